@@ -1,0 +1,24 @@
+// The simulated machine's core: its folder on the host and the families of
+// the stand-in that keep state in it. Each family registers one MachinePart
+// from a static initialiser; StartMachine resets every part and, for a
+// persistent machine, loads what the parts saved.
+#pragma once
+
+#include <string>
+
+namespace w32::machine {
+
+struct MachinePart {
+    const char* name;
+    void (*reset)();                       // forget all state (fresh machine)
+    void (*save)(const std::string& dir);  // write state into files under dir (may be null)
+    void (*load)(const std::string& dir);  // read what save wrote; missing files mean empty state
+};
+
+// Registers a part; returns true so it can initialise a static flag.
+bool RegisterPart(const MachinePart& part);
+
+// The machine's folder on the host ("" before StartMachine).
+const std::string& Root();
+
+}  // namespace w32::machine

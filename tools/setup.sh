@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs what a fresh machine needs to build and test the project: the i386
+# architecture, the 32-bit toolchain, Ninja, the i386 test libraries and, on
+# kernels that cannot run i386 programs, qemu's user-mode emulator.
+# Quiet and quick when everything is already there.
+set -euo pipefail
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+updated=0
+
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+
+install() {
+  echo "setup: installing $*" >&2
+  if [ $updated -eq 0 ]; then
+    $SUDO apt-get update -qq >/dev/null
+    updated=1
+  fi
+  $SUDO apt-get install -y -qq "$@" >/dev/null
+}
+
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $SUDO dpkg --add-architecture i386
+fi
+need=()
+for p in g++-multilib ninja-build libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386; do
+  installed "$p" || need+=("$p")
+done
+[ ${#need[@]} -eq 0 ] || install "${need[@]}"
+
+# Kernels without 32-bit support run the i386 programs under qemu-user. The
+# probe needs the 32-bit toolchain, so it comes after that is installed.
+probe=$(mktemp)
+if printf 'int main(void){return 0;}' | cc -m32 -x c - -o "$probe" 2>/dev/null && ! "$probe" 2>/dev/null; then
+  command -v qemu-i386 >/dev/null || install qemu-user
+fi
+rm -f "$probe"
