@@ -1,5 +1,7 @@
 #include "machine/machine.h"
 
+#include "machine/paths.h"
+
 #include <w32/testing.h>
 
 #include <cstdio>
@@ -29,6 +31,22 @@ void RemoveOwnedRoot() {
 
 std::string StateDir() { return g_root + "/state"; }
 
+int g_faultCountdown[int(w32test::Fault::Count)];
+
+// The driver directory is a real folder of the machine; the built driver
+// libraries appear in it as links to the build's driver folder, so that a
+// test may add or remove files there without touching the build.
+void LinkDriverLibraries() {
+    std::string dir = HostPath(DriverDirectory());
+    fs::create_directories(dir);
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(QR_BUILD_DRIVER_DIR, ec)) {
+        fs::path link = fs::path(dir) / e.path().filename();
+        fs::remove(link, ec);
+        fs::create_symlink(e.path(), link, ec);
+    }
+}
+
 }  // namespace
 
 bool RegisterPart(const MachinePart& part) {
@@ -37,6 +55,12 @@ bool RegisterPart(const MachinePart& part) {
 }
 
 const std::string& Root() { return g_root; }
+
+bool InjectFault(w32test::Fault kind) {
+    int& n = g_faultCountdown[int(kind)];
+    if (n <= 0) return false;
+    return --n == 0;
+}
 
 }  // namespace w32::machine
 
@@ -68,6 +92,9 @@ void StartMachine(const char* root) {
     fs::create_directories(dir);
     g_root = fs::absolute(dir).lexically_normal().string();
     while (g_root.size() > 1 && g_root.back() == '/') g_root.pop_back();
+    for (int& n : g_faultCountdown) n = 0;
+    fs::create_directories(g_root + "/drive_c");
+    LinkDriverLibraries();
     for (const MachinePart& p : Parts()) p.reset();
     if (fs::exists(StateDir())) {
         for (const MachinePart& p : Parts())
@@ -83,5 +110,11 @@ void SaveMachine() {
     for (const MachinePart& p : Parts())
         if (p.save) p.save(StateDir());
 }
+
+void FailNth(Fault kind, int n) { g_faultCountdown[int(kind)] = n < 0 ? 0 : n; }
+
+std::u16string DriverDirectory() { return w32::machine::DriverDirectory(); }
+
+std::string HostPath(const std::u16string& windowsPath) { return w32::machine::HostPath(windowsPath); }
 
 }  // namespace w32test

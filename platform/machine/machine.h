@@ -4,6 +4,8 @@
 // persistent machine, loads what the parts saved.
 #pragma once
 
+#include <w32/testing.h>
+
 #include <string>
 
 namespace w32::machine {
@@ -20,5 +22,9 @@ bool RegisterPart(const MachinePart& part);
 
 // The machine's folder on the host ("" before StartMachine).
 const std::string& Root();
+
+// True when a fault set with w32test::FailNth is due for this operation
+// (counts the operation either way).
+bool InjectFault(w32test::Fault kind);
 
 }  // namespace w32::machine

@@ -20,4 +20,34 @@ const std::string& MachineRoot();
 // folder so that the next StartMachine on the same folder finds it again.
 void SaveMachine();
 
+// Fault injection: the n-th operation of a kind from now on fails (n >= 1),
+// once; n = 0 cancels. StartMachine cancels every pending fault.
+enum class Fault {
+    Alloc,         // GlobalAlloc / GlobalReAlloc (and the stand-in's other allocators the driver calls)
+    FileWrite,     // WriteFile
+    WritePrinter,  // WritePrinter
+    Count
+};
+void FailNth(Fault kind, int n);
+
+// The Windows path of the driver directory (the system directory followed by
+// spool, drivers, w32x86 and 3, with a trailing backslash) and the host path
+// behind a Windows path.
+std::u16string DriverDirectory();
+std::string HostPath(const std::u16string& windowsPath);
+
 }  // namespace w32test
+
+// Each family's test-facing interface (clock, printers, debug output, ...).
+#if __has_include(<w32/testing/kernel.h>)
+#include <w32/testing/kernel.h>
+#endif
+#if __has_include(<w32/testing/spooler.h>)
+#include <w32/testing/spooler.h>
+#endif
+#if __has_include(<w32/testing/module.h>)
+#include <w32/testing/module.h>
+#endif
+#if __has_include(<w32/testing/gdi.h>)
+#include <w32/testing/gdi.h>
+#endif

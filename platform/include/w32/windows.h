@@ -1,0 +1,29 @@
+// The Windows interface of the simulated machine, as the driver sees it: one
+// include for every family of the stand-in.
+#pragma once
+
+#include <w32/types.h>
+#if __has_include(<w32/kernel.h>)
+#include <w32/kernel.h>
+#endif
+#if __has_include(<w32/text.h>)
+#include <w32/text.h>
+#endif
+#if __has_include(<w32/registry.h>)
+#include <w32/registry.h>
+#endif
+#if __has_include(<w32/devmode.h>)
+#include <w32/devmode.h>
+#endif
+#if __has_include(<w32/spooler.h>)
+#include <w32/spooler.h>
+#endif
+#if __has_include(<w32/module.h>)
+#include <w32/module.h>
+#endif
+#if __has_include(<w32/gdi.h>)
+#include <w32/gdi.h>
+#endif
+#if __has_include(<w32/engine.h>)
+#include <w32/engine.h>
+#endif
