@@ -1,0 +1,243 @@
+#include "engine/surfaces.h"
+
+#include "machine/machine.h"
+
+#include <w32/kernel.h>
+
+#include <cstring>
+#include <new>
+
+namespace w32::engine {
+namespace {
+
+constexpr uint32_t kSurfaceMagic = 0x46525553;  // "SURF"
+constexpr uint32_t kPaletteMagic = 0x204C4150;  // "PAL "
+constexpr uint32_t kDeviceMagic = 0x56454448;   // "HDEV"
+ULONG g_uniq = 1;
+
+}  // namespace
+
+ULONG BitsPerPixel(ULONG format) {
+    switch (format) {
+    case BMF_1BPP: return 1;
+    case BMF_4BPP: return 4;
+    case BMF_8BPP: return 8;
+    case BMF_16BPP: return 16;
+    case BMF_24BPP: return 24;
+    case BMF_32BPP: return 32;
+    default: return 0;
+    }
+}
+
+LONG RowBytes(LONG width, ULONG format) { return LONG(((uint64_t(width) * BitsPerPixel(format) + 31) / 32) * 4); }
+
+Surface* SurfaceFromHandle(HSURF h) {
+    auto* s = reinterpret_cast<Surface*>(h);
+    return s && s->magic == kSurfaceMagic ? s : nullptr;
+}
+
+Surface* SurfaceFromObject(SURFOBJ* so) { return so ? SurfaceFromHandle(so->hsurf) : nullptr; }
+
+Palette* PaletteFromHandle(HPALETTE h) {
+    auto* p = reinterpret_cast<Palette*>(h);
+    return p && p->magic == kPaletteMagic ? p : nullptr;
+}
+
+HDEV CreateDevice() {
+    auto* d = new Device;
+    d->magic = kDeviceMagic;
+    return reinterpret_cast<HDEV>(d);
+}
+
+Device* DeviceFromHandle(HDEV h) {
+    auto* d = reinterpret_cast<Device*>(h);
+    return d && d->magic == kDeviceMagic ? d : nullptr;
+}
+
+void SetDevicePdev(HDEV hdev, DHPDEV dhpdev) {
+    if (Device* d = DeviceFromHandle(hdev)) d->dhpdev = dhpdev;
+}
+
+void DeleteDevice(HDEV hdev) {
+    if (Device* d = DeviceFromHandle(hdev)) {
+        d->magic = 0;
+        delete d;
+    }
+}
+
+ULONG GetPixelRgb(const SURFOBJ* so, LONG x, LONG y) {
+    const auto* row = static_cast<const uint8_t*>(so->pvScan0) + y * so->lDelta;
+    switch (so->iBitmapFormat) {
+    case BMF_1BPP: return (row[x >> 3] & (0x80 >> (x & 7))) ? 0xFFFFFF : 0;
+    case BMF_24BPP: return row[x * 3 + 2] | (row[x * 3 + 1] << 8) | (ULONG(row[x * 3]) << 16);
+    case BMF_32BPP: return row[x * 4 + 2] | (row[x * 4 + 1] << 8) | (ULONG(row[x * 4]) << 16);
+    case BMF_8BPP: return row[x] * 0x010101u;
+    default: return 0;
+    }
+}
+
+void SetPixelRgb(SURFOBJ* so, LONG x, LONG y, ULONG rgb) {
+    auto* row = static_cast<uint8_t*>(so->pvScan0) + y * so->lDelta;
+    BYTE r = rgb & 0xFF, g = (rgb >> 8) & 0xFF, b = (rgb >> 16) & 0xFF;
+    switch (so->iBitmapFormat) {
+    case BMF_1BPP: {
+        // Light colours become white, dark ones black.
+        bool white = (r * 30 + g * 59 + b * 11) >= 128 * 100;
+        if (white)
+            row[x >> 3] |= BYTE(0x80 >> (x & 7));
+        else
+            row[x >> 3] &= BYTE(~(0x80 >> (x & 7)));
+        break;
+    }
+    case BMF_24BPP: row[x * 3] = b, row[x * 3 + 1] = g, row[x * 3 + 2] = r; break;
+    case BMF_32BPP: row[x * 4] = b, row[x * 4 + 1] = g, row[x * 4 + 2] = r; break;
+    case BMF_8BPP: row[x] = BYTE((r * 30 + g * 59 + b * 11) / 100); break;
+    default: break;
+    }
+}
+
+}  // namespace w32::engine
+
+using namespace w32::engine;
+
+W32API HBITMAP WINAPI EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID pvBits) {
+    if (sizl.cx <= 0 || sizl.cy <= 0 || BitsPerPixel(iFormat) == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (w32::machine::InjectFault(w32test::Fault::Alloc)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    LONG row = pvBits ? (lWidth < 0 ? -lWidth : lWidth) : RowBytes(sizl.cx, iFormat);
+    if (row < RowBytes(sizl.cx, iFormat) - 3 || uint64_t(row) * uint64_t(sizl.cy) > 0x40000000u) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto* s = new (std::nothrow) Surface;
+    if (!s) return nullptr;
+    s->magic = kSurfaceMagic;
+    SURFOBJ& so = s->so;
+    so.hsurf = reinterpret_cast<HSURF>(s);
+    so.sizlBitmap = sizl;
+    so.iBitmapFormat = iFormat;
+    so.iType = STYPE_BITMAP;
+    so.iUniq = g_uniq++;
+    so.cjBits = ULONG(row) * ULONG(sizl.cy);
+    if (pvBits) {
+        so.pvBits = pvBits;
+        so.fjBitmap = USHORT((fl & BMF_TOPDOWN) | BMF_USERMEM);
+    } else {
+        s->bits.assign(so.cjBits, 0);
+        so.pvBits = s->bits.data();
+        so.fjBitmap = USHORT(fl & BMF_TOPDOWN);
+    }
+    // Top-down bitmaps start at their first row; bottom-up ones at the last
+    // row in memory, with a negative step.
+    if (fl & BMF_TOPDOWN) {
+        so.pvScan0 = so.pvBits;
+        so.lDelta = row;
+    } else {
+        so.pvScan0 = static_cast<uint8_t*>(so.pvBits) + size_t(row) * (sizl.cy - 1);
+        so.lDelta = -row;
+    }
+    return reinterpret_cast<HBITMAP>(s);
+}
+
+W32API HSURF WINAPI EngCreateDeviceSurface(DHSURF dhsurf, SIZEL sizl, ULONG iFormatCompat) {
+    if (sizl.cx <= 0 || sizl.cy <= 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (w32::machine::InjectFault(w32test::Fault::Alloc)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    auto* s = new (std::nothrow) Surface;
+    if (!s) return nullptr;
+    s->magic = kSurfaceMagic;
+    s->so.dhsurf = dhsurf;
+    s->so.hsurf = reinterpret_cast<HSURF>(s);
+    s->so.sizlBitmap = sizl;
+    s->so.iBitmapFormat = iFormatCompat;
+    s->so.iType = STYPE_DEVICE;
+    s->so.iUniq = g_uniq++;
+    return s->so.hsurf;
+}
+
+W32API BOOL WINAPI EngAssociateSurface(HSURF hsurf, HDEV hdev, FLONG flHooks) {
+    Surface* s = SurfaceFromHandle(hsurf);
+    Device* d = DeviceFromHandle(hdev);
+    if (!s || !d) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    s->so.hdev = hdev;
+    s->so.dhpdev = d->dhpdev;
+    s->hooks = flHooks;
+    return TRUE;
+}
+
+W32API BOOL WINAPI EngMarkBandingSurface(HSURF hsurf) {
+    Surface* s = SurfaceFromHandle(hsurf);
+    if (!s) return FALSE;
+    s->banding = true;
+    return TRUE;
+}
+
+W32API SURFOBJ* WINAPI EngLockSurface(HSURF hsurf) {
+    Surface* s = SurfaceFromHandle(hsurf);
+    if (!s) return nullptr;
+    ++s->locks;
+    return &s->so;
+}
+
+W32API VOID WINAPI EngUnlockSurface(SURFOBJ* pso) {
+    if (Surface* s = SurfaceFromObject(pso); s && s->locks > 0) --s->locks;
+}
+
+W32API BOOL WINAPI EngDeleteSurface(HSURF hsurf) {
+    Surface* s = SurfaceFromHandle(hsurf);
+    if (!s) return FALSE;
+    s->magic = 0;
+    delete s;
+    return TRUE;
+}
+
+W32API BOOL WINAPI EngEraseSurface(SURFOBJ* pso, RECTL* prcl, ULONG iColor) {
+    if (!pso || !prcl || !pso->pvScan0) return FALSE;
+    LONG left = prcl->left < 0 ? 0 : prcl->left, top = prcl->top < 0 ? 0 : prcl->top;
+    LONG right = prcl->right > pso->sizlBitmap.cx ? pso->sizlBitmap.cx : prcl->right;
+    LONG bottom = prcl->bottom > pso->sizlBitmap.cy ? pso->sizlBitmap.cy : prcl->bottom;
+    // The colour is one of the surface's format: 1 bpp takes bit 0 (1 is
+    // white), the others an RGB value.
+    ULONG rgb = pso->iBitmapFormat == BMF_1BPP ? ((iColor & 1) ? 0xFFFFFF : 0) : (iColor & 0xFFFFFF);
+    for (LONG y = top; y < bottom; ++y)
+        for (LONG x = left; x < right; ++x) SetPixelRgb(pso, x, y, rgb);
+    return TRUE;
+}
+
+W32API HPALETTE WINAPI EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulColors, FLONG flRed, FLONG flGreen,
+                                        FLONG flBlue) {
+    if (iMode != PAL_INDEXED && iMode != PAL_BITFIELDS && iMode != PAL_RGB && iMode != PAL_BGR) return nullptr;
+    if (iMode == PAL_INDEXED && (cColors == 0 || cColors > 65536 || !pulColors)) return nullptr;
+    if (w32::machine::InjectFault(w32test::Fault::Alloc)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    auto* p = new (std::nothrow) Palette;
+    if (!p) return nullptr;
+    p->magic = kPaletteMagic;
+    p->mode = iMode;
+    if (iMode == PAL_INDEXED) p->colors.assign(pulColors, pulColors + cColors);
+    p->red = flRed, p->green = flGreen, p->blue = flBlue;
+    return reinterpret_cast<HPALETTE>(p);
+}
+
+W32API BOOL WINAPI EngDeletePalette(HPALETTE hpal) {
+    Palette* p = PaletteFromHandle(hpal);
+    if (!p) return FALSE;
+    p->magic = 0;
+    delete p;
+    return TRUE;
+}

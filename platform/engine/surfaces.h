@@ -1,0 +1,53 @@
+// The engine's surface and palette objects. A handle (HSURF, HBITMAP,
+// HPALETTE) is the address of the object; the SURFOBJ a driver sees is the
+// object's first member, so a SURFOBJ pointer leads back to its object.
+#pragma once
+
+#include <w32/engine.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace w32::engine {
+
+struct Surface {
+    SURFOBJ so{};               // first member: SURFOBJ* == Surface*
+    uint32_t magic = 0;
+    std::vector<uint8_t> bits;  // engine bitmaps own their bits
+    FLONG hooks = 0;
+    bool banding = false;
+    int locks = 0;
+};
+
+struct Palette {
+    uint32_t magic = 0;
+    ULONG mode = 0;
+    std::vector<ULONG> colors;
+    FLONG red = 0, green = 0, blue = 0;
+};
+
+// The engine's device record behind an HDEV: the PDEV the driver returned.
+struct Device {
+    uint32_t magic = 0;
+    DHPDEV dhpdev = nullptr;
+};
+
+Surface* SurfaceFromHandle(HSURF h);
+Surface* SurfaceFromObject(SURFOBJ* so);
+Palette* PaletteFromHandle(HPALETTE h);
+
+HDEV CreateDevice();
+void SetDevicePdev(HDEV hdev, DHPDEV dhpdev);
+void DeleteDevice(HDEV hdev);
+Device* DeviceFromHandle(HDEV h);
+
+// Bytes per row of an engine bitmap: rows are padded to 4 bytes.
+LONG RowBytes(LONG width, ULONG format);
+ULONG BitsPerPixel(ULONG format);
+
+// Pixel access for engine bitmaps, in 0x00BBGGRR; 1 bpp: bit set = white
+// (index 1 of the black-and-white palette), clear = black.
+ULONG GetPixelRgb(const SURFOBJ* so, LONG x, LONG y);
+void SetPixelRgb(SURFOBJ* so, LONG x, LONG y, ULONG rgb);
+
+}  // namespace w32::engine

@@ -1,0 +1,48 @@
+// Printer device contexts: what GDI does between an application and a
+// printer's two driver libraries. CreateDCW loads the graphics library named
+// by the printer's driver, enables it and builds its PDEV and surface; the
+// document and page calls become the DDI calls the engine makes, and the
+// configuration library (when the driver has one) hears every step through
+// DrvDocumentEvent.
+#pragma once
+
+#include <w32/engine.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace w32::gdi {
+
+// A drawing operation recorded for a banded page: replayed for every band
+// with the band's origin.
+using BandOp = std::function<void(SURFOBJ* band, POINTL origin)>;
+
+struct PrinterDC {
+    uint32_t magic = 0;
+    HANDLE printer = nullptr;
+    HMODULE graphics = nullptr;
+    HMODULE config = nullptr;
+    PFN ddi[INDEX_LAST + 1] = {};
+    DHPDEV dhpdev = nullptr;
+    HDEV hdev = nullptr;
+    HSURF hsurf = nullptr;
+    SURFOBJ* surface = nullptr;  // locked for the life of the surface
+    GDIINFO gdiinfo{};
+    DEVINFO devinfo{};
+    HSURF patterns[HS_DDI_MAX] = {};
+    std::u16string deviceName;
+    std::vector<BYTE> devmode;  // the DEVMODE the PDEV was enabled with
+    bool inDoc = false;
+    bool inPage = false;
+    DWORD jobId = 0;
+    std::vector<BandOp> pageOps;  // drawing of the current page on a banded surface
+};
+
+PrinterDC* FromHandle(HDC hdc);
+
+// Runs a drawing operation on the DC's surface: at once, or recorded for
+// the bands of the page when the surface is banded.
+bool Draw(PrinterDC* dc, const BandOp& op);
+
+}  // namespace w32::gdi

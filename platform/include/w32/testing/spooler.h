@@ -1,0 +1,67 @@
+// Test-facing interface of the spooler: install the QR-586 driver and a
+// printer the way a setup program would, make a printer's data read-only,
+// and read what the printers' ports received.
+#pragma once
+
+#include <w32/types.h>
+
+#include <string>
+#include <vector>
+
+namespace w32test {
+
+// The installed driver: its name, and the file names of its graphics library,
+// its data file and its user-interface library in the driver directory.
+inline constexpr char16_t kQr586DriverName[] = u"TESSALY VARROW QR-586 TVPDL2 V";
+inline constexpr char16_t kQr586DriverFile[] = u"V586QBG3.DLL";
+inline constexpr char16_t kQr586DataFile[] = u"V586QBU3.DLL";
+inline constexpr char16_t kQr586ConfigFile[] = u"V586QBU3.DLL";
+
+// The test printer's default port: every job goes to the file
+// "C:\spool\<printer name>.prn" of the machine (see PortFile); characters
+// that a file name cannot hold become '_' in it.
+inline constexpr char16_t kQrPort[] = u"QRPORT:";
+
+// Installs the QR-586 driver (AddPrinterDriverW level 2, once per machine)
+// and a printer of that driver on the port (AddPrinterW level 2). Returns
+// false when a Windows call fails (the printer exists already, ...). The
+// printer starts without a default DEVMODE and without printer data, as a
+// freshly added printer does before its interface library initialises it.
+bool InstallQr586Printer(const std::u16string& printerName = u"QR-586", const std::u16string& port = kQrPort);
+
+// A printer whose data the user may not change: SetPrinterDataW,
+// SetPrinterDataExW and their delete forms fail with ERROR_ACCESS_DENIED,
+// and so does opening the printer's registry key for writing. Returns false
+// for an unknown printer.
+bool SetPrinterDataReadOnly(const std::u16string& printerName, bool readOnly);
+
+// Sends a printer event to the printer's interface library the way the
+// spooler does: loads the driver's configuration file from the driver
+// directory, calls its DrvPrinterEvent(printer name, event, flags, lParam)
+// and frees the library again. Returns the library's result (TRUE/FALSE), or
+// -1 when the printer, the library or the export is missing. Adding a
+// printer sends no event by itself; a test that wants the printer set up as
+// after installation sends PRINTER_EVENT_INITIALIZE.
+int SendPrinterEvent(const std::u16string& printerName, int event, DWORD flags = 0, LPARAM lParam = 0);
+
+// The Windows path of the file the printer's port writes ("" when the port
+// names no file, e.g. "FILE:" whose file each job names).
+std::u16string PortFile(const std::u16string& printerName);
+
+// The bytes the printer's port received with its last finished job ("" when
+// no job finished yet).
+std::string PortBytes(const std::u16string& printerName);
+
+// The jobs of the machine since it started, oldest first.
+struct PrintJob {
+    DWORD id = 0;
+    std::u16string printer;
+    std::u16string document;   // DOC_INFO_1W's pDocName
+    std::u16string outputFile; // the Windows path the job goes to ("" for a port that names no file)
+    std::string bytes;         // every byte WritePrinter accepted
+    int pages = 0;             // StartPagePrinter calls
+    enum class State { Spooling, Printed, Aborted, Failed } state = State::Spooling;
+};
+std::vector<PrintJob> Jobs(const std::u16string& printerName = u"");
+
+} // namespace w32test

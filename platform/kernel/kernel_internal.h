@@ -1,0 +1,49 @@
+// Shared pieces of the kernel family's sources (not part of the public
+// interface).
+#pragma once
+
+#include <w32/kernel.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+namespace w32::kernel {
+
+// Live objects, for the test-facing counters.
+int LiveBlocks();
+int LiveHandles();
+
+// The Windows error for a host errno value.
+DWORD ErrorFromErrno(int err);
+
+// Resolves a Windows path to its host path; on failure sets the last error
+// (ERROR_INVALID_NAME, ERROR_PATH_NOT_FOUND) and returns false.
+bool ResolvePath(LPCWSTR winPath, std::string& host);
+
+// ERROR_FILE_NOT_FOUND when the folder of host exists, else
+// ERROR_PATH_NOT_FOUND.
+DWORD MissingError(const std::string& host);
+
+// The Windows attributes of an existing entry.
+DWORD AttributesOf(const struct stat& st);
+
+// True when an open handle of the machine on the file st keeps a new opener
+// with this access and share mode out (ERROR_SHARING_VIOLATION). An access of
+// 0 never conflicts.
+bool SharingConflict(const struct stat& st, DWORD access, DWORD share);
+
+// Reads a whole host file; false when it cannot be read (errno set).
+bool ReadHostFile(const std::string& host, std::string& bytes);
+
+// Replaces a host file's contents (created with mode 0600 when new, never
+// through a link); sets the last error and returns false on failure.
+bool WriteHostFile(const std::string& host, const std::string& bytes);
+
+// The folder of the temporary files ("C:\WINDOWS\Temp\").
+const std::u16string& TempDirectory();
+
+// Appends UTF-8 text to the machine's debug output.
+void AppendDebugOutput(const std::string& utf8);
+
+} // namespace w32::kernel

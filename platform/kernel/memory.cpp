@@ -1,0 +1,321 @@
+// Global and local memory. Both names share one heap of blocks:
+// - a fixed block's handle is its address;
+// - a moveable block's handle lies in a reserved, inaccessible address range,
+//   so a handle used as a pointer faults at once; its data has an address
+//   only while locked, and an unlocked block moves when it is reallocated.
+// Every block is registered, so a stale or foreign handle is refused with
+// ERROR_INVALID_HANDLE instead of corrupting the heap.
+#include "kernel/kernel_internal.h"
+
+#include "machine/machine.h"
+
+#include <w32/kernel.h>
+#include <w32/testing.h>
+
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+namespace w32::kernel {
+namespace {
+
+struct Block {
+    void* data = nullptr; // null for a discarded (zero-size) moveable block
+    size_t size = 0;
+    bool moveable = false;
+    unsigned locks = 0;
+    UINT flags = 0; // GMEM_DISCARDABLE and the like, as given
+    uintptr_t handle = 0;
+};
+
+// Moveable handles: 4 + 8 * slot inside a reserved range that is never
+// readable or writable.
+constexpr size_t kHandleSlots = 1u << 20;
+
+struct Heap {
+    std::mutex lock;
+    std::unordered_map<uintptr_t, Block*> byHandle; // moveable handles and fixed addresses
+    std::unordered_map<uintptr_t, Block*> byData;   // data address -> block
+    uintptr_t handleBase = 0;
+    size_t nextSlot = 0;
+};
+
+Heap& TheHeap() {
+    static Heap heap;
+    return heap;
+}
+
+uintptr_t NewMoveableHandle(Heap& h) {
+    if (!h.handleBase) {
+        void* p =
+            mmap(nullptr, kHandleSlots * 8, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED) return 0;
+        h.handleBase = reinterpret_cast<uintptr_t>(p);
+    }
+    for (size_t tries = 0; tries < kHandleSlots; ++tries) {
+        uintptr_t handle = h.handleBase + 4 + 8 * h.nextSlot;
+        h.nextSlot = (h.nextSlot + 1) % kHandleSlots;
+        if (!h.byHandle.count(handle)) return handle;
+    }
+    return 0;
+}
+
+// Fresh memory that was not asked to be zeroed is filled with 0xCD, so that
+// reading it before writing shows.
+void* AllocData(size_t size, bool zero) {
+    // One spare byte keeps zero-size fixed blocks distinct addresses.
+    void* p = zero ? std::calloc(size ? size : 1, 1) : std::malloc(size ? size : 1);
+    if (p && !zero) std::memset(p, 0xCD, size);
+    return p;
+}
+
+Block* Find(Heap& h, HGLOBAL handle) {
+    auto it = h.byHandle.find(reinterpret_cast<uintptr_t>(handle));
+    return it == h.byHandle.end() ? nullptr : it->second;
+}
+
+HGLOBAL Alloc(UINT flags, SIZE_T bytes) {
+    if (machine::InjectFault(w32test::Fault::Alloc)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    Heap& h = TheHeap();
+    std::lock_guard guard(h.lock);
+    auto* b = new Block;
+    b->moveable = (flags & GMEM_MOVEABLE) != 0;
+    b->flags = flags & (GMEM_DISCARDABLE | GMEM_DDESHARE);
+    b->size = bytes;
+    if (!b->moveable || bytes) {
+        b->data = AllocData(bytes, (flags & GMEM_ZEROINIT) != 0);
+        if (!b->data) {
+            delete b;
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
+    }
+    uintptr_t handle = b->moveable ? NewMoveableHandle(h) : reinterpret_cast<uintptr_t>(b->data);
+    if (!handle) {
+        std::free(b->data);
+        delete b;
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    b->handle = handle;
+    h.byHandle[handle] = b;
+    if (b->data) h.byData[reinterpret_cast<uintptr_t>(b->data)] = b;
+    return reinterpret_cast<HGLOBAL>(handle);
+}
+
+LPVOID Lock(HGLOBAL mem) {
+    Heap& h = TheHeap();
+    std::lock_guard guard(h.lock);
+    Block* b = Find(h, mem);
+    if (!b) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    if (!b->moveable) return b->data;
+    if (!b->data) {
+        SetLastError(ERROR_DISCARDED);
+        return nullptr;
+    }
+    if (b->locks < GMEM_LOCKCOUNT) ++b->locks;
+    return b->data;
+}
+
+BOOL Unlock(HGLOBAL mem) {
+    Heap& h = TheHeap();
+    std::lock_guard guard(h.lock);
+    Block* b = Find(h, mem);
+    if (!b) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (!b->moveable) return TRUE;
+    if (b->locks == 0) {
+        SetLastError(ERROR_NOT_LOCKED);
+        return FALSE;
+    }
+    if (--b->locks) return TRUE;
+    SetLastError(NO_ERROR);
+    return FALSE;
+}
+
+HGLOBAL Free(HGLOBAL mem) {
+    if (!mem) return nullptr;
+    Heap& h = TheHeap();
+    std::lock_guard guard(h.lock);
+    Block* b = Find(h, mem);
+    if (!b) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return mem;
+    }
+    h.byHandle.erase(reinterpret_cast<uintptr_t>(mem));
+    if (b->data) h.byData.erase(reinterpret_cast<uintptr_t>(b->data));
+    std::free(b->data);
+    delete b;
+    return nullptr;
+}
+
+HGLOBAL HandleOf(LPCVOID p) {
+    Heap& h = TheHeap();
+    std::lock_guard guard(h.lock);
+    auto it = h.byData.find(reinterpret_cast<uintptr_t>(p));
+    if (it != h.byData.end()) {
+        return reinterpret_cast<HGLOBAL>(it->second->handle);
+    }
+    // A moveable handle passed in names itself.
+    auto hit = h.byHandle.find(reinterpret_cast<uintptr_t>(p));
+    if (hit != h.byHandle.end()) return const_cast<LPVOID>(p);
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+}
+
+SIZE_T SizeOf(HGLOBAL mem) {
+    Heap& h = TheHeap();
+    std::lock_guard guard(h.lock);
+    Block* b = Find(h, mem);
+    if (!b) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    return b->data ? b->size : 0;
+}
+
+UINT FlagsOf(HGLOBAL mem) {
+    Heap& h = TheHeap();
+    std::lock_guard guard(h.lock);
+    Block* b = Find(h, mem);
+    if (!b) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return GMEM_INVALID_HANDLE;
+    }
+    UINT f = b->locks & GMEM_LOCKCOUNT;
+    if (b->moveable && !b->data) f |= GMEM_DISCARDED;
+    return f | (b->flags & (GMEM_DISCARDABLE | GMEM_DDESHARE));
+}
+
+// Resizing: an unlocked moveable block always moves (so stale pointers do not
+// survive by luck); a locked or fixed block moves only when GMEM_MOVEABLE is
+// passed, else it may only shrink in place.
+HGLOBAL ReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
+    if (machine::InjectFault(w32test::Fault::Alloc)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    Heap& h = TheHeap();
+    std::lock_guard guard(h.lock);
+    Block* b = Find(h, mem);
+    if (!b) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    if (flags & GMEM_MODIFY) {
+        if (flags & GMEM_DISCARDABLE)
+            b->flags |= GMEM_DISCARDABLE;
+        else
+            b->flags &= ~GMEM_DISCARDABLE;
+        return mem;
+    }
+    const bool zero = (flags & GMEM_ZEROINIT) != 0;
+    if (b->moveable && bytes == 0) {
+        if (b->locks) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return nullptr;
+        }
+        if (b->data) h.byData.erase(reinterpret_cast<uintptr_t>(b->data));
+        std::free(b->data);
+        b->data = nullptr;
+        b->size = 0;
+        return mem;
+    }
+    const bool mayMove = (b->moveable && b->locks == 0) || (flags & GMEM_MOVEABLE);
+    if (!mayMove) {
+        if (bytes > b->size) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
+        b->size = bytes;
+        return mem;
+    }
+    void* data = AllocData(bytes, zero);
+    if (!data) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    size_t keep = b->data ? (b->size < bytes ? b->size : bytes) : 0;
+    if (keep) std::memcpy(data, b->data, keep);
+    if (b->data) h.byData.erase(reinterpret_cast<uintptr_t>(b->data));
+    std::free(b->data);
+    b->data = data;
+    b->size = bytes;
+    h.byData[reinterpret_cast<uintptr_t>(data)] = b;
+    if (b->moveable) return mem;
+    // A fixed block's handle is its address: re-key it.
+    h.byHandle.erase(reinterpret_cast<uintptr_t>(mem));
+    b->handle = reinterpret_cast<uintptr_t>(data);
+    h.byHandle[b->handle] = b;
+    return data;
+}
+
+} // namespace
+
+int LiveBlocks() {
+    Heap& h = TheHeap();
+    std::lock_guard guard(h.lock);
+    return int(h.byHandle.size());
+}
+
+} // namespace w32::kernel
+
+using namespace w32::kernel;
+
+W32API HGLOBAL GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
+    return Alloc(uFlags, dwBytes);
+}
+W32API HGLOBAL GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags) {
+    return ReAlloc(hMem, dwBytes, uFlags);
+}
+W32API LPVOID GlobalLock(HGLOBAL hMem) {
+    return Lock(hMem);
+}
+W32API BOOL GlobalUnlock(HGLOBAL hMem) {
+    return Unlock(hMem);
+}
+W32API HGLOBAL GlobalFree(HGLOBAL hMem) {
+    return Free(hMem);
+}
+W32API HGLOBAL GlobalHandle(LPCVOID pMem) {
+    return HandleOf(pMem);
+}
+W32API SIZE_T GlobalSize(HGLOBAL hMem) {
+    return SizeOf(hMem);
+}
+W32API UINT GlobalFlags(HGLOBAL hMem) {
+    return FlagsOf(hMem);
+}
+
+W32API HLOCAL LocalAlloc(UINT uFlags, SIZE_T uBytes) {
+    return Alloc(uFlags, uBytes);
+}
+W32API HLOCAL LocalReAlloc(HLOCAL hMem, SIZE_T uBytes, UINT uFlags) {
+    return ReAlloc(hMem, uBytes, uFlags);
+}
+W32API LPVOID LocalLock(HLOCAL hMem) {
+    return Lock(hMem);
+}
+W32API BOOL LocalUnlock(HLOCAL hMem) {
+    return Unlock(hMem);
+}
+W32API HLOCAL LocalFree(HLOCAL hMem) {
+    return Free(hMem);
+}
+W32API HLOCAL LocalHandle(LPCVOID pMem) {
+    return HandleOf(pMem);
+}
+W32API SIZE_T LocalSize(HLOCAL hMem) {
+    return SizeOf(hMem);
+}

@@ -1,0 +1,503 @@
+// The registry: a tree of keys with values, kept in memory, reached through
+// handles. HKEY_LOCAL_MACHINE and HKEY_USERS are the two hives;
+// HKEY_CURRENT_USER is the machine user's key under HKEY_USERS and
+// HKEY_CLASSES_ROOT is HKEY_LOCAL_MACHINE\SOFTWARE\Classes. Subkeys
+// enumerate in case-insensitive name order, values in the order they were
+// first set. A handle keeps its key alive: once the key is deleted the
+// handle answers ERROR_KEY_DELETED until it is closed.
+#include "registry/registry_tree.h"
+
+#include "registry/store.h"
+
+#include "machine/machine.h"
+#include "machine/paths.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <unordered_map>
+
+namespace w32::registry {
+
+using w32::machine::EqualNoCase;
+
+std::u16string Fold(const std::u16string& s) {
+    std::u16string r(s);
+    for (char16_t& c : r)
+        c = w32::machine::FoldChar(c);
+    return r;
+}
+
+Value* Key::FindValue(const std::u16string& valueName) {
+    for (Value& v : values)
+        if (EqualNoCase(v.name, valueName)) return &v;
+    return nullptr;
+}
+
+std::shared_ptr<Key> Key::Child(const std::u16string& childName) const {
+    auto it = subkeys.find(Fold(childName));
+    return it == subkeys.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<Key> Key::AddChild(const std::u16string& childName) {
+    auto k = std::make_shared<Key>();
+    k->name = childName;
+    k->parent = this;
+    k->Touch();
+    subkeys[Fold(childName)] = k;
+    Touch();
+    return k;
+}
+
+void Key::Touch() {
+    using namespace std::chrono;
+    // 100-ns intervals since 1601-01-01.
+    const auto ticks = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() / 100 +
+                       116444736000000000LL;
+    written.dwLowDateTime = DWORD(uint64_t(ticks) & 0xffffffffu);
+    written.dwHighDateTime = DWORD(uint64_t(ticks) >> 32);
+}
+
+std::u16string Key::FoldedPath() const {
+    std::u16string p = parent ? parent->FoldedPath() + u"\\" : u"";
+    return p + Fold(name);
+}
+
+Tree& TheTree() {
+    static Tree tree;
+    static const bool ready = (tree.Reset(), true);
+    (void)ready;
+    return tree;
+}
+
+namespace {
+
+constexpr char16_t kCurrentUserSid[] = u"S-1-5-21-1004336348-1177238915-682003330-1000";
+
+constexpr REGSAM kChangeRights =
+    KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
+constexpr DWORD kGenericRead = 0x80000000, kGenericWrite = 0x40000000, kGenericExecute = 0x20000000,
+                kGenericAll = 0x10000000;
+
+struct Handle {
+    std::shared_ptr<Key> key;
+    REGSAM access;
+};
+
+struct State {
+    std::unordered_map<uintptr_t, Handle> handles;
+    uintptr_t nextHandle = 0x1000;
+    std::vector<std::u16string> readOnly; // folded full paths
+    int systemDepth = 0;
+};
+
+State& S() {
+    static State s;
+    return s;
+}
+
+bool IsPredefined(HKEY h) {
+    return h == HKEY_CLASSES_ROOT || h == HKEY_CURRENT_USER || h == HKEY_LOCAL_MACHINE || h == HKEY_USERS;
+}
+
+// Splits a subkey path into its names. A leading backslash or an empty name
+// inside the path is a bad path; one trailing backslash is allowed.
+bool SplitPath(LPCWSTR path, std::vector<std::u16string>& parts) {
+    parts.clear();
+    if (!path || !*path) return true;
+    std::u16string p(path);
+    if (p[0] == u'\\') return false;
+    if (p.back() == u'\\') p.pop_back();
+    size_t start = 0;
+    while (start <= p.size()) {
+        size_t end = p.find(u'\\', start);
+        if (end == std::u16string::npos) end = p.size();
+        if (end == start) return false;
+        parts.push_back(p.substr(start, end - start));
+        start = end + 1;
+    }
+    return true;
+}
+
+REGSAM MapGeneric(REGSAM sam) {
+    REGSAM r = sam & ~(kGenericRead | kGenericWrite | kGenericExecute | kGenericAll | KEY_WOW64_32KEY |
+                       KEY_WOW64_64KEY);
+    if (sam & kGenericRead) r |= KEY_READ;
+    if (sam & kGenericWrite) r |= KEY_WRITE;
+    if (sam & kGenericExecute) r |= KEY_EXECUTE;
+    if (sam & kGenericAll) r |= KEY_ALL_ACCESS;
+    return r;
+}
+
+bool IsUserReadOnly(const std::u16string& foldedPath) {
+    if (S().systemDepth > 0) return false;
+    for (const std::u16string& ro : S().readOnly) {
+        if (foldedPath.size() < ro.size() || foldedPath.compare(0, ro.size(), ro) != 0) continue;
+        if (foldedPath.size() == ro.size() || foldedPath[ro.size()] == u'\\') return true;
+    }
+    return false;
+}
+
+// The rights a handle to a key of that path gets, or false when the rights
+// asked for are denied.
+bool Grant(const std::u16string& foldedPath, REGSAM desired, REGSAM& granted) {
+    desired = MapGeneric(desired);
+    const bool readOnly = IsUserReadOnly(foldedPath);
+    if (desired & MAXIMUM_ALLOWED) {
+        granted = readOnly ? KEY_READ : KEY_ALL_ACCESS;
+        return true;
+    }
+    if (readOnly && (desired & kChangeRights)) return false;
+    granted = desired;
+    return true;
+}
+
+HKEY NewHandle(std::shared_ptr<Key> key, REGSAM access) {
+    State& s = S();
+    uintptr_t h = s.nextHandle;
+    s.nextHandle += 4;
+    s.handles[h] = Handle{std::move(key), access};
+    return reinterpret_cast<HKEY>(h);
+}
+
+// Resolves a handle: the key and the rights of the handle.
+LSTATUS Resolve(HKEY h, std::shared_ptr<Key>& key, REGSAM& access) {
+    if (IsPredefined(h)) {
+        key = TheTree().Predefined(h);
+        access = KEY_ALL_ACCESS;
+        return ERROR_SUCCESS;
+    }
+    auto it = S().handles.find(reinterpret_cast<uintptr_t>(h));
+    if (it == S().handles.end()) return ERROR_INVALID_HANDLE;
+    key = it->second.key;
+    access = it->second.access;
+    return key->deleted ? ERROR_KEY_DELETED : ERROR_SUCCESS;
+}
+
+LSTATUS ResolveFor(HKEY h, REGSAM need, std::shared_ptr<Key>& key) {
+    REGSAM access = 0;
+    LSTATUS rc = Resolve(h, key, access);
+    if (rc != ERROR_SUCCESS) return rc;
+    return (access & need) == need ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+void MarkDeleted(Key& k) {
+    k.deleted = true;
+    for (auto& [folded, child] : k.subkeys) {
+        MarkDeleted(*child);
+        child->parent = nullptr;
+    }
+    k.subkeys.clear();
+}
+
+void Unlink(const std::shared_ptr<Key>& k) {
+    if (k->parent) {
+        k->parent->subkeys.erase(Fold(k->name));
+        k->parent->Touch();
+    }
+    k->parent = nullptr;
+    MarkDeleted(*k);
+}
+
+std::shared_ptr<Key> Walk(std::shared_ptr<Key> from, const std::vector<std::u16string>& parts) {
+    for (const std::u16string& p : parts) {
+        if (!from) return nullptr;
+        from = from->Child(p);
+    }
+    return from;
+}
+
+std::u16string JoinFolded(const std::shared_ptr<Key>& base, const std::vector<std::u16string>& parts) {
+    std::u16string path = base->FoldedPath();
+    for (const std::u16string& p : parts)
+        path += u"\\" + Fold(p);
+    return path;
+}
+
+LSTATUS OpenOrCreate(HKEY hKey, LPCWSTR lpSubKey, DWORD options, REGSAM sam, bool create, PHKEY phkResult,
+                     LPDWORD lpdwDisposition) {
+    if (!phkResult) return ERROR_INVALID_PARAMETER;
+    *phkResult = nullptr;
+    std::lock_guard lock(TheTree().mutex);
+    std::shared_ptr<Key> base;
+    REGSAM baseAccess = 0;
+    LSTATUS rc = Resolve(hKey, base, baseAccess);
+    if (rc != ERROR_SUCCESS) return rc;
+    std::vector<std::u16string> parts;
+    if (!SplitPath(lpSubKey, parts)) return ERROR_BAD_PATHNAME;
+    REGSAM granted = 0;
+    if (!Grant(JoinFolded(base, parts), sam, granted)) return ERROR_ACCESS_DENIED;
+
+    std::shared_ptr<Key> key = base;
+    bool createdAny = false;
+    for (const std::u16string& name : parts) {
+        std::shared_ptr<Key> child = key->Child(name);
+        if (!child) {
+            if (!create) return ERROR_FILE_NOT_FOUND;
+            if (!createdAny && !(baseAccess & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+            if (IsUserReadOnly(key->FoldedPath())) return ERROR_ACCESS_DENIED;
+            const bool wantVolatile = (options & REG_OPTION_VOLATILE) != 0;
+            if (key->isVolatile && !wantVolatile) return ERROR_CHILD_MUST_BE_VOLATILE;
+            child = key->AddChild(name);
+            child->isVolatile = wantVolatile;
+            createdAny = true;
+        }
+        key = child;
+    }
+    *phkResult = NewHandle(key, granted);
+    if (lpdwDisposition) *lpdwDisposition = createdAny ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    return ERROR_SUCCESS;
+}
+
+void CopyName(const std::u16string& name, LPWSTR out) {
+    std::memcpy(out, name.data(), name.size() * sizeof(WCHAR));
+    out[name.size()] = 0;
+}
+
+} // namespace
+
+std::shared_ptr<Key> Tree::Predefined(HKEY h) {
+    if (h == HKEY_LOCAL_MACHINE) return machine;
+    if (h == HKEY_USERS) return users;
+    if (h == HKEY_CURRENT_USER) return Ensure(users, {kCurrentUserSid});
+    if (h == HKEY_CLASSES_ROOT) return Ensure(machine, {u"SOFTWARE", u"Classes"});
+    return nullptr;
+}
+
+std::shared_ptr<Key> Tree::Ensure(std::shared_ptr<Key> from, const std::vector<std::u16string>& parts) {
+    for (const std::u16string& p : parts) {
+        std::shared_ptr<Key> child = from->Child(p);
+        from = child ? child : from->AddChild(p);
+    }
+    return from;
+}
+
+void Tree::Reset() {
+    std::lock_guard lock(mutex);
+    S().handles.clear();
+    S().readOnly.clear();
+    if (machine) MarkDeleted(*machine);
+    if (users) MarkDeleted(*users);
+    machine = std::make_shared<Key>();
+    machine->name = u"HKEY_LOCAL_MACHINE";
+    users = std::make_shared<Key>();
+    users->name = u"HKEY_USERS";
+    Predefined(HKEY_CURRENT_USER);
+    Predefined(HKEY_CLASSES_ROOT);
+    Ensure(machine, {u"SYSTEM", u"CurrentControlSet", u"Control"});
+}
+
+bool Tree::IsRoot(const Key* k) {
+    return k == machine.get() || k == users.get() || k == Predefined(HKEY_CURRENT_USER).get() ||
+           k == Predefined(HKEY_CLASSES_ROOT).get();
+}
+
+SystemScope::SystemScope() {
+    ++S().systemDepth;
+}
+SystemScope::~SystemScope() {
+    --S().systemDepth;
+}
+
+void SetUserReadOnly(HKEY root, const std::u16string& path, bool readOnly) {
+    std::lock_guard lock(TheTree().mutex);
+    std::vector<std::u16string> parts;
+    if (!IsPredefined(root) || !SplitPath(path.c_str(), parts)) return;
+    const std::u16string full = JoinFolded(TheTree().Predefined(root), parts);
+    auto& list = S().readOnly;
+    list.erase(std::remove(list.begin(), list.end(), full), list.end());
+    if (readOnly) list.push_back(full);
+}
+
+bool DeleteTree(HKEY root, const std::u16string& path) {
+    std::lock_guard lock(TheTree().mutex);
+    std::vector<std::u16string> parts;
+    if (!IsPredefined(root) || !SplitPath(path.c_str(), parts) || parts.empty()) return false;
+    std::shared_ptr<Key> k = Walk(TheTree().Predefined(root), parts);
+    if (!k || TheTree().IsRoot(k.get())) return false;
+    Unlink(k);
+    return true;
+}
+
+} // namespace w32::registry
+
+using namespace w32::registry;
+
+W32API LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD dwOptions, REGSAM samDesired,
+                               struct _SECURITY_ATTRIBUTES*, PHKEY phkResult, LPDWORD lpdwDisposition) {
+    return OpenOrCreate(hKey, lpSubKey, dwOptions, samDesired, true, phkResult, lpdwDisposition);
+}
+
+W32API LSTATUS RegCreateKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult) {
+    return OpenOrCreate(hKey, lpSubKey, 0, MAXIMUM_ALLOWED, true, phkResult, nullptr);
+}
+
+W32API LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult) {
+    return OpenOrCreate(hKey, lpSubKey, 0, samDesired, false, phkResult, nullptr);
+}
+
+W32API LSTATUS RegOpenKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult) {
+    return OpenOrCreate(hKey, lpSubKey, 0, MAXIMUM_ALLOWED, false, phkResult, nullptr);
+}
+
+W32API LSTATUS RegCloseKey(HKEY hKey) {
+    std::lock_guard lock(TheTree().mutex);
+    if (IsPredefined(hKey)) return ERROR_SUCCESS;
+    return S().handles.erase(reinterpret_cast<uintptr_t>(hKey)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+W32API LSTATUS RegFlushKey(HKEY hKey) {
+    std::lock_guard lock(TheTree().mutex);
+    std::shared_ptr<Key> key;
+    REGSAM access = 0;
+    return Resolve(hKey, key, access);
+}
+
+W32API LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
+                                LPBYTE lpData, LPDWORD lpcbData) {
+    std::lock_guard lock(TheTree().mutex);
+    if (lpReserved || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
+    std::shared_ptr<Key> key;
+    LSTATUS rc = ResolveFor(hKey, KEY_QUERY_VALUE, key);
+    if (rc != ERROR_SUCCESS) return rc;
+    const Value* v = key->FindValue(lpValueName ? lpValueName : u"");
+    if (!v) return ERROR_FILE_NOT_FOUND;
+    if (lpType) *lpType = v->type;
+    const DWORD size = DWORD(v->data.size());
+    if (lpData) {
+        if (*lpcbData < size) {
+            *lpcbData = size;
+            return ERROR_MORE_DATA;
+        }
+        if (size) std::memcpy(lpData, v->data.data(), size);
+    }
+    if (lpcbData) *lpcbData = size;
+    return ERROR_SUCCESS;
+}
+
+W32API LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData,
+                              DWORD cbData) {
+    std::lock_guard lock(TheTree().mutex);
+    std::shared_ptr<Key> key;
+    LSTATUS rc = ResolveFor(hKey, KEY_SET_VALUE, key);
+    if (rc != ERROR_SUCCESS) return rc;
+    if (!lpData && cbData) return ERROR_NOACCESS;
+    const std::u16string name = lpValueName ? lpValueName : u"";
+    Value* v = key->FindValue(name);
+    if (!v) {
+        key->values.push_back(Value{name, 0, {}});
+        v = &key->values.back();
+    }
+    v->type = dwType;
+    v->data.assign(lpData, lpData + cbData);
+    key->Touch();
+    return ERROR_SUCCESS;
+}
+
+W32API LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
+    std::lock_guard lock(TheTree().mutex);
+    std::shared_ptr<Key> key;
+    LSTATUS rc = ResolveFor(hKey, KEY_SET_VALUE, key);
+    if (rc != ERROR_SUCCESS) return rc;
+    const std::u16string name = lpValueName ? lpValueName : u"";
+    auto it = std::find_if(key->values.begin(), key->values.end(),
+                           [&](const Value& v) { return EqualNoCase(v.name, name); });
+    if (it == key->values.end()) return ERROR_FILE_NOT_FOUND;
+    key->values.erase(it);
+    key->Touch();
+    return ERROR_SUCCESS;
+}
+
+W32API LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
+    std::lock_guard lock(TheTree().mutex);
+    if (!lpSubKey) return ERROR_INVALID_PARAMETER;
+    std::shared_ptr<Key> base;
+    REGSAM access = 0;
+    LSTATUS rc = Resolve(hKey, base, access);
+    if (rc != ERROR_SUCCESS) return rc;
+    std::vector<std::u16string> parts;
+    if (!SplitPath(lpSubKey, parts)) return ERROR_BAD_PATHNAME;
+    std::shared_ptr<Key> target = Walk(base, parts);
+    if (!target) return ERROR_FILE_NOT_FOUND;
+    if (TheTree().IsRoot(target.get()) || IsUserReadOnly(target->FoldedPath()) || !target->subkeys.empty())
+        return ERROR_ACCESS_DENIED;
+    Unlink(target);
+    return ERROR_SUCCESS;
+}
+
+W32API LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved,
+                             LPWSTR lpClass, LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
+    std::lock_guard lock(TheTree().mutex);
+    if (!lpName || !lpcchName || lpReserved) return ERROR_INVALID_PARAMETER;
+    std::shared_ptr<Key> key;
+    LSTATUS rc = ResolveFor(hKey, KEY_ENUMERATE_SUB_KEYS, key);
+    if (rc != ERROR_SUCCESS) return rc;
+    if (dwIndex >= key->subkeys.size()) return ERROR_NO_MORE_ITEMS;
+    const Key& child = *std::next(key->subkeys.begin(), dwIndex)->second;
+    if (child.name.size() >= *lpcchName) return ERROR_MORE_DATA;
+    CopyName(child.name, lpName);
+    *lpcchName = DWORD(child.name.size());
+    if (lpClass && lpcchClass && *lpcchClass) *lpClass = 0;
+    if (lpcchClass) *lpcchClass = 0;
+    if (lpftLastWriteTime) *lpftLastWriteTime = child.written;
+    return ERROR_SUCCESS;
+}
+
+W32API LSTATUS RegEnumKeyW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, DWORD cchName) {
+    return RegEnumKeyExW(hKey, dwIndex, lpName, &cchName, nullptr, nullptr, nullptr, nullptr);
+}
+
+W32API LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName,
+                             LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
+    std::lock_guard lock(TheTree().mutex);
+    if (!lpValueName || !lpcchValueName || lpReserved || (lpData && !lpcbData))
+        return ERROR_INVALID_PARAMETER;
+    std::shared_ptr<Key> key;
+    LSTATUS rc = ResolveFor(hKey, KEY_QUERY_VALUE, key);
+    if (rc != ERROR_SUCCESS) return rc;
+    if (dwIndex >= key->values.size()) return ERROR_NO_MORE_ITEMS;
+    const Value& v = key->values[dwIndex];
+    if (v.name.size() >= *lpcchValueName) return ERROR_MORE_DATA;
+    CopyName(v.name, lpValueName);
+    *lpcchValueName = DWORD(v.name.size());
+    if (lpType) *lpType = v.type;
+    const DWORD size = DWORD(v.data.size());
+    if (lpData) {
+        if (*lpcbData < size) {
+            *lpcbData = size;
+            return ERROR_MORE_DATA;
+        }
+        if (size) std::memcpy(lpData, v.data.data(), size);
+    }
+    if (lpcbData) *lpcbData = size;
+    return ERROR_SUCCESS;
+}
+
+W32API LSTATUS RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD lpReserved,
+                                LPDWORD lpcSubKeys, LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen,
+                                LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen,
+                                LPDWORD lpcbSecurityDescriptor, PFILETIME lpftLastWriteTime) {
+    std::lock_guard lock(TheTree().mutex);
+    if (lpReserved) return ERROR_INVALID_PARAMETER;
+    std::shared_ptr<Key> key;
+    LSTATUS rc = ResolveFor(hKey, KEY_QUERY_VALUE, key);
+    if (rc != ERROR_SUCCESS) return rc;
+    if (lpClass && lpcchClass && *lpcchClass) *lpClass = 0;
+    if (lpcchClass) *lpcchClass = 0;
+    DWORD maxKey = 0, maxName = 0, maxData = 0;
+    for (const auto& [folded, child] : key->subkeys)
+        maxKey = std::max(maxKey, DWORD(child->name.size()));
+    for (const Value& v : key->values) {
+        maxName = std::max(maxName, DWORD(v.name.size()));
+        maxData = std::max(maxData, DWORD(v.data.size()));
+    }
+    if (lpcSubKeys) *lpcSubKeys = DWORD(key->subkeys.size());
+    if (lpcbMaxSubKeyLen) *lpcbMaxSubKeyLen = maxKey;
+    if (lpcbMaxClassLen) *lpcbMaxClassLen = 0;
+    if (lpcValues) *lpcValues = DWORD(key->values.size());
+    if (lpcbMaxValueNameLen) *lpcbMaxValueNameLen = maxName;
+    if (lpcbMaxValueLen) *lpcbMaxValueLen = maxData;
+    if (lpcbSecurityDescriptor) *lpcbSecurityDescriptor = 0;
+    if (lpftLastWriteTime) *lpftLastWriteTime = key->written;
+    return ERROR_SUCCESS;
+}

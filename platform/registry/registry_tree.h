@@ -1,0 +1,52 @@
+// The registry's tree of keys, shared by the registry functions and the
+// registry's persistence.
+#pragma once
+
+#include <w32/registry.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace w32::registry {
+
+struct Value {
+    std::u16string name;
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+};
+
+struct Key {
+    std::u16string name;                                    // as created
+    Key* parent = nullptr;                                  // null for a hive root and for a deleted key
+    std::map<std::u16string, std::shared_ptr<Key>> subkeys; // by folded name
+    std::vector<Value> values;                              // in the order first set
+    bool deleted = false;
+    bool isVolatile = false;
+    FILETIME written{};
+
+    Value* FindValue(const std::u16string& valueName);
+    std::shared_ptr<Key> Child(const std::u16string& childName) const;
+    std::shared_ptr<Key> AddChild(const std::u16string& childName);
+    void Touch();
+    std::u16string FoldedPath() const; // from the hive root, folded
+};
+
+struct Tree {
+    std::recursive_mutex mutex;
+    std::shared_ptr<Key> machine; // HKEY_LOCAL_MACHINE
+    std::shared_ptr<Key> users;   // HKEY_USERS
+
+    // The key behind a predefined handle (created when missing).
+    std::shared_ptr<Key> Predefined(HKEY h);
+    std::shared_ptr<Key> Ensure(std::shared_ptr<Key> from, const std::vector<std::u16string>& parts);
+    bool IsRoot(const Key* k);
+    void Reset(); // an empty registry; every handle closed
+};
+
+Tree& TheTree();
+std::u16string Fold(const std::u16string& s);
+
+} // namespace w32::registry

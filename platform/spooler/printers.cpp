@@ -1,0 +1,941 @@
+// Printer drivers, printers and printer data. Everything lives in the
+// registry under HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Print:
+//   Environments\Windows NT x86\Drivers\Version-3\<driver>  the driver's files
+//   Printers\<printer>                                        the printer
+//   Printers\<printer>\PrinterDriverData                      its printer data
+//   Printers\<printer>\<key>                                  its keyed data
+// A user's own default DEVMODE of a printer is the value named like the
+// printer under HKEY_CURRENT_USER\Printers\DevModePerUser.
+#include "spooler/spooler_internal.h"
+
+#include "machine/machine.h"
+#include "machine/paths.h"
+#include "registry/store.h"
+
+#include <w32/kernel.h>
+#include <w32/registry.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <set>
+
+namespace w32::spooler {
+
+using w32::machine::EqualNoCase;
+using w32::registry::SystemScope;
+
+namespace {
+
+constexpr char16_t kEnvironment[] = u"Windows NT x86";
+constexpr char16_t kPrintKey[] = u"SYSTEM\\CurrentControlSet\\Control\\Print";
+constexpr char16_t kDriversKey[] =
+    u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\Version-3";
+constexpr char16_t kPrintersKey[] = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers";
+constexpr char16_t kPerUserKey[] = u"Printers\\DevModePerUser";
+constexpr char16_t kDataKey[] = u"PrinterDriverData";
+
+// A registry key opened for the spooler itself.
+class Reg {
+  public:
+    Reg() = default;
+    ~Reg() {
+        if (h_) RegCloseKey(h_);
+    }
+    Reg(const Reg&) = delete;
+    Reg& operator=(const Reg&) = delete;
+
+    bool Open(HKEY root, const std::u16string& path, bool create) {
+        SystemScope system;
+        if (h_) RegCloseKey(h_);
+        h_ = nullptr;
+        LSTATUS rc =
+            create ? RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h_, nullptr)
+                   : RegOpenKeyExW(root, path.c_str(), 0, KEY_ALL_ACCESS, &h_);
+        if (rc != ERROR_SUCCESS) h_ = nullptr;
+        return h_ != nullptr;
+    }
+    HKEY get() const { return h_; }
+
+    std::optional<std::vector<BYTE>> Get(LPCWSTR name, DWORD* type = nullptr) const {
+        DWORD cb = 0, t = 0;
+        if (RegQueryValueExW(h_, name, nullptr, &t, nullptr, &cb) != ERROR_SUCCESS) return std::nullopt;
+        std::vector<BYTE> data(cb);
+        if (RegQueryValueExW(h_, name, nullptr, &t, data.data(), &cb) != ERROR_SUCCESS) return std::nullopt;
+        data.resize(cb);
+        if (type) *type = t;
+        return data;
+    }
+    std::u16string String(LPCWSTR name) const {
+        auto d = Get(name);
+        if (!d) return u"";
+        std::u16string s(d->size() / 2, u'\0');
+        std::memcpy(s.data(), d->data(), s.size() * 2);
+        return s.substr(0, s.find(u'\0'));
+    }
+    DWORD Dword(LPCWSTR name, DWORD fallback = 0) const {
+        auto d = Get(name);
+        if (!d || d->size() != 4) return fallback;
+        DWORD v;
+        std::memcpy(&v, d->data(), 4);
+        return v;
+    }
+    void Set(LPCWSTR name, DWORD type, const void* data, size_t cb) {
+        RegSetValueExW(h_, name, 0, type, static_cast<const BYTE*>(data), DWORD(cb));
+    }
+    void SetString(LPCWSTR name, const std::u16string& s) {
+        Set(name, REG_SZ, s.c_str(), (s.size() + 1) * 2);
+    }
+    void SetDword(LPCWSTR name, DWORD v) { Set(name, REG_DWORD, &v, 4); }
+
+  private:
+    HKEY h_ = nullptr;
+};
+
+struct PrinterRecord {
+    std::u16string name, share, port, driver, comment, location, printProcessor, datatype, parameters,
+        sepFile;
+    DWORD attributes = 0, priority = 1, defaultPriority = 0, startTime = 0, untilTime = 0, status = 0;
+    std::vector<BYTE> devmode; // the default DEVMODE of every user, may be empty
+};
+
+struct DriverRecord {
+    std::u16string name, driverFile, dataFile, configFile, helpFile, monitor, datatype;
+    std::vector<std::u16string> dependentFiles;
+};
+
+struct State {
+    std::map<uintptr_t, PrinterHandle> handles;
+    uintptr_t nextHandle = 0x40000100;
+    std::set<std::u16string> readOnly; // folded printer names
+    std::vector<w32test::PrintJob> jobs;
+};
+
+State& S() {
+    static State s;
+    return s;
+}
+
+std::u16string Folded(const std::u16string& s) {
+    std::u16string r(s);
+    for (char16_t& c : r)
+        c = w32::machine::FoldChar(c);
+    return r;
+}
+
+// A printer's name as a key name: a backslash cannot be part of one.
+std::u16string KeyName(const std::u16string& name) {
+    std::u16string k(name);
+    std::replace(k.begin(), k.end(), u'\\', u',');
+    return k;
+}
+
+std::u16string PrinterKey(const std::u16string& name) {
+    return std::u16string(kPrintersKey) + u"\\" + KeyName(name);
+}
+
+std::u16string FileName(const std::u16string& path) {
+    const size_t slash = path.find_last_of(u"\\/");
+    return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
+// The driver directory without its trailing backslash.
+std::u16string DriverDir() {
+    std::u16string d = w32::machine::DriverDirectory();
+    if (!d.empty() && d.back() == u'\\') d.pop_back();
+    return d;
+}
+
+bool ValidEnvironment(LPCWSTR env) {
+    return !env || !*env || EqualNoCase(env, kEnvironment);
+}
+
+bool ValidPrinterName(const std::u16string& name) {
+    return !name.empty() && name.size() < 221 && name.find_first_of(u"\\,!") == std::u16string::npos;
+}
+
+// The bytes of a caller's DEVMODE (public part and driver extra), or empty
+// when it is not one.
+std::optional<std::vector<BYTE>> DevmodeBytes(const DEVMODEW* dm) {
+    if (!dm) return std::vector<BYTE>{};
+    if (dm->dmSize < offsetof(DEVMODEW, dmFields) + 4 || dm->dmSize > 4096) return std::nullopt;
+    const auto* p = reinterpret_cast<const BYTE*>(dm);
+    return std::vector<BYTE>(p, p + dm->dmSize + dm->dmDriverExtra);
+}
+
+std::optional<PrinterRecord> LoadPrinter(const std::u16string& name) {
+    if (name.empty()) return std::nullopt;
+    Reg k;
+    if (!k.Open(HKEY_LOCAL_MACHINE, PrinterKey(name), false)) return std::nullopt;
+    PrinterRecord r;
+    r.name = k.String(u"Name");
+    if (r.name.empty()) return std::nullopt;
+    r.share = k.String(u"Share Name");
+    r.port = k.String(u"Port");
+    r.driver = k.String(u"Printer Driver");
+    r.comment = k.String(u"Description");
+    r.location = k.String(u"Location");
+    r.printProcessor = k.String(u"Print Processor");
+    r.datatype = k.String(u"Datatype");
+    r.parameters = k.String(u"Parameters");
+    r.sepFile = k.String(u"Separator File");
+    r.attributes = k.Dword(u"Attributes");
+    r.priority = k.Dword(u"Priority", 1);
+    r.defaultPriority = k.Dword(u"Default Priority");
+    r.startTime = k.Dword(u"StartTime");
+    r.untilTime = k.Dword(u"UntilTime");
+    r.status = k.Dword(u"Status");
+    if (auto d = k.Get(u"Default DevMode")) r.devmode = *d;
+    return r;
+}
+
+void SavePrinter(const PrinterRecord& r) {
+    Reg k;
+    if (!k.Open(HKEY_LOCAL_MACHINE, PrinterKey(r.name), true)) return;
+    k.SetString(u"Name", r.name);
+    k.SetString(u"Share Name", r.share);
+    k.SetString(u"Port", r.port);
+    k.SetString(u"Printer Driver", r.driver);
+    k.SetString(u"Description", r.comment);
+    k.SetString(u"Location", r.location);
+    k.SetString(u"Print Processor", r.printProcessor);
+    k.SetString(u"Datatype", r.datatype);
+    k.SetString(u"Parameters", r.parameters);
+    k.SetString(u"Separator File", r.sepFile);
+    k.SetDword(u"Attributes", r.attributes);
+    k.SetDword(u"Priority", r.priority);
+    k.SetDword(u"Default Priority", r.defaultPriority);
+    k.SetDword(u"StartTime", r.startTime);
+    k.SetDword(u"UntilTime", r.untilTime);
+    k.SetDword(u"Status", r.status);
+    if (r.devmode.empty()) {
+        SystemScope system;
+        RegDeleteValueW(k.get(), u"Default DevMode");
+    } else {
+        k.Set(u"Default DevMode", REG_BINARY, r.devmode.data(), r.devmode.size());
+    }
+}
+
+std::optional<DriverRecord> LoadDriver(const std::u16string& name) {
+    Reg k;
+    if (name.empty() || !k.Open(HKEY_LOCAL_MACHINE, std::u16string(kDriversKey) + u"\\" + name, false))
+        return std::nullopt;
+    DriverRecord d;
+    WCHAR buf[256];
+    DWORD cch = 256;
+    d.name = name;
+    // The key's own spelling of the name.
+    if (Reg parent; parent.Open(HKEY_LOCAL_MACHINE, kDriversKey, false)) {
+        for (DWORD i = 0; cch = 256, RegEnumKeyExW(parent.get(), i, buf, &cch, nullptr, nullptr, nullptr,
+                                                   nullptr) == ERROR_SUCCESS;
+             ++i)
+            if (EqualNoCase(buf, name)) d.name = buf;
+    }
+    d.driverFile = k.String(u"Driver");
+    d.dataFile = k.String(u"Data File");
+    d.configFile = k.String(u"Configuration File");
+    d.helpFile = k.String(u"Help File");
+    d.monitor = k.String(u"Monitor");
+    d.datatype = k.String(u"Datatype");
+    if (auto m = k.Get(u"Dependent Files")) {
+        std::u16string all(m->size() / 2, u'\0');
+        std::memcpy(all.data(), m->data(), all.size() * 2);
+        for (size_t at = 0; at < all.size();) {
+            size_t end = all.find(u'\0', at);
+            if (end == std::u16string::npos) end = all.size();
+            if (end > at) d.dependentFiles.push_back(all.substr(at, end - at));
+            at = end + 1;
+        }
+    }
+    return d;
+}
+
+// Lays out a record with the strings and the DEVMODE it points to: the
+// fixed part first, then every string, then the DEVMODE on a 4-byte
+// boundary. Measures when the buffer is null.
+class Packer {
+  public:
+    Packer(BYTE* buf, DWORD fixed) : buf_(buf), used_(fixed) {}
+    LPWSTR Str(const std::u16string& s) {
+        const DWORD at = used_;
+        used_ += DWORD((s.size() + 1) * sizeof(WCHAR));
+        if (!buf_) return nullptr;
+        std::memcpy(buf_ + at, s.c_str(), (s.size() + 1) * sizeof(WCHAR));
+        return reinterpret_cast<LPWSTR>(buf_ + at);
+    }
+    LPWSTR MultiStr(const std::vector<std::u16string>& list) {
+        std::u16string all;
+        for (const std::u16string& s : list)
+            all += s + u'\0';
+        if (all.empty()) all += u'\0';
+        return Str(all); // Str adds the list's final terminator
+    }
+    LPDEVMODEW Devmode(const std::vector<BYTE>& dm) {
+        if (dm.empty()) return nullptr;
+        used_ = (used_ + 3) & ~DWORD(3);
+        const DWORD at = used_;
+        used_ += DWORD(dm.size());
+        if (!buf_) return nullptr;
+        std::memcpy(buf_ + at, dm.data(), dm.size());
+        return reinterpret_cast<LPDEVMODEW>(buf_ + at);
+    }
+    DWORD Used() const { return used_; }
+
+  private:
+    BYTE* buf_;
+    DWORD used_;
+};
+
+// Fills the caller's buffer through fill(Packer&, BYTE* record) after
+// measuring; FALSE with ERROR_INSUFFICIENT_BUFFER when it is too small.
+template <class Fill> BOOL PackInto(LPBYTE out, DWORD cbBuf, LPDWORD pcbNeeded, DWORD fixed, Fill fill) {
+    std::vector<BYTE> scratch(fixed);
+    Packer measure(nullptr, fixed);
+    fill(measure, scratch.data());
+    const DWORD need = measure.Used();
+    *pcbNeeded = need;
+    if (!out || cbBuf < need) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    std::memset(out, 0, fixed);
+    Packer pack(out, fixed);
+    fill(pack, out);
+    return TRUE;
+}
+
+bool IsReadOnly(const std::u16string& printer) {
+    return S().readOnly.count(Folded(printer)) != 0;
+}
+
+std::vector<BYTE> PerUserDevmode(const std::u16string& printer) {
+    Reg k;
+    if (!k.Open(HKEY_CURRENT_USER, kPerUserKey, false)) return {};
+    auto d = k.Get(printer.c_str());
+    return d ? *d : std::vector<BYTE>{};
+}
+
+void SetPerUserDevmode(const std::u16string& printer, const std::vector<BYTE>& dm) {
+    Reg k;
+    if (!k.Open(HKEY_CURRENT_USER, kPerUserKey, true)) return;
+    if (dm.empty()) {
+        RegDeleteValueW(k.get(), printer.c_str());
+    } else {
+        k.Set(printer.c_str(), REG_BINARY, dm.data(), dm.size());
+    }
+}
+
+// The registry key of a printer's data: "PrinterDriverData" or a key name
+// given by the caller (a path below the printer's key).
+std::u16string DataKey(const std::u16string& printer, LPCWSTR keyName) {
+    return PrinterKey(printer) + u"\\" + (keyName ? keyName : kDataKey);
+}
+
+DWORD GetData(HANDLE h, LPCWSTR keyName, LPCWSTR valueName, LPDWORD pType, LPBYTE pData, DWORD nSize,
+              LPDWORD pcbNeeded) {
+    std::lock_guard lock(Mutex());
+    PrinterHandle* ph = FromHandle(h);
+    if (!ph) return ERROR_INVALID_HANDLE;
+    if (!pcbNeeded) return RPC_X_NULL_REF_POINTER;
+    if (keyName && !*keyName) return ERROR_INVALID_PARAMETER;
+    Reg k;
+    if (!k.Open(HKEY_LOCAL_MACHINE, DataKey(ph->printer, keyName), false)) return ERROR_FILE_NOT_FOUND;
+    DWORD type = 0;
+    auto d = k.Get(valueName ? valueName : u"", &type);
+    if (!d) return ERROR_FILE_NOT_FOUND;
+    if (pType) *pType = type;
+    *pcbNeeded = DWORD(d->size());
+    if (nSize < d->size() || (!pData && !d->empty())) return ERROR_MORE_DATA;
+    if (!d->empty()) std::memcpy(pData, d->data(), d->size());
+    return ERROR_SUCCESS;
+}
+
+DWORD SetData(HANDLE h, LPCWSTR keyName, LPCWSTR valueName, DWORD type, LPBYTE pData, DWORD cbData) {
+    std::lock_guard lock(Mutex());
+    PrinterHandle* ph = FromHandle(h);
+    if (!ph) return ERROR_INVALID_HANDLE;
+    if (!valueName || (keyName && !*keyName) || (!pData && cbData)) return ERROR_INVALID_PARAMETER;
+    if (IsReadOnly(ph->printer)) return ERROR_ACCESS_DENIED;
+    Reg k;
+    if (!k.Open(HKEY_LOCAL_MACHINE, DataKey(ph->printer, keyName), true)) return ERROR_INVALID_PARAMETER;
+    SystemScope system;
+    return DWORD(RegSetValueExW(k.get(), valueName, 0, type, pData, cbData));
+}
+
+DWORD DeleteData(HANDLE h, LPCWSTR keyName, LPCWSTR valueName) {
+    std::lock_guard lock(Mutex());
+    PrinterHandle* ph = FromHandle(h);
+    if (!ph) return ERROR_INVALID_HANDLE;
+    if (!valueName || (keyName && !*keyName)) return ERROR_INVALID_PARAMETER;
+    if (IsReadOnly(ph->printer)) return ERROR_ACCESS_DENIED;
+    Reg k;
+    if (!k.Open(HKEY_LOCAL_MACHINE, DataKey(ph->printer, keyName), false)) return ERROR_FILE_NOT_FOUND;
+    SystemScope system;
+    return DWORD(RegDeleteValueW(k.get(), valueName));
+}
+
+HANDLE NewHandle(const std::u16string& printer, ACCESS_MASK access) {
+    const uintptr_t h = S().nextHandle;
+    S().nextHandle += 4;
+    S().handles[h] = PrinterHandle{printer, access, false, -1};
+    return reinterpret_cast<HANDLE>(h);
+}
+
+void Reset() {
+    std::lock_guard lock(Mutex());
+    S().handles.clear();
+    S().readOnly.clear();
+    S().jobs.clear();
+}
+
+const bool registered = w32::machine::RegisterPart({"spooler", Reset, nullptr, nullptr});
+
+} // namespace
+
+std::recursive_mutex& Mutex() {
+    static std::recursive_mutex m;
+    return m;
+}
+
+PrinterHandle* FromHandle(HANDLE h) {
+    auto it = S().handles.find(reinterpret_cast<uintptr_t>(h));
+    if (it == S().handles.end() || it->second.dead) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return &it->second;
+}
+
+std::vector<w32test::PrintJob>& Jobs() {
+    return S().jobs;
+}
+
+std::u16string NameOf(const std::u16string& printer) {
+    auto r = LoadPrinter(printer);
+    return r ? r->name : u"";
+}
+
+std::u16string PortOf(const std::u16string& printer) {
+    auto r = LoadPrinter(printer);
+    return r ? r->port : u"";
+}
+
+} // namespace w32::spooler
+
+using namespace w32::spooler;
+
+// ---- Drivers ----------------------------------------------------------------
+
+W32API BOOL AddPrinterDriverW(LPCWSTR pName, DWORD Level, LPBYTE pDriverInfo) {
+    std::lock_guard lock(Mutex());
+    if (pName && *pName) {
+        SetLastError(ERROR_INVALID_NAME);
+        return FALSE;
+    }
+    if (Level != 2 && Level != 3) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return FALSE;
+    }
+    auto* info = reinterpret_cast<DRIVER_INFO_3W*>(pDriverInfo); // level 2 is its head
+    if (!info || !info->pName || !*info->pName || !info->pDriverPath || !*info->pDriverPath) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (info->cVersion != 3) {
+        SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+        return FALSE;
+    }
+    if (!ValidEnvironment(info->pEnvironment)) {
+        SetLastError(ERROR_INVALID_ENVIRONMENT);
+        return FALSE;
+    }
+    Reg k;
+    if (!k.Open(HKEY_LOCAL_MACHINE, std::u16string(kDriversKey) + u"\\" + info->pName, true)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    k.SetDword(u"Version", 3);
+    k.SetString(u"Driver", FileName(info->pDriverPath));
+    k.SetString(u"Data File", info->pDataFile ? FileName(info->pDataFile) : u"");
+    k.SetString(u"Configuration File", info->pConfigFile ? FileName(info->pConfigFile) : u"");
+    std::u16string help, monitor, datatype, dependent;
+    if (Level == 3) {
+        if (info->pHelpFile) help = FileName(info->pHelpFile);
+        if (info->pMonitorName) monitor = info->pMonitorName;
+        if (info->pDefaultDataType) datatype = info->pDefaultDataType;
+        for (LPCWSTR p = info->pDependentFiles; p && *p; p += std::char_traits<char16_t>::length(p) + 1)
+            dependent += FileName(p) + u'\0';
+    }
+    dependent += u'\0';
+    k.SetString(u"Help File", help);
+    k.SetString(u"Monitor", monitor);
+    k.SetString(u"Datatype", datatype);
+    k.Set(u"Dependent Files", REG_MULTI_SZ, dependent.data(), dependent.size() * 2);
+    return TRUE;
+}
+
+W32API BOOL DeletePrinterDriverW(LPCWSTR pName, LPCWSTR pEnvironment, LPCWSTR pDriverName) {
+    std::lock_guard lock(Mutex());
+    if (pName && *pName) {
+        SetLastError(ERROR_INVALID_NAME);
+        return FALSE;
+    }
+    if (!ValidEnvironment(pEnvironment)) {
+        SetLastError(ERROR_INVALID_ENVIRONMENT);
+        return FALSE;
+    }
+    if (!pDriverName || !LoadDriver(pDriverName)) {
+        SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+        return FALSE;
+    }
+    // A driver that a printer uses stays.
+    if (Reg printers; printers.Open(HKEY_LOCAL_MACHINE, kPrintersKey, false)) {
+        WCHAR name[256];
+        DWORD cch = 256;
+        for (DWORD i = 0; cch = 256, RegEnumKeyExW(printers.get(), i, name, &cch, nullptr, nullptr, nullptr,
+                                                   nullptr) == ERROR_SUCCESS;
+             ++i) {
+            Reg p;
+            if (p.Open(printers.get(), name, false) &&
+                EqualNoCase(p.String(u"Printer Driver"), pDriverName)) {
+                SetLastError(ERROR_PRINTER_DRIVER_IN_USE);
+                return FALSE;
+            }
+        }
+    }
+    SystemScope system;
+    w32::registry::DeleteTree(HKEY_LOCAL_MACHINE, std::u16string(kDriversKey) + u"\\" + pDriverName);
+    return TRUE;
+}
+
+W32API BOOL GetPrinterDriverW(HANDLE hPrinter, LPCWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
+                              DWORD cbBuf, LPDWORD pcbNeeded) {
+    std::lock_guard lock(Mutex());
+    PrinterHandle* ph = FromHandle(hPrinter);
+    if (!ph) return FALSE;
+    if (!pcbNeeded) {
+        SetLastError(RPC_X_NULL_REF_POINTER);
+        return FALSE;
+    }
+    if (!ValidEnvironment(pEnvironment)) {
+        SetLastError(ERROR_INVALID_ENVIRONMENT);
+        return FALSE;
+    }
+    if (Level < 1 || Level > 3) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return FALSE;
+    }
+    auto printer = LoadPrinter(ph->printer);
+    auto driver = printer ? LoadDriver(printer->driver) : std::nullopt;
+    if (!driver) {
+        SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+        return FALSE;
+    }
+    const std::u16string dir = DriverDir() + u"\\";
+    auto full = [&](const std::u16string& file) { return file.empty() ? file : dir + file; };
+    const DWORD fixed = Level == 1   ? sizeof(DRIVER_INFO_1W)
+                        : Level == 2 ? sizeof(DRIVER_INFO_2W)
+                                     : sizeof(DRIVER_INFO_3W);
+    return PackInto(pDriverInfo, cbBuf, pcbNeeded, fixed, [&](Packer& p, BYTE* rec) {
+        if (Level == 1) {
+            reinterpret_cast<DRIVER_INFO_1W*>(rec)->pName = p.Str(driver->name);
+            return;
+        }
+        auto* di = reinterpret_cast<DRIVER_INFO_3W*>(rec);
+        di->cVersion = 3;
+        di->pName = p.Str(driver->name);
+        di->pEnvironment = p.Str(kEnvironment);
+        di->pDriverPath = p.Str(full(driver->driverFile));
+        di->pDataFile = p.Str(full(driver->dataFile));
+        di->pConfigFile = p.Str(full(driver->configFile));
+        if (Level == 3) {
+            di->pHelpFile = p.Str(full(driver->helpFile));
+            std::vector<std::u16string> deps;
+            for (const std::u16string& f : driver->dependentFiles)
+                deps.push_back(full(f));
+            di->pDependentFiles = p.MultiStr(deps);
+            di->pMonitorName = driver->monitor.empty() ? nullptr : p.Str(driver->monitor);
+            di->pDefaultDataType = driver->datatype.empty() ? nullptr : p.Str(driver->datatype);
+        }
+    });
+}
+
+W32API BOOL GetPrinterDriverDirectoryW(LPCWSTR pName, LPCWSTR pEnvironment, DWORD Level,
+                                       LPBYTE pDriverDirectory, DWORD cbBuf, LPDWORD pcbNeeded) {
+    if (pName && *pName) {
+        SetLastError(ERROR_INVALID_NAME);
+        return FALSE;
+    }
+    if (!pcbNeeded) {
+        SetLastError(RPC_X_NULL_REF_POINTER);
+        return FALSE;
+    }
+    if (!ValidEnvironment(pEnvironment)) {
+        SetLastError(ERROR_INVALID_ENVIRONMENT);
+        return FALSE;
+    }
+    if (Level != 1) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return FALSE;
+    }
+    // The environment's folder; version-3 drivers live in its subfolder "3".
+    std::u16string dir = DriverDir();
+    dir = dir.substr(0, dir.find_last_of(u'\\'));
+    *pcbNeeded = DWORD((dir.size() + 1) * sizeof(WCHAR));
+    if (!pDriverDirectory || cbBuf < *pcbNeeded) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    std::memcpy(pDriverDirectory, dir.c_str(), *pcbNeeded);
+    return TRUE;
+}
+
+// ---- Printers ---------------------------------------------------------------
+
+W32API HANDLE AddPrinterW(LPCWSTR pName, DWORD Level, LPBYTE pPrinter) {
+    std::lock_guard lock(Mutex());
+    if (pName && *pName) {
+        SetLastError(ERROR_INVALID_NAME);
+        return nullptr;
+    }
+    if (Level != 2) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return nullptr;
+    }
+    auto* pi = reinterpret_cast<PRINTER_INFO_2W*>(pPrinter);
+    if (!pi) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (!pi->pPrinterName || !ValidPrinterName(pi->pPrinterName)) {
+        SetLastError(ERROR_INVALID_PRINTER_NAME);
+        return nullptr;
+    }
+    if (LoadPrinter(pi->pPrinterName)) {
+        SetLastError(ERROR_PRINTER_ALREADY_EXISTS);
+        return nullptr;
+    }
+    if (!pi->pDriverName || !LoadDriver(pi->pDriverName)) {
+        SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+        return nullptr;
+    }
+    if (!pi->pPortName || !*pi->pPortName) {
+        SetLastError(ERROR_UNKNOWN_PORT);
+        return nullptr;
+    }
+    auto devmode = DevmodeBytes(pi->pDevMode);
+    if (!devmode) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    PrinterRecord r;
+    r.name = pi->pPrinterName;
+    r.share = pi->pShareName ? pi->pShareName : u"";
+    r.port = pi->pPortName;
+    r.driver = LoadDriver(pi->pDriverName)->name;
+    r.comment = pi->pComment ? pi->pComment : u"";
+    r.location = pi->pLocation ? pi->pLocation : u"";
+    r.printProcessor = pi->pPrintProcessor && *pi->pPrintProcessor ? pi->pPrintProcessor : u"WinPrint";
+    r.datatype = pi->pDatatype && *pi->pDatatype ? pi->pDatatype : u"RAW";
+    r.parameters = pi->pParameters ? pi->pParameters : u"";
+    r.sepFile = pi->pSepFile ? pi->pSepFile : u"";
+    r.attributes = pi->Attributes | PRINTER_ATTRIBUTE_LOCAL;
+    r.priority = pi->Priority ? pi->Priority : 1;
+    r.defaultPriority = pi->DefaultPriority;
+    r.startTime = pi->StartTime;
+    r.untilTime = pi->UntilTime;
+    r.devmode = *devmode;
+    SavePrinter(r);
+    Reg data;
+    data.Open(HKEY_LOCAL_MACHINE, DataKey(r.name, nullptr), true);
+    return NewHandle(r.name, PRINTER_ALL_ACCESS);
+}
+
+W32API BOOL DeletePrinter(HANDLE hPrinter) {
+    std::lock_guard lock(Mutex());
+    PrinterHandle* ph = FromHandle(hPrinter);
+    if (!ph) return FALSE;
+    if (!(ph->access & PRINTER_ACCESS_ADMINISTER) || IsReadOnly(ph->printer)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    const std::u16string name = ph->printer;
+    for (auto& [h, other] : S().handles) {
+        if (!EqualNoCase(other.printer, name)) continue;
+        if (other.job >= 0) FinishJob(other, false);
+        other.dead = true;
+    }
+    S().readOnly.erase(Folded(name));
+    w32::registry::SetUserReadOnly(HKEY_LOCAL_MACHINE, PrinterKey(name), false);
+    SystemScope system;
+    w32::registry::DeleteTree(HKEY_LOCAL_MACHINE, PrinterKey(name));
+    SetPerUserDevmode(name, {});
+    return TRUE;
+}
+
+W32API BOOL OpenPrinterW(LPCWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW pDefault) {
+    std::lock_guard lock(Mutex());
+    if (!phPrinter) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *phPrinter = nullptr;
+    auto r = pPrinterName ? LoadPrinter(pPrinterName) : std::nullopt;
+    if (!r) {
+        SetLastError(ERROR_INVALID_PRINTER_NAME);
+        return FALSE;
+    }
+    ACCESS_MASK access = pDefault && pDefault->DesiredAccess ? pDefault->DesiredAccess : PRINTER_ACCESS_USE;
+    *phPrinter = NewHandle(r->name, access);
+    return TRUE;
+}
+
+W32API BOOL ClosePrinter(HANDLE hPrinter) {
+    std::lock_guard lock(Mutex());
+    auto it = S().handles.find(reinterpret_cast<uintptr_t>(hPrinter));
+    if (it == S().handles.end()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    // A job left open is ended as if EndDocPrinter had been called.
+    if (!it->second.dead && it->second.job >= 0) FinishJob(it->second, true);
+    S().handles.erase(it);
+    return TRUE;
+}
+
+W32API BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
+    std::lock_guard lock(Mutex());
+    PrinterHandle* ph = FromHandle(hPrinter);
+    if (!ph) return FALSE;
+    if (!pcbNeeded) {
+        SetLastError(RPC_X_NULL_REF_POINTER);
+        return FALSE;
+    }
+    auto r = LoadPrinter(ph->printer);
+    if (!r) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    const std::vector<BYTE> userDevmode = PerUserDevmode(r->name);
+    DWORD cJobs = 0;
+    for (const auto& j : S().jobs)
+        if (EqualNoCase(j.printer, r->name) && j.state == w32test::PrintJob::State::Spooling) ++cJobs;
+    switch (Level) {
+    case 1:
+        return PackInto(pPrinter, cbBuf, pcbNeeded, sizeof(PRINTER_INFO_1W), [&](Packer& p, BYTE* rec) {
+            auto* pi = reinterpret_cast<PRINTER_INFO_1W*>(rec);
+            pi->Flags = PRINTER_ENUM_ICON8;
+            pi->pDescription = p.Str(r->name + u"," + r->driver + u"," + r->location);
+            pi->pName = p.Str(r->name);
+            pi->pComment = p.Str(r->comment);
+        });
+    case 2:
+        return PackInto(pPrinter, cbBuf, pcbNeeded, sizeof(PRINTER_INFO_2W), [&](Packer& p, BYTE* rec) {
+            auto* pi = reinterpret_cast<PRINTER_INFO_2W*>(rec);
+            pi->pServerName = nullptr;
+            pi->pPrinterName = p.Str(r->name);
+            pi->pShareName = p.Str(r->share);
+            pi->pPortName = p.Str(r->port);
+            pi->pDriverName = p.Str(r->driver);
+            pi->pComment = p.Str(r->comment);
+            pi->pLocation = p.Str(r->location);
+            pi->pSepFile = p.Str(r->sepFile);
+            pi->pPrintProcessor = p.Str(r->printProcessor);
+            pi->pDatatype = p.Str(r->datatype);
+            pi->pParameters = p.Str(r->parameters);
+            pi->pSecurityDescriptor = nullptr;
+            pi->Attributes = r->attributes;
+            pi->Priority = r->priority;
+            pi->DefaultPriority = r->defaultPriority;
+            pi->StartTime = r->startTime;
+            pi->UntilTime = r->untilTime;
+            pi->Status = r->status;
+            pi->cJobs = cJobs;
+            pi->AveragePPM = 0;
+            pi->pDevMode = p.Devmode(userDevmode.empty() ? r->devmode : userDevmode);
+        });
+    case 4:
+        return PackInto(pPrinter, cbBuf, pcbNeeded, sizeof(PRINTER_INFO_4W), [&](Packer& p, BYTE* rec) {
+            auto* pi = reinterpret_cast<PRINTER_INFO_4W*>(rec);
+            pi->pPrinterName = p.Str(r->name);
+            pi->pServerName = nullptr;
+            pi->Attributes = r->attributes;
+        });
+    case 5:
+        return PackInto(pPrinter, cbBuf, pcbNeeded, sizeof(PRINTER_INFO_5W), [&](Packer& p, BYTE* rec) {
+            auto* pi = reinterpret_cast<PRINTER_INFO_5W*>(rec);
+            pi->pPrinterName = p.Str(r->name);
+            pi->pPortName = p.Str(r->port);
+            pi->Attributes = r->attributes;
+            pi->DeviceNotSelectedTimeout = 15000;
+            pi->TransmissionRetryTimeout = 45000;
+        });
+    case 8:
+    case 9:
+        return PackInto(pPrinter, cbBuf, pcbNeeded, sizeof(PRINTER_INFO_8W), [&](Packer& p, BYTE* rec) {
+            reinterpret_cast<PRINTER_INFO_8W*>(rec)->pDevMode =
+                p.Devmode(Level == 8 ? r->devmode : userDevmode);
+        });
+    default:
+        SetLastError(ERROR_INVALID_LEVEL);
+        return FALSE;
+    }
+}
+
+W32API BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
+    std::lock_guard lock(Mutex());
+    PrinterHandle* ph = FromHandle(hPrinter);
+    if (!ph) return FALSE;
+    auto r = LoadPrinter(ph->printer);
+    if (!r) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (Level != 9 && (!(ph->access & PRINTER_ACCESS_ADMINISTER) || IsReadOnly(r->name))) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (Level == 0) {
+        switch (Command) {
+        case PRINTER_CONTROL_PAUSE:
+            r->status |= 1;
+            break; // PRINTER_STATUS_PAUSED
+        case PRINTER_CONTROL_RESUME:
+            r->status &= ~1u;
+            break;
+        case PRINTER_CONTROL_PURGE:
+            break;
+        case PRINTER_CONTROL_SET_STATUS:
+            r->status = pPrinter ? *reinterpret_cast<DWORD*>(pPrinter) : 0;
+            break;
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        SavePrinter(*r);
+        return TRUE;
+    }
+    if (!pPrinter || Command != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (Level == 8 || Level == 9) {
+        auto dm = DevmodeBytes(reinterpret_cast<PRINTER_INFO_8W*>(pPrinter)->pDevMode);
+        if (!dm) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        if (Level == 8) {
+            r->devmode = *dm;
+            SavePrinter(*r);
+        } else {
+            SetPerUserDevmode(r->name, *dm);
+        }
+        return TRUE;
+    }
+    if (Level != 2) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return FALSE;
+    }
+    auto* pi = reinterpret_cast<PRINTER_INFO_2W*>(pPrinter);
+    if (pi->pPrinterName && !EqualNoCase(pi->pPrinterName, r->name)) {
+        SetLastError(ERROR_INVALID_PRINTER_NAME); // renaming is not supported
+        return FALSE;
+    }
+    if (pi->pDriverName && !LoadDriver(pi->pDriverName)) {
+        SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+        return FALSE;
+    }
+    auto dm = DevmodeBytes(pi->pDevMode);
+    if (!dm) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (pi->pDriverName) r->driver = LoadDriver(pi->pDriverName)->name;
+    if (pi->pPortName && *pi->pPortName) r->port = pi->pPortName;
+    if (pi->pShareName) r->share = pi->pShareName;
+    if (pi->pComment) r->comment = pi->pComment;
+    if (pi->pLocation) r->location = pi->pLocation;
+    if (pi->pSepFile) r->sepFile = pi->pSepFile;
+    if (pi->pParameters) r->parameters = pi->pParameters;
+    if (pi->pDevMode) r->devmode = *dm;
+    r->attributes = pi->Attributes | PRINTER_ATTRIBUTE_LOCAL;
+    if (pi->Priority) r->priority = pi->Priority;
+    r->defaultPriority = pi->DefaultPriority;
+    r->startTime = pi->StartTime;
+    r->untilTime = pi->UntilTime;
+    SavePrinter(*r);
+    return TRUE;
+}
+
+// ---- Printer data -----------------------------------------------------------
+
+W32API DWORD GetPrinterDataW(HANDLE hPrinter, LPCWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize,
+                             LPDWORD pcbNeeded) {
+    return GetData(hPrinter, nullptr, pValueName, pType, pData, nSize, pcbNeeded);
+}
+
+W32API DWORD SetPrinterDataW(HANDLE hPrinter, LPCWSTR pValueName, DWORD Type, LPBYTE pData, DWORD cbData) {
+    return SetData(hPrinter, nullptr, pValueName, Type, pData, cbData);
+}
+
+W32API DWORD DeletePrinterDataW(HANDLE hPrinter, LPCWSTR pValueName) {
+    return DeleteData(hPrinter, nullptr, pValueName);
+}
+
+W32API DWORD GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, LPDWORD pType,
+                               LPBYTE pData, DWORD nSize, LPDWORD pcbNeeded) {
+    if (!pKeyName) return ERROR_INVALID_PARAMETER;
+    return GetData(hPrinter, pKeyName, pValueName, pType, pData, nSize, pcbNeeded);
+}
+
+W32API DWORD SetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, DWORD Type,
+                               LPBYTE pData, DWORD cbData) {
+    if (!pKeyName) return ERROR_INVALID_PARAMETER;
+    return SetData(hPrinter, pKeyName, pValueName, Type, pData, cbData);
+}
+
+W32API DWORD DeletePrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName) {
+    if (!pKeyName) return ERROR_INVALID_PARAMETER;
+    return DeleteData(hPrinter, pKeyName, pValueName);
+}
+
+// ---- Test-facing interface ----------------------------------------------------
+
+namespace w32test {
+
+bool InstallQr586Printer(const std::u16string& printerName, const std::u16string& port) {
+    std::lock_guard lock(Mutex());
+    if (!LoadDriver(kQr586DriverName)) {
+        const std::u16string dir = w32::machine::DriverDirectory();
+        std::u16string name = kQr586DriverName, env = kEnvironment, driver = dir + kQr586DriverFile,
+                       data = dir + kQr586DataFile, config = dir + kQr586ConfigFile;
+        DRIVER_INFO_2W di{3, name.data(), env.data(), driver.data(), data.data(), config.data()};
+        if (!AddPrinterDriverW(nullptr, 2, reinterpret_cast<LPBYTE>(&di))) return false;
+    }
+    std::u16string name = printerName, portName = port, driver = kQr586DriverName;
+    PRINTER_INFO_2W pi{};
+    pi.pPrinterName = name.data();
+    pi.pPortName = portName.data();
+    pi.pDriverName = driver.data();
+    pi.Attributes = PRINTER_ATTRIBUTE_LOCAL;
+    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+    if (!h) return false;
+    ClosePrinter(h);
+    return true;
+}
+
+bool SetPrinterDataReadOnly(const std::u16string& printerName, bool readOnly) {
+    std::lock_guard lock(Mutex());
+    auto r = LoadPrinter(printerName);
+    if (!r) return false;
+    if (readOnly)
+        S().readOnly.insert(Folded(r->name));
+    else
+        S().readOnly.erase(Folded(r->name));
+    w32::registry::SetUserReadOnly(HKEY_LOCAL_MACHINE, PrinterKey(r->name), readOnly);
+    return true;
+}
+
+} // namespace w32test

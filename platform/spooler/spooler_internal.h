@@ -1,0 +1,41 @@
+// The spooler's shared state: printer handles and jobs. Drivers, printers
+// and printer data live in the registry under
+// HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Print, as on Windows,
+// so they are saved and loaded with it.
+#pragma once
+
+#include <w32/spooler.h>
+#include <w32/testing/spooler.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace w32::spooler {
+
+struct PrinterHandle {
+    std::u16string printer; // the printer's name as installed
+    ACCESS_MASK access = 0;
+    bool dead = false; // the printer was deleted
+    int job = -1;      // index into Jobs() of the handle's open job, or -1
+};
+
+std::recursive_mutex& Mutex();
+
+// The live handle behind h, or null with the last error set
+// (ERROR_INVALID_HANDLE).
+PrinterHandle* FromHandle(HANDLE h);
+
+std::vector<w32test::PrintJob>& Jobs();
+
+// The printer's name as installed and its port ("" for an unknown printer).
+std::u16string NameOf(const std::u16string& printer);
+std::u16string PortOf(const std::u16string& printer);
+
+// The Windows path of the file a port writes, "" when it names none.
+std::u16string PortPath(const std::u16string& printer, const std::u16string& port);
+
+// Ends the handle's open job: printed (its bytes go to its file) or aborted.
+bool FinishJob(PrinterHandle& ph, bool print);
+
+} // namespace w32::spooler

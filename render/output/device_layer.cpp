@@ -1,0 +1,611 @@
+#include "render/output/device_layer.h"
+
+#include <cstring>
+
+#include "render/customnt/tvddigfx/pdev.h"
+#include "render/customnt/tvddigfx/pdev_lifecycle.h"
+#include "render/output/output_buffer.h"
+#include "render/output/page_store.h"
+#include "render/pdl/tgcmn/output_links.h"
+#include "render/pdl/tgcmn/tgcmnnt.h"
+
+const BYTE g_DitherPatterns[DITHER_PATTERN_COUNT][8] = {
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, // 0
+    {0x04, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00}, // 1
+    {0x0C, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00}, // 2
+    {0x0C, 0x08, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00}, // 3
+    {0x0C, 0x08, 0x00, 0x00, 0xC0, 0x80, 0x00, 0x00}, // 4
+    {0x0C, 0x0C, 0x00, 0x00, 0xC0, 0x80, 0x00, 0x00}, // 5
+    {0x0C, 0x0C, 0x00, 0x00, 0xC0, 0xC0, 0x00, 0x00}, // 6
+    {0x1C, 0x0C, 0x00, 0x00, 0xC0, 0xC0, 0x00, 0x00}, // 7
+    {0x1C, 0x0C, 0x00, 0x00, 0xC1, 0xC0, 0x00, 0x00}, // 8
+    {0x1C, 0x1C, 0x00, 0x00, 0xC1, 0xC0, 0x00, 0x00}, // 9
+    {0x1C, 0x1C, 0x00, 0x00, 0xC1, 0xC0, 0x00, 0x00}, // 10
+    {0x1C, 0x1C, 0x00, 0x00, 0xC1, 0xC1, 0x00, 0x00}, // 11
+    {0x1C, 0x1C, 0x08, 0x00, 0xC1, 0xC1, 0x00, 0x00}, // 12
+    {0x1C, 0x1C, 0x08, 0x00, 0xC1, 0xC1, 0x80, 0x00}, // 13
+    {0x1C, 0x1C, 0x0C, 0x00, 0xC1, 0xC1, 0x80, 0x00}, // 14
+    {0x1C, 0x1C, 0x0C, 0x00, 0xC1, 0xC1, 0xC0, 0x00}, // 15
+    {0x1C, 0x1E, 0x0C, 0x00, 0xC1, 0xC1, 0xC0, 0x00}, // 16
+    {0x1C, 0x1E, 0x0C, 0x00, 0xC1, 0xE1, 0xC0, 0x00}, // 17
+    {0x1E, 0x1E, 0x0C, 0x00, 0xC1, 0xE1, 0xC0, 0x00}, // 18
+    {0x1E, 0x1E, 0x0C, 0x00, 0xE1, 0xE1, 0xC0, 0x00}, // 19
+    {0x1E, 0x1E, 0x0C, 0x00, 0xE1, 0xE1, 0xC0, 0x04}, // 20
+    {0x1E, 0x1E, 0x0C, 0x40, 0xE1, 0xE1, 0xC0, 0x04}, // 21
+    {0x1E, 0x1E, 0x0C, 0x40, 0xE1, 0xE1, 0xC0, 0x0C}, // 22
+    {0x1E, 0x1E, 0x0C, 0xC0, 0xE1, 0xE1, 0xC0, 0x0C}, // 23
+    {0x1E, 0x1E, 0x1C, 0xC0, 0xE1, 0xE1, 0xC0, 0x0C}, // 24
+    {0x1E, 0x1E, 0x1C, 0xC0, 0xE1, 0xE1, 0xC1, 0x0C}, // 25
+    {0x1E, 0x1E, 0x1E, 0xC0, 0xE1, 0xE1, 0xC1, 0x0C}, // 26
+    {0x1E, 0x1E, 0x1E, 0xC0, 0xE1, 0xE1, 0xE1, 0x0C}, // 27
+    {0x1E, 0x1E, 0x1E, 0xC0, 0xE1, 0xE1, 0xE1, 0x0E}, // 28
+    {0x1E, 0x1E, 0x1E, 0xE0, 0xE1, 0xE1, 0xE1, 0x0E}, // 29
+    {0x1E, 0x1E, 0x1E, 0xE0, 0xE1, 0xE1, 0xE1, 0x1E}, // 30
+    {0x1E, 0x1E, 0x1E, 0xE1, 0xE1, 0xE1, 0xE1, 0x1E}, // 31
+    {0x1E, 0x1E, 0x1E, 0xE1, 0xE1, 0xE1, 0xE1, 0x1F}, // 32
+    {0x1E, 0x1E, 0x1E, 0xF1, 0xE1, 0xE1, 0xE1, 0x1F}, // 33
+    {0x1E, 0x1E, 0x1F, 0xF1, 0xE1, 0xE1, 0xE1, 0x1F}, // 34
+    {0x1E, 0x1E, 0x1F, 0xF1, 0xE1, 0xE1, 0xE1, 0x1F}, // 35
+    {0x1E, 0x1E, 0x1F, 0xF1, 0xE1, 0xE1, 0xF1, 0x1F}, // 36
+    {0x1E, 0x1E, 0x3F, 0xF1, 0xE1, 0xE1, 0xF1, 0x1F}, // 37
+    {0x1E, 0x1E, 0x3F, 0xF1, 0xE1, 0xE1, 0xF3, 0x1F}, // 38
+    {0x1E, 0x1E, 0x3F, 0xF1, 0xE1, 0xE1, 0xF3, 0x3F}, // 39
+    {0x1E, 0x1E, 0x3F, 0xF3, 0xE1, 0xE1, 0xF3, 0x3F}, // 40
+    {0x1F, 0x1E, 0x3F, 0xF3, 0xE1, 0xE1, 0xF3, 0x3F}, // 41
+    {0x1F, 0x1E, 0x3F, 0xF3, 0xF1, 0xE1, 0xF3, 0x3F}, // 42
+    {0x1F, 0x1F, 0x3F, 0xF3, 0xF1, 0xE1, 0xF3, 0x3F}, // 43
+    {0x1F, 0x1F, 0x3F, 0xF3, 0xF1, 0xF1, 0xF3, 0x3F}, // 44
+    {0x1F, 0x1F, 0xBF, 0xF3, 0xF1, 0xF1, 0xF3, 0x3F}, // 45
+    {0x1F, 0x1F, 0xBF, 0xF3, 0xF1, 0xF1, 0xFB, 0x3F}, // 46
+    {0x1F, 0x1F, 0xFF, 0xF3, 0xF1, 0xF1, 0xFB, 0x3F}, // 47
+    {0x1F, 0x1F, 0xFF, 0xF3, 0xF1, 0xF1, 0xFF, 0x3F}, // 48
+    {0x1F, 0x3F, 0xFF, 0xF3, 0xF1, 0xF1, 0xFF, 0x3F}, // 49
+    {0x1F, 0x3F, 0xFF, 0xF3, 0xF1, 0xF3, 0xFF, 0x3F}, // 50
+    {0x3F, 0x3F, 0xFF, 0xF3, 0xF1, 0xF3, 0xFF, 0x3F}, // 51
+    {0x3F, 0x3F, 0xFF, 0xF3, 0xF3, 0xF3, 0xFF, 0x3F}, // 52
+    {0x3F, 0x3F, 0xFF, 0xF3, 0xF3, 0xF3, 0xFF, 0x7F}, // 53
+    {0x3F, 0x3F, 0xFF, 0xF7, 0xF3, 0xF3, 0xFF, 0x7F}, // 54
+    {0x3F, 0x3F, 0xFF, 0xF7, 0xF3, 0xF3, 0xFF, 0xFF}, // 55
+    {0x3F, 0x3F, 0xFF, 0xFF, 0xF3, 0xF3, 0xFF, 0xFF}, // 56
+    {0x3F, 0xBF, 0xFF, 0xFF, 0xF3, 0xF3, 0xFF, 0xFF}, // 57
+    {0x3F, 0xBF, 0xFF, 0xFF, 0xF3, 0xFB, 0xFF, 0xFF}, // 58
+    {0x3F, 0xFF, 0xFF, 0xFF, 0xF3, 0xFB, 0xFF, 0xFF}, // 59
+    {0x3F, 0xFF, 0xFF, 0xFF, 0xF3, 0xFF, 0xFF, 0xFF}, // 60
+    {0x7F, 0xFF, 0xFF, 0xFF, 0xF3, 0xFF, 0xFF, 0xFF}, // 61
+    {0x7F, 0xFF, 0xFF, 0xFF, 0xF7, 0xFF, 0xFF, 0xFF}, // 62
+    {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, // 63
+};
+
+const COLORADJUSTMENT g_DefaultColorAdjustment = {
+    sizeof(COLORADJUSTMENT), 0, 0, 10000, 10000, 10000, 0, 10000, 0, 0, 0, 0};
+
+namespace {
+
+// Logical pages on one sheet, by lpLayout; layouts without a row have no
+// limit.
+struct SHEET_PAGES_ROW {
+    BYTE layout;
+    BYTE pages;
+};
+constexpr SHEET_PAGES_ROW kSheetPages[] = {
+    {1, 1}, {2, 1}, {3, 2}, {4, 4}, {5, 6}, {6, 9}, {7, 16}, {8, 2}, {9, 2}, {10, 4}, {11, 4}, {12, 4}, {13, 4}, {0, 0},
+};
+
+constexpr BYTE kOverlayCreate = 2;
+constexpr BYTE kOverlayPrint = 3;
+constexpr BYTE kStoreOrderBooklet = 4;
+constexpr LONG kFullScale = 10000;
+constexpr ROP4 kRopAndSource = 0x8888;     // the bitmap ANDed onto the page
+constexpr ROP4 kRopWatermarkGray = 0xE2E2; // the brush where the source is set
+constexpr ULONG kWatermarkGray = 0x808080;
+constexpr int kWatermarkPattern = 32;
+constexpr ULONG kWhite = 0xFFFFFFFF;
+
+// Layout area: the scale, the stored sheet orientation and the page
+// placements (left, top, right, bottom per cell).
+constexpr DWORD kLayoutScaleOffset = 4;
+constexpr DWORD kLayoutOrientationOffset = 10;
+constexpr DWORD kLayoutPlacementsOffset = 276;
+constexpr int kLayoutCells = 16;
+
+PDEV* PdevOf(SURFOBJ* pso) {
+    return pso ? reinterpret_cast<PDEV*>(pso->dhpdev) : nullptr;
+}
+
+bool IsVector(const PDEV* pdev) {
+    return pdev->devmode.lpGraphicsMode == GRAPHICS_VECTOR;
+}
+
+// The PDEV of a call, or null after ERROR_INVALID_PARAMETER.
+PDEV* ValidPdev(SURFOBJ* pso) {
+    PDEV* pdev = PdevOf(pso);
+    if (IsValidPdev(pdev)) return pdev;
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+}
+
+// The common rule of the drawing calls.
+enum class Gate { Fail, Skip, Draw };
+Gate CheckDrawing(PDEV* pdev) {
+    if (!IsValidPdev(pdev)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return Gate::Fail;
+    }
+    if (pdev->flags & PDEV_OUTPUT_FAILED) return Gate::Fail;
+    if (pdev->flags & PDEV_SKIP_OUTPUT) return Gate::Skip;
+    return Gate::Draw;
+}
+
+// Sends the pending data as a data record.
+BOOL Flush(PDEV* pdev) {
+    pdev->recordType = RECORD_DATA;
+    return FlushOutputRecord(pdev);
+}
+
+// Sends a control record after the pending data; data records follow.
+BOOL SendControl(PDEV* pdev, BYTE type) {
+    BOOL flushed = Flush(pdev);
+    pdev->recordType = type;
+    BOOL sent = FlushOutputRecord(pdev);
+    pdev->recordType = RECORD_DATA;
+    return flushed && sent;
+}
+
+BOOL BeginSection(PDEV* pdev, SHORT section) {
+    pdev->section = section;
+    return SendControl(pdev, RECORD_SECTION);
+}
+
+// Copies the document name into the PDEV's pool (none for null). FALSE when
+// the copy cannot be allocated.
+BOOL KeepDocumentName(PDEV* pdev, LPCWSTR name) {
+    PoolFree(pdev->pool, pdev->documentName);
+    pdev->documentName = nullptr;
+    if (!name) return TRUE;
+    DWORD length = 0;
+    while (name[length])
+        ++length;
+    if (length >= 0x7FFFFFFE / sizeof(WCHAR)) return FALSE;
+    auto* copy = static_cast<WCHAR*>(PoolAlloc(pdev->pool, (length + 1) * sizeof(WCHAR)));
+    if (!copy) return FALSE;
+    memcpy(copy, name, (length + 1) * sizeof(WCHAR));
+    pdev->documentName = copy;
+    return TRUE;
+}
+
+// Opens the output of a document: the open record, section 1 and the
+// page-language start of the document. FALSE when the open record fails.
+BOOL OpenOutput(PDEV* pdev) {
+    if (pdev->flags & PDEV_OUTPUT_OPEN) {
+        SendControl(pdev, RECORD_CLOSE);
+        pdev->flags &= ~PDEV_OUTPUT_OPEN;
+    }
+    const DRV_DEVMODE& dm = pdev->devmode;
+    pdev->openCopies = 1;
+    pdev->orderMode = dm.bStoreOrder == kStoreOrderBooklet ? ORDER_BOOKLET : ORDER_PASS_THROUGH;
+    pdev->overlayMode = dm.lpOverlay == kOverlayCreate  ? OVERLAY_CREATE
+                        : dm.lpOverlay == kOverlayPrint ? OVERLAY_PRINT
+                                                        : OVERLAY_NONE;
+    if (!SendControl(pdev, RECORD_OPEN)) return FALSE;
+    pdev->flags |= PDEV_OUTPUT_OPEN;
+    BeginSection(pdev, SECTION_JOB_HEADER);
+    PdlStartDoc(pdev, pdev->documentName);
+    if (dm.lpOverlay == kOverlayCreate) PdlDisableJobWrapper(pdev);
+    return TRUE;
+}
+
+bool BeginsSheet(const PDEV* pdev, DWORD page) {
+    const DRV_DEVMODE& dm = pdev->devmode;
+    return dm.bStoreOrder == kStoreOrderBooklet || dm.lpLayout == 1 || IsFirstCellOfSheet(page, dm.lpLayout);
+}
+
+// Scale and cell offsets of the page just started.
+void PlacePage(PDEV* pdev) {
+    const DRV_DEVMODE& dm = pdev->devmode;
+    pdev->cellX = 0;
+    pdev->cellY = 0;
+    if (dm.ZoomCheck == 0 && dm.Layout_Check == 0) {
+        pdev->scale = kFullScale;
+        return;
+    }
+    pdev->scale = ComputeNupLayout(pdev);
+    if (pdev->scale == kFullScale) return;
+    SHORT sheetOrientation;
+    memcpy(&sheetOrientation, pdev->layoutArea + kLayoutOrientationOffset, sizeof sheetOrientation);
+    int cell = GetNupCellPosition(pdev->pageCounter, dm.lpLayout, dm.lpOrder, sheetOrientation);
+    if (cell < 0 || cell >= kLayoutCells) cell = 0;
+    LONG placement[4];
+    memcpy(placement, pdev->layoutArea + kLayoutPlacementsOffset + cell * sizeof placement, sizeof placement);
+    pdev->cellX = placement[0];
+    pdev->cellY = placement[1];
+}
+
+// The end of a sheet's output: clip reset, section 4 and, unless a form file
+// is being created, the page end.
+void CloseSheet(PDEV* pdev) {
+    Flush(pdev);
+    PdlResetClip(pdev);
+    Flush(pdev);
+    BeginSection(pdev, SECTION_PAGE_CLOSE);
+    if (pdev->devmode.lpOverlay != kOverlayCreate) PdlEndPage(pdev);
+    Flush(pdev);
+}
+
+bool CollectsSheets(const PDEV* pdev) {
+    return IsVector(pdev) && pdev->devmode.lpLayout != 1 && pdev->devmode.bStoreOrder != kStoreOrderBooklet;
+}
+
+void EndNupPage(PDEV* pdev, SURFOBJ* pso) {
+    pdev->flags &= ~PDEV_PAGE_STARTED;
+    if (CollectsSheets(pdev)) {
+        if (!IsLastCellOfSheet(pdev->pageCounter, pdev->devmode.lpLayout)) return;
+        DrawNupFrameLines(pso, pdev);
+    }
+    CloseSheet(pdev);
+}
+
+BYTE* RowOf(SURFOBJ* pso, LONG y) {
+    return static_cast<BYTE*>(pso->pvScan0) + y * pso->lDelta;
+}
+
+LONG RowBytes(const SURFOBJ* pso) {
+    return pso->lDelta < 0 ? -pso->lDelta : pso->lDelta;
+}
+
+void PaintWhite(SURFOBJ* pso) {
+    if (!pso || !pso->pvScan0) return;
+    for (LONG y = 0; y < pso->sizlBitmap.cy; ++y)
+        memset(RowOf(pso, y), 0xFF, RowBytes(pso));
+}
+
+// The page bitmap of a raster page goes out, with the watermark when it
+// applies. FALSE when the flush fails.
+BOOL SendPageBitmap(PDEV* pdev, SURFOBJ* pso) {
+    DRV_DEVMODE& dm = pdev->devmode;
+    RECTL rect = {0, 0, pso->sizlBitmap.cx, pso->sizlBitmap.cy};
+    bool watermark = dm.bWatermarkIndex != 0 && dm.Watermark_Use != 0 && (dm.FirstPageOnly == 0 || pdev->pageCounter < 2);
+    if (watermark && pso->pvScan0 && dm.lpWatermarkOrder == 1) {
+        for (LONG y = 0; y < pso->sizlBitmap.cy; ++y) {
+            BYTE* row = RowOf(pso, y);
+            for (LONG i = 0; i < RowBytes(pso); ++i)
+                row[i] = static_cast<BYTE>(~row[i]);
+        }
+        BYTE printMode = dm.bPrintMode;
+        dm.bPrintMode = 2;
+        FillRectOnSurface(pdev, pso, rect, kRopWatermarkGray, kWatermarkGray);
+        dm.bPrintMode = printMode;
+    } else {
+        if (watermark && pso->pvScan0) {
+            for (LONG y = 0; y < pso->sizlBitmap.cy; ++y) {
+                BYTE* row = RowOf(pso, y);
+                BYTE pattern = g_DitherPatterns[kWatermarkPattern][y % 8];
+                for (LONG i = 0; i < RowBytes(pso); ++i)
+                    row[i] |= pattern;
+            }
+        }
+        FillRectOnSurface(pdev, pso, rect, kRopAndSource, 0);
+    }
+    return Flush(pdev);
+}
+
+// True when a destination surface is the device's own (its drawing surface
+// or a device surface), not an engine bitmap of its own.
+bool IsDeviceDestination(SURFOBJ* pso) {
+    if (pso->iType != STYPE_BITMAP) return true;
+    PDEV* pdev = PdevOf(pso);
+    return IsValidPdev(pdev) && pdev->surface == pso->hsurf;
+}
+
+} // namespace
+
+int PagesPerSheet(BYTE layout) {
+    for (const SHEET_PAGES_ROW& row : kSheetPages) {
+        if (row.layout == 0) break;
+        if (row.layout == layout) return row.pages;
+    }
+    return 0;
+}
+
+void DevWriteRaw(PDEV* pdev, const void* bytes, DWORD count) {
+    PdlWriteBytes(pdev, bytes, count);
+}
+
+// ---------------------------------------------------------------------------
+// Drawing calls.
+
+BOOL DevBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg,
+               POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4) {
+    PDEV* pdev = PdevOf(psoTrg);
+    switch (CheckDrawing(pdev)) {
+    case Gate::Fail: return FALSE;
+    case Gate::Skip: return TRUE;
+    case Gate::Draw: break;
+    }
+    if (IsVector(pdev))
+        return PdlBitBlt(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
+    return EngBitBlt(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
+}
+
+BOOL DevStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                   COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask,
+                   ULONG mode) {
+    PDEV* pdev = PdevOf(psoDest);
+    switch (CheckDrawing(pdev)) {
+    case Gate::Fail: return FALSE;
+    case Gate::Skip: return TRUE;
+    case Gate::Draw: break;
+    }
+    if (IsVector(pdev))
+        return PdlStretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, mode);
+    COLORADJUSTMENT adjustment = pca ? *pca : g_DefaultColorAdjustment;
+    return EngStretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, &adjustment, pptlHTOrg, prclDest, prclSrc, pptlMask,
+                         HALFTONE);
+}
+
+BOOL DevCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest, POINTL* pptlSrc) {
+    if (!psoDest || !psoSrc || !prclDest) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // A read-back from the device: the device holds no bits, the page is white.
+    if (psoSrc->iType != STYPE_BITMAP) return EngEraseSurface(psoDest, prclDest, kWhite);
+    if (!IsDeviceDestination(psoDest)) return EngCopyBits(psoDest, psoSrc, pco, pxlo, prclDest, pptlSrc);
+    PDEV* pdev = PdevOf(psoDest);
+    switch (CheckDrawing(pdev)) {
+    case Gate::Fail: return FALSE;
+    case Gate::Skip: return TRUE;
+    case Gate::Draw: break;
+    }
+    if (IsVector(pdev)) return PdlCopyBits(psoDest, psoSrc, pco, pxlo, prclDest, pptlSrc);
+
+    POINTL source = pptlSrc ? *pptlSrc : POINTL{0, 0};
+    const LONG width = prclDest->right - prclDest->left, height = prclDest->bottom - prclDest->top;
+    const SIZEL size = psoSrc->sizlBitmap;
+    if (source.x == 0 && source.y == 0 && prclDest->left >= 0 && prclDest->top >= 0 && width == size.cx &&
+        height == size.cy && psoSrc->iBitmapFormat == BMF_1BPP)
+        return EngCopyBits(psoDest, psoSrc, pco, pxlo, prclDest, pptlSrc);
+    // Clip the source rectangle to the source bitmap, moving the destination
+    // by the same amounts.
+    RECTL dest = *prclDest;
+    RECTL src = {source.x, source.y, source.x + width, source.y + height};
+    if (src.left < 0) dest.left -= src.left, src.left = 0;
+    if (src.top < 0) dest.top -= src.top, src.top = 0;
+    if (src.right > size.cx) dest.right -= src.right - size.cx, src.right = size.cx;
+    if (src.bottom > size.cy) dest.bottom -= src.bottom - size.cy, src.bottom = size.cy;
+    if (dest.left >= dest.right || dest.top >= dest.bottom) return TRUE;
+    COLORADJUSTMENT adjustment = g_DefaultColorAdjustment;
+    POINTL origin = {0, 0};
+    return EngStretchBlt(psoDest, psoSrc, nullptr, pco, pxlo, &adjustment, &origin, &dest, &src, nullptr, HALFTONE);
+}
+
+BOOL DevTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
+                BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
+    if (!pso || !pstro || !pfo) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    PDEV* pdev = PdevOf(pso);
+    switch (CheckDrawing(pdev)) {
+    case Gate::Fail: return FALSE;
+    case Gate::Skip: return TRUE;
+    case Gate::Draw: break;
+    }
+    if (IsVector(pdev))
+        return PdlTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
+    return EngTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
+}
+
+BOOL DevStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
+                   LINEATTRS* plineattrs, MIX mix) {
+    switch (CheckDrawing(PdevOf(pso))) {
+    case Gate::Fail: return FALSE;
+    case Gate::Skip: return TRUE;
+    case Gate::Draw: break;
+    }
+    return PdlStrokePath(pso, ppo, pco, pxo, pbo, pptlBrushOrg, plineattrs, mix);
+}
+
+BOOL DevFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix,
+                 FLONG options) {
+    switch (CheckDrawing(PdevOf(pso))) {
+    case Gate::Fail: return FALSE;
+    case Gate::Skip: return TRUE;
+    case Gate::Draw: break;
+    }
+    return PdlFillPath(pso, ppo, pco, pbo, pptlBrushOrg, mix, options);
+}
+
+BOOL DevStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
+                          LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill,
+                          FLONG options) {
+    switch (CheckDrawing(PdevOf(pso))) {
+    case Gate::Fail: return FALSE;
+    case Gate::Skip: return TRUE;
+    case Gate::Draw: break;
+    }
+    return PdlStrokeAndFillPath(pso, ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill, options);
+}
+
+BOOL DevRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ* psoMask, XLATEOBJ* pxlo,
+                     ULONG hatch) {
+    return PdlRealizeBrush(pbo, psoTarget, psoPattern, psoMask, pxlo, hatch);
+}
+
+ULONG DevGetGlyphMode(DHPDEV dhpdev, FONTOBJ* pfo) {
+    return PdlGetGlyphMode(dhpdev, pfo);
+}
+
+ULONG DitherToPattern(ULONG rgb, ULONG* brushBits) {
+    ULONG gray = (5 * (rgb & 0xFF) + 9 * ((rgb >> 8) & 0xFF) + 2 * ((rgb >> 16) & 0xFF)) >> 4;
+    BYTE low = static_cast<BYTE>(gray);
+    if (low == 0 || low == 0xFF || !brushBits) return DCR_HALFTONE;
+    BYTE* rows = reinterpret_cast<BYTE*>(brushBits);
+    for (int i = 0; i < 8; ++i)
+        rows[i * 4] = g_DitherPatterns[gray / 4][i];
+    return DCR_DRIVER;
+}
+
+ULONG DevDitherColor(DHPDEV dhpdev, ULONG mode, ULONG rgb, ULONG* brushBits) {
+    PDEV* pdev = reinterpret_cast<PDEV*>(dhpdev);
+    if (IsValidPdev(pdev) && !IsVector(pdev)) return DitherToPattern(rgb, brushBits);
+    return PdlDitherColor(pdev, mode, rgb, brushBits);
+}
+
+ULONG DevDrawEscape(SURFOBJ* pso, ULONG escape, CLIPOBJ* pco, RECTL* rect, ULONG inSize, PVOID in) {
+    if (escape == QUERYESCSUPPORT) {
+        WORD queried = 0;
+        if (in && inSize >= sizeof queried) memcpy(&queried, in, sizeof queried);
+        if (queried == QUERYESCSUPPORT) return 1;
+        return PdlDrawEscape(pso, escape, pco, rect, inSize, in);
+    }
+    DWORD code = escape;
+    if (PdlDrawEscape(pso, QUERYESCSUPPORT, pco, rect, sizeof code, &code) != 1) return 0;
+    return PdlDrawEscape(pso, escape, pco, rect, inSize, in);
+}
+
+// ---------------------------------------------------------------------------
+// Band transfer.
+
+BOOL FillRectOnSurface(PDEV* pdev, SURFOBJ* surface, const RECTL& rect, ROP4 rop4, ULONG brushColor) {
+    HSURF temp = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(pdev), surface->sizlBitmap, BMF_24BPP);
+    if (!temp) return TRUE;
+    EngAssociateSurface(temp, static_cast<HDEV>(pdev->engineDevice), VECTOR_SURFACE_HOOKS);
+    if (SURFOBJ* target = EngLockSurface(temp)) {
+        BRUSHOBJ brush = {brushColor, nullptr, 0};
+        POINTL source = {0, 0}, brushOrigin = {0, 0};
+        RECTL dest = rect;
+        PdlBitBlt(target, surface, nullptr, nullptr, nullptr, &dest, &source, nullptr, &brush, &brushOrigin, rop4);
+        EngUnlockSurface(target);
+    }
+    EngDeleteSurface(temp);
+    return TRUE;
+}
+
+BOOL DrawRectOnSurface(PDEV* pdev, SURFOBJ* surface, const RECTL& rect) {
+    return FillRectOnSurface(pdev, surface, rect, 0, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Document, page and band calls.
+
+BOOL DevStartDoc(SURFOBJ* pso, LPCWSTR documentName) {
+    PDEV* pdev = ValidPdev(pso);
+    if (!pdev) return FALSE;
+    pdev->flags |= PDEV_DOCUMENT_STARTED;
+    if (!(pdev->flags & PDEV_RESET)) {
+        // A new document: drawing is no longer skipped for a form whose first
+        // sheet an earlier document captured.
+        pdev->flags &= ~(PDEV_SKIP_OUTPUT | PDEV_PAGE_STARTED);
+        pdev->pageCounter = 0;
+        if (!KeepDocumentName(pdev, documentName)) return FALSE;
+    }
+    if (pdev->pageCounter == 0 && !OpenOutput(pdev)) {
+        pdev->flags &= ~PDEV_DOCUMENT_STARTED;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL DevStartPage(SURFOBJ* pso) {
+    PDEV* pdev = ValidPdev(pso);
+    if (!pdev) return FALSE;
+    if (pdev->flags & PDEV_OUTPUT_FAILED) return FALSE;
+    if (pdev->flags & PDEV_PAGE_STARTED) return TRUE;
+    const DRV_DEVMODE& dm = pdev->devmode;
+    if (!IsVector(pdev)) PaintWhite(pso);
+
+    // StartNupPage
+    pdev->flags |= PDEV_PAGE_STARTED;
+    DWORD page = ++pdev->pageCounter;
+
+    // A form file captures the first sheet only.
+    if (dm.lpOverlay == kOverlayCreate) {
+        int limit = PagesPerSheet(dm.lpLayout);
+        if (limit != 0 && page > static_cast<DWORD>(limit)) {
+            pdev->flags |= PDEV_SKIP_OUTPUT;
+            return TRUE;
+        }
+    }
+    if (page == 1) {
+        PdlWriteJobHeader(pdev, pdev->documentName);
+        Flush(pdev);
+        if (dm.lpOverlay == kOverlayPrint) {
+            PdlBeginOverlayMacro(pdev, nullptr, 0, static_cast<DWORD>(dm.OverlayFileSize));
+            Flush(pdev);
+            SendControl(pdev, RECORD_EMBED_OVERLAY);
+            PdlEndOverlayMacro(pdev);
+        }
+    }
+    BeginSection(pdev, SECTION_PAGE_OPEN);
+    if (BeginsSheet(pdev, page)) {
+        PdlStartPage(pdev, static_cast<int>(page & 1), dm.lpOverlay == kOverlayCreate);
+        if (dm.lpOverlay == kOverlayPrint) PdlRunOverlayMacro(pdev, nullptr, 0);
+    }
+    Flush(pdev);
+    BeginSection(pdev, SECTION_PAGE_BODY);
+    PlacePage(pdev);
+    return (pdev->flags & PDEV_OUTPUT_FAILED) ? FALSE : TRUE;
+}
+
+BOOL DevStartBanding(SURFOBJ* pso, POINTL* origin) {
+    BOOL started = DevStartPage(pso);
+    if (PDEV* pdev = PdevOf(pso); IsValidPdev(pdev)) pdev->bandIndex = 0;
+    if (origin) *origin = POINTL{0, 0};
+    return started;
+}
+
+BOOL DevSendPage(SURFOBJ* pso) {
+    PDEV* pdev = ValidPdev(pso);
+    if (!pdev) return FALSE;
+    if (!(pdev->flags & PDEV_PAGE_STARTED)) return TRUE;
+    if (!IsVector(pdev) && !SendPageBitmap(pdev, pso)) return FALSE;
+    EndNupPage(pdev, pso);
+    Flush(pdev);
+    return (pdev->flags & PDEV_OUTPUT_FAILED) ? FALSE : TRUE;
+}
+
+BOOL DevNextBand(SURFOBJ* pso, POINTL* origin) {
+    PDEV* pdev = ValidPdev(pso);
+    if (!pdev) return FALSE;
+    if (pdev->flags & PDEV_OUTPUT_FAILED) return FALSE;
+    const LONG bandHeight = pso->sizlBitmap.cy, bandWidth = pso->sizlBitmap.cx;
+    const LONG top = pdev->bandIndex * bandHeight;
+    const LONG next = top + bandHeight;
+    const bool raster = !IsVector(pdev);
+    if (next <= pdev->pageHeight) {
+        if (raster) {
+            FillRectOnSurface(pdev, pso, RECTL{0, top, bandWidth, next}, kRopAndSource, 0);
+            if (!Flush(pdev)) return FALSE;
+            PaintWhite(pso);
+        }
+        ++pdev->bandIndex;
+        if (origin) *origin = POINTL{0, next};
+        return TRUE;
+    }
+    // The last band: only its rows that lie on the page go out.
+    if (origin) *origin = POINTL{-1, -1};
+    if (raster && top < pdev->pageHeight)
+        FillRectOnSurface(pdev, pso, RECTL{0, top, bandWidth, pdev->pageHeight}, kRopAndSource, 0);
+    if (!Flush(pdev)) return FALSE;
+    if (pdev->flags & PDEV_PAGE_STARTED) EndNupPage(pdev, pso);
+    return (pdev->flags & PDEV_OUTPUT_FAILED) ? FALSE : TRUE;
+}
+
+BOOL DevEndDoc(SURFOBJ* pso, FLONG) {
+    PDEV* pdev = ValidPdev(pso);
+    if (!pdev) return FALSE;
+    if (pdev->flags & PDEV_OUTPUT_OPEN) {
+        const DRV_DEVMODE& dm = pdev->devmode;
+        if (CollectsSheets(pdev) && !IsLastCellOfSheet(pdev->pageCounter, dm.lpLayout)) {
+            DrawNupFrameLines(pso, pdev);
+            CloseSheet(pdev);
+        }
+        BeginSection(pdev, SECTION_TRAILER);
+        PdlEndDoc(pdev);
+        Flush(pdev);
+        SendControl(pdev, RECORD_FINISH);
+        SendControl(pdev, RECORD_CLOSE);
+    }
+    pdev->flags &= ~(PDEV_OUTPUT_OPEN | PDEV_DOCUMENT_STARTED | PDEV_RESET | PDEV_PAGE_STARTED);
+    return (pdev->flags & PDEV_OUTPUT_FAILED) ? FALSE : TRUE;
+}

@@ -1,0 +1,121 @@
+#include "render/output/output_buffer.h"
+
+#include <cstring>
+
+#include "render/customnt/tvddigfx/pdev.h"
+#include "render/output/output_channel.h"
+
+namespace {
+
+// Hands a record to the channel; true when it took all of it.
+bool SendRecord(PDEV* pdev, const BYTE* record, DWORD length) {
+    DWORD taken = 0;
+    return HandleChannelRecord(pdev->outputChannel, record, length, &taken) && taken == length;
+}
+
+// Sends the pending data as one data record and empties the record either way.
+bool SendDataRecord(PDEV* pdev) {
+    if (pdev->recordUsed == 0 || (pdev->flags & PDEV_OUTPUT_FAILED)) return true;
+    WORD used = static_cast<WORD>(pdev->recordUsed);
+    pdev->recordBuffer[0] = RECORD_DATA;
+    pdev->recordBuffer[1] = RECORD_HEADER_SIZE;
+    memcpy(pdev->recordBuffer + 2, &used, sizeof used);
+    bool ok = SendRecord(pdev, pdev->recordBuffer, pdev->recordUsed + RECORD_HEADER_SIZE);
+    if (!ok) pdev->flags |= PDEV_OUTPUT_FAILED;
+    ResetOutputBuffer(pdev);
+    return ok;
+}
+
+void Append(PDEV* pdev, const BYTE* bytes, DWORD count) {
+    memcpy(pdev->recordBuffer + pdev->recordWritePosition, bytes, count);
+    pdev->recordWritePosition += count;
+    pdev->recordUsed += count;
+}
+
+bool SendOpenRecord(PDEV* pdev) {
+    OPEN_RECORD open = {};
+    open.type = RECORD_OPEN;
+    open.headerLength = 21;
+    open.orderMode = pdev->orderMode;
+    open.copies = pdev->openCopies;
+    open.overlayMode = pdev->overlayMode;
+    memcpy(open.overlayFile, pdev->devmode.szOverlayFile, sizeof open.overlayFile);
+    open.overlayFile[MAX_PATH - 1] = 0;
+    LONG size = pdev->devmode.OverlayFileSize;
+    open.overlayFileSize = static_cast<DWORD>(size);
+
+    // The previous job's channel is replaced.
+    DestroyOutputChannel(pdev->outputChannel);
+    pdev->outputChannel = CreateOutputChannel(pdev->printer);
+    if (!pdev->outputChannel) return false;
+    BYTE record[OPEN_RECORD_SIZE];
+    memcpy(record, &open, sizeof record);
+    return SendRecord(pdev, record, sizeof record);
+}
+
+} // namespace
+
+void ResetOutputBuffer(PDEV* pdev) {
+    pdev->recordUsed = 0;
+    pdev->recordCapacity = RECORD_CAPACITY;
+    pdev->recordWritePosition = RECORD_HEADER_SIZE;
+}
+
+BOOL BufferOutput(PDEV* pdev, const void* bytes, WORD count) {
+    if (pdev->flags & PDEV_OUTPUT_FAILED) return 0;
+    if (pdev->flags & PDEV_SKIP_OUTPUT) return 1;
+    if (!bytes && count) return 0;
+    const BYTE* p = static_cast<const BYTE*>(bytes);
+    if (pdev->recordUsed + count <= pdev->recordCapacity) {
+        Append(pdev, p, count);
+        return 1;
+    }
+    if (!SendDataRecord(pdev)) return 0;
+    if (count <= pdev->recordCapacity) {
+        Append(pdev, p, count);
+        return 1;
+    }
+    DWORD left = count;
+    while (left > 0) {
+        DWORD piece = left < pdev->recordCapacity ? left : pdev->recordCapacity;
+        Append(pdev, p, piece);
+        if (!SendDataRecord(pdev)) return 0;
+        p += piece;
+        left -= piece;
+    }
+    return 1;
+}
+
+BOOL FlushOutputRecord(PDEV* pdev) {
+    switch (pdev->recordType) {
+    case RECORD_OPEN:
+        return SendOpenRecord(pdev) ? 1 : 0;
+    case RECORD_SECTION: {
+        SECTION_RECORD section = {RECORD_SECTION, SECTION_RECORD_SIZE, 0, pdev->section};
+        BYTE record[SECTION_RECORD_SIZE];
+        memcpy(record, &section, sizeof record);
+        return SendRecord(pdev, record, sizeof record) ? 1 : 0;
+    }
+    case RECORD_FINISH:
+    case RECORD_CLOSE:
+    case RECORD_EMBED_OVERLAY: {
+        BYTE record[CONTROL_RECORD_SIZE] = {pdev->recordType, CONTROL_RECORD_SIZE, 0, 0};
+        bool ok = SendRecord(pdev, record, sizeof record);
+        if (!ok && pdev->recordType == RECORD_FINISH) pdev->flags |= PDEV_OUTPUT_FAILED;
+        return ok ? 1 : 0;
+    }
+    default:
+        return SendDataRecord(pdev) ? 1 : 0;
+    }
+}
+
+void ReleaseOutputChannel(PDEV* pdev) {
+    DestroyOutputChannel(pdev->outputChannel);
+    pdev->outputChannel = nullptr;
+}
+
+void HandOverOutputChannel(PDEV* newPdev, PDEV* oldPdev) {
+    if (newPdev->outputChannel != oldPdev->outputChannel) DestroyOutputChannel(newPdev->outputChannel);
+    newPdev->outputChannel = oldPdev->outputChannel;
+    oldPdev->outputChannel = nullptr;
+}

@@ -1,0 +1,33 @@
+// The output record buffer of a PDEV: bytes routed to the output collect in
+// records of at most 4,092 data bytes, each handed whole to the job's output
+// channel. The device layer sends the control records (open, section,
+// finish, close, embed overlay form) through FlushOutputRecord.
+#pragma once
+
+#include <w32/windows.h>
+
+struct PDEV;
+
+// Empty record: bytes used 0, capacity 4,092, write position at the first
+// data byte after the record header.
+void ResetOutputBuffer(PDEV* pdev);
+
+// The PDEV's write callback: appends count bytes (at most 65,535), sending
+// full records to the channel. Returns 1, or 0 once the output has failed.
+// While the skip-output flag is set it keeps nothing and returns 1.
+BOOL BufferOutput(PDEV* pdev, const void* bytes, WORD count);
+
+// Sends one record of the kind the PDEV's record type names: open (1, with
+// the PDEV's order mode, copies and overlay form; makes a new channel),
+// section (2), finish (4), close (5), embed overlay form (6), otherwise the
+// pending data. A data record the channel refuses sets the output-failed
+// flag; so does a finish whose replay fails, so that the end of the document
+// reports the lost job. Returns 1 on success, 0 on failure.
+BOOL FlushOutputRecord(PDEV* pdev);
+
+// Frees the PDEV's output channel (with its page store) and forgets it.
+void ReleaseOutputChannel(PDEV* pdev);
+
+// Moves the output channel of a PDEV being reset to its successor; the old
+// PDEV no longer owns it.
+void HandOverOutputChannel(PDEV* newPdev, PDEV* oldPdev);

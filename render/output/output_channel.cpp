@@ -1,0 +1,136 @@
+#include "render/output/output_channel.h"
+
+#include <cstring>
+
+#include "render/output/locked_memory.h"
+
+namespace {
+
+// The sink of an overlay form being created.
+BOOL WriteFileSink(HANDLE file, LPVOID bytes, DWORD count, LPDWORD written) {
+    return WriteFile(file, bytes, count, written, nullptr);
+}
+
+BOOL WritePrinterSink(HANDLE printer, LPVOID bytes, DWORD count, LPDWORD written) {
+    return WritePrinter(printer, bytes, count, written);
+}
+
+int OpenChannel(OUTPUT_CHANNEL* channel, const BYTE* record, DWORD length) {
+    if (length < OPEN_RECORD_SIZE) return 0;
+    OPEN_RECORD open;
+    memcpy(&open, record, sizeof open);
+    WCHAR name[MAX_PATH];
+    memcpy(name, open.overlayFile, sizeof name);
+    name[MAX_PATH - 1] = 0;
+
+    // A channel opened twice keeps one store and one form file.
+    DestroyPageStore(channel->store);
+    channel->store = nullptr;
+    if (channel->overlayFile != INVALID_HANDLE_VALUE && channel->overlayFile)
+        CloseHandle(channel->overlayFile);
+    channel->overlayFile = INVALID_HANDLE_VALUE;
+
+    if (open.overlayMode == 2) {
+        DeleteFileW(name);
+        channel->overlayFile =
+            CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        channel->sinkContext = channel->overlayFile;
+        channel->sink = WriteFileSink;
+    } else if (open.overlayMode == 3) {
+        channel->overlayFile = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    channel->store = CreatePageStore(channel->sinkContext, open.orderMode, open.copies, channel->sink);
+    return channel->store ? 1 : 0;
+}
+
+// Copies the whole open overlay form file into the store.
+int EmbedOverlay(OUTPUT_CHANNEL* channel) {
+    if (channel->overlayFile == INVALID_HANDLE_VALUE) return 0;
+    DWORD size = GetFileSize(channel->overlayFile, nullptr);
+    if (size == INVALID_FILE_SIZE) return 0;
+    if (size == 0) return 1;
+    BYTE* buffer = static_cast<BYTE*>(AllocLockedZero(EMBED_BUFFER_SIZE));
+    if (!buffer) return 0;
+    DWORD copied = 0;
+    if (SetFilePointer(channel->overlayFile, 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER) {
+        while (copied < size) {
+            DWORD read = 0;
+            if (!ReadFile(channel->overlayFile, buffer, EMBED_BUFFER_SIZE, &read, nullptr) || read == 0)
+                break;
+            LONG written = WritePageStore(channel->store, buffer, read);
+            if (written == STORE_SHORT_WRITE) channel->store = nullptr;
+            if (written > 0) copied += static_cast<DWORD>(written);
+            if (written != static_cast<LONG>(read) || read < EMBED_BUFFER_SIZE) break;
+        }
+    }
+    FreeLocked(buffer);
+    return copied == size ? 1 : 0;
+}
+
+} // namespace
+
+OUTPUT_CHANNEL* CreateOutputChannel(HANDLE printer) {
+    OUTPUT_CHANNEL* channel = static_cast<OUTPUT_CHANNEL*>(AllocLockedZero(sizeof(OUTPUT_CHANNEL)));
+    if (!channel) return nullptr;
+    channel->signature = OUTPUT_CHANNEL_SIGNATURE;
+    channel->sinkContext = printer;
+    channel->sink = WritePrinterSink;
+    channel->overlayFile = INVALID_HANDLE_VALUE;
+    return channel;
+}
+
+int HandleChannelRecord(OUTPUT_CHANNEL* channel, const BYTE* record, DWORD length, DWORD* taken) {
+    if (taken) *taken = 0;
+    if (!channel || !record || length < CONTROL_RECORD_SIZE) return 0;
+    int ok = 0;
+    switch (record[0]) {
+    case 1:
+        ok = OpenChannel(channel, record, length);
+        break;
+    case 2:
+        if (channel->store && length >= SECTION_RECORD_SIZE) {
+            SHORT section;
+            memcpy(&section, record + 4, sizeof section);
+            SetStoreSection(channel->store, section);
+            ok = 1;
+        }
+        break;
+    case 3: {
+        DWORD header = record[1];
+        if (!channel->store || header > length) break;
+        DWORD count = length - header;
+        LONG written = WritePageStore(channel->store, record + header, count);
+        if (written == STORE_SHORT_WRITE) channel->store = nullptr; // destroyed by the store itself
+        ok = written == static_cast<LONG>(count) ? 1 : 0;
+        break;
+    }
+    case 4:
+        if (channel->store) ok = ReplayPageStore(channel->store) > 0 ? 1 : 0;
+        break;
+    case 5:
+        if (channel->store) {
+            DestroyPageStore(channel->store);
+            channel->store = nullptr;
+            if (channel->overlayFile != INVALID_HANDLE_VALUE) CloseHandle(channel->overlayFile);
+            channel->overlayFile = INVALID_HANDLE_VALUE;
+            ok = 1;
+        }
+        break;
+    case 6:
+        if (channel->store) ok = EmbedOverlay(channel);
+        break;
+    default:
+        ok = 1;
+        break;
+    }
+    if (ok && taken) *taken = length;
+    return ok;
+}
+
+void DestroyOutputChannel(OUTPUT_CHANNEL* channel) {
+    if (!channel) return;
+    DestroyPageStore(channel->store);
+    if (channel->overlayFile != INVALID_HANDLE_VALUE) CloseHandle(channel->overlayFile);
+    FreeLocked(channel);
+}

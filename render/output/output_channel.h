@@ -1,0 +1,60 @@
+// The output channel of a job: takes the output records of the PDEV's record
+// buffer, owns the job's page store and the final sink (WritePrinter on the
+// printer handle, or the overlay form file while a form is being created).
+#pragma once
+
+#include <w32/windows.h>
+
+#include "render/output/page_store.h"
+
+constexpr DWORD OUTPUT_CHANNEL_SIGNATURE = 0x44525347; // "GSRD"
+constexpr DWORD OPEN_RECORD_SIZE = 533;
+constexpr DWORD SECTION_RECORD_SIZE = 6;
+constexpr DWORD CONTROL_RECORD_SIZE = 4;
+constexpr DWORD EMBED_BUFFER_SIZE = 16384;
+
+#pragma pack(push, 1)
+// The open record: the job's order mode and copies and the overlay form.
+struct OPEN_RECORD {
+    BYTE type;         // 1
+    BYTE headerLength; // 21
+    WORD zero;
+    SHORT orderMode;
+    SHORT copies;
+    BYTE overlayMode;
+    WCHAR overlayFile[MAX_PATH];
+    DWORD overlayFileSize;
+};
+static_assert(sizeof(OPEN_RECORD) == OPEN_RECORD_SIZE);
+
+struct SECTION_RECORD {
+    BYTE type;         // 2
+    BYTE headerLength; // 6
+    WORD zero;
+    SHORT section;
+};
+static_assert(sizeof(SECTION_RECORD) == SECTION_RECORD_SIZE);
+#pragma pack(pop)
+
+struct OUTPUT_CHANNEL {
+    DWORD signature; // OUTPUT_CHANNEL_SIGNATURE
+    HANDLE sinkContext;
+    DWORD reserved;
+    PAGE_STORE* store;
+    OUTPUT_SINK sink;
+    HANDLE overlayFile; // the form being created or the form to embed
+};
+
+// A new channel on the printer, or null.
+OUTPUT_CHANNEL* CreateOutputChannel(HANDLE printer);
+
+// Handles one record; returns 1 and sets *taken to length on success, else 0.
+// Open (1) makes the page store (and opens or creates the overlay form);
+// section (2), data (3), finish (4: replay), close (5) and embed overlay
+// form (6) need the store. A finish whose replay fails is a failure: the job
+// is not complete. Records of other types succeed without work.
+int HandleChannelRecord(OUTPUT_CHANNEL* channel, const BYTE* record, DWORD length, DWORD* taken);
+
+// Destroys the channel's store, closes its overlay form file and frees it. A
+// null channel does nothing.
+void DestroyOutputChannel(OUTPUT_CHANNEL* channel);

@@ -1,0 +1,205 @@
+#include "render/output/page_store.h"
+
+#include "render/output/locked_memory.h"
+
+namespace {
+
+constexpr DWORD kCopyBufferSize = 32767;
+
+// Appends a part's range: the first bytes fix its offset.
+void Account(DWORD& offset, DWORD& length, DWORD at, DWORD count) {
+    if (length == 0) offset = at;
+    length += count;
+}
+
+// Copies length bytes at offset of the temporary file to the sink.
+LONG CopyPart(PAGE_STORE* store, DWORD offset, DWORD length) {
+    if (length == 0) return 1;
+    BYTE* buffer = static_cast<BYTE*>(AllocLockedZero(kCopyBufferSize));
+    if (!buffer) return STORE_NO_MEMORY;
+    LONG result = 1;
+    if (SetFilePointer(store->tempFile, static_cast<LONG>(offset), nullptr, FILE_BEGIN) ==
+        INVALID_SET_FILE_POINTER)
+        result = STORE_REPLAY_FAILED;
+    while (result > 0 && length > 0) {
+        DWORD piece = length < kCopyBufferSize ? length : kCopyBufferSize;
+        DWORD read = 0;
+        DWORD written = 0;
+        if (!ReadFile(store->tempFile, buffer, piece, &read, nullptr) || read != piece ||
+            !store->sink(store->sinkContext, buffer, piece, &written) || written != piece) {
+            result = STORE_REPLAY_FAILED;
+            break;
+        }
+        length -= piece;
+    }
+    FreeLocked(buffer);
+    return result;
+}
+
+// The n-th page (1-based), or null beyond the pages of the store.
+PAGE_NODE* PageAt(PAGE_STORE* store, DWORD n) {
+    if (n == 0 || n > store->pageCount) return nullptr;
+    PAGE_NODE* node = store->firstNode;
+    for (DWORD i = 1; node && i < n; ++i)
+        node = node->next;
+    return node;
+}
+
+LONG CopyPage(PAGE_STORE* store, PAGE_NODE* page, bool withOpening, bool withClosing) {
+    if (!page) return 1; // a page beyond the page count writes nothing
+    LONG r = 1;
+    if (withOpening) r = CopyPart(store, page->openOffset, page->openLength);
+    if (r > 0) r = CopyPart(store, page->bodyOffset, page->bodyLength);
+    if (r > 0 && withClosing) r = CopyPart(store, page->closeOffset, page->closeLength);
+    return r;
+}
+
+// One pass over the job: header, the sides of the folded sheets, trailer.
+LONG ReplayBookletPass(PAGE_STORE* store) {
+    LONG r = 1;
+    if (store->headerOffset >= 0)
+        r = CopyPart(store, static_cast<DWORD>(store->headerOffset), store->headerLength);
+    DWORD n = store->pageCount;
+    DWORD a = (n + 3) / 4 * 4;
+    for (DWORD i = 1; r > 0 && i <= a / 2; ++i) {
+        DWORD j = a + 1 - i;
+        if (j <= n) {
+            // Both bodies share page i's set-up and page j's page end.
+            r = CopyPage(store, PageAt(store, i), true, false);
+            if (r > 0) r = CopyPage(store, PageAt(store, j), false, true);
+        } else {
+            r = CopyPage(store, PageAt(store, i), true, true);
+        }
+    }
+    if (r > 0) r = CopyPart(store, store->trailerOffset, store->trailerLength);
+    return r;
+}
+
+void FreeNodes(PAGE_STORE* store) {
+    PAGE_NODE* node = store->firstNode;
+    while (node) {
+        PAGE_NODE* next = node->next;
+        FreeLocked(node);
+        node = next;
+    }
+    store->firstNode = store->currentNode = nullptr;
+}
+
+} // namespace
+
+PAGE_STORE* CreatePageStore(HANDLE sinkContext, SHORT orderMode, SHORT copies, OUTPUT_SINK sink) {
+    PAGE_STORE* store = static_cast<PAGE_STORE*>(AllocLockedZero(sizeof(PAGE_STORE)));
+    if (!store) return nullptr;
+    store->sinkContext = sinkContext;
+    store->orderMode = orderMode;
+    store->sink = sink;
+    store->tempFile = INVALID_HANDLE_VALUE;
+    if (orderMode == 1) return store;
+
+    store->headerOffset = -1;
+    store->currentSection = SECTION_JOB_HEADER;
+    store->copies = copies;
+    store->firstNode = store->currentNode = static_cast<PAGE_NODE*>(AllocLockedZero(sizeof(PAGE_NODE)));
+    WCHAR folder[MAX_PATH];
+    DWORD folderLength = GetTempPathW(MAX_PATH, folder);
+    if (store->firstNode && folderLength > 0 && folderLength < MAX_PATH &&
+        GetTempFileNameW(folder, u"spl", 0, store->tempFileName) != 0) {
+        store->tempFile = CreateFileW(store->tempFileName, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    if (store->tempFile == INVALID_HANDLE_VALUE) {
+        DestroyPageStore(store);
+        return nullptr;
+    }
+    return store;
+}
+
+void SetStoreSection(PAGE_STORE* store, SHORT section) {
+    if (!store) return;
+    store->previousSection = store->currentSection;
+    store->currentSection = section;
+}
+
+LONG WritePageStore(PAGE_STORE* store, const void* bytes, DWORD count) {
+    if (!store || !bytes || count == 0) return STORE_NO_DATA;
+    if (store->orderMode == 1) {
+        DWORD written = 0;
+        if (!store->sink(store->sinkContext, const_cast<void*>(bytes), count, &written)) return 0;
+        return static_cast<LONG>(written);
+    }
+
+    DWORD written = 0;
+    if (!WriteFile(store->tempFile, bytes, count, &written, nullptr) || written != count) {
+        DestroyPageStore(store);
+        return STORE_SHORT_WRITE;
+    }
+
+    DWORD at = store->writeOffset;
+    PAGE_NODE* node = store->currentNode;
+    switch (store->currentSection) {
+    case SECTION_JOB_HEADER:
+        if (store->headerOffset == -1) store->headerOffset = static_cast<LONG>(at);
+        store->headerLength += count;
+        break;
+    case SECTION_PAGE_OPEN:
+        if (node) Account(node->openOffset, node->openLength, at, count);
+        break;
+    case SECTION_PAGE_BODY:
+        if (node) Account(node->bodyOffset, node->bodyLength, at, count);
+        break;
+    case SECTION_PAGE_CLOSE:
+        if (store->previousSection == SECTION_PAGE_CLOSE && node) node = node->previous;
+        if (node) Account(node->closeOffset, node->closeLength, at, count);
+        break;
+    case SECTION_TRAILER:
+        Account(store->trailerOffset, store->trailerLength, at, count);
+        break;
+    default:
+        break;
+    }
+    store->writeOffset += count;
+
+    if (store->currentSection == SECTION_PAGE_CLOSE && store->previousSection != SECTION_PAGE_CLOSE) {
+        // The page is counted when its closing part starts; the next page gets a node.
+        PAGE_NODE* next = static_cast<PAGE_NODE*>(AllocLockedZero(sizeof(PAGE_NODE)));
+        if (!next) return STORE_NO_MEMORY;
+        next->previous = store->currentNode;
+        if (store->currentNode)
+            store->currentNode->next = next;
+        else
+            store->firstNode = next;
+        store->currentNode = next;
+        store->pageCount += 1;
+        store->previousSection = SECTION_PAGE_CLOSE;
+    } else if (store->currentSection == SECTION_TRAILER && store->previousSection != SECTION_TRAILER) {
+        // The node prepared for a page that never came goes.
+        PAGE_NODE* empty = store->currentNode;
+        if (empty) {
+            store->currentNode = empty->previous;
+            if (store->currentNode)
+                store->currentNode->next = nullptr;
+            else
+                store->firstNode = nullptr;
+            FreeLocked(empty);
+        }
+        store->previousSection = SECTION_TRAILER;
+    }
+    return static_cast<LONG>(count);
+}
+
+LONG ReplayPageStore(PAGE_STORE* store) {
+    if (!store) return STORE_NO_DATA;
+    if (store->orderMode == 1) return 1;
+    LONG r = 1;
+    for (SHORT copy = 0; r > 0 && copy < store->copies; ++copy)
+        r = ReplayBookletPass(store);
+    return r;
+}
+
+void DestroyPageStore(PAGE_STORE* store) {
+    if (!store) return;
+    FreeNodes(store);
+    if (store->tempFile != INVALID_HANDLE_VALUE) CloseHandle(store->tempFile);
+    if (store->tempFileName[0]) DeleteFileW(store->tempFileName);
+    FreeLocked(store);
+}

@@ -1,0 +1,75 @@
+// The page store: the job's bytes on their way to the sink. Every job that is
+// not a booklet passes straight through; a booklet job is kept in a temporary
+// "spl" file, indexed by section and page, and replayed in booklet order when
+// it is finished.
+#pragma once
+
+#include <w32/windows.h>
+
+// A sink has the shape of WritePrinter: nonzero on success, *written the
+// bytes it took.
+typedef BOOL (*OUTPUT_SINK)(HANDLE context, LPVOID bytes, DWORD count, LPDWORD written);
+
+// Sections of a job.
+constexpr SHORT SECTION_JOB_HEADER = 1;
+constexpr SHORT SECTION_PAGE_OPEN = 2;
+constexpr SHORT SECTION_PAGE_BODY = 3;
+constexpr SHORT SECTION_PAGE_CLOSE = 4;
+constexpr SHORT SECTION_TRAILER = 5;
+
+// Store results: a count, or a negative error.
+constexpr LONG STORE_NO_DATA = -1;       // no bytes given
+constexpr LONG STORE_SHORT_WRITE = -4;   // the temporary file took fewer bytes (the store is destroyed)
+constexpr LONG STORE_NO_MEMORY = -5;     // a page node or a copy buffer could not be allocated
+constexpr LONG STORE_REPLAY_FAILED = -6; // the temporary file could not be read back or the sink refused
+
+// One page of a booklet job: its opening part (set-up), body and closing part
+// (page end) as ranges of the temporary file; a part without bytes has length 0.
+struct PAGE_NODE {
+    DWORD openOffset, openLength;
+    DWORD bodyOffset, bodyLength;
+    DWORD closeOffset, closeLength;
+    PAGE_NODE* previous;
+    PAGE_NODE* next;
+};
+
+struct PAGE_STORE {
+    HANDLE sinkContext;
+    WCHAR tempFileName[MAX_PATH];
+    HANDLE tempFile;
+    DWORD writeOffset; // bytes written to the temporary file so far
+    DWORD pageCount;
+    LONG headerOffset; // -1 until the first header byte
+    DWORD headerLength;
+    DWORD trailerOffset;
+    DWORD trailerLength;
+    PAGE_NODE* firstNode;
+    PAGE_NODE* currentNode;
+    SHORT previousSection;
+    SHORT currentSection;
+    SHORT orderMode;
+    SHORT copies;
+    OUTPUT_SINK sink;
+};
+
+// A new store for sink, or null. Order mode 1 (pass-through) prepares
+// nothing more; any other mode keeps the job in a temporary file made with
+// the prefix "spl" in the user's temporary folder.
+PAGE_STORE* CreatePageStore(HANDLE sinkContext, SHORT orderMode, SHORT copies, OUTPUT_SINK sink);
+
+// The section the next bytes belong to; the current one becomes the previous.
+void SetStoreSection(PAGE_STORE* store, SHORT section);
+
+// Writes count bytes: returns count (or, passing through, what the sink took)
+// or a negative error. STORE_SHORT_WRITE destroys the store: the caller must
+// forget it.
+LONG WritePageStore(PAGE_STORE* store, const void* bytes, DWORD count);
+
+// A booklet store: replays the job copies times in booklet order to the sink,
+// stopping at the first error. Returns 1, or a negative error. A pass-through
+// store does nothing and returns 1.
+LONG ReplayPageStore(PAGE_STORE* store);
+
+// Frees the nodes, closes and deletes the temporary file, frees the store.
+// A null store does nothing.
+void DestroyPageStore(PAGE_STORE* store);

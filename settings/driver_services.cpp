@@ -1,0 +1,40 @@
+// Small services that both driver libraries carry.
+#include "settings/driver_services.h"
+
+#include <cstring>
+
+LPVOID AllocLockedBlock(DWORD bytes) {
+    HGLOBAL handle = GlobalAlloc(GHND, bytes);
+    if (!handle) return nullptr;
+    LPVOID block = GlobalLock(handle);
+    if (!block) GlobalFree(handle);
+    return block;
+}
+
+void FreeLockedBlock(LPVOID block) {
+    if (!block) return;
+    HGLOBAL handle = GlobalHandle(block);
+    if (!handle) return;
+    GlobalUnlock(handle);
+    GlobalFree(handle);
+}
+
+WORD CopyDevmode(LPVOID target, const DEVMODEW* devmode) {
+    std::memcpy(target, devmode, static_cast<size_t>(devmode->dmSize) + devmode->dmDriverExtra);
+    return devmode->dmDriverExtra;
+}
+
+void ScramblePassword(LPCVOID source, LPVOID target) {
+    const BYTE* from = static_cast<const BYTE*>(source);
+    BYTE* to = static_cast<BYTE*>(target);
+    for (int i = 0; i < SCRAMBLED_PASSWORD_UNITS; ++i) {
+        WORD unit;
+        std::memcpy(&unit, from + 2 * i, 2);
+        if (unit == 0) {
+            std::memset(to + 2 * i, 0, 2);
+            return;
+        }
+        unit = static_cast<WORD>(~unit);
+        std::memcpy(to + 2 * i, &unit, 2);
+    }
+}

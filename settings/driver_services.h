@@ -1,0 +1,27 @@
+// Small services that both driver libraries carry: the settings model's
+// block allocator, the DEVMODE copy, and the password scrambling.
+#pragma once
+
+#include <w32/windows.h>
+
+// Allocates a zero-filled block of moveable global memory and locks it for
+// the life of the block. Returns the locked address, or null when the block
+// cannot be allocated or locked. Free it with FreeLockedBlock.
+LPVOID AllocLockedBlock(DWORD bytes);
+
+// For a non-null pointer into a locked block of moveable global memory:
+// unlocks the block and frees it, both through the block's handle found from
+// the pointer. A null pointer does nothing.
+void FreeLockedBlock(LPVOID block);
+
+// Copies dmSize + dmDriverExtra bytes of the DEVMODE to the target and
+// returns dmDriverExtra. The target must hold that many bytes (2615 for a
+// DRV_DEVMODE); nothing is checked.
+WORD CopyDevmode(LPVOID target, const DEVMODEW* devmode);
+
+// Copies at most 11 UTF-16 units from source to target, each unit bitwise
+// inverted; a source unit 0 ends the copy and is written as 0, so an 11-unit
+// text gets no terminator. Its own inverse. Source and target may lie at odd
+// offsets (they are copied byte-wise).
+#define SCRAMBLED_PASSWORD_UNITS 11
+void ScramblePassword(LPCVOID source, LPVOID target);

@@ -1,0 +1,373 @@
+// UI_CONTEXT: one property-sheet instance's working copy of every setting.
+// One block of moveable global memory holds the fixed part (this record,
+// 48,188 bytes) followed by the list area; a second block, the attached
+// area, hangs off the fixed part. Every parameter with a descriptor has its
+// slot here, named after its settings-file key (or its DEVMODE field):
+//   OPTION_LIST / VALUE_LIST parameters: a pointer to the list, which lies in
+//     the list area (or the attached area for the dynamic lists);
+//   CHECK_VALUE / RANGE_VALUE parameters: the value record in place;
+//   raw bytes, scalars, texts and the page lists: a plain field.
+// The parameter descriptors return the addresses of these slots; the context
+// code, the pages and the dialogs use the slots by name. Both ways address the
+// same storage. Everything is zero when a context is created until the fill
+// steps write it.
+#pragma once
+
+#include <cstddef>
+#include <w32/windows.h>
+
+#include "settings/option_lists.h"
+#include "settings/page_lists.h"
+#include "settings/setting_tables.h"
+
+struct BLOCK_SET;  // the six setting blocks of a context
+struct RULE_INDEX; // the constraint engine's index of its rule tables
+
+constexpr DWORD kUiContextFixedSize = 48188;
+constexpr int kRecipientCapacity = 100;
+constexpr int kRecipientTextChars = 45;
+constexpr int kUpdateMaskCount = 21;
+
+// The update masks: a set bit asks the owning window to redraw one of its
+// controls; each owner defines its bits.
+enum : int {
+    kMaskSetupPage = 0,
+    kMaskSetupPage2,
+    kMaskCoverPage,
+    kMaskFormPage,
+    kMaskWatermarkPage,
+    kMaskImagePage,
+    kMaskFontPage,
+    kMaskFaxPage,
+    kMaskDeviceOptionsPage,
+    kMaskWatermarkEditor,
+    kMaskFaxCoverSheetDialog,
+    kMaskFaxSenderDialog,
+    kMaskFaxDestinationDialog,
+    kMaskFaxCoverCheckDialog,
+    kMaskLibrarySaveDialog,
+    kMaskLibraryRecallDialog,
+    kMaskLibraryRecallDetailsDialog,
+    kMaskLibraryOrganiseDialog,
+    kMaskSpare1,
+    kMaskSpare2,
+    kMaskSpare3,
+};
+
+struct UI_CONTEXT {
+    // 1. Shortened printer name (parameter 204; the buffer lies in the attached area).
+    WCHAR* lpShortPrinterName;
+
+    // 2. Property-sheet working fields (set and defined by the property-sheet code).
+    DWORD bDocumentSheet;
+    void* pfnAddPropertyPage;
+    LPARAM lAddPropertyPageData;
+    LONG lAddPropertyPageResult;
+    DWORD bMayEdit;
+
+    // 3. Phone-book library path: driver directory, backslash, "TVPBK0.DLL".
+    WCHAR szPhoneBookPath[MAX_PATH];
+
+    // 4. Setup, Cover, Form, Watermark, Image and Font pages; installed options.
+    RANGE_VALUE Copies;
+    VALUE_LIST* lpOrientation;
+    OPTION_LIST* lpMediaSize;
+    OPTION_LIST* lpOutputPaper;
+    CHECK_VALUE ZoomCheck;
+    RANGE_VALUE Zoom;
+    OPTION_LIST* lpMediaSource;
+    CHECK_VALUE Layout_Check;
+    VALUE_LIST* lpLayout_Select;
+    OPTION_LIST* lpOrder;
+    OPTION_LIST* lpLayout;
+    VALUE_LIST* lpBooklet;
+    VALUE_LIST* lpBorder;
+    OPTION_LIST* lpStaple;
+    OPTION_LIST* lpDuplex;
+    OPTION_LIST* lpOutputTray;
+    CHECK_VALUE Sort_Check;
+    CHECK_VALUE Collate_Check;
+    CHECK_VALUE Password_Check;
+    CHECK_VALUE Front_Check;
+    VALUE_LIST* lpFrontCover;
+    CHECK_VALUE Back_Check;
+    VALUE_LIST* lpBackCover;
+    OPTION_LIST* lpCoverSource;
+    OPTION_LIST* lpCoverMediaType;
+    OPTION_LIST* lpMediaType;
+    CHECK_VALUE Param27_Check;
+    OPTION_LIST* lpParam28;
+    VALUE_LIST* lpDitherType;
+    VALUE_LIST* lpDither;
+    CHECK_VALUE SaveToner;
+    RANGE_VALUE Intensity;
+    VALUE_LIST* lpGraphicsMode;
+    OPTION_LIST* lpSmoothing;
+    CHECK_VALUE Watermark_Use;
+    CHECK_VALUE FirstPageOnly;
+    VALUE_LIST* lpWatermarkOrder;
+    OPTION_LIST* lpSourceUnit;
+    OPTION_LIST* lpOutputUnit;
+    OPTION_LIST* lpHardDisk;
+    OPTION_LIST* lpFAXUnit;
+    OPTION_LIST* lpMemory;
+    OPTION_LIST* lpNetworkCard;
+    VALUE_LIST* lpOutput;
+    OPTION_LIST* lpQuality;
+    CHECK_VALUE CoverSheet;
+    CHECK_VALUE PcFaxPas_Check;
+    CHECK_VALUE DelaySend_Check;
+    BYTE bWatermarkCurrent;
+    BYTE bWatermarkDefault;
+    BYTE bWatermarkFixed;
+    WCHAR szNetworkAddress[16];
+
+    // 5. Fax text written into the DEVMODE with the fax settings.
+    WCHAR szFaxText[18];
+
+    // 6. Working room of the constraint engine and the pages (defined by their
+    // own code; zero at creation), then the Font and Form page slots.
+    BYTE WorkArea[6124];
+    CHECK_VALUE FontUseFlg;
+    VALUE_LIST* lpOverlay;
+    CHECK_VALUE OverlayPrompt;
+    BYTE bOverlayIndex;
+
+    // 7. Update masks (kMask*).
+    DWORD UpdateMask[kUpdateMaskCount];
+
+    // 8. Finishing, job, image-quality and installed-option slots.
+    CHECK_VALUE Nup_Check;
+    CHECK_VALUE Booklet_Check;
+    CHECK_VALUE EngBooklet_Check;
+    CHECK_VALUE Staple_Check;
+    CHECK_VALUE Duplex_Check;
+    CHECK_VALUE Layout_Check2;
+    CHECK_VALUE Punch_Check;
+    CHECK_VALUE BindMargin_Check;
+    CHECK_VALUE PaperLess_Check;
+    CHECK_VALUE Set_CenterFinish_Check;
+    CHECK_VALUE InterSheet_Check;
+    CHECK_VALUE FrontCoverSheet_Check;
+    CHECK_VALUE BackCoverSheet_Check;
+    CHECK_VALUE InsertCoverSheet_Check;
+    CHECK_VALUE POD_Check;
+    CHECK_VALUE POD_Nup_Check;
+    CHECK_VALUE POD_OnePerSheet_Check;
+    CHECK_VALUE POD_BindMargin_Check;
+    CHECK_VALUE POD_Duplex_Check;
+    CHECK_VALUE POD_Booklet_Check;
+    CHECK_VALUE Chapter_Check;
+    CHECK_VALUE CenterFinish_Check;
+    CHECK_VALUE POD_Staple_Check;
+    CHECK_VALUE POD_Punch_Check;
+    CHECK_VALUE WaitMode_Check;
+    CHECK_VALUE JobComb_Check;
+    CHECK_VALUE ImageShift_Check;
+    CHECK_VALUE TandemMode_Check;
+    CHECK_VALUE EngSaveToner_Check;
+    CHECK_VALUE PrintCAD_Check;
+    CHECK_VALUE Param241_Check;
+    CHECK_VALUE OverlayOrder_Check;
+    CHECK_VALUE UnDisplayPassword_Check;
+    CHECK_VALUE UnDisplayJob_Check;
+    CHECK_VALUE MarginEqual_Check;
+    CHECK_VALUE f1Plane1Bit_Check;
+    VALUE_LIST* lpWaitMode;
+    VALUE_LIST* lpErrDiffMode;
+    VALUE_LIST* lpJobMode;
+    VALUE_LIST* lpOhpIntlvType;
+    VALUE_LIST* lpPrintCADMode;
+    VALUE_LIST* lpParam240;
+    VALUE_LIST* lpPDLType;
+    VALUE_LIST* lpMarginMode;
+    VALUE_LIST* lpParam100; // lies in the attached area
+    VALUE_LIST* lpBookletMode;
+    VALUE_LIST* lpPunchHoles;
+    OPTION_LIST* lpBorder2;
+    OPTION_LIST* lpBooklet2;
+    OPTION_LIST* lpEngBooklet;
+    OPTION_LIST* lpPunch;
+    OPTION_LIST* lpOutputOrder;
+    OPTION_LIST* lpBindMargin;
+    OPTION_LIST* lpFrontCoverTray;
+    OPTION_LIST* lpBackCoverTray;
+    OPTION_LIST* lpFrontPITray;
+    OPTION_LIST* lpBackPITray;
+    OPTION_LIST* lpInsertPITray;
+    OPTION_LIST* lpInterSheetList;
+    OPTION_LIST* lpPOD_OnePerSheet;
+    OPTION_LIST* lpPOD_Booklet;
+    OPTION_LIST* lpCenterFinish;
+    OPTION_LIST* lpTandemMode;
+    OPTION_LIST* lpParam242;
+    OPTION_LIST* lpParam243;
+    OPTION_LIST* lpFinisher;
+    OPTION_LIST* lpLargeCapacityTray;
+    OPTION_LIST* lpCoverSheetTray;
+    OPTION_LIST* lpTrimmer;
+    OPTION_LIST* lpPunchKit;
+    OPTION_LIST* lpPunchZFold;
+    OPTION_LIST* lpFoldUnit;
+    OPTION_LIST* lpEngine;
+    OPTION_LIST* lpCopierHardDisk;
+    OPTION_LIST* lpAutoDuplexUnit;
+    OPTION_LIST* lpSaddleUnit;
+    OPTION_LIST* lpResolution;
+    OPTION_LIST* lpTandem;
+    OPTION_LIST* lpOIPaperTray;
+    OPTION_LIST* lpOutputMethod;
+    OPTION_LIST* lpJobCombType;
+    VALUE_LIST* lpJobModeSpl;
+    RANGE_VALUE Density;
+    RANGE_VALUE fMargin;
+    RANGE_VALUE bMargin;
+    RANGE_VALUE TimerHour;
+    RANGE_VALUE TimerMinute;
+    WCHAR szSecureId[11];
+    WCHAR szSecurePassword[11]; // each unit stored inverted
+    WCHAR szUserId[11];
+    WCHAR szBoxNumber[10];
+
+    // 9. Constraint engine.
+    SHORT wResolveMode;
+    SHORT wSubDialogId;
+    DWORD bNoticeShown;
+    RULE_INDEX* pRuleIndex;
+
+    // 10. User paper sizes and the fax cover-sheet switches.
+    OPTION_LIST* lpUDPaperType;
+    RANGE_VALUE UDPaperWidth;
+    RANGE_VALUE UDPaperLength;
+    VALUE_LIST* lpUDPaperUnit;
+    OPTION_LIST* lpUDMediaType;
+    RANGE_VALUE UDMediaWidth;
+    RANGE_VALUE UDMediaLength;
+    VALUE_LIST* lpUDMediaUnit;
+    OPTION_LIST* lpParam142;
+    RANGE_VALUE Param155;
+    RANGE_VALUE Param156;
+    CHECK_VALUE FaxCover_Subject;
+    CHECK_VALUE FaxCover_ReceiveName;
+    CHECK_VALUE FaxCover_ReceiveCompany1;
+    CHECK_VALUE FaxCover_ReceiveCompany2;
+    CHECK_VALUE FaxCover_ReceiveSetup;
+    CHECK_VALUE FaxCover_ReceivePersonal;
+    CHECK_VALUE FaxCover_ReceiveFaxnum;
+    CHECK_VALUE FaxCover_SenderName;
+    CHECK_VALUE FaxCover_SenderCompany1;
+    CHECK_VALUE FaxCover_SenderCompany2;
+    CHECK_VALUE FaxCover_SenderTelnum;
+    CHECK_VALUE FaxCover_SenderFaxnum;
+    CHECK_VALUE FaxCover_SenderEmail;
+    CHECK_VALUE FaxCover_Date;
+    CHECK_VALUE FaxCover_Pagenum;
+    CHECK_VALUE FaxCover_Image;
+    CHECK_VALUE FaxCover_Zoom;
+    CHECK_VALUE FaxCover_A4PFix;
+
+    // 11. Fax recipients.
+    LONG nRecipients;
+    LONG nRecipientsLoaded;
+    WCHAR szRecipientName[kRecipientCapacity][kRecipientTextChars];
+    WCHAR szRecipientFaxNumber[kRecipientCapacity][kRecipientTextChars];
+    WCHAR szRecipientCompany[kRecipientCapacity][kRecipientTextChars];
+    WCHAR szRecipientDepartment[kRecipientCapacity][kRecipientTextChars];
+    CHECK_VALUE RecipientEcm[kRecipientCapacity];
+    CHECK_VALUE RecipientOverseas[kRecipientCapacity];
+    CHECK_VALUE RecipientV34[kRecipientCapacity];
+
+    // 12. Fax slots, page lists, printing-defaults flag, owner and output slots.
+    CHECK_VALUE EcmTab;
+    CHECK_VALUE IntlComTab;
+    CHECK_VALUE FaxV34_CheckTab;
+    CHECK_VALUE SenderID;
+    WCHAR szSenderID[21];
+    CHECK_VALUE SubAddress;
+    WCHAR szSubAddress[21];
+    BYTE bTimeH;
+    BYTE bTimeM;
+    PAGE_LISTS pagenumStr;
+    DWORD bPrintingDefaults;
+    WCHAR szBoxText[11];
+    DWORD OwnerNameSum;
+    DWORD OwnerNameSum2;
+    BYTE OwnerNameLength;
+    BYTE OwnerNameLength2;
+    WCHAR szOwnerName[66];
+    SHORT TVOutputPaperSize;
+    SHORT wParam231;
+    BYTE bZoomFitted;
+
+    // 13. Inserted sheets, image shift, parameter 233 and the keyless checks.
+    BYTE* lpInterSheetEntries; // 128 inserted-sheet records in the attached area
+    BYTE* lpInterSheetEdit;    // 540-byte edit record in the attached area
+    SHORT InterSheetListData_nCurrent;
+    SHORT InterSheetListData_PageListNum;
+    SHORT InterSheetListData_Mixplex;
+    OPTION_LIST* lpInterSheetListPRNType;
+    OPTION_LIST* lpInterSheetListTray;
+    OPTION_LIST* lpInterSheetListBinding;
+    CHECK_VALUE PrnTabIndex;
+    OPTION_LIST* lpPrnTabIndexNo; // lies in the attached area
+    OPTION_LIST* lpTabTextOrient;
+    OPTION_LIST* lpTabTextAlign;
+    WCHAR TabTextFontName[32];
+    OPTION_LIST* lpTabTextFontStyle;
+    RANGE_VALUE TabTextFontSize;
+    CHECK_VALUE Mixplex_Check;
+    OPTION_LIST* lpTabPaperSize; // lies in the attached area
+    OPTION_LIST* lpTabIndexNum;  // lies in the attached area
+    RANGE_VALUE TabTopMargin;
+    RANGE_VALUE TabBottomMargin;
+    RANGE_VALUE TabIndexSpace;
+    RANGE_VALUE TabTextPosition;
+    VALUE_LIST* lpImgShiftMode;
+    VALUE_LIST* lpImgShiftDirectLRF;
+    VALUE_LIST* lpImgShiftDirectUDF;
+    VALUE_LIST* lpImgShiftDirectLRB;
+    VALUE_LIST* lpImgShiftDirectUDB;
+    RANGE_VALUE ImgShiftValueLRF;
+    RANGE_VALUE ImgShiftValueUDF;
+    RANGE_VALUE ImgShiftPageIntervalF;
+    RANGE_VALUE ImgShiftValueLRB;
+    RANGE_VALUE ImgShiftValueUDB;
+    RANGE_VALUE ImgShiftPageIntervalB;
+    CHECK_VALUE ImgShiftBackAuto_Check;
+    VALUE_LIST* lpWidePaperPos;
+    DWORD Param233;
+    CHECK_VALUE Param177_Check;
+    CHECK_VALUE Param178_Check;
+    CHECK_VALUE Param179_Check;
+    CHECK_VALUE Param180_Check;
+    CHECK_VALUE Param181_Check;
+    CHECK_VALUE Param182_Check;
+    CHECK_VALUE Param183_Check;
+
+    // 14. Driver directory, without the trailing backslash.
+    WCHAR szDriverDirectory[MAX_PATH];
+
+    // 15. Printer handle and the last keyless slots.
+    HANDLE hPrinter;
+    CHECK_VALUE Param234_Check;
+    SHORT bParam235;
+    CHECK_VALUE Param238_Check;
+    SHORT bParam239;
+
+    // 16. Bookkeeping.
+    DWORD dwTotalSize;    // fixed part, list area and attached area
+    DWORD dwContextSize;  // fixed part and list area
+    DWORD dwAttachedSize; // attached area
+    BYTE* pAttached;
+    BLOCK_SET* pBlockSet;
+    PARAM_ENTRY* pParamEntries;
+    SHORT nParamEntries;
+    BLOCK_DEFS BlockDefs;
+    KEY_ENTRY* pKeyEntries;
+    SHORT nKeyEntries;
+    BYTE* pDefaultsSnapshot;
+    BYTE* pBlockDefaultsSnapshot;
+};
+
+static_assert(sizeof(UI_CONTEXT) == kUiContextFixedSize, "the list area starts at 48,188");
+static_assert(offsetof(UI_CONTEXT, lpShortPrinterName) == 0);

@@ -1,0 +1,253 @@
+// The parameter database of a UI context.
+#include "settings/ui_param_db.h"
+
+#include "settings/driver_services.h"
+#include "settings/feature_switches.h"
+
+namespace {
+
+// Copies a name column, keeping the terminator inside the 64 characters.
+void CopyName(WCHAR (&target)[kNameChars], const WCHAR (&source)[kNameChars]) {
+    int i = 0;
+    for (; i < kNameChars - 1 && source[i] != 0; ++i)
+        target[i] = source[i];
+    target[i] = 0;
+}
+
+LONG CountItemRows(const TVDRV_RE_ITEM* table) {
+    LONG n = 0;
+    while (table[n].itemId != 0)
+        ++n;
+    return n;
+}
+
+void CopyItem(BLOCK_ITEM& target, const TVDRV_RE_ITEM& source) {
+    target.itemId = source.itemId;
+    target.kind = source.kind;
+    CopyName(target.blockName, source.blockName);
+    CopyName(target.sectionName, source.sectionName);
+    CopyName(target.keyName, source.keyName);
+    target.firstIndex = source.firstIndex;
+    target.lastIndex = source.lastIndex;
+    target.countItemId = source.countItemId;
+    target.blockId = source.blockId;
+    target.isCountItem = 0;
+    target.paramIndex = -1;
+    target.ownIndex = -1;
+    target.keyIndex = -1;
+}
+
+} // namespace
+
+LONG CountParamRows(const UIPARAM_ROW* table) {
+    LONG n = 0;
+    if (table == nullptr) return 0;
+    while (table[n].paramId != 0)
+        ++n;
+    return n;
+}
+
+LONG CountKeyRows(const TVUSETFI_KEY* table) {
+    LONG n = 0;
+    if (table == nullptr) return 0;
+    while (table[n].keyId != 0)
+        ++n;
+    return n;
+}
+
+PARAM_ENTRY* CopyParamTable(const UIPARAM_ROW* table, LONG count) {
+    if (table == nullptr || count < 0) return nullptr;
+    auto* entries = static_cast<PARAM_ENTRY*>(AllocLockedBlock((count + 1) * sizeof(PARAM_ENTRY)));
+    if (entries == nullptr) return nullptr;
+    for (LONG i = 0; i <= count; ++i) {
+        const UIPARAM_ROW& row = table[i];
+        PARAM_ENTRY& entry = entries[i];
+        entry.paramId = row.paramId;
+        entry.optionListId = row.optionListId;
+        entry.blockItemId = row.blockItemId;
+        entry.keyId = row.keyId;
+        entry.type = row.type;
+        entry.reserved = row.reserved;
+        entry.descriptor = row.descriptor;
+        entry.ownIndex = -1;
+        entry.blockItemIndex = -1;
+        entry.keyIndex = -1;
+    }
+    return entries;
+}
+
+KEY_ENTRY* CopyKeyTable(const TVUSETFI_KEY* table, LONG count) {
+    if (table == nullptr || count < 0) return nullptr;
+    auto* keys = static_cast<KEY_ENTRY*>(AllocLockedBlock((count + 1) * sizeof(KEY_ENTRY)));
+    if (keys == nullptr) return nullptr;
+    for (LONG i = 0; i <= count; ++i) {
+        const TVUSETFI_KEY& row = table[i];
+        KEY_ENTRY& key = keys[i];
+        key.keyId = row.keyId;
+        CopyName(key.sectionName, row.sectionName);
+        CopyName(key.keyName, row.keyName);
+        key.firstIndex = row.firstIndex;
+        key.lastIndex = row.lastIndex;
+        key.countKeyId = row.countKeyId;
+        key.featureGroup = row.featureGroup;
+        key.selectionGroup = row.selectionGroup;
+        key.isCountKey = 0;
+        key.paramIndex = -1;
+        key.blockItemIndex = -1;
+        key.ownIndex = -1;
+    }
+    for (LONG i = 0; i <= count; ++i) {
+        if (keys[i].countKeyId == 0) continue;
+        for (LONG j = 0; j <= count; ++j) {
+            if (keys[j].keyId == keys[i].countKeyId) {
+                keys[j].isCountKey = 1;
+                break;
+            }
+        }
+    }
+    return keys;
+}
+
+void LoadBlockDefinitions(BLOCK_DEFS* defs) {
+    if (defs == nullptr) return;
+    *defs = BLOCK_DEFS{};
+    LONG counts[kBlockCount] = {};
+    LONG total = 0;
+    for (int b = 0; b < kBlockCount; ++b) {
+        if (IsBlockEnabled(kBlockIds[b]) == 0) continue;
+        counts[b] = CountItemRows(g_BlockDefinitionTables[b]);
+        total += counts[b];
+    }
+    defs->total = total;
+    auto* items = static_cast<BLOCK_ITEM*>(AllocLockedBlock((total + 1) * sizeof(BLOCK_ITEM)));
+    if (items == nullptr) return;
+    defs->items = items;
+
+    LONG next = 0;
+    for (int b = 0; b < kBlockCount; ++b) {
+        if (counts[b] == 0) continue;
+        BLOCK_ITEM* first = items + next;
+        const TVDRV_RE_ITEM* table = g_BlockDefinitionTables[b];
+        for (LONG i = 0; i < counts[b]; ++i)
+            CopyItem(first[i], table[i]);
+        // Count items are marked within their own block only.
+        for (LONG i = 0; i < counts[b]; ++i) {
+            if (first[i].countItemId == 0) continue;
+            for (LONG j = 0; j < counts[b]; ++j) {
+                if (first[j].itemId == first[i].countItemId) {
+                    first[j].isCountItem = 1;
+                    break;
+                }
+            }
+        }
+        defs->blocks[b].first = first;
+        defs->blocks[b].count = counts[b];
+        next += counts[b];
+    }
+    BLOCK_ITEM& end = items[total];
+    end.paramIndex = -1;
+    end.ownIndex = -1;
+    end.keyIndex = -1;
+}
+
+void FreeBlockDefinitions(BLOCK_DEFS* defs) {
+    if (defs == nullptr) return;
+    FreeLockedBlock(defs->items);
+    *defs = BLOCK_DEFS{};
+}
+
+void CrossIndexParameterTables(PARAM_ENTRY* params, BLOCK_ITEM* items, KEY_ENTRY* keys, LONG paramCount,
+                               LONG itemCount, LONG keyCount) {
+    if (params == nullptr || items == nullptr || keys == nullptr) return;
+    for (LONG i = 0; i <= paramCount; ++i) {
+        PARAM_ENTRY& p = params[i];
+        p.ownIndex = static_cast<SHORT>(i);
+        p.blockItemIndex = -1;
+        for (LONG j = 0; j <= itemCount; ++j) {
+            if (items[j].itemId == p.blockItemId) {
+                p.blockItemIndex = static_cast<SHORT>(j);
+                break;
+            }
+        }
+        p.keyIndex = -1;
+        for (LONG j = 0; j <= keyCount; ++j) {
+            if (keys[j].keyId == p.keyId) {
+                p.keyIndex = static_cast<SHORT>(j);
+                break;
+            }
+        }
+    }
+    for (LONG i = 0; i <= itemCount; ++i) {
+        BLOCK_ITEM& item = items[i];
+        item.ownIndex = static_cast<SHORT>(i);
+        for (LONG j = 0; j <= paramCount; ++j) {
+            if (params[j].blockItemId == item.itemId) {
+                item.paramIndex = static_cast<SHORT>(j);
+                item.keyIndex = params[j].keyIndex;
+                break;
+            }
+        }
+    }
+    for (LONG i = 0; i <= keyCount; ++i) {
+        KEY_ENTRY& key = keys[i];
+        key.ownIndex = static_cast<SHORT>(i);
+        for (LONG j = 0; j <= paramCount; ++j) {
+            if (params[j].keyId == key.keyId) {
+                key.paramIndex = static_cast<SHORT>(j);
+                key.blockItemIndex = params[j].blockItemIndex;
+                break;
+            }
+        }
+    }
+}
+
+void BuildParameterDatabase(PARAM_ENTRY** params, SHORT* paramCount, BLOCK_DEFS* defs, KEY_ENTRY** keys,
+                            SHORT* keyCount) {
+    if (params != nullptr && paramCount != nullptr) {
+        LONG n = CountParamRows(g_UiParamRows);
+        *paramCount = static_cast<SHORT>(n);
+        *params = CopyParamTable(g_UiParamRows, n);
+    }
+    if (defs != nullptr) LoadBlockDefinitions(defs);
+    if (keys != nullptr && keyCount != nullptr) {
+        LONG n = CountKeyRows(g_SettingKeys);
+        *keyCount = static_cast<SHORT>(n);
+        *keys = CopyKeyTable(g_SettingKeys, n);
+    }
+    if (params != nullptr && paramCount != nullptr && defs != nullptr && keys != nullptr &&
+        keyCount != nullptr)
+        CrossIndexParameterTables(*params, defs->items, *keys, *paramCount, defs->total, *keyCount);
+}
+
+void FreeParameterDatabase(PARAM_ENTRY** params, BLOCK_DEFS* defs, KEY_ENTRY** keys) {
+    if (params != nullptr) {
+        FreeLockedBlock(*params);
+        *params = nullptr;
+    }
+    FreeBlockDefinitions(defs);
+    if (keys != nullptr) {
+        FreeLockedBlock(*keys);
+        *keys = nullptr;
+    }
+}
+
+PARAM_ENTRY* FindParamEntry(PARAM_ENTRY* params, WORD paramId) {
+    if (params == nullptr || paramId == 0) return nullptr;
+    for (PARAM_ENTRY* p = params; p->paramId != 0; ++p)
+        if (p->paramId == paramId) return p;
+    return nullptr;
+}
+
+KEY_ENTRY* FindKeyEntry(KEY_ENTRY* keys, WORD keyId) {
+    if (keys == nullptr || keyId == 0) return nullptr;
+    for (KEY_ENTRY* k = keys; k->keyId != 0; ++k)
+        if (k->keyId == keyId) return k;
+    return nullptr;
+}
+
+BLOCK_ITEM* FindBlockItem(const BLOCK_DEFS* defs, WORD itemId) {
+    if (defs == nullptr || defs->items == nullptr || itemId == 0) return nullptr;
+    for (BLOCK_ITEM* item = defs->items; item->itemId != 0; ++item)
+        if (item->itemId == itemId) return item;
+    return nullptr;
+}

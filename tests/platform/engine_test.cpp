@@ -1,0 +1,224 @@
+// The graphics engine: engine bitmaps and their drawing, and printer device
+// contexts driving a graphics library through the DDI as an application
+// prints.
+#include "platform/gdi/printdc.h"
+
+#include <w32/testing.h>
+#include <w32/windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+HSURF NewBitmap(LONG cx, LONG cy, ULONG format) {
+    return reinterpret_cast<HSURF>(EngCreateBitmap(SIZEL{cx, cy}, 0, format, BMF_TOPDOWN, nullptr));
+}
+
+ULONG Pixel(SURFOBJ* so, LONG x, LONG y) {
+    const BYTE* row = static_cast<const BYTE*>(so->pvScan0) + y * so->lDelta;
+    if (so->iBitmapFormat == BMF_1BPP) return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    return row[x * 3] | row[x * 3 + 1] << 8 | ULONG(row[x * 3 + 2]) << 16;
+}
+
+TEST(EngineBitmap, RowsArePaddedToFourBytesAndTopDown) {
+    struct Case {
+        LONG cx;
+        ULONG format;
+        LONG delta;
+    } cases[] = {{1, BMF_1BPP, 4}, {33, BMF_1BPP, 8}, {4960, BMF_1BPP, 620}, {1, BMF_24BPP, 4}, {5, BMF_24BPP, 16},
+                 {4960, BMF_24BPP, 14880}};
+    for (const Case& c : cases) {
+        HSURF h = NewBitmap(c.cx, 3, c.format);
+        SURFOBJ* so = EngLockSurface(h);
+        ASSERT_NE(so, nullptr);
+        EXPECT_EQ(so->lDelta, c.delta) << c.cx;
+        EXPECT_EQ(so->pvScan0, so->pvBits);
+        EXPECT_EQ(so->cjBits, ULONG(c.delta * 3));
+        EXPECT_EQ(so->iType, STYPE_BITMAP);
+        EngUnlockSurface(so);
+        EXPECT_TRUE(EngDeleteSurface(h));
+    }
+    EXPECT_EQ(NewBitmap(0, 3, BMF_1BPP), nullptr);
+    EXPECT_EQ(NewBitmap(3, 3, 99), nullptr);
+}
+
+TEST(EngineBitmap, EraseAndRasterOperations) {
+    HSURF h = NewBitmap(16, 4, BMF_1BPP);
+    SURFOBJ* so = EngLockSurface(h);
+    RECTL all{0, 0, 16, 4};
+    ASSERT_TRUE(EngEraseSurface(so, &all, 0xFFFFFFFF));
+    EXPECT_EQ(Pixel(so, 15, 3), 1u);
+    // BLACKNESS on a part; then the source ANDed onto a white target.
+    RECTL part{2, 1, 5, 3};
+    ASSERT_TRUE(EngBitBlt(so, nullptr, nullptr, nullptr, nullptr, &part, nullptr, nullptr, nullptr, nullptr, 0));
+    EXPECT_EQ(Pixel(so, 2, 1), 0u);
+    EXPECT_EQ(Pixel(so, 4, 2), 0u);
+    EXPECT_EQ(Pixel(so, 5, 2), 1u);
+    EXPECT_EQ(Pixel(so, 2, 0), 1u);
+
+    HSURF h24 = NewBitmap(16, 4, BMF_24BPP);
+    SURFOBJ* dst = EngLockSurface(h24);
+    ASSERT_TRUE(EngEraseSurface(dst, &all, 0xFFFFFFFF));
+    POINTL origin{0, 0};
+    ASSERT_TRUE(EngBitBlt(dst, so, nullptr, nullptr, nullptr, &all, &origin, nullptr, nullptr, nullptr, 0x8888));
+    EXPECT_EQ(Pixel(dst, 3, 2), 0u);
+    EXPECT_EQ(Pixel(dst, 7, 2), 0xFFFFFFu);
+    // A stretched copy doubles the source.
+    RECTL src{2, 1, 4, 2}, twice{0, 0, 4, 2};
+    ASSERT_TRUE(EngEraseSurface(dst, &all, 0xFFFFFFFF));
+    ASSERT_TRUE(EngStretchBltROP(dst, so, nullptr, nullptr, nullptr, nullptr, nullptr, &twice, &src, nullptr,
+                                 COLORONCOLOR, nullptr, 0xCCCC));
+    EXPECT_EQ(Pixel(dst, 3, 1), 0u);
+    EXPECT_EQ(Pixel(dst, 4, 1), 0xFFFFFFu);
+    EngUnlockSurface(dst);
+    EngUnlockSurface(so);
+    EngDeleteSurface(h24);
+    EngDeleteSurface(h);
+}
+
+TEST(EngineSurface, DeviceSurfacesAssociateWithTheirDevice) {
+    HSURF h = EngCreateDeviceSurface(nullptr, SIZEL{10, 20}, BMF_24BPP);
+    ASSERT_NE(h, nullptr);
+    SURFOBJ* so = EngLockSurface(h);
+    EXPECT_EQ(so->iType, STYPE_DEVICE);
+    EXPECT_EQ(so->pvBits, nullptr);
+    EXPECT_FALSE(EngAssociateSurface(h, nullptr, HOOK_BITBLT));
+    EngUnlockSurface(so);
+    EXPECT_TRUE(EngDeleteSurface(h));
+    EXPECT_FALSE(EngDeleteSurface(h));
+    EXPECT_EQ(EngCreateDeviceSurface(nullptr, SIZEL{0, 20}, BMF_24BPP), nullptr);
+}
+
+TEST(EnginePalette, IndexedPalettesNeedTheirColours) {
+    ULONG bw[2] = {0x000000, 0xFFFFFF};
+    HPALETTE p = EngCreatePalette(PAL_INDEXED, 2, bw, 0, 0, 0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(EngDeletePalette(p));
+    EXPECT_EQ(EngCreatePalette(PAL_INDEXED, 0, nullptr, 0, 0, 0), nullptr);
+    HPALETTE rgb = EngCreatePalette(PAL_RGB, 0, nullptr, 0, 0, 0);
+    ASSERT_NE(rgb, nullptr);
+    EXPECT_TRUE(EngDeletePalette(rgb));
+}
+
+// A printer of the test graphics library on the machine.
+class PrinterDcTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        w32test::StartMachine();
+        DRIVER_INFO_2W di{};
+        di.cVersion = 3;
+        di.pName = const_cast<LPWSTR>(u"QR Test Graphics");
+        di.pEnvironment = const_cast<LPWSTR>(u"Windows NT x86");
+        di.pDriverPath = const_cast<LPWSTR>(u"TESTGFX.DLL");
+        di.pDataFile = const_cast<LPWSTR>(u"TESTGFX.DLL");
+        di.pConfigFile = const_cast<LPWSTR>(u"");
+        ASSERT_TRUE(AddPrinterDriverW(nullptr, 2, reinterpret_cast<LPBYTE>(&di)));
+        PRINTER_INFO_2W pi{};
+        pi.pPrinterName = const_cast<LPWSTR>(u"Test");
+        pi.pPortName = const_cast<LPWSTR>(w32test::kQrPort);
+        pi.pDriverName = const_cast<LPWSTR>(u"QR Test Graphics");
+        pi.pPrintProcessor = const_cast<LPWSTR>(u"WinPrint");
+        HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+        ASSERT_NE(h, nullptr);
+        ClosePrinter(h);
+        HMODULE lib = LoadLibraryW((w32test::DriverDirectory() + u"TESTGFX.DLL").c_str());
+        ASSERT_NE(lib, nullptr);
+        takeLog_ = reinterpret_cast<const char* (*)()>(GetProcAddress(lib, "TestGfxTakeLog"));
+        ASSERT_NE(takeLog_, nullptr);
+        takeLog_();
+        lib_ = lib;
+    }
+    void TearDown() override {
+        if (lib_) FreeLibrary(lib_);
+    }
+    std::string Log() { return takeLog_(); }
+
+    HMODULE lib_ = nullptr;
+    const char* (*takeLog_)() = nullptr;
+};
+
+TEST_F(PrinterDcTest, ADocumentRunsTheDdiInTheEnginesOrder) {
+    HDC dc = CreateDCW(nullptr, u"Test", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(Log(), "EnablePDEV\nCompletePDEV\nEnableSurface\n");
+    EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 100);
+    DOCINFOW di{sizeof di, u"Doc", nullptr, nullptr, 0};
+    int job = StartDocW(dc, &di);
+    ASSERT_GT(job, 0);
+    ASSERT_EQ(StartPage(dc), 1);
+    ASSERT_EQ(EndPage(dc), 1);
+    EXPECT_EQ(StartPage(dc), 1);
+    EXPECT_EQ(StartPage(dc), SP_ERROR);  // a page is open
+    ASSERT_EQ(EndPage(dc), 1);
+    ASSERT_EQ(EndDoc(dc), 1);
+    EXPECT_EQ(Log(), "StartDoc Doc " + std::to_string(job) + "\nStartPage\nSendPage\nStartPage\nSendPage\nEndDoc 0\n");
+    char in[4] = {1, 2, 3, 4}, out[4] = {};
+    EXPECT_EQ(ExtEscape(dc, 0x6fffff00, 4, in, 4, out), 0x6fffff04);
+    EXPECT_EQ(std::memcmp(in, out, 4), 0);
+    ASSERT_TRUE(DeleteDC(dc));
+    EXPECT_EQ(Log(), "Escape " + std::to_string(0x6fffff00) + "\nDisableSurface\nDisablePDEV\nDisableDriver\n");
+    std::string expectedRows = "rows";
+    for (int i = 0; i < 100; ++i) expectedRows += " 0";
+    EXPECT_EQ(w32test::PortBytes(u"Test"), "doc Doc\n" + expectedRows + "\n" + expectedRows + "\nend\n");
+}
+
+TEST_F(PrinterDcTest, ABandedPageIsReplayedForEveryBand) {
+    DEVMODEW dm{};
+    dm.dmSize = sizeof dm;
+    dm.dmSpecVersion = DM_SPECVERSION;
+    dm.dmPrintQuality = 1;  // the test library's banded page
+    HDC dc = CreateDCW(nullptr, u"Test", nullptr, &dm);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOW di{sizeof di, u"Bands", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &di), 0);
+    ASSERT_EQ(StartPage(dc), 1);
+    Log();
+    // Rows 25 to 34 black across 4 pixels: they straddle the first two bands.
+    auto* pdc = w32::gdi::FromHandle(dc);
+    ASSERT_TRUE(w32::gdi::Draw(pdc, [](SURFOBJ* band, POINTL origin) {
+        RECTL r{10 - origin.x, 25 - origin.y, 14 - origin.x, 35 - origin.y};
+        EngBitBlt(band, nullptr, nullptr, nullptr, nullptr, &r, nullptr, nullptr, nullptr, nullptr, 0);
+    }));
+    ASSERT_EQ(EndPage(dc), 1);
+    EXPECT_EQ(Log(), "StartBanding\nNextBand 0\nNextBand 30\nNextBand 60\nNextBand 90\n");
+    ASSERT_EQ(EndDoc(dc), 1);
+    DeleteDC(dc);
+    std::string bytes = w32test::PortBytes(u"Test");
+    std::string band1 = "rows";
+    for (int y = 0; y < 30; ++y) band1 += y >= 25 ? " 4" : " 0";
+    std::string band2 = "rows";
+    for (int y = 30; y < 60; ++y) band2 += y < 35 ? " 4" : " 0";
+    EXPECT_NE(bytes.find(band1 + "\n" + band2 + "\n"), std::string::npos) << bytes;
+    std::string last = "rows";
+    for (int y = 90; y < 100; ++y) last += " 0";
+    EXPECT_NE(bytes.find("\n" + last + "\nend\n"), std::string::npos);
+}
+
+TEST_F(PrinterDcTest, AbortDocEndsTheDocumentWithTheAbortFlag) {
+    HDC dc = CreateDCW(nullptr, u"Test", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOW di{sizeof di, u"Gone", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &di), 0);
+    ASSERT_EQ(StartPage(dc), 1);
+    Log();
+    EXPECT_EQ(AbortDoc(dc), 1);
+    EXPECT_EQ(Log(), "EndDoc 1\n");
+    EXPECT_EQ(EndDoc(dc), SP_ERROR);
+    DeleteDC(dc);
+    auto jobs = w32test::Jobs(u"Test");
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].state, w32test::PrintJob::State::Aborted);
+}
+
+TEST_F(PrinterDcTest, UnknownPrintersAndBadHandlesFail) {
+    SetLastError(0);
+    EXPECT_EQ(CreateDCW(nullptr, u"Nobody", nullptr, nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PRINTER_NAME));
+    EXPECT_EQ(StartPage(reinterpret_cast<HDC>(this)), SP_ERROR);
+    EXPECT_FALSE(DeleteDC(nullptr));
+}
+
+}  // namespace

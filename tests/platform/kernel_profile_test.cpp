@@ -1,0 +1,224 @@
+// Profile (INI) files: lookups with their defaults and buffer limits, name
+// lists, writes and deletions that keep the rest of a file, and the file's
+// encoding on disk.
+#include <w32/kernel.h>
+#include <w32/testing.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char16_t* const kIni = u"C:\\Work\\test.ini";
+
+class KernelProfile : public testing::Test {
+  protected:
+    void SetUp() override {
+        w32test::StartMachine();
+        ASSERT_TRUE(CreateDirectoryW(u"C:\\Work", nullptr));
+    }
+    static void WriteRaw(const std::string& bytes) {
+        std::ofstream(w32test::HostPath(kIni), std::ios::binary) << bytes;
+    }
+    static std::string ReadRaw() {
+        std::ifstream in(w32test::HostPath(kIni), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static std::u16string Get(const char16_t* section, const char16_t* key, const char16_t* def = u"<def>") {
+        WCHAR buf[256];
+        GetPrivateProfileStringW(section, key, def, buf, 256, kIni);
+        return buf;
+    }
+};
+
+// A double-null list as its strings.
+std::vector<std::u16string> Split(const WCHAR* p) {
+    std::vector<std::u16string> out;
+    for (; *p; p += std::char_traits<char16_t>::length(p) + 1)
+        out.emplace_back(p);
+    return out;
+}
+
+TEST_F(KernelProfile, LookupsTrimBlanksStripQuotesAndIgnoreCase) {
+    WriteRaw("; a comment\r\n"
+             "[ Job ]\r\n"
+             "  Copies  =  3  \r\n"
+             "Title=\"  spaced  \"\r\n"
+             "Single='x'\r\n"
+             "Half=\"open\r\n"
+             "Bare\r\n"
+             "Eq=a=b\n"
+             "[Other]\r\n"
+             "Copies=9\r\n");
+    EXPECT_EQ(Get(u"job", u"COPIES"), u"3");
+    EXPECT_EQ(Get(u"Job", u"Title"), u"  spaced  ");
+    EXPECT_EQ(Get(u"Job", u"Single"), u"x");
+    EXPECT_EQ(Get(u"Job", u"Half"), u"\"open");
+    EXPECT_EQ(Get(u"Job", u"Bare"), u"");
+    EXPECT_EQ(Get(u"Job", u"Eq"), u"a=b");
+    EXPECT_EQ(Get(u"Other", u"Copies"), u"9");
+}
+
+// Defaults: a missing file, section or key gives the default (without its
+// trailing blanks) and ERROR_FILE_NOT_FOUND.
+struct DefaultCase {
+    const char16_t* file;
+    const char16_t* section;
+    const char16_t* key;
+    const char16_t* def;
+    std::u16string expected;
+};
+
+TEST_F(KernelProfile, MissingEntriesGiveTheDefault) {
+    WriteRaw("[S]\r\nK=v\r\n");
+    const DefaultCase cases[] = {
+        {u"C:\\Work\\none.ini", u"S", u"K", u"dflt", u"dflt"},
+        {kIni, u"T", u"K", u"dflt  ", u"dflt"},
+        {kIni, u"S", u"J", nullptr, u""},
+    };
+    for (const DefaultCase& c : cases) {
+        WCHAR buf[32] = {u'?'};
+        SetLastError(0);
+        DWORD n = GetPrivateProfileStringW(c.section, c.key, c.def, buf, 32, c.file);
+        EXPECT_EQ(std::u16string(buf), c.expected);
+        EXPECT_EQ(n, DWORD(c.expected.size()));
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+    }
+    EXPECT_FALSE(fs::exists(w32test::HostPath(u"C:\\Work\\none.ini"))) << "reading creates nothing";
+}
+
+TEST_F(KernelProfile, SmallBuffersTruncateWithTheDocumentedResults) {
+    WriteRaw("[Alpha]\r\nKey=abcdef\r\nK2=z\r\n[Beta]\r\n");
+    struct Case {
+        const char16_t* section;
+        const char16_t* key;
+        DWORD size;
+        DWORD result;
+        std::u16string contents; // with its inner terminators
+    };
+    const Case cases[] = {
+        {u"Alpha", u"Key", 7, 6, std::u16string(u"abcdef\0", 7)},
+        {u"Alpha", u"Key", 4, 3, std::u16string(u"abc\0", 4)},
+        {u"Alpha", u"Key", 1, 0, std::u16string(u"\0", 1)},
+        {u"Alpha", u"Nope", 3, 2, std::u16string(u"<d\0", 3)},
+        {nullptr, nullptr, 13, 11, std::u16string(u"Alpha\0Beta\0\0", 12)},
+        {nullptr, nullptr, 9, 7, std::u16string(u"Alpha\0B\0\0", 9)},
+        {u"Alpha", nullptr, 8, 7, std::u16string(u"Key\0K2\0\0", 8)},
+        {u"Alpha", nullptr, 6, 4, std::u16string(u"Key\0\0\0", 6)},
+        {u"Beta", nullptr, 4, 0, std::u16string(u"\0\0", 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "size " << c.size << (c.section ? "" : " sections") << (c.key ? "" : " keys"));
+        WCHAR buf[32];
+        std::fill(std::begin(buf), std::end(buf), u'#');
+        EXPECT_EQ(GetPrivateProfileStringW(c.section, c.key, u"<def>", buf, c.size, kIni), c.result);
+        EXPECT_EQ(std::u16string(buf, c.contents.size()), c.contents);
+    }
+    WCHAR names[32];
+    EXPECT_EQ(GetPrivateProfileSectionNamesW(names, 32, kIni), 11u);
+    EXPECT_EQ(Split(names), (std::vector<std::u16string>{u"Alpha", u"Beta"}));
+}
+
+TEST_F(KernelProfile, NewFileIsWrittenInTheAnsiCodePage) {
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Settings", u"Name", u"設定", kIni));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Settings", u"Copies", u"2", kIni));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Second", u"K", u"v", kIni));
+    EXPECT_EQ(ReadRaw(), "[Settings]\r\nName=\x90\xdd\x92\xe8\r\nCopies=2\r\n[Second]\r\nK=v\r\n");
+    EXPECT_EQ(Get(u"Settings", u"Name"), u"設定");
+}
+
+TEST_F(KernelProfile, ChangesKeepTheRestOfTheFile) {
+    WriteRaw("; header\r\n[A]\r\nx=1\r\n; note\r\ny=2\r\n\r\n[B]\r\nz=3\r\n");
+    ASSERT_TRUE(WritePrivateProfileStringW(u"a", u"X", u"10", kIni));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"A", u"new", u"n", kIni));
+    EXPECT_EQ(ReadRaw(), "; header\r\n[A]\r\nx=10\r\n; note\r\ny=2\r\nnew=n\r\n\r\n[B]\r\nz=3\r\n")
+        << "a changed key keeps its spelling; a new one goes after the last line of its section";
+
+    ASSERT_TRUE(WritePrivateProfileStringW(u"A", u"y", nullptr, kIni)) << "a null value deletes the key";
+    ASSERT_TRUE(WritePrivateProfileStringW(u"B", nullptr, nullptr, kIni)) << "a null key deletes the section";
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Gone", u"k", nullptr, kIni))
+        << "deleting what is missing succeeds";
+    EXPECT_EQ(ReadRaw(), "; header\r\n[A]\r\nx=10\r\n; note\r\nnew=n\r\n\r\n");
+    EXPECT_EQ(Get(u"A", u"y"), u"<def>");
+    EXPECT_EQ(Get(u"B", u"z"), u"<def>");
+
+    SetLastError(0);
+    EXPECT_FALSE(WritePrivateProfileStringW(nullptr, nullptr, nullptr, kIni)) << "flush only";
+}
+
+TEST_F(KernelProfile, UnicodeFilesStayUnicode) {
+    const std::u16string text = u"[S]\r\nK=ü\r\n";
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : text)
+        bytes += char(c & 0xFF), bytes += char(c >> 8);
+    WriteRaw(bytes);
+    EXPECT_EQ(Get(u"S", u"K"), u"ü");
+    ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"J", u"漢", kIni));
+    const std::u16string after = u"[S]\r\nK=ü\r\nJ=漢\r\n";
+    std::string expected = "\xFF\xFE";
+    for (char16_t c : after)
+        expected += char(c & 0xFF), expected += char(c >> 8);
+    EXPECT_EQ(ReadRaw(), expected);
+}
+
+TEST_F(KernelProfile, IntegersParseLikeWindows) {
+    WriteRaw("[N]\r\na=42\r\nb=-3\r\nc=0x1F\r\nd=12abc\r\ne=\r\nf=abc\r\ng= 7 \r\n");
+    struct Case {
+        const char16_t* key;
+        UINT expected;
+    };
+    const Case cases[] = {{u"a", 42}, {u"b", UINT(-3)}, {u"c", 31},       {u"d", 12},
+                          {u"e", 77}, {u"f", 0},        {u"missing", 77}, {u"g", 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key, c.key + std::char_traits<char16_t>::length(c.key)));
+        EXPECT_EQ(GetPrivateProfileIntW(u"N", c.key, 77, kIni), c.expected);
+    }
+}
+
+TEST_F(KernelProfile, SectionsAsWholes) {
+    WriteRaw("[S]\r\n k = v \r\nbare\r\n;c\r\n[T]\r\nt=1\r\n");
+    WCHAR buf[64];
+    EXPECT_EQ(GetPrivateProfileSectionW(u"s", buf, 64, kIni), 9u);
+    EXPECT_EQ(Split(buf), (std::vector<std::u16string>{u"k=v", u"bare"}));
+
+    ASSERT_TRUE(WritePrivateProfileSectionW(u"S", u"a=1\0b=2\0", kIni));
+    ASSERT_TRUE(WritePrivateProfileSectionW(u"U", u"u=9\0", kIni));
+    EXPECT_EQ(ReadRaw(), "[S]\r\na=1\r\nb=2\r\n[T]\r\nt=1\r\n[U]\r\nu=9\r\n");
+    ASSERT_TRUE(WritePrivateProfileSectionW(u"T", nullptr, kIni));
+    EXPECT_EQ(ReadRaw(), "[S]\r\na=1\r\nb=2\r\n[U]\r\nu=9\r\n");
+}
+
+TEST_F(KernelProfile, NameWithoutFolderLivesInTheWindowsFolder) {
+    ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"K", u"v", u"plain.ini"));
+    EXPECT_TRUE(fs::exists(w32test::HostPath(u"C:\\WINDOWS\\plain.ini")));
+}
+
+TEST_F(KernelProfile, WritesThatCannotHappenFail) {
+    WriteRaw("[S]\r\nK=v\r\n");
+    ASSERT_TRUE(SetFileAttributesW(kIni, FILE_ATTRIBUTE_READONLY));
+    SetLastError(0);
+    EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"K", u"w", kIni));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(Get(u"S", u"K"), u"v");
+
+    SetLastError(0);
+    EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"K", u"w", u"C:\\Missing\\x.ini"));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
+
+    HANDLE h = CreateFileW(u"C:\\Work\\locked.ini", GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0,
+                           nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    SetLastError(0);
+    EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"K", u"w", u"C:\\Work\\locked.ini"));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+    CloseHandle(h);
+}
+
+} // namespace

@@ -1,0 +1,316 @@
+// Contract of the registry functions: results, sizes told back, names that
+// ignore case, the rules for deleting keys, access rights of handles, and a
+// registry that survives saving and restarting the machine.
+#include <w32/windows.h>
+#include <w32/testing.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr LPCWSTR kTestKey = u"Software\\Tests\\Registry";
+
+class Registry : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        w32test::StartMachine();
+        DWORD disposition = 0;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kTestKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_,
+                                  &disposition),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(disposition, DWORD(REG_CREATED_NEW_KEY));
+    }
+    void TearDown() override { RegCloseKey(key_); }
+
+    HKEY Create(HKEY parent, LPCWSTR path, REGSAM sam = KEY_ALL_ACCESS) {
+        HKEY k = nullptr;
+        EXPECT_EQ(RegCreateKeyExW(parent, path, 0, nullptr, 0, sam, nullptr, &k, nullptr), ERROR_SUCCESS);
+        return k;
+    }
+
+    HKEY key_ = nullptr;
+};
+
+std::vector<BYTE> Bytes(const void* p, size_t n) {
+    auto b = static_cast<const BYTE*>(p);
+    return std::vector<BYTE>(b, b + n);
+}
+
+TEST_F(Registry, CreateMakesTheWholePathAndReportsWhetherTheKeyWasNew) {
+    HKEY k = nullptr;
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyExW(key_, u"A\\B\\C", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, DWORD(REG_CREATED_NEW_KEY));
+    RegCloseKey(k);
+    ASSERT_EQ(RegCreateKeyExW(key_, u"a\\b\\c\\", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, DWORD(REG_OPENED_EXISTING_KEY));
+    RegCloseKey(k);
+
+    // The path opens from the hive in any case; the names keep their first case.
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"SOFTWARE\\tests\\REGISTRY\\A\\b", 0, KEY_READ, &k),
+              ERROR_SUCCESS);
+    WCHAR name[8];
+    DWORD cch = 8;
+    ASSERT_EQ(RegEnumKeyExW(k, 0, name, &cch, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(name), u"C");
+    EXPECT_EQ(cch, 1u);
+    RegCloseKey(k);
+
+    // An empty subkey opens the key itself again.
+    ASSERT_EQ(RegOpenKeyExW(key_, u"", 0, KEY_READ, &k), ERROR_SUCCESS);
+    EXPECT_NE(k, key_);
+    EXPECT_EQ(RegCloseKey(k), ERROR_SUCCESS);
+}
+
+TEST_F(Registry, OpeningFailsCleanly) {
+    struct Case {
+        HKEY parent;
+        LPCWSTR path;
+        LSTATUS expected;
+    } cases[] = {
+        {HKEY_CURRENT_USER, u"Software\\Tests\\Missing", ERROR_FILE_NOT_FOUND},
+        {HKEY_CURRENT_USER, u"\\Software", ERROR_BAD_PATHNAME},
+        {reinterpret_cast<HKEY>(0x1234), u"x", ERROR_INVALID_HANDLE},
+    };
+    for (const Case& c : cases) {
+        HKEY k = reinterpret_cast<HKEY>(1);
+        EXPECT_EQ(RegOpenKeyExW(c.parent, c.path, 0, KEY_READ, &k), c.expected);
+        EXPECT_EQ(k, nullptr);
+    }
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, nullptr), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(Registry, EveryValueTypeRoundTripsAndTellsItsSize) {
+    const DWORD dword = 0x12345678;
+    const BYTE binary[] = {0, 1, 0x0a, 0xff};
+    const char16_t sz[] = u"QR-586";
+    const char16_t multi[] = u"one\0two\0";
+    struct Case {
+        LPCWSTR name;
+        DWORD type;
+        std::vector<BYTE> data;
+    } cases[] = {
+        {u"Sz", REG_SZ, Bytes(sz, sizeof sz)},
+        {u"Expand", REG_EXPAND_SZ, Bytes(u"%TEMP%\\x", 18)},
+        {u"Binary", REG_BINARY, Bytes(binary, sizeof binary)},
+        {u"Dword", REG_DWORD, Bytes(&dword, 4)},
+        {u"Multi", REG_MULTI_SZ, Bytes(multi, sizeof multi)},
+        {u"Empty", REG_BINARY, {}},
+        {nullptr, REG_SZ, Bytes(u"default", 16)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name ? std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name))
+                            : "default");
+        ASSERT_EQ(RegSetValueExW(key_, c.name, 0, c.type, c.data.data(), DWORD(c.data.size())),
+                  ERROR_SUCCESS);
+        const DWORD size = DWORD(c.data.size());
+
+        DWORD type = 0, cb = 0;
+        EXPECT_EQ(RegQueryValueExW(key_, c.name, nullptr, &type, nullptr, &cb), ERROR_SUCCESS);
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(cb, size);
+
+        std::vector<BYTE> buf(size + 8, 0xcc);
+        if (size > 0) {
+            cb = size - 1;
+            type = 0;
+            EXPECT_EQ(RegQueryValueExW(key_, c.name, nullptr, &type, buf.data(), &cb), ERROR_MORE_DATA);
+            EXPECT_EQ(cb, size);
+            EXPECT_EQ(type, c.type);
+        }
+        cb = DWORD(buf.size());
+        ASSERT_EQ(RegQueryValueExW(key_, c.name, nullptr, &type, buf.data(), &cb), ERROR_SUCCESS);
+        EXPECT_EQ(cb, size);
+        EXPECT_EQ(std::vector<BYTE>(buf.begin(), buf.begin() + size), c.data);
+        EXPECT_EQ(buf[size], 0xcc); // nothing written past the value
+    }
+    // The empty name and the null name are both the default value.
+    DWORD cb = 0;
+    EXPECT_EQ(RegQueryValueExW(key_, u"", nullptr, nullptr, nullptr, &cb), ERROR_SUCCESS);
+    EXPECT_EQ(cb, 16u);
+    BYTE b[4];
+    EXPECT_EQ(RegQueryValueExW(key_, u"Dword", nullptr, nullptr, b, nullptr), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(Registry, ValueNamesIgnoreCaseAndKeepTheirFirstSpelling) {
+    DWORD one = 1, two = 2;
+    ASSERT_EQ(RegSetValueExW(key_, u"Copies", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key_, u"COPIES", 0, REG_DWORD, reinterpret_cast<BYTE*>(&two), 4), ERROR_SUCCESS);
+    DWORD got = 0, cb = 4;
+    EXPECT_EQ(RegQueryValueExW(key_, u"copies", nullptr, nullptr, reinterpret_cast<BYTE*>(&got), &cb),
+              ERROR_SUCCESS);
+    EXPECT_EQ(got, 2u);
+    WCHAR name[16];
+    DWORD cch = 16;
+    ASSERT_EQ(RegEnumValueW(key_, 0, name, &cch, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(name), u"Copies");
+    cch = 16;
+    EXPECT_EQ(RegEnumValueW(key_, 1, name, &cch, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+
+    EXPECT_EQ(RegDeleteValueW(key_, u"cOPIES"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueW(key_, u"Copies"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegQueryValueExW(key_, u"Copies", nullptr, nullptr, nullptr, &cb), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(Registry, KeysWithSubkeysAreNotDeleted) {
+    RegCloseKey(Create(key_, u"Parent\\Child"));
+    EXPECT_EQ(RegDeleteKeyW(key_, u"Parent"), ERROR_ACCESS_DENIED);
+    HKEY k = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(key_, u"Parent\\Child", 0, KEY_READ, &k), ERROR_SUCCESS);
+    RegCloseKey(k);
+
+    EXPECT_EQ(RegDeleteKeyW(key_, u"PARENT\\child"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKeyW(key_, u"Parent\\Child"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteKeyW(key_, u"Parent"), ERROR_SUCCESS);
+    EXPECT_EQ(RegOpenKeyExW(key_, u"Parent", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteKeyW(key_, nullptr), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, u""), ERROR_ACCESS_DENIED); // the hive's own key stays
+}
+
+TEST_F(Registry, AHandleToADeletedKeyAnswersKeyDeleted) {
+    HKEY gone = Create(key_, u"Gone");
+    ASSERT_EQ(RegDeleteKeyW(key_, u"Gone"), ERROR_SUCCESS);
+    DWORD v = 7, cb = 4, n = 0;
+    WCHAR name[8];
+    DWORD cch = 8;
+    HKEY k = nullptr;
+    EXPECT_EQ(RegSetValueExW(gone, u"v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4), ERROR_KEY_DELETED);
+    EXPECT_EQ(RegQueryValueExW(gone, u"v", nullptr, nullptr, nullptr, &cb), ERROR_KEY_DELETED);
+    EXPECT_EQ(RegEnumKeyExW(gone, 0, name, &cch, nullptr, nullptr, nullptr, nullptr), ERROR_KEY_DELETED);
+    EXPECT_EQ(RegQueryInfoKeyW(gone, nullptr, nullptr, nullptr, &n, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr),
+              ERROR_KEY_DELETED);
+    EXPECT_EQ(RegCreateKeyExW(gone, u"Sub", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+              ERROR_KEY_DELETED);
+    EXPECT_EQ(RegCloseKey(gone), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(gone), ERROR_INVALID_HANDLE);
+
+    // A key created again under the same name is a new key.
+    HKEY again = Create(key_, u"Gone");
+    EXPECT_EQ(RegSetValueExW(again, u"v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4), ERROR_SUCCESS);
+    RegCloseKey(again);
+}
+
+TEST_F(Registry, HandlesCarryOnlyTheRightsTheyWereOpenedWith) {
+    DWORD v = 1, cb = 4;
+    HKEY reader = nullptr, writer = nullptr, k = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kTestKey, 0, KEY_READ, &reader), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kTestKey, 0, KEY_WRITE, &writer), ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(reader, u"v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4),
+              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegCreateKeyExW(reader, u"New", 0, nullptr, 0, KEY_READ, nullptr, &k, nullptr),
+              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegSetValueExW(writer, u"v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExW(writer, u"v", nullptr, nullptr, nullptr, &cb), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegQueryValueExW(reader, u"v", nullptr, nullptr, nullptr, &cb), ERROR_SUCCESS);
+    RegCloseKey(reader);
+    RegCloseKey(writer);
+}
+
+TEST_F(Registry, EnumerationAndKeyInformation) {
+    for (LPCWSTR name : {u"beta", u"Alpha", u"GAMMA-long"})
+        RegCloseKey(Create(key_, name));
+    const BYTE data[10] = {};
+    RegSetValueExW(key_, u"Second", 0, REG_BINARY, data, 10);
+    RegSetValueExW(key_, u"A", 0, REG_BINARY, data, 3);
+
+    // Subkeys come in case-insensitive name order; values in the order first set.
+    std::vector<std::u16string> keys;
+    WCHAR name[32];
+    for (DWORD i = 0;; ++i) {
+        DWORD cch = 32;
+        LSTATUS rc = RegEnumKeyExW(key_, i, name, &cch, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_NO_MORE_ITEMS) break;
+        ASSERT_EQ(rc, ERROR_SUCCESS);
+        keys.push_back(name);
+    }
+    EXPECT_EQ(keys, (std::vector<std::u16string>{u"Alpha", u"beta", u"GAMMA-long"}));
+
+    DWORD cch = 5; // "Alpha" needs room for its terminator
+    EXPECT_EQ(RegEnumKeyExW(key_, 0, name, &cch, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+    EXPECT_EQ(RegEnumKeyW(key_, 0, name, 6), ERROR_SUCCESS);
+
+    DWORD type = 0, cb = 2;
+    BYTE buf[16];
+    cch = 32;
+    EXPECT_EQ(RegEnumValueW(key_, 0, name, &cch, nullptr, &type, buf, &cb), ERROR_MORE_DATA);
+    EXPECT_EQ(cb, 10u);
+    cch = 32;
+    EXPECT_EQ(RegEnumValueW(key_, 1, name, &cch, nullptr, &type, buf, &cb), ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(name), u"A");
+    EXPECT_EQ(cb, 3u);
+
+    DWORD subkeys = 0, maxKey = 0, values = 0, maxName = 0, maxData = 0;
+    ASSERT_EQ(RegQueryInfoKeyW(key_, nullptr, nullptr, nullptr, &subkeys, &maxKey, nullptr, &values, &maxName,
+                               &maxData, nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(subkeys, 3u);
+    EXPECT_EQ(maxKey, 10u);
+    EXPECT_EQ(values, 2u);
+    EXPECT_EQ(maxName, 6u);
+    EXPECT_EQ(maxData, 10u);
+}
+
+TEST_F(Registry, ClassesRootIsTheMachinesClassesKey) {
+    RegCloseKey(Create(HKEY_CLASSES_ROOT, u".vsf"));
+    HKEY k = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.VSF", 0, KEY_READ, &k), ERROR_SUCCESS);
+    RegCloseKey(k);
+}
+
+TEST(RegistryPersistence, ARestartedMachineFindsWhatWasSaved) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "qr586-registry-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    const std::string dir = tmpl;
+
+    const BYTE binary[] = {'%', '\n', 0, 0xff, ' '};
+    const char16_t japanese[] = u"設定 %1\n";
+    w32test::StartMachine(dir.c_str());
+    HKEY k = nullptr, v = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\テスト\\Key 1", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(k, u"Bin", 0, REG_BINARY, binary, sizeof binary);
+    RegSetValueExW(k, u"名前 %x", 0, REG_SZ, reinterpret_cast<const BYTE*>(japanese), sizeof japanese);
+    RegSetValueExW(k, u"Empty", 0, REG_SZ, nullptr, 0);
+    ASSERT_EQ(RegCreateKeyExW(k, u"Volatile", 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &v,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(v);
+    ASSERT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE, u"SYSTEM\\Empty Key", &v), ERROR_SUCCESS);
+    RegCloseKey(v);
+    RegCloseKey(k);
+    w32test::SaveMachine();
+
+    w32test::StartMachine(dir.c_str());
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"software\\テスト\\KEY 1", 0, KEY_READ, &k), ERROR_SUCCESS);
+    BYTE buf[64];
+    DWORD type = 0, cb = sizeof buf;
+    ASSERT_EQ(RegQueryValueExW(k, u"bin", nullptr, &type, buf, &cb), ERROR_SUCCESS);
+    EXPECT_EQ(type, DWORD(REG_BINARY));
+    EXPECT_EQ(Bytes(buf, cb), Bytes(binary, sizeof binary));
+    cb = sizeof buf;
+    ASSERT_EQ(RegQueryValueExW(k, u"名前 %X", nullptr, &type, buf, &cb), ERROR_SUCCESS);
+    EXPECT_EQ(type, DWORD(REG_SZ));
+    EXPECT_EQ(Bytes(buf, cb), Bytes(japanese, sizeof japanese));
+    cb = sizeof buf;
+    EXPECT_EQ(RegQueryValueExW(k, u"Empty", nullptr, &type, buf, &cb), ERROR_SUCCESS);
+    EXPECT_EQ(cb, 0u);
+    EXPECT_EQ(RegOpenKeyExW(k, u"Volatile", 0, KEY_READ, &v), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(k);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"System\\EMPTY KEY", 0, KEY_READ, &k), ERROR_SUCCESS);
+    RegCloseKey(k);
+
+    w32test::StartMachine();
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace

@@ -1,0 +1,196 @@
+// The parameter database of a UI context: the working copies of the
+// parameter, key and block-definition tables and their cross-index, with the
+// switched-off blocks left out.
+#include <w32/testing.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "settings/feature_switches.h"
+#include "settings/feature_switches_testing.h"
+#include "settings/ui_param_db.h"
+
+namespace {
+
+std::string Narrow(const WCHAR* text) {
+    std::string out;
+    for (; *text != 0; ++text)
+        out += static_cast<char>(*text);
+    return out;
+}
+
+class ParamDatabase : public ::testing::Test {
+  protected:
+    void SetUp() override { w32test::StartMachine(); }
+    void TearDown() override { FreeParameterDatabase(&params, &defs, &keys); }
+
+    void Build() { BuildParameterDatabase(&params, &paramCount, &defs, &keys, &keyCount); }
+
+    // Block ids of the merged array, one per row.
+    std::vector<WORD> MergedBlocks() const {
+        std::vector<WORD> out;
+        for (LONG i = 0; i < defs.total; ++i)
+            out.push_back(defs.items[i].blockId);
+        return out;
+    }
+
+    PARAM_ENTRY* params = nullptr;
+    SHORT paramCount = 0;
+    BLOCK_DEFS defs{};
+    KEY_ENTRY* keys = nullptr;
+    SHORT keyCount = 0;
+};
+
+TEST_F(ParamDatabase, CopiesHaveTheirRowsAndEndRows) {
+    Build();
+    ASSERT_NE(params, nullptr);
+    ASSERT_NE(keys, nullptr);
+    ASSERT_NE(defs.items, nullptr);
+    EXPECT_EQ(paramCount, 322);
+    EXPECT_EQ(keyCount, 310);
+    EXPECT_EQ(params[322].paramId, 0);
+    EXPECT_EQ(keys[310].keyId, 0);
+    // Only Form, WaterMark, FontSubTbl and Fax Cover Sheet are switched on.
+    EXPECT_EQ(defs.total, 52);
+    EXPECT_EQ(defs.items[52].itemId, 0);
+    const LONG counts[kBlockCount] = {0, 10, 12, 7, 23, 0};
+    for (int b = 0; b < kBlockCount; ++b) {
+        EXPECT_EQ(defs.blocks[b].count, counts[b]) << "block " << kBlockIds[b];
+        EXPECT_EQ(defs.blocks[b].first == nullptr, counts[b] == 0);
+        if (counts[b] != 0) {
+            EXPECT_EQ(defs.blocks[b].first->blockId, kBlockIds[b]);
+        }
+    }
+    EXPECT_EQ(defs.blocks[1].first, defs.items);
+    EXPECT_EQ(Narrow(defs.items[0].blockName), "Form");
+    // The copies carry the table's fields.
+    EXPECT_EQ(params[0].paramId, 1);
+    EXPECT_EQ(params[0].descriptor, g_UiParamRows[0].descriptor);
+    EXPECT_EQ(Narrow(keys[1].keyName), "Copies");
+}
+
+TEST_F(ParamDatabase, CrossIndexLinksParametersKeysAndBlockItems) {
+    Build();
+    for (SHORT i = 0; i <= paramCount; ++i)
+        EXPECT_EQ(params[i].ownIndex, i);
+    // A parameter without a key maps to the key end row; a key the table
+    // lacks leaves -1.
+    PARAM_ENTRY* p27 = FindParamEntry(params, 27);
+    ASSERT_NE(p27, nullptr);
+    EXPECT_EQ(p27->keyIndex, 310);
+    EXPECT_EQ(FindParamEntry(params, 231)->keyIndex, -1);
+    EXPECT_EQ(FindParamEntry(params, 232)->keyIndex, -1);
+    // A parameter with a descriptor has block item id 0: it maps to the block end row.
+    EXPECT_EQ(p27->blockItemIndex, 52);
+    EXPECT_EQ(defs.items[52].paramIndex, 0);
+    // Switched-off blocks: their items and the keys leading to them stay unlinked.
+    EXPECT_EQ(FindParamEntry(params, 10000)->blockItemIndex, -1);
+    EXPECT_EQ(FindParamEntry(params, 10032)->blockItemIndex, -1);
+    EXPECT_EQ(FindParamEntry(params, 10073)->blockItemIndex, -1);
+    EXPECT_EQ(FindParamEntry(params, 10077)->blockItemIndex, -1);
+    EXPECT_EQ(FindKeyEntry(keys, 256)->blockItemIndex, -1);
+    // Every linked pair points back.
+    for (SHORT i = 0; i < paramCount; ++i) {
+        const PARAM_ENTRY& p = params[i];
+        if (p.blockItemId != 0 && p.blockItemIndex >= 0) {
+            const BLOCK_ITEM& item = defs.items[p.blockItemIndex];
+            EXPECT_EQ(item.itemId, p.blockItemId);
+            EXPECT_EQ(item.paramIndex, i);
+            EXPECT_EQ(item.keyIndex, p.keyIndex);
+        }
+        if (p.keyId != 0 && p.keyIndex >= 0) {
+            const KEY_ENTRY& key = keys[p.keyIndex];
+            EXPECT_EQ(key.keyId, p.keyId);
+            EXPECT_EQ(key.paramIndex, i);
+            EXPECT_EQ(key.blockItemIndex, p.blockItemIndex);
+        }
+    }
+    // A watermark item reaches its settings-file key through its parameter.
+    BLOCK_ITEM* text = FindBlockItem(&defs, 15);
+    ASSERT_NE(text, nullptr);
+    ASSERT_GE(text->keyIndex, 0);
+    EXPECT_EQ(keys[text->keyIndex].keyId, 296);
+    EXPECT_EQ(params[text->paramIndex].paramId, 10042);
+}
+
+TEST_F(ParamDatabase, CountKeysAndCountItemsAreMarked) {
+    Build();
+    for (SHORT i = 0; i <= keyCount; ++i) {
+        WORD id = keys[i].keyId;
+        EXPECT_EQ(keys[i].isCountKey, (id == 258 || id == 291 || id == 294) ? 1u : 0u) << id;
+        EXPECT_EQ(keys[i].countRead, 0u);
+        EXPECT_EQ(keys[i].countValid, 0u);
+    }
+    for (LONG i = 0; i < defs.total; ++i) {
+        WORD id = defs.items[i].itemId;
+        EXPECT_EQ(defs.items[i].isCountItem, (id == 9 || id == 12 || id == 31) ? 1u : 0u) << id;
+    }
+}
+
+TEST_F(ParamDatabase, SwitchedOnBlocksJoinInBlockOrder) {
+    ScopedFeatureSwitch interSheet(kFeatureInterSheet, 1);
+    ScopedFeatureSwitch userPaper(kFeatureUserPaper, 1);
+    Build();
+    ASSERT_NE(defs.items, nullptr);
+    EXPECT_EQ(defs.total, 33 + 52 + 5);
+    std::vector<WORD> blocks = MergedBlocks();
+    EXPECT_EQ(blocks.front(), kBlockInterSheet);
+    EXPECT_EQ(blocks[33], kBlockForm);
+    EXPECT_EQ(blocks.back(), kBlockUDPaper);
+    EXPECT_TRUE(std::is_sorted(blocks.begin(), blocks.end()));
+    EXPECT_EQ(defs.blocks[0].first, defs.items);
+    EXPECT_EQ(defs.blocks[5].first, defs.items + 85);
+    EXPECT_EQ(FindBlockItem(&defs, 40)->isCountItem, 1u);
+    // The inserted-sheet and user-paper items are now linked.
+    PARAM_ENTRY* p = FindParamEntry(params, 10002);
+    ASSERT_GE(p->blockItemIndex, 0);
+    EXPECT_EQ(defs.items[p->blockItemIndex].itemId, 39);
+    EXPECT_EQ(FindKeyEntry(keys, 256)->blockItemIndex, p->blockItemIndex);
+    EXPECT_GE(FindParamEntry(params, 10077)->blockItemIndex, 0);
+}
+
+TEST_F(ParamDatabase, OnlyTheRequestedPartsAreBuilt) {
+    BuildParameterDatabase(&params, &paramCount, nullptr, nullptr, nullptr);
+    ASSERT_NE(params, nullptr);
+    EXPECT_EQ(params[5].ownIndex, -1) << "no cross-index without all three arrays";
+    BuildParameterDatabase(nullptr, nullptr, nullptr, &keys, &keyCount);
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(keys[5].paramIndex, -1);
+}
+
+TEST_F(ParamDatabase, ExhaustedMemoryLeavesTheArrayOutAndNothingIndexed) {
+    w32test::FailNth(w32test::Fault::Alloc, 1);
+    Build();
+    EXPECT_EQ(params, nullptr);
+    EXPECT_EQ(paramCount, 322) << "the count is still written";
+    ASSERT_NE(keys, nullptr);
+    ASSERT_NE(defs.items, nullptr);
+    EXPECT_EQ(keys[1].paramIndex, -1);
+    EXPECT_EQ(defs.items[0].paramIndex, -1);
+    FreeParameterDatabase(&params, &defs, &keys);
+
+    // The merged block array: pointer null, total kept.
+    w32test::FailNth(w32test::Fault::Alloc, 1);
+    LoadBlockDefinitions(&defs);
+    EXPECT_EQ(defs.items, nullptr);
+    EXPECT_EQ(defs.total, 52);
+    for (int b = 0; b < kBlockCount; ++b)
+        EXPECT_EQ(defs.blocks[b].first, nullptr);
+    FreeBlockDefinitions(&defs);
+}
+
+TEST_F(ParamDatabase, FreeReleasesAndNullsTheHolders) {
+    Build();
+    FreeParameterDatabase(&params, &defs, &keys);
+    EXPECT_EQ(params, nullptr);
+    EXPECT_EQ(keys, nullptr);
+    EXPECT_EQ(defs.items, nullptr);
+    EXPECT_EQ(defs.total, 0);
+    FreeParameterDatabase(&params, &defs, &keys); // nothing left to free
+    FreeParameterDatabase(nullptr, nullptr, nullptr);
+}
+
+} // namespace
