@@ -300,7 +300,7 @@ struct DRV_DEVMODE {
 
 static_assert(sizeof(DRV_DEVMODE) == DRV_DEVMODE_SIZE);
 
-// Every field of the record at its specified offset.
+// Every field of the record at its offset in the external layout.
 #define DRV_FIELD_AT(member, off) static_assert(offsetof(DRV_DEVMODE, member) == (off), #member)
 DRV_FIELD_AT(dmPublic.dmDeviceName, 0);
 DRV_FIELD_AT(dmPublic.dmSpecVersion, 64);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <new>
+#include <unordered_set>
 
 namespace w32::engine {
 namespace {
@@ -14,6 +15,20 @@ constexpr uint32_t kSurfaceMagic = 0x46525553;  // "SURF"
 constexpr uint32_t kPaletteMagic = 0x204C4150;  // "PAL "
 constexpr uint32_t kDeviceMagic = 0x56454448;   // "HDEV"
 ULONG g_uniq = 1;
+
+// Live objects: a handle is checked against these before it is touched, so
+// a stale or foreign handle is refused instead of read.
+std::unordered_set<const void*>& Live() {
+    static std::unordered_set<const void*> live;
+    return live;
+}
+
+template <typename T>
+T* Checked(const void* h, uint32_t magic) {
+    if (!h || !Live().count(h)) return nullptr;
+    auto* p = static_cast<T*>(const_cast<void*>(h));
+    return p->magic == magic ? p : nullptr;
+}
 
 }  // namespace
 
@@ -31,28 +46,20 @@ ULONG BitsPerPixel(ULONG format) {
 
 LONG RowBytes(LONG width, ULONG format) { return LONG(((uint64_t(width) * BitsPerPixel(format) + 31) / 32) * 4); }
 
-Surface* SurfaceFromHandle(HSURF h) {
-    auto* s = reinterpret_cast<Surface*>(h);
-    return s && s->magic == kSurfaceMagic ? s : nullptr;
-}
+Surface* SurfaceFromHandle(HSURF h) { return Checked<Surface>(h, kSurfaceMagic); }
 
 Surface* SurfaceFromObject(SURFOBJ* so) { return so ? SurfaceFromHandle(so->hsurf) : nullptr; }
 
-Palette* PaletteFromHandle(HPALETTE h) {
-    auto* p = reinterpret_cast<Palette*>(h);
-    return p && p->magic == kPaletteMagic ? p : nullptr;
-}
+Palette* PaletteFromHandle(HPALETTE h) { return Checked<Palette>(h, kPaletteMagic); }
 
 HDEV CreateDevice() {
     auto* d = new Device;
     d->magic = kDeviceMagic;
+    Live().insert(d);
     return reinterpret_cast<HDEV>(d);
 }
 
-Device* DeviceFromHandle(HDEV h) {
-    auto* d = reinterpret_cast<Device*>(h);
-    return d && d->magic == kDeviceMagic ? d : nullptr;
-}
+Device* DeviceFromHandle(HDEV h) { return Checked<Device>(h, kDeviceMagic); }
 
 void SetDevicePdev(HDEV hdev, DHPDEV dhpdev) {
     if (Device* d = DeviceFromHandle(hdev)) d->dhpdev = dhpdev;
@@ -60,7 +67,7 @@ void SetDevicePdev(HDEV hdev, DHPDEV dhpdev) {
 
 void DeleteDevice(HDEV hdev) {
     if (Device* d = DeviceFromHandle(hdev)) {
-        d->magic = 0;
+        Live().erase(d);
         delete d;
     }
 }
@@ -117,6 +124,7 @@ W32API HBITMAP WINAPI EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FL
     auto* s = new (std::nothrow) Surface;
     if (!s) return nullptr;
     s->magic = kSurfaceMagic;
+    Live().insert(s);
     SURFOBJ& so = s->so;
     so.hsurf = reinterpret_cast<HSURF>(s);
     so.sizlBitmap = sizl;
@@ -156,6 +164,7 @@ W32API HSURF WINAPI EngCreateDeviceSurface(DHSURF dhsurf, SIZEL sizl, ULONG iFor
     auto* s = new (std::nothrow) Surface;
     if (!s) return nullptr;
     s->magic = kSurfaceMagic;
+    Live().insert(s);
     s->so.dhsurf = dhsurf;
     s->so.hsurf = reinterpret_cast<HSURF>(s);
     s->so.sizlBitmap = sizl;
@@ -199,7 +208,7 @@ W32API VOID WINAPI EngUnlockSurface(SURFOBJ* pso) {
 W32API BOOL WINAPI EngDeleteSurface(HSURF hsurf) {
     Surface* s = SurfaceFromHandle(hsurf);
     if (!s) return FALSE;
-    s->magic = 0;
+    Live().erase(s);
     delete s;
     return TRUE;
 }
@@ -228,6 +237,7 @@ W32API HPALETTE WINAPI EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulCo
     auto* p = new (std::nothrow) Palette;
     if (!p) return nullptr;
     p->magic = kPaletteMagic;
+    Live().insert(p);
     p->mode = iMode;
     if (iMode == PAL_INDEXED) p->colors.assign(pulColors, pulColors + cColors);
     p->red = flRed, p->green = flGreen, p->blue = flBlue;
@@ -237,7 +247,7 @@ W32API HPALETTE WINAPI EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulCo
 W32API BOOL WINAPI EngDeletePalette(HPALETTE hpal) {
     Palette* p = PaletteFromHandle(hpal);
     if (!p) return FALSE;
-    p->magic = 0;
+    Live().erase(p);
     delete p;
     return TRUE;
 }

@@ -8,11 +8,18 @@
 #include <w32/spooler.h>
 
 #include <cstring>
+#include <unordered_set>
 
 namespace w32::gdi {
 namespace {
 
 constexpr uint32_t kDcMagic = 0x43445250;  // "PRDC"
+
+// Live device contexts: a handle is looked up here before it is touched.
+std::unordered_set<const void*>& LiveDcs() {
+    static std::unordered_set<const void*> live;
+    return live;
+}
 
 // Document events of the configuration library.
 constexpr int DOCUMENTEVENT_CREATEDCPRE = 1;
@@ -124,7 +131,7 @@ void Destroy(PrinterDC* dc) {
     if (dc->config) FreeLibrary(dc->config);
     if (dc->hdev) w32::engine::DeleteDevice(dc->hdev);
     if (dc->printer) ClosePrinter(dc->printer);
-    dc->magic = 0;
+    LiveDcs().erase(dc);
     delete dc;
 }
 
@@ -153,8 +160,9 @@ bool PlayBands(PrinterDC* dc) {
 }  // namespace
 
 PrinterDC* FromHandle(HDC hdc) {
+    if (!hdc || !LiveDcs().count(hdc)) return nullptr;
     auto* dc = reinterpret_cast<PrinterDC*>(hdc);
-    return dc && dc->magic == kDcMagic ? dc : nullptr;
+    return dc->magic == kDcMagic ? dc : nullptr;
 }
 
 bool Draw(PrinterDC* dc, const BandOp& op) {
@@ -178,6 +186,7 @@ W32API HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR, con
     }
     auto* dc = new PrinterDC;
     dc->magic = kDcMagic;
+    LiveDcs().insert(dc);
     dc->deviceName = pwszDevice;
     if (!OpenPrinterW(pwszDevice, &dc->printer, nullptr)) {
         dc->printer = nullptr;

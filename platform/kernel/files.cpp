@@ -249,7 +249,7 @@ void SetKeptAttributes(const struct stat& st, DWORD attrs) {
     s.attributes[IdOf(st)] = attrs & kKeptAttributes;
 }
 
-// Copies the bits of a number in upper-case hexadecimal.
+// A number in upper-case hexadecimal without leading zeros.
 std::u16string Hex(UINT v) {
     static const char16_t digits[] = u"0123456789ABCDEF";
     std::u16string out;

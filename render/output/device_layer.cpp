@@ -88,7 +88,8 @@ struct SHEET_PAGES_ROW {
     BYTE pages;
 };
 constexpr SHEET_PAGES_ROW kSheetPages[] = {
-    {1, 1}, {2, 1}, {3, 2}, {4, 4}, {5, 6}, {6, 9}, {7, 16}, {8, 2}, {9, 2}, {10, 4}, {11, 4}, {12, 4}, {13, 4}, {0, 0},
+    {1, 1}, {2, 1}, {3, 2},  {4, 4},  {5, 6},  {6, 9},  {7, 16},
+    {8, 2}, {9, 2}, {10, 4}, {11, 4}, {12, 4}, {13, 4}, {0, 0},
 };
 
 constexpr BYTE kOverlayCreate = 2;
@@ -263,7 +264,8 @@ void PaintWhite(SURFOBJ* pso) {
 BOOL SendPageBitmap(PDEV* pdev, SURFOBJ* pso) {
     DRV_DEVMODE& dm = pdev->devmode;
     RECTL rect = {0, 0, pso->sizlBitmap.cx, pso->sizlBitmap.cy};
-    bool watermark = dm.bWatermarkIndex != 0 && dm.Watermark_Use != 0 && (dm.FirstPageOnly == 0 || pdev->pageCounter < 2);
+    bool watermark =
+        dm.bWatermarkIndex != 0 && dm.Watermark_Use != 0 && (dm.FirstPageOnly == 0 || pdev->pageCounter < 2);
     if (watermark && pso->pvScan0 && dm.lpWatermarkOrder == 1) {
         for (LONG y = 0; y < pso->sizlBitmap.cy; ++y) {
             BYTE* row = RowOf(pso, y);
@@ -313,16 +315,21 @@ void DevWriteRaw(PDEV* pdev, const void* bytes, DWORD count) {
 // ---------------------------------------------------------------------------
 // Drawing calls.
 
-BOOL DevBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg,
-               POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4) {
+BOOL DevBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+               RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush,
+               ROP4 rop4) {
     PDEV* pdev = PdevOf(psoTrg);
     switch (CheckDrawing(pdev)) {
-    case Gate::Fail: return FALSE;
-    case Gate::Skip: return TRUE;
-    case Gate::Draw: break;
+    case Gate::Fail:
+        return FALSE;
+    case Gate::Skip:
+        return TRUE;
+    case Gate::Draw:
+        break;
     }
     if (IsVector(pdev))
-        return PdlBitBlt(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
+        return PdlBitBlt(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush,
+                         rop4);
     return EngBitBlt(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
 }
 
@@ -331,18 +338,23 @@ BOOL DevStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ*
                    ULONG mode) {
     PDEV* pdev = PdevOf(psoDest);
     switch (CheckDrawing(pdev)) {
-    case Gate::Fail: return FALSE;
-    case Gate::Skip: return TRUE;
-    case Gate::Draw: break;
+    case Gate::Fail:
+        return FALSE;
+    case Gate::Skip:
+        return TRUE;
+    case Gate::Draw:
+        break;
     }
     if (IsVector(pdev))
-        return PdlStretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, mode);
+        return PdlStretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask,
+                             mode);
     COLORADJUSTMENT adjustment = pca ? *pca : g_DefaultColorAdjustment;
-    return EngStretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, &adjustment, pptlHTOrg, prclDest, prclSrc, pptlMask,
-                         HALFTONE);
+    return EngStretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, &adjustment, pptlHTOrg, prclDest, prclSrc,
+                         pptlMask, HALFTONE);
 }
 
-BOOL DevCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest, POINTL* pptlSrc) {
+BOOL DevCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
+                 POINTL* pptlSrc) {
     if (!psoDest || !psoSrc || !prclDest) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -352,9 +364,12 @@ BOOL DevCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo
     if (!IsDeviceDestination(psoDest)) return EngCopyBits(psoDest, psoSrc, pco, pxlo, prclDest, pptlSrc);
     PDEV* pdev = PdevOf(psoDest);
     switch (CheckDrawing(pdev)) {
-    case Gate::Fail: return FALSE;
-    case Gate::Skip: return TRUE;
-    case Gate::Draw: break;
+    case Gate::Fail:
+        return FALSE;
+    case Gate::Skip:
+        return TRUE;
+    case Gate::Draw:
+        break;
     }
     if (IsVector(pdev)) return PdlCopyBits(psoDest, psoSrc, pco, pxlo, prclDest, pptlSrc);
 
@@ -375,7 +390,8 @@ BOOL DevCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo
     if (dest.left >= dest.right || dest.top >= dest.bottom) return TRUE;
     COLORADJUSTMENT adjustment = g_DefaultColorAdjustment;
     POINTL origin = {0, 0};
-    return EngStretchBlt(psoDest, psoSrc, nullptr, pco, pxlo, &adjustment, &origin, &dest, &src, nullptr, HALFTONE);
+    return EngStretchBlt(psoDest, psoSrc, nullptr, pco, pxlo, &adjustment, &origin, &dest, &src, nullptr,
+                         HALFTONE);
 }
 
 BOOL DevTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
@@ -386,21 +402,27 @@ BOOL DevTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* 
     }
     PDEV* pdev = PdevOf(pso);
     switch (CheckDrawing(pdev)) {
-    case Gate::Fail: return FALSE;
-    case Gate::Skip: return TRUE;
-    case Gate::Draw: break;
+    case Gate::Fail:
+        return FALSE;
+    case Gate::Skip:
+        return TRUE;
+    case Gate::Draw:
+        break;
     }
     if (IsVector(pdev))
         return PdlTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
     return EngTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
 }
 
-BOOL DevStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
-                   LINEATTRS* plineattrs, MIX mix) {
+BOOL DevStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
+                   POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix) {
     switch (CheckDrawing(PdevOf(pso))) {
-    case Gate::Fail: return FALSE;
-    case Gate::Skip: return TRUE;
-    case Gate::Draw: break;
+    case Gate::Fail:
+        return FALSE;
+    case Gate::Skip:
+        return TRUE;
+    case Gate::Draw:
+        break;
     }
     return PdlStrokePath(pso, ppo, pco, pxo, pbo, pptlBrushOrg, plineattrs, mix);
 }
@@ -408,9 +430,12 @@ BOOL DevStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUS
 BOOL DevFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix,
                  FLONG options) {
     switch (CheckDrawing(PdevOf(pso))) {
-    case Gate::Fail: return FALSE;
-    case Gate::Skip: return TRUE;
-    case Gate::Draw: break;
+    case Gate::Fail:
+        return FALSE;
+    case Gate::Skip:
+        return TRUE;
+    case Gate::Draw:
+        break;
     }
     return PdlFillPath(pso, ppo, pco, pbo, pptlBrushOrg, mix, options);
 }
@@ -419,11 +444,15 @@ BOOL DevStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* px
                           LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill,
                           FLONG options) {
     switch (CheckDrawing(PdevOf(pso))) {
-    case Gate::Fail: return FALSE;
-    case Gate::Skip: return TRUE;
-    case Gate::Draw: break;
+    case Gate::Fail:
+        return FALSE;
+    case Gate::Skip:
+        return TRUE;
+    case Gate::Draw:
+        break;
     }
-    return PdlStrokeAndFillPath(pso, ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill, options);
+    return PdlStrokeAndFillPath(pso, ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill,
+                                options);
 }
 
 BOOL DevRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ* psoMask, XLATEOBJ* pxlo,
@@ -474,7 +503,8 @@ BOOL FillRectOnSurface(PDEV* pdev, SURFOBJ* surface, const RECTL& rect, ROP4 rop
         BRUSHOBJ brush = {brushColor, nullptr, 0};
         POINTL source = {0, 0}, brushOrigin = {0, 0};
         RECTL dest = rect;
-        PdlBitBlt(target, surface, nullptr, nullptr, nullptr, &dest, &source, nullptr, &brush, &brushOrigin, rop4);
+        PdlBitBlt(target, surface, nullptr, nullptr, nullptr, &dest, &source, nullptr, &brush, &brushOrigin,
+                  rop4);
         EngUnlockSurface(target);
     }
     EngDeleteSurface(temp);

@@ -23,12 +23,8 @@ int OpenChannel(OUTPUT_CHANNEL* channel, const BYTE* record, DWORD length) {
     memcpy(name, open.overlayFile, sizeof name);
     name[MAX_PATH - 1] = 0;
 
-    // A channel opened twice keeps one store and one form file.
-    DestroyPageStore(channel->store);
-    channel->store = nullptr;
-    if (channel->overlayFile != INVALID_HANDLE_VALUE && channel->overlayFile)
-        CloseHandle(channel->overlayFile);
-    channel->overlayFile = INVALID_HANDLE_VALUE;
+    // A channel opens once: each job's open record gets a new channel.
+    if (channel->store || channel->overlayFile != INVALID_HANDLE_VALUE) return 0;
 
     if (open.overlayMode == 2) {
         DeleteFileW(name);

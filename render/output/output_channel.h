@@ -49,7 +49,8 @@ struct OUTPUT_CHANNEL {
 OUTPUT_CHANNEL* CreateOutputChannel(HANDLE printer);
 
 // Handles one record; returns 1 and sets *taken to length on success, else 0.
-// Open (1) makes the page store (and opens or creates the overlay form);
+// Open (1, once per channel) makes the page store (and opens or creates the
+// overlay form);
 // section (2), data (3), finish (4: replay), close (5) and embed overlay
 // form (6) need the store. A finish whose replay fails is a failure: the job
 // is not complete. Records of other types succeed without work.

@@ -291,6 +291,18 @@ extern constexpr DEVMODE_FIELD g_DevmodeFields[] = {
 
 extern constexpr int g_DevmodeFieldCount = sizeof(g_DevmodeFields) / sizeof(g_DevmodeFields[0]);
 
+// The rows cover the record from its first to its last byte, each starting
+// where the one before ends.
+constexpr bool CoversTheRecord() {
+    int next = 0;
+    for (const DEVMODE_FIELD& f : g_DevmodeFields) {
+        if (f.offset != next) return false;
+        next = f.offset + f.size;
+    }
+    return next == DRV_DEVMODE_SIZE;
+}
+static_assert(CoversTheRecord());
+
 const DEVMODE_FIELD* FindDevmodeField(const char* name) {
     if (!name) return nullptr;
     for (const DEVMODE_FIELD& f : g_DevmodeFields)

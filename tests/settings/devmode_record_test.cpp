@@ -102,7 +102,7 @@ TEST(DevmodeIdentity, ValidityOfDamagedRecords) {
         {"fresh", [](DRV_DEVMODE&) {}, true},
         {"version top bits", [](DRV_DEVMODE& d) { d.dmPublic.dmDriverVersion = 0xC404; }, true},
         {"version 0x8405", [](DRV_DEVMODE& d) { d.dmPublic.dmDriverVersion = 0x8405; }, false},
-        {"spec version", [](DRV_DEVMODE& d) { d.dmPublic.dmSpecVersion = 0x400; }, false},
+        {"dmSpecVersion", [](DRV_DEVMODE& d) { d.dmPublic.dmSpecVersion = 0x400; }, false},
         {"size", [](DRV_DEVMODE& d) { d.dmPublic.dmSize = 156; }, false},
         {"driver extra", [](DRV_DEVMODE& d) { d.dmPublic.dmDriverExtra = 2394; }, false},
         {"marker", [](DRV_DEVMODE& d) { d.PrivateMarker[3] = u'X'; }, false},

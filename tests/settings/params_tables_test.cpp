@@ -140,6 +140,11 @@ TEST_F(ParamTables, ParameterTableOrderAndRows) {
             EXPECT_NE(row.descriptor, nullptr) << row.paramId;
             EXPECT_EQ(row.blockItemId, 0);
             EXPECT_EQ(g_ParamDescriptions[n].paramId, row.paramId) << "descriptions in table order";
+            // Every list, check and range has an option list, except the tab
+            // position list, which is built from another list's values.
+            bool valueType = row.type == kTypeOptionList || row.type == kTypeValueList ||
+                             row.type == kTypeCheck || row.type == kTypeRange;
+            EXPECT_EQ(row.optionListId != kNoList, valueType && row.paramId != 186) << row.paramId;
         } else {
             EXPECT_EQ(row.descriptor, nullptr) << row.paramId;
             EXPECT_EQ(row.type, kTypeLocated);

@@ -246,7 +246,7 @@ W32API DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer);
 W32API UINT GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize);
 W32API UINT GetWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize);
 
-// "<path>\<first three characters of prefix><hex number>.TMP" into a buffer of
+// "<path>\<first three characters of prefix><hex number>.tmp" into a buffer of
 // MAX_PATH characters. uUnique 0: a fresh number is taken and the file is
 // created (empty, exclusively); otherwise only the name is made for the low
 // 16 bits of uUnique. Returns the number used, 0 on failure.
@@ -257,6 +257,17 @@ W32API UINT GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uU
 // announce (a UTF-16 or UTF-8 byte-order mark), else in the ANSI code page
 // (932); changes are written in the file's own encoding, new files in the
 // ANSI code page.
+//
+// GetPrivateProfileStringW: a value is returned trimmed of blanks and of one
+// pair of enclosing quotes; a missing file, section or key gives the default
+// (null: "") without its trailing blanks and ERROR_FILE_NOT_FOUND; a value
+// cut to the buffer returns nSize - 1. A null section lists the section
+// names, a null key the key names of the section, each terminated, the list
+// ending in a second terminator; a list cut to the buffer returns nSize - 2.
+// WritePrivateProfileStringW: a null value deletes the key, a null key the
+// section; a new key goes after the last line of its section, a new section
+// at the end of the file. A file name without a folder lies in the Windows
+// folder.
 
 W32API DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault,
                                       LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName);

@@ -199,8 +199,8 @@ DHPDEV GfxEnablePDEV(DEVMODEW* devmode, LPWSTR logAddress, ULONG patternCount, H
         if (ReadPrinterData(printer, nullptr, STORED_DEVMODE_VALUE, stored, DRV_DEVMODE_SIZE, nullptr) == 0)
             CopyDeviceConfig(stored, job);
         ValidateDevmodeSettingsRender(lib, job, printer);
-        pdev = DevEnablePDEV(job, devmode, logAddress, patternCount, patterns, cjCaps, gdiinfo, cjDevInfo, devinfo,
-                             hdev, deviceName, printer);
+        pdev = DevEnablePDEV(job, devmode, logAddress, patternCount, patterns, cjCaps, gdiinfo, cjDevInfo,
+                             devinfo, hdev, deviceName, printer);
         if (pdev && devinfo) {
             // The fonts go into whole structure; the caller gets what its size holds.
             DEVINFO full = {};
@@ -283,7 +283,8 @@ PDEV* DevEnablePDEV(const DRV_DEVMODE* prepared, DEVMODEW* callerDevmode, LPWSTR
     if (devinfo) memcpy(devinfo, &d, cjDevInfo < sizeof d ? cjDevInfo : sizeof d);
 
     pdev->pageOrientation = dm.PublicMirror.dmOrientation;
-    if (dm.lpLayout != 1) dm.PublicMirror.dmOrientation = FlipOrientationForNup(dm.PublicMirror.dmOrientation, dm.lpLayout);
+    if (dm.lpLayout != 1)
+        dm.PublicMirror.dmOrientation = FlipOrientationForNup(dm.PublicMirror.dmOrientation, dm.lpLayout);
     if (patterns)
         for (ULONG i = 0; i < patternCount; ++i)
             patterns[i] = nullptr;

@@ -12,8 +12,8 @@
 struct PDEV;
 
 // Hook masks of the surfaces.
-constexpr FLONG RASTER_SURFACE_HOOKS = 0x40B; // bit-block, stretch, text, copy bits
-constexpr FLONG VECTOR_SURFACE_HOOKS = 0x4EB; // the same and stroke, fill, stroke and fill
+constexpr FLONG RASTER_SURFACE_HOOKS = 0x40B;  // bit-block, stretch, text, copy bits
+constexpr FLONG VECTOR_SURFACE_HOOKS = 0x4EB;  // the same and stroke, fill, stroke and fill
 constexpr FLONG ENGINE_SURFACE_HOOKS = 0x24EB; // the vector set and stretch with ROP
 // A raster band holds at most this many bytes of bitmap.
 constexpr DWORD RASTER_BAND_BYTES = 0x850000;
@@ -31,9 +31,9 @@ int IsValidPdev(const PDEV* pdev);
 // bytes are taken) and the arguments of DrvEnablePDEV. Fills at most cjCaps
 // bytes of the caller's GDIINFO and cjDevInfo bytes of its DEVINFO. Null on
 // failure, with everything allocated freed.
-PDEV* DevEnablePDEV(const DRV_DEVMODE* prepared, DEVMODEW* callerDevmode, LPWSTR logAddress, ULONG patternCount,
-                    HSURF* patterns, ULONG cjCaps, ULONG* gdiinfo, ULONG cjDevInfo, DEVINFO* devinfo, HDEV hdev,
-                    LPWSTR deviceName, HANDLE printer);
+PDEV* DevEnablePDEV(const DRV_DEVMODE* prepared, DEVMODEW* callerDevmode, LPWSTR logAddress,
+                    ULONG patternCount, HSURF* patterns, ULONG cjCaps, ULONG* gdiinfo, ULONG cjDevInfo,
+                    DEVINFO* devinfo, HDEV hdev, LPWSTR deviceName, HANDLE printer);
 BOOL DevResetPDEV(PDEV* oldPdev, PDEV* newPdev);
 void DevCompletePDEV(PDEV* pdev, HDEV hdev);
 HSURF DevEnableSurface(PDEV* pdev);

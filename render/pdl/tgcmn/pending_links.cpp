@@ -1,11 +1,13 @@
-// TEMPORARY: weak stand-ins for the output-path links whose owning layers
-// (device layer, page-language entry layer, blank-page buffer, fax capture,
-// captured content) are not in this tree yet. Each does the plain part of
-// its job; a real definition anywhere in the library replaces it at link
-// time. Delete this file once every one of them has its real definition.
+// TEMPORARY: weak stand-ins for the routing targets and lifecycle links whose
+// owners (job-kind predicates and fax capture, blank-page buffer, sheet plan,
+// captured content) are not in this tree yet. Each does the plain part of its job; a real definition
+// anywhere in the library replaces it at link time. Delete this file once
+// every one of them has its real definition.
 #include <cstring>
 
 #include "render/customnt/tvddigfx/pdev.h"
+#include "render/output/locked_memory.h"
+#include "render/pdl/tgcmn/job_links.h"
 #include "render/pdl/tgcmn/output_links.h"
 
 namespace {
@@ -24,14 +26,6 @@ DWORD AppendBounded(BYTE* buffer, DWORD used, DWORD size, const void* bytes, DWO
 }
 
 } // namespace
-
-__attribute__((weak)) void DevWriteRaw(PDEV* pdev, const void* bytes, DWORD count) {
-    PdlWriteBytes(pdev, bytes, count);
-}
-
-__attribute__((weak)) void PdlWriteBytes(PDEV* pdev, const void* bytes, DWORD count) {
-    RouteOutput(pdev, bytes, count);
-}
 
 __attribute__((weak)) BOOL IsFaxJob(PDEV* pdev) {
     return pdev->devmode.lpOutput == 1;
@@ -61,4 +55,76 @@ __attribute__((weak)) int CaptureWrite(PDEV* pdev, const void* bytes, DWORD coun
     if (!store.buffer || !store.entries || count > kCaptureBufferSize - store.used) return 0;
     store.used = AppendBounded(store.buffer, store.used, kCaptureBufferSize, bytes, count);
     return 1;
+}
+
+__attribute__((weak)) void AllocPageBuffer(PDEV* pdev) {
+    JOB_STATE& job = pdev->jobState;
+    job.pageBuffer = job.blankPageBuffering ? static_cast<BYTE*>(AllocLockedZero(kPageBufferSize)) : nullptr;
+    job.pageBufferUsed = 0;
+}
+
+__attribute__((weak)) void FreePageBuffer(PDEV* pdev) {
+    JOB_STATE& job = pdev->jobState;
+    FreeLocked(job.pageBuffer);
+    job.pageBuffer = nullptr;
+    job.pageBufferUsed = 0;
+}
+
+__attribute__((weak)) void FaxCaptureInit(PDEV* pdev) {
+    JOB_STATE& job = pdev->jobState;
+    job.destinations.count = 0;
+    job.faxFileByteCount = 0;
+    memset(job.faxTempDirectory, 0, sizeof job.faxTempDirectory);
+    memset(&job.commonFileName, 0, sizeof job.commonFileName);
+    memset(job.batchFileNames, 0, sizeof job.batchFileNames);
+    job.recipientCount = 0;
+    job.batchCount = 0;
+    job.currentBatch = 0;
+    memset(job.reserved2348, 0, sizeof job.reserved2348);
+    job.batchFirstDestination = 0;
+    job.batchEndDestination = 0;
+    job.faxCaptureTarget = 0;
+    job.faxCaptureBuffer =
+        IsFaxThroughFiles(pdev) ? static_cast<BYTE*>(AllocLockedZero(kFaxCaptureSize)) : nullptr;
+    job.faxCaptureUsed = 0;
+}
+
+__attribute__((weak)) void FaxCaptureFree(PDEV* pdev) {
+    JOB_STATE& job = pdev->jobState;
+    FreeLocked(job.faxCaptureBuffer);
+    job.faxCaptureBuffer = nullptr;
+    job.faxCaptureUsed = 0;
+}
+
+__attribute__((weak)) void FaxCopyState(PDEV* newPdev, PDEV* oldPdev) {
+    JOB_STATE& to = newPdev->jobState;
+    const JOB_STATE& from = oldPdev->jobState;
+    to.destinations = from.destinations;
+    to.faxFileByteCount = from.faxFileByteCount;
+    memcpy(to.faxDocumentName, from.faxDocumentName, sizeof to.faxDocumentName);
+    memcpy(to.faxTempDirectory, from.faxTempDirectory, sizeof to.faxTempDirectory);
+    to.commonFileName = from.commonFileName;
+    memcpy(to.batchFileNames, from.batchFileNames, sizeof to.batchFileNames);
+    to.recipientCount = from.recipientCount;
+    to.batchCount = from.batchCount;
+    to.currentBatch = from.currentBatch;
+    memcpy(to.reserved2348, from.reserved2348, sizeof to.reserved2348);
+    to.batchFirstDestination = from.batchFirstDestination;
+    to.batchEndDestination = from.batchEndDestination;
+    to.faxCaptureTarget = from.faxCaptureTarget;
+    to.faxSendTime = from.faxSendTime;
+    to.faxCaptureBuffer = from.faxCaptureBuffer;
+    to.faxCaptureUsed = from.faxCaptureUsed;
+}
+
+__attribute__((weak)) int ReplayFaxFiles(PDEV*) {
+    return 0;
+}
+
+__attribute__((weak)) void FreeSheetPlan(PDEV* pdev) {
+    pdev->jobState.sheetPlan = SHEET_PLAN_STATE{};
+}
+
+__attribute__((weak)) void FreeCapturedContent(PDEV* pdev) {
+    pdev->jobState.capturedContent = CAPTURED_CONTENT_STORE{};
 }

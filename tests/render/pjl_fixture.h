@@ -1,0 +1,144 @@
+// A PDEV of a print job with the rendering library's default settings for a
+// QR-586 printer of the simulated machine, whose output (everything the
+// PDEV's write callback receives) is kept as text and read back as lines.
+#pragma once
+
+#include <w32/testing.h>
+#include <w32/windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "render/customnt/tvddigfx/pdev.h"
+#include "render/pdl/tgcmn/jobheader.h"
+#include "render/pdl/tgcmn/pdl_links.h"
+#include "render/pdl/tgcmn/pjl_options.h"
+#include "settings/driver_services.h"
+#include "tests/render/support/pdev_fixture.h"
+
+namespace pjltest {
+
+inline std::string captured;
+
+inline BOOL CaptureOutput(PDEV*, const void* bytes, WORD count) {
+    captured.append(static_cast<const char*>(bytes), count);
+    return TRUE;
+}
+
+inline constexpr char kUel[] = "\x1b%-12345X";
+
+// The output split at line feeds (without them); each universal exit
+// language sequence is a line "<UEL>" of its own; a last piece without a
+// line feed is a line too.
+inline std::vector<std::string> Lines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes.compare(i, 9, kUel) == 0) {
+            if (!line.empty()) lines.push_back(line);
+            line.clear();
+            lines.push_back("<UEL>");
+            i += 8;
+        } else if (bytes[i] == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += bytes[i];
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// The lines that start with prefix.
+inline std::vector<std::string> LinesStartingWith(const std::string& bytes, const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const std::string& l : Lines(bytes))
+        if (l.compare(0, prefix.size(), prefix) == 0) found.push_back(l);
+    return found;
+}
+
+// Code page 932 bytes of a wide text.
+inline std::string Ansi(const std::u16string& text) {
+    int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string bytes(n > 0 ? n : 1, '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, bytes.data(), n, nullptr, nullptr);
+    bytes.resize(std::strlen(bytes.c_str()));
+    return bytes;
+}
+
+class PjlTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        w32test::StartMachine();
+        ASSERT_TRUE(w32test::InstallQr586Printer(u"QR-586"));
+        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"QR-586"), &printer, nullptr));
+        test = std::make_unique<rendertest::TestPdev>(printer);
+        pdev = test->pdev;
+        OPTION_LIB lib = OpenOptionLibrary();
+        ASSERT_NE(lib, nullptr);
+        ASSERT_TRUE(InitDefaultDevmodeRender(lib, &pdev->devmode, u"QR-586", printer));
+        ASSERT_TRUE(ValidateDevmodeSettingsRender(lib, &pdev->devmode, printer));
+        CloseOptionLibrary(lib);
+        pdev->writeCallback = CaptureOutput;
+        captured.clear();
+    }
+    void TearDown() override {
+        test.reset();
+        ClosePrinter(printer);
+    }
+    // A fresh machine and PDEV for the next case of a table.
+    void Restart() {
+        TearDown();
+        SetUp();
+    }
+
+  public: // table cases set up the job through these
+
+    DRV_DEVMODE& dm() { return pdev->devmode; }
+    JOB_STATE& job() { return pdev->jobState; }
+
+    void SetUserName(const std::u16string& name) {
+        WCHAR buffer[256] = {};
+        name.copy(buffer, 255);
+        std::memcpy(job().userName, buffer, sizeof buffer);
+    }
+    void SetUserId(const std::u16string& id) {
+        WCHAR buffer[11] = {};
+        id.copy(buffer, 11);
+        std::memcpy(dm().szUserId, buffer, sizeof buffer);
+    }
+    void SetPassword(const std::u16string& password) {
+        WCHAR buffer[12] = {};
+        password.copy(buffer, 11);
+        ScramblePassword(buffer, dm().szSecurePassword);
+    }
+    void SetWide(void* field, size_t units, const std::u16string& text) {
+        std::vector<WCHAR> buffer(units, 0);
+        text.copy(buffer.data(), units);
+        std::memcpy(field, buffer.data(), units * sizeof(WCHAR));
+    }
+    // A fax job (PC fax, no cover sheet) with destinations of these numbers.
+    void MakeFaxJob(const std::vector<std::string>& numbers) {
+        dm().lpOutput = 1;
+        dm().CoverSheet = 0;
+        job().destinations.count = static_cast<LONG>(numbers.size());
+        for (size_t i = 0; i < numbers.size() && i < 100; ++i) {
+            PHONEBOOK_ENTRY& e = job().destinations.entries[i];
+            std::memset(e.faxNumber, 0, sizeof e.faxNumber);
+            std::memcpy(e.faxNumber, numbers[i].data(), std::min(numbers[i].size(), sizeof e.faxNumber));
+        }
+        job().batchFirstDestination = 0;
+        job().batchEndDestination = static_cast<LONG>(numbers.size());
+    }
+
+    HANDLE printer = nullptr;
+    std::unique_ptr<rendertest::TestPdev> test;
+    PDEV* pdev = nullptr;
+};
+
+} // namespace pjltest

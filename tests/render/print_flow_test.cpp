@@ -1,0 +1,471 @@
+// Documents printed the way an application prints them: a printer DC on an
+// installed QR-586 printer, documents, pages and escapes, and the bytes at
+// the printer's port; the drawing calls' choice between raster and vector
+// mode through the DDI table.
+#include <w32/testing.h>
+#include <w32/windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/engine/surfaces.h"
+#include "platform/gdi/printdc.h"
+#include "render/customnt/tvddigfx/pdev.h"
+#include "render/output/output_channel.h"
+#include "tests/render/support/driver_fixture.h"
+
+namespace {
+
+using entrytest::Driver;
+using entrytest::EnabledPdev;
+using entrytest::JobDevmode;
+using entrytest::kPrinter;
+
+constexpr int kClipToPath = 4097;
+const std::string kClipCommands = "cpp 3 3 e;\nphd 3;\n";
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+std::string ReadHostFile(const std::u16string& windowsPath) {
+    std::ifstream in(w32test::HostPath(windowsPath), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::u16string TempPath(const std::u16string& name) {
+    WCHAR dir[MAX_PATH];
+    GetTempPathW(MAX_PATH, dir);
+    return std::u16string(dir) + name;
+}
+
+void SetOverlayFile(DRV_DEVMODE* dm, const std::u16string& path) {
+    memset(dm->szOverlayFile, 0, sizeof dm->szOverlayFile);
+    memcpy(dm->szOverlayFile, path.c_str(), (path.size() + 1) * sizeof(WCHAR));
+}
+
+class PrintFlow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        machine = std::make_unique<entrytest::PrinterMachine>();
+        devmode = std::make_unique<JobDevmode>(machine->printer);
+    }
+    void TearDown() override { machine.reset(); }
+
+    HDC Open() {
+        HDC dc = CreateDCW(nullptr, kPrinter, nullptr, devmode->Public());
+        EXPECT_NE(dc, nullptr);
+        return dc;
+    }
+    static PDEV* PdevOf(HDC dc) { return reinterpret_cast<PDEV*>(w32::gdi::FromHandle(dc)->dhpdev); }
+    // The section the page store files the next bytes under; 0 without output.
+    static SHORT Section(HDC dc) {
+        PDEV* p = PdevOf(dc);
+        return p->outputChannel && p->outputChannel->store ? p->outputChannel->store->currentSection : 0;
+    }
+    static int ClipToPath(HDC dc) {
+        WORD mode = 2;
+        return ExtEscape(dc, kClipToPath, sizeof mode, reinterpret_cast<LPCSTR>(&mode), 0, nullptr);
+    }
+    static int StartDocument(HDC dc, const char16_t* name) {
+        DOCINFOW info = {sizeof info, name, nullptr, nullptr, 0};
+        return StartDocW(dc, &info);
+    }
+
+    std::unique_ptr<entrytest::PrinterMachine> machine;
+    std::unique_ptr<JobDevmode> devmode;
+};
+
+TEST_F(PrintFlow, VectorDocumentReachesThePort) {
+    (*devmode)->lpGraphicsMode = 2;
+    HDC dc = Open();
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 24);
+    ASSERT_GT(StartDocument(dc, u"Quarterly report"), 0);
+    EXPECT_EQ(Section(dc), 1) << "the job head follows the open";
+    ASSERT_EQ(StartPage(dc), 1);
+    EXPECT_EQ(Section(dc), 3);
+    EXPECT_EQ(std::u16string(PdevOf(dc)->documentName), u"Quarterly report");
+    EXPECT_EQ(ClipToPath(dc), 1);
+    ASSERT_EQ(EndPage(dc), 1);
+    EXPECT_EQ(Section(dc), 4);
+    ASSERT_EQ(EndDoc(dc), 1);
+    EXPECT_EQ(Section(dc), 0) << "the close record ends the output";
+    EXPECT_EQ(PdevOf(dc)->flags & (PDEV_DOCUMENT_STARTED | PDEV_OUTPUT_OPEN | PDEV_PAGE_STARTED), 0u);
+    EXPECT_TRUE(DeleteDC(dc));
+
+    auto jobs = w32test::Jobs(kPrinter);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].document, u"Quarterly report");
+    EXPECT_EQ(jobs[0].state, w32test::PrintJob::State::Printed);
+    std::string port = w32test::PortBytes(kPrinter);
+    EXPECT_EQ(Count(port, kClipCommands), 1) << port;
+}
+
+TEST_F(PrintFlow, StandardEscapesAnswerTheirQueries) {
+    HDC dc = Open();
+    struct Case {
+        DWORD code;
+        int answer;
+    } cases[] = {{SETCOPYCOUNT, 999}, {4096, 1}, {4097, 1}, {4098, 1}, {4099, 0}, {PASSTHROUGH, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            ExtEscape(dc, QUERYESCSUPPORT, sizeof c.code, reinterpret_cast<LPCSTR>(&c.code), 0, nullptr),
+            c.answer)
+            << c.code;
+    // A clip-to-path without its mode is refused.
+    SetLastError(0);
+    EXPECT_EQ(ExtEscape(dc, kClipToPath, 0, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    WORD mode = 7;
+    EXPECT_EQ(ExtEscape(dc, kClipToPath, sizeof mode, reinterpret_cast<LPCSTR>(&mode), 0, nullptr), 0);
+    mode = 0;
+    EXPECT_EQ(ExtEscape(dc, kClipToPath, sizeof mode, reinterpret_cast<LPCSTR>(&mode), 0, nullptr), 1);
+    EXPECT_EQ(PdevOf(dc)->jobState.commandState.clipPathDefined, 1);
+    mode = 1;
+    EXPECT_EQ(ExtEscape(dc, kClipToPath, sizeof mode, reinterpret_cast<LPCSTR>(&mode), 0, nullptr), 1);
+    EXPECT_EQ(PdevOf(dc)->jobState.commandState.clipPathDefined, 0);
+    DeleteDC(dc);
+}
+
+// Raster mode ends a sheet with every page; vector mode collects the pages of
+// an N-up sheet and ends it at its last cell or at the end of the document.
+TEST_F(PrintFlow, SheetFramingOfRasterAndVectorPages) {
+    struct Case {
+        BYTE mode;
+        short color;
+        SHORT sectionAfterPage[6];
+    } cases[] = {
+        {2, 1, {3, 3, 3, 4, 3, 3}}, {1, 1, {4, 4, 4, 4, 4, 4}}, {1, 2, {4, 4, 4, 4, 4, 4}}, // banded
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " colour " << c.color);
+        (*devmode)->lpGraphicsMode = c.mode;
+        (*devmode)->dmPublic.dmColor = c.color;
+        (*devmode)->Layout_Check = 1;
+        (*devmode)->lpLayout = 4;
+        HDC dc = Open();
+        ASSERT_NE(dc, nullptr);
+        PDEV* p = PdevOf(dc);
+        ASSERT_GT(StartDocument(dc, u"Six pages"), 0);
+        for (int page = 0; page < 6; ++page) {
+            ASSERT_EQ(StartPage(dc), 1);
+            ASSERT_EQ(EndPage(dc), 1) << page + 1;
+            EXPECT_EQ(Section(dc), c.sectionAfterPage[page]) << "after page " << page + 1;
+            EXPECT_EQ(p->pageCounter, DWORD(page + 1));
+            EXPECT_EQ(p->flags & PDEV_PAGE_STARTED, 0u);
+        }
+        if (c.color == 2) {
+            SURFOBJ* so = w32::gdi::FromHandle(dc)->surface;
+            EXPECT_EQ(so->sizlBitmap.cy, LONG(0x850000 / (so->sizlBitmap.cx * 3)));
+            EXPECT_EQ(p->bandIndex, p->pageHeight / so->sizlBitmap.cy) << "every band of the page was drawn";
+        }
+        ASSERT_EQ(EndDoc(dc), 1);
+        DeleteDC(dc);
+    }
+}
+
+TEST_F(PrintFlow, OutputFailureIsReported) {
+    (*devmode)->lpGraphicsMode = 2;
+    HDC dc = Open();
+    ASSERT_GT(StartDocument(dc, u"Lost"), 0);
+    ASSERT_EQ(StartPage(dc), 1);
+    EXPECT_EQ(ClipToPath(dc), 1);
+    w32test::FailNth(w32test::Fault::WritePrinter, 1);
+    EXPECT_EQ(EndPage(dc), SP_ERROR);
+    EXPECT_NE(PdevOf(dc)->flags & PDEV_OUTPUT_FAILED, 0u);
+    EXPECT_EQ(StartPage(dc), SP_ERROR) << "the aborted job takes no more pages";
+    EXPECT_EQ(EndDoc(dc), SP_ERROR) << "a lost job is not reported as printed";
+    auto jobs = w32test::Jobs(kPrinter);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_NE(jobs[0].state, w32test::PrintJob::State::Printed);
+    DeleteDC(dc);
+}
+
+TEST_F(PrintFlow, AbortedDocumentLeavesTheDcReady) {
+    (*devmode)->lpGraphicsMode = 2;
+    HDC dc = Open();
+    ASSERT_GT(StartDocument(dc, u"First"), 0);
+    ASSERT_EQ(StartPage(dc), 1);
+    EXPECT_EQ(AbortDoc(dc), 1);
+    EXPECT_EQ(PdevOf(dc)->flags & (PDEV_DOCUMENT_STARTED | PDEV_OUTPUT_OPEN | PDEV_PAGE_STARTED), 0u);
+    ASSERT_GT(StartDocument(dc, u"Second"), 0);
+    ASSERT_EQ(StartPage(dc), 1);
+    EXPECT_EQ(PdevOf(dc)->pageCounter, 1u);
+    EXPECT_EQ(ClipToPath(dc), 1);
+    ASSERT_EQ(EndPage(dc), 1);
+    ASSERT_EQ(EndDoc(dc), 1);
+    EXPECT_EQ(Count(w32test::PortBytes(kPrinter), kClipCommands), 1);
+    DeleteDC(dc);
+}
+
+TEST_F(PrintFlow, ResetDcInsideTheDocumentKeepsOneJob) {
+    (*devmode)->lpGraphicsMode = 2;
+    HDC dc = Open();
+    ASSERT_GT(StartDocument(dc, u"Mixed"), 0);
+    ASSERT_EQ(StartPage(dc), 1);
+    EXPECT_EQ(ClipToPath(dc), 1);
+    ASSERT_EQ(EndPage(dc), 1);
+    (*devmode)->dmPublic.dmOrientation = 2;
+    ASSERT_EQ(ResetDCW(dc, devmode->Public()), dc);
+    PDEV* p = PdevOf(dc);
+    EXPECT_NE(p->flags & PDEV_RESET, 0u);
+    ASSERT_EQ(StartPage(dc), 1);
+    EXPECT_EQ(p->pageCounter, 2u);
+    EXPECT_EQ(ClipToPath(dc), 1);
+    ASSERT_EQ(EndPage(dc), 1);
+    ASSERT_EQ(EndDoc(dc), 1);
+    DeleteDC(dc);
+    EXPECT_EQ(w32test::Jobs(kPrinter).size(), 1u);
+    EXPECT_EQ(Count(w32test::PortBytes(kPrinter), kClipCommands), 2);
+}
+
+// A form file takes the first sheet of its document only; the next document
+// on the same DC makes a new, complete form.
+TEST_F(PrintFlow, FormCreationCapturesTheFirstSheetOfEachDocument) {
+    const std::u16string form = TempPath(u"letterhead.vfo");
+    (*devmode)->lpGraphicsMode = 2;
+    (*devmode)->lpOverlay = 2;
+    (*devmode)->Layout_Check = 1;
+    (*devmode)->lpLayout = 3; // 2-up: pages 1 and 2
+    SetOverlayFile(devmode->operator->(), form);
+    HDC dc = Open();
+    ASSERT_NE(dc, nullptr);
+    ASSERT_GT(StartDocument(dc, u"Form"), 0);
+    for (int page = 1; page <= 3; ++page) {
+        ASSERT_EQ(StartPage(dc), 1);
+        EXPECT_EQ(ClipToPath(dc), 1);
+        ASSERT_EQ(EndPage(dc), 1);
+        EXPECT_EQ((PdevOf(dc)->flags & PDEV_SKIP_OUTPUT) != 0, page == 3) << page;
+    }
+    ASSERT_EQ(EndDoc(dc), 1);
+    std::string first = ReadHostFile(form);
+    EXPECT_EQ(Count(first, kClipCommands), 2) << "page 3 lies on the second sheet";
+    EXPECT_EQ(first.find("@PJL"), std::string::npos) << "a form has no job wrapper";
+
+    ASSERT_GT(StartDocument(dc, u"Form again"), 0);
+    EXPECT_EQ(PdevOf(dc)->flags & PDEV_SKIP_OUTPUT, 0u);
+    ASSERT_EQ(StartPage(dc), 1);
+    EXPECT_EQ(ClipToPath(dc), 1);
+    ASSERT_EQ(EndPage(dc), 1);
+    ASSERT_EQ(EndDoc(dc), 1);
+    EXPECT_EQ(Count(ReadHostFile(form), kClipCommands), 1);
+    DeleteDC(dc);
+}
+
+TEST_F(PrintFlow, PrintingWithAFormEmbedsItOnceAndCallsItPerSheet) {
+    const std::u16string form = TempPath(u"stamp.vfo");
+    std::string formBytes(1234, '\0');
+    for (size_t i = 0; i < formBytes.size(); ++i)
+        formBytes[i] = char('a' + i % 26);
+    {
+        std::ofstream out(w32test::HostPath(form), std::ios::binary);
+        out << formBytes;
+    }
+    struct Case {
+        BYTE order;
+        std::string head;
+    } cases[] = {{1, "mct 1;\nmcr 1 1234 <!"}, {0, "mct 0;\nmcr 1 1234 <!"}, {2, "mcr 1 1234 <!"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.order));
+        (*devmode)->lpGraphicsMode = 2;
+        (*devmode)->lpOverlay = 3;
+        (*devmode)->OverlayOrder_Check = c.order;
+        (*devmode)->OverlayFileSize = 1234;
+        SetOverlayFile(devmode->operator->(), form);
+        HDC dc = Open();
+        ASSERT_NE(dc, nullptr);
+        ASSERT_GT(StartDocument(dc, u"With form"), 0);
+        for (int page = 0; page < 2; ++page) {
+            ASSERT_EQ(StartPage(dc), 1);
+            ASSERT_EQ(EndPage(dc), 1);
+        }
+        ASSERT_EQ(EndDoc(dc), 1);
+        DeleteDC(dc);
+        std::string port = w32test::PortBytes(kPrinter);
+        EXPECT_EQ(Count(port, c.head + formBytes + "!>;\n"), 1);
+        EXPECT_EQ(Count(port, "mct "), c.order == 2 ? 0 : 1);
+        EXPECT_EQ(Count(port, "mcx 1;\n"), 2);
+        EXPECT_LT(port.find("!>;\n"), port.find("mcx 1;\n"));
+    }
+}
+
+// The drawing calls through the DDI table.
+class Drawing : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        machine = std::make_unique<entrytest::PrinterMachine>();
+        driver = std::make_unique<Driver>();
+        devmode = std::make_unique<JobDevmode>(machine->printer);
+    }
+    void TearDown() override {
+        driver.reset();
+        machine.reset();
+    }
+    std::unique_ptr<EnabledPdev> Enable(BYTE mode) {
+        (*devmode)->lpGraphicsMode = mode;
+        (*devmode)->dmPublic.dmColor = 1;
+        return std::make_unique<EnabledPdev>(*driver, devmode->Public(), machine->printer);
+    }
+    static HSURF Bitmap(LONG cx, LONG cy) {
+        return reinterpret_cast<HSURF>(EngCreateBitmap(SIZEL{cx, cy}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr));
+    }
+    std::unique_ptr<entrytest::PrinterMachine> machine;
+    std::unique_ptr<Driver> driver;
+    std::unique_ptr<JobDevmode> devmode;
+};
+
+TEST_F(Drawing, RasterModeDrawsIntoTheBandBitmap) {
+    auto p = Enable(1);
+    SURFOBJ* so = p->Surface();
+    ASSERT_NE(so, nullptr);
+    memset(so->pvBits, 0, so->cjBits);
+    auto startDoc = driver->Get<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
+    DOC_INFO_1W doc = {const_cast<LPWSTR>(u"Raster"), nullptr, const_cast<LPWSTR>(u"RAW")};
+    ASSERT_NE(StartDocPrinterW(machine->printer, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+    ASSERT_TRUE(startDoc(so, nullptr, 1));
+    ASSERT_TRUE(driver->Get<PFN_DrvStartPage>(INDEX_DrvStartPage)(so));
+    EXPECT_EQ(w32::engine::GetPixelRgb(so, 10, 10), 0xFFFFFFu) << "a page starts white";
+    RECTL black = {8, 8, 16, 12};
+    auto blt = driver->Get<PFN_DrvBitBlt>(INDEX_DrvBitBlt);
+    EXPECT_TRUE(blt(so, nullptr, nullptr, nullptr, nullptr, &black, nullptr, nullptr, nullptr, nullptr, 0));
+    EXPECT_EQ(w32::engine::GetPixelRgb(so, 10, 10), 0u);
+    EXPECT_EQ(w32::engine::GetPixelRgb(so, 16, 10), 0xFFFFFFu);
+
+    // The skip flag lets drawing succeed without output; the abort flag fails it.
+    RECTL other = {20, 20, 24, 24};
+    p->pdev->flags |= PDEV_SKIP_OUTPUT;
+    EXPECT_TRUE(blt(so, nullptr, nullptr, nullptr, nullptr, &other, nullptr, nullptr, nullptr, nullptr, 0));
+    EXPECT_EQ(w32::engine::GetPixelRgb(so, 21, 21), 0xFFFFFFu);
+    p->pdev->flags = (p->pdev->flags & ~PDEV_SKIP_OUTPUT) | PDEV_OUTPUT_FAILED;
+    EXPECT_FALSE(blt(so, nullptr, nullptr, nullptr, nullptr, &other, nullptr, nullptr, nullptr, nullptr, 0));
+    EXPECT_FALSE(driver->Get<PFN_DrvStartPage>(INDEX_DrvStartPage)(so));
+    p->pdev->flags &= ~PDEV_OUTPUT_FAILED;
+    EXPECT_TRUE(driver->Get<PFN_DrvEndDoc>(INDEX_DrvEndDoc)(so, ED_ABORTDOC));
+    AbortPrinter(machine->printer);
+}
+
+// Every page of a banded surface is drawn band by band from its top: the
+// engine is given the origins of all bands, and (-1, -1) after the last.
+TEST_F(Drawing, EveryPageIsBandedFromItsTop) {
+    struct Case {
+        LONG height;
+        std::vector<LONG> origins; // y of each band the engine draws
+    } cases[] = {
+        {1300, {0, 585, 1170}},
+        {1170, {0, 585, 1170}}, // a page of whole bands gets one more origin, below the page
+        {585, {0, 585}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height);
+        (*devmode)->lpGraphicsMode = 1;
+        (*devmode)->dmPublic.dmColor = 2;
+        (*devmode)->dmPublic.dmOrientation = 1;
+        EnabledPdev p(*driver, devmode->Public(), machine->printer, false);
+        LONG area[4] = {0, 0, 4960, c.height};
+        memcpy(p->devmode.PaperPrintAreaDots, area, sizeof area);
+        ASSERT_NE(p.EnableSurface(), nullptr);
+        SURFOBJ* so = p.Surface();
+        ASSERT_EQ(so->sizlBitmap.cy, 585) << "bands of 585 rows; a page of one band is drawn as one";
+        DOC_INFO_1W doc = {const_cast<LPWSTR>(u"Bands"), nullptr, const_cast<LPWSTR>(u"RAW")};
+        ASSERT_NE(StartDocPrinterW(machine->printer, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+        ASSERT_TRUE(driver->Get<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(so, nullptr, 1));
+        auto start = driver->Get<PFN_DrvStartBanding>(INDEX_DrvStartBanding);
+        auto next = driver->Get<PFN_DrvNextBand>(INDEX_DrvNextBand);
+        for (int page = 1; page <= 2; ++page) {
+            std::vector<LONG> seen;
+            POINTL origin = {7, 7};
+            ASSERT_TRUE(start(so, &origin));
+            while (origin.x != -1 && seen.size() < 10) {
+                EXPECT_EQ(origin.x, 0);
+                seen.push_back(origin.y);
+                ASSERT_TRUE(next(so, &origin));
+            }
+            EXPECT_EQ(origin.y, -1);
+            EXPECT_EQ(seen, c.origins) << "page " << page;
+            EXPECT_EQ(p->pageCounter, DWORD(page));
+            EXPECT_EQ(p->flags & PDEV_PAGE_STARTED, 0u) << "the last band ends the page";
+        }
+        ASSERT_TRUE(driver->Get<PFN_DrvEndDoc>(INDEX_DrvEndDoc)(so, 0));
+        EXPECT_TRUE(EndDocPrinter(machine->printer));
+    }
+}
+
+TEST_F(Drawing, CopyBitsFromTheDeviceGivesWhite) {
+    auto p = Enable(2);
+    HSURF h = Bitmap(8, 8);
+    SURFOBJ* bitmap = EngLockSurface(h);
+    RECTL rect = {2, 2, 6, 6};
+    POINTL origin = {0, 0};
+    auto copy = driver->Get<PFN_DrvCopyBits>(INDEX_DrvCopyBits);
+    EXPECT_TRUE(copy(bitmap, p->Surface(), nullptr, nullptr, &rect, &origin));
+    EXPECT_EQ(w32::engine::GetPixelRgb(bitmap, 3, 3), 0xFFFFFFu);
+    EXPECT_EQ(w32::engine::GetPixelRgb(bitmap, 1, 1), 0u);
+    EngUnlockSurface(bitmap);
+    EngDeleteSurface(h);
+}
+
+TEST_F(Drawing, InvalidSurfacesAreRefused) {
+    auto p = Enable(2);
+    BYTE junk[PDEV_SIZE] = {};
+    SURFOBJ so = *p->Surface();
+    so.dhpdev = reinterpret_cast<DHPDEV>(junk);
+    RECTL rect = {0, 0, 4, 4};
+    SetLastError(0);
+    EXPECT_FALSE(driver->Get<PFN_DrvBitBlt>(INDEX_DrvBitBlt)(&so, nullptr, nullptr, nullptr, nullptr, &rect,
+                                                             nullptr, nullptr, nullptr, nullptr, 0));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    std::u16string name = u"x";
+    for (int call = 0; call < 4; ++call) {
+        SetLastError(0);
+        BOOL r = call == 0   ? driver->Get<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(&so, name.data(), 1)
+                 : call == 1 ? driver->Get<PFN_DrvStartPage>(INDEX_DrvStartPage)(&so)
+                 : call == 2 ? driver->Get<PFN_DrvSendPage>(INDEX_DrvSendPage)(&so)
+                             : driver->Get<PFN_DrvEndDoc>(INDEX_DrvEndDoc)(&so, 0);
+        EXPECT_FALSE(r) << call;
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER) << call;
+    }
+}
+
+TEST_F(Drawing, DrawEscapesAnswerOnlyTheirOwnQuery) {
+    auto p = Enable(2);
+    auto draw = driver->Get<PFN_DrvDrawEscape>(INDEX_DrvDrawEscape);
+    struct Case {
+        ULONG escape;
+        WORD input;
+        ULONG answer;
+    } cases[] = {
+        {QUERYESCSUPPORT, QUERYESCSUPPORT, 1}, {QUERYESCSUPPORT, 4097, 0}, {4097, 0, 0}, {9999, 0, 0}};
+    for (const Case& c : cases) {
+        WORD in = c.input;
+        EXPECT_EQ(draw(p->Surface(), c.escape, nullptr, nullptr, sizeof in, &in), c.answer) << c.escape;
+    }
+    EXPECT_EQ(draw(p->Surface(), QUERYESCSUPPORT, nullptr, nullptr, 0, nullptr), 0u);
+}
+
+TEST_F(Drawing, DitherColorsOfRasterAndVectorJobs) {
+    auto raster = Enable(1);
+    auto vector = Enable(2);
+    auto dither = driver->Get<PFN_DrvDitherColor>(INDEX_DrvDitherColor);
+    ULONG brush[8] = {};
+    EXPECT_EQ(dither(reinterpret_cast<DHPDEV>(raster->pdev), 0, 0x808080, brush), ULONG(DCR_DRIVER));
+    EXPECT_EQ(dither(reinterpret_cast<DHPDEV>(raster->pdev), 0, 0xFFFFFF, brush), ULONG(DCR_HALFTONE));
+    EXPECT_EQ(dither(reinterpret_cast<DHPDEV>(vector->pdev), 0, 0x808080, brush), ULONG(DCR_SOLID));
+    using GetGlyphMode = ULONG (*)(DHPDEV, FONTOBJ*);
+    EXPECT_EQ(
+        driver->Get<GetGlyphMode>(INDEX_DrvGetGlyphMode)(reinterpret_cast<DHPDEV>(vector->pdev), nullptr),
+        1u);
+}
+
+} // namespace

@@ -1,0 +1,80 @@
+#include "tests/render/support/driver_fixture.h"
+
+#include <w32/testing.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/engine/surfaces.h"
+
+namespace entrytest {
+
+Driver::Driver() {
+    module = LoadLibraryW((w32test::DriverDirectory() + u"V586QBG3.DLL").c_str());
+    if (!module) {
+        ADD_FAILURE() << "V586QBG3.DLL does not load";
+        return;
+    }
+    auto enable = Export<PFN_DrvEnableDriver>("DrvEnableDriver");
+    if (!enable || !enable(ENGINE_VERSION_2000, sizeof enableData, &enableData)) {
+        ADD_FAILURE() << "DrvEnableDriver failed";
+        return;
+    }
+    for (ULONG i = 0; i < enableData.c; ++i)
+        if (enableData.pdrvfn[i].iFunc <= INDEX_LAST)
+            ddi[enableData.pdrvfn[i].iFunc] = enableData.pdrvfn[i].pfn;
+}
+
+Driver::~Driver() {
+    if (!module) return;
+    if (auto disable = Export<PFN_DrvDisableDriver>("DrvDisableDriver")) disable();
+    FreeLibrary(module);
+}
+
+JobDevmode::JobDevmode(HANDLE printer) : bytes(DRV_DEVMODE_SIZE) {
+    OPTION_LIB lib = OpenOptionLibrary();
+    InitDefaultDevmodeRender(lib, operator->(), kPrinter, printer);
+    ValidateDevmodeSettingsRender(lib, operator->(), printer);
+    CloseOptionLibrary(lib);
+}
+
+EnabledPdev::EnabledPdev(const Driver& d, DEVMODEW* devmode, HANDLE printer, bool withSurface) : driver(d) {
+    for (HSURF& p : patterns)
+        p = reinterpret_cast<HSURF>(1);
+    std::u16string name = kPrinter;
+    auto enable = driver.Get<PFN_DrvEnablePDEV>(INDEX_DrvEnablePDEV);
+    pdev = reinterpret_cast<PDEV*>(enable(devmode, name.data(), HS_DDI_MAX, patterns, sizeof gdiinfo,
+                                          reinterpret_cast<ULONG*>(&gdiinfo), sizeof devinfo, &devinfo,
+                                          nullptr, name.data(), printer));
+    if (!pdev) return;
+    hdev = w32::engine::CreateDevice();
+    w32::engine::SetDevicePdev(hdev, reinterpret_cast<DHPDEV>(pdev));
+    driver.Get<PFN_DrvCompletePDEV>(INDEX_DrvCompletePDEV)(reinterpret_cast<DHPDEV>(pdev), hdev);
+    if (withSurface) EnableSurface();
+}
+
+HSURF EnabledPdev::EnableSurface() {
+    hsurf = driver.Get<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface)(reinterpret_cast<DHPDEV>(pdev));
+    surface = hsurf ? EngLockSurface(hsurf) : nullptr;
+    return hsurf;
+}
+
+EnabledPdev::~EnabledPdev() {
+    if (surface) EngUnlockSurface(surface);
+    if (pdev) {
+        driver.Get<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)(reinterpret_cast<DHPDEV>(pdev));
+        driver.Get<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)(reinterpret_cast<DHPDEV>(pdev));
+    }
+    if (hdev) w32::engine::DeleteDevice(hdev);
+}
+
+PrinterMachine::PrinterMachine() {
+    w32test::StartMachine();
+    EXPECT_TRUE(w32test::InstallQr586Printer(kPrinter));
+    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &printer, nullptr));
+}
+
+PrinterMachine::~PrinterMachine() {
+    if (printer) ClosePrinter(printer);
+}
+
+} // namespace entrytest

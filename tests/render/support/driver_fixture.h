@@ -1,0 +1,75 @@
+// The rendering library as the graphics engine sees it: the built V586QBG3
+// loaded from the driver directory with its DDI function table, PDEVs enabled
+// through that table on a printer of the simulated machine, and job DEVMODEs
+// of the driver to enable them with.
+#pragma once
+
+#include <w32/windows.h>
+
+#include <string>
+#include <vector>
+
+#include "render/customnt/tvddigfx/pdev.h"
+
+namespace entrytest {
+
+inline constexpr char16_t kPrinter[] = u"QR-586";
+
+// The library loaded as the engine loads it, and the table DrvEnableDriver
+// gave.
+struct Driver {
+    Driver();
+    ~Driver();
+    Driver(const Driver&) = delete;
+    Driver& operator=(const Driver&) = delete;
+
+    template <typename F> F Get(ULONG index) const { return reinterpret_cast<F>(ddi[index]); }
+    template <typename F> F Export(const char* name) const {
+        return reinterpret_cast<F>(GetProcAddress(module, name));
+    }
+
+    HMODULE module = nullptr;
+    DRVENABLEDATA enableData{};
+    PFN ddi[INDEX_LAST + 1] = {};
+};
+
+// A DRV_DEVMODE of the driver for the printer: the rendering defaults,
+// validated, as an application would get it from the driver.
+struct JobDevmode {
+    explicit JobDevmode(HANDLE printer);
+    DRV_DEVMODE* operator->() { return reinterpret_cast<DRV_DEVMODE*>(bytes.data()); }
+    DEVMODEW* Public() { return reinterpret_cast<DEVMODEW*>(bytes.data()); }
+    std::vector<BYTE> bytes;
+};
+
+// A PDEV enabled, completed and given its surface through the DDI table, as
+// CreateDCW does; disabled again by the destructor. The DEVMODE's fields may
+// be changed between construction and Enable.
+struct EnabledPdev {
+    EnabledPdev(const Driver& driver, DEVMODEW* devmode, HANDLE printer, bool withSurface = true);
+    ~EnabledPdev();
+    EnabledPdev(const EnabledPdev&) = delete;
+    EnabledPdev& operator=(const EnabledPdev&) = delete;
+
+    PDEV* operator->() const { return pdev; }
+    HSURF EnableSurface();
+    SURFOBJ* Surface() const { return surface; }
+
+    const Driver& driver;
+    PDEV* pdev = nullptr;
+    HDEV hdev = nullptr;
+    GDIINFO gdiinfo{};
+    DEVINFO devinfo{};
+    HSURF patterns[HS_DDI_MAX];
+    HSURF hsurf = nullptr;
+    SURFOBJ* surface = nullptr;
+};
+
+// The machine with the QR-586 printer installed, opened.
+struct PrinterMachine {
+    PrinterMachine();
+    ~PrinterMachine();
+    HANDLE printer = nullptr;
+};
+
+} // namespace entrytest

@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tools/jobreader/jobreader.h"
+
+namespace {
+
+using jobreader::ItemKind;
+
+const std::string kUel = "\x1b%-12345X";
+
+// A job as the driver frames it: opening sequence, PJL header, language
+// switch, "ini", the given pages, closing sequence.
+std::string Job(const std::vector<std::string>& pages, bool closed = true) {
+    std::string job = kUel + "@PJL\n@PJL COMMENT HEADER TESSALY VARROW QR-586 TVPDL2 V\n" +
+                      "@PJL SET JOBNAME = \"doc\"\n@PJL SET TIMEOUT = 300 \n@PJL ENTER LANGUAGE = TVPDL\n" +
+                      "ini 600 1 S;\n";
+    for (const std::string& page : pages)
+        job += page;
+    if (closed) job += kUel;
+    return job;
+}
+
+const std::string kBlankPage = "org %0.00 %0.00;\npps A4 P;\nppt A;\nppd N;\nhtn D 33;\n"
+                               "brc 0 #00;\nbrc 1 #FFFFFF;\nbrc 10 #00;\nprn;\n";
+
+std::vector<std::string> Messages(const jobreader::JobFile& file) {
+    std::vector<std::string> messages;
+    for (const jobreader::Problem& p : file.problems)
+        messages.push_back(p.message);
+    return messages;
+}
+
+TEST(JobReader, SplitsAWellFormedJobIntoHeaderPagesAndTrailer) {
+    const std::string page2 = "org %0.00 %0.00;\npps USERDEF %210.00 %297.00 %4.06 %4.06 %4.06 %4.06 L;\n"
+                              "mcr 1 6 <!ab!>;\n!>;\nmcx 1;\nprn;\n";
+    const std::string bytes = Job({kBlankPage, page2});
+    jobreader::JobFile file = jobreader::ReadJob(bytes);
+
+    EXPECT_TRUE(file.problems.empty()) << Messages(file)[0];
+    ASSERT_EQ(file.jobs.size(), 1u);
+    const jobreader::Job& job = file.jobs[0];
+    EXPECT_EQ(jobreader::PjlLines(job),
+              (std::vector<std::string>{"@PJL", "@PJL COMMENT HEADER TESSALY VARROW QR-586 TVPDL2 V",
+                                        "@PJL SET JOBNAME = \"doc\"", "@PJL SET TIMEOUT = 300 ",
+                                        "@PJL ENTER LANGUAGE = TVPDL"}));
+    ASSERT_EQ(job.header.size(), 7u);
+    EXPECT_EQ(job.header.front().kind, ItemKind::Uel);
+    EXPECT_EQ(job.header.back().text, "ini 600 1 S");
+    EXPECT_EQ(job.header.back().operands, (std::vector<std::string>{"600", "1", "S"}));
+
+    ASSERT_EQ(job.pages.size(), 2u);
+    EXPECT_TRUE(job.pages[0].ejected);
+    EXPECT_EQ(jobreader::CommandTexts(job.pages[0]),
+              (std::vector<std::string>{"org %0.00 %0.00", "pps A4 P", "ppt A", "ppd N", "htn D 33",
+                                        "brc 0 #00", "brc 1 #FFFFFF", "brc 10 #00", "prn"}));
+    // The block's length decides where it ends, even when its data hold the closing mark.
+    EXPECT_EQ(
+        jobreader::CommandTexts(job.pages[1]),
+        (std::vector<std::string>{"org %0.00 %0.00", "pps USERDEF %210.00 %297.00 %4.06 %4.06 %4.06 %4.06 L",
+                                  "mcr 1 6", "<6 bytes>", "mcx 1", "prn"}));
+    const jobreader::Item& block = job.pages[1].items[3];
+    EXPECT_EQ(block.kind, ItemKind::Binary);
+    EXPECT_EQ(block.text, "ab!>;\n");
+    EXPECT_EQ(bytes.substr(block.offset, 6), "ab!>;\n");
+
+    ASSERT_EQ(job.trailer.size(), 1u);
+    EXPECT_EQ(job.trailer[0].kind, ItemKind::Uel);
+    EXPECT_EQ(job.trailer[0].offset, bytes.size() - kUel.size());
+    const jobreader::Item& first = job.pages[0].items[0];
+    EXPECT_EQ(bytes.substr(first.offset, 4), "org ");
+}
+
+TEST(JobReader, AcceptsEveryFormTheDriverWrites) {
+    const std::string page =
+        "foc Arial Arial 1 W1 5;\nfos 5;\nfop %10.5 %1;\nfor %-90;\nfob 0;\nfoi 1;\n"
+        "txo #41 10 20;\ntxo #82A0 30 20;\nbrs -1;\nlns -1;\nbrm 1;\nbri #00 #FFFFFF;\n"
+        "bru 3 #00 #FFFFFF 32 32 4 <!" +
+        std::string(128, '\xAA') +
+        "!>;\n"
+        "lnc 0 10 %1 F M %10 0;\nlnp 0 10 %1 8 F M %10 -1 128;\nlnp 0 10 %1 7 F M %10 0 48 2 24 24;\n"
+        "phb 1;\nmta 5 5;\nltr 2 1 0 0 1;\nbzr 1 1 1 2 2 3 3;\nphc;\nphe;\nphf e 2 1;\nphs 0 1;\n"
+        "phd;\nphd 3;\ncpc 0 0 0 4960 7016;\ncpp 3 3 e;\ncpb 4 0 0 10 10;\ncsr 0 0 5;\ncsr 5 5 5 5;\n"
+        "cpe;\ncps 4;\nrop 2 #0F;\nrop 3 #CC;\nsba 1 2 3;\nsba 1 2 3 4;\nrcr 10 10 11 11;\n"
+        "rct 0 0 4960 7016;\nmta 0 0;\nimm 1 8 2 1 2 <!\x01\x02!>;\nimt 8 4 1 4 2 <!\xFD\x07!>;\n"
+        "bmm 8 1 1 2 2 1 1 <!\xFF!>;\nmct 0;\nmcr 1 0 <!!>;\nrem  dither brush error;\n"
+        "rem path bzr parameter error;\nprn;\n";
+    jobreader::JobFile file = jobreader::ReadJob(Job({page}));
+    for (const jobreader::Problem& p : file.problems)
+        ADD_FAILURE() << p.offset << ": " << p.message;
+    ASSERT_EQ(file.jobs.size(), 1u);
+    ASSERT_EQ(file.jobs[0].pages.size(), 1u);
+    EXPECT_EQ(file.jobs[0].pages[0].items[0].operands,
+              (std::vector<std::string>{"Arial", "Arial", "1", "W1", "5"}));
+}
+
+TEST(JobReader, ReportsMalformedItemsAtTheirOffset) {
+    struct Case {
+        const char* what;
+        std::string page;    // placed after "ini" (offset 0 = its first byte)
+        std::size_t offset;  // of the problem within the page
+        std::string message; // part of the problem's text
+    };
+    const std::string longRem = "rem " + std::string(250, 'x') + ";\n";
+    const Case kCases[] = {
+        {"unknown command", "org %0.00 %0.00;\nxyz 1;\nprn;\n", 17, "unknown command \"xyz\""},
+        {"wrong word", "pps A4 Q;\n", 0, "do not fit its shape"},
+        {"missing operand", "org %0.00;\n", 0, "do not fit its shape"},
+        {"leading zero", "brs 01;\n", 0, "do not fit its shape"},
+        {"lower-case colour", "brc 0 #ff;\n", 0, "do not fit its shape"},
+        {"segment count too high", "ltr 3 1 1 2 2;\n", 0, "do not fit its shape"},
+        {"two blanks", "phs  0 1;\n", 0, "do not fit its shape"},
+        {"line over 255 bytes", longRem, 0, "line of 256 bytes"},
+        {"no semicolon", "prn\n", 0, "not ended by \";\""},
+        {"block shorter than announced", "mcr 1 10 <!abc!>;\nprn;\n", 11,
+         "10 bytes announced, \"!>;\" found after 3"},
+        {"block longer than announced", "mcr 1 2 <!abc!>;\n", 10, "2 bytes announced"},
+        {"block never closed", "mcr 1 2 <!abcdef", 10, "stream ends after 6 bytes"},
+        {"block on a command without one", "prn <!!>;\n", 0, "carries no binary block"},
+        {"image without its block", "imm 1 8 2 1 2;\n", 0, "needs a binary block"},
+        {"raw image of the wrong size", "imm 1 8 2 1 3 <!abc!>;\n", 0, "height x bytes per row"},
+        {"rows that do not fit the width", "imt 1 16 1 1 1 <!a!>;\n", 0, "bytes per row do not fit"},
+        {"broken escape", "\x1b%-1234X", 0, "no universal exit language"},
+        {"stray byte", "prn;\n\n", 5, "unexpected byte 0x0A"},
+        {"PJL after the language switch", "@PJL SET COPIES = 2\n", 0, "after @PJL ENTER LANGUAGE"},
+    };
+    const std::string head = Job({}, false);
+    for (const Case& c : kCases) {
+        jobreader::JobFile file = jobreader::ReadJob(head + c.page);
+        ASSERT_FALSE(file.problems.empty()) << c.what;
+        EXPECT_EQ(file.problems[0].offset, head.size() + c.offset)
+            << c.what << ": " << file.problems[0].message;
+        EXPECT_NE(file.problems[0].message.find(c.message), std::string::npos)
+            << c.what << ": " << file.problems[0].message;
+    }
+}
+
+TEST(JobReader, OnlyAnotherJobMayFollowTheClosingSequence) {
+    // A fax sent in batches: one complete job per batch, back to back.
+    std::string twoJobs = Job({kBlankPage}) + Job({kBlankPage, kBlankPage});
+    jobreader::JobFile file = jobreader::ReadJob(twoJobs);
+    EXPECT_TRUE(file.problems.empty());
+    ASSERT_EQ(file.jobs.size(), 2u);
+    EXPECT_EQ(file.jobs[0].pages.size(), 1u);
+    EXPECT_EQ(file.jobs[1].pages.size(), 2u);
+    EXPECT_EQ(jobreader::PageCount(file), 3);
+
+    for (std::string tail : {"\n", "prn;\n", "@PJL\n"}) {
+        std::string bytes = Job({kBlankPage}) + tail;
+        file = jobreader::ReadJob(bytes);
+        ASSERT_EQ(Messages(file), std::vector<std::string>{"text after the closing universal exit language"})
+            << tail;
+        EXPECT_EQ(file.problems[0].offset, bytes.size() - tail.size());
+    }
+}
+
+// A path of n segments: one command far over one formatted line, as the path
+// writer builds it piece by piece.
+std::string LongPath(int n) {
+    std::string page = "ltr " + std::to_string(n);
+    for (int i = 0; i < n; ++i)
+        page += " -1000 1000";
+    return page + ";\nprn;\n";
+}
+
+TEST(JobReader, KnowsWhereHeaderAndPageContentBelong) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool form;
+        std::string message; // "" for a well-formed stream
+    };
+    const Case kCases[] = {
+        {"job without trailer", Job({kBlankPage}, false), false, ""},
+        {"dropped blank last page", Job({kBlankPage, "org %0.00 %0.00;\npps A4 P;\n"}), false, ""},
+        {"form file", kBlankPage, true, ""},
+        {"form file read as a job", kBlankPage, false, "command before the universal exit language"},
+        {"command in the PJL header", kUel + "@PJL\nprn;\n", false, "command before @PJL ENTER LANGUAGE"},
+        {"unknown PJL line", kUel + "@PJL JOB\n", false, "PJL line of unknown shape"},
+        {"PJL without line feed", kUel + "@PJL", false, "PJL line without line feed"},
+        {"long chapter list", kUel + "@PJL SET CHAPTER = " + std::string(300, '1') + "\n", false, ""},
+        {"long PJL line", kUel + "@PJL COMMENT " + std::string(250, 'x') + "\n", false, "line of 264 bytes"},
+        {"long path", Job({LongPath(100)}), false, ""},
+    };
+    for (const Case& c : kCases) {
+        jobreader::JobFile file = jobreader::ReadJob(c.bytes, {c.form});
+        if (c.message.empty()) {
+            EXPECT_TRUE(file.problems.empty()) << c.what << ": " << Messages(file)[0];
+        } else {
+            ASSERT_FALSE(file.problems.empty()) << c.what;
+            EXPECT_NE(file.problems[0].message.find(c.message), std::string::npos)
+                << c.what << ": " << file.problems[0].message;
+        }
+    }
+    jobreader::JobFile dropped = jobreader::ReadJob(kCases[1].bytes);
+    ASSERT_EQ(dropped.jobs[0].pages.size(), 2u);
+    EXPECT_FALSE(dropped.jobs[0].pages[1].ejected);
+}
+
+TEST(JobReader, ListsTheChosenPagesWithOffsets) {
+    const std::string bytes = Job({kBlankPage, "org %1.00 %2.00;\nmcr 1 3 <!abc!>;\nprn;\n"});
+    jobreader::JobFile file = jobreader::ReadJob(bytes);
+    jobreader::ListOptions second;
+    second.firstPage = second.lastPage = 2;
+    const std::string listing = jobreader::Listing(file, second);
+    EXPECT_NE(listing.find("  header\n         0  UEL"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("@PJL ENTER LANGUAGE = TVPDL\n"), std::string::npos);
+    EXPECT_EQ(listing.find("page 1"), std::string::npos) << "page 1 is not listed";
+    char digest[16];
+    std::snprintf(digest, sizeof digest, "%08X", jobreader::Digest("abc"));
+    EXPECT_NE(listing.find("mcr 1 3 <!\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("3 bytes, digest " + std::string(digest) + " !>;"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("1 job, 2 pages, " + std::to_string(bytes.size()) + " bytes, 0 problems"),
+              std::string::npos);
+    // Bytes that are no printable text are shown escaped.
+    file = jobreader::ReadJob(kUel + "@PJL SET JOBNAME = \"\x82\xA0\\\"\n");
+    EXPECT_NE(jobreader::Listing(file).find("@PJL SET JOBNAME = \"\\x82\\xA0\\x5C\""), std::string::npos);
+}
+
+TEST(CommandGrammar, EveryRowIsWellFormed) {
+    std::set<std::string> names;
+    for (int i = 0; i < jobreader::kCommandShapeCount; ++i) {
+        const jobreader::CommandShape& row = jobreader::kCommandShapes[i];
+        std::string name = row.name;
+        EXPECT_TRUE(name.size() == 3 &&
+                    std::all_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+            << name;
+        EXPECT_TRUE(names.insert(name).second) << name << " twice";
+        EXPECT_EQ(jobreader::FindCommandShape(name), &row);
+        // The operands that give a block's length are integers of every alternative.
+        if (row.lengthFrom) {
+            std::string shape = row.shape;
+            EXPECT_EQ(shape.find('|'), std::string::npos) << name;
+            std::vector<std::string> tokens;
+            for (size_t at = 0; at < shape.size();) {
+                size_t end = shape.find(' ', at);
+                if (end == std::string::npos) end = shape.size();
+                tokens.push_back(shape.substr(at, end - at));
+                at = end + 1;
+            }
+            for (int k : {row.lengthFrom, row.lengthTimes})
+                if (k) {
+                    ASSERT_LE(k, static_cast<int>(tokens.size())) << name;
+                    EXPECT_EQ(tokens[k - 1], "i") << name;
+                }
+        }
+    }
+    EXPECT_EQ(jobreader::FindCommandShape("xyz"), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,210 @@
+#include <w32/testing.h>
+#include <w32/windows.h>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "settings/drv_devmode.h"
+#include "tools/jobreader/jobreader.h"
+#include "tools/printhost/print_host.h"
+
+namespace {
+
+struct Result {
+    int status = 0;
+    std::string out, err;
+};
+
+Result RunHost(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    Result r;
+    r.status = printhost::Run(args, out, err);
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+}
+
+bool PrinterExists(const char16_t* name) {
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(name, &printer, nullptr)) return false;
+    ClosePrinter(printer);
+    return true;
+}
+
+// A file of the host outside the machine's folder, which each start of the
+// machine may replace.
+std::string TempPath(const char* name) {
+    return ::testing::TempDir() + "qrprint_test_" + std::to_string(getpid()) + "_" + name;
+}
+
+TEST(PrintHost, RefusesWrongArgumentsBeforePrinting) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message; // part of the error
+    };
+    const Case kCases[] = {
+        {{"--set", "Copiez=3"}, "unknown DRV_DEVMODE field \"Copiez\""},
+        {{"--set", "copies=3"}, "did you mean \"dmCopies\"?"},
+        {{"--set", "Copies=40000"},
+         "value 40000 does not fit field \"dmCopies\" (a signed 16-bit number, -32768 to 32767)"},
+        {{"--set", "Duplex_Check=256"},
+         "does not fit field \"Duplex_Check\" (an unsigned 8-bit number, 0 to 255)"},
+        {{"--set", "Duplex_Check=-1"}, "does not fit field \"Duplex_Check\""},
+        {{"--set", "dmFields=0x100000000"}, "does not fit field \"dmFields\""},
+        {{"--set", "Copies=three"}, "takes a signed 16-bit number, not \"three\""},
+        {{"--set", "Copies=1,2"}, "takes 1 value"},
+        {{"--set", "bSheetState=1,2"}, "takes 4 values separated by commas"},
+        {{"--set", "szUserId=ABCDEFGHIJK"}, "holds at most 10 characters"},
+        {{"--set", "PublicMirror=0"}, "holds raw bytes"},
+        {{"--set", "Reserved448=0"}, "is reserved"},
+        {{"--set", "Copies"}, "--set wants NAME=VALUE"},
+        {{"--set"}, "--set wants a value"},
+        {{"--pages", "0"}, "--pages wants a number from 1 to 9999"},
+        {{"--pages", "2x"}, "--pages wants a number"},
+        {{"--pages", "2", "notes.txt"}, "--pages is for the sample document"},
+        {{"--bogus"}, "unknown option \"--bogus\""},
+        {{"a.txt", "b.txt"}, "one text file at a time"},
+        // A good setting does not excuse a bad one after it.
+        {{"--set", "Copies=3", "--set", "Zoom=99999"}, "does not fit field \"Zoom\""},
+    };
+    for (const Case& c : kCases) {
+        w32test::StartMachine();
+        Result r = RunHost(c.args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_FALSE(PrinterExists(u"QR-586")) << c.message << ": nothing may be set up";
+        EXPECT_TRUE(w32test::Jobs().empty()) << c.message << ": nothing may be printed";
+    }
+}
+
+TEST(PrintHost, WritesSettingsIntoTheirFields) {
+    DRV_DEVMODE dm{};
+    std::string error;
+    ASSERT_TRUE(printhost::ApplySetting(dm, "Copies", "3", error)) << error;
+    EXPECT_EQ(dm.dmPublic.dmCopies, 3);
+    ASSERT_TRUE(printhost::ApplySetting(dm, "dmCopies", "0x3E7", error)) << error;
+    EXPECT_EQ(dm.dmPublic.dmCopies, 999);
+    ASSERT_TRUE(printhost::ApplySetting(dm, "dmOrientation", "-2", error)) << error;
+    EXPECT_EQ(dm.dmPublic.dmOrientation, -2);
+
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(&dm);
+    ASSERT_TRUE(printhost::ApplySetting(dm, "Duplex_Check", "1", error)) << error;
+    EXPECT_EQ(bytes[1426], 1);
+    EXPECT_EQ(bytes[1425], 0) << "the field's neighbours stay";
+    EXPECT_EQ(bytes[1427], 0);
+    ASSERT_TRUE(printhost::ApplySetting(dm, "bSheetState", "1,2,3,255", error)) << error;
+    EXPECT_EQ(std::memcmp(bytes + 784, "\x01\x02\x03\xFF", 4), 0);
+    ASSERT_TRUE(printhost::ApplySetting(dm, "lpOutputPaper", "-32768", error)) << error;
+    EXPECT_EQ(bytes[776], 0x00);
+    EXPECT_EQ(bytes[777], 0x80);
+
+    // Text: UTF-16 with its terminator, the rest of the field cleared.
+    ASSERT_TRUE(printhost::ApplySetting(dm, "szUserId", "ABCDEFGHIJ", error)) << error;
+    ASSERT_TRUE(printhost::ApplySetting(dm, "szUserId", "田中", error)) << error;
+    const BYTE expected[22] = {0x30, 0x75, 0x2D, 0x4E};
+    EXPECT_EQ(std::memcmp(bytes + 1495, expected, sizeof expected), 0);
+    EXPECT_FALSE(printhost::ApplySetting(dm, "szUserId", "\xFF", error));
+    EXPECT_NE(error.find("UTF-8"), std::string::npos) << error;
+}
+
+TEST(PrintHost, HelpShowsEveryOption) {
+    w32test::StartMachine();
+    Result r = RunHost({"--help"});
+    EXPECT_EQ(r.status, 0);
+    for (const char* word : {"--set NAME=VALUE", "--pages N", "TEXTFILE", "-o FILE", "--printer NAME",
+                             "--title TEXT", "QR_MACHINE", "Copies=3", "Duplex_Check=1", "60 lines a page"})
+        EXPECT_NE(r.out.find(word), std::string::npos) << word;
+    EXPECT_TRUE(w32test::Jobs().empty());
+}
+
+// Prints through the driver as an application does: the job reaches the
+// printer's port and the file named by -o, with the settings given.
+TEST(PrintHost, PrintsTheSampleDocumentThroughTheDriver) {
+    w32test::StartMachine();
+    const std::string output = TempPath("sample.prn");
+    Result r = RunHost({"--pages", "2", "--set", "Copies=3", "--title", "Quarterly report", "-o", output});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("installed the QR-586 driver and the printer \"QR-586\""), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("printed \"Quarterly report\" (2 pages) on \"QR-586\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("job file: " + output + ": "), std::string::npos) << r.out;
+
+    std::vector<w32test::PrintJob> jobs = w32test::Jobs(u"QR-586");
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].state, w32test::PrintJob::State::Printed);
+    EXPECT_EQ(jobs[0].document, u"Quarterly report");
+    std::string bytes, error;
+    ASSERT_TRUE(jobreader::ReadFileBytes(output, bytes, error)) << error;
+    EXPECT_EQ(bytes, w32test::PortBytes(u"QR-586"));
+    EXPECT_NE(r.out.find(std::to_string(bytes.size()) + " bytes"), std::string::npos) << r.out;
+
+    jobreader::JobFile file = jobreader::ReadJob(bytes);
+    for (const jobreader::Problem& p : file.problems)
+        ADD_FAILURE() << p.offset << ": " << p.message;
+    ASSERT_FALSE(file.jobs.empty());
+    std::vector<std::string> pjl = jobreader::PjlLines(file.jobs[0]);
+    auto has = [&](const std::string& line) { return std::find(pjl.begin(), pjl.end(), line) != pjl.end(); };
+    EXPECT_TRUE(has("@PJL SET JOBNAME = \"Quarterly report\""));
+    EXPECT_TRUE(has("@PJL SET COPIES = 3"));
+    EXPECT_TRUE(has("@PJL ENTER LANGUAGE = TVPDL"));
+    EXPECT_EQ(jobreader::PageCount(file), 2) << "one page in the job for each page printed";
+    EXPECT_NE(r.out.find(": 2 pages, " + std::to_string(bytes.size()) + " bytes"), std::string::npos)
+        << r.out;
+    ASSERT_FALSE(file.jobs[0].header.empty());
+    EXPECT_EQ(file.jobs[0].header.back().text, "ini 600 3 S");
+
+    std::remove(output.c_str());
+}
+
+// With QR_MACHINE the machine keeps its printer between runs, and the job
+// stays at the printer's port.
+TEST(PrintHost, AKeptMachineKeepsItsPrinter) {
+    const std::string folder = TempPath("machine");
+    ASSERT_EQ(setenv("QR_MACHINE", folder.c_str(), 1), 0);
+    Result first = RunHost({});
+    Result second = RunHost({"--pages", "2"});
+    unsetenv("QR_MACHINE");
+    w32test::StartMachine();
+    std::filesystem::remove_all(folder);
+
+    ASSERT_EQ(first.status, 0) << first.err;
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_NE(first.out.find("installed"), std::string::npos) << first.out;
+    EXPECT_EQ(second.out.find("installed"), std::string::npos) << second.out;
+    EXPECT_NE(second.out.find("job file: " + folder + "/"), std::string::npos) << second.out;
+    EXPECT_NE(second.out.find("QR-586.prn: "), std::string::npos) << second.out;
+}
+
+TEST(PrintHost, PrintsATextFileSixtyLinesAPage) {
+    w32test::StartMachine();
+    const std::string text = TempPath("notes.txt");
+    {
+        std::ofstream file(text);
+        for (int i = 0; i < 121; ++i)
+            file << "line " << i << "\n";
+    }
+    const std::string output = TempPath("notes.prn");
+    Result r = RunHost({text, "-o", output});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("notes.txt\" (3 pages) on"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("printed blank"), std::string::npos) << r.out;
+
+    std::remove(text.c_str());
+    std::remove(output.c_str());
+    r = RunHost({TempPath("missing.txt")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("cannot open"), std::string::npos) << r.err;
+}
+
+} // namespace

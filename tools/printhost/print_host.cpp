@@ -1,0 +1,529 @@
+#include "tools/printhost/print_host.h"
+
+#include <w32/testing.h>
+#include <w32/windows.h>
+
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <ostream>
+
+#include "settings/devmode_fields.h"
+#include "settings/drv_devmode.h"
+#include "settings/option_lists.h"
+#include "tools/jobreader/jobreader.h"
+
+namespace printhost {
+
+const char kUsage[] = "usage: qrprint [options] [TEXTFILE]\n"
+                      "\n"
+                      "Prints a document through the QR-586 driver on the simulated Windows machine,\n"
+                      "the way an application does: it installs the driver and the printer when they\n"
+                      "are missing, builds the job's DEVMODE from the driver's defaults and the\n"
+                      "settings given here, and prints through a printer device context (CreateDC,\n"
+                      "StartDoc, StartPage/EndPage for each page, EndDoc).\n"
+                      "\n"
+                      "Document:\n"
+                      "  (none)               the built-in sample document\n"
+                      "  --pages N            the sample document with N pages (1 to 9999; default 1)\n"
+                      "  TEXTFILE             a text file, 60 lines a page (the driver prints its\n"
+                      "                       pages blank until text output exists)\n"
+                      "  --title TEXT         the document name (default: the sample's, or the file name)\n"
+                      "\n"
+                      "Settings:\n"
+                      "  --set NAME=VALUE     sets a field of the driver's DEVMODE (DRV_DEVMODE) by the\n"
+                      "                       name of its field table, e.g. --set Copies=3\n"
+                      "                       --set Duplex_Check=1 --set lpGraphicsMode=1. A field of the\n"
+                      "                       public part may be named without \"dm\" (Copies = dmCopies).\n"
+                      "                       Numbers in decimal or 0x hex within the field's type, an\n"
+                      "                       array as comma-separated values, text fields as text.\n"
+                      "                       An unknown name or a value that does not fit the field is\n"
+                      "                       refused before anything is printed.\n"
+                      "  --printer NAME       the printer (default \"QR-586\"); made when missing\n"
+                      "\n"
+                      "Output:\n"
+                      "  -o FILE              copy the job file to FILE\n"
+                      "  The job goes to the printer's port, a file of the simulated machine. The\n"
+                      "  machine lives in the folder named by the environment variable QR_MACHINE,\n"
+                      "  which keeps its state (printers, registry, port files) between runs; without\n"
+                      "  QR_MACHINE it is a private folder removed at exit, and the job file is then\n"
+                      "  copied to ./qrprint.prn unless -o names another file.\n"
+                      "  The host says where the job file is and how many pages and bytes it holds;\n"
+                      "  read it with qrjob.\n"
+                      "\n"
+                      "Exit status: 0 printed, 1 printing failed, 2 wrong arguments.\n";
+
+namespace {
+
+constexpr char kSampleTitle[] = "QR-586 sample document";
+constexpr char kPrivateMachineOutput[] = "qrprint.prn";
+
+std::u16string Utf8ToUtf16(const std::string& text, bool& ok) {
+    std::u16string out;
+    ok = true;
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size()) {
+            ok = false;
+            return out;
+        }
+        std::uint32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
+        for (int k = 1; k <= extra; ++k) {
+            unsigned char cc = static_cast<unsigned char>(text[i + k]);
+            if ((cc >> 6) != 2) {
+                ok = false;
+                return out;
+            }
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        static constexpr std::uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            ok = false;
+            return out;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (cp >> 10));
+            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(cp);
+        }
+        i += 1 + static_cast<std::size_t>(extra);
+    }
+    return out;
+}
+
+std::u16string Wide(const std::string& text) {
+    bool ok = true;
+    std::u16string wide = Utf8ToUtf16(text, ok);
+    if (ok) return wide;
+    return std::u16string(text.begin(), text.end()); // not UTF-8: take the bytes as Latin-1
+}
+
+std::string Narrow(const std::u16string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::uint32_t cp = text[i];
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000)
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+const DEVMODE_FIELD* LookUpField(const std::string& name) {
+    if (const DEVMODE_FIELD* field = FindDevmodeField(name.c_str())) return field;
+    if (name.rfind("dm", 0) != 0) {
+        const DEVMODE_FIELD* field = FindDevmodeField(("dm" + name).c_str());
+        if (field && field->offset < sizeof(DEVMODEW)) return field;
+    }
+    return nullptr;
+}
+
+// A field whose name differs only in case, for the message.
+const DEVMODE_FIELD* Similar(const std::string& name) {
+    const std::string lower = Lower(name);
+    for (int i = 0; i < g_DevmodeFieldCount; ++i) {
+        const std::string candidate = Lower(g_DevmodeFields[i].name);
+        if (candidate == lower || (g_DevmodeFields[i].offset < sizeof(DEVMODEW) && candidate == "dm" + lower))
+            return &g_DevmodeFields[i];
+    }
+    return nullptr;
+}
+
+struct NumericRange {
+    const char* type;
+    long long low, high;
+};
+
+bool RangeOf(SHORT width, NumericRange& range) {
+    switch (width) {
+    case kWidthU8:
+        range = {"an unsigned 8-bit number", 0, 255};
+        return true;
+    case kWidthU16:
+        range = {"an unsigned 16-bit number", 0, 65535};
+        return true;
+    case kWidthI16:
+        range = {"a signed 16-bit number", -32768, 32767};
+        return true;
+    case kWidthI32:
+        range = {"a signed 32-bit number", INT32_MIN, INT32_MAX};
+        return true;
+    case kWidthU32:
+    case kWidthU32Alt:
+        range = {"an unsigned 32-bit number", 0, UINT32_MAX};
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ParseNumber(const std::string& text, long long& value) {
+    std::string_view s = text;
+    bool negative = !s.empty() && (s[0] == '-' || s[0] == '+');
+    if (negative) {
+        negative = s[0] == '-';
+        s.remove_prefix(1);
+    }
+    int base = 10;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        s.remove_prefix(2);
+    }
+    if (s.empty() || s[0] == '-' || s[0] == '+') return false;
+    unsigned long long magnitude = 0;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), magnitude, base);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size() || magnitude > (1ull << 40)) return false;
+    value = negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
+    return true;
+}
+
+std::string Quote(const std::string& s) {
+    return "\"" + s + "\"";
+}
+
+bool ParseCount(const std::string& option, const std::string& text, int low, int high, int& value,
+                std::string& error) {
+    long long n = 0;
+    if (!ParseNumber(text, n) || n < low || n > high) {
+        error = option + " wants a number from " + std::to_string(low) + " to " + std::to_string(high) +
+                ", not " + Quote(text);
+        return false;
+    }
+    value = static_cast<int>(n);
+    return true;
+}
+
+bool ReadText(const std::string& path, std::string& text, std::string& error) {
+    return jobreader::ReadFileBytes(path, text, error);
+}
+
+int PagesOfText(const std::string& text) {
+    if (text.empty()) return 1;
+    long long lines = 0;
+    for (char c : text)
+        lines += c == '\n';
+    if (text.back() != '\n') ++lines;
+    long long pages = (lines + kLinesPerPage - 1) / kLinesPerPage;
+    return static_cast<int>(pages < 1 ? 1 : pages > kMaxPages ? kMaxPages : pages);
+}
+
+bool CopyFile(const std::string& from, const std::string& to, std::string& error) {
+    std::string bytes;
+    if (!jobreader::ReadFileBytes(from, bytes, error)) return false;
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        error = "cannot write " + to;
+        return false;
+    }
+    return true;
+}
+
+// The printer, installed with the driver when it is missing.
+bool EnsurePrinter(const std::u16string& name, std::ostream& out, std::string& error) {
+    HANDLE printer = nullptr;
+    if (OpenPrinterW(name.c_str(), &printer, nullptr)) {
+        ClosePrinter(printer);
+        return true;
+    }
+    if (!w32test::InstallQr586Printer(name)) {
+        error = "cannot install the printer " + Quote(Narrow(name)) + " (error " +
+                std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    // A real installation lets the printer's interface library set it up.
+    int initialised = w32test::SendPrinterEvent(name, PRINTER_EVENT_INITIALIZE);
+    out << "installed the QR-586 driver and the printer " << Quote(Narrow(name))
+        << (initialised == TRUE ? "" : " (its interface library did not initialise it)") << "\n";
+    return true;
+}
+
+} // namespace
+
+bool ApplySetting(DRV_DEVMODE& record, const std::string& name, const std::string& value,
+                  std::string& error) {
+    const DEVMODE_FIELD* field = LookUpField(name);
+    if (!field) {
+        error = "unknown DRV_DEVMODE field " + Quote(name);
+        if (const DEVMODE_FIELD* similar = Similar(name))
+            error += " (did you mean " + Quote(similar->name) + "?)";
+        return false;
+    }
+    const std::string label = "field " + Quote(field->name);
+    if (field->flags & DF_RESERVED) {
+        error = label + " is reserved and cannot be set";
+        return false;
+    }
+    BYTE* at = reinterpret_cast<BYTE*>(&record) + field->offset;
+    if (field->width == kWidthText) {
+        bool ok = true;
+        std::u16string text = Utf8ToUtf16(value, ok);
+        if (!ok) {
+            error = label + " takes UTF-8 text; " + Quote(value) + " is not";
+            return false;
+        }
+        if (text.size() + 1 > field->count) {
+            error = label + " holds at most " + std::to_string(field->count - 1) + " characters; " +
+                    Quote(value) + " has " + std::to_string(text.size());
+            return false;
+        }
+        std::memset(at, 0, field->size);
+        std::memcpy(at, text.data(), text.size() * sizeof(char16_t));
+        return true;
+    }
+    NumericRange range;
+    if (!RangeOf(field->width, range)) {
+        error = label + " holds raw bytes and cannot be set from the command line";
+        return false;
+    }
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        std::size_t comma = value.find(',', start);
+        parts.push_back(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    if (parts.size() != field->count) {
+        error = label + " takes " + std::to_string(field->count) +
+                (field->count == 1 ? " value" : " values") +
+                (field->count == 1 ? "" : " separated by commas") + ", not " + Quote(value);
+        return false;
+    }
+    const std::size_t elementSize = field->size / field->count;
+    std::vector<long long> numbers;
+    for (const std::string& part : parts) {
+        long long n = 0;
+        if (!ParseNumber(part, n)) {
+            error = label + " takes " + range.type + ", not " + Quote(part);
+            return false;
+        }
+        if (n < range.low || n > range.high) {
+            error = "value " + part + " does not fit " + label + " (" + range.type + ", " +
+                    std::to_string(range.low) + " to " + std::to_string(range.high) + ")";
+            return false;
+        }
+        numbers.push_back(n);
+    }
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        std::uint32_t bits = static_cast<std::uint32_t>(numbers[i]);
+        for (std::size_t b = 0; b < elementSize; ++b)
+            at[i * elementSize + b] = static_cast<BYTE>(bits >> (8 * b));
+    }
+    return true;
+}
+
+bool BuildJobDevmode(const std::u16string& printer, const std::vector<Setting>& settings, DRV_DEVMODE& record,
+                     std::string& error) {
+    HANDLE handle = nullptr;
+    OpenPrinterW(printer.c_str(), &handle, nullptr);
+    OPTION_LIB lib = OpenOptionLibrary();
+    InitDefaultDevmodeRender(lib, &record, printer.c_str(), handle);
+    CloseOptionLibrary(lib);
+    if (handle) ClosePrinter(handle);
+    for (const Setting& setting : settings)
+        if (!ApplySetting(record, setting.name, setting.value, error)) return false;
+    return true;
+}
+
+bool ParseArguments(const std::vector<std::string>& args, Options& options, std::string& error) {
+    options = Options{};
+    bool pagesGiven = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= args.size()) {
+                error = arg + " wants a value";
+                return false;
+            }
+            into = args[++i];
+            return true;
+        };
+        std::string text;
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--set") {
+            if (!value(text)) return false;
+            std::size_t eq = text.find('=');
+            if (eq == std::string::npos || eq == 0) {
+                error = "--set wants NAME=VALUE, not " + Quote(text);
+                return false;
+            }
+            options.settings.push_back({text.substr(0, eq), text.substr(eq + 1)});
+        } else if (arg == "--pages") {
+            if (!value(text) || !ParseCount(arg, text, 1, kMaxPages, options.pages, error)) return false;
+            pagesGiven = true;
+        } else if (arg == "-o" || arg == "--output") {
+            if (!value(options.output)) return false;
+            if (options.output.empty()) {
+                error = arg + " wants a file name";
+                return false;
+            }
+        } else if (arg == "--printer") {
+            if (!value(options.printer)) return false;
+            if (options.printer.empty()) {
+                error = "--printer wants a name";
+                return false;
+            }
+        } else if (arg == "--title") {
+            if (!value(options.title)) return false;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            error = "unknown option " + Quote(arg);
+            return false;
+        } else if (options.textFile.empty()) {
+            options.textFile = arg;
+        } else {
+            error = "one text file at a time (" + Quote(options.textFile) + " and " + Quote(arg) + ")";
+            return false;
+        }
+    }
+    if (pagesGiven && !options.textFile.empty()) {
+        error = "--pages is for the sample document; a text file has as many pages as its lines need";
+        return false;
+    }
+    // Every setting is tried on a scratch record now, so that a wrong one
+    // stops the host before the machine is touched.
+    DRV_DEVMODE scratch{};
+    for (const Setting& setting : options.settings)
+        if (!ApplySetting(scratch, setting.name, setting.value, error)) return false;
+    return true;
+}
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    Options options;
+    std::string error;
+    if (!ParseArguments(args, options, error)) {
+        err << "qrprint: " << error << "\n(qrprint --help shows the options)\n";
+        return 2;
+    }
+    if (options.help) {
+        out << kUsage;
+        return 0;
+    }
+    int pages = options.pages;
+    std::string title = options.title;
+    if (!options.textFile.empty()) {
+        std::string text;
+        if (!ReadText(options.textFile, text, error)) {
+            err << "qrprint: " << error << "\n";
+            return 2;
+        }
+        pages = PagesOfText(text);
+        if (title.empty()) {
+            std::size_t slash = options.textFile.find_last_of('/');
+            title = slash == std::string::npos ? options.textFile : options.textFile.substr(slash + 1);
+        }
+    }
+    if (title.empty()) title = kSampleTitle;
+
+    const bool persistent = std::getenv("QR_MACHINE") && *std::getenv("QR_MACHINE");
+    w32test::StartMachine();
+    const std::u16string printer = Wide(options.printer);
+    if (!EnsurePrinter(printer, out, error)) {
+        err << "qrprint: " << error << "\n";
+        return 1;
+    }
+
+    // The job's DEVMODE: the rendering library's defaults, then the settings.
+    DRV_DEVMODE devmode{};
+    if (!BuildJobDevmode(printer, options.settings, devmode, error)) { // checked already; cannot fail here
+        err << "qrprint: " << error << "\n";
+        return 2;
+    }
+
+    if (!options.textFile.empty())
+        out << "note: the driver has no text output yet: the " << pages << " page" << (pages == 1 ? "" : "s")
+            << " of " << Quote(options.textFile) << " are printed blank\n";
+
+    const std::size_t jobsBefore = w32test::Jobs(printer).size();
+    HDC dc = CreateDCW(nullptr, printer.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(&devmode));
+    if (!dc) {
+        err << "qrprint: the printer " << Quote(options.printer) << " gave no device context (error "
+            << GetLastError() << "): its rendering library V586QBG3 is missing or did not start\n";
+        return 1;
+    }
+    const std::u16string wideTitle = Wide(title);
+    DOCINFOW doc{};
+    doc.cbSize = sizeof doc;
+    doc.lpszDocName = wideTitle.c_str();
+    bool ok = StartDocW(dc, &doc) > 0;
+    if (!ok) err << "qrprint: StartDoc failed (error " << GetLastError() << ")\n";
+    for (int page = 1; ok && page <= pages; ++page) {
+        ok = StartPage(dc) > 0;
+        if (!ok) {
+            err << "qrprint: StartPage of page " << page << " failed (error " << GetLastError() << ")\n";
+            break;
+        }
+        ok = EndPage(dc) > 0;
+        if (!ok) err << "qrprint: EndPage of page " << page << " failed (error " << GetLastError() << ")\n";
+    }
+    if (ok) {
+        ok = EndDoc(dc) > 0;
+        if (!ok) err << "qrprint: EndDoc failed (error " << GetLastError() << ")\n";
+    } else {
+        AbortDoc(dc);
+    }
+    DeleteDC(dc);
+
+    std::vector<w32test::PrintJob> jobs = w32test::Jobs(printer);
+    if (jobs.size() == jobsBefore) {
+        err << "qrprint: the driver sent no job to the spooler\n";
+        return 1;
+    }
+    const w32test::PrintJob& job = jobs.back();
+    if (!ok || job.state != w32test::PrintJob::State::Printed) {
+        err << "qrprint: the job did not print (" << job.bytes.size() << " bytes reached the spooler)\n";
+        return 1;
+    }
+    const std::string portFile = w32test::HostPath(w32test::PortFile(printer));
+    std::string jobFile = portFile;
+    std::string target = options.output.empty() && !persistent ? kPrivateMachineOutput : options.output;
+    if (!target.empty()) {
+        if (!CopyFile(portFile, target, error)) {
+            err << "qrprint: " << error << "\n";
+            return 1;
+        }
+        jobFile = target;
+    }
+    if (persistent) w32test::SaveMachine();
+
+    jobreader::JobFile read = jobreader::ReadJob(job.bytes);
+    out << "printed " << Quote(title) << " (" << pages << (pages == 1 ? " page" : " pages") << ") on "
+        << Quote(options.printer) << "\n";
+    out << "job file: " << jobFile << ": " << jobreader::PageCount(read)
+        << (jobreader::PageCount(read) == 1 ? " page, " : " pages, ") << job.bytes.size() << " bytes\n";
+    if (!target.empty() && persistent) out << "(the printer's port file: " << portFile << ")\n";
+    if (!read.problems.empty())
+        out << "warning: the job reader finds " << read.problems.size() << " malformed item"
+            << (read.problems.size() == 1 ? "" : "s") << " (qrjob --check " << jobFile << ")\n";
+    return 0;
+}
+
+} // namespace printhost
