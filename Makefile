@@ -11,7 +11,8 @@ build: setup
 	@cmake --build --preset default
 
 demo: build
-	@tools/run32 build/default/tools/qrmachine
+	@tools/run32 build/default/tools/qrprint --pages 2 -o build/default/sample.prn
+	@tools/run32 build/default/tools/qrjob --pages 1 build/default/sample.prn
 
 test: build
 	@ctest --preset default

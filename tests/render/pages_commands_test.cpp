@@ -32,6 +32,9 @@ TEST_F(PagesTest, PaperTrayDuplexAndHalftoneCommands) {
     EXPECT_EQ(Run([&] { WritePaperSize(pdev, 9, 1, 21000, 29700, 406, 406, 406, 406); }), Lines{"pps A4 P;"});
     EXPECT_EQ(Run([&] { WritePaperSize(pdev, 8200, 2, 1, 2, 3, 4, 5, 6); }), Lines{"pps A3R_W L;"});
     EXPECT_EQ(Run([&] { WritePaperSize(pdev, 7777, 1, 1, 2, 3, 4, 5, 6); }), Lines{"pps A4 P;"});
+    // Rows without a name never give a command without one.
+    EXPECT_EQ(Run([&] { WritePaperSize(pdev, 257, 1, 1, 2, 3, 4, 5, 6); }), Lines{"pps A4 P;"});
+    EXPECT_EQ(Run([&] { WritePaperSize(pdev, 0, 2, 1, 2, 3, 4, 5, 6); }), Lines{"pps A4 L;"});
     // A user paper carries its size and margins before the orientation.
     EXPECT_EQ(Run([&] { WritePaperSize(pdev, 517, 2, 10000, 14800, 406, 500, -5, 0); }),
               Lines{"pps USERDEF %100.00 %148.00 %4.06 %5.00 %-0.05 %0.00 L;"});

@@ -22,13 +22,14 @@ using entrytest::Driver;
 using entrytest::EnabledPdev;
 using entrytest::JobDevmode;
 
-LONG Field(const LONG (&rect)[4], int i) {
+// The packed rectangles lie at odd offsets: copied, never bound.
+LONG Field(const void* rect, int i) {
     LONG v[4];
     memcpy(v, rect, sizeof v);
     return v[i];
 }
 
-void SetRect(LONG (&rect)[4], LONG left, LONG top, LONG right, LONG bottom) {
+void SetRect(void* rect, LONG left, LONG top, LONG right, LONG bottom) {
     LONG v[4] = {left, top, right, bottom};
     memcpy(rect, v, sizeof v);
 }

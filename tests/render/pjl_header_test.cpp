@@ -68,7 +68,7 @@ TEST_F(JobHeader, DefaultJobHeaderThroughThePort) {
     EXPECT_EQ(Lines(bytes), expected);
     EXPECT_EQ(bytes.compare(0, 10, "\x1b%-12345X@"), 0) << "no line feed after the universal exit language";
     EXPECT_EQ(bytes.back(), '\n');
-    EXPECT_EQ(job().headerWritten, 1);
+    EXPECT_EQ(int(job().headerWritten), 1);
     EXPECT_STREQ(job().documentTitle, "Report");
 }
 
@@ -84,7 +84,7 @@ TEST_F(JobHeader, IsWrittenOnceAndNeverWhileTheJobWrapperIsOff) {
     EnsureJobHeader(pdev, u"Form");
     WriteJobHeader(pdev, u"Form");
     EXPECT_EQ(captured, "");
-    EXPECT_EQ(job().headerWritten, 0);
+    EXPECT_EQ(int(job().headerWritten), 0);
 }
 
 // The title comment holds at most 128 bytes, the stored title 254 and the
@@ -231,15 +231,21 @@ TEST_F(JobHeader, TrailerOnlyWhenEnabled) {
         {false, 1, false, false},
         {true, 1, true, false},
     };
-    for (const Case& c : kCases) {
-        Restart();
-        if (c.header) EnsureJobHeader(pdev, u"doc");
-        if (c.wrapperOff) SetJobWrapperOff(pdev);
-        job().trailerEnabled = c.enabled;
-        captured.clear();
-        EXPECT_EQ(WriteJobTrailer(pdev), c.written ? 1 : 0);
-        EXPECT_EQ(captured, c.written ? std::string(pjltest::kUel) : std::string())
-            << c.header << c.enabled << c.wrapperOff;
+    for (bool documentEnd : {false, true}) {
+        for (const Case& c : kCases) {
+            Restart();
+            if (documentEnd) InitJobState(pdev);
+            if (c.header) EnsureJobHeader(pdev, u"doc");
+            if (c.wrapperOff) SetJobWrapperOff(pdev);
+            job().trailerEnabled = c.enabled;
+            captured.clear();
+            if (documentEnd)
+                TeardownJobState(pdev);
+            else
+                EXPECT_EQ(WriteJobTrailer(pdev), c.written ? 1 : 0);
+            EXPECT_EQ(captured, c.written ? std::string(pjltest::kUel) : std::string())
+                << c.header << int(c.enabled) << c.wrapperOff << " at document end " << documentEnd;
+        }
     }
 }
 

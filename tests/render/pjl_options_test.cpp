@@ -314,7 +314,7 @@ TEST_F(PjlOptions, FaxJobLines) {
     job().destinations.entries[1].v34 = 1;
     job().destinations.entries[0].overseas = 1;
     std::vector<std::string> lines = Options();
-    EXPECT_EQ(dm().PublicMirror.dmCopies, 5) << "the job's copies are restored";
+    EXPECT_EQ(int(dm().PublicMirror.dmCopies), 5) << "the job's copies are restored";
     const std::vector<std::string> expected = {
         "@PJL SET RESOLUTION = 400",
         "@PJL SET COPIES = 1",

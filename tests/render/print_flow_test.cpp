@@ -74,6 +74,11 @@ class PrintFlow : public ::testing::Test {
         PDEV* p = PdevOf(dc);
         return p->outputChannel && p->outputChannel->store ? p->outputChannel->store->currentSection : 0;
     }
+    // The JOB_STATE lies at an odd offset of the PDEV: its fields are copied out.
+    static LONG ClipPathDefined(HDC dc) {
+        LONG value = PdevOf(dc)->jobState.commandState.clipPathDefined;
+        return value;
+    }
     static int ClipToPath(HDC dc) {
         WORD mode = 2;
         return ExtEscape(dc, kClipToPath, sizeof mode, reinterpret_cast<LPCSTR>(&mode), 0, nullptr);
@@ -132,10 +137,10 @@ TEST_F(PrintFlow, StandardEscapesAnswerTheirQueries) {
     EXPECT_EQ(ExtEscape(dc, kClipToPath, sizeof mode, reinterpret_cast<LPCSTR>(&mode), 0, nullptr), 0);
     mode = 0;
     EXPECT_EQ(ExtEscape(dc, kClipToPath, sizeof mode, reinterpret_cast<LPCSTR>(&mode), 0, nullptr), 1);
-    EXPECT_EQ(PdevOf(dc)->jobState.commandState.clipPathDefined, 1);
+    EXPECT_EQ(ClipPathDefined(dc), 1);
     mode = 1;
     EXPECT_EQ(ExtEscape(dc, kClipToPath, sizeof mode, reinterpret_cast<LPCSTR>(&mode), 0, nullptr), 1);
-    EXPECT_EQ(PdevOf(dc)->jobState.commandState.clipPathDefined, 0);
+    EXPECT_EQ(ClipPathDefined(dc), 0);
     DeleteDC(dc);
 }
 
@@ -399,6 +404,81 @@ TEST_F(Drawing, EveryPageIsBandedFromItsTop) {
         }
         ASSERT_TRUE(driver->Get<PFN_DrvEndDoc>(INDEX_DrvEndDoc)(so, 0));
         EXPECT_TRUE(EndDocPrinter(machine->printer));
+    }
+}
+
+TEST_F(Drawing, RasterCopyBitsClipsToTheSource) {
+    auto p = Enable(1);
+    SURFOBJ* page = p->Surface();
+    RECTL all = {0, 0, page->sizlBitmap.cx, page->sizlBitmap.cy};
+    EngEraseSurface(page, &all, 0xFFFFFFFF);
+    HSURF h = Bitmap(4, 4); // black
+    SURFOBJ* source = EngLockSurface(h);
+    auto copy = driver->Get<PFN_DrvCopyBits>(INDEX_DrvCopyBits);
+    // Two rows and columns of the destination lie before the source's start.
+    RECTL dest = {10, 10, 14, 14};
+    POINTL from = {-2, -2};
+    EXPECT_TRUE(copy(page, source, nullptr, nullptr, &dest, &from));
+    EXPECT_EQ(w32::engine::GetPixelRgb(page, 11, 11), 0xFFFFFFu);
+    EXPECT_EQ(w32::engine::GetPixelRgb(page, 12, 12), 0u);
+    EXPECT_EQ(w32::engine::GetPixelRgb(page, 13, 13), 0u);
+    EXPECT_EQ(w32::engine::GetPixelRgb(page, 14, 14), 0xFFFFFFu);
+    // Wholly outside the source: nothing is drawn, and that is no failure.
+    RECTL away = {20, 20, 24, 24};
+    POINTL beyond = {8, 8};
+    EXPECT_TRUE(copy(page, source, nullptr, nullptr, &away, &beyond));
+    EXPECT_EQ(w32::engine::GetPixelRgb(page, 21, 21), 0xFFFFFFu);
+    EngUnlockSurface(source);
+    EngDeleteSurface(h);
+}
+
+// The raster page bitmap gets the watermark treatment before it goes out.
+TEST_F(Drawing, RasterWatermarkPreparesThePageBitmap) {
+    struct Case {
+        BYTE index, use, firstOnly, order;
+        int page;
+        const char* expect; // "inverted", "patterned" or "plain"
+    } cases[] = {
+        {1, 1, 0, 1, 1, "inverted"}, {1, 1, 0, 2, 1, "patterned"}, {1, 1, 1, 1, 2, "plain"},
+        {1, 1, 1, 1, 1, "inverted"}, {0, 1, 0, 1, 1, "plain"},     {1, 0, 0, 1, 1, "plain"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << int(c.index) << int(c.use) << int(c.firstOnly) << int(c.order) << " page " << c.page);
+        auto p = Enable(1);
+        SURFOBJ* so = p->Surface();
+        p->pdev->devmode.bWatermarkIndex = c.index;
+        p->pdev->devmode.Watermark_Use = c.use;
+        p->pdev->devmode.FirstPageOnly = c.firstOnly;
+        p->pdev->devmode.lpWatermarkOrder = c.order;
+        p->pdev->devmode.bPrintMode = 1;
+        DOC_INFO_1W doc = {const_cast<LPWSTR>(u"Mark"), nullptr, const_cast<LPWSTR>(u"RAW")};
+        ASSERT_NE(StartDocPrinterW(machine->printer, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+        ASSERT_TRUE(driver->Get<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(so, nullptr, 1));
+        for (int page = 1; page <= c.page; ++page) {
+            ASSERT_TRUE(driver->Get<PFN_DrvStartPage>(INDEX_DrvStartPage)(so));
+            if (page == c.page) {
+                RECTL black = {0, 0, 8, 1};
+                EngEraseSurface(so, &black, 0);
+            }
+            ASSERT_TRUE(driver->Get<PFN_DrvSendPage>(INDEX_DrvSendPage)(so));
+        }
+        const BYTE* bits = static_cast<const BYTE*>(so->pvScan0);
+        BYTE row0 = bits[0], row0White = bits[1], row1 = bits[so->lDelta];
+        std::string expect = c.expect;
+        if (expect == "inverted") {
+            EXPECT_EQ(row0, 0xFF);
+            EXPECT_EQ(row0White, 0x00);
+        } else if (expect == "patterned") {
+            EXPECT_EQ(row0, 0x1E) << "row 0 of pattern 32 ORed onto black";
+            EXPECT_EQ(row1, 0xFF);
+        } else {
+            EXPECT_EQ(row0, 0x00);
+            EXPECT_EQ(row0White, 0xFF);
+        }
+        EXPECT_EQ(p->pdev->devmode.bPrintMode, 1);
+        ASSERT_TRUE(driver->Get<PFN_DrvEndDoc>(INDEX_DrvEndDoc)(so, 0));
+        EndDocPrinter(machine->printer);
     }
 }
 

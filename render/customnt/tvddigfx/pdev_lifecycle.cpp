@@ -23,7 +23,7 @@ struct Rect4 {
     LONG Width() const { return right - left; }
     LONG Height() const { return bottom - top; }
 };
-Rect4 ReadRect(const LONG (&field)[4]) {
+Rect4 ReadRect(const void* field) {
     Rect4 r;
     memcpy(&r, field, sizeof r);
     return r;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "render/customnt/tvddigfx/pdev.h"
+#include "render/pdl/tgcmn/page_setup.h"
 #include "render/pdl/tgcmn/paper_tray.h"
 #include "render/pdl/tgcmn/rotated_paper.h"
 #include "render/pdl/tgcmn/streamnt.h"

@@ -32,8 +32,8 @@ constexpr DWORD PJL_ROW_ON = 1;
 constexpr DWORD PJL_ROW_OFF = 2;
 
 // One row of the option table. Only the emitter, the enable value and the
-// job type are read; the reserved values are 1 or 2.
-#pragma pack(push, 1)
+// job type are read; the reserved values are 1 or 2. The table is private to
+// this library, so the row keeps its natural layout.
 struct PJL_OPTION_ENTRY {
     PJL_OPTION_EMITTER emitter; // null ends the table
     DWORD reserved1;
@@ -41,8 +41,6 @@ struct PJL_OPTION_ENTRY {
     DWORD reserved2[10];
     BYTE jobType; // PJL_JOB_PRINT, PJL_JOB_FAX or PJL_JOB_BOTH
 };
-#pragma pack(pop)
-static_assert(sizeof(PJL_OPTION_ENTRY) == 53);
 
 // The option rows in walk order and the null row after them.
 constexpr int PJL_OPTION_ROW_COUNT = 44;
@@ -134,8 +132,7 @@ int SetOptionHoldKey(PDEV* pdev);
 int SetOptionBoxNumber(PDEV* pdev);
 int SetOptionTimerPrint(PDEV* pdev);
 
-// The neighbours the emitters read through besides the paper and tray names
-// of paper_tray.h: the tray of the first page, the inserted sheets before a
-// page.
-SHORT GetPaperTray(PDEV* pdev);
+// The sheet plan's count of the inserted sides before a document page (0
+// without a plan); the emitters read the paper and tray names of
+// paper_tray.h and the tray of page_setup.h besides.
 WORD CountInsertedSidesBefore(PDEV* pdev, LONG page);

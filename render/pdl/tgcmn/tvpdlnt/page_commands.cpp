@@ -43,8 +43,11 @@ int WriteOrigin(PDEV* pdev, LONG x, LONG y) {
 
 int WritePaperSize(PDEV* pdev, SHORT paperCode, SHORT orientation, LONG width, LONG length, LONG left,
                    LONG top, LONG right, LONG bottom) {
+    // The nameless rows (257, 512, code 0) would give a command without a
+    // paper name: they are written as the fallback paper.
+    const WCHAR* paperName = GetPdlPaperName(paperCode);
     char name[kNameBytes + 1];
-    WideToAnsi(name, GetPdlPaperName(paperCode), sizeof name);
+    WideToAnsi(name, paperName[0] ? paperName : u"A4", sizeof name);
     char sizes[6 * (HUNDREDTHS_TEXT_SIZE + 1) + 1] = "";
     if (IsUserPaperCode(paperCode)) {
         const LONG values[6] = {width, length, left, top, right, bottom};
