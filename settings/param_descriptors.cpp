@@ -110,6 +110,9 @@ bool IsValueType(DWORD type) {
 
 void DescribeDevmode(const PARAM_DESCRIPTION& d, PARAM_REQUEST* request) {
     if (IsValueType(d.type)) {
+        // The lists that live only in the context (100, 184 to 186) have no
+        // DEVMODE value to report.
+        if (d.devmodeKind == DevmodeKind::None && d.rule == ValueRule::None) return;
         if (request->value != nullptr) *request->value = ReadValue(d, request);
         return;
     }

@@ -96,12 +96,21 @@ BYTE* AddPoolBlock(LONG size) {
     return data;
 }
 
+// The address of a pool offset: the blocks lie in ascending order of their
+// bases, so the block that holds it is found by halving.
 const WCHAR* PoolText(LONG offset) {
-    for (int i = g_res.blockCount - 1; i >= 0; --i) {
-        const PoolBlock& b = g_res.blocks[i];
-        if (offset >= b.base) return reinterpret_cast<const WCHAR*>(b.data + (offset - b.base));
+    int low = 0;
+    int high = g_res.blockCount - 1;
+    if (high < 0 || offset < g_res.blocks[0].base) return kEmptyText;
+    while (low < high) {
+        int middle = (low + high + 1) / 2;
+        if (g_res.blocks[middle].base <= offset)
+            low = middle;
+        else
+            high = middle - 1;
     }
-    return kEmptyText;
+    const PoolBlock& b = g_res.blocks[low];
+    return reinterpret_cast<const WCHAR*>(b.data + (offset - b.base));
 }
 
 bool InRange(UINT id) {

@@ -24,9 +24,11 @@ enum : int {
 // Numbers (codes 1, 2, 4, 8, 16, 32) are read in the source code's width and
 // written in the destination code's width (code 0, or the source code: the
 // source width), widening by the source's signedness (only code 4 is signed)
-// and narrowing to the low bytes. Codes 64 and 128 copy bytes, as many as
-// the smaller of the two sizes; a code-128 text always ends with a 0 unit
-// inside the destination. No copy ever reads beyond the source's size or
+// and narrowing to the low bytes. Every pair of numeric codes converts, code
+// 32 to code 16 included: both are unsigned 32-bit numbers, so the same 32
+// bits are copied, as between 8, 16 and 32 in any other order. Codes 64 and
+// 128 copy bytes, as many as the smaller of the two sizes; a code-128 text
+// always ends with a 0 unit inside the destination. No copy ever reads beyond the source's size or
 // writes beyond the destination's size; bytes a short source lacks read as
 // zero.
 // Results: 0, 234, -1 (null size pointer, no store, negative sizes, unknown

@@ -43,7 +43,7 @@ class ModuleTest : public ::testing::Test {
     std::u16string InstallProbe(const std::u16string& winPath, bool copy = false) {
         fs::path resLink = w32test::HostPath(ResLibPath());
         fs::path built =
-            fs::read_symlink(resLink).parent_path().parent_path() / "platform/reslib/MODPROBE.DLL";
+            fs::read_symlink(resLink).parent_path().parent_path() / "tests/fixtures/MODPROBE.DLL";
         EXPECT_TRUE(fs::exists(built)) << built;
         fs::path target = w32test::HostPath(winPath);
         fs::create_directories(target.parent_path());
@@ -261,6 +261,7 @@ TEST_F(ModuleTest, LoadStringKeepsTheBufferRules) {
         std::u16string text;
     } cases[] = {
         {31500, 100, 17, u"0123456789#* -EPT"}, // a text of the library
+        {61716, 100, 17, u"%1 文字以内で入力してください。"}, // a quoted message
         {30217, 100, 6, u"#30217"},             // a marker
         {21010, 100, 10, u"#21010[%d]"},        // a marker with the format fields of its callers
         {30217, 4, 3, u"#30"},                  // cut to size - 1 and terminated

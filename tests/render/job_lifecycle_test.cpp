@@ -14,6 +14,11 @@
 
 namespace {
 
+// A pointer field of the packed JOB_STATE, read by value.
+const void* Ptr(const void* p) {
+    return p;
+}
+
 std::string output;
 BOOL CaptureOutput(PDEV*, const void* bytes, WORD count) {
     output.append(static_cast<const char*>(bytes), count);
@@ -78,14 +83,14 @@ TEST_F(JobLifecycle, DocumentStartSetsUpANewJob) {
     EXPECT_EQ(+job.watermarkKind, 1);
     EXPECT_EQ(+pdev->watermarkMode, 0);
     EXPECT_EQ(+job.sheetPlanPosition, 1);
-    EXPECT_NE(job.insertedSheets, nullptr);
+    EXPECT_NE(Ptr(job.insertedSheets), nullptr);
     EXPECT_EQ(+job.userSizes[3], 0);
     EXPECT_EQ(+job.faxSendTime.hour, 0);
 
     TeardownJobState(pdev);
     EXPECT_EQ(+job.documentOpen, 0);
     EXPECT_EQ(+job.pageBlank, 1);
-    EXPECT_EQ(job.insertedSheets, nullptr);
+    EXPECT_EQ(Ptr(job.insertedSheets), nullptr);
 }
 
 TEST_F(JobLifecycle, BlankPagesAreBufferedOnlyForOtherLanguagesOfWrappedPrintJobs) {
@@ -111,11 +116,11 @@ TEST_F(JobLifecycle, BlankPagesAreBufferedOnlyForOtherLanguagesOfWrappedPrintJob
         pdev->devmode.CoverSheet = c.coverSheet;
         InitJobState(pdev);
         EXPECT_EQ(+pdev->jobState.blankPageBuffering, c.buffering) << c.name;
-        EXPECT_EQ(pdev->jobState.pageBuffer != nullptr, c.buffering == 1) << c.name;
+        EXPECT_EQ(Ptr(pdev->jobState.pageBuffer) != nullptr, c.buffering == 1) << c.name;
         EXPECT_EQ(+pdev->jobState.jobWrapperOff, c.overlay == 2 ? 1 : 0) << c.name;
         TeardownJobState(pdev);
-        EXPECT_EQ(pdev->jobState.pageBuffer, nullptr) << c.name;
-        EXPECT_EQ(pdev->jobState.faxCaptureBuffer, nullptr) << c.name;
+        EXPECT_EQ(Ptr(pdev->jobState.pageBuffer), nullptr) << c.name;
+        EXPECT_EQ(Ptr(pdev->jobState.faxCaptureBuffer), nullptr) << c.name;
     }
 }
 
@@ -153,12 +158,12 @@ TEST_F(JobLifecycle, AResetInsideADocumentKeepsTheJobSettingsAndMovesTheBuffers)
     EXPECT_EQ(+successor->jobState.documentOpen, 1);
     EXPECT_EQ(+successor->jobState.printedPage, 4);
     EXPECT_EQ(+successor->jobState.pageBlank, 1);
-    EXPECT_EQ(successor->jobState.pageBuffer, buffer);
-    EXPECT_EQ(pdev->jobState.pageBuffer, nullptr) << "the old PDEV no longer owns the buffer";
-    EXPECT_EQ(pdev->jobState.insertedSheets, nullptr);
+    EXPECT_EQ(Ptr(successor->jobState.pageBuffer), buffer);
+    EXPECT_EQ(Ptr(pdev->jobState.pageBuffer), nullptr) << "the old PDEV no longer owns the buffer";
+    EXPECT_EQ(Ptr(pdev->jobState.insertedSheets), nullptr);
 
     ReleaseJobState(pdev); // the old PDEV goes: nothing of the job is freed
-    EXPECT_EQ(successor->jobState.pageBuffer, buffer);
+    EXPECT_EQ(Ptr(successor->jobState.pageBuffer), buffer);
     TeardownJobState(successor);
 }
 

@@ -343,7 +343,7 @@ TEST_F(PjlOptions, FaxOptionsWithoutSendTimeOrWithIllegalValues) {
     struct Case {
         const char* what;
         std::function<void(PjlOptions&)> set;
-        std::vector<std::string> lines; // from RESOLUTION's successor... the fax lines after HOLD
+        std::vector<std::string> lines; // the fax lines, from PCFAXMODE on
     };
     const Case kCases[] = {
         {"delayed without a time",

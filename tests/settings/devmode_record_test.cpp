@@ -42,7 +42,12 @@ TEST(DevmodeFields, CoverTheRecordWithoutGapOrOverlap) {
         next = f.offset + f.size;
     }
     EXPECT_EQ(next, DRV_DEVMODE_SIZE);
-    // The public DEVMODEW fields one by one, then the private parts' rows.
+    // The record's layout is documented in 269 rows: 21 rows for the public
+    // fields up to dmLogPixels, one row for the thirteen 32-bit fields at
+    // 168..219 (dmBitsPerPel to dmPanningHeight), and 247 rows for the
+    // private parts, their reserved runs included (21 + 247 = 268 rows name
+    // fields one by one). This table gives callers every public DEVMODEW
+    // field its own row, so it holds 269 - 1 + 13 = 34 + 247 = 281 rows.
     EXPECT_EQ(g_DevmodeFieldCount, 34 + 247);
 }
 

@@ -284,6 +284,12 @@ TEST_F(Descriptors, DynamicListsAndAreasLieInTheAttachedArea) {
     EXPECT_EQ(Call(204, request), 1);
     EXPECT_EQ(field, nullptr);
     EXPECT_EQ(value, -7);
+    // The lists that live only in the context have no DEVMODE value either.
+    dm.dmPublic.dmDeviceName[0] = u'Q';
+    for (WORD id : {100, 184, 185, 186}) {
+        EXPECT_EQ(Call(id, request), 1);
+        EXPECT_EQ(value, -7) << id;
+    }
     // Without an attached area the pointers are cleared.
     context->pAttached = nullptr;
     EXPECT_EQ(Slot(100, nullptr, nullptr, 1), nullptr);

@@ -93,6 +93,9 @@ TEST_F(RegistryAccessTest, PrinterNamesBecomeKeyNames) {
         {Repeat(u"ｱ", 31), Repeat(u"ｱ", 30)},
         {u"事務所\\プリンタ", u"事務所\\プリンタ"},
         {u"\\\\サーバ\\プリンタ", u"サーバ\\プリンタ"},
+        // Second bytes equal to the ANSI backslash (0x5C) make no key level.
+        {u"\\\\srv\\表示ソフト", u"srv\\表示ソフト"},
+        {Repeat(u"ソ", 16), Repeat(u"ソ", 15)},
     };
     int row = 0;
     for (const Case& c : cases) {
@@ -179,6 +182,22 @@ TEST_F(RegistryAccessTest, RegistryValuesReadAndWriteOnlyExistingKeys) {
         << "a value larger than the buffer";
 }
 
+TEST_F(RegistryAccessTest, AnEmptyKeyPathNamesNoKey) {
+    // An empty path (what a path that did not fit becomes) never reaches the
+    // values of the root key itself.
+    DWORD value = 1;
+    EXPECT_EQ(RegWriteValue(HKEY_CURRENT_USER, u"", REG_DWORD, u"DriverVersion", &value, 4), 0);
+    EXPECT_EQ(RegQueryValueExW(HKEY_CURRENT_USER, u"DriverVersion", nullptr, nullptr, nullptr, nullptr),
+              ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(RegSetValueExW(HKEY_CURRENT_USER, u"DriverVersion", 0, REG_DWORD,
+                             reinterpret_cast<const BYTE*>(&value), 4),
+              ERROR_SUCCESS);
+    DWORD read = 0;
+    EXPECT_EQ(RegReadValue(HKEY_CURRENT_USER, u"", REG_DWORD, u"DriverVersion", &read, 4), 0);
+    EXPECT_EQ(RegReadValue(HKEY_CURRENT_USER, nullptr, REG_DWORD, u"DriverVersion", &read, 4), 0);
+    EXPECT_EQ(read, 0u);
+}
+
 TEST_F(RegistryAccessTest, TextsReadFromTheRegistryAreAlwaysTerminated) {
     std::u16string key = PrinterKey(u"QR-586", u"Texts");
     CreateKey(key);
@@ -217,6 +236,16 @@ TEST_F(RegistryAccessTest, DeleteKeyTreeRemovesNestedKeys) {
     EXPECT_EQ(DeleteKeyTree(HKEY_CURRENT_USER, root.c_str()), 0);
     EXPECT_EQ(DeleteKeyTree(HKEY_CURRENT_USER, u""), 0);
     EXPECT_EQ(DeleteKeyTree(HKEY_CURRENT_USER, nullptr), 0);
+}
+
+TEST_F(RegistryAccessTest, DeleteKeyTreePassesOverChildrenWhosePathDoesNotFit) {
+    std::u16string root = PrinterKey(u"QR-586", u"Form");
+    std::u16string longName(kRegistryPathChars - root.size(), u'L'); // root + "\" + name: 261 characters
+    CreateKey(root + u"\\" + longName);
+    CreateKey(root + u"\\Short");
+    EXPECT_EQ(DeleteKeyTree(HKEY_CURRENT_USER, root.c_str()), 0);
+    EXPECT_TRUE(KeyExists(root + u"\\" + longName));
+    EXPECT_FALSE(KeyExists(root + u"\\Short")) << "the children that fit are deleted";
 }
 
 TEST_F(RegistryAccessTest, DeleteKeyTreeWithoutMemoryDeletesNothing) {

@@ -137,6 +137,26 @@ TEST_F(ResLibraryTest, OutOfMemoryGivesTheEmptyTextForThatCallOnly) {
     EXPECT_EQ(GetResString(25000), before);
 }
 
+TEST_F(ResLibraryTest, APoolThatCannotGrowLeavesTheCacheAsItWas) {
+    Use use;
+    ASSERT_NE(use.module, nullptr);
+    // Fill the first 102400 bytes of the pool; the next text needs it to grow.
+    std::vector<LPCWSTR> texts;
+    size_t used = 0;
+    UINT id = 30000;
+    for (; used + 2 * Text(id).size() + 2 <= 102400; ++id) {
+        used += 2 * Text(id).size() + 2;
+        texts.push_back(GetResString(id));
+    }
+    w32test::FailNth(w32test::Fault::Alloc, 2); // the load buffer is had, the growth is not
+    EXPECT_EQ(std::u16string(GetResString(id)), u"");
+    EXPECT_EQ(std::u16string(GetResString(id)), Text(id)) << "a later call tries again";
+    for (UINT earlier = 30000; earlier < id; ++earlier) {
+        ASSERT_EQ(GetResString(earlier), texts[earlier - 30000]) << earlier;
+        ASSERT_EQ(std::u16string(texts[earlier - 30000]), Text(earlier)) << earlier;
+    }
+}
+
 TEST_F(ResLibraryTest, CacheThatCouldNotBeMadeAtLoadIsMadeOnDemand) {
     for (int n = 1; n <= 3; ++n) {
         w32test::FailNth(w32test::Fault::Alloc, n);

@@ -202,7 +202,7 @@ DHPDEV GfxEnablePDEV(DEVMODEW* devmode, LPWSTR logAddress, ULONG patternCount, H
         pdev = DevEnablePDEV(job, devmode, logAddress, patternCount, patterns, cjCaps, gdiinfo, cjDevInfo,
                              devinfo, hdev, deviceName, printer);
         if (pdev && devinfo) {
-            // The fonts go into whole structure; the caller gets what its size holds.
+            // The fonts go into a whole structure; the caller gets what its size holds.
             DEVINFO full = {};
             DWORD n = cjDevInfo < sizeof full ? cjDevInfo : sizeof full;
             memcpy(&full, devinfo, n);

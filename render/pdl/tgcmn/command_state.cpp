@@ -5,22 +5,18 @@
 #include "render/customnt/tvddigfx/pdev.h"
 #include "render/pdl/tgcmn/page_links.h"
 
-const BYTE g_ToneSampleLevels[TONE_SAMPLE_COUNT] = {0, 32, 64, 96, 128, 160, 192, 223, 255};
+constexpr std::array<BYTE, TONE_SAMPLE_COUNT> g_ToneSampleLevels = {0, 32, 64, 96, 128, 160, 192, 223, 255};
 
 // Gray levels run from 0 (black) to 255 (white). Each curve's values at the
 // sample levels, and the level from which it is the identity.
-constexpr TONE_CURVE_SAMPLES kToneSamples[TONE_CURVE_COUNT] = {
+constexpr std::array<TONE_CURVE_SAMPLES, TONE_CURVE_COUNT> g_ToneCurveSamples = {{
     {2, {0, 4, 18, 41, 73, 115, 166, 223, 255}, 222},       // darker
     {1, {0, 13, 37, 67, 102, 141, 183, 223, 255}, 214},     // dark
     {-1, {5, 58, 94, 124, 152, 177, 201, 223, 255}, 220},   // light
     {-2, {16, 86, 121, 147, 168, 187, 204, 223, 255}, 216}, // lighter
-};
-const TONE_CURVE_SAMPLES g_ToneCurveSamples[TONE_CURVE_COUNT] = {kToneSamples[0], kToneSamples[1],
-                                                                 kToneSamples[2], kToneSamples[3]};
+}};
 
 namespace {
-
-constexpr BYTE kSampleLevels[TONE_SAMPLE_COUNT] = {0, 32, 64, 96, 128, 160, 192, 223, 255};
 
 using ToneCurve = std::array<BYTE, 256>;
 
@@ -33,12 +29,12 @@ using ToneCurve = std::array<BYTE, 256>;
 // rise), and departs from the identity right below the identity level.
 constexpr ToneCurve BuildToneCurve(const TONE_CURVE_SAMPLES& s) {
     ToneCurve curve{};
-    const bool lightens = s.values[1] > kSampleLevels[1];
+    const bool lightens = s.values[1] > g_ToneSampleLevels[1];
     int knotLevel[TONE_SAMPLE_COUNT + 1] = {};
     int knotValue[TONE_SAMPLE_COUNT + 1] = {};
     int knots = 0;
-    for (int k = 0; k < TONE_SAMPLE_COUNT && kSampleLevels[k] < s.identityFrom; ++k) {
-        knotLevel[knots] = kSampleLevels[k];
+    for (int k = 0; k < TONE_SAMPLE_COUNT && g_ToneSampleLevels[k] < s.identityFrom; ++k) {
+        knotLevel[knots] = g_ToneSampleLevels[k];
         knotValue[knots] = s.values[k];
         ++knots;
     }
@@ -62,17 +58,17 @@ constexpr ToneCurve BuildToneCurve(const TONE_CURVE_SAMPLES& s) {
 }
 
 constexpr std::array<ToneCurve, TONE_CURVE_COUNT> kToneCurves = {
-    BuildToneCurve(kToneSamples[0]), BuildToneCurve(kToneSamples[1]), BuildToneCurve(kToneSamples[2]),
-    BuildToneCurve(kToneSamples[3])};
+    BuildToneCurve(g_ToneCurveSamples[0]), BuildToneCurve(g_ToneCurveSamples[1]),
+    BuildToneCurve(g_ToneCurveSamples[2]), BuildToneCurve(g_ToneCurveSamples[3])};
 
 // The curves hold at compile time what the samples promise.
 constexpr bool CurvesKeepTheirSamples() {
     for (int c = 0; c < TONE_CURVE_COUNT; ++c) {
         for (int k = 0; k < TONE_SAMPLE_COUNT; ++k)
-            if (kToneCurves[c][kSampleLevels[k]] != kToneSamples[c].values[k]) return false;
+            if (kToneCurves[c][g_ToneSampleLevels[k]] != g_ToneCurveSamples[c].values[k]) return false;
         for (int i = 1; i < 256; ++i)
             if (kToneCurves[c][i] < kToneCurves[c][i - 1]) return false;
-        const int from = kToneSamples[c].identityFrom;
+        const int from = g_ToneCurveSamples[c].identityFrom;
         if (kToneCurves[c][from - 1] == from - 1) return false;
     }
     return true;
@@ -83,7 +79,7 @@ static_assert(CurvesKeepTheirSamples());
 
 const BYTE* GetToneCurve(SHORT intensity) {
     for (int c = 0; c < TONE_CURVE_COUNT; ++c)
-        if (kToneSamples[c].intensity == intensity) return kToneCurves[c].data();
+        if (g_ToneCurveSamples[c].intensity == intensity) return kToneCurves[c].data();
     return nullptr;
 }
 

@@ -5,6 +5,8 @@
 // conversion of colours to gray.
 #pragma once
 
+#include <array>
+
 #include <w32/windows.h>
 
 struct PDEV;
@@ -26,9 +28,9 @@ struct TONE_CURVE_SAMPLES {
     BYTE values[TONE_SAMPLE_COUNT];
     BYTE identityFrom;
 };
-extern const BYTE g_ToneSampleLevels[TONE_SAMPLE_COUNT]; // 0, 32, ..., 223, 255
+extern const std::array<BYTE, TONE_SAMPLE_COUNT> g_ToneSampleLevels; // 0, 32, ..., 223, 255
 constexpr int TONE_CURVE_COUNT = 4;
-extern const TONE_CURVE_SAMPLES g_ToneCurveSamples[TONE_CURVE_COUNT];
+extern const std::array<TONE_CURVE_SAMPLES, TONE_CURVE_COUNT> g_ToneCurveSamples;
 // The 256-entry curve of the Intensity value; null for a value without a
 // curve (the identity).
 const BYTE* GetToneCurve(SHORT intensity);
