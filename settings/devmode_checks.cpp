@@ -23,6 +23,7 @@ SHORT ClampToRange(OPTION_LIB lib, SHORT listId, SHORT value) {
 }
 
 BOOL TakeIfInRange(OPTION_LIB lib, SHORT listId, SHORT value, LPVOID target) {
+    if (!target) return 0;
     SHORT minimum = static_cast<SHORT>(QueryOptionList(lib, listId, OPTQ_MINIMUM, nullptr, 0, 0));
     SHORT maximum = static_cast<SHORT>(QueryOptionList(lib, listId, OPTQ_MAXIMUM, nullptr, 0, 0));
     if (value < minimum || value > maximum) return 0;

@@ -80,8 +80,12 @@ LONG LoadItemName(OPTION_LIB lib, WORD stringId, LPVOID slot, WORD size) {
     if (size == 0) return 0;
     std::memset(slot, 0, static_cast<size_t>(size) * sizeof(WCHAR));
     if (stringId == 0) return 0;
-    // Names are loaded into an aligned buffer and copied: the caller's slot
-    // may lie at any address.
+    if (reinterpret_cast<UINT_PTR>(slot) % alignof(WCHAR) == 0) {
+        int length =
+            LoadStringW(reinterpret_cast<HINSTANCE>(lib->module), stringId, static_cast<LPWSTR>(slot), size);
+        return length > 0 ? length : 0;
+    }
+    // A slot at an odd address: the name goes through an aligned buffer.
     WCHAR name[OPTION_NAME_CHARS * 4];
     int room = size < OPTION_NAME_CHARS * 4 ? size : OPTION_NAME_CHARS * 4;
     int length = LoadStringW(reinterpret_cast<HINSTANCE>(lib->module), stringId, name, room);

@@ -287,6 +287,13 @@ W32API HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* pdm) {
     DisableSurfaceAndPdev(dc);
     dc->dhpdev = fresh;
     if (!EnableSurface(dc)) return nullptr;
+    // A document in progress continues on the new PDEV: the engine starts it
+    // there again, and the driver knows from the reset that it goes on.
+    if (dc->inDoc) {
+        auto start = Ddi<PFN_DrvStartDoc>(dc, INDEX_DrvStartDoc);
+        if (!start || !start(dc->surface, dc->hasDocName ? dc->docName.data() : nullptr, dc->jobId))
+            return nullptr;
+    }
     DEVMODEW* used = reinterpret_cast<DEVMODEW*>(dc->devmode.data());
     DocumentEvent(dc, DOCUMENTEVENT_RESETDCPOST, sizeof used, &used);
     return hdc;
@@ -312,13 +319,15 @@ W32API int WINAPI StartDocW(HDC hdc, const DOCINFOW* lpdi) {
     }
     const DOCINFOW* di = lpdi;
     if (DocumentEvent(dc, DOCUMENTEVENT_STARTDOC, sizeof di, &di) == -1) return SP_ERROR;
-    std::u16string name = lpdi && lpdi->lpszDocName ? lpdi->lpszDocName : u"";
+    dc->docName = lpdi && lpdi->lpszDocName ? lpdi->lpszDocName : u"";
+    dc->hasDocName = lpdi && lpdi->lpszDocName;
+    std::u16string name = dc->docName;
     DOC_INFO_1W doc{name.data(), lpdi && lpdi->lpszOutput ? const_cast<LPWSTR>(lpdi->lpszOutput) : nullptr,
                     const_cast<LPWSTR>(u"RAW")};
     dc->jobId = StartDocPrinterW(dc->printer, 1, reinterpret_cast<LPBYTE>(&doc));
     if (!dc->jobId) return SP_ERROR;
     auto start = Ddi<PFN_DrvStartDoc>(dc, INDEX_DrvStartDoc);
-    if (!start || !start(dc->surface, lpdi && lpdi->lpszDocName ? name.data() : nullptr, dc->jobId)) {
+    if (!start || !start(dc->surface, dc->hasDocName ? name.data() : nullptr, dc->jobId)) {
         AbortPrinter(dc->printer);
         return SP_ERROR;
     }

@@ -36,6 +36,8 @@ struct PrinterDC {
     bool inDoc = false;
     bool inPage = false;
     DWORD jobId = 0;
+    std::u16string docName;  // of the document in progress
+    bool hasDocName = false; // the application named it
     std::vector<BandOp> pageOps;  // drawing of the current page on a banded surface
 };
 

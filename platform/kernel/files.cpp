@@ -960,18 +960,18 @@ W32API HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileDa
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    std::u16string spec = lpFileName;
-    size_t cut = spec.find_last_of(u"\\/");
+    std::u16string search = lpFileName;
+    size_t cut = search.find_last_of(u"\\/");
     std::u16string folder, pattern;
     if (cut != std::u16string::npos) {
-        folder = spec.substr(0, cut + 1);
-        pattern = spec.substr(cut + 1);
-    } else if (spec.size() >= 2 && spec[1] == u':') {
-        folder = spec.substr(0, 2) + u"\\";
-        pattern = spec.substr(2);
+        folder = search.substr(0, cut + 1);
+        pattern = search.substr(cut + 1);
+    } else if (search.size() >= 2 && search[1] == u':') {
+        folder = search.substr(0, 2) + u"\\";
+        pattern = search.substr(2);
     } else {
         folder = u"C:\\";
-        pattern = spec;
+        pattern = search;
     }
     if (pattern.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);

@@ -15,9 +15,11 @@
 // edited.
 #include "kernel/kernel_internal.h"
 
+#include "machine/machine.h"
 #include "machine/paths.h"
 
 #include <w32/kernel.h>
+#include <w32/testing.h>
 #include <w32/text.h>
 
 #include <cerrno>
@@ -181,7 +183,13 @@ bool Load(LPCWSTR fileName, Profile& p) {
     return true;
 }
 
+// Rewrites the whole file; one file write for fault injection, failing with
+// ERROR_DISK_FULL and leaving the file as it was.
 bool Save(const Profile& p) {
+    if (machine::InjectFault(w32test::Fault::FileWrite)) {
+        SetLastError(ERROR_DISK_FULL);
+        return false;
+    }
     std::u16string text;
     for (const Line& l : p.lines)
         text += l.text + u"\r\n";

@@ -1,6 +1,6 @@
 // wsprintfA/W and wvsprintfA/W of the simulated machine.
 //
-// A format specification is %[-][#][0][width][.precision][size]type, the flags
+// A conversion is %[-][#][0][width][.precision][size]type, the flags
 // in any order:
 // - '-' left-aligns in the field (padding with blanks on the right; it wins
 //   over '0'); '0' pads numbers with zeros after the sign or prefix; '#' puts
@@ -70,7 +70,7 @@ template <typename Ch> class Output {
     bool full_ = false;
 };
 
-struct Spec {
+struct Conversion {
     bool left = false;
     bool zero = false;
     bool prefix = false;
@@ -137,26 +137,26 @@ int AnsiBytes(const char* s, int maxChars, int maxBytes) {
 
 // Writes text into its field: at most `precision` units of it, never part of
 // a character, padded to `width` units.
-template <typename Ch> void PutField(Output<Ch>& out, const Spec& spec, const Text<Ch>& text) {
+template <typename Ch> void PutField(Output<Ch>& out, const Conversion& conv, const Text<Ch>& text) {
     int units = 0;
     size_t chars = 0;
     for (uint8_t len : text.charLen) {
-        if (spec.precision >= 0 && units + len > spec.precision) break;
+        if (conv.precision >= 0 && units + len > conv.precision) break;
         units += len;
         ++chars;
     }
-    const int pad = spec.width - units;
-    if (!spec.left) out.Pad(Ch(' '), pad);
+    const int pad = conv.width - units;
+    if (!conv.left) out.Pad(Ch(' '), pad);
     size_t i = 0;
     for (size_t c = 0; c < chars && !out.Full(); ++c) {
         out.Put(text.units.data() + i, text.charLen[c]);
         i += text.charLen[c];
     }
-    if (spec.left) out.Pad(Ch(' '), pad);
+    if (conv.left) out.Pad(Ch(' '), pad);
 }
 
 template <typename Ch>
-void PutNumber(Output<Ch>& out, const Spec& spec, uint64_t magnitude, bool negative, unsigned base,
+void PutNumber(Output<Ch>& out, const Conversion& conv, uint64_t magnitude, bool negative, unsigned base,
                bool upper, bool hexPrefix) {
     char digits[24];
     int n = 0;
@@ -165,7 +165,7 @@ void PutNumber(Output<Ch>& out, const Spec& spec, uint64_t magnitude, bool negat
         digits[n++] = set[magnitude % base];
         magnitude /= base;
     } while (magnitude != 0);
-    const int precision = spec.precision <= 0 ? 1 : spec.precision;
+    const int precision = conv.precision <= 0 ? 1 : conv.precision;
     const int zeros = precision > n ? precision - n : 0;
     char head[3];
     int headLen = 0;
@@ -175,15 +175,15 @@ void PutNumber(Output<Ch>& out, const Spec& spec, uint64_t magnitude, bool negat
         head[headLen++] = upper ? 'X' : 'x';
     }
     const int body = headLen + zeros + n;
-    const int pad = spec.width > body ? spec.width - body : 0;
-    if (!spec.left && !spec.zero) out.Pad(Ch(' '), pad);
+    const int pad = conv.width > body ? conv.width - body : 0;
+    if (!conv.left && !conv.zero) out.Pad(Ch(' '), pad);
     for (int i = 0; i < headLen; ++i)
         out.Put(Ch(head[i]));
-    if (!spec.left && spec.zero) out.Pad(Ch('0'), pad);
+    if (!conv.left && conv.zero) out.Pad(Ch('0'), pad);
     out.Pad(Ch('0'), zeros);
     while (n > 0 && !out.Full())
         out.Put(Ch(digits[--n]));
-    if (spec.left) out.Pad(Ch(' '), pad);
+    if (conv.left) out.Pad(Ch(' '), pad);
 }
 
 template <typename Ch> int Format(Ch* lpOut, const Ch* fmt, va_list args) {
@@ -196,32 +196,32 @@ template <typename Ch> int Format(Ch* lpOut, const Ch* fmt, va_list args) {
             continue;
         }
         ++fmt;
-        Spec spec;
+        Conversion conv;
         for (;; ++fmt) {
             if (*fmt == Ch('-'))
-                spec.left = true;
+                conv.left = true;
             else if (*fmt == Ch('0'))
-                spec.zero = true;
+                conv.zero = true;
             else if (*fmt == Ch('#'))
-                spec.prefix = true;
+                conv.prefix = true;
             else
                 break;
         }
         for (; *fmt >= Ch('0') && *fmt <= Ch('9'); ++fmt)
-            if (spec.width < 100000) spec.width = spec.width * 10 + int(*fmt - Ch('0'));
+            if (conv.width < 100000) conv.width = conv.width * 10 + int(*fmt - Ch('0'));
         if (*fmt == Ch('.')) {
-            spec.precision = 0;
+            conv.precision = 0;
             for (++fmt; *fmt >= Ch('0') && *fmt <= Ch('9'); ++fmt)
-                if (spec.precision < 100000) spec.precision = spec.precision * 10 + int(*fmt - Ch('0'));
+                if (conv.precision < 100000) conv.precision = conv.precision * 10 + int(*fmt - Ch('0'));
         }
         if (*fmt == Ch('h')) {
-            spec.size = Spec::Size::Short;
+            conv.size = Conversion::Size::Short;
             ++fmt;
         } else if (*fmt == Ch('l') || *fmt == Ch('w')) {
-            spec.size = Spec::Size::Long;
+            conv.size = Conversion::Size::Long;
             ++fmt;
         } else if (*fmt == Ch('I') && fmt[1] == Ch('6') && fmt[2] == Ch('4')) {
-            spec.size = Spec::Size::Int64;
+            conv.size = Conversion::Size::Int64;
             fmt += 3;
         } else if (*fmt == Ch('I') && fmt[1] == Ch('3') && fmt[2] == Ch('2')) {
             fmt += 3;
@@ -232,9 +232,9 @@ template <typename Ch> int Format(Ch* lpOut, const Ch* fmt, va_list args) {
         if (type == 0) break;
         ++fmt;
         // Whether a character or string argument is of the other width.
-        const bool otherWidth = spec.size == Spec::Size::Short  ? wide
-                                : spec.size == Spec::Size::Long ? !wide
-                                                                : (type == Ch('C') || type == Ch('S'));
+        const bool otherWidth = conv.size == Conversion::Size::Short  ? wide
+                                : conv.size == Conversion::Size::Long ? !wide
+                                                                      : (type == Ch('C') || type == Ch('S'));
         switch (type) {
         case Ch('c'):
         case Ch('C'): {
@@ -247,9 +247,9 @@ template <typename Ch> int Format(Ch* lpOut, const Ch* fmt, va_list args) {
                 const Ch c = Ch(value);
                 text.Append(&c, 1);
             }
-            Spec charSpec = spec;
-            charSpec.precision = -1;
-            PutField(out, charSpec, text);
+            Conversion charConv = conv;
+            charConv.precision = -1;
+            PutField(out, charConv, text);
             break;
         }
         case Ch('s'):
@@ -262,54 +262,54 @@ template <typename Ch> int Format(Ch* lpOut, const Ch* fmt, va_list args) {
             } else if (otherWidth) {
                 const Other* s = static_cast<const Other*>(arg);
                 if constexpr (wide)
-                    Convert(text, s, AnsiBytes(s, spec.precision, -1));
+                    Convert(text, s, AnsiBytes(s, conv.precision, -1));
                 else
-                    Convert(text, s, WideUnits(s, spec.precision));
+                    Convert(text, s, WideUnits(s, conv.precision));
             } else {
                 const Ch* s = static_cast<const Ch*>(arg);
                 if constexpr (wide)
-                    text.Append(s, WideUnits(s, spec.precision));
+                    text.Append(s, WideUnits(s, conv.precision));
                 else
-                    text.Append(s, AnsiBytes(s, -1, spec.precision));
+                    text.Append(s, AnsiBytes(s, -1, conv.precision));
             }
-            PutField(out, spec, text);
+            PutField(out, conv, text);
             break;
         }
         case Ch('d'):
         case Ch('i'): {
             int64_t v;
-            if (spec.size == Spec::Size::Int64)
+            if (conv.size == Conversion::Size::Int64)
                 v = va_arg(args, long long);
-            else if (spec.size == Spec::Size::Short)
+            else if (conv.size == Conversion::Size::Short)
                 v = short(va_arg(args, int));
             else
                 v = va_arg(args, int);
             const uint64_t magnitude = v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v);
-            PutNumber(out, spec, magnitude, v < 0, 10, false, false);
+            PutNumber(out, conv, magnitude, v < 0, 10, false, false);
             break;
         }
         case Ch('u'):
         case Ch('x'):
         case Ch('X'): {
             uint64_t v;
-            if (spec.size == Spec::Size::Int64)
+            if (conv.size == Conversion::Size::Int64)
                 v = va_arg(args, unsigned long long);
-            else if (spec.size == Spec::Size::Short)
+            else if (conv.size == Conversion::Size::Short)
                 v = uint16_t(va_arg(args, unsigned));
             else
                 v = va_arg(args, unsigned);
             if (type == Ch('u'))
-                PutNumber(out, spec, v, false, 10, false, false);
+                PutNumber(out, conv, v, false, 10, false, false);
             else
-                PutNumber(out, spec, v, false, 16, type == Ch('X'), spec.prefix);
+                PutNumber(out, conv, v, false, 16, type == Ch('X'), conv.prefix);
             break;
         }
         case Ch('p'): {
             const uintptr_t v = reinterpret_cast<uintptr_t>(va_arg(args, void*));
-            Spec pointer;
+            Conversion pointer;
             pointer.precision = int(sizeof(void*) * 2);
-            pointer.width = spec.width;
-            pointer.left = spec.left;
+            pointer.width = conv.width;
+            pointer.left = conv.left;
             PutNumber(out, pointer, v, false, 16, true, false);
             break;
         }
@@ -317,9 +317,9 @@ template <typename Ch> int Format(Ch* lpOut, const Ch* fmt, va_list args) {
             // Not a type: the character itself, without an argument.
             Text<Ch> text;
             text.Append(&type, 1);
-            Spec charSpec = spec;
-            charSpec.precision = -1;
-            PutField(out, charSpec, text);
+            Conversion charConv = conv;
+            charConv.precision = -1;
+            PutField(out, charConv, text);
             break;
         }
         }

@@ -308,6 +308,24 @@ int PagesPerSheet(BYTE layout) {
     return 0;
 }
 
+// ---------------------------------------------------------------------------
+// Sheet boundaries of the N-up layouts.
+
+SHORT FlipOrientationForNup(SHORT orientation, BYTE layout) {
+    if (layout == 3 || layout == 5 || layout == 8 || layout == 9) return orientation == 2 ? 1 : 2;
+    return orientation;
+}
+
+int IsFirstCellOfSheet(DWORD pageCounter, BYTE layout) {
+    int pages = PagesPerSheet(layout);
+    return pages <= 1 || pageCounter % static_cast<DWORD>(pages) == 1 ? 1 : 0;
+}
+
+int IsLastCellOfSheet(DWORD pageCounter, BYTE layout) {
+    int pages = PagesPerSheet(layout);
+    return pages <= 1 || pageCounter % static_cast<DWORD>(pages) == 0 ? 1 : 0;
+}
+
 void DevWriteRaw(PDEV* pdev, const void* bytes, DWORD count) {
     PdlWriteBytes(pdev, bytes, count);
 }

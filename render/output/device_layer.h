@@ -74,10 +74,16 @@ BOOL FillRectOnSurface(PDEV* pdev, SURFOBJ* surface, const RECTL& rect, ROP4 rop
 // A black rectangle on the page (solid brush 0, ROP4 0). Always TRUE.
 BOOL DrawRectOnSurface(PDEV* pdev, SURFOBJ* surface, const RECTL& rect);
 
-// Imposition routines the device layer calls (N-up and booklet sheets).
+// Sheet boundaries of the N-up layouts. FlipOrientationForNup turns an
+// orientation for the layouts whose sheet is turned (3, 5, 8 and 9: 2 becomes
+// 1, anything else 2) and leaves it for the others. Page n begins a sheet when
+// n mod PagesPerSheet is 1 and ends it when that is 0; a layout of one page
+// per sheet (or without a limit) begins and ends a sheet with every page.
 SHORT FlipOrientationForNup(SHORT orientation, BYTE layout);
 int IsFirstCellOfSheet(DWORD pageCounter, BYTE layout);
 int IsLastCellOfSheet(DWORD pageCounter, BYTE layout);
+
+// Imposition routines the device layer calls (N-up and booklet layout).
 int GetNupCellPosition(DWORD pageCounter, BYTE layout, BYTE order, SHORT sheetOrientation);
 LONG ComputeNupLayout(PDEV* pdev);
 void CarryNupLayout(PDEV* newPdev, PDEV* oldPdev);

@@ -1,7 +1,8 @@
 // TEMPORARY placeholders for routines that the device and graphics layers
-// call and whose owners (the N-up and booklet imposition, the private escape
-// protocol) are not in this tree yet. Each does the plain part of its job
-// and otherwise nothing; they are weak, so the owner's real definition
+// call and whose owners are not in this tree yet: the N-up and booklet
+// imposition (page layout, cell placement, frame lines, layout carried over
+// a reset) and the private escape protocol. Each does the plain part of its
+// job and otherwise nothing; they are weak, so the owner's real definition
 // replaces each at link time (the driver library links the whole rendering
 // core). Delete this file once every one of them is defined.
 #include <cstring>
@@ -14,40 +15,29 @@
 
 #define PENDING __attribute__((weak))
 
-PENDING SHORT FlipOrientationForNup(SHORT orientation, BYTE layout) {
-    if (layout == 3 || layout == 5 || layout == 8 || layout == 9) return orientation == 2 ? 1 : 2;
-    return orientation;
-}
-
-PENDING int IsFirstCellOfSheet(DWORD pageCounter, BYTE layout) {
-    int pages = PagesPerSheet(layout);
-    return pages <= 1 || pageCounter % static_cast<DWORD>(pages) == 1 ? 1 : 0;
-}
-
-PENDING int IsLastCellOfSheet(DWORD pageCounter, BYTE layout) {
-    int pages = PagesPerSheet(layout);
-    return pages <= 1 || pageCounter % static_cast<DWORD>(pages) == 0 ? 1 : 0;
-}
-
-// Placeholder: every page in the first cell.
+// N-up imposition, cell placement: every page in the first cell.
 PENDING int GetNupCellPosition(DWORD, BYTE, BYTE, SHORT) {
     return 0;
 }
 
-// Placeholder: no layout is computed; pages are drawn at full scale.
+// N-up imposition, layout of the sheet's cells and the drawing scale: no
+// layout is computed; pages are drawn at full scale.
 PENDING LONG ComputeNupLayout(PDEV*) {
     return 10000;
 }
 
+// N-up imposition, the layout kept across a device-context reset: the old
+// layout area is copied and nothing is recomputed.
 PENDING void CarryNupLayout(PDEV* newPdev, PDEV* oldPdev) {
     memcpy(newPdev->layoutArea, oldPdev->layoutArea, sizeof newPdev->layoutArea);
 }
 
-// Placeholder: no frame lines.
+// N-up imposition, frame and divider lines of a sheet: none are drawn.
 PENDING void DrawNupFrameLines(SURFOBJ*, PDEV*) {}
 
-// Placeholder of the escape entry: the private escapes are not handled; the
-// standard ones go to the page-language layer.
+// Private escape protocol (the escapes of the user-interface library, copy
+// count, fax and watermark escapes): none is handled; the query and the
+// standard path escapes go to the page-language layer.
 PENDING ULONG GfxEscape(SURFOBJ* pso, ULONG escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
     if (escape == QUERYESCSUPPORT || IsPathEscape(static_cast<int>(escape)))
         return PdlStandardEscape(pso, escape, inSize, in, outSize, out);

@@ -46,7 +46,7 @@ bool SendOpenRecord(PDEV* pdev) {
 
     // The previous job's channel is replaced.
     DestroyOutputChannel(pdev->outputChannel);
-    pdev->outputChannel = CreateOutputChannel(pdev->printer);
+    pdev->outputChannel = CreateOutputChannel(pdev->pool, pdev->printer);
     if (!pdev->outputChannel) return false;
     BYTE record[OPEN_RECORD_SIZE];
     memcpy(record, &open, sizeof record);
@@ -118,4 +118,6 @@ void HandOverOutputChannel(PDEV* newPdev, PDEV* oldPdev) {
     if (newPdev->outputChannel != oldPdev->outputChannel) DestroyOutputChannel(newPdev->outputChannel);
     newPdev->outputChannel = oldPdev->outputChannel;
     oldPdev->outputChannel = nullptr;
+    // Its blocks go with it: the old PDEV's pool is destroyed with that PDEV.
+    MoveOutputChannel(newPdev->outputChannel, newPdev->pool);
 }

@@ -28,6 +28,6 @@ BOOL FlushOutputRecord(PDEV* pdev);
 // Frees the PDEV's output channel (with its page store) and forgets it.
 void ReleaseOutputChannel(PDEV* pdev);
 
-// Moves the output channel of a PDEV being reset to its successor; the old
-// PDEV no longer owns it.
+// Moves the output channel of a PDEV being reset to its successor, with its
+// page store, into the successor's pool; the old PDEV no longer owns it.
 void HandOverOutputChannel(PDEV* newPdev, PDEV* oldPdev);

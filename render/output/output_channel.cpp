@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "render/output/locked_memory.h"
-
 namespace {
 
 // The sink of an overlay form being created.
@@ -36,7 +34,8 @@ int OpenChannel(OUTPUT_CHANNEL* channel, const BYTE* record, DWORD length) {
         channel->overlayFile = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                            FILE_ATTRIBUTE_NORMAL, nullptr);
     }
-    channel->store = CreatePageStore(channel->sinkContext, open.orderMode, open.copies, channel->sink);
+    channel->store =
+        CreatePageStore(channel->pool, channel->sinkContext, open.orderMode, open.copies, channel->sink);
     return channel->store ? 1 : 0;
 }
 
@@ -46,7 +45,7 @@ int EmbedOverlay(OUTPUT_CHANNEL* channel) {
     DWORD size = GetFileSize(channel->overlayFile, nullptr);
     if (size == INVALID_FILE_SIZE) return 0;
     if (size == 0) return 1;
-    BYTE* buffer = static_cast<BYTE*>(AllocLockedZero(EMBED_BUFFER_SIZE));
+    BYTE* buffer = static_cast<BYTE*>(PoolAlloc(channel->pool, EMBED_BUFFER_SIZE));
     if (!buffer) return 0;
     DWORD copied = 0;
     if (SetFilePointer(channel->overlayFile, 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER) {
@@ -60,15 +59,16 @@ int EmbedOverlay(OUTPUT_CHANNEL* channel) {
             if (written != static_cast<LONG>(read) || read < EMBED_BUFFER_SIZE) break;
         }
     }
-    FreeLocked(buffer);
+    PoolFree(channel->pool, buffer);
     return copied == size ? 1 : 0;
 }
 
 } // namespace
 
-OUTPUT_CHANNEL* CreateOutputChannel(HANDLE printer) {
-    OUTPUT_CHANNEL* channel = static_cast<OUTPUT_CHANNEL*>(AllocLockedZero(sizeof(OUTPUT_CHANNEL)));
+OUTPUT_CHANNEL* CreateOutputChannel(BLOCK_POOL* pool, HANDLE printer) {
+    OUTPUT_CHANNEL* channel = static_cast<OUTPUT_CHANNEL*>(PoolAlloc(pool, sizeof(OUTPUT_CHANNEL)));
     if (!channel) return nullptr;
+    channel->pool = pool;
     channel->signature = OUTPUT_CHANNEL_SIGNATURE;
     channel->sinkContext = printer;
     channel->sink = WritePrinterSink;
@@ -128,5 +128,12 @@ void DestroyOutputChannel(OUTPUT_CHANNEL* channel) {
     if (!channel) return;
     DestroyPageStore(channel->store);
     if (channel->overlayFile != INVALID_HANDLE_VALUE) CloseHandle(channel->overlayFile);
-    FreeLocked(channel);
+    PoolFree(channel->pool, channel);
+}
+
+void MoveOutputChannel(OUTPUT_CHANNEL* channel, BLOCK_POOL* to) {
+    if (!channel || channel->pool == to) return;
+    MovePageStore(channel->store, to);
+    PoolMove(channel->pool, to, channel);
+    channel->pool = to;
 }

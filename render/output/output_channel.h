@@ -1,6 +1,8 @@
 // The output channel of a job: takes the output records of the PDEV's record
 // buffer, owns the job's page store and the final sink (WritePrinter on the
 // printer handle, or the overlay form file while a form is being created).
+// The channel, its store and the buffers it copies through are blocks of the
+// PDEV's pool.
 #pragma once
 
 #include <w32/windows.h>
@@ -43,10 +45,11 @@ struct OUTPUT_CHANNEL {
     PAGE_STORE* store;
     OUTPUT_SINK sink;
     HANDLE overlayFile; // the form being created or the form to embed
+    BLOCK_POOL* pool;   // where the channel and its store live
 };
 
-// A new channel on the printer, or null.
-OUTPUT_CHANNEL* CreateOutputChannel(HANDLE printer);
+// A new channel on the printer from pool, or null.
+OUTPUT_CHANNEL* CreateOutputChannel(BLOCK_POOL* pool, HANDLE printer);
 
 // Handles one record; returns 1 and sets *taken to length on success, else 0.
 // Open (1, once per channel) makes the page store (and opens or creates the
@@ -59,3 +62,7 @@ int HandleChannelRecord(OUTPUT_CHANNEL* channel, const BYTE* record, DWORD lengt
 // Destroys the channel's store, closes its overlay form file and frees it. A
 // null channel does nothing.
 void DestroyOutputChannel(OUTPUT_CHANNEL* channel);
+
+// Moves the channel and its store into the pool to. A null channel does
+// nothing.
+void MoveOutputChannel(OUTPUT_CHANNEL* channel, BLOCK_POOL* to);

@@ -1,7 +1,5 @@
 #include "render/output/page_store.h"
 
-#include "render/output/locked_memory.h"
-
 namespace {
 
 constexpr DWORD kCopyBufferSize = 32767;
@@ -15,7 +13,7 @@ void Account(DWORD& offset, DWORD& length, DWORD at, DWORD count) {
 // Copies length bytes at offset of the temporary file to the sink.
 LONG CopyPart(PAGE_STORE* store, DWORD offset, DWORD length) {
     if (length == 0) return 1;
-    BYTE* buffer = static_cast<BYTE*>(AllocLockedZero(kCopyBufferSize));
+    BYTE* buffer = static_cast<BYTE*>(PoolAlloc(store->pool, kCopyBufferSize));
     if (!buffer) return STORE_NO_MEMORY;
     LONG result = 1;
     if (SetFilePointer(store->tempFile, static_cast<LONG>(offset), nullptr, FILE_BEGIN) ==
@@ -32,7 +30,7 @@ LONG CopyPart(PAGE_STORE* store, DWORD offset, DWORD length) {
         }
         length -= piece;
     }
-    FreeLocked(buffer);
+    PoolFree(store->pool, buffer);
     return result;
 }
 
@@ -75,21 +73,31 @@ LONG ReplayBookletPass(PAGE_STORE* store) {
     return r;
 }
 
-void FreeNodes(PAGE_STORE* store) {
+// The newest node: the pool finds it near its head.
+PAGE_NODE* LastNode(PAGE_STORE* store) {
     PAGE_NODE* node = store->firstNode;
+    while (node && node->next)
+        node = node->next;
+    return node;
+}
+
+void FreeNodes(PAGE_STORE* store) {
+    PAGE_NODE* node = LastNode(store);
     while (node) {
-        PAGE_NODE* next = node->next;
-        FreeLocked(node);
-        node = next;
+        PAGE_NODE* previous = node->previous;
+        PoolFree(store->pool, node);
+        node = previous;
     }
     store->firstNode = store->currentNode = nullptr;
 }
 
 } // namespace
 
-PAGE_STORE* CreatePageStore(HANDLE sinkContext, SHORT orderMode, SHORT copies, OUTPUT_SINK sink) {
-    PAGE_STORE* store = static_cast<PAGE_STORE*>(AllocLockedZero(sizeof(PAGE_STORE)));
+PAGE_STORE* CreatePageStore(BLOCK_POOL* pool, HANDLE sinkContext, SHORT orderMode, SHORT copies,
+                            OUTPUT_SINK sink) {
+    PAGE_STORE* store = static_cast<PAGE_STORE*>(PoolAlloc(pool, sizeof(PAGE_STORE)));
     if (!store) return nullptr;
+    store->pool = pool;
     store->sinkContext = sinkContext;
     store->orderMode = orderMode;
     store->sink = sink;
@@ -99,7 +107,7 @@ PAGE_STORE* CreatePageStore(HANDLE sinkContext, SHORT orderMode, SHORT copies, O
     store->headerOffset = -1;
     store->currentSection = SECTION_JOB_HEADER;
     store->copies = copies;
-    store->firstNode = store->currentNode = static_cast<PAGE_NODE*>(AllocLockedZero(sizeof(PAGE_NODE)));
+    store->firstNode = store->currentNode = static_cast<PAGE_NODE*>(PoolAlloc(pool, sizeof(PAGE_NODE)));
     WCHAR folder[MAX_PATH];
     DWORD folderLength = GetTempPathW(MAX_PATH, folder);
     if (store->firstNode && folderLength > 0 && folderLength < MAX_PATH &&
@@ -161,7 +169,7 @@ LONG WritePageStore(PAGE_STORE* store, const void* bytes, DWORD count) {
 
     if (store->currentSection == SECTION_PAGE_CLOSE && store->previousSection != SECTION_PAGE_CLOSE) {
         // The page is counted when its closing part starts; the next page gets a node.
-        PAGE_NODE* next = static_cast<PAGE_NODE*>(AllocLockedZero(sizeof(PAGE_NODE)));
+        PAGE_NODE* next = static_cast<PAGE_NODE*>(PoolAlloc(store->pool, sizeof(PAGE_NODE)));
         if (!next) return STORE_NO_MEMORY;
         next->previous = store->currentNode;
         if (store->currentNode)
@@ -180,7 +188,7 @@ LONG WritePageStore(PAGE_STORE* store, const void* bytes, DWORD count) {
                 store->currentNode->next = nullptr;
             else
                 store->firstNode = nullptr;
-            FreeLocked(empty);
+            PoolFree(store->pool, empty);
         }
         store->previousSection = SECTION_TRAILER;
     }
@@ -201,5 +209,13 @@ void DestroyPageStore(PAGE_STORE* store) {
     FreeNodes(store);
     if (store->tempFile != INVALID_HANDLE_VALUE) CloseHandle(store->tempFile);
     if (store->tempFileName[0]) DeleteFileW(store->tempFileName);
-    FreeLocked(store);
+    PoolFree(store->pool, store);
+}
+
+void MovePageStore(PAGE_STORE* store, BLOCK_POOL* to) {
+    if (!store || store->pool == to) return;
+    for (PAGE_NODE* node = LastNode(store); node; node = node->previous)
+        PoolMove(store->pool, to, node);
+    PoolMove(store->pool, to, store);
+    store->pool = to;
 }

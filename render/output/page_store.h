@@ -1,10 +1,13 @@
 // The page store: the job's bytes on their way to the sink. Every job that is
 // not a booklet passes straight through; a booklet job is kept in a temporary
 // "spl" file, indexed by section and page, and replayed in booklet order when
-// it is finished.
+// it is finished. The store, its page nodes and its copy buffers are blocks
+// of the PDEV's pool.
 #pragma once
 
 #include <w32/windows.h>
+
+#include "render/customnt/tvddigfx/block_pool.h"
 
 // A sink has the shape of WritePrinter: nonzero on success, *written the
 // bytes it took.
@@ -50,12 +53,14 @@ struct PAGE_STORE {
     SHORT orderMode;
     SHORT copies;
     OUTPUT_SINK sink;
+    BLOCK_POOL* pool; // where the store and its nodes live
 };
 
-// A new store for sink, or null. Order mode 1 (pass-through) prepares
-// nothing more; any other mode keeps the job in a temporary file made with
-// the prefix "spl" in the user's temporary folder.
-PAGE_STORE* CreatePageStore(HANDLE sinkContext, SHORT orderMode, SHORT copies, OUTPUT_SINK sink);
+// A new store for sink from pool, or null. Order mode 1 (pass-through)
+// prepares nothing more; any other mode keeps the job in a temporary file
+// made with the prefix "spl" in the user's temporary folder.
+PAGE_STORE* CreatePageStore(BLOCK_POOL* pool, HANDLE sinkContext, SHORT orderMode, SHORT copies,
+                            OUTPUT_SINK sink);
 
 // The section the next bytes belong to; the current one becomes the previous.
 void SetStoreSection(PAGE_STORE* store, SHORT section);
@@ -73,3 +78,7 @@ LONG ReplayPageStore(PAGE_STORE* store);
 // Frees the nodes, closes and deletes the temporary file, frees the store.
 // A null store does nothing.
 void DestroyPageStore(PAGE_STORE* store);
+
+// Moves the store and its nodes into the pool to (a PDEV being reset hands
+// its job to its successor). A null store does nothing.
+void MovePageStore(PAGE_STORE* store, BLOCK_POOL* to);

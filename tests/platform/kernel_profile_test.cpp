@@ -219,6 +219,16 @@ TEST_F(KernelProfile, WritesThatCannotHappenFail) {
     EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"K", u"w", u"C:\\Work\\locked.ini"));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
     CloseHandle(h);
+
+    // An injected write fault fails that one rewrite and keeps the file.
+    ASSERT_TRUE(SetFileAttributesW(kIni, FILE_ATTRIBUTE_NORMAL));
+    w32test::FailNth(w32test::Fault::FileWrite, 1);
+    SetLastError(0);
+    EXPECT_FALSE(WritePrivateProfileStringW(u"S", nullptr, nullptr, kIni));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_DISK_FULL));
+    EXPECT_EQ(ReadRaw(), "[S]\r\nK=v\r\n");
+    EXPECT_TRUE(WritePrivateProfileStringW(u"S", nullptr, nullptr, kIni));
+    EXPECT_EQ(ReadRaw(), "");
 }
 
 } // namespace

@@ -78,6 +78,31 @@ TEST_F(BlockPool, DestroyFreesEveryBlock) {
     pool = nullptr; // TearDown checks that nothing is left
 }
 
+TEST_F(BlockPool, AMovedBlockGoesWithItsNewPool) {
+    BLOCK_POOL* other = PoolCreate();
+    ASSERT_NE(other, nullptr);
+    void* staying = PoolAlloc(pool, 8);
+    BYTE* moving = static_cast<BYTE*>(PoolAlloc(pool, 64));
+    void* theirs = PoolAlloc(other, 8);
+    moving[63] = 0x5A;
+
+    EXPECT_TRUE(PoolMove(pool, other, moving));
+    EXPECT_EQ(Blocks(), std::vector<void*>{staying});
+    int foreign = 0;
+    EXPECT_FALSE(PoolMove(pool, other, moving)); // no longer a block of pool
+    EXPECT_FALSE(PoolMove(pool, other, &foreign));
+    EXPECT_FALSE(PoolMove(pool, nullptr, staying));
+    EXPECT_FALSE(PoolMove(nullptr, other, staying));
+    EXPECT_EQ(Blocks(), std::vector<void*>{staying});
+
+    PoolDestroy(pool); // the moved block lives on with the other pool
+    pool = other;
+    EXPECT_EQ(Blocks(), (std::vector<void*>{moving, theirs}));
+    EXPECT_EQ(moving[63], 0x5A);
+    PoolFree(pool, moving);
+    EXPECT_EQ(Blocks(), std::vector<void*>{theirs});
+}
+
 TEST_F(BlockPool, FailuresReturnNullAndKeepThePool) {
     void* kept = PoolAlloc(pool, 16);
     w32test::FailNth(w32test::Fault::Alloc, 1);

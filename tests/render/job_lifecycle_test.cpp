@@ -162,8 +162,15 @@ TEST_F(JobLifecycle, AResetInsideADocumentKeepsTheJobSettingsAndMovesTheBuffers)
     EXPECT_EQ(Ptr(pdev->jobState.pageBuffer), nullptr) << "the old PDEV no longer owns the buffer";
     EXPECT_EQ(Ptr(pdev->jobState.insertedSheets), nullptr);
 
+    EXPECT_EQ(rendertest::PoolBlocks(pdev->pool), std::vector<void*>{pdev})
+        << "the job's buffers went to the successor's pool";
+    EXPECT_TRUE(rendertest::InPool(successor->pool, buffer));
+    EXPECT_TRUE(rendertest::InPool(successor->pool, Ptr(successor->jobState.insertedSheets)));
+
     ReleaseJobState(pdev); // the old PDEV goes: nothing of the job is freed
+    pdevs.front().reset();
     EXPECT_EQ(Ptr(successor->jobState.pageBuffer), buffer);
+    memset(buffer, 'x', 1024000); // still the job's
     TeardownJobState(successor);
 }
 

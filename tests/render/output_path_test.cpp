@@ -179,6 +179,21 @@ TEST_F(OutputPath, AFullTemporaryFileFailsTheJob) {
     EXPECT_FALSE(SendControl(pdev, RECORD_CLOSE));
 }
 
+TEST_F(OutputPath, EveryBlockOfTheOutputPathIsABlockOfThePdevsPool) {
+    const int blocksBefore = w32test::LiveMemoryBlocks();
+    const size_t poolBefore = rendertest::PoolBlocks(test->pool).size();
+    ASSERT_TRUE(OpenOutput(pdev, ORDER_BOOKLET));
+    WriteBookletJob(pdev, 3);
+    ASSERT_TRUE(rendertest::InPool(test->pool, pdev->outputChannel));
+    ASSERT_TRUE(rendertest::InPool(test->pool, pdev->outputChannel->store));
+    for (PAGE_NODE* node = pdev->outputChannel->store->firstNode; node; node = node->next)
+        EXPECT_TRUE(rendertest::InPool(test->pool, node));
+    EXPECT_EQ(static_cast<size_t>(w32test::LiveMemoryBlocks() - blocksBefore),
+              rendertest::PoolBlocks(test->pool).size() - poolBefore)
+        << "a block outside the pool";
+    EndJob();
+}
+
 TEST_F(OutputPath, AResetPdevContinuesTheJobOnTheSameChannel) {
     ASSERT_TRUE(OpenOutput(pdev, ORDER_BOOKLET));
     ASSERT_TRUE(Write(pdev, "H|"));
@@ -186,6 +201,9 @@ TEST_F(OutputPath, AResetPdevContinuesTheJobOnTheSameChannel) {
     {
         rendertest::TestPdev successor(job->printer);
         HandOverOutputChannel(successor.pdev, pdev);
+        EXPECT_EQ(rendertest::PoolBlocks(test->pool), std::vector<void*>{pdev})
+            << "the channel, its store and its nodes went to the successor's pool";
+        EXPECT_TRUE(rendertest::InPool(successor.pool, successor.pdev->outputChannel));
         test.reset(); // the old PDEV goes; the channel stays with its successor
         pdev = successor.pdev;
         WriteBookletJob(pdev, 1);

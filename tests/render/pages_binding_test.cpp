@@ -55,7 +55,7 @@ class BindingTest : public PagesTest {
         snprintf(text, sizeof text, "%%%s%ld.%02ld", v < 0 ? "-" : "", long(a / 100), long(a % 100));
         return text;
     }
-    static std::string Org(POINTL p) { return "org " + Hundredths(p.x) + " " + Hundredths(p.y) + ";"; }
+    static std::string Org(POINTL p) { return "org " + Hundredths(p.x) + " " + Hundredths(p.y); }
 
     POINTL area;
 };

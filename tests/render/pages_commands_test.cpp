@@ -24,29 +24,29 @@ TEST_F(PagesTest, OriginUsesTheHundredthsForm) {
                            {0, "%0.00"},     {9, "%0.09"}, {10, "%0.10"},      {-1, "%-0.01"}};
     for (const Case& c : kCases) {
         EXPECT_EQ(Run([&] { WriteOrigin(pdev, c.value, 100); }),
-                  Lines{std::string("org ") + c.text + " %1.00;"});
+                  Lines{std::string("org ") + c.text + " %1.00"});
     }
 }
 
 TEST_F(PagesTest, PaperTrayDuplexAndHalftoneCommands) {
-    EXPECT_EQ(Run([&] { WritePaperSize(pdev, 9, 1, 21000, 29700, 406, 406, 406, 406); }), Lines{"pps A4 P;"});
-    EXPECT_EQ(Run([&] { WritePaperSize(pdev, 8200, 2, 1, 2, 3, 4, 5, 6); }), Lines{"pps A3R_W L;"});
-    EXPECT_EQ(Run([&] { WritePaperSize(pdev, 7777, 1, 1, 2, 3, 4, 5, 6); }), Lines{"pps A4 P;"});
+    EXPECT_EQ(Run([&] { WritePaperSize(pdev, 9, 1, 21000, 29700, 406, 406, 406, 406); }), Lines{"pps A4 P"});
+    EXPECT_EQ(Run([&] { WritePaperSize(pdev, 8200, 2, 1, 2, 3, 4, 5, 6); }), Lines{"pps A3R_W L"});
+    EXPECT_EQ(Run([&] { WritePaperSize(pdev, 7777, 1, 1, 2, 3, 4, 5, 6); }), Lines{"pps A4 P"});
     // Rows without a name never give a command without one.
-    EXPECT_EQ(Run([&] { WritePaperSize(pdev, 257, 1, 1, 2, 3, 4, 5, 6); }), Lines{"pps A4 P;"});
-    EXPECT_EQ(Run([&] { WritePaperSize(pdev, 0, 2, 1, 2, 3, 4, 5, 6); }), Lines{"pps A4 L;"});
+    EXPECT_EQ(Run([&] { WritePaperSize(pdev, 257, 1, 1, 2, 3, 4, 5, 6); }), Lines{"pps A4 P"});
+    EXPECT_EQ(Run([&] { WritePaperSize(pdev, 0, 2, 1, 2, 3, 4, 5, 6); }), Lines{"pps A4 L"});
     // A user paper carries its size and margins before the orientation.
     EXPECT_EQ(Run([&] { WritePaperSize(pdev, 517, 2, 10000, 14800, 406, 500, -5, 0); }),
-              Lines{"pps USERDEF %100.00 %148.00 %4.06 %5.00 %-0.05 %0.00 L;"});
+              Lines{"pps USERDEF %100.00 %148.00 %4.06 %5.00 %-0.05 %0.00 L"});
     EXPECT_EQ(Run([&] { WritePaperSize(pdev, 256, 1, 1, 2, 3, 4, 5, 6); }),
-              Lines{"pps USERDEF %0.01 %0.02 %0.03 %0.04 %0.05 %0.06 P;"});
+              Lines{"pps USERDEF %0.01 %0.02 %0.03 %0.04 %0.05 %0.06 P"});
 
-    EXPECT_EQ(Run([&] { WritePaperTray(pdev, 259); }), Lines{"ppt 4;"});
-    EXPECT_EQ(Run([&] { WritePaperTray(pdev, 99); }), Lines{"ppt A;"});
+    EXPECT_EQ(Run([&] { WritePaperTray(pdev, 259); }), Lines{"ppt 4"});
+    EXPECT_EQ(Run([&] { WritePaperTray(pdev, 99); }), Lines{"ppt A"});
 
-    EXPECT_EQ(Run([&] { WriteDuplex(pdev, 0); }), Lines{"ppd N;"});
-    EXPECT_EQ(Run([&] { WriteDuplex(pdev, 1); }), Lines{"ppd S;"});
-    EXPECT_EQ(Run([&] { WriteDuplex(pdev, 2); }), Lines{"ppd L;"});
+    EXPECT_EQ(Run([&] { WriteDuplex(pdev, 0); }), Lines{"ppd N"});
+    EXPECT_EQ(Run([&] { WriteDuplex(pdev, 1); }), Lines{"ppd S"});
+    EXPECT_EQ(Run([&] { WriteDuplex(pdev, 2); }), Lines{"ppd L"});
     // PCL XL's one-sided -1 has no letter.
     EXPECT_EQ(Run([&] { EXPECT_EQ(WriteDuplex(pdev, -1), 0); }), Lines{});
 
@@ -55,13 +55,13 @@ TEST_F(PagesTest, PaperTrayDuplexAndHalftoneCommands) {
         const char* line;
     };
     const Halftone kHalftones[] = {
-        {1, 0, 1, "htn E 2;"},  {1, 0, 2, "htn E 4;"},   {1, 4, 0, "htn E 1;"},  {1, 2, 7, "htn E 1;"},
-        {0, 2, 1, "htn D 17;"}, {0, 4, 2, "htn D 129;"}, {2, 3, 1, "htn D 33;"}, {0, 0, 0, "htn D 33;"},
+        {1, 0, 1, "htn E 2"},  {1, 0, 2, "htn E 4"},   {1, 4, 0, "htn E 1"},  {1, 2, 7, "htn E 1"},
+        {0, 2, 1, "htn D 17"}, {0, 4, 2, "htn D 129"}, {2, 3, 1, "htn D 33"}, {0, 0, 0, "htn D 33"},
     };
     for (const Halftone& h : kHalftones)
         EXPECT_EQ(Run([&] { WriteHalftone(pdev, h.type, h.dither, h.mode); }), Lines{h.line});
 
-    EXPECT_EQ(Run([&] { WritePrintPage(pdev); }), Lines{"prn;"});
+    EXPECT_EQ(Run([&] { WritePrintPage(pdev); }), Lines{"prn"});
 }
 
 TEST_F(PagesTest, PageSetupWritesWhatItsMaskSelects) {
@@ -78,12 +78,12 @@ TEST_F(PagesTest, PageSetupWritesWhatItsMaskSelects) {
         Lines lines;
     };
     const Case kCases[] = {
-        {0x1FF, {"org %4.06 %8.12;", "pps A4 P;", "ppt 1;", "ppd L;"}},
-        {0x1FE, {"pps A4 P;", "ppt 1;", "ppd L;"}},
+        {0x1FF, {"org %4.06 %8.12", "pps A4 P", "ppt 1", "ppd L"}},
+        {0x1FE, {"pps A4 P", "ppt 1", "ppd L"}},
         // Without any one bit of the paper description there is no "pps".
-        {0x1FD, {"org %4.06 %8.12;", "ppt 1;", "ppd L;"}},
-        {0x1BF, {"org %4.06 %8.12;", "ppt 1;", "ppd L;"}},
-        {0x1F3, {"org %4.06 %8.12;", "ppd L;"}},
+        {0x1FD, {"org %4.06 %8.12", "ppt 1", "ppd L"}},
+        {0x1BF, {"org %4.06 %8.12", "ppt 1", "ppd L"}},
+        {0x1F3, {"org %4.06 %8.12", "ppd L"}},
         {0x100, {}},
     };
     for (const Case& c : kCases) {
@@ -95,12 +95,12 @@ TEST_F(PagesTest, PageSetupWritesWhatItsMaskSelects) {
 }
 
 TEST_F(PagesTest, DefaultColorsPassTheToneTable) {
-    EXPECT_EQ(Run([&] { WriteDefaultColors(pdev); }), (Lines{"brc 0 #00;", "brc 1 #FFFFFF;", "brc 10 #00;"}));
+    EXPECT_EQ(Run([&] { WriteDefaultColors(pdev); }), (Lines{"brc 0 #00", "brc 1 #FFFFFF", "brc 10 #00"}));
     // The lighter curve lifts black to 16 (0x10).
     dm().Intensity = -2;
     BuildToneLut(pdev);
     EXPECT_EQ(Run([&] { WriteDefaultColors(pdev); }),
-              (Lines{"brc 0 #101010;", "brc 1 #FFFFFF;", "brc 10 #101010;"}));
+              (Lines{"brc 0 #101010", "brc 1 #FFFFFF", "brc 10 #101010"}));
     // The cache is left alone.
     job().commandState.penColor = 1234;
     Run([&] { WriteDefaultColors(pdev); });
@@ -234,7 +234,7 @@ TEST_F(PagesTest, TonerSavingPatternCoversThePageBeforeTheEject) {
     dm().SaveToner = 1;
     const Lines lines = Run([&] { DrawPageBackground(pdev); });
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "rct 0 0 4800 6600;");
+    EXPECT_EQ(lines.back(), "rct 0 0 4800 6600");
     // The drawing scale is back as it was.
     pdev->scale = 7071;
     pdev->cellX = 12;

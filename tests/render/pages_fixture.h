@@ -1,7 +1,8 @@
 // A job on a PDEV of the simulated machine for the page set-up tests: the
 // rendering library's validated default DRV_DEVMODE for a QR-586 printer, the
 // job state as a document start leaves it, and the page-language output
-// captured as it leaves routing, read back as ordered command lines.
+// captured as it leaves routing, read back with the job reader as ordered
+// commands.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "render/pdl/tgcmn/page_setup.h"
 #include "settings/drv_devmode.h"
 #include "tests/render/support/pdev_fixture.h"
+#include "tools/jobreader/jobreader.h"
 
 namespace pagestest {
 
@@ -29,25 +31,36 @@ inline BOOL CaptureOutput(PDEV*, const void* bytes, WORD count) {
     return TRUE;
 }
 
-// The text commands of a stretch of output, one per line, without the line
-// feeds ("pps A4 P;", "@PJL SET USERDEF0 = 0 0 MANUAL").
-inline std::vector<std::string> Lines(const std::string& bytes) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        size_t end = bytes.find('\n', start);
-        if (end == std::string::npos) end = bytes.size();
-        lines.push_back(bytes.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
+// The commands of a stretch of page output as the printer reads them: the
+// job reader's texts, in order, without terminators ("pps A4 P", "prn").
+// The stretch must read without a problem.
+inline std::vector<std::string> Commands(const std::string& bytes) {
+    jobreader::ReadOptions options;
+    options.form = true; // page content without header or trailer
+    const jobreader::JobFile file = jobreader::ReadJob(bytes, options);
+    EXPECT_TRUE(file.problems.empty()) << jobreader::Listing(file);
+    std::vector<std::string> texts;
+    for (const jobreader::Job& job : file.jobs)
+        for (const jobreader::Page& page : job.pages)
+            for (std::string& text : jobreader::CommandTexts(page))
+                texts.push_back(std::move(text));
+    return texts;
 }
 
-// The command names of the lines ("org", "pps", ...).
-inline std::vector<std::string> Names(const std::vector<std::string>& lines) {
+// The PJL lines of a stretch of job-header output, read as the header of a
+// job that opens with the universal exit language.
+inline std::vector<std::string> PjlHeader(const std::string& bytes) {
+    const jobreader::JobFile file = jobreader::ReadJob("\x1b%-12345X" + bytes);
+    EXPECT_TRUE(file.problems.empty()) << jobreader::Listing(file);
+    if (file.jobs.size() != 1) return {};
+    return jobreader::PjlLines(file.jobs[0]);
+}
+
+// The command names of the texts ("org", "pps", ...).
+inline std::vector<std::string> Names(const std::vector<std::string>& texts) {
     std::vector<std::string> names;
-    for (const std::string& line : lines)
-        names.push_back(line.substr(0, line.find_first_of(" ;")));
+    for (const std::string& text : texts)
+        names.push_back(text.substr(0, text.find(' ')));
     return names;
 }
 
@@ -90,11 +103,11 @@ class PagesTest : public ::testing::Test {
         ResetCommandCache(pdev);
     }
 
-    // The output written by `step`.
+    // The commands written by `step`.
     template <typename Step> std::vector<std::string> Run(Step step) {
         Captured().clear();
         step();
-        return Lines(Captured());
+        return Commands(Captured());
     }
 
     // One page as the page start and page end write it: its set-up, then,

@@ -1,18 +1,20 @@
 // Jobs of blank pages printed the way an application prints them, read back
-// at the printer's port page by page: each page opens with its set-up and
-// closes with its eject, in every page language.
+// at the printer's port with the job reader: the header with its language
+// lines, then page by page the set-up that opens each page and the eject that
+// closes it, in every page language.
 #include <w32/testing.h>
 #include <w32/windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "render/customnt/tvddigfx/pdev.h"
-#include "tests/render/pages_fixture.h"
 #include "tests/render/support/driver_fixture.h"
+#include "tools/jobreader/jobreader.h"
 
 namespace {
 
@@ -20,30 +22,27 @@ using entrytest::JobDevmode;
 using entrytest::kPrinter;
 using Lines = std::vector<std::string>;
 
-struct PrintedJob {
-    Lines header;             // up to and including "ini"
-    std::vector<Lines> pages; // each up to and including "prn;"
-};
+// The names of a page's commands in order ("org", "pps", ...).
+Lines Names(const jobreader::Page& page) {
+    Lines names;
+    for (const jobreader::Item& item : page.items)
+        if (item.kind == jobreader::ItemKind::Command) names.push_back(item.name);
+    return names;
+}
 
-// The port's bytes as lines: the header up to "ini", then pages ended by
-// "prn;". Lines after the last eject (the closing sequence) are dropped.
-PrintedJob ReadPort(const std::string& bytes) {
-    PrintedJob job;
-    Lines current;
-    bool inHeader = true;
-    for (const std::string& line : pagestest::Lines(bytes)) {
-        if (inHeader) {
-            job.header.push_back(line);
-            if (line.rfind("ini ", 0) == 0) inHeader = false;
-            continue;
-        }
-        current.push_back(line);
-        if (line == "prn;") {
-            job.pages.push_back(current);
-            current.clear();
-        }
-    }
-    return job;
+// The first command of the page with this name, as the job reader gives its
+// text ("pps A4 P"); "(no NAME)" when the page has none.
+std::string Command(const jobreader::Page& page, const std::string& name) {
+    for (const jobreader::Item& item : page.items)
+        if (item.kind == jobreader::ItemKind::Command && item.name == name) return item.text;
+    return "(no " + name + ")";
+}
+
+// The first `n` names of a page.
+Lines Head(const jobreader::Page& page, size_t n) {
+    Lines names = Names(page);
+    names.resize(std::min(n, names.size()));
+    return names;
 }
 
 class PagesJob : public ::testing::Test {
@@ -53,16 +52,21 @@ class PagesJob : public ::testing::Test {
         devmode = std::make_unique<JobDevmode>(machine->printer);
         (*devmode)->lpGraphicsMode = 2; // vector mode
     }
-    void TearDown() override { machine.reset(); }
-    // A fresh machine and job DEVMODE for the next case of a table.
-    void Restart() {
+    void TearDown() override {
         devmode.reset();
         machine.reset();
+    }
+    // A fresh machine and job DEVMODE for the next case of a table.
+    void Restart() {
+        TearDown();
         SetUp();
     }
 
-    // Prints `pages` blank pages and reads the port back.
-    PrintedJob Print(int pages) {
+    DEVMODEW& Public() { return *devmode->Public(); }
+
+    // Prints `pages` blank pages and reads the port back as one job whose
+    // every page is ejected; the job must read without a problem.
+    jobreader::Job Print(int pages) {
         HDC dc = CreateDCW(nullptr, kPrinter, nullptr, devmode->Public());
         EXPECT_NE(dc, nullptr);
         if (!dc) return {};
@@ -74,84 +78,179 @@ class PagesJob : public ::testing::Test {
         }
         EXPECT_EQ(EndDoc(dc), 1);
         EXPECT_TRUE(DeleteDC(dc));
-        return ReadPort(w32test::PortBytes(kPrinter));
+        const jobreader::JobFile file = jobreader::ReadJob(w32test::PortBytes(kPrinter));
+        EXPECT_TRUE(file.problems.empty()) << jobreader::Listing(file);
+        EXPECT_EQ(file.jobs.size(), 1u) << jobreader::Listing(file);
+        EXPECT_EQ(jobreader::PageCount(file), pages) << jobreader::Listing(file);
+        if (file.jobs.size() != 1) return {};
+        for (const jobreader::Page& page : file.jobs[0].pages)
+            EXPECT_TRUE(page.ejected) << jobreader::Listing(file);
+        return file.jobs[0];
     }
 
     std::unique_ptr<entrytest::PrinterMachine> machine;
     std::unique_ptr<JobDevmode> devmode;
 };
 
-std::string Find(const Lines& lines, const std::string& name) {
-    for (const std::string& line : lines)
-        if (line.rfind(name + " ", 0) == 0) return line;
-    return "(no " + name + ")";
-}
-
-bool Has(const Lines& lines, const std::string& line) {
-    for (const std::string& l : lines)
-        if (l == line) return true;
-    return false;
-}
-
-TEST_F(PagesJob, EachPageOpensWithItsSetUpInEveryLanguage) {
-    struct Case {
-        BYTE language;
+TEST_F(PagesJob, EveryPaperOrientationAndLanguageThroughHeaderAndSetUp) {
+    struct Paper {
+        SHORT code;
+        const char* name;
+    };
+    const Paper kPapers[] = {{DMPAPER_A4, "A4"}, {DMPAPER_A3, "A3R"}, {DMPAPER_LETTER, "LT"}};
+    struct Language {
+        BYTE type;
         const char* enter;
-        Lines firstPage;  // command names
+        const char* origin; // the default print area starts 4.06 mm in
+        Lines firstPage;
         Lines secondPage; // PCL repeats only what changed
     };
-    const Case kCases[] = {
-        {0,
-         "@PJL ENTER LANGUAGE = TVPDL",
-         {"org", "pps", "ppt", "ppd", "htn", "brc", "brc", "brc"},
-         {"org", "pps", "ppt", "ppd", "htn", "brc", "brc", "brc"}},
-        {1,
-         "@PJL ENTER LANGUAGE = PCL",
-         {"org", "pps", "ppt", "ppd", "brc", "brc", "brc"},
-         {"org", "brc", "brc", "brc"}},
-        {2,
-         "@PJL ENTER LANGUAGE = PCLXL",
-         {"org", "pps", "ppt", "ppd", "brc", "brc", "brc"},
-         {"org", "pps", "ppt", "ppd", "brc", "brc", "brc"}},
+    const Lines kTvpdl = {"org", "pps", "ppt", "ppd", "htn", "brc", "brc", "brc"};
+    const Lines kOther = {"org", "pps", "ppt", "ppd", "brc", "brc", "brc"};
+    const Language kLanguages[] = {
+        {0, "@PJL ENTER LANGUAGE = TVPDL", "org %4.06 %4.06", kTvpdl, kTvpdl},
+        {1, "@PJL ENTER LANGUAGE = PCL", "org %4.06 %4.06", kOther, {"org", "brc", "brc", "brc"}},
+        {2, "@PJL ENTER LANGUAGE = PCLXL", "org %0.00 %0.00", kOther, kOther},
+        {3, "@PJL ENTER LANGUAGE = PCLXL", "org %0.00 %0.00", kOther, kOther},
     };
-    for (const Case& c : kCases) {
-        Restart();
-        (*devmode)->lpPDLType = c.language;
-        const PrintedJob job = Print(2);
-        ASSERT_EQ(job.pages.size(), 2u) << int(c.language);
-        EXPECT_TRUE(Has(job.header, c.enter)) << int(c.language);
-        EXPECT_EQ(Find(job.header, "@PJL SET USERDEF0") != "(no @PJL SET USERDEF0)", c.language != 0);
-        // The page's set-up comes first; drawing and the clip reset follow.
-        for (int p = 0; p < 2; ++p) {
-            const Lines& expected = p == 0 ? c.firstPage : c.secondPage;
-            Lines names = pagestest::Names(job.pages[p]);
-            ASSERT_GE(names.size(), expected.size());
-            EXPECT_EQ(Lines(names.begin(), names.begin() + expected.size()), expected)
-                << int(c.language) << " page " << p + 1;
-            EXPECT_EQ(names.back(), "prn");
+    for (const Paper& paper : kPapers) {
+        for (SHORT orientation : {DMORIENT_PORTRAIT, DMORIENT_LANDSCAPE}) {
+            for (const Language& language : kLanguages) {
+                Restart();
+                Public().dmPaperSize = paper.code;
+                Public().dmOrientation = orientation;
+                (*devmode)->lpPDLType = language.type;
+                const std::string where = std::string(paper.name) + " orientation " +
+                                          std::to_string(orientation) + " language " +
+                                          std::to_string(language.type);
+                const jobreader::Job job = Print(2);
+                ASSERT_EQ(job.pages.size(), 2u) << where;
+
+                // The header: the ten USERDEF lines for the languages other
+                // than TVPDL, then the language line, then "ini".
+                const Lines pjl = jobreader::PjlLines(job);
+                const auto enter = std::find(pjl.begin(), pjl.end(), language.enter);
+                ASSERT_NE(enter, pjl.end()) << where;
+                int userLines = 0;
+                for (auto line = pjl.begin(); line != pjl.end(); ++line) {
+                    if (line->rfind("@PJL SET USERDEF", 0) != 0) continue;
+                    ++userLines;
+                    EXPECT_LT(line, enter) << where;
+                }
+                EXPECT_EQ(userLines, language.type == 0 ? 0 : 10) << where;
+                EXPECT_EQ(job.header.back().name, "ini") << where;
+
+                const std::string pps =
+                    std::string("pps ") + paper.name + (orientation == DMORIENT_LANDSCAPE ? " L" : " P");
+                for (int p = 0; p < 2; ++p) {
+                    const Lines& expected = p == 0 ? language.firstPage : language.secondPage;
+                    const jobreader::Page& page = job.pages[p];
+                    const std::string at = where + " page " + std::to_string(p + 1);
+                    // The set-up comes first; the clip reset and drawing follow.
+                    EXPECT_EQ(Head(page, expected.size()), expected) << at;
+                    EXPECT_EQ(Names(page).back(), "prn") << at;
+                    EXPECT_EQ(Command(page, "org"), language.origin) << at;
+                    if (p == 1 && language.type == 1) continue; // filtered as unchanged
+                    EXPECT_EQ(Command(page, "pps"), pps) << at;
+                    EXPECT_EQ(Command(page, "ppt"), "ppt A") << at;
+                    EXPECT_EQ(Command(page, "ppd"), "ppd N") << at;
+                }
+            }
         }
-        EXPECT_EQ(Find(job.pages[0], "pps"), "pps A4 P;");
     }
 }
 
-TEST_F(PagesJob, DuplexAndBindingMarginFollowTheSides) {
-    for (int count : {3, 4}) {
-        Restart();
-        (*devmode)->Layout_Check2 = 1;
-        (*devmode)->Duplex_Check = 1;
-        devmode->Public()->dmDuplex = DMDUP_VERTICAL;
-        devmode->Public()->dmFields |= DM_DUPLEX;
-        (*devmode)->BindMargin_Check = 1;
-        (*devmode)->lpBindMargin = 1;
-        (*devmode)->fMargin = 10;
-        (*devmode)->bMargin = 12;
-        const PrintedJob job = Print(count);
-        ASSERT_EQ(job.pages.size(), static_cast<size_t>(count));
-        for (int p = 0; p < count; ++p) {
-            EXPECT_EQ(Find(job.pages[p], "ppd"), "ppd L;") << "page " << p + 1;
-            // Front sides move right by 10 mm, back sides left by 12 mm.
-            EXPECT_EQ(Find(job.pages[p], "org"), p % 2 == 0 ? "org %14.06 %4.06;" : "org %-7.94 %4.06;")
-                << count << " pages, page " << p + 1;
+TEST_F(PagesJob, TraysByNameInEveryLanguage) {
+    struct Case {
+        SHORT source;
+        const char* line;
+    };
+    const Case kCases[] = {{7, "ppt A"}, {1, "ppt 1"}, {2, "ppt 2"}, {258, "ppt 3"}, {4, "ppt M"}};
+    for (BYTE language : {0, 1, 2}) {
+        for (const Case& c : kCases) {
+            Restart();
+            Public().dmDefaultSource = c.source;
+            (*devmode)->lpPDLType = language;
+            const jobreader::Job job = Print(1);
+            ASSERT_EQ(job.pages.size(), 1u);
+            EXPECT_EQ(Command(job.pages[0], "ppt"), c.line) << c.source << " language " << int(language);
+        }
+    }
+}
+
+TEST_F(PagesJob, DuplexLongShortEdgeAndBooklet) {
+    struct Case {
+        const char* name;
+        SHORT dmDuplex;
+        bool duplexCheck;
+        bool booklet;
+        const char* line;
+    };
+    const Case kCases[] = {
+        {"one-sided", DMDUP_SIMPLEX, false, false, "ppd N"},
+        {"long edge", DMDUP_VERTICAL, true, false, "ppd L"},
+        {"short edge", DMDUP_HORIZONTAL, true, false, "ppd S"},
+        {"two-sided switch, one-sided choice", DMDUP_SIMPLEX, true, false, "ppd N"},
+        {"booklet", DMDUP_SIMPLEX, false, true, "ppd S"},
+    };
+    // The duplex letter names the job's choice in every language (PCL XL
+    // numbers one-sided as -1 in its own record).
+    for (BYTE language : {0, 1, 2}) {
+        for (const Case& c : kCases) {
+            Restart();
+            (*devmode)->lpPDLType = language;
+            (*devmode)->Layout_Check2 = 1;
+            (*devmode)->Duplex_Check = c.duplexCheck;
+            (*devmode)->Booklet_Check = c.booklet;
+            Public().dmDuplex = c.dmDuplex;
+            Public().dmFields |= DM_DUPLEX;
+            const jobreader::Job job = Print(2);
+            ASSERT_EQ(job.pages.size(), 2u) << c.name;
+            EXPECT_EQ(Command(job.pages[0], "ppd"), c.line) << c.name << " language " << int(language);
+            // PCL leaves the unchanged duplex out of the second page.
+            EXPECT_EQ(Command(job.pages[1], "ppd"), language == 1 ? "(no ppd)" : c.line)
+                << c.name << " language " << int(language);
+        }
+    }
+}
+
+TEST_F(PagesJob, BindingMarginMovesFrontAndBackSides) {
+    struct Case {
+        const char* name;
+        SHORT dmDuplex;
+        BYTE edge;
+        const char* front; // page 1, 3, ...
+        const char* back;  // page 2, 4, ...
+    };
+    // The default print area starts 4.06 mm in; front margin 10 mm, back
+    // margin 12 mm.
+    const Case kCases[] = {
+        // Left binding, long edge: the back side binds at the right.
+        {"left, long edge", DMDUP_VERTICAL, 1, "org %14.06 %4.06", "org %-7.94 %4.06"},
+        // Short edge: the back side keeps the left edge.
+        {"left, short edge", DMDUP_HORIZONTAL, 1, "org %14.06 %4.06", "org %16.06 %4.06"},
+        // Top binding, short edge: the back side binds at the bottom.
+        {"top, short edge", DMDUP_HORIZONTAL, 3, "org %4.06 %14.06", "org %4.06 %-7.94"},
+    };
+    for (const Case& c : kCases) {
+        for (int count : {3, 4}) {
+            Restart();
+            (*devmode)->Layout_Check2 = 1;
+            (*devmode)->Duplex_Check = 1;
+            Public().dmDuplex = c.dmDuplex;
+            Public().dmFields |= DM_DUPLEX;
+            (*devmode)->BindMargin_Check = 1;
+            (*devmode)->lpBindMargin = c.edge;
+            (*devmode)->fMargin = 10;
+            (*devmode)->bMargin = 12;
+            const jobreader::Job job = Print(count);
+            ASSERT_EQ(job.pages.size(), static_cast<size_t>(count));
+            for (int p = 0; p < count; ++p) {
+                const std::string at = std::string(c.name) + ", " + std::to_string(count) + " pages, page " +
+                                       std::to_string(p + 1);
+                EXPECT_EQ(Names(job.pages[p]).front(), "org") << at;
+                EXPECT_EQ(Command(job.pages[p], "org"), p % 2 == 0 ? c.front : c.back) << at;
+            }
         }
     }
 }

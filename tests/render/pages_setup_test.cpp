@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <w32/windows.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,7 @@ using Lines = std::vector<std::string>;
 
 std::string Find(const Lines& lines, const std::string& name) {
     for (const std::string& line : lines)
-        if (line.compare(0, name.size() + 1, name + " ") == 0 || line == name + ";") return line;
+        if (line.compare(0, name.size() + 1, name + " ") == 0 || line == name) return line;
     return "(no " + name + ")";
 }
 
@@ -37,10 +39,10 @@ TEST_F(PagesTest, EveryPaperOrientationAndLanguageGetsItsSetUp) {
         Lines names;
     };
     const Language kLanguages[] = {
-        {0, "org %4.06 %4.06;", {"org", "pps", "ppt", "ppd", "htn", "brc", "brc", "brc", "prn"}},
-        {1, "org %4.06 %4.06;", {"org", "pps", "ppt", "ppd", "brc", "brc", "brc", "prn"}},
-        {2, "org %0.00 %0.00;", {"org", "pps", "ppt", "ppd", "brc", "brc", "brc", "prn"}},
-        {3, "org %0.00 %0.00;", {"org", "pps", "ppt", "ppd", "brc", "brc", "brc", "prn"}},
+        {0, "org %4.06 %4.06", {"org", "pps", "ppt", "ppd", "htn", "brc", "brc", "brc", "prn"}},
+        {1, "org %4.06 %4.06", {"org", "pps", "ppt", "ppd", "brc", "brc", "brc", "prn"}},
+        {2, "org %0.00 %0.00", {"org", "pps", "ppt", "ppd", "brc", "brc", "brc", "prn"}},
+        {3, "org %0.00 %0.00", {"org", "pps", "ppt", "ppd", "brc", "brc", "brc", "prn"}},
     };
     for (const Paper& paper : kPapers) {
         for (SHORT orientation : {DMORIENT_PORTRAIT, DMORIENT_LANDSCAPE}) {
@@ -58,10 +60,10 @@ TEST_F(PagesTest, EveryPaperOrientationAndLanguageGetsItsSetUp) {
                 EXPECT_EQ(Names(page), language.names) << where;
                 EXPECT_EQ(page.front(), language.origin) << where;
                 EXPECT_EQ(Find(page, "pps"), std::string("pps ") + paper.name +
-                                                 (orientation == DMORIENT_LANDSCAPE ? " L;" : " P;"))
+                                                 (orientation == DMORIENT_LANDSCAPE ? " L" : " P"))
                     << where;
-                EXPECT_EQ(Find(page, "ppt"), "ppt A;") << where;
-                EXPECT_EQ(Find(page, "ppd"), "ppd N;") << where;
+                EXPECT_EQ(Find(page, "ppt"), "ppt A") << where;
+                EXPECT_EQ(Find(page, "ppd"), "ppd N") << where;
                 EXPECT_EQ(+job().printedPage, 2) << where;
                 // PCL keeps the record it sent in its own numbering.
                 if (language.type == PDL_PCL) {
@@ -81,11 +83,11 @@ TEST_F(PagesTest, TvpdlPageWritesHalftoneAndDefaultColours) {
     dm().lpErrDiffMode = 2;
     const Lines page = Page();
     ASSERT_GE(page.size(), 9u);
-    EXPECT_EQ(page[4], "htn E 4;");
-    EXPECT_EQ(page[5], "brc 0 #00;");
-    EXPECT_EQ(page[6], "brc 1 #FFFFFF;");
-    EXPECT_EQ(page[7], "brc 10 #00;");
-    EXPECT_EQ(page[8], "prn;");
+    EXPECT_EQ(page[4], "htn E 4");
+    EXPECT_EQ(page[5], "brc 0 #00");
+    EXPECT_EQ(page[6], "brc 1 #FFFFFF");
+    EXPECT_EQ(page[7], "brc 10 #00");
+    EXPECT_EQ(page[8], "prn");
 }
 
 TEST_F(PagesTest, PaperSizeFollowsThePrintableArea) {
@@ -101,6 +103,55 @@ TEST_F(PagesTest, PaperSizeFollowsThePrintableArea) {
         EXPECT_EQ(g.margins[i], m[i]);
 }
 
+TEST_F(PagesTest, PaperTrayAndDuplexNameTheJobsChoiceInEveryLanguage) {
+    // The records of PCL and PCL XL carry device numbers; the commands name
+    // the job's own paper, tray and duplex in every language alike.
+    struct Case {
+        SHORT paper, orientation, tray, duplex;
+        const char* pps; // for the user paper: the start of the command
+        const char* ppt;
+        const char* ppd;
+    };
+    const Case kCases[] = {
+        {517, DMORIENT_LANDSCAPE, 7, DMDUP_SIMPLEX, "pps USERDEF %", "ppt A", "ppd N"},
+        {1, DMORIENT_LANDSCAPE, 1, DMDUP_VERTICAL, "pps LT L", "ppt 1", "ppd L"},
+        {8, DMORIENT_PORTRAIT, 258, DMDUP_HORIZONTAL, "pps A3R P", "ppt 3", "ppd S"},
+        {4107, DMORIENT_PORTRAIT, 4, DMDUP_SIMPLEX, "pps A5_F P", "ppt M", "ppd N"},
+    };
+    for (const Case& c : kCases) {
+        std::string tvpdlPps;
+        for (BYTE language : {PDL_TVPDL, PDL_PCL, PDL_PCLXL, PDL_PCLXL2}) {
+            dm().lpPDLType = language;
+            dm().lpOutputPaper = c.paper;
+            dm().PublicMirror.dmOrientation = c.orientation;
+            dm().MediaSource = c.tray;
+            dm().Layout_Check2 = 1;
+            dm().Duplex_Check = 1;
+            dm().PublicMirror.dmDuplex = c.duplex;
+            job().pageSetup = {};
+            StartDocument();
+            const std::string where = std::to_string(c.paper) + " language " + std::to_string(language);
+            const Lines page = Page();
+            const std::string pps = Find(page, "pps");
+            EXPECT_EQ(pps.substr(0, strlen(c.pps)), c.pps) << where;
+            if (language == PDL_TVPDL) tvpdlPps = pps;
+            EXPECT_EQ(pps, tvpdlPps) << where;
+            EXPECT_EQ(Find(page, "ppt"), c.ppt) << where;
+            EXPECT_EQ(Find(page, "ppd"), c.ppd) << where;
+            if (language == PDL_PCL) {
+                EXPECT_EQ(+job().pageSetup.paperCode, MapPaperCode(pdev, c.paper)) << where;
+                EXPECT_EQ(+job().pageSetup.orientation, c.orientation == DMORIENT_PORTRAIT ? 0 : 1) << where;
+                EXPECT_EQ(+job().pageSetup.trayCode, MapTrayCode(pdev, c.tray)) << where;
+            }
+        }
+        // A user paper carries its size and margins before the orientation.
+        if (c.paper == 517) {
+            EXPECT_EQ(std::count(tvpdlPps.begin(), tvpdlPps.end(), '%'), 6) << tvpdlPps;
+            EXPECT_EQ(tvpdlPps.back(), 'L') << tvpdlPps;
+        }
+    }
+}
+
 TEST_F(PagesTest, PclRepeatsOnlyWhatChanged) {
     dm().lpPDLType = PDL_PCL;
     EXPECT_EQ(Names(Page()), (Lines{"org", "pps", "ppt", "ppd", "brc", "brc", "brc", "prn"}));
@@ -109,14 +160,14 @@ TEST_F(PagesTest, PclRepeatsOnlyWhatChanged) {
     dm().MediaSource = 258;
     Lines page = Page();
     EXPECT_EQ(Names(page), (Lines{"org", "ppt", "brc", "brc", "brc", "prn"}));
-    EXPECT_EQ(page[1], "ppt 3;");
+    EXPECT_EQ(page[1], "ppt 3");
     EXPECT_EQ(+job().pageSetup.trayCode, 253);
     dm().Layout_Check2 = 1;
     dm().Duplex_Check = 1;
     dm().PublicMirror.dmDuplex = DMDUP_HORIZONTAL;
     page = Page();
     EXPECT_EQ(Names(page), (Lines{"org", "ppd", "brc", "brc", "brc", "prn"}));
-    EXPECT_EQ(page[1], "ppd S;");
+    EXPECT_EQ(page[1], "ppd S");
     EXPECT_EQ(+job().pageSetup.duplex, 2);
     // TVPDL writes the whole set-up on every page.
     dm().lpPDLType = PDL_TVPDL;
@@ -133,7 +184,7 @@ TEST_F(PagesTest, PclSheetSetUpWithNothingNewStillWritesTheUnfilteredBits) {
     item.tray = 7;
     EXPECT_EQ(Run([&] { WriteSheetSetup(pdev, &item); }), Lines{});
     item.tray = 1;
-    EXPECT_EQ(Run([&] { WriteSheetSetup(pdev, &item); }), Lines{"ppt 1;"});
+    EXPECT_EQ(Run([&] { WriteSheetSetup(pdev, &item); }), Lines{"ppt 1"});
     // A record with no bits left writes nothing at all.
     PAGE_SETUP_RECORD same = job().pageSetup;
     same.changeMask = SETUP_PAPER | SETUP_TRAY | SETUP_DUPLEX;
@@ -148,12 +199,12 @@ TEST_F(PagesTest, TrayComesFromTheSourceOrTheInterleaveTray) {
         const char* line;
     };
     const Case kCases[] = {
-        {7, 0, 0, 0, 0, 0, 0, 2, "ppt A;"},     {1, 0, 0, 0, 0, 0, 0, 2, "ppt 1;"},
-        {258, 0, 0, 0, 0, 0, 0, 2, "ppt 3;"},   {4, 0, 0, 0, 0, 0, 0, 2, "ppt M;"},
-        {5, 0, 0, 0, 0, 0, 0, 2, "ppt A;"},     {4, 127, 0, 0, 0, 0, 0, 2, "ppt 2;"},
-        {1, 127, 0, 0, 0, 0, 0, 2, "ppt 1;"},   {1, 0, 127, 2, 0, 4, 0, 258, "ppt 3;"},
-        {1, 0, 127, 0, 3, 0, 4, 259, "ppt 4;"}, {1, 0, 127, 1, 1, 4, 4, 259, "ppt 1;"},
-        {1, 0, 126, 2, 2, 4, 4, 259, "ppt 1;"},
+        {7, 0, 0, 0, 0, 0, 0, 2, "ppt A"},     {1, 0, 0, 0, 0, 0, 0, 2, "ppt 1"},
+        {258, 0, 0, 0, 0, 0, 0, 2, "ppt 3"},   {4, 0, 0, 0, 0, 0, 0, 2, "ppt M"},
+        {5, 0, 0, 0, 0, 0, 0, 2, "ppt A"},     {4, 127, 0, 0, 0, 0, 0, 2, "ppt 2"},
+        {1, 127, 0, 0, 0, 0, 0, 2, "ppt 1"},   {1, 0, 127, 2, 0, 4, 0, 258, "ppt 3"},
+        {1, 0, 127, 0, 3, 0, 4, 259, "ppt 4"}, {1, 0, 127, 1, 1, 4, 4, 259, "ppt 1"},
+        {1, 0, 126, 2, 2, 4, 4, 259, "ppt 1"},
     };
     for (const Case& c : kCases) {
         dm().MediaSource = c.source;
@@ -178,10 +229,10 @@ TEST_F(PagesTest, DuplexFollowsTheTwoSidedSwitchesAndBooklet) {
         SHORT pclxl; // portrait
     };
     const Case kCases[] = {
-        {0, 0, 0, 0, 0, DMDUP_VERTICAL, "ppd N;", 0, -1},   {1, 1, 0, 0, 0, DMDUP_VERTICAL, "ppd L;", 1, 1},
-        {1, 1, 0, 0, 0, DMDUP_HORIZONTAL, "ppd S;", 2, 0},  {1, 1, 0, 0, 0, DMDUP_SIMPLEX, "ppd N;", 0, -1},
-        {1, 0, 0, 0, 0, DMDUP_HORIZONTAL, "ppd N;", 0, -1}, {0, 0, 1, 1, 0, DMDUP_VERTICAL, "ppd L;", 1, 1},
-        {0, 0, 0, 0, 1, DMDUP_SIMPLEX, "ppd S;", 2, 0},     {1, 1, 0, 0, 1, DMDUP_VERTICAL, "ppd S;", 2, 0},
+        {0, 0, 0, 0, 0, DMDUP_VERTICAL, "ppd N", 0, -1},   {1, 1, 0, 0, 0, DMDUP_VERTICAL, "ppd L", 1, 1},
+        {1, 1, 0, 0, 0, DMDUP_HORIZONTAL, "ppd S", 2, 0},  {1, 1, 0, 0, 0, DMDUP_SIMPLEX, "ppd N", 0, -1},
+        {1, 0, 0, 0, 0, DMDUP_HORIZONTAL, "ppd N", 0, -1}, {0, 0, 1, 1, 0, DMDUP_VERTICAL, "ppd L", 1, 1},
+        {0, 0, 0, 0, 1, DMDUP_SIMPLEX, "ppd S", 2, 0},     {1, 1, 0, 0, 1, DMDUP_VERTICAL, "ppd S", 2, 0},
     };
     for (const Case& c : kCases) {
         dm().Layout_Check2 = c.layout;
@@ -250,17 +301,17 @@ TEST_F(PagesTest, BlankTvpdlPageIsDroppedWhenPaperLessIsOn) {
     Lines inked = Page(false);
     EXPECT_EQ(Names(inked).front(), "org");
     ASSERT_GE(inked.size(), 2u);
-    EXPECT_EQ(inked[inked.size() - 2], "rct 0 0 4800 6600;");
-    EXPECT_EQ(inked.back(), "prn;");
+    EXPECT_EQ(inked[inked.size() - 2], "rct 0 0 4800 6600");
+    EXPECT_EQ(inked.back(), "prn");
     EXPECT_EQ(+job().printedPage, 2);
     EXPECT_EQ(+job().sheetPlanPosition, 3);
     // Without the setting a blank page is ejected like any other.
     dm().PaperLess_Check = 0;
-    EXPECT_EQ(Page(true).back(), "prn;");
+    EXPECT_EQ(Page(true).back(), "prn");
     // Other languages leave the blank decision to the page buffer.
     dm().PaperLess_Check = 1;
     dm().lpPDLType = PDL_PCL;
-    EXPECT_EQ(Page(true).back(), "prn;");
+    EXPECT_EQ(Page(true).back(), "prn");
 }
 
 TEST_F(PagesTest, DroppedBufferedPageGivesBackItsSetUpAndPageNumber) {
@@ -301,10 +352,10 @@ TEST_F(PagesTest, HeaderLanguageLines) {
                            {9, "@PJL ENTER LANGUAGE = error", true}};
     for (const Case& c : kCases) {
         dm().lpPDLType = c.type;
-        Lines lines = Run([&] {
-            WriteUserDefinedSizes(pdev);
-            WriteEnterLanguage(pdev);
-        });
+        pagestest::Captured().clear();
+        WriteUserDefinedSizes(pdev);
+        WriteEnterLanguage(pdev);
+        const Lines lines = pagestest::PjlHeader(pagestest::Captured());
         ASSERT_EQ(lines.size(), c.userLines ? 11u : 1u) << int(c.type);
         EXPECT_EQ(lines.back(), c.enter);
         if (c.userLines) {

@@ -119,7 +119,8 @@ TEST_F(Pdev, VectorSurfacesAreDeviceSurfacesOfThePrintableArea) {
         short orientation;
         ULONG format;
         bool swapped;
-    } cases[] = {{0, 1, BMF_24BPP, false}, {0, 2, BMF_24BPP, true}, {1, 1, BMF_1BPP, false}};
+    } cases[] = {
+        {0, 1, BMF_24BPP, false}, {0, 2, BMF_24BPP, true}, {1, 1, BMF_1BPP, false}, {1, 2, BMF_1BPP, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.onePlane) << " " << c.orientation);
         (*devmode)->lpGraphicsMode = 2;
@@ -393,6 +394,24 @@ TEST_F(Pdev, InvalidPdevsAreRefused) {
     EXPECT_EQ(driver->Get<PFN_DrvEnablePDEV>(INDEX_DrvEnablePDEV)(
                   nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, machine->printer),
               nullptr);
+}
+
+// A PDEV disabled in the middle of a document (no DrvEndDoc) takes the job
+// buffers of its JOB_STATE with it.
+TEST_F(Pdev, ADocumentLeftOpenGoesWithThePdev) {
+    const int baseline = w32test::LiveMemoryBlocks();
+    DOC_INFO_1W doc = {const_cast<LPWSTR>(u"Left open"), nullptr, const_cast<LPWSTR>(u"RAW")};
+    ASSERT_NE(StartDocPrinterW(machine->printer, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+    {
+        auto p = Enable();
+        std::u16string name = u"Left open";
+        ASSERT_TRUE(driver->Get<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(p->Surface(), name.data(), 1));
+        ASSERT_TRUE(driver->Get<PFN_DrvStartPage>(INDEX_DrvStartPage)(p->Surface()));
+        BYTE* insertedSheets = p->pdev->jobState.insertedSheets;
+        EXPECT_NE(insertedSheets, nullptr) << "the document holds job buffers";
+    }
+    EXPECT_EQ(w32test::LiveMemoryBlocks(), baseline);
+    AbortPrinter(machine->printer);
 }
 
 TEST_F(Pdev, EverythingGoesWithThePdevEvenWhenMemoryRunsOut) {

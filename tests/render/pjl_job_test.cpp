@@ -1,23 +1,67 @@
-// The job header as an application's document produces it: a printer DC on
-// an installed QR-586 printer, a document with a title, and the PJL lines at
-// the printer's port.
+// The job header and trailer as an application's document produces them: a
+// printer DC on an installed QR-586 printer, a document with a title, and
+// the job at the printer's port read back with the job reader.
 #include <w32/testing.h>
 #include <w32/windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "tests/render/pjl_fixture.h"
+#include "platform/gdi/printdc.h"
+#include "render/customnt/tvddigfx/pdev.h"
 #include "tests/render/support/driver_fixture.h"
+#include "tools/jobreader/jobreader.h"
 
 namespace {
 
 using entrytest::JobDevmode;
 using entrytest::kPrinter;
-using pjltest::Lines;
+
+// The header of a print job with the driver's default settings, up to the
+// language switch. The user name is the one the user-interface library
+// pushes; a document printed without it has an empty one.
+std::vector<std::string> DefaultHeader(const std::string& title, const std::string& user = "") {
+    return {
+        "@PJL",
+        "@PJL COMMENT HEADER TESSALY VARROW QR-586 TVPDL2 V",
+        "@PJL COMMENT Title : " + title + " ;",
+        "@PJL COMMENT Driver version : 04.04",
+        "@PJL SET JOBNAME = \"" + title + "\"",
+        "@PJL SET USERNAME = \"" + user + "\"",
+        "@PJL SET RESOLUTION = 600",
+        "@PJL SET COPIES = 1",
+        "@PJL SET PAPER = A4",
+        "@PJL SET ORIENTATION = PORTRAIT",
+        "@PJL SET PAPERTRAY = AUTO",
+        "@PJL SET JOBOFFSET = OFF",
+        "@PJL SET COLLATE = ON",
+        "@PJL SET OUTPUTBIN = DEFAULT",
+        "@PJL SET TIMEOUT = 300 ",
+        "@PJL SET HOLD = OFF",
+        "@PJL SET STAPLEPOSITION = OFF",
+        "@PJL SET DUPLEX = OFF",
+        "@PJL SET FRONTCOVER = OFF",
+        "@PJL SET FRONTPRINT = OFF",
+        "@PJL SET BACKCOVER = OFF",
+        "@PJL SET BACKPRINT = OFF",
+        "@PJL SET FRONTTRAY = TRAY1",
+        "@PJL SET BACKTRAY = TRAY1",
+        "@PJL SET LAYOUT = NORMAL",
+        "@PJL SET MEDIATYPE = PAPER",
+        "@PJL SET OHPINTERLEAVE = OFF",
+        "@PJL SET FEEDDIRECTION = AUTO",
+        "@PJL SET PCFAXMODE = OFF",
+        "@PJL SET PCFAXPAS = OFF",
+        "@PJL SET PCFAXDLY = OFF",
+        "@PJL ENTER LANGUAGE = TVPDL",
+    };
+}
 
 class PjlJob : public ::testing::Test {
   protected:
@@ -27,20 +71,32 @@ class PjlJob : public ::testing::Test {
     }
     void TearDown() override { machine.reset(); }
 
-    // Prints a document of `pages` empty pages; the lines at the port.
-    std::vector<std::string> Print(const char16_t* title, int pages = 1) {
+    static PDEV* PdevOf(HDC dc) { return reinterpret_cast<PDEV*>(w32::gdi::FromHandle(dc)->dhpdev); }
+
+    // Prints a document of `pages` empty pages; `atStart` and `beforeEnd`
+    // play the user-interface library's part after the start and before the
+    // end of the document. The job at the port, read back; any problem of the
+    // stream fails the test.
+    jobreader::JobFile Print(const char16_t* title, int pages = 1,
+                             const std::function<void(HDC)>& beforeEnd = nullptr,
+                             const jobreader::ReadOptions& options = {}) {
         HDC dc = CreateDCW(nullptr, kPrinter, nullptr, devmode->Public());
         EXPECT_NE(dc, nullptr);
         if (!dc) return {};
         DOCINFOW info = {sizeof info, title, nullptr, nullptr, 0};
         EXPECT_GT(StartDocW(dc, &info), 0);
+        if (atStart) atStart(dc);
         for (int p = 0; p < pages; ++p) {
             EXPECT_EQ(StartPage(dc), 1);
             EXPECT_EQ(EndPage(dc), 1);
         }
+        if (beforeEnd) beforeEnd(dc);
         EXPECT_EQ(EndDoc(dc), 1);
         DeleteDC(dc);
-        return Lines(w32test::PortBytes(kPrinter));
+        bytes = w32test::PortBytes(kPrinter);
+        jobreader::JobFile file = jobreader::ReadJob(bytes, options);
+        EXPECT_TRUE(file.problems.empty()) << jobreader::Listing(file);
+        return file;
     }
 
     static std::vector<std::string> Starting(const std::vector<std::string>& lines,
@@ -51,44 +107,162 @@ class PjlJob : public ::testing::Test {
         return found;
     }
 
+    // The header's items after its PJL lines (the page-language job start).
+    static std::vector<std::string> HeaderCommands(const jobreader::Job& job) {
+        std::vector<std::string> texts;
+        for (const jobreader::Item& item : job.header)
+            if (item.kind == jobreader::ItemKind::Command) texts.push_back(item.text);
+        return texts;
+    }
+
     std::unique_ptr<entrytest::PrinterMachine> machine;
     std::unique_ptr<JobDevmode> devmode;
+    std::function<void(HDC)> atStart;
+    std::string bytes;
 };
 
-TEST_F(PjlJob, OneHeaderBeforeThePagesOfTheDocument) {
+// A document printed with the driver's defaults: the opening sequence, every
+// PJL line in order, "ini", the pages; without the trailer's enable the job
+// ends after the last page.
+TEST_F(PjlJob, DefaultJobHeaderInOrder) {
+    atStart = [](HDC dc) { // the user name the user-interface library pushes
+        std::memcpy(PdevOf(dc)->jobState.userName, u"hanako", sizeof u"hanako");
+    };
+    jobreader::JobFile file = Print(u"Quarterly report", 2);
+    ASSERT_EQ(file.jobs.size(), 1u);
+    const jobreader::Job& job = file.jobs[0];
+    ASSERT_FALSE(job.header.empty());
+    EXPECT_EQ(job.header[0].kind, jobreader::ItemKind::Uel);
+    EXPECT_EQ(job.header[0].offset, 0u);
+    EXPECT_EQ(bytes.compare(0, 10, "\x1b%-12345X@"), 0) << "no line feed after the opening sequence";
+    EXPECT_EQ(jobreader::PjlLines(job), DefaultHeader("Quarterly report", "hanako"));
+    EXPECT_EQ(HeaderCommands(job), std::vector<std::string>{"ini 600 1 S"});
+    EXPECT_EQ(job.header.back().text, "ini 600 1 S") << "nothing between the language switch and ini";
+    ASSERT_EQ(job.pages.size(), 2u);
+    for (const jobreader::Page& page : job.pages) {
+        EXPECT_TRUE(page.ejected);
+        for (const jobreader::Item& item : page.items)
+            EXPECT_NE(item.kind, jobreader::ItemKind::Pjl) << "PJL inside a page";
+    }
+    EXPECT_TRUE(job.trailer.empty()) << "no closing sequence without the trailer's enable";
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\x1b'), 1);
+}
+
+// With the trailer enabled at the end of the document (what the user-
+// interface library's escape does) the job ends with the closing sequence,
+// and nothing follows it.
+TEST_F(PjlJob, TrailerWithItsEnable) {
+    jobreader::JobFile file = Print(u"Closed", 1, [](HDC dc) { PdevOf(dc)->jobState.trailerEnabled = 1; });
+    ASSERT_EQ(file.jobs.size(), 1u);
+    const jobreader::Job& job = file.jobs[0];
+    ASSERT_EQ(job.trailer.size(), 1u);
+    EXPECT_EQ(job.trailer[0].kind, jobreader::ItemKind::Uel);
+    EXPECT_EQ(job.trailer[0].offset + 9, bytes.size()) << "no line feed or PJL line after the sequence";
+    EXPECT_EQ(job.pages.size(), 1u);
+}
+
+// Raster and vector documents share the job framing: one header with the
+// same PJL lines, each sheet opened by its page set-up and ejected by "prn".
+// With 4-up, vector mode collects four pages on a sheet and ends the last
+// sheet at the end of the document; raster mode ejects every page, while the
+// page set-up still comes only with the first page of each group of four.
+TEST_F(PjlJob, RasterAndVectorFraming) {
+    struct Case {
+        const char* what;
+        BYTE mode;
+        BYTE fourUp;
+        size_t sheets;     // of six pages
+        size_t setUpEvery; // sheets from one page set-up to the next
+    };
+    const Case kCases[] = {
+        {"vector", 2, 0, 6, 1},
+        {"raster", 1, 0, 6, 1},
+        {"vector 4-up", 2, 1, 2, 1},
+        {"raster 4-up", 1, 1, 6, 4},
+    };
+    std::vector<std::string> plainSheet;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        machine = std::make_unique<entrytest::PrinterMachine>();
+        devmode = std::make_unique<JobDevmode>(machine->printer);
+        (*devmode)->lpGraphicsMode = c.mode;
+        if (c.fourUp) {
+            (*devmode)->Layout_Check = 1;
+            (*devmode)->lpLayout = 4;
+        }
+        jobreader::JobFile file = Print(u"Framing", 6);
+        ASSERT_EQ(file.jobs.size(), 1u);
+        const jobreader::Job& job = file.jobs[0];
+        EXPECT_EQ(jobreader::PjlLines(job), DefaultHeader("Framing"));
+        EXPECT_EQ(HeaderCommands(job), std::vector<std::string>{"ini 600 1 S"});
+        ASSERT_EQ(job.pages.size(), c.sheets);
+        for (size_t i = 0; i < job.pages.size(); ++i) {
+            const jobreader::Page& page = job.pages[i];
+            EXPECT_TRUE(page.ejected) << i;
+            std::vector<std::string> commands = jobreader::CommandTexts(page);
+            ASSERT_FALSE(commands.empty()) << i;
+            EXPECT_EQ(commands.back(), "prn") << i;
+            if (i % c.setUpEvery != 0) {
+                EXPECT_EQ(commands, std::vector<std::string>{"prn"}) << i;
+                continue;
+            }
+            if (plainSheet.empty()) plainSheet = commands;
+            EXPECT_EQ(commands, plainSheet)
+                << "sheet " << i << ": an empty sheet is framed alike in both modes";
+        }
+        EXPECT_TRUE(job.trailer.empty());
+    }
+    ASSERT_FALSE(plainSheet.empty());
+    EXPECT_EQ(plainSheet.front().rfind("org ", 0), 0u) << plainSheet.front();
+}
+
+// A job without a document name is titled "DocName: NULL"; an over-long
+// title is cut to 128 bytes in the comment and 127 in the job name.
+TEST_F(PjlJob, MissingAndOverLongTitles) {
+    struct Case {
+        const char* what;
+        const char16_t* title;
+        std::string comment;
+        std::string jobName;
+    };
+    const std::u16string latin300(300, u'x');
+    const Case kCases[] = {
+        {"no name", nullptr, "DocName: NULL", "DocName: NULL"},
+        {"300 characters", latin300.c_str(), std::string(128, 'x'), std::string(127, 'x')},
+    };
+    for (const Case& c : kCases) {
+        machine = std::make_unique<entrytest::PrinterMachine>();
+        devmode = std::make_unique<JobDevmode>(machine->printer);
+        jobreader::JobFile file = Print(c.title);
+        ASSERT_EQ(file.jobs.size(), 1u) << c.what;
+        std::vector<std::string> lines = jobreader::PjlLines(file.jobs[0]);
+        EXPECT_EQ(Starting(lines, "@PJL COMMENT Title"),
+                  std::vector<std::string>{"@PJL COMMENT Title : " + c.comment + " ;"})
+            << c.what;
+        EXPECT_EQ(Starting(lines, "@PJL SET JOBNAME"),
+                  std::vector<std::string>{"@PJL SET JOBNAME = \"" + c.jobName + "\""})
+            << c.what;
+    }
+}
+
+TEST_F(PjlJob, CopiesAndPageLanguageReachTheHeader) {
     (*devmode)->PublicMirror.dmCopies = 3;
     (*devmode)->dmPublic.dmCopies = 3;
-    std::vector<std::string> lines = Print(u"Quarterly report", 2);
-    ASSERT_GE(lines.size(), 5u);
-    EXPECT_EQ(lines[0], "<UEL>");
-    EXPECT_EQ(lines[1], "@PJL");
-    EXPECT_EQ(lines[3], "@PJL COMMENT Title : Quarterly report ;");
-    EXPECT_EQ(Starting(lines, "@PJL SET JOBNAME"),
-              std::vector<std::string>{"@PJL SET JOBNAME = \"Quarterly report\""});
+    jobreader::JobFile file = Print(u"Copies");
+    ASSERT_EQ(file.jobs.size(), 1u);
+    std::vector<std::string> lines = jobreader::PjlLines(file.jobs[0]);
     EXPECT_EQ(Starting(lines, "@PJL SET COPIES"), std::vector<std::string>{"@PJL SET COPIES = 3"});
-    EXPECT_EQ(Starting(lines, "@PJL ENTER LANGUAGE"),
-              std::vector<std::string>{"@PJL ENTER LANGUAGE = TVPDL"});
-    EXPECT_EQ(Starting(lines, "ini "), std::vector<std::string>{"ini 600 3 S;"});
-    size_t enter = 0, ini = 0, lastPjl = 0;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].rfind("@PJL", 0) == 0) lastPjl = i;
-        if (lines[i].rfind("@PJL ENTER", 0) == 0) enter = i;
-        if (lines[i].rfind("ini ", 0) == 0) ini = i;
-    }
-    EXPECT_EQ(lastPjl, enter) << "no PJL line after the language switch";
-    EXPECT_EQ(ini, enter + 1);
+    EXPECT_EQ(HeaderCommands(file.jobs[0]), std::vector<std::string>{"ini 600 3 S"});
 }
 
 TEST_F(PjlJob, ATitleCannotAddCommandsToTheJob) {
-    std::vector<std::string> lines =
-        Print(u"a\"\n@PJL SET COPIES = 99\r\n\x1b%-12345X@PJL ENTER LANGUAGE = PCL");
-    EXPECT_EQ(Starting(lines, "@PJL SET JOBNAME"),
-              std::vector<std::string>{
-                  "@PJL SET JOBNAME = \"a' @PJL SET COPIES = 99   %-12345X@PJL ENTER LANGUAGE = PCL\""});
-    EXPECT_EQ(Starting(lines, "@PJL SET COPIES"), std::vector<std::string>{"@PJL SET COPIES = 1"});
-    EXPECT_EQ(Starting(lines, "@PJL ENTER LANGUAGE"),
-              std::vector<std::string>{"@PJL ENTER LANGUAGE = TVPDL"});
-    EXPECT_EQ(Starting(lines, "<UEL>").size(), 1u + (lines.back() == "<UEL>" ? 1u : 0u));
+    jobreader::JobFile file = Print(u"a\"\n@PJL SET COPIES = 99\r\n\x1b%-12345X@PJL ENTER LANGUAGE = PCL");
+    ASSERT_EQ(file.jobs.size(), 1u);
+    std::vector<std::string> lines = jobreader::PjlLines(file.jobs[0]);
+    const std::string safe = "a' @PJL SET COPIES = 99   %-12345X@PJL ENTER LANGUAGE = PCL";
+    std::vector<std::string> expected = DefaultHeader(safe);
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\x1b'), 1);
 }
 
 TEST_F(PjlJob, ADocumentThatCreatesAFormHasNoJobWrapper) {
@@ -98,9 +272,14 @@ TEST_F(PjlJob, ADocumentThatCreatesAFormHasNoJobWrapper) {
     const std::u16string form = std::u16string(folder) + u"form.vfo";
     std::memset((*devmode)->szOverlayFile, 0, sizeof(*devmode)->szOverlayFile);
     std::memcpy((*devmode)->szOverlayFile, form.c_str(), (form.size() + 1) * sizeof(WCHAR));
-    std::vector<std::string> lines = Print(u"Form");
-    EXPECT_TRUE(Starting(lines, "@PJL").empty());
-    EXPECT_TRUE(Starting(lines, "<UEL>").empty());
+    jobreader::JobFile file = Print(
+        u"Form", 1, [](HDC dc) { PdevOf(dc)->jobState.trailerEnabled = 1; }, jobreader::ReadOptions{true});
+    for (const jobreader::Job& job : file.jobs) {
+        EXPECT_TRUE(job.header.empty());
+        EXPECT_TRUE(job.trailer.empty());
+    }
+    EXPECT_EQ(bytes.find('\x1b'), std::string::npos);
+    EXPECT_EQ(bytes.find("@PJL"), std::string::npos);
 }
 
 } // namespace

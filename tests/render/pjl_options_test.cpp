@@ -440,6 +440,43 @@ TEST_F(PjlOptions, FaxDestinationRangeAndTextBounds) {
               std::vector<std::string>{"@PJL SET COPIES = 1"});
 }
 
+// Raw 8-bit values (a destination's fax number) are kept inside their line:
+// a lead byte takes the next byte with it only when that byte can follow it,
+// so a lead byte cannot hide a line feed or a quote.
+TEST(PjlText, LeadBytesCannotHideControlBytes) {
+    struct Case {
+        const char* what;
+        std::string field;
+        int maxBytes;
+        std::string text;
+    };
+    const std::string ka = "\x83\x41"; // a double-byte character
+    const Case kCases[] = {
+        {"lead byte before a line feed", "1\x81\n@PJL", 43, "1  @PJL"},
+        {"lead byte before a quote", "\x81\"x", 43, " 'x"},
+        {"lead byte before a control byte", "\x9F\x1b", 43, "  "},
+        {"lead byte at the end", "12\x81", 43, "12"},
+        {"pair across the bound", "1" + ka + ka, 4, "1" + ka},
+        {"pairs kept whole", ka + "\x81\x40", 43, ka + "\x81\x40"},
+    };
+    for (const Case& c : kCases) {
+        char text[64] = {};
+        EXPECT_EQ(PjlTextFromAnsi(text, c.field.data(), static_cast<int>(c.field.size()), c.maxBytes),
+                  static_cast<int>(c.text.size()))
+            << c.what;
+        EXPECT_EQ(std::string(text), c.text) << c.what;
+    }
+}
+
+TEST_F(PjlOptions, AFaxNumberCannotEndItsLine) {
+    MakeFaxJob({"03\x81\n@PJL SET COPIES = 99\x81\""});
+    Options();
+    EXPECT_EQ(LinesStartingWith(captured, "@PJL SET PCFAXNUM"),
+              std::vector<std::string>{"@PJL SET PCFAXNUM = \"03  @PJL SET COPIES = 99 ',0,0,0\""});
+    EXPECT_EQ(LinesStartingWith(captured, "@PJL SET COPIES"),
+              std::vector<std::string>{"@PJL SET COPIES = 1"});
+}
+
 // Rows the table switches off still write their lines when called.
 TEST_F(PjlOptions, SwitchedOffRowsWorkWhenCalled) {
     struct Case {
@@ -543,6 +580,64 @@ TEST_F(PjlOptions, SwitchedOffRowsWorkWhenCalled) {
          [](PjlOptions& t) { t.dm().lpOutputPaper = 8201; },
          SetOptionWideMode,
          {"@PJL SET WIDEMODE  = ON"}},
+        {"illegal density",
+         [](PjlOptions& t) { t.dm().Density = 3; },
+         SetOptionDensity,
+         {"@PJL COMMENT Error (DENSITY):Recieved illegal value. DENSITY was not set."}},
+        {"illegal punch side",
+         [](PjlOptions& t) {
+             t.dm().POD_Check = 1;
+             t.dm().POD_Punch_Check = 1;
+             t.dm().lpPunch = 4;
+         },
+         SetOptionPunch,
+         {"@PJL COMMENT Error (Punch):Recieved illegal value. PUNCH was not set."}},
+        {"illegal punch holes",
+         [](PjlOptions& t) {
+             t.dm().Layout_Check2 = 1;
+             t.dm().Punch_Check = 1;
+             t.dm().lpPunchHoles = 5;
+         },
+         SetOptionPunchHoles,
+         {"@PJL COMMENT Error (Punch):Recieved illegal value. PUNCHHOLES was not set."}},
+        {"illegal finishing",
+         [](PjlOptions& t) {
+             t.dm().Layout_Check2 = 1;
+             t.dm().Set_CenterFinish_Check = 1;
+             t.dm().lpCenterFinish = 8;
+         },
+         SetOptionFinishing,
+         {"@PJL COMMENT Error (Finishing):Recieved illegal value. "}},
+        {"illegal wait",
+         [](PjlOptions& t) {
+             t.dm().POD_Check = 1;
+             t.dm().WaitMode_Check = 1;
+             t.dm().lpWaitMode = 3;
+         },
+         SetOptionWait,
+         {"@PJL COMMENT Error (Wait):Recieved illegal value. WAIT was not set."}},
+        {"illegal smoothing",
+         [](PjlOptions& t) { t.dm().lpSmoothing = 5; },
+         SetOptionSmoothing,
+         {"@PJL COMMENT Error (SMOOTHING):Recieved illegal value. SMOOTHING was not set."}},
+        {"illegal output order",
+         [](PjlOptions& t) {
+             t.dm().lpOutputTray = 1;
+             t.dm().lpOutputOrder = 3;
+         },
+         SetOptionOutputMode,
+         {"@PJL COMMENT Error (OUTPUTMODE):Recieved illegal value. OUTPUTMODE was not set."}},
+        {"user ID and hold key of 22 bytes are written whole",
+         [](PjlOptions& t) {
+             t.dm().lpOutputMethod = 2;
+             t.job().privateHoldEnable = 1;
+             t.SetUserId(std::u16string(11, u'ア'));
+             t.SetPassword(std::u16string(11, u'イ'));
+         },
+         SetOptionOutputMethod,
+         {"@PJL SET USERID = " + Ansi(std::u16string(11, u'ア')), "@PJL SET HOLD = ON",
+          "@PJL SET HOLDTYPE = PRIVATE", "@PJL SET HOLDKEY = " + Ansi(std::u16string(11, u'イ')),
+          "@PJL SET HOLDLOC = ENGINE"}},
     };
     for (const Case& c : kCases) {
         Restart();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "render/customnt/tvddigfx/pdev.h"
 #include "render/output/output_channel.h"
 #include "tests/render/support/driver_fixture.h"
+#include "tools/jobreader/jobreader.h"
 
 namespace {
 
@@ -28,7 +30,8 @@ using entrytest::JobDevmode;
 using entrytest::kPrinter;
 
 constexpr int kClipToPath = 4097;
-const std::string kClipCommands = "cpp 3 3 e;\nphd 3;\n";
+// The clip-to-path escape (mode 2) defines clip path 3.
+const std::string kClipCommands = "cpp 3 3 e;\n";
 
 int Count(const std::string& text, const std::string& what) {
     int n = 0;
@@ -181,6 +184,54 @@ TEST_F(PrintFlow, SheetFramingOfRasterAndVectorPages) {
     }
 }
 
+// The same framing read back from the printer's port: a 4-up document of six
+// pages is six ejected pages in raster mode and two sheets in vector mode;
+// in both modes the page set-up opens only the pages that begin a sheet.
+TEST_F(PrintFlow, SheetFramingReachesThePortAsTheModeSays) {
+    struct Case {
+        BYTE mode;
+        short color;
+        std::vector<bool> setUp; // per ejected page: opened by the page set-up
+    } cases[] = {
+        {2, 1, {true, true}},
+        {1, 1, {true, false, false, false, true, false}},
+        {1, 2, {true, false, false, false, true, false}}, // banded
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " colour " << c.color);
+        (*devmode)->lpGraphicsMode = c.mode;
+        (*devmode)->dmPublic.dmColor = c.color;
+        (*devmode)->Layout_Check = 1;
+        (*devmode)->lpLayout = 4;
+        HDC dc = Open();
+        ASSERT_NE(dc, nullptr);
+        ASSERT_GT(StartDocument(dc, u"Six pages"), 0);
+        for (int page = 0; page < 6; ++page) {
+            ASSERT_EQ(StartPage(dc), 1);
+            ASSERT_EQ(EndPage(dc), 1);
+        }
+        ASSERT_EQ(EndDoc(dc), 1);
+        DeleteDC(dc);
+
+        const jobreader::JobFile file = jobreader::ReadJob(w32test::PortBytes(kPrinter));
+        const std::string listing = jobreader::Listing(file);
+        EXPECT_TRUE(file.problems.empty()) << listing;
+        ASSERT_EQ(file.jobs.size(), 1u) << listing;
+        const jobreader::Job& job = file.jobs[0];
+        ASSERT_FALSE(job.header.empty());
+        EXPECT_EQ(job.header.front().kind, jobreader::ItemKind::Uel);
+        EXPECT_EQ(job.header.back().name, "ini") << listing;
+        ASSERT_EQ(job.pages.size(), c.setUp.size()) << listing;
+        for (size_t i = 0; i < job.pages.size(); ++i) {
+            const std::vector<std::string> commands = jobreader::CommandTexts(job.pages[i]);
+            EXPECT_TRUE(job.pages[i].ejected) << "page " << i + 1;
+            ASSERT_FALSE(commands.empty());
+            EXPECT_EQ(commands.back(), "prn") << "page " << i + 1;
+            EXPECT_EQ(commands.size() > 1, c.setUp[i]) << "page " << i + 1 << "\n" << listing;
+        }
+    }
+}
+
 TEST_F(PrintFlow, OutputFailureIsReported) {
     (*devmode)->lpGraphicsMode = 2;
     HDC dc = Open();
@@ -215,25 +266,49 @@ TEST_F(PrintFlow, AbortedDocumentLeavesTheDcReady) {
     DeleteDC(dc);
 }
 
+// A DEVMODE changed before the first page or between pages: the document goes
+// on as one job on the new PDEV, its header written once.
 TEST_F(PrintFlow, ResetDcInsideTheDocumentKeepsOneJob) {
-    (*devmode)->lpGraphicsMode = 2;
-    HDC dc = Open();
-    ASSERT_GT(StartDocument(dc, u"Mixed"), 0);
-    ASSERT_EQ(StartPage(dc), 1);
-    EXPECT_EQ(ClipToPath(dc), 1);
-    ASSERT_EQ(EndPage(dc), 1);
-    (*devmode)->dmPublic.dmOrientation = 2;
-    ASSERT_EQ(ResetDCW(dc, devmode->Public()), dc);
-    PDEV* p = PdevOf(dc);
-    EXPECT_NE(p->flags & PDEV_RESET, 0u);
-    ASSERT_EQ(StartPage(dc), 1);
-    EXPECT_EQ(p->pageCounter, 2u);
-    EXPECT_EQ(ClipToPath(dc), 1);
-    ASSERT_EQ(EndPage(dc), 1);
-    ASSERT_EQ(EndDoc(dc), 1);
-    DeleteDC(dc);
-    EXPECT_EQ(w32test::Jobs(kPrinter).size(), 1u);
-    EXPECT_EQ(Count(w32test::PortBytes(kPrinter), kClipCommands), 2);
+    for (int resetBeforePage : {1, 2}) {
+        SCOPED_TRACE(resetBeforePage);
+        (*devmode)->lpGraphicsMode = 2;
+        (*devmode)->dmPublic.dmOrientation = 1;
+        HDC dc = Open();
+        ASSERT_GT(StartDocument(dc, u"Mixed"), 0);
+        for (int page = 1; page <= 2; ++page) {
+            if (page == resetBeforePage) {
+                (*devmode)->dmPublic.dmOrientation = 2;
+                ASSERT_EQ(ResetDCW(dc, devmode->Public()), dc);
+                PDEV* p = PdevOf(dc);
+                EXPECT_EQ(p->flags & (PDEV_DOCUMENT_STARTED | PDEV_RESET | PDEV_OUTPUT_OPEN),
+                          PDEV_DOCUMENT_STARTED | PDEV_RESET | PDEV_OUTPUT_OPEN);
+                EXPECT_EQ(p->pageCounter, DWORD(page - 1));
+                EXPECT_EQ(std::u16string(p->documentName), u"Mixed");
+            }
+            ASSERT_EQ(StartPage(dc), 1);
+            EXPECT_EQ(PdevOf(dc)->pageCounter, DWORD(page));
+            EXPECT_EQ(ClipToPath(dc), 1);
+            ASSERT_EQ(EndPage(dc), 1);
+        }
+        ASSERT_EQ(EndDoc(dc), 1);
+        EXPECT_EQ(PdevOf(dc)->flags & (PDEV_DOCUMENT_STARTED | PDEV_RESET | PDEV_OUTPUT_OPEN), 0u);
+        DeleteDC(dc);
+        auto jobs = w32test::Jobs(kPrinter);
+        ASSERT_EQ(jobs.size(), size_t(resetBeforePage));
+        EXPECT_EQ(jobs.back().state, w32test::PrintJob::State::Printed);
+
+        const jobreader::JobFile file = jobreader::ReadJob(w32test::PortBytes(kPrinter));
+        const std::string listing = jobreader::Listing(file);
+        EXPECT_TRUE(file.problems.empty()) << listing;
+        ASSERT_EQ(file.jobs.size(), 1u) << listing;
+        EXPECT_EQ(jobreader::PageCount(file), 2) << listing;
+        const std::vector<std::string> pjl = jobreader::PjlLines(file.jobs[0]);
+        EXPECT_EQ(std::count(pjl.begin(), pjl.end(), "@PJL ENTER LANGUAGE = TVPDL"), 1) << listing;
+        for (const jobreader::Page& page : file.jobs[0].pages) {
+            const std::vector<std::string> commands = jobreader::CommandTexts(page);
+            EXPECT_EQ(std::count(commands.begin(), commands.end(), "cpp 3 3 e"), 1) << listing;
+        }
+    }
 }
 
 // A form file takes the first sheet of its document only; the next document
@@ -304,6 +379,55 @@ TEST_F(PrintFlow, PrintingWithAFormEmbedsItOnceAndCallsItPerSheet) {
         EXPECT_EQ(Count(port, "mcx 1;\n"), 2);
         EXPECT_LT(port.find("!>;\n"), port.find("mcx 1;\n"));
     }
+}
+
+// The engine's calls when an application resets its DC, as the test graphics
+// library logs them: inside a document the new PDEV gets the document started
+// again once its surface is there; between documents it gets no document.
+TEST(ResetDc, TheEngineStartsTheDocumentAgainOnTheNewPdev) {
+    w32test::StartMachine();
+    DRIVER_INFO_2W di{};
+    di.cVersion = 3;
+    di.pName = const_cast<LPWSTR>(u"QR Test Graphics");
+    di.pEnvironment = const_cast<LPWSTR>(u"Windows NT x86");
+    di.pDriverPath = const_cast<LPWSTR>(u"TESTGFX.DLL");
+    di.pDataFile = const_cast<LPWSTR>(u"TESTGFX.DLL");
+    di.pConfigFile = const_cast<LPWSTR>(u"");
+    ASSERT_TRUE(AddPrinterDriverW(nullptr, 2, reinterpret_cast<LPBYTE>(&di)));
+    PRINTER_INFO_2W pi{};
+    pi.pPrinterName = const_cast<LPWSTR>(u"Test");
+    pi.pPortName = const_cast<LPWSTR>(w32test::kQrPort);
+    pi.pDriverName = const_cast<LPWSTR>(u"QR Test Graphics");
+    pi.pPrintProcessor = const_cast<LPWSTR>(u"WinPrint");
+    HANDLE printer = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+    ASSERT_NE(printer, nullptr);
+    ClosePrinter(printer);
+    HMODULE lib = LoadLibraryW((w32test::DriverDirectory() + u"TESTGFX.DLL").c_str());
+    ASSERT_NE(lib, nullptr);
+    auto takeLog = reinterpret_cast<const char* (*)()>(GetProcAddress(lib, "TestGfxTakeLog"));
+    ASSERT_NE(takeLog, nullptr);
+
+    DEVMODEW dm{};
+    dm.dmSize = sizeof dm;
+    HDC dc = CreateDCW(nullptr, u"Test", nullptr, &dm);
+    ASSERT_NE(dc, nullptr);
+    const std::string reset =
+        "EnablePDEV\nResetPDEV\nDisableSurface\nDisablePDEV\nCompletePDEV\nEnableSurface\n";
+    takeLog();
+    ASSERT_EQ(ResetDCW(dc, &dm), dc);
+    EXPECT_EQ(std::string(takeLog()), reset) << "between documents";
+    DOCINFOW info = {sizeof info, u"Doc", nullptr, nullptr, 0};
+    int job = StartDocW(dc, &info);
+    ASSERT_GT(job, 0);
+    ASSERT_EQ(StartPage(dc), 1);
+    ASSERT_EQ(EndPage(dc), 1);
+    takeLog();
+    ASSERT_EQ(ResetDCW(dc, &dm), dc);
+    EXPECT_EQ(std::string(takeLog()), reset + "StartDoc Doc " + std::to_string(job) + "\n")
+        << "inside a document";
+    ASSERT_EQ(EndDoc(dc), 1);
+    EXPECT_TRUE(DeleteDC(dc));
+    FreeLibrary(lib);
 }
 
 // The drawing calls through the DDI table.

@@ -24,6 +24,19 @@ void LockedFree(void* p) {
     GlobalFree(handle);
 }
 
+// Unlinks the block at address from pool; false when pool holds no such block.
+bool Unlink(BLOCK_POOL* pool, void* address) {
+    void** previousLink = &pool->newest;
+    for (void* cur = pool->newest; cur; cur = *LinkOf(cur)) {
+        if (cur == address) {
+            *previousLink = *LinkOf(cur);
+            return true;
+        }
+        previousLink = LinkOf(cur);
+    }
+    return false;
+}
+
 } // namespace
 
 BLOCK_POOL* PoolCreate() {
@@ -42,15 +55,15 @@ void* PoolAlloc(BLOCK_POOL* pool, DWORD size) {
 
 void PoolFree(BLOCK_POOL* pool, void* address) {
     if (!pool || !address) return;
-    void** previousLink = &pool->newest;
-    for (void* cur = pool->newest; cur; cur = *LinkOf(cur)) {
-        if (cur == address) {
-            *previousLink = *LinkOf(cur);
-            LockedFree(LinkOf(cur));
-            return;
-        }
-        previousLink = LinkOf(cur);
-    }
+    if (Unlink(pool, address)) LockedFree(LinkOf(address));
+}
+
+BOOL PoolMove(BLOCK_POOL* from, BLOCK_POOL* to, void* address) {
+    if (!from || !to || !address) return FALSE;
+    if (!Unlink(from, address)) return FALSE;
+    *LinkOf(address) = to->newest;
+    to->newest = address;
+    return TRUE;
 }
 
 void PoolDestroy(BLOCK_POOL* pool) {

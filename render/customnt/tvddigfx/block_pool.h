@@ -1,7 +1,11 @@
 // Block pool: the memory of one PDEV. Every block is zero-filled, locked
 // moveable global memory with a four-byte link in front of the caller's
 // bytes; the pool handle holds the newest block, each block the one taken
-// before it. Destroying the pool frees the PDEV and everything taken for it.
+// before it. Everything a PDEV allocates for itself and its jobs (the PDEV,
+// its document name, the writers' caches, the output channel with its page
+// store, the job's buffers) comes from its pool; destroying the pool frees
+// the PDEV and all of it. A job that moves on to a reset PDEV takes its
+// blocks along with PoolMove.
 #pragma once
 
 #include <w32/windows.h>
@@ -22,6 +26,12 @@ void* PoolAlloc(BLOCK_POOL* pool, DWORD size);
 // Frees the block whose caller address is address. A null pool, an empty pool,
 // a null address or one that no block of the pool owns change nothing.
 void PoolFree(BLOCK_POOL* pool, void* address);
+
+// Moves the block whose caller address is address from one pool to the
+// other without copying it; it becomes the newest block of to. FALSE, with
+// nothing changed, for a null pool, a null address or one that no block of
+// from owns.
+BOOL PoolMove(BLOCK_POOL* from, BLOCK_POOL* to, void* address);
 
 // Frees every block from the newest to the oldest, then the handle. pool must
 // not be null.

@@ -81,6 +81,9 @@ HSURF GfxEnableSurface(DHPDEV dhpdev) {
         LONG area[4];
         memcpy(area, dm.PaperPrintAreaDots, sizeof area);
         SIZEL size = {area[2] - area[0], area[3] - area[1]};
+        // The surface has the logical page's orientation, as the GDIINFO
+        // reports it, whatever the drawing mode.
+        if (pdev->pageOrientation == 2) size = SIZEL{size.cy, size.cx};
         HSURF surface = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(pdev), size, BMF_1BPP);
         if (!surface) {
             DebugFailed(kSource, __LINE__, "EngCreateDeviceSurface");

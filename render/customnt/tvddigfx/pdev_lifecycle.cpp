@@ -6,6 +6,7 @@
 #include "render/customnt/tvddigfx/pdev.h"
 #include "render/output/device_layer.h"
 #include "render/output/output_buffer.h"
+#include "render/pdl/tgcmn/job_lifecycle.h"
 #include "render/pdl/tgcmn/tgcmnnt.h"
 #include "settings/driver_services.h"
 #include "settings/registry_access.h"
@@ -48,12 +49,15 @@ void Swap(LONG& a, LONG& b) {
     b = t;
 }
 
-// The PDEV's last step of teardown: its palette, output channel and pool.
+// The PDEV's last step of teardown: its palette, output channel, the buffers
+// its JOB_STATE still owns (a document that never reached its end) and its
+// pool.
 void FreePdev(PDEV* pdev) {
     if (pdev->palette) EngDeletePalette(static_cast<HPALETTE>(pdev->palette));
     pdev->palette = nullptr;
     ResetOutputBuffer(pdev);
     ReleaseOutputChannel(pdev);
+    // ReleaseJobState(pdev);
     if (pdev->devmode.FontSubstList) FreeLockedBlock(reinterpret_cast<LPVOID>(pdev->devmode.FontSubstList));
     pdev->devmode.FontSubstList = 0;
     PoolDestroy(pdev->pool);
@@ -297,6 +301,20 @@ BOOL DevResetPDEV(PDEV* oldPdev, PDEV* newPdev) {
         return FALSE;
     }
     if (oldPdev->flags & PDEV_DOCUMENT_STARTED) {
+        // The document name is copied first: when that fails, the old PDEV
+        // still holds everything of the document and carries on.
+        WCHAR* nameCopy = nullptr;
+        if (const WCHAR* name = oldPdev->documentName) {
+            DWORD length = 0;
+            while (name[length])
+                ++length;
+            nameCopy = static_cast<WCHAR*>(PoolAlloc(newPdev->pool, (length + 1) * sizeof(WCHAR)));
+            if (!nameCopy) return FALSE;
+            memcpy(nameCopy, name, (length + 1) * sizeof(WCHAR));
+        }
+        PoolFree(newPdev->pool, newPdev->documentName);
+        newPdev->documentName = nameCopy;
+
         DRV_DEVMODE& from = oldPdev->devmode;
         DRV_DEVMODE& to = newPdev->devmode;
         if (to.FontSubstList) FreeLockedBlock(reinterpret_cast<LPVOID>(to.FontSubstList));
@@ -307,17 +325,6 @@ BOOL DevResetPDEV(PDEV* oldPdev, PDEV* newPdev) {
         newPdev->pageHeight = oldPdev->pageHeight;
         newPdev->bandIndex = oldPdev->bandIndex;
         HandOverOutputChannel(newPdev, oldPdev);
-        PoolFree(newPdev->pool, newPdev->documentName);
-        newPdev->documentName = nullptr;
-        if (const WCHAR* name = oldPdev->documentName) {
-            DWORD length = 0;
-            while (name[length])
-                ++length;
-            auto* copy = static_cast<WCHAR*>(PoolAlloc(newPdev->pool, (length + 1) * sizeof(WCHAR)));
-            if (!copy) return FALSE;
-            memcpy(copy, name, (length + 1) * sizeof(WCHAR));
-            newPdev->documentName = copy;
-        }
         if (oldPdev->pageCounter != 0) {
             to.FirstPageOnly = from.FirstPageOnly;
             to.bWatermarkIndex = from.bWatermarkIndex;

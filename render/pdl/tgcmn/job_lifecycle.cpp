@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "render/customnt/tvddigfx/pdev.h"
-#include "render/output/locked_memory.h"
 #include "render/pdl/tgcmn/command_state.h"
 #include "render/pdl/tgcmn/job_lifecycle.h"
 #include "render/pdl/tgcmn/job_links.h"
@@ -32,8 +31,17 @@ void ReleaseLeftovers(PDEV* pdev, JOB_STATE* job) {
     if (job->faxCaptureBuffer) FaxCaptureFree(pdev);
     if (job->capturedContent.buffer || job->capturedContent.entries) FreeCapturedContent(pdev);
     if (job->sheetPlan.plan) FreeSheetPlan(pdev);
-    FreeLocked(job->insertedSheets);
+    PoolFree(pdev->pool, job->insertedSheets);
     job->insertedSheets = nullptr;
+}
+
+// The blocks of the job's buffers go from the old PDEV's pool into the new
+// one's with the state (a block of no pool of the old PDEV stays where it is).
+void MoveJobBuffers(PDEV* newPdev, PDEV* oldPdev, JOB_STATE* job) {
+    void* const buffers[] = {job->pageBuffer,     job->faxCaptureBuffer,       job->insertedSheets,
+                             job->sheetPlan.plan, job->capturedContent.buffer, job->capturedContent.entries};
+    for (void* buffer : buffers)
+        if (buffer) PoolMove(oldPdev->pool, newPdev->pool, buffer);
 }
 
 } // namespace
@@ -75,7 +83,7 @@ void InitJobState(PDEV* pdev) {
     job->sheetPlan = SHEET_PLAN_STATE{};
     job->sheetPlanPosition = 1;
     job->contentCapture = 0;
-    job->insertedSheets = static_cast<BYTE*>(AllocLockedZero(kInsertedSheetTableSize));
+    job->insertedSheets = static_cast<BYTE*>(PoolAlloc(pdev->pool, kInsertedSheetTableSize));
     job->insertedSheetCount = 0;
     memset(job->insertedSheetListValues, 0, sizeof job->insertedSheetListValues);
     job->insertedSheetMode = 0;
@@ -113,7 +121,7 @@ void TeardownJobState(PDEV* pdev) {
     job->bufferedPageBlank = 0;
     job->bufferPageOpen = 0;
     FreePageBuffer(pdev);
-    FreeLocked(job->insertedSheets);
+    PoolFree(pdev->pool, job->insertedSheets);
     job->insertedSheets = nullptr;
 }
 
@@ -205,6 +213,7 @@ void CopyJobState(PDEV* newPdev, PDEV* oldPdev) {
     to->timerPrintTime = from->timerPrintTime;
 
     // The buffers changed owner: the old PDEV must not release them.
+    MoveJobBuffers(newPdev, oldPdev, to);
     from->pageBuffer = nullptr;
     from->pageBufferUsed = 0;
     from->faxCaptureBuffer = nullptr;

@@ -89,10 +89,16 @@ SHORT NativeDuplex(int sides, int binding) {
 
 // The change filter and the write. `record` holds the codes in the output
 // language's numbering: PCL compares them with the record last sent and
-// keeps them as the JOB_STATE's record. The commands are written from
-// `native` (the same values in the writer's own numbering) under the
-// filtered mask, so "pps", "ppt" and "ppd" name the job's paper, tray and
-// duplex in every output language.
+// keeps them as the JOB_STATE's record (which the page set-up escapes hand
+// out). The commands are written from `native` (the same page in the
+// writer's own numbering) under the filtered mask, so "pps", "ppt" and "ppd"
+// name the job's paper, tray and duplex in every output language. The
+// device numbers are no codes of the paper and tray tables: looked up there
+// they would name another page (PCL's A4 is 26, which no paper has, so
+// every PCL paper would print as "A4"; PCL XL's A3 is 5, the code of
+// Legal; PCL's first tray is 251, which falls back to "A"), the other
+// duplex edge (PCL's long edge is 1, the letter "S") or portrait for a
+// landscape page (PCL's landscape is 1).
 void ApplyMappedPageSetup(PDEV* pdev, const PAGE_SETUP_RECORD* record, const PAGE_SETUP_RECORD* native) {
     if (!pdev || !record || !native) return;
     PAGE_SETUP_RECORD out = *native;

@@ -65,7 +65,8 @@ void WriteSheetSetup(PDEV* pdev, const SHEET_ITEM* item);
 // unchanged. Writes nothing when PCL has nothing left to write. The page and
 // sheet set-ups keep their records in the output language's numbering and
 // write their commands in TVPDL's own (the same paper, tray and duplex in
-// every language).
+// every language); a record given here is compared and kept as it is and
+// its codes are written as TVPDL codes.
 void ApplyPageSetup(PDEV* pdev, const PAGE_SETUP_RECORD* record);
 // "htn" with the job's dither settings, for TVPDL only.
 void WriteHalftoneSetting(PDEV* pdev);

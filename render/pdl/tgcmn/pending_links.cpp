@@ -1,12 +1,12 @@
 // TEMPORARY: weak stand-ins for the routing targets and lifecycle links whose
-// owners (job-kind predicates and fax capture, blank-page buffer, sheet plan,
-// captured content) are not in this tree yet. Each does the plain part of its job; a real definition
-// anywhere in the library replaces it at link time. Delete this file once
-// every one of them has its real definition.
+// owners (blank-page suppression, fax capture, the sheet plan of inserted
+// sheets and its captured content) are not in this tree yet. Each does the
+// plain part of its job, with its buffers from the PDEV's pool; a real
+// definition anywhere in the library replaces it at link time. Delete this
+// file once every one of them has its real definition.
 #include <cstring>
 
 #include "render/customnt/tvddigfx/pdev.h"
-#include "render/output/locked_memory.h"
 #include "render/pdl/tgcmn/job_links.h"
 #include "render/pdl/tgcmn/output_links.h"
 
@@ -27,29 +27,38 @@ DWORD AppendBounded(BYTE* buffer, DWORD used, DWORD size, const void* bytes, DWO
 
 } // namespace
 
+// Fax capture: the job kind of the job's settings (1 fax, 2 print).
 __attribute__((weak)) BOOL IsFaxJob(PDEV* pdev) {
     return pdev->devmode.lpOutput == 1;
 }
 
+// Fax capture: a fax with a cover sheet, sent in batch files.
 __attribute__((weak)) BOOL IsFaxThroughFiles(PDEV* pdev) {
     return IsFaxJob(pdev) && pdev->devmode.CoverSheet == 1;
 }
 
+// Fax capture: the job has destinations to send to.
 __attribute__((weak)) BOOL HasFaxDestinations(PDEV* pdev) {
     return pdev->jobState.destinations.count != 0;
 }
 
+// Blank-page suppression: a buffered page's bytes held back in the page
+// buffer (no spill file here: what does not fit is dropped).
 __attribute__((weak)) void PageBufferWrite(PDEV* pdev, const void* bytes, DWORD count) {
     JOB_STATE& job = pdev->jobState;
     job.pageBufferUsed = AppendBounded(job.pageBuffer, job.pageBufferUsed, kPageBufferSize, bytes, count);
 }
 
+// Fax capture: the bytes of a fax with a cover sheet kept for its batch and
+// common files (what does not fit is dropped).
 __attribute__((weak)) void FaxCaptureWrite(PDEV* pdev, const void* bytes, DWORD count) {
     JOB_STATE& job = pdev->jobState;
     job.faxCaptureUsed =
         AppendBounded(job.faxCaptureBuffer, job.faxCaptureUsed, kFaxCaptureSize, bytes, count);
 }
 
+// Inserted sheets: output drawn for index-tab sheets kept in the captured
+// content until the sheets are written; 0 when it does not fit.
 __attribute__((weak)) int CaptureWrite(PDEV* pdev, const void* bytes, DWORD count) {
     CAPTURED_CONTENT_STORE& store = pdev->jobState.capturedContent;
     if (!store.buffer || !store.entries || count > kCaptureBufferSize - store.used) return 0;
@@ -57,19 +66,24 @@ __attribute__((weak)) int CaptureWrite(PDEV* pdev, const void* bytes, DWORD coun
     return 1;
 }
 
+// Blank-page suppression: the page buffer of a document that buffers pages.
 __attribute__((weak)) void AllocPageBuffer(PDEV* pdev) {
     JOB_STATE& job = pdev->jobState;
-    job.pageBuffer = job.blankPageBuffering ? static_cast<BYTE*>(AllocLockedZero(kPageBufferSize)) : nullptr;
+    job.pageBuffer =
+        job.blankPageBuffering ? static_cast<BYTE*>(PoolAlloc(pdev->pool, kPageBufferSize)) : nullptr;
     job.pageBufferUsed = 0;
 }
 
+// Blank-page suppression: the page buffer released.
 __attribute__((weak)) void FreePageBuffer(PDEV* pdev) {
     JOB_STATE& job = pdev->jobState;
-    FreeLocked(job.pageBuffer);
+    PoolFree(pdev->pool, job.pageBuffer);
     job.pageBuffer = nullptr;
     job.pageBufferUsed = 0;
 }
 
+// Fax capture: the fax part of the job state cleared at document start,
+// with the capture buffer of a fax with a cover sheet.
 __attribute__((weak)) void FaxCaptureInit(PDEV* pdev) {
     JOB_STATE& job = pdev->jobState;
     job.destinations.count = 0;
@@ -85,17 +99,20 @@ __attribute__((weak)) void FaxCaptureInit(PDEV* pdev) {
     job.batchEndDestination = 0;
     job.faxCaptureTarget = 0;
     job.faxCaptureBuffer =
-        IsFaxThroughFiles(pdev) ? static_cast<BYTE*>(AllocLockedZero(kFaxCaptureSize)) : nullptr;
+        IsFaxThroughFiles(pdev) ? static_cast<BYTE*>(PoolAlloc(pdev->pool, kFaxCaptureSize)) : nullptr;
     job.faxCaptureUsed = 0;
 }
 
+// Fax capture: the capture buffer released.
 __attribute__((weak)) void FaxCaptureFree(PDEV* pdev) {
     JOB_STATE& job = pdev->jobState;
-    FreeLocked(job.faxCaptureBuffer);
+    PoolFree(pdev->pool, job.faxCaptureBuffer);
     job.faxCaptureBuffer = nullptr;
     job.faxCaptureUsed = 0;
 }
 
+// Fax capture: the fax part of the job state carried to a reset PDEV (the
+// capture buffer changes owner).
 __attribute__((weak)) void FaxCopyState(PDEV* newPdev, PDEV* oldPdev) {
     JOB_STATE& to = newPdev->jobState;
     const JOB_STATE& from = oldPdev->jobState;
@@ -117,14 +134,18 @@ __attribute__((weak)) void FaxCopyState(PDEV* newPdev, PDEV* oldPdev) {
     to.faxCaptureUsed = from.faxCaptureUsed;
 }
 
+// Fax capture: the batch and common files sent at document end (nothing to
+// send here).
 __attribute__((weak)) int ReplayFaxFiles(PDEV*) {
     return 0;
 }
 
+// Inserted sheets: the sheet plan released.
 __attribute__((weak)) void FreeSheetPlan(PDEV* pdev) {
     pdev->jobState.sheetPlan = SHEET_PLAN_STATE{};
 }
 
+// Inserted sheets: the captured content released.
 __attribute__((weak)) void FreeCapturedContent(PDEV* pdev) {
     pdev->jobState.capturedContent = CAPTURED_CONTENT_STORE{};
 }

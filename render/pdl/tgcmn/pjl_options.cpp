@@ -108,12 +108,26 @@ int StoredPages(const DRV_DEVMODE& dm, int slot, SHORT* pages) {
 // ---------------------------------------------------------------------------
 // Text services.
 
+namespace {
+
+// A second byte of a double-byte character of code page 932.
+bool IsTrailByte(char c) {
+    BYTE b = static_cast<BYTE>(c);
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
+
+// text[i] and text[i + 1] form one double-byte character.
+bool IsPair(const char* text, int i) {
+    return IsDBCSLeadByte(static_cast<BYTE>(text[i])) && IsTrailByte(text[i + 1]);
+}
+
+} // namespace
+
 int CutAnsiText(char* text, int maxBytes) {
     if (maxBytes < 0) maxBytes = 0;
     int i = 0;
     while (text[i]) {
-        bool pair = IsDBCSLeadByte(static_cast<BYTE>(text[i])) && text[i + 1];
-        int width = pair ? 2 : 1;
+        int width = IsPair(text, i) ? 2 : 1;
         if (i + width > maxBytes) break;
         i += width;
     }
@@ -130,7 +144,11 @@ void MakePjlSafeText(char* text) {
                 text[i] = '\0';
                 return;
             }
-            i += 2;
+            if (IsPair(text, i)) {
+                i += 2;
+                continue;
+            }
+            text[i++] = ' '; // a lead byte before a byte that cannot follow it
             continue;
         }
         if (c == '"')
@@ -712,7 +730,6 @@ int SetOptionUserId(PDEV* pdev) {
     if (GetJobState(pdev)->privateHoldEnable != 1) return 0;
     char userId[PJL_SETTING_TEXT_SIZE];
     if (!GetUserIdText(&Settings(pdev), userId, sizeof userId)) return 0;
-    CutAnsiText(userId, kUserIdBytes);
     SetLine(pdev, "USERID", userId);
     return 1;
 }
@@ -720,7 +737,6 @@ int SetOptionUserId(PDEV* pdev) {
 int SetOptionHoldKey(PDEV* pdev) {
     char holdKey[PJL_SETTING_TEXT_SIZE];
     if (!GetHoldKeyText(&Settings(pdev), holdKey, sizeof holdKey)) return 0;
-    CutAnsiText(holdKey, kHoldKeyBytes);
     SetLine(pdev, "HOLDKEY", holdKey);
     return 1;
 }
@@ -792,7 +808,6 @@ int SetOptionOutputMethod(PDEV* pdev) {
     if (method < 1 || method > 5) return IllegalValue(pdev, "OutputMethod", "OUTPUTMETHOD");
     char holdKey[PJL_SETTING_TEXT_SIZE];
     bool hasKey = GetHoldKeyText(&dm, holdKey, sizeof holdKey) != 0;
-    CutAnsiText(holdKey, kHoldKeyBytes);
     switch (method) {
     case 2: // secure print
         if (job->privateHoldEnable != 1) break;

@@ -71,8 +71,9 @@ int GetHoldKeyText(const DRV_DEVMODE* dm, char* destination, int size);
 int CutAnsiText(char* text, int maxBytes);
 // Makes text safe inside one PJL line, in place: '"' becomes '\'', every
 // other byte below 0x20 and 0x7F becomes ' '; the second byte of a
-// double-byte character is left alone, and a lead byte without its second
-// byte at the end is removed.
+// double-byte character is left alone. A lead byte counts as one only before
+// a byte that may follow it (0x40..0x7E, 0x80..0xFC): a lead byte before any
+// other byte becomes ' ', and one at the end is removed.
 void MakePjlSafeText(char* text);
 // A wide setting field of fieldUnits units (at any address, terminated or
 // not) as safe 8-bit text of at most maxBytes bytes into destination, which

@@ -94,6 +94,19 @@ void RecordSinkCalls(PDEV* pdev) {
     pdev->outputChannel->store->sink = RecordingSink;
 }
 
+std::vector<void*> PoolBlocks(const BLOCK_POOL* pool) {
+    std::vector<void*> blocks;
+    for (void* p = pool->newest; p; p = *reinterpret_cast<void**>(static_cast<BYTE*>(p) - 4))
+        blocks.push_back(p);
+    return blocks;
+}
+
+bool InPool(const BLOCK_POOL* pool, const void* address) {
+    for (void* p : PoolBlocks(pool))
+        if (p == address) return true;
+    return false;
+}
+
 std::vector<std::u16string> TempFiles(const std::u16string& prefix) {
     WCHAR folder[MAX_PATH];
     GetTempPathW(MAX_PATH, folder);

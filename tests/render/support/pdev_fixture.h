@@ -50,6 +50,10 @@ struct PrinterJob {
 void RecordSinkCalls(PDEV* pdev);
 extern std::vector<DWORD> sinkCalls;
 
+// The caller addresses of the blocks of pool, newest first.
+std::vector<void*> PoolBlocks(const BLOCK_POOL* pool);
+bool InPool(const BLOCK_POOL* pool, const void* address);
+
 // Temporary files of the user's temporary folder whose names start with prefix.
 std::vector<std::u16string> TempFiles(const std::u16string& prefix);
 
