@@ -11,7 +11,7 @@
 namespace w32::engine {
 namespace {
 
-constexpr uint32_t kClipMagic = 0x50494C43;  // "CLIP"
+constexpr uint32_t kClipMagic = 0x50494C43; // "CLIP"
 
 // Applies a ternary raster operation bit by bit: bit (P*4 + S*2 + D) of the
 // code gives the result for those inputs.
@@ -35,7 +35,9 @@ ULONG SourceColor(SURFOBJ* src, XLATEOBJ* xlo, LONG x, LONG y) {
     return GetPixelRgb(src, x, y);
 }
 
-bool Drawable(SURFOBJ* so) { return so && so->pvScan0 && BitsPerPixel(so->iBitmapFormat) != 0; }
+bool Drawable(SURFOBJ* so) {
+    return so && so->pvScan0 && BitsPerPixel(so->iBitmapFormat) != 0;
+}
 
 // The target rectangle, ordered and cut to the surface.
 RECTL CutToSurface(const RECTL& r, const SURFOBJ* so) {
@@ -81,7 +83,7 @@ BOOL StretchRop(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlo, RECTL*
     return TRUE;
 }
 
-}  // namespace
+} // namespace
 
 void InitClip(Clip& clip, const std::vector<RECTL>& rects) {
     clip.magic = kClipMagic;
@@ -117,7 +119,7 @@ bool ClipContains(CLIPOBJ* co, LONG x, LONG y) {
     return false;
 }
 
-}  // namespace w32::engine
+} // namespace w32::engine
 
 using namespace w32::engine;
 
@@ -132,10 +134,11 @@ W32API BOOL WINAPI EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ
     return StretchRop(psoTrg, psoSrc, pco, pxlo, prclTrg, pptlSrc ? &src : nullptr, pbo, BYTE(rop4 & 0xFF));
 }
 
-W32API BOOL WINAPI EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
-                               POINTL* pptlSrc) {
+W32API BOOL WINAPI EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                               RECTL* prclDest, POINTL* pptlSrc) {
     if (!pptlSrc) return FALSE;
-    return EngBitBlt(psoDest, psoSrc, nullptr, pco, pxlo, prclDest, pptlSrc, nullptr, nullptr, nullptr, 0xCCCC);
+    return EngBitBlt(psoDest, psoSrc, nullptr, pco, pxlo, prclDest, pptlSrc, nullptr, nullptr, nullptr,
+                     0xCCCC);
 }
 
 W32API BOOL WINAPI EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ* pxlo,
@@ -144,15 +147,18 @@ W32API BOOL WINAPI EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ*, CL
 }
 
 W32API BOOL WINAPI EngStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ* pxlo,
-                                    COLORADJUSTMENT*, POINTL*, RECTL* prclDest, RECTL* prclSrc, POINTL*, ULONG,
-                                    BRUSHOBJ* pbo, DWORD rop4) {
+                                    COLORADJUSTMENT*, POINTL*, RECTL* prclDest, RECTL* prclSrc, POINTL*,
+                                    ULONG, BRUSHOBJ* pbo, DWORD rop4) {
     return StretchRop(psoDest, psoSrc, pco, pxlo, prclDest, prclSrc, pbo, BYTE(rop4 & 0xFF));
 }
 
-W32API BOOL WINAPI EngGradientFill(SURFOBJ* psoDest, CLIPOBJ* pco, XLATEOBJ*, TRIVERTEX* pVertex, ULONG nVertex,
-                                   PVOID pMesh, ULONG nMesh, RECTL* prclExtents, POINTL*, ULONG ulMode) {
+W32API BOOL WINAPI EngGradientFill(SURFOBJ* psoDest, CLIPOBJ* pco, XLATEOBJ*, TRIVERTEX* pVertex,
+                                   ULONG nVertex, PVOID pMesh, ULONG nMesh, RECTL* prclExtents, POINTL*,
+                                   ULONG ulMode) {
     if (!Drawable(psoDest) || !pVertex || !pMesh || !prclExtents) return FALSE;
-    auto color = [](const TRIVERTEX& v) { return ULONG(v.Red >> 8) | ULONG(v.Green >> 8) << 8 | ULONG(v.Blue >> 8) << 16; };
+    auto color = [](const TRIVERTEX& v) {
+        return ULONG(v.Red >> 8) | ULONG(v.Green >> 8) << 8 | ULONG(v.Blue >> 8) << 16;
+    };
     auto mix = [](ULONG a, ULONG b, LONG num, LONG den) {
         ULONG out = 0;
         for (int sh = 0; sh < 24; sh += 8) {
@@ -171,14 +177,15 @@ W32API BOOL WINAPI EngGradientFill(SURFOBJ* psoDest, CLIPOBJ* pco, XLATEOBJ*, TR
                 for (LONG x = r.left; x < r.right; ++x) {
                     if (!ClipContains(pco, x, y)) continue;
                     ULONG c = ulMode == GRADIENT_FILL_RECT_H ? mix(color(a), color(b), x - a.x, b.x - a.x)
-                                                           : mix(color(a), color(b), y - a.y, b.y - a.y);
+                                                             : mix(color(a), color(b), y - a.y, b.y - a.y);
                     SetPixelRgb(psoDest, x, y, c);
                 }
         } else if (ulMode == GRADIENT_FILL_TRIANGLE) {
             // Triangles are filled with the mean of their corner colours.
             const auto& gt = static_cast<GRADIENT_TRIANGLE*>(pMesh)[m];
             if (gt.Vertex1 >= nVertex || gt.Vertex2 >= nVertex || gt.Vertex3 >= nVertex) return FALSE;
-            const TRIVERTEX *v1 = &pVertex[gt.Vertex1], *v2 = &pVertex[gt.Vertex2], *v3 = &pVertex[gt.Vertex3];
+            const TRIVERTEX *v1 = &pVertex[gt.Vertex1], *v2 = &pVertex[gt.Vertex2],
+                            *v3 = &pVertex[gt.Vertex3];
             ULONG c = mix(mix(color(*v1), color(*v2), 1, 2), color(*v3), 1, 3);
             RECTL r = CutToSurface({std::min({v1->x, v2->x, v3->x}), std::min({v1->y, v2->y, v3->y}),
                                     std::max({v1->x, v2->x, v3->x}), std::max({v1->y, v2->y, v3->y})},
@@ -217,14 +224,16 @@ W32API BOOL WINAPI CLIPOBJ_bEnum(CLIPOBJ* pco, ULONG cj, ULONG* pul) {
         return FALSE;
     }
     ULONG n = 0;
-    while (n < room && c->next < c->rects.size()) out->arcl[n++] = c->rects[c->next++];
+    while (n < room && c->next < c->rects.size())
+        out->arcl[n++] = c->rects[c->next++];
     out->c = n;
     return c->next < c->rects.size();
 }
 
 W32API ULONG WINAPI XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor) {
     if (!pxlo || (pxlo->flXlate & XO_TRIVIAL)) return iColor;
-    if ((pxlo->flXlate & XO_TABLE) && pxlo->pulXlate) return iColor < pxlo->cEntries ? pxlo->pulXlate[iColor] : 0;
+    if ((pxlo->flXlate & XO_TABLE) && pxlo->pulXlate)
+        return iColor < pxlo->cEntries ? pxlo->pulXlate[iColor] : 0;
     return iColor;
 }
 
@@ -232,6 +241,7 @@ W32API ULONG WINAPI XLATEOBJ_cGetPalette(XLATEOBJ* pxlo, ULONG, ULONG cPal, ULON
     if (!pxlo || !(pxlo->flXlate & XO_TABLE) || !pxlo->pulXlate) return 0;
     if (!pPal) return pxlo->cEntries;
     ULONG n = std::min(cPal, pxlo->cEntries);
-    for (ULONG i = 0; i < n; ++i) pPal[i] = pxlo->pulXlate[i];
+    for (ULONG i = 0; i < n; ++i)
+        pPal[i] = pxlo->pulXlate[i];
     return n;
 }

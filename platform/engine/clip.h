@@ -9,7 +9,7 @@
 namespace w32::engine {
 
 struct Clip {
-    CLIPOBJ co{};  // first member: CLIPOBJ* == Clip*
+    CLIPOBJ co{}; // first member: CLIPOBJ* == Clip*
     uint32_t magic = 0;
     std::vector<RECTL> rects;
     size_t next = 0;
@@ -23,4 +23,4 @@ Clip* ClipFromObject(CLIPOBJ* co);
 // True when the point lies inside the clip (no clip: everywhere).
 bool ClipContains(CLIPOBJ* co, LONG x, LONG y);
 
-}  // namespace w32::engine
+} // namespace w32::engine

@@ -11,9 +11,9 @@
 namespace w32::engine {
 namespace {
 
-constexpr uint32_t kSurfaceMagic = 0x46525553;  // "SURF"
-constexpr uint32_t kPaletteMagic = 0x204C4150;  // "PAL "
-constexpr uint32_t kDeviceMagic = 0x56454448;   // "HDEV"
+constexpr uint32_t kSurfaceMagic = 0x46525553; // "SURF"
+constexpr uint32_t kPaletteMagic = 0x204C4150; // "PAL "
+constexpr uint32_t kDeviceMagic = 0x56454448;  // "HDEV"
 ULONG g_uniq = 1;
 
 // Live objects: a handle is checked against these before it is touched, so
@@ -23,34 +23,48 @@ std::unordered_set<const void*>& Live() {
     return live;
 }
 
-template <typename T>
-T* Checked(const void* h, uint32_t magic) {
+template <typename T> T* Checked(const void* h, uint32_t magic) {
     if (!h || !Live().count(h)) return nullptr;
     auto* p = static_cast<T*>(const_cast<void*>(h));
     return p->magic == magic ? p : nullptr;
 }
 
-}  // namespace
+} // namespace
 
 ULONG BitsPerPixel(ULONG format) {
     switch (format) {
-    case BMF_1BPP: return 1;
-    case BMF_4BPP: return 4;
-    case BMF_8BPP: return 8;
-    case BMF_16BPP: return 16;
-    case BMF_24BPP: return 24;
-    case BMF_32BPP: return 32;
-    default: return 0;
+    case BMF_1BPP:
+        return 1;
+    case BMF_4BPP:
+        return 4;
+    case BMF_8BPP:
+        return 8;
+    case BMF_16BPP:
+        return 16;
+    case BMF_24BPP:
+        return 24;
+    case BMF_32BPP:
+        return 32;
+    default:
+        return 0;
     }
 }
 
-LONG RowBytes(LONG width, ULONG format) { return LONG(((uint64_t(width) * BitsPerPixel(format) + 31) / 32) * 4); }
+LONG RowBytes(LONG width, ULONG format) {
+    return LONG(((uint64_t(width) * BitsPerPixel(format) + 31) / 32) * 4);
+}
 
-Surface* SurfaceFromHandle(HSURF h) { return Checked<Surface>(h, kSurfaceMagic); }
+Surface* SurfaceFromHandle(HSURF h) {
+    return Checked<Surface>(h, kSurfaceMagic);
+}
 
-Surface* SurfaceFromObject(SURFOBJ* so) { return so ? SurfaceFromHandle(so->hsurf) : nullptr; }
+Surface* SurfaceFromObject(SURFOBJ* so) {
+    return so ? SurfaceFromHandle(so->hsurf) : nullptr;
+}
 
-Palette* PaletteFromHandle(HPALETTE h) { return Checked<Palette>(h, kPaletteMagic); }
+Palette* PaletteFromHandle(HPALETTE h) {
+    return Checked<Palette>(h, kPaletteMagic);
+}
 
 HDEV CreateDevice() {
     auto* d = new Device;
@@ -59,7 +73,9 @@ HDEV CreateDevice() {
     return reinterpret_cast<HDEV>(d);
 }
 
-Device* DeviceFromHandle(HDEV h) { return Checked<Device>(h, kDeviceMagic); }
+Device* DeviceFromHandle(HDEV h) {
+    return Checked<Device>(h, kDeviceMagic);
+}
 
 void SetDevicePdev(HDEV hdev, DHPDEV dhpdev) {
     if (Device* d = DeviceFromHandle(hdev)) d->dhpdev = dhpdev;
@@ -75,11 +91,16 @@ void DeleteDevice(HDEV hdev) {
 ULONG GetPixelRgb(const SURFOBJ* so, LONG x, LONG y) {
     const auto* row = static_cast<const uint8_t*>(so->pvScan0) + y * so->lDelta;
     switch (so->iBitmapFormat) {
-    case BMF_1BPP: return (row[x >> 3] & (0x80 >> (x & 7))) ? 0xFFFFFF : 0;
-    case BMF_24BPP: return row[x * 3 + 2] | (row[x * 3 + 1] << 8) | (ULONG(row[x * 3]) << 16);
-    case BMF_32BPP: return row[x * 4 + 2] | (row[x * 4 + 1] << 8) | (ULONG(row[x * 4]) << 16);
-    case BMF_8BPP: return row[x] * 0x010101u;
-    default: return 0;
+    case BMF_1BPP:
+        return (row[x >> 3] & (0x80 >> (x & 7))) ? 0xFFFFFF : 0;
+    case BMF_24BPP:
+        return row[x * 3 + 2] | (row[x * 3 + 1] << 8) | (ULONG(row[x * 3]) << 16);
+    case BMF_32BPP:
+        return row[x * 4 + 2] | (row[x * 4 + 1] << 8) | (ULONG(row[x * 4]) << 16);
+    case BMF_8BPP:
+        return row[x] * 0x010101u;
+    default:
+        return 0;
     }
 }
 
@@ -96,14 +117,21 @@ void SetPixelRgb(SURFOBJ* so, LONG x, LONG y, ULONG rgb) {
             row[x >> 3] &= BYTE(~(0x80 >> (x & 7)));
         break;
     }
-    case BMF_24BPP: row[x * 3] = b, row[x * 3 + 1] = g, row[x * 3 + 2] = r; break;
-    case BMF_32BPP: row[x * 4] = b, row[x * 4 + 1] = g, row[x * 4 + 2] = r; break;
-    case BMF_8BPP: row[x] = BYTE((r * 30 + g * 59 + b * 11) / 100); break;
-    default: break;
+    case BMF_24BPP:
+        row[x * 3] = b, row[x * 3 + 1] = g, row[x * 3 + 2] = r;
+        break;
+    case BMF_32BPP:
+        row[x * 4] = b, row[x * 4 + 1] = g, row[x * 4 + 2] = r;
+        break;
+    case BMF_8BPP:
+        row[x] = BYTE((r * 30 + g * 59 + b * 11) / 100);
+        break;
+    default:
+        break;
     }
 }
 
-}  // namespace w32::engine
+} // namespace w32::engine
 
 using namespace w32::engine;
 
@@ -222,13 +250,15 @@ W32API BOOL WINAPI EngEraseSurface(SURFOBJ* pso, RECTL* prcl, ULONG iColor) {
     // white), the others an RGB value.
     ULONG rgb = pso->iBitmapFormat == BMF_1BPP ? ((iColor & 1) ? 0xFFFFFF : 0) : (iColor & 0xFFFFFF);
     for (LONG y = top; y < bottom; ++y)
-        for (LONG x = left; x < right; ++x) SetPixelRgb(pso, x, y, rgb);
+        for (LONG x = left; x < right; ++x)
+            SetPixelRgb(pso, x, y, rgb);
     return TRUE;
 }
 
-W32API HPALETTE WINAPI EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulColors, FLONG flRed, FLONG flGreen,
-                                        FLONG flBlue) {
-    if (iMode != PAL_INDEXED && iMode != PAL_BITFIELDS && iMode != PAL_RGB && iMode != PAL_BGR) return nullptr;
+W32API HPALETTE WINAPI EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulColors, FLONG flRed,
+                                        FLONG flGreen, FLONG flBlue) {
+    if (iMode != PAL_INDEXED && iMode != PAL_BITFIELDS && iMode != PAL_RGB && iMode != PAL_BGR)
+        return nullptr;
     if (iMode == PAL_INDEXED && (cColors == 0 || cColors > 65536 || !pulColors)) return nullptr;
     if (w32::machine::InjectFault(w32test::Fault::Alloc)) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);

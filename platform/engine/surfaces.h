@@ -11,9 +11,9 @@
 namespace w32::engine {
 
 struct Surface {
-    SURFOBJ so{};               // first member: SURFOBJ* == Surface*
+    SURFOBJ so{}; // first member: SURFOBJ* == Surface*
     uint32_t magic = 0;
-    std::vector<uint8_t> bits;  // engine bitmaps own their bits
+    std::vector<uint8_t> bits; // engine bitmaps own their bits
     FLONG hooks = 0;
     bool banding = false;
     int locks = 0;
@@ -50,4 +50,4 @@ ULONG BitsPerPixel(ULONG format);
 ULONG GetPixelRgb(const SURFOBJ* so, LONG x, LONG y);
 void SetPixelRgb(SURFOBJ* so, LONG x, LONG y, ULONG rgb);
 
-}  // namespace w32::engine
+} // namespace w32::engine

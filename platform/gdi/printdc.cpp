@@ -13,7 +13,7 @@
 namespace w32::gdi {
 namespace {
 
-constexpr uint32_t kDcMagic = 0x43445250;  // "PRDC"
+constexpr uint32_t kDcMagic = 0x43445250; // "PRDC"
 
 // Live device contexts: a handle is looked up here before it is touched.
 std::unordered_set<const void*>& LiveDcs() {
@@ -45,8 +45,7 @@ struct DOCEVENT_CREATEDCPRE {
 typedef int(WINAPI* PFN_DrvDocumentEvent)(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn, PVOID pvIn,
                                           ULONG cbOut, PVOID pvOut);
 
-template <typename F>
-F Ddi(PrinterDC* dc, ULONG index) {
+template <typename F> F Ddi(PrinterDC* dc, ULONG index) {
     return reinterpret_cast<F>(dc->ddi[index]);
 }
 
@@ -92,9 +91,9 @@ bool EnablePdev(PrinterDC* dc, DHPDEV* out) {
     auto enable = Ddi<PFN_DrvEnablePDEV>(dc, INDEX_DrvEnablePDEV);
     if (!enable) return false;
     std::u16string name = dc->deviceName;
-    DHPDEV pdev = enable(reinterpret_cast<DEVMODEW*>(dc->devmode.data()), name.data(), HS_DDI_MAX, dc->patterns,
-                         sizeof(GDIINFO), reinterpret_cast<ULONG*>(&dc->gdiinfo), sizeof(DEVINFO), &dc->devinfo,
-                         dc->hdev, name.data(), dc->printer);
+    DHPDEV pdev = enable(reinterpret_cast<DEVMODEW*>(dc->devmode.data()), name.data(), HS_DDI_MAX,
+                         dc->patterns, sizeof(GDIINFO), reinterpret_cast<ULONG*>(&dc->gdiinfo),
+                         sizeof(DEVINFO), &dc->devinfo, dc->hdev, name.data(), dc->printer);
     *out = pdev;
     return pdev != nullptr;
 }
@@ -125,7 +124,8 @@ void DisableSurfaceAndPdev(PrinterDC* dc) {
 void Destroy(PrinterDC* dc) {
     DisableSurfaceAndPdev(dc);
     if (dc->graphics) {
-        if (auto f = reinterpret_cast<PFN_DrvDisableDriver>(GetProcAddress(dc->graphics, "DrvDisableDriver"))) f();
+        if (auto f = reinterpret_cast<PFN_DrvDisableDriver>(GetProcAddress(dc->graphics, "DrvDisableDriver")))
+            f();
         FreeLibrary(dc->graphics);
     }
     if (dc->config) FreeLibrary(dc->config);
@@ -151,13 +151,14 @@ bool PlayBands(PrinterDC* dc) {
     // A page has at most as many bands as rows; a driver that never ends
     // the page is stopped there.
     for (LONG guard = 0; origin.x != -1 && guard <= 0x1000000; ++guard) {
-        for (const BandOp& op : dc->pageOps) op(dc->surface, origin);
+        for (const BandOp& op : dc->pageOps)
+            op(dc->surface, origin);
         if (!next(dc->surface, &origin)) return false;
     }
     return true;
 }
 
-}  // namespace
+} // namespace
 
 PrinterDC* FromHandle(HDC hdc) {
     if (!hdc || !LiveDcs().count(hdc)) return nullptr;
@@ -175,7 +176,7 @@ bool Draw(PrinterDC* dc, const BandOp& op) {
     return true;
 }
 
-}  // namespace w32::gdi
+} // namespace w32::gdi
 
 using namespace w32::gdi;
 
@@ -204,18 +205,20 @@ W32API HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR, con
     }
     auto* di = reinterpret_cast<DRIVER_INFO_2W*>(info.data());
     dc->graphics = LoadLibraryW(InDriverDirectory(di->pDriverPath).c_str());
-    if (di->pConfigFile && *di->pConfigFile) dc->config = LoadLibraryW(InDriverDirectory(di->pConfigFile).c_str());
+    if (di->pConfigFile && *di->pConfigFile)
+        dc->config = LoadLibraryW(InDriverDirectory(di->pConfigFile).c_str());
     SetLastError(ERROR_SUCCESS);
-    auto query = dc->graphics ? reinterpret_cast<PFN_DrvQueryDriverInfo>(
-                                    GetProcAddress(dc->graphics, "DrvQueryDriverInfo"))
-                              : nullptr;
+    auto query =
+        dc->graphics
+            ? reinterpret_cast<PFN_DrvQueryDriverInfo>(GetProcAddress(dc->graphics, "DrvQueryDriverInfo"))
+            : nullptr;
     auto enableDriver =
         dc->graphics ? reinterpret_cast<PFN_DrvEnableDriver>(GetProcAddress(dc->graphics, "DrvEnableDriver"))
                      : nullptr;
     DWORD userMode = 0, size = 0;
     DRVENABLEDATA ded{};
-    if (!query || !enableDriver || !query(DRVQUERY_USERMODE, &userMode, sizeof userMode, &size) || userMode != 1 ||
-        !enableDriver(ENGINE_VERSION_2000, sizeof ded, &ded)) {
+    if (!query || !enableDriver || !query(DRVQUERY_USERMODE, &userMode, sizeof userMode, &size) ||
+        userMode != 1 || !enableDriver(ENGINE_VERSION_2000, sizeof ded, &ded)) {
         Destroy(dc);
         SetLastError(ERROR_BAD_DRIVER_LEVEL);
         return nullptr;
@@ -232,7 +235,8 @@ W32API HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR, con
         given = DefaultDevmode(dc->printer, dc->deviceName);
     }
     std::u16string driver = pwszDriver ? pwszDriver : u"";
-    DOCEVENT_CREATEDCPRE pre{driver.data(), dc->deviceName.data(), reinterpret_cast<DEVMODEW*>(given.data()), FALSE};
+    DOCEVENT_CREATEDCPRE pre{driver.data(), dc->deviceName.data(), reinterpret_cast<DEVMODEW*>(given.data()),
+                             FALSE};
     DEVMODEW* replaced = nullptr;
     if (DocumentEvent(dc, DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, sizeof replaced, &replaced) == -1) {
         Destroy(dc);
@@ -410,7 +414,8 @@ W32API int WINAPI AbortDoc(HDC hdc) {
     return 1;
 }
 
-W32API int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData) {
+W32API int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput,
+                            LPSTR lpOutData) {
     PrinterDC* dc = FromHandle(hdc);
     if (!dc || cjInput < 0 || cjOutput < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -427,21 +432,37 @@ W32API int WINAPI GetDeviceCaps(HDC hdc, int index) {
     if (!dc) return 0;
     const GDIINFO& g = dc->gdiinfo;
     switch (index) {
-    case TECHNOLOGY: return int(g.ulTechnology);
-    case HORZSIZE: return int(g.ulHorzSize);
-    case VERTSIZE: return int(g.ulVertSize);
-    case HORZRES: return int(g.ulHorzRes);
-    case VERTRES: return int(g.ulVertRes);
-    case BITSPIXEL: return int(g.cBitsPixel);
-    case PLANES: return int(g.cPlanes);
-    case NUMCOLORS: return int(g.ulNumColors);
-    case RASTERCAPS: return int(g.flRaster);
-    case LOGPIXELSX: return int(g.ulLogPixelsX);
-    case LOGPIXELSY: return int(g.ulLogPixelsY);
-    case PHYSICALWIDTH: return int(g.szlPhysSize.cx);
-    case PHYSICALHEIGHT: return int(g.szlPhysSize.cy);
-    case PHYSICALOFFSETX: return int(g.ptlPhysOffset.x);
-    case PHYSICALOFFSETY: return int(g.ptlPhysOffset.y);
-    default: return 0;
+    case TECHNOLOGY:
+        return int(g.ulTechnology);
+    case HORZSIZE:
+        return int(g.ulHorzSize);
+    case VERTSIZE:
+        return int(g.ulVertSize);
+    case HORZRES:
+        return int(g.ulHorzRes);
+    case VERTRES:
+        return int(g.ulVertRes);
+    case BITSPIXEL:
+        return int(g.cBitsPixel);
+    case PLANES:
+        return int(g.cPlanes);
+    case NUMCOLORS:
+        return int(g.ulNumColors);
+    case RASTERCAPS:
+        return int(g.flRaster);
+    case LOGPIXELSX:
+        return int(g.ulLogPixelsX);
+    case LOGPIXELSY:
+        return int(g.ulLogPixelsY);
+    case PHYSICALWIDTH:
+        return int(g.szlPhysSize.cx);
+    case PHYSICALHEIGHT:
+        return int(g.szlPhysSize.cy);
+    case PHYSICALOFFSETX:
+        return int(g.ptlPhysOffset.x);
+    case PHYSICALOFFSETY:
+        return int(g.ptlPhysOffset.y);
+    default:
+        return 0;
     }
 }

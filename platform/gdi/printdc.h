@@ -27,18 +27,18 @@ struct PrinterDC {
     DHPDEV dhpdev = nullptr;
     HDEV hdev = nullptr;
     HSURF hsurf = nullptr;
-    SURFOBJ* surface = nullptr;  // locked for the life of the surface
+    SURFOBJ* surface = nullptr; // locked for the life of the surface
     GDIINFO gdiinfo{};
     DEVINFO devinfo{};
     HSURF patterns[HS_DDI_MAX] = {};
     std::u16string deviceName;
-    std::vector<BYTE> devmode;  // the DEVMODE the PDEV was enabled with
+    std::vector<BYTE> devmode; // the DEVMODE the PDEV was enabled with
     bool inDoc = false;
     bool inPage = false;
     DWORD jobId = 0;
-    std::u16string docName;  // of the document in progress
-    bool hasDocName = false; // the application named it
-    std::vector<BandOp> pageOps;  // drawing of the current page on a banded surface
+    std::u16string docName;      // of the document in progress
+    bool hasDocName = false;     // the application named it
+    std::vector<BandOp> pageOps; // drawing of the current page on a banded surface
 };
 
 PrinterDC* FromHandle(HDC hdc);
@@ -47,4 +47,4 @@ PrinterDC* FromHandle(HDC hdc);
 // the bands of the page when the surface is banded.
 bool Draw(PrinterDC* dc, const BandOp& op);
 
-}  // namespace w32::gdi
+} // namespace w32::gdi

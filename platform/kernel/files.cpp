@@ -131,6 +131,38 @@ std::shared_ptr<Object> Lookup(HANDLE h, Object::Kind kind) {
     return it->second;
 }
 
+// The file object of a ReadFile or WriteFile call with its arguments checked:
+// the count (when given) set to 0, a count or an OVERLAPPED to report
+// through, a buffer for a transfer of any bytes, a handle opened for the
+// transfer's direction (`allowed` tells). Null, with the last error set, when
+// the call must fail.
+std::shared_ptr<Object> TransferFile(HANDLE h, LPCVOID buffer, DWORD bytes, LPDWORD done,
+                                     LPOVERLAPPED overlapped, bool (*allowed)(DWORD access)) {
+    if (done) *done = 0;
+    auto f = Lookup(h, Object::File);
+    if (!f) return nullptr;
+    if (!done && !overlapped) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (!buffer && bytes) {
+        SetLastError(ERROR_INVALID_USER_BUFFER);
+        return nullptr;
+    }
+    if (!allowed(f->access)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    return f;
+}
+
+// Moves the file position to the offset an OVERLAPPED names; nothing without one.
+void SeekToOverlapped(int fd, const OVERLAPPED* overlapped) {
+    if (!overlapped) return;
+    off_t at = off_t((ULONGLONG(overlapped->OffsetHigh) << 32) | overlapped->Offset);
+    lseek(fd, at, SEEK_SET);
+}
+
 ULONGLONG Ticks(const struct timespec& ts) {
     return 116444736000000000ULL + ULONGLONG(ts.tv_sec) * 10000000ULL + ULONGLONG(ts.tv_nsec) / 100;
 }
@@ -331,6 +363,17 @@ DWORD MissingError(const std::string& host) {
     return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
 }
 
+// The error of a stat of an existing name that failed (errno tells): a
+// folder on the way missing or not a folder, or the name itself missing.
+DWORD StatError(const std::string& host) {
+    return errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : MissingError(host);
+}
+
+// The error of an open or creation of a new name that failed (errno tells).
+DWORD CreateError() {
+    return errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno);
+}
+
 DWORD AttributesOf(const struct stat& st) {
     DWORD attrs = 0;
     {
@@ -492,7 +535,7 @@ W32API HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwSha
             return INVALID_HANDLE_VALUE;
         }
         if (dwCreationDisposition == OPEN_EXISTING || dwCreationDisposition == TRUNCATE_EXISTING) {
-            SetLastError(errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : MissingError(host));
+            SetLastError(StatError(host));
             return INVALID_HANDLE_VALUE;
         }
         if (FolderRefusesChanges(host)) {
@@ -503,7 +546,7 @@ W32API HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwSha
         int fd = open(host.c_str(), accessFlags | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
         if (fd < 0 && errno == EEXIST) continue; // created meanwhile
         if (fd < 0) {
-            SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
+            SetLastError(CreateError());
             return INVALID_HANDLE_VALUE;
         }
         fstat(fd, &st);
@@ -526,25 +569,10 @@ W32API HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwSha
 
 W32API BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
                      LPOVERLAPPED lpOverlapped) {
-    if (lpNumberOfBytesRead) *lpNumberOfBytesRead = 0;
-    auto f = Lookup(hFile, Object::File);
+    auto f =
+        TransferFile(hFile, lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead, lpOverlapped, WantsRead);
     if (!f) return FALSE;
-    if (!lpNumberOfBytesRead && !lpOverlapped) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (!lpBuffer && nNumberOfBytesToRead) {
-        SetLastError(ERROR_INVALID_USER_BUFFER);
-        return FALSE;
-    }
-    if (!WantsRead(f->access)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    if (lpOverlapped) {
-        off_t at = off_t((ULONGLONG(lpOverlapped->OffsetHigh) << 32) | lpOverlapped->Offset);
-        lseek(f->fd, at, SEEK_SET);
-    }
+    SeekToOverlapped(f->fd, lpOverlapped);
     DWORD total = 0;
     char* p = static_cast<char*>(lpBuffer);
     while (total < nNumberOfBytesToRead) {
@@ -565,29 +593,14 @@ W32API BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, 
 
 W32API BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                       LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
-    if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
-    auto f = Lookup(hFile, Object::File);
+    auto f = TransferFile(hFile, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten, lpOverlapped,
+                          WantsWrite);
     if (!f) return FALSE;
-    if (!lpNumberOfBytesWritten && !lpOverlapped) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (!lpBuffer && nNumberOfBytesToWrite) {
-        SetLastError(ERROR_INVALID_USER_BUFFER);
-        return FALSE;
-    }
-    if (!WantsWrite(f->access)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
     if (machine::InjectFault(w32test::Fault::FileWrite)) {
         SetLastError(ERROR_DISK_FULL);
         return FALSE;
     }
-    if (lpOverlapped) {
-        off_t at = off_t((ULONGLONG(lpOverlapped->OffsetHigh) << 32) | lpOverlapped->Offset);
-        lseek(f->fd, at, SEEK_SET);
-    }
+    SeekToOverlapped(f->fd, lpOverlapped);
     if (!WriteAll(f->fd, lpBuffer, nNumberOfBytesToWrite)) {
         SetLastError(ErrorFromErrno(errno));
         return FALSE;
@@ -750,7 +763,7 @@ W32API BOOL DeleteFileW(LPCWSTR lpFileName) {
     if (!ResolvePath(lpFileName, host)) return FALSE;
     struct stat st;
     if (lstat(host.c_str(), &st) != 0) {
-        SetLastError(errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : MissingError(host));
+        SetLastError(StatError(host));
         return FALSE;
     }
     if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR))) {
@@ -778,7 +791,7 @@ W32API DWORD GetFileAttributesW(LPCWSTR lpFileName) {
     if (!ResolvePath(lpFileName, host)) return INVALID_FILE_ATTRIBUTES;
     struct stat st;
     if (stat(host.c_str(), &st) != 0) {
-        SetLastError(errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : MissingError(host));
+        SetLastError(StatError(host));
         return INVALID_FILE_ATTRIBUTES;
     }
     return AttributesOf(st);
@@ -789,7 +802,7 @@ W32API BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
     if (!ResolvePath(lpFileName, host)) return FALSE;
     struct stat st;
     if (stat(host.c_str(), &st) != 0) {
-        SetLastError(errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : MissingError(host));
+        SetLastError(StatError(host));
         return FALSE;
     }
     mode_t mode = st.st_mode & 07777;
@@ -809,7 +822,7 @@ W32API BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bF
     if (!ResolvePath(lpExistingFileName, src) || !ResolvePath(lpNewFileName, dst)) return FALSE;
     struct stat sst, dstSt;
     if (stat(src.c_str(), &sst) != 0) {
-        SetLastError(errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : MissingError(src));
+        SetLastError(StatError(src));
         return FALSE;
     }
     if (S_ISDIR(sst.st_mode)) {
@@ -845,7 +858,7 @@ W32API BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bF
     }
     int fd = open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
+        SetLastError(CreateError());
         return FALSE;
     }
     bool ok = WriteAll(fd, bytes.data(), bytes.size());
@@ -871,7 +884,7 @@ W32API BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD
     if (!ResolvePath(lpExistingFileName, src) || !ResolvePath(lpNewFileName, dst)) return FALSE;
     struct stat sst, dstSt;
     if (lstat(src.c_str(), &sst) != 0) {
-        SetLastError(errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : MissingError(src));
+        SetLastError(StatError(src));
         return FALSE;
     }
     if (SharingConflict(sst, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)) {
@@ -903,7 +916,7 @@ W32API BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD
         return FALSE;
     }
     if (rename(src.c_str(), dst.c_str()) != 0) {
-        SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
+        SetLastError(CreateError());
         return FALSE;
     }
     if (replaces) ForgetAttributes(dstSt);
@@ -937,7 +950,7 @@ W32API BOOL RemoveDirectoryW(LPCWSTR lpPathName) {
     if (!ResolvePath(lpPathName, host)) return FALSE;
     struct stat st;
     if (lstat(host.c_str(), &st) != 0) {
-        SetLastError(errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : MissingError(host));
+        SetLastError(StatError(host));
         return FALSE;
     }
     if (!S_ISDIR(st.st_mode)) {

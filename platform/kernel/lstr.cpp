@@ -43,11 +43,39 @@ int CompareCounted(const WCHAR* a, int na, const WCHAR* b, int nb, bool ignoreCa
     return ignoreCase ? 0 : caseTie;
 }
 
-int Length(LPCWSTR s) {
+// The length of a text without its terminator; s is not null.
+template <typename C> int Length(const C* s) {
     int n = 0;
     while (s[n])
         ++n;
     return n;
+}
+
+// lstrcpy: all of `from` with its terminator into `to`; null when either is null.
+template <typename C> C* Copy(C* to, const C* from) {
+    if (to == nullptr || from == nullptr) return nullptr;
+    C* d = to;
+    while ((*d++ = *from++) != 0) {
+    }
+    return to;
+}
+
+// lstrcpyn: at most max - 1 units and a terminator (nothing when max <= 0).
+template <typename C> C* CopyN(C* to, const C* from, int max) {
+    if (to == nullptr || from == nullptr) return nullptr;
+    if (max <= 0) return to;
+    int i = 0;
+    for (; i < max - 1 && from[i]; ++i)
+        to[i] = from[i];
+    to[i] = 0;
+    return to;
+}
+
+// lstrcat: `from` after the text in `to`; null when either is null.
+template <typename C> C* Concat(C* to, const C* from) {
+    if (to == nullptr || from == nullptr) return nullptr;
+    Copy(to + Length(to), from);
+    return to;
 }
 
 int CompareWide(LPCWSTR a, LPCWSTR b, bool ignoreCase) {
@@ -79,11 +107,7 @@ constexpr DWORD kCompareFlags = NORM_IGNORECASE | NORM_IGNORENONSPACE | NORM_IGN
 } // namespace
 
 W32API int lstrlenA(LPCSTR lpString) {
-    if (lpString == nullptr) return 0;
-    int n = 0;
-    while (lpString[n])
-        ++n;
-    return n;
+    return lpString == nullptr ? 0 : Length(lpString);
 }
 
 W32API int lstrlenW(LPCWSTR lpString) {
@@ -91,54 +115,30 @@ W32API int lstrlenW(LPCWSTR lpString) {
 }
 
 W32API LPSTR lstrcpyA(LPSTR lpString1, LPCSTR lpString2) {
-    if (lpString1 == nullptr || lpString2 == nullptr) return nullptr;
-    LPSTR d = lpString1;
-    while ((*d++ = *lpString2++) != 0) {
-    }
-    return lpString1;
+    return Copy(lpString1, lpString2);
 }
 
 W32API LPWSTR lstrcpyW(LPWSTR lpString1, LPCWSTR lpString2) {
-    if (lpString1 == nullptr || lpString2 == nullptr) return nullptr;
-    LPWSTR d = lpString1;
-    while ((*d++ = *lpString2++) != 0) {
-    }
-    return lpString1;
+    return Copy(lpString1, lpString2);
 }
 
 // Copies at most iMaxLength - 1 units and always terminates (iMaxLength >= 1);
 // with iMaxLength 0 nothing is written. The cut is by units: a double-byte
 // character of code page 932 may be split by lstrcpynA, as on Windows.
 W32API LPSTR lstrcpynA(LPSTR lpString1, LPCSTR lpString2, int iMaxLength) {
-    if (lpString1 == nullptr || lpString2 == nullptr) return nullptr;
-    if (iMaxLength <= 0) return lpString1;
-    int i = 0;
-    for (; i < iMaxLength - 1 && lpString2[i]; ++i)
-        lpString1[i] = lpString2[i];
-    lpString1[i] = 0;
-    return lpString1;
+    return CopyN(lpString1, lpString2, iMaxLength);
 }
 
 W32API LPWSTR lstrcpynW(LPWSTR lpString1, LPCWSTR lpString2, int iMaxLength) {
-    if (lpString1 == nullptr || lpString2 == nullptr) return nullptr;
-    if (iMaxLength <= 0) return lpString1;
-    int i = 0;
-    for (; i < iMaxLength - 1 && lpString2[i]; ++i)
-        lpString1[i] = lpString2[i];
-    lpString1[i] = 0;
-    return lpString1;
+    return CopyN(lpString1, lpString2, iMaxLength);
 }
 
 W32API LPSTR lstrcatA(LPSTR lpString1, LPCSTR lpString2) {
-    if (lpString1 == nullptr || lpString2 == nullptr) return nullptr;
-    lstrcpyA(lpString1 + lstrlenA(lpString1), lpString2);
-    return lpString1;
+    return Concat(lpString1, lpString2);
 }
 
 W32API LPWSTR lstrcatW(LPWSTR lpString1, LPCWSTR lpString2) {
-    if (lpString1 == nullptr || lpString2 == nullptr) return nullptr;
-    lstrcpyW(lpString1 + Length(lpString1), lpString2);
-    return lpString1;
+    return Concat(lpString1, lpString2);
 }
 
 W32API int lstrcmpA(LPCSTR lpString1, LPCSTR lpString2) {

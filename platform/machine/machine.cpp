@@ -20,7 +20,7 @@ std::vector<MachinePart>& Parts() {
 }
 
 std::string g_root;
-std::string g_ownedRoot;  // a private folder to remove at exit
+std::string g_ownedRoot; // a private folder to remove at exit
 
 void RemoveOwnedRoot() {
     if (g_ownedRoot.empty()) return;
@@ -29,7 +29,9 @@ void RemoveOwnedRoot() {
     g_ownedRoot.clear();
 }
 
-std::string StateDir() { return g_root + "/state"; }
+std::string StateDir() {
+    return g_root + "/state";
+}
 
 int g_faultCountdown[int(w32test::Fault::Count)];
 
@@ -47,14 +49,16 @@ void LinkDriverLibraries() {
     }
 }
 
-}  // namespace
+} // namespace
 
 bool RegisterPart(const MachinePart& part) {
     Parts().push_back(part);
     return true;
 }
 
-const std::string& Root() { return g_root; }
+const std::string& Root() {
+    return g_root;
+}
 
 bool InjectFault(w32test::Fault kind) {
     int& n = g_faultCountdown[int(kind)];
@@ -62,7 +66,7 @@ bool InjectFault(w32test::Fault kind) {
     return --n == 0;
 }
 
-}  // namespace w32::machine
+} // namespace w32::machine
 
 namespace w32test {
 
@@ -91,18 +95,23 @@ void StartMachine(const char* root) {
     }
     fs::create_directories(dir);
     g_root = fs::absolute(dir).lexically_normal().string();
-    while (g_root.size() > 1 && g_root.back() == '/') g_root.pop_back();
-    for (int& n : g_faultCountdown) n = 0;
+    while (g_root.size() > 1 && g_root.back() == '/')
+        g_root.pop_back();
+    for (int& n : g_faultCountdown)
+        n = 0;
     fs::create_directories(g_root + "/drive_c");
     LinkDriverLibraries();
-    for (const MachinePart& p : Parts()) p.reset();
+    for (const MachinePart& p : Parts())
+        p.reset();
     if (fs::exists(StateDir())) {
         for (const MachinePart& p : Parts())
             if (p.load) p.load(StateDir());
     }
 }
 
-const std::string& MachineRoot() { return g_root; }
+const std::string& MachineRoot() {
+    return g_root;
+}
 
 void SaveMachine() {
     if (g_root.empty()) return;
@@ -111,10 +120,16 @@ void SaveMachine() {
         if (p.save) p.save(StateDir());
 }
 
-void FailNth(Fault kind, int n) { g_faultCountdown[int(kind)] = n < 0 ? 0 : n; }
+void FailNth(Fault kind, int n) {
+    g_faultCountdown[int(kind)] = n < 0 ? 0 : n;
+}
 
-std::u16string DriverDirectory() { return w32::machine::DriverDirectory(); }
+std::u16string DriverDirectory() {
+    return w32::machine::DriverDirectory();
+}
 
-std::string HostPath(const std::u16string& windowsPath) { return w32::machine::HostPath(windowsPath); }
+std::string HostPath(const std::u16string& windowsPath) {
+    return w32::machine::HostPath(windowsPath);
+}
 
-}  // namespace w32test
+} // namespace w32test

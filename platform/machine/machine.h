@@ -12,9 +12,9 @@ namespace w32::machine {
 
 struct MachinePart {
     const char* name;
-    void (*reset)();                       // forget all state (fresh machine)
-    void (*save)(const std::string& dir);  // write state into files under dir (may be null)
-    void (*load)(const std::string& dir);  // read what save wrote; missing files mean empty state
+    void (*reset)();                      // forget all state (fresh machine)
+    void (*save)(const std::string& dir); // write state into files under dir (may be null)
+    void (*load)(const std::string& dir); // read what save wrote; missing files mean empty state
 };
 
 // Registers a part; returns true so it can initialise a static flag.
@@ -27,4 +27,4 @@ const std::string& Root();
 // (counts the operation either way).
 bool InjectFault(w32test::Fault kind);
 
-}  // namespace w32::machine
+} // namespace w32::machine

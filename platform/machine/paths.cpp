@@ -88,12 +88,13 @@ std::u16string FromUtf8(const std::string& s) {
 char16_t FoldChar(char16_t c) {
     if (c >= u'a' && c <= u'z') return c - 0x20;
     if (c < 0x80) return c;
-    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 0x20;                 // Latin-1
-    if (c >= 0x100 && c <= 0x17F && (c & 1) && c != 0x131 && c != 0x149) return c - 1;  // Latin Extended-A (approx.)
-    if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 0x20;               // Greek
-    if (c >= 0x430 && c <= 0x44F) return c - 0x20;                             // Cyrillic
+    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 0x20; // Latin-1
+    if (c >= 0x100 && c <= 0x17F && (c & 1) && c != 0x131 && c != 0x149)
+        return c - 1;                                            // Latin Extended-A (approx.)
+    if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 0x20; // Greek
+    if (c >= 0x430 && c <= 0x44F) return c - 0x20;               // Cyrillic
     if (c >= 0x450 && c <= 0x45F) return c - 0x50;
-    if (c >= 0xFF41 && c <= 0xFF5A) return c - 0x20;                           // full-width Latin
+    if (c >= 0xFF41 && c <= 0xFF5A) return c - 0x20; // full-width Latin
     return c;
 }
 
@@ -107,7 +108,8 @@ bool EqualNoCase(const std::u16string& a, const std::u16string& b) {
 namespace {
 
 bool IsBadNameChar(char16_t c) {
-    return c < 0x20 || c == u'<' || c == u'>' || c == u'"' || c == u'|' || c == u'?' || c == u'*' || c == u':';
+    return c < 0x20 || c == u'<' || c == u'>' || c == u'"' || c == u'|' || c == u'?' || c == u'*' ||
+           c == u':';
 }
 
 // The entry of dir whose name equals name case-insensitively, else name.
@@ -130,7 +132,7 @@ std::string ResolveComponent(const std::string& dir, const std::u16string& name)
     return found;
 }
 
-}  // namespace
+} // namespace
 
 std::string HostPath(const std::u16string& winPath) {
     if (winPath.empty() || Root().empty()) return {};
@@ -155,7 +157,8 @@ std::string HostPath(const std::u16string& winPath) {
             parts.pop_back();
         } else {
             // Windows drops trailing dots and spaces of a name.
-            while (!cur.empty() && (cur.back() == u'.' || cur.back() == u' ')) cur.pop_back();
+            while (!cur.empty() && (cur.back() == u'.' || cur.back() == u' '))
+                cur.pop_back();
             if (cur.empty()) return false;
             parts.push_back(cur);
         }
@@ -173,11 +176,14 @@ std::string HostPath(const std::u16string& winPath) {
     }
     if (!flush()) return {};
     std::string host = Root() + "/drive_" + char(drive - u'A' + 'a');
-    for (const std::u16string& part : parts) host += "/" + ResolveComponent(host, part);
+    for (const std::u16string& part : parts)
+        host += "/" + ResolveComponent(host, part);
     return host;
 }
 
-std::string HostPath(LPCWSTR winPath) { return winPath ? HostPath(std::u16string(winPath)) : std::string(); }
+std::string HostPath(LPCWSTR winPath) {
+    return winPath ? HostPath(std::u16string(winPath)) : std::string();
+}
 
 std::u16string WindowsPath(const std::string& hostPath) {
     const std::string& root = Root();
@@ -205,4 +211,4 @@ const std::u16string& DriverDirectory() {
     return dir;
 }
 
-}  // namespace w32::machine
+} // namespace w32::machine

@@ -33,4 +33,4 @@ std::u16string FromUtf8(const std::string& s);
 char16_t FoldChar(char16_t c);
 bool EqualNoCase(const std::u16string& a, const std::u16string& b);
 
-}  // namespace w32::machine
+} // namespace w32::machine

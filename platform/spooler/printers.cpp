@@ -151,6 +151,20 @@ bool ValidEnvironment(LPCWSTR env) {
     return !env || !*env || EqualNoCase(env, kEnvironment);
 }
 
+// Sets the last error and gives FALSE: a call's refusal.
+BOOL Fail(DWORD error) {
+    SetLastError(error);
+    return FALSE;
+}
+
+// Whether a server name names this machine (null or empty); false, with the
+// last error set (ERROR_INVALID_NAME), for any other server.
+bool LocalServer(LPCWSTR name) {
+    if (!name || !*name) return true;
+    SetLastError(ERROR_INVALID_NAME);
+    return false;
+}
+
 bool ValidPrinterName(const std::u16string& name) {
     return !name.empty() && name.size() < 221 && name.find_first_of(u"\\,!") == std::u16string::npos;
 }
@@ -295,10 +309,7 @@ template <class Fill> BOOL PackInto(LPBYTE out, DWORD cbBuf, LPDWORD pcbNeeded, 
     fill(measure, scratch.data());
     const DWORD need = measure.Used();
     *pcbNeeded = need;
-    if (!out || cbBuf < need) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return FALSE;
-    }
+    if (!out || cbBuf < need) return Fail(ERROR_INSUFFICIENT_BUFFER);
     std::memset(out, 0, fixed);
     Packer pack(out, fixed);
     fill(pack, out);
@@ -429,32 +440,16 @@ using namespace w32::spooler;
 
 W32API BOOL AddPrinterDriverW(LPCWSTR pName, DWORD Level, LPBYTE pDriverInfo) {
     std::lock_guard lock(Mutex());
-    if (pName && *pName) {
-        SetLastError(ERROR_INVALID_NAME);
-        return FALSE;
-    }
-    if (Level != 2 && Level != 3) {
-        SetLastError(ERROR_INVALID_LEVEL);
-        return FALSE;
-    }
+    if (!LocalServer(pName)) return FALSE;
+    if (Level != 2 && Level != 3) return Fail(ERROR_INVALID_LEVEL);
     auto* info = reinterpret_cast<DRIVER_INFO_3W*>(pDriverInfo); // level 2 is its head
-    if (!info || !info->pName || !*info->pName || !info->pDriverPath || !*info->pDriverPath) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (info->cVersion != 3) {
-        SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
-        return FALSE;
-    }
-    if (!ValidEnvironment(info->pEnvironment)) {
-        SetLastError(ERROR_INVALID_ENVIRONMENT);
-        return FALSE;
-    }
+    if (!info || !info->pName || !*info->pName || !info->pDriverPath || !*info->pDriverPath)
+        return Fail(ERROR_INVALID_PARAMETER);
+    if (info->cVersion != 3) return Fail(ERROR_UNKNOWN_PRINTER_DRIVER);
+    if (!ValidEnvironment(info->pEnvironment)) return Fail(ERROR_INVALID_ENVIRONMENT);
     Reg k;
-    if (!k.Open(HKEY_LOCAL_MACHINE, std::u16string(kDriversKey) + u"\\" + info->pName, true)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
+    if (!k.Open(HKEY_LOCAL_MACHINE, std::u16string(kDriversKey) + u"\\" + info->pName, true))
+        return Fail(ERROR_ACCESS_DENIED);
     k.SetDword(u"Version", 3);
     k.SetString(u"Driver", FileName(info->pDriverPath));
     k.SetString(u"Data File", info->pDataFile ? FileName(info->pDataFile) : u"");
@@ -477,18 +472,9 @@ W32API BOOL AddPrinterDriverW(LPCWSTR pName, DWORD Level, LPBYTE pDriverInfo) {
 
 W32API BOOL DeletePrinterDriverW(LPCWSTR pName, LPCWSTR pEnvironment, LPCWSTR pDriverName) {
     std::lock_guard lock(Mutex());
-    if (pName && *pName) {
-        SetLastError(ERROR_INVALID_NAME);
-        return FALSE;
-    }
-    if (!ValidEnvironment(pEnvironment)) {
-        SetLastError(ERROR_INVALID_ENVIRONMENT);
-        return FALSE;
-    }
-    if (!pDriverName || !LoadDriver(pDriverName)) {
-        SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
-        return FALSE;
-    }
+    if (!LocalServer(pName)) return FALSE;
+    if (!ValidEnvironment(pEnvironment)) return Fail(ERROR_INVALID_ENVIRONMENT);
+    if (!pDriverName || !LoadDriver(pDriverName)) return Fail(ERROR_UNKNOWN_PRINTER_DRIVER);
     // A driver that a printer uses stays.
     if (Reg printers; printers.Open(HKEY_LOCAL_MACHINE, kPrintersKey, false)) {
         WCHAR name[256];
@@ -514,24 +500,12 @@ W32API BOOL GetPrinterDriverW(HANDLE hPrinter, LPCWSTR pEnvironment, DWORD Level
     std::lock_guard lock(Mutex());
     PrinterHandle* ph = FromHandle(hPrinter);
     if (!ph) return FALSE;
-    if (!pcbNeeded) {
-        SetLastError(RPC_X_NULL_REF_POINTER);
-        return FALSE;
-    }
-    if (!ValidEnvironment(pEnvironment)) {
-        SetLastError(ERROR_INVALID_ENVIRONMENT);
-        return FALSE;
-    }
-    if (Level < 1 || Level > 3) {
-        SetLastError(ERROR_INVALID_LEVEL);
-        return FALSE;
-    }
+    if (!pcbNeeded) return Fail(RPC_X_NULL_REF_POINTER);
+    if (!ValidEnvironment(pEnvironment)) return Fail(ERROR_INVALID_ENVIRONMENT);
+    if (Level < 1 || Level > 3) return Fail(ERROR_INVALID_LEVEL);
     auto printer = LoadPrinter(ph->printer);
     auto driver = printer ? LoadDriver(printer->driver) : std::nullopt;
-    if (!driver) {
-        SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
-        return FALSE;
-    }
+    if (!driver) return Fail(ERROR_UNKNOWN_PRINTER_DRIVER);
     const std::u16string dir = DriverDir() + u"\\";
     auto full = [&](const std::u16string& file) { return file.empty() ? file : dir + file; };
     const DWORD fixed = Level == 1   ? sizeof(DRIVER_INFO_1W)
@@ -563,30 +537,15 @@ W32API BOOL GetPrinterDriverW(HANDLE hPrinter, LPCWSTR pEnvironment, DWORD Level
 
 W32API BOOL GetPrinterDriverDirectoryW(LPCWSTR pName, LPCWSTR pEnvironment, DWORD Level,
                                        LPBYTE pDriverDirectory, DWORD cbBuf, LPDWORD pcbNeeded) {
-    if (pName && *pName) {
-        SetLastError(ERROR_INVALID_NAME);
-        return FALSE;
-    }
-    if (!pcbNeeded) {
-        SetLastError(RPC_X_NULL_REF_POINTER);
-        return FALSE;
-    }
-    if (!ValidEnvironment(pEnvironment)) {
-        SetLastError(ERROR_INVALID_ENVIRONMENT);
-        return FALSE;
-    }
-    if (Level != 1) {
-        SetLastError(ERROR_INVALID_LEVEL);
-        return FALSE;
-    }
+    if (!LocalServer(pName)) return FALSE;
+    if (!pcbNeeded) return Fail(RPC_X_NULL_REF_POINTER);
+    if (!ValidEnvironment(pEnvironment)) return Fail(ERROR_INVALID_ENVIRONMENT);
+    if (Level != 1) return Fail(ERROR_INVALID_LEVEL);
     // The environment's folder; version-3 drivers live in its subfolder "3".
     std::u16string dir = DriverDir();
     dir = dir.substr(0, dir.find_last_of(u'\\'));
     *pcbNeeded = DWORD((dir.size() + 1) * sizeof(WCHAR));
-    if (!pDriverDirectory || cbBuf < *pcbNeeded) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return FALSE;
-    }
+    if (!pDriverDirectory || cbBuf < *pcbNeeded) return Fail(ERROR_INSUFFICIENT_BUFFER);
     std::memcpy(pDriverDirectory, dir.c_str(), *pcbNeeded);
     return TRUE;
 }
@@ -595,10 +554,7 @@ W32API BOOL GetPrinterDriverDirectoryW(LPCWSTR pName, LPCWSTR pEnvironment, DWOR
 
 W32API HANDLE AddPrinterW(LPCWSTR pName, DWORD Level, LPBYTE pPrinter) {
     std::lock_guard lock(Mutex());
-    if (pName && *pName) {
-        SetLastError(ERROR_INVALID_NAME);
-        return nullptr;
-    }
+    if (!LocalServer(pName)) return nullptr;
     if (Level != 2) {
         SetLastError(ERROR_INVALID_LEVEL);
         return nullptr;
@@ -656,10 +612,8 @@ W32API BOOL DeletePrinter(HANDLE hPrinter) {
     std::lock_guard lock(Mutex());
     PrinterHandle* ph = FromHandle(hPrinter);
     if (!ph) return FALSE;
-    if (!(ph->access & PRINTER_ACCESS_ADMINISTER) || IsReadOnly(ph->printer)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
+    if (!(ph->access & PRINTER_ACCESS_ADMINISTER) || IsReadOnly(ph->printer))
+        return Fail(ERROR_ACCESS_DENIED);
     const std::u16string name = ph->printer;
     for (auto& [h, other] : S().handles) {
         if (!EqualNoCase(other.printer, name)) continue;
@@ -676,16 +630,10 @@ W32API BOOL DeletePrinter(HANDLE hPrinter) {
 
 W32API BOOL OpenPrinterW(LPCWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW pDefault) {
     std::lock_guard lock(Mutex());
-    if (!phPrinter) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (!phPrinter) return Fail(ERROR_INVALID_PARAMETER);
     *phPrinter = nullptr;
     auto r = pPrinterName ? LoadPrinter(pPrinterName) : std::nullopt;
-    if (!r) {
-        SetLastError(ERROR_INVALID_PRINTER_NAME);
-        return FALSE;
-    }
+    if (!r) return Fail(ERROR_INVALID_PRINTER_NAME);
     ACCESS_MASK access = pDefault && pDefault->DesiredAccess ? pDefault->DesiredAccess : PRINTER_ACCESS_USE;
     *phPrinter = NewHandle(r->name, access);
     return TRUE;
@@ -694,10 +642,7 @@ W32API BOOL OpenPrinterW(LPCWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEF
 W32API BOOL ClosePrinter(HANDLE hPrinter) {
     std::lock_guard lock(Mutex());
     auto it = S().handles.find(reinterpret_cast<uintptr_t>(hPrinter));
-    if (it == S().handles.end()) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
+    if (it == S().handles.end()) return Fail(ERROR_INVALID_HANDLE);
     // A job left open is ended as if EndDocPrinter had been called.
     if (!it->second.dead && it->second.job >= 0) FinishJob(it->second, true);
     S().handles.erase(it);
@@ -708,15 +653,9 @@ W32API BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbB
     std::lock_guard lock(Mutex());
     PrinterHandle* ph = FromHandle(hPrinter);
     if (!ph) return FALSE;
-    if (!pcbNeeded) {
-        SetLastError(RPC_X_NULL_REF_POINTER);
-        return FALSE;
-    }
+    if (!pcbNeeded) return Fail(RPC_X_NULL_REF_POINTER);
     auto r = LoadPrinter(ph->printer);
-    if (!r) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
+    if (!r) return Fail(ERROR_INVALID_HANDLE);
     const std::vector<BYTE> userDevmode = PerUserDevmode(r->name);
     DWORD cJobs = 0;
     for (const auto& j : S().jobs)
@@ -788,14 +727,9 @@ W32API BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Com
     PrinterHandle* ph = FromHandle(hPrinter);
     if (!ph) return FALSE;
     auto r = LoadPrinter(ph->printer);
-    if (!r) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (Level != 9 && (!(ph->access & PRINTER_ACCESS_ADMINISTER) || IsReadOnly(r->name))) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
+    if (!r) return Fail(ERROR_INVALID_HANDLE);
+    if (Level != 9 && (!(ph->access & PRINTER_ACCESS_ADMINISTER) || IsReadOnly(r->name)))
+        return Fail(ERROR_ACCESS_DENIED);
     if (Level == 0) {
         switch (Command) {
         case PRINTER_CONTROL_PAUSE:
@@ -816,16 +750,10 @@ W32API BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Com
         SavePrinter(*r);
         return TRUE;
     }
-    if (!pPrinter || Command != 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (!pPrinter || Command != 0) return Fail(ERROR_INVALID_PARAMETER);
     if (Level == 8 || Level == 9) {
         auto dm = DevmodeBytes(reinterpret_cast<PRINTER_INFO_8W*>(pPrinter)->pDevMode);
-        if (!dm) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return FALSE;
-        }
+        if (!dm) return Fail(ERROR_INVALID_PARAMETER);
         if (Level == 8) {
             r->devmode = *dm;
             SavePrinter(*r);
@@ -834,24 +762,15 @@ W32API BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Com
         }
         return TRUE;
     }
-    if (Level != 2) {
-        SetLastError(ERROR_INVALID_LEVEL);
-        return FALSE;
-    }
+    if (Level != 2) return Fail(ERROR_INVALID_LEVEL);
     auto* pi = reinterpret_cast<PRINTER_INFO_2W*>(pPrinter);
     if (pi->pPrinterName && !EqualNoCase(pi->pPrinterName, r->name)) {
         SetLastError(ERROR_INVALID_PRINTER_NAME); // renaming is not supported
         return FALSE;
     }
-    if (pi->pDriverName && !LoadDriver(pi->pDriverName)) {
-        SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
-        return FALSE;
-    }
+    if (pi->pDriverName && !LoadDriver(pi->pDriverName)) return Fail(ERROR_UNKNOWN_PRINTER_DRIVER);
     auto dm = DevmodeBytes(pi->pDevMode);
-    if (!dm) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (!dm) return Fail(ERROR_INVALID_PARAMETER);
     if (pi->pDriverName) r->driver = LoadDriver(pi->pDriverName)->name;
     if (pi->pPortName && *pi->pPortName) r->port = pi->pPortName;
     if (pi->pShareName) r->share = pi->pShareName;

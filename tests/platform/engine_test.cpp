@@ -28,8 +28,8 @@ TEST(EngineBitmap, RowsArePaddedToFourBytesAndTopDown) {
         LONG cx;
         ULONG format;
         LONG delta;
-    } cases[] = {{1, BMF_1BPP, 4}, {33, BMF_1BPP, 8}, {4960, BMF_1BPP, 620}, {1, BMF_24BPP, 4}, {5, BMF_24BPP, 16},
-                 {4960, BMF_24BPP, 14880}};
+    } cases[] = {{1, BMF_1BPP, 4},  {33, BMF_1BPP, 8},  {4960, BMF_1BPP, 620},
+                 {1, BMF_24BPP, 4}, {5, BMF_24BPP, 16}, {4960, BMF_24BPP, 14880}};
     for (const Case& c : cases) {
         HSURF h = NewBitmap(c.cx, 3, c.format);
         SURFOBJ* so = EngLockSurface(h);
@@ -53,7 +53,8 @@ TEST(EngineBitmap, EraseAndRasterOperations) {
     EXPECT_EQ(Pixel(so, 15, 3), 1u);
     // BLACKNESS on a part; then the source ANDed onto a white target.
     RECTL part{2, 1, 5, 3};
-    ASSERT_TRUE(EngBitBlt(so, nullptr, nullptr, nullptr, nullptr, &part, nullptr, nullptr, nullptr, nullptr, 0));
+    ASSERT_TRUE(
+        EngBitBlt(so, nullptr, nullptr, nullptr, nullptr, &part, nullptr, nullptr, nullptr, nullptr, 0));
     EXPECT_EQ(Pixel(so, 2, 1), 0u);
     EXPECT_EQ(Pixel(so, 4, 2), 0u);
     EXPECT_EQ(Pixel(so, 5, 2), 1u);
@@ -63,7 +64,8 @@ TEST(EngineBitmap, EraseAndRasterOperations) {
     SURFOBJ* dst = EngLockSurface(h24);
     ASSERT_TRUE(EngEraseSurface(dst, &all, 0xFFFFFFFF));
     POINTL origin{0, 0};
-    ASSERT_TRUE(EngBitBlt(dst, so, nullptr, nullptr, nullptr, &all, &origin, nullptr, nullptr, nullptr, 0x8888));
+    ASSERT_TRUE(
+        EngBitBlt(dst, so, nullptr, nullptr, nullptr, &all, &origin, nullptr, nullptr, nullptr, 0x8888));
     EXPECT_EQ(Pixel(dst, 3, 2), 0u);
     EXPECT_EQ(Pixel(dst, 7, 2), 0xFFFFFFu);
     // A stretched copy doubles the source.
@@ -105,7 +107,7 @@ TEST(EnginePalette, IndexedPalettesNeedTheirColours) {
 
 // A printer of the test graphics library on the machine.
 class PrinterDcTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         w32test::StartMachine();
         DRIVER_INFO_2W di{};
@@ -151,17 +153,20 @@ TEST_F(PrinterDcTest, ADocumentRunsTheDdiInTheEnginesOrder) {
     ASSERT_EQ(StartPage(dc), 1);
     ASSERT_EQ(EndPage(dc), 1);
     EXPECT_EQ(StartPage(dc), 1);
-    EXPECT_EQ(StartPage(dc), SP_ERROR);  // a page is open
+    EXPECT_EQ(StartPage(dc), SP_ERROR); // a page is open
     ASSERT_EQ(EndPage(dc), 1);
     ASSERT_EQ(EndDoc(dc), 1);
-    EXPECT_EQ(Log(), "StartDoc Doc " + std::to_string(job) + "\nStartPage\nSendPage\nStartPage\nSendPage\nEndDoc 0\n");
+    EXPECT_EQ(Log(), "StartDoc Doc " + std::to_string(job) +
+                         "\nStartPage\nSendPage\nStartPage\nSendPage\nEndDoc 0\n");
     char in[4] = {1, 2, 3, 4}, out[4] = {};
     EXPECT_EQ(ExtEscape(dc, 0x6fffff00, 4, in, 4, out), 0x6fffff04);
     EXPECT_EQ(std::memcmp(in, out, 4), 0);
     ASSERT_TRUE(DeleteDC(dc));
-    EXPECT_EQ(Log(), "Escape " + std::to_string(0x6fffff00) + "\nDisableSurface\nDisablePDEV\nDisableDriver\n");
+    EXPECT_EQ(Log(),
+              "Escape " + std::to_string(0x6fffff00) + "\nDisableSurface\nDisablePDEV\nDisableDriver\n");
     std::string expectedRows = "rows";
-    for (int i = 0; i < 100; ++i) expectedRows += " 0";
+    for (int i = 0; i < 100; ++i)
+        expectedRows += " 0";
     EXPECT_EQ(w32test::PortBytes(u"Test"), "doc Doc\n" + expectedRows + "\n" + expectedRows + "\nend\n");
 }
 
@@ -169,7 +174,7 @@ TEST_F(PrinterDcTest, ABandedPageIsReplayedForEveryBand) {
     DEVMODEW dm{};
     dm.dmSize = sizeof dm;
     dm.dmSpecVersion = DM_SPECVERSION;
-    dm.dmPrintQuality = 1;  // the test library's banded page
+    dm.dmPrintQuality = 1; // the test library's banded page
     HDC dc = CreateDCW(nullptr, u"Test", nullptr, &dm);
     ASSERT_NE(dc, nullptr);
     DOCINFOW di{sizeof di, u"Bands", nullptr, nullptr, 0};
@@ -188,12 +193,15 @@ TEST_F(PrinterDcTest, ABandedPageIsReplayedForEveryBand) {
     DeleteDC(dc);
     std::string bytes = w32test::PortBytes(u"Test");
     std::string band1 = "rows";
-    for (int y = 0; y < 30; ++y) band1 += y >= 25 ? " 4" : " 0";
+    for (int y = 0; y < 30; ++y)
+        band1 += y >= 25 ? " 4" : " 0";
     std::string band2 = "rows";
-    for (int y = 30; y < 60; ++y) band2 += y < 35 ? " 4" : " 0";
+    for (int y = 30; y < 60; ++y)
+        band2 += y < 35 ? " 4" : " 0";
     EXPECT_NE(bytes.find(band1 + "\n" + band2 + "\n"), std::string::npos) << bytes;
     std::string last = "rows";
-    for (int y = 90; y < 100; ++y) last += " 0";
+    for (int y = 90; y < 100; ++y)
+        last += " 0";
     EXPECT_NE(bytes.find("\n" + last + "\nend\n"), std::string::npos);
 }
 
@@ -221,4 +229,4 @@ TEST_F(PrinterDcTest, UnknownPrintersAndBadHandlesFail) {
     EXPECT_FALSE(DeleteDC(nullptr));
 }
 
-}  // namespace
+} // namespace

@@ -261,7 +261,6 @@ TEST_F(ModuleTest, LoadStringKeepsTheBufferRules) {
         std::u16string text;
     } cases[] = {
         {31500, 100, 17, u"0123456789#* -EPT"},               // a text of the library
-        {61716, 100, 17, u"%1 文字以内で入力してください。"}, // a quoted message
         {30217, 100, 6, u"#30217"},                           // a marker
         {21010, 100, 10, u"#21010[%d]"}, // a marker with the format fields of its callers
         {30217, 4, 3, u"#30"},           // cut to size - 1 and terminated

@@ -15,6 +15,7 @@
 #include "render/customnt/tvddigfx/pdev.h"
 #include "render/output/output_channel.h"
 #include "tests/render/support/driver_fixture.h"
+#include "tools/jobreader/jobreader.h"
 
 namespace {
 
@@ -360,6 +361,37 @@ TEST_F(Pdev, ResetInsideADocumentContinuesIt) {
     EXPECT_TRUE(EndDocPrinter(machine->printer));
 }
 
+// A reset that cannot copy the document name fails before it takes anything
+// from the old PDEV: the document goes on there.
+TEST_F(Pdev, AFailedResetLeavesTheDocumentWithTheOldPdev) {
+    DOC_INFO_1W doc = {const_cast<LPWSTR>(u"Report"), nullptr, const_cast<LPWSTR>(u"RAW")};
+    ASSERT_NE(StartDocPrinterW(machine->printer, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+    auto old = Enable();
+    std::u16string name = u"Report";
+    ASSERT_TRUE(driver->Get<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(old->Surface(), name.data(), 1));
+    ASSERT_TRUE(driver->Get<PFN_DrvStartPage>(INDEX_DrvStartPage)(old->Surface()));
+    ASSERT_TRUE(driver->Get<PFN_DrvSendPage>(INDEX_DrvSendPage)(old->Surface()));
+    OUTPUT_CHANNEL* channel = old->pdev->outputChannel;
+    const DWORD flags = old->pdev->flags;
+
+    auto fresh = Enable();
+    w32test::FailNth(w32test::Fault::Alloc, 1);
+    EXPECT_FALSE(driver->Get<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV)(reinterpret_cast<DHPDEV>(old->pdev),
+                                                                   reinterpret_cast<DHPDEV>(fresh->pdev)));
+    w32test::FailNth(w32test::Fault::Alloc, 0);
+    EXPECT_EQ(old->pdev->outputChannel, channel);
+    EXPECT_EQ(old->pdev->flags, flags);
+    EXPECT_EQ(fresh->pdev->outputChannel, nullptr);
+    EXPECT_EQ(fresh->pdev->flags, 0u);
+    fresh.reset(); // the engine drops the new PDEV
+
+    ASSERT_TRUE(driver->Get<PFN_DrvStartPage>(INDEX_DrvStartPage)(old->Surface()));
+    ASSERT_TRUE(driver->Get<PFN_DrvSendPage>(INDEX_DrvSendPage)(old->Surface()));
+    ASSERT_TRUE(driver->Get<PFN_DrvEndDoc>(INDEX_DrvEndDoc)(old->Surface(), 0));
+    ASSERT_TRUE(EndDocPrinter(machine->printer));
+    EXPECT_EQ(jobreader::PageCount(jobreader::ReadJob(w32test::PortBytes(entrytest::kPrinter))), 2);
+}
+
 TEST_F(Pdev, InvalidPdevsAreRefused) {
     BYTE junk[PDEV_SIZE] = {};
     DHPDEV bogus = reinterpret_cast<DHPDEV>(junk);
@@ -397,21 +429,32 @@ TEST_F(Pdev, InvalidPdevsAreRefused) {
 }
 
 // A PDEV disabled in the middle of a document (no DrvEndDoc) takes the job
-// buffers of its JOB_STATE with it.
+// buffers of its JOB_STATE with it, also after they moved to it in a reset.
 TEST_F(Pdev, ADocumentLeftOpenGoesWithThePdev) {
-    const int baseline = w32test::LiveMemoryBlocks();
-    DOC_INFO_1W doc = {const_cast<LPWSTR>(u"Left open"), nullptr, const_cast<LPWSTR>(u"RAW")};
-    ASSERT_NE(StartDocPrinterW(machine->printer, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
-    {
-        auto p = Enable();
-        std::u16string name = u"Left open";
-        ASSERT_TRUE(driver->Get<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(p->Surface(), name.data(), 1));
-        ASSERT_TRUE(driver->Get<PFN_DrvStartPage>(INDEX_DrvStartPage)(p->Surface()));
-        BYTE* insertedSheets = p->pdev->jobState.insertedSheets;
-        EXPECT_NE(insertedSheets, nullptr) << "the document holds job buffers";
+    for (bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "reset inside the document" : "one PDEV");
+        const int baseline = w32test::LiveMemoryBlocks();
+        DOC_INFO_1W doc = {const_cast<LPWSTR>(u"Left open"), nullptr, const_cast<LPWSTR>(u"RAW")};
+        ASSERT_NE(StartDocPrinterW(machine->printer, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+        {
+            auto p = Enable();
+            std::u16string name = u"Left open";
+            ASSERT_TRUE(driver->Get<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(p->Surface(), name.data(), 1));
+            ASSERT_TRUE(driver->Get<PFN_DrvStartPage>(INDEX_DrvStartPage)(p->Surface()));
+            BYTE* insertedSheets = p->pdev->jobState.insertedSheets;
+            EXPECT_NE(insertedSheets, nullptr) << "the document holds job buffers";
+            if (reset) {
+                auto fresh = Enable();
+                ASSERT_TRUE(driver->Get<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV)(
+                    reinterpret_cast<DHPDEV>(p->pdev), reinterpret_cast<DHPDEV>(fresh->pdev)));
+                p.reset();
+                insertedSheets = fresh->pdev->jobState.insertedSheets;
+                EXPECT_NE(insertedSheets, nullptr) << "the buffers moved to the new PDEV";
+            }
+        }
+        EXPECT_EQ(w32test::LiveMemoryBlocks(), baseline);
+        AbortPrinter(machine->printer);
     }
-    EXPECT_EQ(w32test::LiveMemoryBlocks(), baseline);
-    AbortPrinter(machine->printer);
 }
 
 TEST_F(Pdev, EverythingGoesWithThePdevEvenWhenMemoryRunsOut) {

@@ -98,7 +98,6 @@ class PjlTest : public ::testing::Test {
     }
 
   public: // table cases set up the job through these
-
     DRV_DEVMODE& dm() { return pdev->devmode; }
     JOB_STATE& job() { return pdev->jobState; }
 

@@ -75,6 +75,15 @@ TEST(RotatedPaper, PairsAreTheRotatedFormsOfTheirBasePapers) {
         EXPECT_EQ(IsRotatedPaperCode(pair.baseCode), 0) << pair.baseCode;
     }
     EXPECT_EQ(rotated.size(), 16u);
+    // A4, B5, Letter and 16K, each in the plain, _F, _W and _WF families.
+    std::set<SHORT> bases;
+    for (const ROTATED_PAPER_PAIR& pair : g_RotatedPaperPairs)
+        bases.insert(pair.baseCode);
+    std::set<SHORT> expectedBases;
+    for (SHORT plain : {9, 13, 1, 262})
+        for (SHORT family : {0, 4096, 8192, 12288})
+            expectedBases.insert(static_cast<SHORT>(plain + family));
+    EXPECT_EQ(bases, expectedBases);
     for (SHORT code : {0, 9, 4107, 2048, 2058, -1})
         EXPECT_EQ(IsRotatedPaperCode(code), 0) << code;
 }

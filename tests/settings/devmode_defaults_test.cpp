@@ -9,35 +9,22 @@
 
 #include "settings/devmode_fields.h"
 #include "settings/drv_devmode.h"
+#include "settings/support/printer_fixture.h"
 
 namespace {
 
 constexpr char16_t kPrinter[] = u"QR-586";
 
-class DevmodeDefaultsTest : public ::testing::Test {
+class DevmodeDefaultsTest : public settingstest::OpenPrinterTest {
   protected:
+    DevmodeDefaultsTest() : OpenPrinterTest(kPrinter) {}
     void SetUp() override {
-        w32test::StartMachine();
-        ASSERT_TRUE(w32test::InstallQr586Printer(kPrinter));
-        ASSERT_TRUE(OpenPrinterW(kPrinter, &printer, nullptr));
-        lib = OpenOptionLibrary();
+        OpenPrinterTest::SetUp();
+        if (!printer) return; // the machine could not give the printer
         std::memset(&dm, 0xCD, sizeof(dm));
-    }
-    void TearDown() override {
-        CloseOptionLibrary(lib);
-        ClosePrinter(printer);
-        lib = nullptr;
-        printer = nullptr;
-    }
-    // A fresh machine for the next case of a table.
-    void Restart() {
-        TearDown();
-        SetUp();
     }
     const BYTE* Bytes() const { return reinterpret_cast<const BYTE*>(&dm); }
 
-    HANDLE printer = nullptr;
-    OPTION_LIB lib = nullptr;
     DRV_DEVMODE dm;
 };
 

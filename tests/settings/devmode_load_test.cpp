@@ -11,30 +11,15 @@
 
 #include "settings/driver_services.h"
 #include "settings/drv_devmode.h"
+#include "settings/support/printer_fixture.h"
 
 namespace {
 
 constexpr char16_t kPrinter[] = u"QR-586 Office";
 
-class DevmodeLoadTest : public ::testing::Test {
+class DevmodeLoadTest : public settingstest::OpenPrinterTest {
   protected:
-    void SetUp() override {
-        w32test::StartMachine();
-        ASSERT_TRUE(w32test::InstallQr586Printer(kPrinter));
-        ASSERT_TRUE(OpenPrinterW(kPrinter, &printer, nullptr));
-        lib = OpenOptionLibrary();
-    }
-    void TearDown() override {
-        CloseOptionLibrary(lib);
-        ClosePrinter(printer);
-        lib = nullptr;
-        printer = nullptr;
-    }
-    // A fresh machine for the next case of a table.
-    void Restart() {
-        TearDown();
-        SetUp();
-    }
+    DevmodeLoadTest() : OpenPrinterTest(kPrinter) {}
     void Store(const void* data, DWORD size) {
         ASSERT_EQ(SetPrinterDataW(printer, STORED_DEVMODE_VALUE, REG_BINARY, (LPBYTE)data, size),
                   ERROR_SUCCESS);
@@ -56,9 +41,6 @@ class DevmodeLoadTest : public ::testing::Test {
         dm.lpParam28 = 0x1234;
         return dm;
     }
-
-    HANDLE printer = nullptr;
-    OPTION_LIB lib = nullptr;
 };
 
 // What is stored decides whether the record is kept or rebuilt and stored.

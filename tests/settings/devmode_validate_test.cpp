@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "settings/drv_devmode.h"
+#include "settings/support/printer_fixture.h"
 
 namespace {
 
@@ -22,25 +23,13 @@ Rect Area(const LONG* field, int n = 4) {
     return r;
 }
 
-class DevmodeValidateTest : public ::testing::Test {
+class DevmodeValidateTest : public settingstest::OpenPrinterTest {
   protected:
+    DevmodeValidateTest() : OpenPrinterTest(kPrinter) {}
     void SetUp() override {
-        w32test::StartMachine();
-        ASSERT_TRUE(w32test::InstallQr586Printer(kPrinter));
-        ASSERT_TRUE(OpenPrinterW(kPrinter, &printer, nullptr));
-        lib = OpenOptionLibrary();
+        OpenPrinterTest::SetUp();
+        if (!printer) return; // the machine could not give the printer
         InitDefaultDevmode(lib, &dm, kPrinter, printer);
-    }
-    void TearDown() override {
-        CloseOptionLibrary(lib);
-        ClosePrinter(printer);
-        lib = nullptr;
-        printer = nullptr;
-    }
-    // A fresh machine for the next case of a table.
-    void Restart() {
-        TearDown();
-        SetUp();
     }
     BOOL Validate(bool render = false) {
         return render ? ValidateDevmodeSettingsRender(lib, &dm, printer)
@@ -60,8 +49,6 @@ class DevmodeValidateTest : public ::testing::Test {
         RegCloseKey(key);
     }
 
-    HANDLE printer = nullptr;
-    OPTION_LIB lib = nullptr;
     DRV_DEVMODE dm;
 };
 

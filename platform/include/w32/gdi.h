@@ -84,5 +84,6 @@ W32API int WINAPI EndDoc(HDC hdc);
 W32API int WINAPI AbortDoc(HDC hdc);
 W32API int WINAPI StartPage(HDC hdc);
 W32API int WINAPI EndPage(HDC hdc);
-W32API int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData);
+W32API int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput,
+                            LPSTR lpOutData);
 W32API int WINAPI GetDeviceCaps(HDC hdc, int index);

@@ -23,9 +23,9 @@ void SaveMachine();
 // Fault injection: the n-th operation of a kind from now on fails (n >= 1),
 // once; n = 0 cancels. StartMachine cancels every pending fault.
 enum class Fault {
-    Alloc,         // GlobalAlloc / GlobalReAlloc (and the stand-in's other allocators the driver calls)
-    FileWrite,     // WriteFile
-    WritePrinter,  // WritePrinter
+    Alloc,        // GlobalAlloc / GlobalReAlloc (and the stand-in's other allocators the driver calls)
+    FileWrite,    // WriteFile and profile-file rewrites
+    WritePrinter, // WritePrinter
     Count
 };
 void FailNth(Fault kind, int n);
@@ -36,7 +36,7 @@ void FailNth(Fault kind, int n);
 std::u16string DriverDirectory();
 std::string HostPath(const std::u16string& windowsPath);
 
-}  // namespace w32test
+} // namespace w32test
 
 // Each family's test-facing interface (clock, printers, debug output, ...).
 #if __has_include(<w32/testing/kernel.h>)

@@ -57,7 +57,7 @@ void FreePdev(PDEV* pdev) {
     pdev->palette = nullptr;
     ResetOutputBuffer(pdev);
     ReleaseOutputChannel(pdev);
-    // ReleaseJobState(pdev);
+    ReleaseJobState(pdev);
     if (pdev->devmode.FontSubstList) FreeLockedBlock(reinterpret_cast<LPVOID>(pdev->devmode.FontSubstList));
     pdev->devmode.FontSubstList = 0;
     PoolDestroy(pdev->pool);

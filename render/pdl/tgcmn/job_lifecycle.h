@@ -14,7 +14,8 @@ void InitJobState(PDEV* pdev);
 void TeardownJobState(PDEV* pdev);
 
 // Device-context reset: the new PDEV takes the old one's job state; the
-// buffers change owner (the old PDEV no longer refers to them). While a
+// buffers change owner: their blocks move into the new PDEV's pool and the
+// old PDEV no longer refers to them. While a
 // document is open the new PDEV keeps the old job settings (KeepJobDevmode).
 void CopyJobState(PDEV* newPdev, PDEV* oldPdev);
 
@@ -33,5 +34,6 @@ void BeginJobPage(PDEV* pdev);
 void EndJobPage(PDEV* pdev);
 
 // Releases the buffers the JOB_STATE still owns (a PDEV disabled without a
-// document end). Buffers handed on by CopyJobState are not the old PDEV's.
+// document end; destroying the PDEV's pool frees them as well). Buffers
+// handed on by CopyJobState are not the old PDEV's.
 void ReleaseJobState(PDEV* pdev);

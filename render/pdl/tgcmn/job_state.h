@@ -206,6 +206,7 @@ constexpr DWORD JOB_STATE_SIZE = 28108;
 static_assert(sizeof(JOB_STATE) == JOB_STATE_SIZE);
 
 #define JOB_STATE_AT(field, offset) static_assert(offsetof(JOB_STATE, field) == (offset), #field)
+JOB_STATE_AT(reserved0, 0);
 JOB_STATE_AT(ownOffset, 4);
 JOB_STATE_AT(headerWritten, 8);
 JOB_STATE_AT(pageSetupWritten, 12);
