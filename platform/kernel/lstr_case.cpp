@@ -55,9 +55,13 @@ char16_t Upper(char16_t c) {
     return c;
 }
 
+char16_t Map(char16_t c, bool upper) {
+    return upper ? Upper(c) : Lower(c);
+}
+
 void MapWide(LPWSTR s, DWORD n, bool upper) {
     for (DWORD i = 0; i < n; ++i)
-        s[i] = upper ? Upper(s[i]) : Lower(s[i]);
+        s[i] = Map(s[i], upper);
 }
 
 // Maps n bytes of code-page-932 text in place, one character at a time.
@@ -66,7 +70,7 @@ void MapAnsi(LPSTR s, DWORD n, bool upper) {
     while (i < n) {
         const BYTE b = BYTE(s[i]);
         if (b < 0x80) {
-            s[i] = char(upper ? Upper(b) : Lower(b));
+            s[i] = char(Map(b, upper));
             ++i;
             continue;
         }
@@ -74,7 +78,7 @@ void MapAnsi(LPSTR s, DWORD n, bool upper) {
         if (len == 2) {
             WCHAR w;
             if (MultiByteToWideChar(CP_ACP, 0, s + i, 2, &w, 1) == 1) {
-                const WCHAR m = upper ? Upper(w) : Lower(w);
+                const WCHAR m = Map(w, upper);
                 char back[2];
                 BOOL usedDefault = FALSE;
                 if (m != w && WideCharToMultiByte(CP_ACP, 0, &m, 1, back, 2, nullptr, &usedDefault) == 2 &&
@@ -94,62 +98,68 @@ bool IsCjkLetter(char16_t c) {
            (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF66 && c <= 0xFF9D) || c == 0x3005;
 }
 
+// CharUpperW and CharLowerW: a text mapped in place, or one character passed
+// in the pointer's low word and given back the same way.
+LPWSTR MapWideText(LPWSTR lpsz, bool upper) {
+    if (IS_INTRESOURCE(lpsz)) return reinterpret_cast<LPWSTR>(ULONG_PTR(Map(WCHAR(LOWORD(lpsz)), upper)));
+    for (LPWSTR p = lpsz; *p; ++p)
+        *p = Map(*p, upper);
+    return lpsz;
+}
+
+// CharUpperA and CharLowerA: the same for code-page-932 text; a character
+// passed in the low word changes only when it is ASCII.
+LPSTR MapAnsiText(LPSTR lpsz, bool upper) {
+    if (IS_INTRESOURCE(lpsz)) {
+        const BYTE b = LOBYTE(LOWORD(lpsz));
+        return reinterpret_cast<LPSTR>(ULONG_PTR(b < 0x80 ? BYTE(Map(b, upper)) : b));
+    }
+    MapAnsi(lpsz, DWORD(lstrlenA(lpsz)), upper);
+    return lpsz;
+}
+
+// CharUpperBuff and CharLowerBuff: cch units mapped in place; 0 for null.
+template <typename C> DWORD MapBuffer(C* lpsz, DWORD cch, bool upper) {
+    if (lpsz == nullptr) return 0;
+    if constexpr (sizeof(C) == 1)
+        MapAnsi(lpsz, cch, upper);
+    else
+        MapWide(lpsz, cch, upper);
+    return cch;
+}
+
 } // namespace
 
 W32API LPWSTR CharUpperW(LPWSTR lpsz) {
-    if (IS_INTRESOURCE(lpsz)) return reinterpret_cast<LPWSTR>(ULONG_PTR(Upper(WCHAR(LOWORD(lpsz)))));
-    for (LPWSTR p = lpsz; *p; ++p)
-        *p = Upper(*p);
-    return lpsz;
+    return MapWideText(lpsz, true);
 }
 
 W32API LPWSTR CharLowerW(LPWSTR lpsz) {
-    if (IS_INTRESOURCE(lpsz)) return reinterpret_cast<LPWSTR>(ULONG_PTR(Lower(WCHAR(LOWORD(lpsz)))));
-    for (LPWSTR p = lpsz; *p; ++p)
-        *p = Lower(*p);
-    return lpsz;
+    return MapWideText(lpsz, false);
 }
 
 W32API LPSTR CharUpperA(LPSTR lpsz) {
-    if (IS_INTRESOURCE(lpsz)) {
-        const BYTE b = LOBYTE(LOWORD(lpsz));
-        return reinterpret_cast<LPSTR>(ULONG_PTR(b < 0x80 ? BYTE(Upper(b)) : b));
-    }
-    MapAnsi(lpsz, DWORD(lstrlenA(lpsz)), true);
-    return lpsz;
+    return MapAnsiText(lpsz, true);
 }
 
 W32API LPSTR CharLowerA(LPSTR lpsz) {
-    if (IS_INTRESOURCE(lpsz)) {
-        const BYTE b = LOBYTE(LOWORD(lpsz));
-        return reinterpret_cast<LPSTR>(ULONG_PTR(b < 0x80 ? BYTE(Lower(b)) : b));
-    }
-    MapAnsi(lpsz, DWORD(lstrlenA(lpsz)), false);
-    return lpsz;
+    return MapAnsiText(lpsz, false);
 }
 
 W32API DWORD CharUpperBuffW(LPWSTR lpsz, DWORD cchLength) {
-    if (lpsz == nullptr) return 0;
-    MapWide(lpsz, cchLength, true);
-    return cchLength;
+    return MapBuffer(lpsz, cchLength, true);
 }
 
 W32API DWORD CharLowerBuffW(LPWSTR lpsz, DWORD cchLength) {
-    if (lpsz == nullptr) return 0;
-    MapWide(lpsz, cchLength, false);
-    return cchLength;
+    return MapBuffer(lpsz, cchLength, false);
 }
 
 W32API DWORD CharUpperBuffA(LPSTR lpsz, DWORD cchLength) {
-    if (lpsz == nullptr) return 0;
-    MapAnsi(lpsz, cchLength, true);
-    return cchLength;
+    return MapBuffer(lpsz, cchLength, true);
 }
 
 W32API DWORD CharLowerBuffA(LPSTR lpsz, DWORD cchLength) {
-    if (lpsz == nullptr) return 0;
-    MapAnsi(lpsz, cchLength, false);
-    return cchLength;
+    return MapBuffer(lpsz, cchLength, false);
 }
 
 W32API BOOL IsCharUpperW(WCHAR ch) {
