@@ -1,16 +1,18 @@
 // Print jobs: StartDocPrinterW opens a job on a printer handle, WritePrinter
 // collects its bytes, EndDocPrinterW sends them to the port in one piece
-// (the port's file is replaced), AbortPrinter drops them. Every job of the
-// machine stays listed for the tests with the bytes it was given.
+// (the port's file is replaced the way a file write replaces it: never
+// through a link, a new file private to the owner, a read-only or busy file
+// refused), AbortPrinter drops them. Every job of the machine stays listed for
+// the tests with the bytes it was given.
 #include "spooler/spooler_internal.h"
 
+#include "kernel/kernel_internal.h"
 #include "machine/machine.h"
 #include "machine/paths.h"
 
 #include <w32/kernel.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 
 namespace w32::spooler {
@@ -61,12 +63,9 @@ bool FinishJob(PrinterHandle& ph, bool print) {
     }
     if (!job.outputFile.empty()) {
         const std::string host = w32::machine::HostPath(job.outputFile);
-        std::ofstream out(host, std::ios::binary | std::ios::trunc);
-        out.write(job.bytes.data(), std::streamsize(job.bytes.size()));
-        out.close();
-        if (host.empty() || !out) {
+        if (host.empty() || !w32::kernel::WriteHostFile(host, job.bytes)) {
             job.state = w32test::PrintJob::State::Failed;
-            SetLastError(ERROR_WRITE_FAULT);
+            if (host.empty()) SetLastError(ERROR_INVALID_NAME);
             return false;
         }
     }

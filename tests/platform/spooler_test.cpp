@@ -383,6 +383,59 @@ TEST_F(Spooler, JobsThatCannotStartOrAreAborted) {
     EXPECT_EQ(w32test::PortBytes(kPrinter), "");
 }
 
+// A port file that is a link, is read-only, or is open without write sharing
+// is not replaced: EndDocPrinter fails, the job is marked failed, and the
+// file (or the link's target outside the machine) keeps its bytes.
+TEST_F(Spooler, APortFileThatCannotBeReplacedFailsTheJob) {
+    const std::string port = w32test::HostPath(w32test::PortFile(kPrinter));
+    const std::string outside = w32test::MachineRoot() + "/outside.txt";
+    struct Case {
+        const char* name;
+        void (*prepare)(const std::string& port, const std::string& outside, HANDLE& open);
+        DWORD error;
+        const char* portKeeps; // the bytes the port file (or the link's target) keeps
+    } cases[] = {
+        {"link",
+         [](const std::string& p, const std::string& o, HANDLE&) {
+             std::ofstream(o) << "precious";
+             fs::create_symlink(o, p);
+         },
+         ERROR_ACCESS_DENIED, "precious"},
+        {"read-only",
+         [](const std::string& p, const std::string&, HANDLE&) {
+             std::ofstream(p) << "old";
+             fs::permissions(p, fs::perms::owner_read);
+         },
+         ERROR_ACCESS_DENIED, "old"},
+        {"open without write sharing",
+         [](const std::string& p, const std::string&, HANDLE& open) {
+             std::ofstream(p) << "old";
+             open = CreateFileW(w32test::PortFile(kPrinter).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+         },
+         ERROR_SHARING_VIOLATION, "old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(fs::path(port).parent_path());
+        HANDLE open = INVALID_HANDLE_VALUE;
+        c.prepare(port, outside, open);
+        DOC_INFO_1W di{const_cast<LPWSTR>(u"Doc"), nullptr, nullptr};
+        ASSERT_NE(StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&di)), 0u);
+        DWORD written = 0;
+        char bytes[] = "job";
+        ASSERT_TRUE(WritePrinter(printer_, bytes, 3, &written));
+        SetLastError(0);
+        EXPECT_FALSE(EndDocPrinter(printer_));
+        EXPECT_EQ(GetLastError(), c.error);
+        EXPECT_EQ(w32test::Jobs().back().state, w32test::PrintJob::State::Failed);
+        EXPECT_EQ(ReadFile(port), c.portKeeps);
+        if (open != INVALID_HANDLE_VALUE) CloseHandle(open);
+        fs::remove(port);
+        fs::remove(outside);
+    }
+}
+
 TEST_F(Spooler, AnInjectedWritePrinterFailureLosesOnlyThatWrite) {
     std::u16string doc = u"Faulty";
     DOC_INFO_1W di{doc.data(), nullptr, nullptr};
