@@ -19,9 +19,9 @@ void FreeLockedBlock(LPVOID block) {
     GlobalFree(handle);
 }
 
-WORD CopyDevmode(LPVOID target, const DEVMODEW* devmode) {
-    std::memcpy(target, devmode, static_cast<size_t>(devmode->dmSize) + devmode->dmDriverExtra);
-    return devmode->dmDriverExtra;
+WORD CopyDevmode(const DEVMODEW* source, LPVOID target) {
+    std::memcpy(target, source, static_cast<size_t>(source->dmSize) + source->dmDriverExtra);
+    return source->dmDriverExtra;
 }
 
 void ScramblePassword(LPCVOID source, LPVOID target) {

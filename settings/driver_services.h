@@ -14,10 +14,11 @@ LPVOID AllocLockedBlock(DWORD bytes);
 // the pointer. A null pointer does nothing.
 void FreeLockedBlock(LPVOID block);
 
-// Copies dmSize + dmDriverExtra bytes of the DEVMODE to the target and
+// Copies dmSize + dmDriverExtra bytes of the source DEVMODE to the target and
 // returns dmDriverExtra. The target must hold that many bytes (2615 for a
-// DRV_DEVMODE); nothing is checked.
-WORD CopyDevmode(LPVOID target, const DEVMODEW* devmode);
+// DRV_DEVMODE); nothing is checked, so callers first make sure the source's
+// sizes are those of a DRV_DEVMODE (IsSameDevmodeHeader).
+WORD CopyDevmode(const DEVMODEW* source, LPVOID target);
 
 // Copies at most 11 UTF-16 units from source to target, each unit bitwise
 // inverted; a source unit 0 ends the copy and is written as 0, so an 11-unit

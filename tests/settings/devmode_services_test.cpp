@@ -21,7 +21,7 @@ TEST_F(DriverServicesTest, CopyDevmodeCopiesHeaderSizes) {
     DRV_DEVMODE dm;
     InitDefaultDevmodeRender(nullptr, &dm, u"P", nullptr);
     std::vector<BYTE> target(DRV_DEVMODE_SIZE + 8, 0xEE);
-    EXPECT_EQ(CopyDevmode(target.data(), &dm.dmPublic), 2395);
+    EXPECT_EQ(CopyDevmode(&dm.dmPublic, target.data()), 2395);
     EXPECT_EQ(std::memcmp(target.data(), &dm, DRV_DEVMODE_SIZE), 0);
     EXPECT_EQ(target[DRV_DEVMODE_SIZE], 0xEE);
 
@@ -29,7 +29,7 @@ TEST_F(DriverServicesTest, CopyDevmodeCopiesHeaderSizes) {
     DEVMODEW pub{};
     pub.dmSize = sizeof(pub);
     std::fill(target.begin(), target.end(), 0xEE);
-    EXPECT_EQ(CopyDevmode(target.data(), &pub), 0);
+    EXPECT_EQ(CopyDevmode(&pub, target.data()), 0);
     EXPECT_EQ(target[219], 0);
     EXPECT_EQ(target[220], 0xEE);
 }

@@ -197,7 +197,7 @@ DHPDEV GfxEnablePDEV(DEVMODEW* devmode, LPWSTR logAddress, ULONG patternCount, H
     if (job && stored) {
         InitDefaultDevmodeRender(lib, job, deviceName, printer);
         if (IsSameDevmodeHeader(reinterpret_cast<const DRV_DEVMODE*>(devmode), job))
-            CopyDevmode(job, devmode);
+            CopyDevmode(devmode, job);
         else
             MergePublicFields(lib, devmode, job);
         if (ReadPrinterData(printer, nullptr, STORED_DEVMODE_VALUE, stored, DRV_DEVMODE_SIZE, nullptr) == 0)
