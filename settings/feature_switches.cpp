@@ -1,6 +1,11 @@
 // The feature-switch table and its lookups.
 #include "settings/feature_switches.h"
-#include "settings/feature_switches_testing.h"
+
+// The test hook's overrides (feature_switches_testing.cpp). The reference is
+// weak and hidden: a library that does not link the hook, as no driver
+// library does, resolves it to null when it is linked and never imports it,
+// so its switches are those of the table.
+const int* FeatureSwitchOverridesForTesting() __attribute__((weak, visibility("hidden")));
 
 constexpr FEATURE_SWITCH g_FeatureSwitches[] = {
     {1, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}}, {2, {0, 0, 0, 0, 1, 1, 1, 1, 0, 1, 1, 1}},
@@ -26,10 +31,6 @@ constexpr TEXT_TYPE g_TextTypes[] = {
 
 namespace {
 
-// Test overrides, indexed by feature id; -1 keeps the table's switch. Only
-// the test hook writes them.
-int g_overrides[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
-
 DWORD LookUpAssigned(const FEATURE_ASSIGNMENT* table, WORD id) {
     for (const FEATURE_ASSIGNMENT* row = table; row->id != 0 || row->featureId != 0; ++row)
         if (static_cast<WORD>(row->id) == id) return GetFeatureSwitch(static_cast<WORD>(row->featureId));
@@ -41,7 +42,10 @@ DWORD LookUpAssigned(const FEATURE_ASSIGNMENT* table, WORD id) {
 DWORD GetFeatureSwitch(WORD featureId) {
     for (const FEATURE_SWITCH* row = g_FeatureSwitches; row->featureId != 0; ++row) {
         if (row->featureId != featureId) continue;
-        if (featureId < 8 && g_overrides[featureId] >= 0) return static_cast<DWORD>(g_overrides[featureId]);
+        if (FeatureSwitchOverridesForTesting != nullptr) {
+            int forced = FeatureSwitchOverridesForTesting()[featureId];
+            if (forced >= 0) return static_cast<DWORD>(forced);
+        }
         return row->switches[0];
     }
     return 0;
@@ -63,9 +67,4 @@ const TEXT_TYPE* FindTextType(WORD keyId) {
     for (const TEXT_TYPE* row = g_TextTypes; row->keyId != 0; ++row)
         if (row->keyId == keyId) return row;
     return nullptr;
-}
-
-void OverrideFeatureSwitchForTesting(WORD featureId, int value) {
-    if (featureId < 1 || featureId > 7) return;
-    g_overrides[featureId] = value < 0 ? -1 : (value != 0 ? 1 : 0);
 }

@@ -1,11 +1,15 @@
-// Test hook of the feature switches. The function lives in the settings
-// model's static library with hidden visibility: the driver libraries never
-// export it and never call it, so their switches stay those of the table.
-// Test programs that link the static library directly use it to run the code
-// of a switched-off feature.
+// Test hook of the feature switches. It lives in its own object of the
+// settings model's static library, which only a program that calls the hook
+// links: the driver libraries neither call, export nor contain it, so their
+// switches stay those of the table. Test programs use it to run the code of
+// a switched-off feature.
 #pragma once
 
 #include <w32/windows.h>
+
+// The overrides, indexed by feature id (1..7); -1 keeps the table's switch.
+// The switch lookups reach them through a weak reference.
+const int* FeatureSwitchOverridesForTesting();
 
 // Forces the feature's switch to `value` (0 or 1) for every lookup until it
 // is restored; a negative value restores the table's switch. Ids outside
