@@ -101,7 +101,8 @@ BOOL FlushOutputRecord(PDEV* pdev) {
     case RECORD_EMBED_OVERLAY: {
         BYTE record[CONTROL_RECORD_SIZE] = {pdev->recordType, CONTROL_RECORD_SIZE, 0, 0};
         bool ok = SendRecord(pdev, record, sizeof record);
-        if (!ok && pdev->recordType == RECORD_FINISH) pdev->flags |= PDEV_OUTPUT_FAILED;
+        // A job whose replay or form embedding failed is cut or corrupt.
+        if (!ok && pdev->recordType != RECORD_CLOSE) pdev->flags |= PDEV_OUTPUT_FAILED;
         return ok ? 1 : 0;
     }
     default:

@@ -22,7 +22,9 @@ BOOL BufferOutput(PDEV* pdev, const void* bytes, WORD count);
 // section (2), finish (4), close (5), embed overlay form (6), otherwise the
 // pending data. A data record the channel refuses sets the output-failed
 // flag; so does a finish whose replay fails, so that the end of the document
-// reports the lost job. Returns 1 on success, 0 on failure.
+// reports the lost job, and an embed of the overlay form that fails (the job
+// would carry a macro block of the wrong length). Returns 1 on success, 0 on
+// failure.
 BOOL FlushOutputRecord(PDEV* pdev);
 
 // Frees the PDEV's output channel (with its page store) and forgets it.

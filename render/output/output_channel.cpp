@@ -20,6 +20,7 @@ int OpenChannel(OUTPUT_CHANNEL* channel, const BYTE* record, DWORD length) {
     WCHAR name[MAX_PATH];
     memcpy(name, open.overlayFile, sizeof name);
     name[MAX_PATH - 1] = 0;
+    channel->overlayFileSize = open.overlayFileSize;
 
     // A channel opens once: each job's open record gets a new channel.
     if (channel->store || channel->overlayFile != INVALID_HANDLE_VALUE) return 0;
@@ -39,11 +40,13 @@ int OpenChannel(OUTPUT_CHANNEL* channel, const BYTE* record, DWORD length) {
     return channel->store ? 1 : 0;
 }
 
-// Copies the whole open overlay form file into the store.
+// Copies the whole open overlay form file into the store. The job already
+// announced the form's byte count in the macro head: a form of another size
+// would leave the job's binary block with the wrong length, so it fails.
 int EmbedOverlay(OUTPUT_CHANNEL* channel) {
     if (channel->overlayFile == INVALID_HANDLE_VALUE) return 0;
     DWORD size = GetFileSize(channel->overlayFile, nullptr);
-    if (size == INVALID_FILE_SIZE) return 0;
+    if (size == INVALID_FILE_SIZE || size != channel->overlayFileSize) return 0;
     if (size == 0) return 1;
     BYTE* buffer = static_cast<BYTE*>(PoolAlloc(channel->pool, EMBED_BUFFER_SIZE));
     if (!buffer) return 0;

@@ -44,8 +44,9 @@ struct OUTPUT_CHANNEL {
     DWORD reserved;
     PAGE_STORE* store;
     OUTPUT_SINK sink;
-    HANDLE overlayFile; // the form being created or the form to embed
-    BLOCK_POOL* pool;   // where the channel and its store live
+    HANDLE overlayFile;    // the form being created or the form to embed
+    DWORD overlayFileSize; // the form's size as the open record announced it
+    BLOCK_POOL* pool;      // where the channel and its store live
 };
 
 // A new channel on the printer from pool, or null.
@@ -56,7 +57,10 @@ OUTPUT_CHANNEL* CreateOutputChannel(BLOCK_POOL* pool, HANDLE printer);
 // overlay form);
 // section (2), data (3), finish (4: replay), close (5) and embed overlay
 // form (6) need the store. A finish whose replay fails is a failure: the job
-// is not complete. Records of other types succeed without work.
+// is not complete. An embed succeeds only when the form file holds exactly
+// the size the open record announced (the macro head of the job carries that
+// count) and all of it was copied. Records of other types succeed without
+// work.
 int HandleChannelRecord(OUTPUT_CHANNEL* channel, const BYTE* record, DWORD length, DWORD* taken);
 
 // Destroys the channel's store, closes its overlay form file and frees it. A

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -118,18 +119,29 @@ class PrinterDcTest : public ::testing::Test {
         di.pDataFile = const_cast<LPWSTR>(u"TESTGFX.DLL");
         di.pConfigFile = const_cast<LPWSTR>(u"");
         ASSERT_TRUE(AddPrinterDriverW(nullptr, 2, reinterpret_cast<LPBYTE>(&di)));
-        PRINTER_INFO_2W pi{};
-        pi.pPrinterName = const_cast<LPWSTR>(u"Test");
-        pi.pPortName = const_cast<LPWSTR>(w32test::kQrPort);
-        pi.pDriverName = const_cast<LPWSTR>(u"QR Test Graphics");
-        pi.pPrintProcessor = const_cast<LPWSTR>(u"WinPrint");
-        HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
-        ASSERT_NE(h, nullptr);
-        ClosePrinter(h);
+        // The same library as the configuration library of a second driver:
+        // its printer hears the document events.
+        di.pName = const_cast<LPWSTR>(u"QR Test Graphics Events");
+        di.pConfigFile = const_cast<LPWSTR>(u"TESTGFX.DLL");
+        ASSERT_TRUE(AddPrinterDriverW(nullptr, 2, reinterpret_cast<LPBYTE>(&di)));
+        for (auto [printer, driver] : {std::pair{u"Test", u"QR Test Graphics"},
+                                       std::pair{u"TestEvents", u"QR Test Graphics Events"}}) {
+            PRINTER_INFO_2W pi{};
+            pi.pPrinterName = const_cast<LPWSTR>(printer);
+            pi.pPortName = const_cast<LPWSTR>(w32test::kQrPort);
+            pi.pDriverName = const_cast<LPWSTR>(driver);
+            pi.pPrintProcessor = const_cast<LPWSTR>(u"WinPrint");
+            HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+            ASSERT_NE(h, nullptr);
+            ClosePrinter(h);
+        }
         HMODULE lib = LoadLibraryW((w32test::DriverDirectory() + u"TESTGFX.DLL").c_str());
         ASSERT_NE(lib, nullptr);
         takeLog_ = reinterpret_cast<const char* (*)()>(GetProcAddress(lib, "TestGfxTakeLog"));
         ASSERT_NE(takeLog_, nullptr);
+        failEvent_ = reinterpret_cast<void (*)(int)>(GetProcAddress(lib, "TestGfxFailEvent"));
+        ASSERT_NE(failEvent_, nullptr);
+        failEvent_(0);
         takeLog_();
         lib_ = lib;
     }
@@ -140,6 +152,7 @@ class PrinterDcTest : public ::testing::Test {
 
     HMODULE lib_ = nullptr;
     const char* (*takeLog_)() = nullptr;
+    void (*failEvent_)(int) = nullptr;
 };
 
 TEST_F(PrinterDcTest, ADocumentRunsTheDdiInTheEnginesOrder) {
@@ -219,6 +232,47 @@ TEST_F(PrinterDcTest, AbortDocEndsTheDocumentWithTheAbortFlag) {
     auto jobs = w32test::Jobs(u"Test");
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].state, w32test::PrintJob::State::Aborted);
+}
+
+// The configuration library hears each step of the application's printing
+// where the engine reports it: before the graphics library's calls of the
+// step (after them for the two POST events), and a -1 fails the step before
+// the graphics library is called.
+TEST_F(PrinterDcTest, DocumentEventsComeAroundTheDdiCalls) {
+    HDC dc = CreateDCW(nullptr, u"TestEvents", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(Log(), "Event 1\nEnablePDEV\nCompletePDEV\nEnableSurface\nEvent 2\n");
+    DOCINFOW di{sizeof di, u"Doc", nullptr, nullptr, 0};
+    int job = StartDocW(dc, &di);
+    ASSERT_GT(job, 0);
+    EXPECT_EQ(Log(), "Event 5\nStartDoc Doc " + std::to_string(job) + "\nEvent 13\n");
+    ASSERT_EQ(StartPage(dc), 1);
+    ASSERT_EQ(EndPage(dc), 1);
+    EXPECT_EQ(Log(), "Event 6\nStartPage\nEvent 7\nSendPage\n");
+    ASSERT_EQ(EndDoc(dc), 1);
+    EXPECT_EQ(Log(), "Event 8\nEndDoc 0\nEvent 12\n");
+    DEVMODEW dm{};
+    dm.dmSize = sizeof dm;
+    dm.dmSpecVersion = DM_SPECVERSION;
+    ASSERT_EQ(ResetDCW(dc, &dm), dc);
+    EXPECT_EQ(Log(), "Event 3\nEnablePDEV\nResetPDEV\nDisableSurface\nDisablePDEV\nCompletePDEV\n"
+                     "EnableSurface\nEvent 4\n");
+    ASSERT_GT(StartDocW(dc, &di), 0);
+    Log();
+    EXPECT_EQ(AbortDoc(dc), 1);
+    EXPECT_EQ(Log(), "Event 9\nEndDoc 1\n");
+
+    failEvent_(5); // the document must not start
+    EXPECT_EQ(StartDocW(dc, &di), SP_ERROR);
+    EXPECT_EQ(Log(), "Event 5\n");
+    EXPECT_EQ(w32test::Jobs(u"TestEvents").size(), 2u) << "no job for the refused document";
+    ASSERT_TRUE(DeleteDC(dc));
+    EXPECT_EQ(Log(), "Event 10\nDisableSurface\nDisablePDEV\nDisableDriver\n");
+
+    failEvent_(1); // the DC must not be made
+    EXPECT_EQ(CreateDCW(nullptr, u"TestEvents", nullptr, nullptr), nullptr);
+    EXPECT_EQ(Log(), "Event 1\nDisableDriver\n");
+    failEvent_(0);
 }
 
 TEST_F(PrinterDcTest, UnknownPrintersAndBadHandlesFail) {

@@ -227,8 +227,10 @@ class OverlayForms : public OutputPath {
         OutputPath::SetUp();
         CreateDirectoryW(u"C:\\forms", nullptr);
     }
-    void UseForm(const std::u16string& path, BYTE mode) {
+    // The form and its size as the job's settings announce them.
+    void UseForm(const std::u16string& path, BYTE mode, LONG announcedSize = 0) {
         memcpy(pdev->devmode.szOverlayFile, path.c_str(), (path.size() + 1) * sizeof(WCHAR));
+        pdev->devmode.OverlayFileSize = announcedSize;
         pdev->overlayMode = mode;
     }
     static std::string ReadFileBytes(const std::u16string& path) {
@@ -266,7 +268,7 @@ TEST_F(OverlayForms, AnEmbeddedFormIsCopiedWholeIntoTheJob) {
         TearDown(); // the next case starts on a fresh machine
         SetUp();
         WriteFileBytes(u"C:\\forms\\b.vfo", contents);
-        UseForm(u"C:\\forms\\b.vfo", OVERLAY_PRINT);
+        UseForm(u"C:\\forms\\b.vfo", OVERLAY_PRINT, static_cast<LONG>(contents.size()));
         ASSERT_TRUE(OpenOutput(pdev, ORDER_PASS_THROUGH));
         ASSERT_TRUE(Write(pdev, "mcr <!"));
         EXPECT_TRUE(SendControl(pdev, RECORD_EMBED_OVERLAY));
@@ -276,10 +278,29 @@ TEST_F(OverlayForms, AnEmbeddedFormIsCopiedWholeIntoTheJob) {
     }
 }
 
-TEST_F(OverlayForms, AMissingFormFailsTheEmbedRecord) {
-    UseForm(u"C:\\forms\\missing.vfo", OVERLAY_PRINT);
-    ASSERT_TRUE(OpenOutput(pdev, ORDER_PASS_THROUGH));
-    EXPECT_FALSE(SendControl(pdev, RECORD_EMBED_OVERLAY));
+// The macro head already carries the announced byte count: a form that is
+// missing or of another size fails the embed and with it the job, instead of
+// a job whose binary block has the wrong length.
+TEST_F(OverlayForms, AFormThatCannotBeEmbeddedWholeFailsTheJob) {
+    struct Case {
+        const char16_t* path;
+        LONG announced;
+    } cases[] = {{u"C:\\forms\\missing.vfo", 10}, {u"C:\\forms\\c.vfo", 9}, {u"C:\\forms\\c.vfo", 11}};
+    for (const Case& c : cases) {
+        TearDown(); // the next case starts on a fresh machine
+        SetUp();
+        WriteFileBytes(u"C:\\forms\\c.vfo", "ten bytes!");
+        UseForm(c.path, OVERLAY_PRINT, c.announced);
+        ASSERT_TRUE(OpenOutput(pdev, ORDER_PASS_THROUGH));
+        ASSERT_TRUE(Write(pdev, "mcr <!"));
+        EXPECT_FALSE(SendControl(pdev, RECORD_EMBED_OVERLAY)) << c.announced;
+        EXPECT_TRUE(pdev->flags & PDEV_OUTPUT_FAILED);
+        EXPECT_FALSE(Write(pdev, "!>;"));
+        EXPECT_TRUE(SendControl(pdev, RECORD_FINISH));
+        EXPECT_TRUE(SendControl(pdev, RECORD_CLOSE));
+        EXPECT_TRUE(job->End());
+        EXPECT_EQ(job->PortBytes().find("ten bytes!"), std::string::npos);
+    }
 }
 
 } // namespace

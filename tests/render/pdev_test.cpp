@@ -392,6 +392,20 @@ TEST_F(Pdev, AFailedResetLeavesTheDocumentWithTheOldPdev) {
     EXPECT_EQ(jobreader::PageCount(jobreader::ReadJob(w32test::PortBytes(entrytest::kPrinter))), 2);
 }
 
+// A surface the engine will not take with the library's hook mask is still
+// returned; the refusal and the refused retry are written to the debug output.
+TEST_F(Pdev, AFailedSurfaceAssociationIsReportedAndRetried) {
+    (*devmode)->lpGraphicsMode = 2;
+    (*devmode)->f1Plane1Bit_Check = 0;
+    auto p = Enable(false);
+    ASSERT_NE(p->pdev, nullptr);
+    p->pdev->engineDevice = nullptr; // no device the engine knows
+    w32test::ClearDebugOutput();
+    ASSERT_NE(p->EnableSurface(), nullptr);
+    EXPECT_EQ(p->pdev->surface, p->hsurf);
+    EXPECT_EQ(w32test::DebugOutput(), "EngAssociateSurface()エラー\nEngAssociateSurface()再トライエラー\n");
+}
+
 TEST_F(Pdev, InvalidPdevsAreRefused) {
     BYTE junk[PDEV_SIZE] = {};
     DHPDEV bogus = reinterpret_cast<DHPDEV>(junk);
