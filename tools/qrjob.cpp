@@ -61,7 +61,11 @@ int main(int argc, char** argv) {
             list.headerOnly = true;
         } else if (arg == "--form") {
             read.form = true;
-        } else if (arg == "--pages" && i + 1 < argc) {
+        } else if (arg == "--pages") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "qrjob: --pages wants N or N-M (from 1)\n");
+                return 2;
+            }
             if (!ParsePages(argv[++i], list)) {
                 std::fprintf(stderr, "qrjob: --pages wants N or N-M (from 1), not \"%s\"\n", argv[i]);
                 return 2;

@@ -1,6 +1,7 @@
 #include "tools/jobreader/jobreader.h"
 
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -157,6 +158,14 @@ long long Operand(const Item& item, int oneBased) {
     return v;
 }
 
+// a x b, held at the largest long long when it does not fit (operands have up
+// to ten digits, so their product may not).
+long long SaturatedProduct(long long a, long long b) {
+    long long product = 0;
+    if (!__builtin_mul_overflow(a, b, &product)) return product;
+    return (a < 0) != (b < 0) ? LLONG_MIN : LLONG_MAX;
+}
+
 // Agreement of the numbers of an image or pattern head with each other: the
 // bytes per row follow from the width, a raw block holds every row.
 std::string CheckImageHead(const Item& item) {
@@ -175,8 +184,9 @@ std::string CheckImageHead(const Item& item) {
     if (stretched && (Operand(item, 4) <= 0 || Operand(item, 5) <= 0)) return "image without destination";
     if (bpr != (bits == 1 ? (w + 7) / 8 : w)) return "bytes per row do not fit the image width";
     bool raw = n[2] == 'm';
-    if (raw && count != h * bpr) return "raw image block is not height x bytes per row";
-    if (!raw && count >= h * bpr) return "packed image block is not smaller than the raw rows";
+    const long long rows = SaturatedProduct(h, bpr);
+    if (raw && count != rows) return "raw image block is not height x bytes per row";
+    if (!raw && count >= rows) return "packed image block is not smaller than the raw rows";
     return "";
 }
 
@@ -379,7 +389,7 @@ class Reader {
     long long BlockLength(const CommandShape& shape) {
         const Item& head = LastItem();
         long long length = Operand(head, shape.lengthFrom);
-        if (shape.lengthTimes) length *= Operand(head, shape.lengthTimes);
+        if (shape.lengthTimes) length = SaturatedProduct(length, Operand(head, shape.lengthTimes));
         return length;
     }
 
@@ -395,7 +405,7 @@ class Reader {
         std::size_t close = s_.find(kBlockClose, dataStart);
         if (length < 0) { // a head that did not parse: the block runs to the first closing mark
             if (close == std::string_view::npos) Problem(headStart, "binary block without closing \"!>;\"");
-        } else if (dataStart + static_cast<std::size_t>(length) + kBlockClose.size() <= s_.size() &&
+        } else if (static_cast<unsigned long long>(length) + kBlockClose.size() <= s_.size() - dataStart &&
                    s_.substr(dataStart + static_cast<std::size_t>(length), kBlockClose.size()) ==
                        kBlockClose) {
             close = dataStart + static_cast<std::size_t>(length);
