@@ -64,9 +64,9 @@ class PagesJob : public ::testing::Test {
 
     DEVMODEW& Public() { return *devmode->Public(); }
 
-    // Prints `pages` blank pages and reads the port back as one job whose
-    // every page is ejected; the job must read without a problem.
-    jobreader::Job Print(int pages) {
+    // Prints `pages` blank pages and reads the port back; the file must read
+    // without a problem.
+    jobreader::JobFile PrintFile(int pages) {
         HDC dc = CreateDCW(nullptr, kPrinter, nullptr, devmode->Public());
         EXPECT_NE(dc, nullptr);
         if (!dc) return {};
@@ -78,8 +78,14 @@ class PagesJob : public ::testing::Test {
         }
         EXPECT_EQ(EndDoc(dc), 1);
         EXPECT_TRUE(DeleteDC(dc));
-        const jobreader::JobFile file = jobreader::ReadJob(w32test::PortBytes(kPrinter));
+        jobreader::JobFile file = jobreader::ReadJob(w32test::PortBytes(kPrinter));
         EXPECT_TRUE(file.problems.empty()) << jobreader::Listing(file);
+        return file;
+    }
+
+    // PrintFile read as one job whose every page is ejected.
+    jobreader::Job Print(int pages) {
+        const jobreader::JobFile file = PrintFile(pages);
         EXPECT_EQ(file.jobs.size(), 1u) << jobreader::Listing(file);
         EXPECT_EQ(jobreader::PageCount(file), pages) << jobreader::Listing(file);
         if (file.jobs.size() != 1) return {};
@@ -256,3 +262,97 @@ TEST_F(PagesJob, BindingMarginMovesFrontAndBackSides) {
 }
 
 } // namespace
+
+TEST_F(PagesJob, EveryPageRepeatsItsWholeSetUpAndTonerPattern) {
+    // The command-state cache starts afresh at every page's set-up, so every
+    // page of a blank job writes the same commands: the set-up, the page's
+    // clip reset and the toner-saving pattern with its raster operation, pen
+    // and brush, the pattern rectangle over the whole page, and the eject.
+    // (PCL is left out: its change filter drops the unchanged paper, tray and
+    // duplex from the later pages.)
+    for (BYTE language : {0, 2}) {
+        Restart();
+        (*devmode)->lpPDLType = language;
+        (*devmode)->SaveToner = 1;
+        const jobreader::Job job = Print(3);
+        ASSERT_EQ(job.pages.size(), 3u) << int(language);
+        const Lines first = jobreader::CommandTexts(job.pages[0]);
+        ASSERT_GE(first.size(), 2u) << int(language);
+        EXPECT_EQ(first.back(), "prn") << int(language);
+        EXPECT_EQ(first[first.size() - 2].rfind("rct 0 0 ", 0), 0u) << first[first.size() - 2];
+        for (int p = 1; p < 3; ++p)
+            EXPECT_EQ(jobreader::CommandTexts(job.pages[p]), first) << int(language) << " page " << p + 1;
+    }
+}
+
+TEST_F(PagesJob, PclMirrorsTheBackSideOriginAgain) {
+    // PCL counts the origin from the device edge and mirrors it on the even
+    // printed pages of a two-sided job (across for long edge, down for short
+    // edge), on top of the binding shift's own mirroring of the back side.
+    struct Case {
+        const char* name;
+        SHORT dmDuplex;
+        BYTE edge;
+        const char* front;
+        const char* back;
+    };
+    const Case kCases[] = {
+        // Back side: shifted to x - 12 mm by the right-hand binding, then
+        // mirrored across the device edge.
+        {"left, long edge", DMDUP_VERTICAL, 1, "org %14.06 %4.06", "org %16.06 %4.06"},
+        {"top, short edge", DMDUP_HORIZONTAL, 3, "org %4.06 %14.06", "org %4.06 %16.06"},
+    };
+    for (const Case& c : kCases) {
+        Restart();
+        (*devmode)->lpPDLType = 1;
+        (*devmode)->Layout_Check2 = 1;
+        (*devmode)->Duplex_Check = 1;
+        Public().dmDuplex = c.dmDuplex;
+        Public().dmFields |= DM_DUPLEX;
+        (*devmode)->BindMargin_Check = 1;
+        (*devmode)->lpBindMargin = c.edge;
+        (*devmode)->fMargin = 10;
+        (*devmode)->bMargin = 12;
+        const jobreader::Job job = Print(4);
+        ASSERT_EQ(job.pages.size(), 4u) << c.name;
+        for (int p = 0; p < 4; ++p)
+            EXPECT_EQ(Command(job.pages[p], "org"), p % 2 == 0 ? c.front : c.back)
+                << c.name << " page " << p + 1;
+    }
+}
+
+TEST_F(PagesJob, BlankPagesAreLeftOutWhenPaperLessIsOn) {
+    // TVPDL writes each page's set-up and leaves out the eject of a page that
+    // stayed blank; the other languages hold each page back and drop it
+    // whole. The header reaches the printer either way.
+    struct Case {
+        BYTE language;
+        const char* enter;
+        bool setUpsWritten;
+    };
+    const Case kCases[] = {
+        {0, "@PJL ENTER LANGUAGE = TVPDL", true},
+        {1, "@PJL ENTER LANGUAGE = PCL", false},
+        {2, "@PJL ENTER LANGUAGE = PCLXL", false},
+    };
+    for (const Case& c : kCases) {
+        Restart();
+        (*devmode)->lpPDLType = c.language;
+        (*devmode)->PaperLess_Check = 1;
+        const jobreader::JobFile file = PrintFile(2);
+        ASSERT_EQ(file.jobs.size(), 1u) << int(c.language) << jobreader::Listing(file);
+        const jobreader::Job& job = file.jobs[0];
+        const Lines pjl = jobreader::PjlLines(job);
+        EXPECT_NE(std::find(pjl.begin(), pjl.end(), c.enter), pjl.end()) << int(c.language);
+        ASSERT_FALSE(job.header.empty());
+        EXPECT_EQ(job.header.back().name, "ini") << int(c.language);
+        Lines names;
+        for (const jobreader::Page& page : job.pages) {
+            EXPECT_FALSE(page.ejected) << int(c.language);
+            for (const std::string& name : Names(page))
+                names.push_back(name);
+        }
+        EXPECT_EQ(std::count(names.begin(), names.end(), "prn"), 0) << int(c.language);
+        EXPECT_EQ(std::count(names.begin(), names.end(), "pps"), c.setUpsWritten ? 2 : 0) << int(c.language);
+    }
+}

@@ -3,7 +3,8 @@
 // owning writers are in this tree (clip and raster operations, brushes and
 // pens, the drawing-scale record, the path cache, the sheet plan and captured
 // content, the blank-page buffer). Each gives the answer of a job without a
-// sheet plan and otherwise writes nothing; the real definition replaces it at
+// sheet plan and writes nothing of its own; the blank-page buffer passes the
+// job's bytes on without losing any. The real definition replaces each at
 // link time. Delete this file once every one of them is defined.
 #include "render/customnt/tvddigfx/pdev.h"
 #include "render/pdl/tgcmn/page_links.h"
@@ -73,8 +74,40 @@ PENDING int ReplayCapturedContent(PDEV*, int, SHORT) {
     return 1;
 }
 
-PENDING void FlushPageBuffer(PDEV*) {}
-PENDING int SendSpillFile(PDEV*) {
+// The blank-page buffer without its spill file: a page's bytes stay where
+// they are in the page buffer until its end decides. Before a page opens, the
+// buffer's bytes (the job header, the closing sequence) go out at once; the
+// flush at a page's end leaves them in place as the held page
+// (spillByteCount), which SendSpillFile sends and a dropped page forgets.
+namespace {
+
+constexpr DWORD kSpillPiece = 16384;
+
+void SendHeldBytes(PDEV* pdev, const BYTE* bytes, DWORD count) {
+    while (count > 0 && pdev->writeCallback) {
+        const WORD piece = static_cast<WORD>(count < kSpillPiece ? count : kSpillPiece);
+        if (!pdev->writeCallback(pdev, bytes, piece)) return;
+        bytes += piece;
+        count -= piece;
+    }
+}
+
+} // namespace
+
+PENDING void FlushPageBuffer(PDEV* pdev) {
+    JOB_STATE* job = GetJobState(pdev);
+    if (!job || !job->pageBuffer) return;
+    if (job->bufferPageOpen) {
+        job->spillByteCount = job->pageBufferUsed;
+    } else {
+        SendHeldBytes(pdev, job->pageBuffer, job->pageBufferUsed);
+    }
+    job->pageBufferUsed = 0;
+}
+PENDING int SendSpillFile(PDEV* pdev) {
+    JOB_STATE* job = GetJobState(pdev);
+    if (!job || !job->pageBuffer) return 1;
+    SendHeldBytes(pdev, job->pageBuffer, job->spillByteCount);
     return 1;
 }
 PENDING int GetBufferedPageBlank(PDEV* pdev) {
