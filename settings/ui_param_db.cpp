@@ -14,13 +14,6 @@ void CopyName(WCHAR (&target)[kNameChars], const WCHAR (&source)[kNameChars]) {
     target[i] = 0;
 }
 
-LONG CountItemRows(const TVDRV_RE_ITEM* table) {
-    LONG n = 0;
-    while (table[n].itemId != 0)
-        ++n;
-    return n;
-}
-
 void CopyItem(BLOCK_ITEM& target, const TVDRV_RE_ITEM& source) {
     target.itemId = source.itemId;
     target.kind = source.kind;
@@ -38,6 +31,30 @@ void CopyItem(BLOCK_ITEM& target, const TVDRV_RE_ITEM& source) {
 }
 
 } // namespace
+
+LONG CountBlockDefinitionRows(const TVDRV_RE_ITEM* table) {
+    LONG n = 0;
+    if (table == nullptr) return 0;
+    while (table[n].itemId != 0)
+        ++n;
+    return n;
+}
+
+void CopyBlockDefinitionRows(BLOCK_ITEM* target, const TVDRV_RE_ITEM* table, LONG count) {
+    if (target == nullptr || table == nullptr) return;
+    for (LONG i = 0; i < count; ++i)
+        CopyItem(target[i], table[i]);
+    // Count items are marked within these rows only.
+    for (LONG i = 0; i < count; ++i) {
+        if (target[i].countItemId == 0) continue;
+        for (LONG j = 0; j < count; ++j) {
+            if (target[j].itemId == target[i].countItemId) {
+                target[j].isCountItem = 1;
+                break;
+            }
+        }
+    }
+}
 
 LONG CountParamRows(const UIPARAM_ROW* table) {
     LONG n = 0;
@@ -115,7 +132,7 @@ void LoadBlockDefinitions(BLOCK_DEFS* defs) {
     LONG total = 0;
     for (int b = 0; b < kBlockCount; ++b) {
         if (IsBlockEnabled(kBlockIds[b]) == 0) continue;
-        counts[b] = CountItemRows(g_BlockDefinitionTables[b]);
+        counts[b] = CountBlockDefinitionRows(g_BlockDefinitionTables[b]);
         total += counts[b];
     }
     defs->total = total;
@@ -127,19 +144,8 @@ void LoadBlockDefinitions(BLOCK_DEFS* defs) {
     for (int b = 0; b < kBlockCount; ++b) {
         if (counts[b] == 0) continue;
         BLOCK_ITEM* first = items + next;
-        const TVDRV_RE_ITEM* table = g_BlockDefinitionTables[b];
-        for (LONG i = 0; i < counts[b]; ++i)
-            CopyItem(first[i], table[i]);
         // Count items are marked within their own block only.
-        for (LONG i = 0; i < counts[b]; ++i) {
-            if (first[i].countItemId == 0) continue;
-            for (LONG j = 0; j < counts[b]; ++j) {
-                if (first[j].itemId == first[i].countItemId) {
-                    first[j].isCountItem = 1;
-                    break;
-                }
-            }
-        }
+        CopyBlockDefinitionRows(first, g_BlockDefinitionTables[b], counts[b]);
         defs->blocks[b].first = first;
         defs->blocks[b].count = counts[b];
         next += counts[b];

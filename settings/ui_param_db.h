@@ -24,6 +24,13 @@ PARAM_ENTRY* CopyParamTable(const UIPARAM_ROW* table, LONG count);
 // count + 1 rows with the indexes at -1 and the count-key flags set, or null.
 KEY_ENTRY* CopyKeyTable(const TVUSETFI_KEY* table, LONG count);
 
+// Rows of a block-definition table before its end row.
+LONG CountBlockDefinitionRows(const TVDRV_RE_ITEM* table);
+// Copies `count` rows of a block-definition table into `target`: the nine
+// table fields, the indexes at -1, and the count-item flag of every row that
+// another of these rows names as its count item.
+void CopyBlockDefinitionRows(BLOCK_ITEM* target, const TVDRV_RE_ITEM* table, LONG count);
+
 // Fills the BLOCK_DEFS from the block-definition tables of the enabled
 // blocks, one merged array (with an end row) in the block order. When the
 // merged array cannot be allocated its pointer stays null and the total set.

@@ -1,0 +1,149 @@
+// The fax cover-sheet block: the texts and layout choices of the generated
+// fax cover page, stored under the printer key as "Fax Cover Sheet".
+#include <cstddef>
+#include <cstring>
+
+#include "settings/driver_services.h"
+#include "settings/feature_switches.h"
+#include "settings/res_library.h"
+#include "settings/setting_blocks.h"
+#include "settings/typed_value.h"
+
+namespace {
+
+bool Enabled() {
+    return IsBlockEnabled(kBlockFaxCoverSheet) != 0;
+}
+
+// The items of the block: where each lies, its size and width code.
+struct FAXCOVER_ITEM {
+    WORD itemId;
+    WORD offset;
+    WORD size;
+    SHORT code;
+};
+
+#define TEXT_ITEM(id, field)                                                                                 \
+    { id, offsetof(FAXCOVER_BLOCK, field), sizeof(FAXCOVER_BLOCK::field), kWidthText }
+#define NUMBER_ITEM(id, field)                                                                               \
+    { id, offsetof(FAXCOVER_BLOCK, field), 4, kWidthU32 }
+
+constexpr FAXCOVER_ITEM kItems[] = {
+    {70, 0, sizeof(FAXCOVER_BLOCK), kWidthBytes},
+    TEXT_ITEM(71, Subject),
+    TEXT_ITEM(72, Fixedform),
+    TEXT_ITEM(73, ReceiptCompany1),
+    TEXT_ITEM(74, ReceiptCompany2),
+    TEXT_ITEM(75, ReceiptName),
+    TEXT_ITEM(76, ReceiptFaxnum),
+    TEXT_ITEM(77, SenderCompany1),
+    TEXT_ITEM(78, SenderCompany2),
+    TEXT_ITEM(79, SenderName),
+    TEXT_ITEM(81, SenderTelnum),
+    TEXT_ITEM(80, SenderFaxnum),
+    TEXT_ITEM(82, SenderEmail),
+    NUMBER_ITEM(83, Pagenum),
+    NUMBER_ITEM(84, Style),
+    NUMBER_ITEM(85, FCSPaper),
+    TEXT_ITEM(86, Filename),
+    NUMBER_ITEM(87, Zoom),
+    NUMBER_ITEM(88, XPosition),
+    NUMBER_ITEM(89, YPosition),
+    NUMBER_ITEM(91, LineNum),
+    TEXT_ITEM(92, Text),
+    {0, 0, 0, 0},
+};
+
+#undef TEXT_ITEM
+#undef NUMBER_ITEM
+
+constexpr UINT kFixedformTextId = 20703;
+
+int Serialize(FAXCOVER_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName, int mode) {
+    if (!Enabled()) return 1;
+    if (block == nullptr || part == nullptr || printerName == nullptr) return 0;
+    BLOCK_SET set{};
+    set.faxCover = block;
+    return SerializeBlock(&set, part, kBlockFaxCoverSheet, printerName, mode);
+}
+
+} // namespace
+
+FAXCOVER_BLOCK* AllocFaxCoverBlock() {
+    if (!Enabled()) return nullptr;
+    return static_cast<FAXCOVER_BLOCK*>(AllocLockedBlock(sizeof(FAXCOVER_BLOCK)));
+}
+
+void FreeFaxCoverBlock(FAXCOVER_BLOCK** block) {
+    if (!Enabled() || block == nullptr || *block == nullptr) return;
+    FreeLockedBlock(*block);
+    *block = nullptr;
+}
+
+void CopyFaxCoverBlock(FAXCOVER_BLOCK* destination, const FAXCOVER_BLOCK* source) {
+    if (!Enabled() || destination == nullptr || source == nullptr || destination == source) return;
+    std::memcpy(destination, source, sizeof(FAXCOVER_BLOCK));
+}
+
+int DescribeFaxCoverItem(WORD itemId, void** address, LONG* size, SHORT* code, FAXCOVER_BLOCK* block) {
+    if (!Enabled()) return 1;
+    if (block == nullptr || itemId == 0) return 0;
+    for (const FAXCOVER_ITEM* item = kItems; item->itemId != 0; ++item) {
+        if (item->itemId != itemId) continue;
+        if (address != nullptr) *address = reinterpret_cast<BYTE*>(block) + item->offset;
+        if (size != nullptr) *size = item->size;
+        if (code != nullptr) *code = item->code;
+        return 1;
+    }
+    return 0; // item 90 (the Comment key) has no description
+}
+
+int AccessFaxCoverItem(WORD itemId, void* buffer, LONG* bufferSize, SHORT wantedCode, void** address,
+                       LONG* size, SHORT* code, FAXCOVER_BLOCK* block) {
+    void* at = nullptr;
+    LONG bytes = 0;
+    SHORT width = 0;
+    if (DescribeFaxCoverItem(itemId, &at, &bytes, &width, block) == 0 || at == nullptr) return -1;
+    if (address != nullptr) *address = at;
+    if (size != nullptr) *size = bytes;
+    if (code != nullptr) *code = width;
+    return CopyValueOut(at, bytes, buffer, bufferSize, width, wantedCode);
+}
+
+int LoadFaxCoverBlock(FAXCOVER_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName) {
+    return Serialize(block, part, printerName, kSerializeRead);
+}
+
+int SaveFaxCoverBlock(FAXCOVER_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName) {
+    return Serialize(block, part, printerName, kSerializeWrite);
+}
+
+int SetFaxCoverDefaults(FAXCOVER_BLOCK* block) {
+    if (!Enabled()) return 1;
+    if (block == nullptr) return 0;
+    LPCWSTR fixed = GetResString(kFixedformTextId);
+    int i = 0;
+    for (; fixed != nullptr && i < kFaxCoverFieldChars - 1 && fixed[i] != 0; ++i)
+        block->Fixedform[i] = fixed[i];
+    block->Fixedform[i] = 0;
+    block->Pagenum = 1;
+    block->Style = 1;
+    block->FCSPaper = 5;
+    block->Zoom = 100;
+    block->XPosition = 0;
+    block->YPosition = 0;
+    return 1;
+}
+
+int WriteFaxCoverDefaults(const BLOCK_DEF_PART* part, LPCWSTR printerName) {
+    if (!Enabled()) return 1;
+    if (part == nullptr || printerName == nullptr) return 0;
+    FAXCOVER_BLOCK* block = AllocFaxCoverBlock();
+    if (block == nullptr) return 0;
+    SetFaxCoverDefaults(block);
+    BLOCK_SET set{};
+    set.faxCover = block;
+    SerializeBlock(&set, part, kBlockFaxCoverSheet, printerName, kSerializeDefaults);
+    FreeFaxCoverBlock(&block);
+    return 1;
+}

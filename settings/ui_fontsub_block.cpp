@@ -1,0 +1,200 @@
+// The font substitution block: the user's pairs that map a TrueType face to
+// a device face, stored under the printer key as "FontSubTbl", and the
+// built-in pairs the Font page starts from.
+#include <cstring>
+
+#include "settings/driver_services.h"
+#include "settings/feature_switches.h"
+#include "settings/setting_blocks.h"
+#include "settings/typed_value.h"
+
+namespace {
+
+bool Enabled() {
+    return IsBlockEnabled(kBlockFontSubTbl) != 0;
+}
+
+constexpr FONT_PAIR Pair(const char16_t* trueType, const char16_t* device) {
+    FONT_PAIR pair{};
+    for (int i = 0; i < kFaceChars - 1 && trueType[i] != 0; ++i)
+        pair.trueTypeFace[i] = trueType[i];
+    for (int i = 0; i < kFaceChars - 1 && device[i] != 0; ++i)
+        pair.deviceFace[i] = device[i];
+    return pair;
+}
+
+constexpr FONT_PAIR kDefaultFontPairs[] = {
+    Pair(u"ＭＳ Ｐ明朝", u"HGP明朝L"),
+    Pair(u"ＭＳ 明朝", u"HG明朝L"),
+    Pair(u"ＭＳ Ｐゴシック", u"HGPゴシックB"),
+    Pair(u"ＭＳ ゴシック", u"HGゴシックB"),
+    Pair(u"Albertus Extra Bold", u"Albertus Extra Bold"),
+    Pair(u"Albertus Medium", u"Albertus Medium"),
+    Pair(u"Antique Olive", u"Antique Olive"),
+    Pair(u"Arial", u"Arial"),
+    Pair(u"CG Omega", u"CG Omega"),
+    Pair(u"CG Times", u"CG Times"),
+    Pair(u"Clarendon Condensed", u"Clarendon Condensed"),
+    Pair(u"Coronet", u"Coronet"),
+    Pair(u"Courier New", u"Courier"),
+    Pair(u"CourierPS", u"CourierPS"),
+    Pair(u"Garamond", u"Garamond"),
+    Pair(u"Helvetica", u"Helvetica"),
+    Pair(u"Helvetica Narrow", u"Helvetica Narrow"),
+    Pair(u"ITC Avant Garde Gothic", u"ITC Avant Garde Gothic"),
+    Pair(u"ITC Bookman", u"ITC Bookman"),
+    Pair(u"ITC Zapf Chancery", u"ITC Zapf Chancery"),
+    Pair(u"ITC Zapf Dingbats", u"ITC Zapf Dingbats"),
+    Pair(u"Letter Gothic", u"Letter Gothic"),
+    Pair(u"Marigold", u"Marigold"),
+    Pair(u"New Century Schoolbook", u"New Century Schoolbook"),
+    Pair(u"Palatino", u"Palatino"),
+    Pair(u"Symbol", u"Symbol"),
+    Pair(u"SymbolPS", u"SymbolPS"),
+    Pair(u"Times", u"Times"),
+    Pair(u"Times New Roman", u"Times New Roman"),
+    Pair(u"Univers", u"Univers"),
+    Pair(u"Univers Condensed", u"Univers Condensed"),
+    Pair(u"Wingdings", u"Wingdings"),
+    FONT_PAIR{},
+};
+
+int Serialize(FONTSUB_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName, int mode) {
+    if (!Enabled()) return 1;
+    if (block == nullptr || part == nullptr || printerName == nullptr) return 0;
+    BLOCK_SET set{};
+    set.fontSub = block;
+    return SerializeBlock(&set, part, kBlockFontSubTbl, printerName, mode);
+}
+
+} // namespace
+
+const FONT_PAIR* GetDefaultFontPairs() {
+    return kDefaultFontPairs;
+}
+
+int CountDefaultFontPairs() {
+    int n = 0;
+    while (kDefaultFontPairs[n].trueTypeFace[0] != 0 || kDefaultFontPairs[n].deviceFace[0] != 0)
+        ++n;
+    return n;
+}
+
+FONT_PAIR* AllocFontSubList() {
+    if (!Enabled()) return nullptr;
+    return static_cast<FONT_PAIR*>(AllocLockedBlock(kFontPairCapacity * sizeof(FONT_PAIR)));
+}
+
+FONTSUB_BLOCK* AllocFontSubBlock() {
+    if (!Enabled()) return nullptr;
+    auto* block = static_cast<FONTSUB_BLOCK*>(AllocLockedBlock(sizeof(FONTSUB_BLOCK)));
+    if (block == nullptr) return nullptr;
+    block->pairs = AllocFontSubList();
+    if (block->pairs == nullptr) FreeFontSubBlock(&block);
+    return block;
+}
+
+void FreeFontSubBuffer(FONT_PAIR** buffer) {
+    if (buffer == nullptr) return;
+    FreeLockedBlock(*buffer);
+    *buffer = nullptr;
+}
+
+void FreeFontSubBlock(FONTSUB_BLOCK** block) {
+    if (!Enabled() || block == nullptr || *block == nullptr) return;
+    FreeFontSubBuffer(&(*block)->pairs);
+    FreeLockedBlock(*block);
+    *block = nullptr;
+}
+
+void CopyFontSubList(FONT_PAIR* destination, const FONT_PAIR* source) {
+    if (destination == nullptr || source == nullptr) return;
+    std::memcpy(destination, source, kFontPairCapacity * sizeof(FONT_PAIR));
+}
+
+void CopyFontSubBlock(FONTSUB_BLOCK* destination, const FONTSUB_BLOCK* source) {
+    if (!Enabled() || destination == nullptr || source == nullptr || destination == source) return;
+    FONT_PAIR* pairs = destination->pairs;
+    *destination = *source;
+    destination->pairs = pairs;
+    CopyFontSubList(pairs, source->pairs);
+}
+
+int DescribeFontSubItem(WORD itemId, LONG pairIndex, void** address, LONG* size, SHORT* code,
+                        FONTSUB_BLOCK* block) {
+    if (!Enabled()) return 1;
+    if (block == nullptr || block->pairs == nullptr) return 0;
+    BYTE* at = nullptr;
+    LONG bytes = 0;
+    SHORT width = 0;
+    switch (itemId) {
+    case 30:
+        at = reinterpret_cast<BYTE*>(block), bytes = sizeof(FONTSUB_BLOCK), width = kWidthBytes;
+        break;
+    case 31:
+        at = reinterpret_cast<BYTE*>(&block->FontSubTblNum), bytes = 2, width = kWidthI16;
+        break;
+    case 32:
+        at = reinterpret_cast<BYTE*>(&block->Index), bytes = 2, width = kWidthI16;
+        break;
+    case 34:
+    case 36:
+        if (pairIndex < 0 || pairIndex >= kFontPairCapacity) return 0;
+        at = reinterpret_cast<BYTE*>(itemId == 34 ? block->pairs[pairIndex].trueTypeFace
+                                                  : block->pairs[pairIndex].deviceFace);
+        bytes = kFaceChars * sizeof(WCHAR), width = kWidthText;
+        break;
+    default:
+        return 0; // the two list keys (33, 35) have no description
+    }
+    if (address != nullptr) *address = at;
+    if (size != nullptr) *size = bytes;
+    if (code != nullptr) *code = width;
+    return 1;
+}
+
+int AccessFontSubItem(WORD itemId, void* buffer, LONG* bufferSize, SHORT wantedCode, LONG pairIndex,
+                      void** address, LONG* size, SHORT* code, FONTSUB_BLOCK* block) {
+    void* at = nullptr;
+    LONG bytes = 0;
+    SHORT width = 0;
+    if (DescribeFontSubItem(itemId, pairIndex, &at, &bytes, &width, block) == 0 || at == nullptr) return -1;
+    if (address != nullptr) *address = at;
+    if (size != nullptr) *size = bytes;
+    if (code != nullptr) *code = width;
+    return CopyValueOut(at, bytes, buffer, bufferSize, width, wantedCode);
+}
+
+int LoadFontSubBlock(FONTSUB_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName) {
+    int result = Serialize(block, part, printerName, kSerializeRead);
+    if (Enabled() && result == 1 && static_cast<SHORT>(block->FontSubTblNum) > kFontPairCapacity)
+        block->FontSubTblNum = kFontPairCapacity;
+    return result;
+}
+
+int SaveFontSubBlock(FONTSUB_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName) {
+    return Serialize(block, part, printerName, kSerializeWrite);
+}
+
+int SetFontSubDefaults(FONTSUB_BLOCK* block) {
+    if (!Enabled()) return 1;
+    if (block == nullptr || block->pairs == nullptr) return 0;
+    int n = CountDefaultFontPairs();
+    block->FontSubTblNum = static_cast<WORD>(n);
+    block->Index = 0;
+    std::memcpy(block->pairs, kDefaultFontPairs, n * sizeof(FONT_PAIR));
+    return 1;
+}
+
+int WriteFontSubDefaults(const BLOCK_DEF_PART* part, LPCWSTR printerName) {
+    if (!Enabled()) return 1;
+    if (part == nullptr || printerName == nullptr) return 0;
+    FONTSUB_BLOCK* block = AllocFontSubBlock();
+    if (block == nullptr) return 0;
+    SetFontSubDefaults(block);
+    BLOCK_SET set{};
+    set.fontSub = block;
+    SerializeBlock(&set, part, kBlockFontSubTbl, printerName, kSerializeDefaults);
+    FreeFontSubBlock(&block);
+    return 1;
+}

@@ -1,0 +1,264 @@
+// The inserted-sheet lists block: ten named lists of inserted-sheet records
+// per printer, stored under the printer key as "InterSheet". The shipped
+// feature table switches it off; its code runs as soon as the switch is on.
+#include <cstddef>
+#include <cstring>
+
+#include "settings/driver_services.h"
+#include "settings/feature_switches.h"
+#include "settings/option_lists.h"
+#include "settings/res_library.h"
+#include "settings/setting_blocks.h"
+#include "settings/typed_value.h"
+
+namespace {
+
+bool Enabled() {
+    return IsBlockEnabled(kBlockInterSheet) != 0;
+}
+
+constexpr UINT kFirstListNameId = 28587;
+
+// Where an item of the block lies.
+enum class Place : BYTE { Head, List, Entry, TabText, TabSetting };
+
+struct INTERSHEET_ITEM {
+    WORD itemId;
+    Place place;
+    WORD offset;
+    WORD size;
+    SHORT code;
+};
+
+#define LIST_FIELD(id, field, code)                                                                          \
+    { id, Place::List, offsetof(INTERSHEET_LIST, field), sizeof(INTERSHEET_LIST::field), code }
+#define ENTRY_FIELD(id, field, code)                                                                         \
+    { id, Place::Entry, offsetof(INTERSHEET_ENTRY, field), sizeof(INTERSHEET_ENTRY::field), code }
+#define TEXT_FIELD(id, field, code)                                                                          \
+    { id, Place::TabText, offsetof(TAB_TEXT_SETTING, field), sizeof(TAB_TEXT_SETTING::field), code }
+#define TAB_FIELD(id, field, code)                                                                           \
+    { id, Place::TabSetting, offsetof(TAB_SETTING_DATA, field), sizeof(TAB_SETTING_DATA::field), code }
+
+constexpr INTERSHEET_ITEM kItems[] = {
+    {37, Place::Head, 0, sizeof(INTERSHEET_BLOCK), kWidthBytes},
+    {38, Place::List, 0, sizeof(INTERSHEET_LIST), kWidthBytes},
+    LIST_FIELD(39, name, kWidthText),
+    LIST_FIELD(40, pageCount, kWidthI16),
+    LIST_FIELD(41, Mixplex, kWidthI16),
+    {42, Place::Entry, 0, sizeof(INTERSHEET_ENTRY), kWidthBytes},
+    ENTRY_FIELD(43, pageList, kWidthText),
+    ENTRY_FIELD(44, tray, kWidthI16),
+    ENTRY_FIELD(45, type, kWidthI16),
+    ENTRY_FIELD(46, enabled, kWidthU16),
+    ENTRY_FIELD(47, binding, kWidthI16),
+    ENTRY_FIELD(48, hasTabText, kWidthI16),
+    ENTRY_FIELD(49, tabText, kWidthText),
+    ENTRY_FIELD(50, tabPosition, kWidthI16),
+    ENTRY_FIELD(51, tabIndexAuto, kWidthU32Alt),
+    ENTRY_FIELD(52, tabTextOrient, kWidthI16),
+    ENTRY_FIELD(53, tabTextAlign, kWidthI16),
+    ENTRY_FIELD(54, tabTextFontName, kWidthText),
+    ENTRY_FIELD(55, tabTextFontStyle, kWidthI16),
+    ENTRY_FIELD(56, tabTextFontSize, kWidthI16),
+    {57, Place::TabText, 0, sizeof(TAB_TEXT_SETTING), kWidthBytes},
+    TEXT_FIELD(58, orient, kWidthI16),
+    TEXT_FIELD(59, align, kWidthI16),
+    TEXT_FIELD(60, fontName, kWidthText),
+    TEXT_FIELD(61, fontStyle, kWidthI16),
+    TEXT_FIELD(62, fontSize, kWidthI16),
+    {63, Place::TabSetting, 0, sizeof(TAB_SETTING_DATA), kWidthBytes},
+    TAB_FIELD(64, paperSize, kWidthI16),
+    TAB_FIELD(65, tabCount, kWidthU8),
+    TAB_FIELD(66, topMargin, kWidthU8),
+    TAB_FIELD(67, bottomMargin, kWidthU8),
+    TAB_FIELD(68, spacing, kWidthU8),
+    TAB_FIELD(69, textPosition, kWidthI16),
+    {0, Place::Head, 0, 0, 0},
+};
+
+#undef LIST_FIELD
+#undef ENTRY_FIELD
+#undef TEXT_FIELD
+#undef TAB_FIELD
+
+void FreeLists(INTERSHEET_LIST* lists) {
+    if (lists == nullptr) return;
+    for (int i = 0; i < kInterSheetListCount; ++i) {
+        FreeLockedBlock(lists[i].entries);
+        FreeLockedBlock(lists[i].tabSetting);
+        FreeLockedBlock(lists[i].tabText);
+        FreeLockedBlock(lists[i].editRecord);
+    }
+    FreeLockedBlock(lists);
+}
+
+int Serialize(INTERSHEET_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName, int mode) {
+    if (!Enabled()) return 1;
+    if (block == nullptr || part == nullptr || printerName == nullptr) return 0;
+    BLOCK_SET set{};
+    set.interSheet = block;
+    return SerializeBlock(&set, part, kBlockInterSheet, printerName, mode);
+}
+
+void CopyBuffer(void* destination, const void* source, size_t bytes) {
+    if (destination != nullptr && source != nullptr) std::memcpy(destination, source, bytes);
+}
+
+} // namespace
+
+INTERSHEET_BLOCK* AllocInterSheetBlock() {
+    if (!Enabled()) return nullptr;
+    auto* block = static_cast<INTERSHEET_BLOCK*>(AllocLockedBlock(sizeof(INTERSHEET_BLOCK)));
+    if (block == nullptr) return nullptr;
+    auto* lists =
+        static_cast<INTERSHEET_LIST*>(AllocLockedBlock(kInterSheetListCount * sizeof(INTERSHEET_LIST)));
+    bool ok = lists != nullptr;
+    for (int i = 0; ok && i < kInterSheetListCount; ++i) {
+        INTERSHEET_LIST& list = lists[i];
+        list.entries = static_cast<INTERSHEET_ENTRY*>(
+            AllocLockedBlock(kInterSheetEntryCapacity * sizeof(INTERSHEET_ENTRY)));
+        list.tabSetting = static_cast<TAB_SETTING_DATA*>(AllocLockedBlock(sizeof(TAB_SETTING_DATA)));
+        list.tabText = static_cast<TAB_TEXT_SETTING*>(AllocLockedBlock(sizeof(TAB_TEXT_SETTING)));
+        // The edit record is tolerated missing.
+        list.editRecord = static_cast<BYTE*>(AllocLockedBlock(kInterSheetTextBytes));
+        ok = list.entries != nullptr && list.tabSetting != nullptr && list.tabText != nullptr;
+    }
+    if (!ok) {
+        FreeLists(lists);
+        FreeLockedBlock(block);
+        return nullptr;
+    }
+    block->lists = lists;
+    return block;
+}
+
+void FreeInterSheetBlock(INTERSHEET_BLOCK** block) {
+    if (!Enabled() || block == nullptr || *block == nullptr) return;
+    FreeLists((*block)->lists);
+    FreeLockedBlock(*block);
+    *block = nullptr;
+}
+
+void CopyInterSheetBlock(INTERSHEET_BLOCK* destination, const INTERSHEET_BLOCK* source) {
+    if (!Enabled() || destination == nullptr || source == nullptr || destination == source) return;
+    if (destination->lists == nullptr || source->lists == nullptr) return;
+    for (int i = 0; i < kInterSheetListCount; ++i) {
+        INTERSHEET_LIST& to = destination->lists[i];
+        const INTERSHEET_LIST& from = source->lists[i];
+        INTERSHEET_LIST kept = to;
+        to = from;
+        to.entries = kept.entries;
+        to.tabSetting = kept.tabSetting;
+        to.tabText = kept.tabText;
+        to.editRecord = kept.editRecord;
+        CopyBuffer(to.entries, from.entries, kInterSheetEntryCapacity * sizeof(INTERSHEET_ENTRY));
+        CopyBuffer(to.tabSetting, from.tabSetting, sizeof(TAB_SETTING_DATA));
+        CopyBuffer(to.tabText, from.tabText, sizeof(TAB_TEXT_SETTING));
+        CopyBuffer(to.editRecord, from.editRecord, kInterSheetTextBytes);
+    }
+}
+
+int DescribeInterSheetItem(WORD itemId, LONG listIndex, LONG entryIndex, void** address, LONG* size,
+                           SHORT* code, INTERSHEET_BLOCK* block) {
+    if (block == nullptr || itemId == 0) return 0;
+    const INTERSHEET_ITEM* item = kItems;
+    while (item->itemId != 0 && item->itemId != itemId)
+        ++item;
+    if (item->itemId == 0) return 0;
+    BYTE* base = nullptr;
+    if (item->place == Place::Head) {
+        base = reinterpret_cast<BYTE*>(block);
+    } else {
+        if (block->lists == nullptr || listIndex < 0 || listIndex >= kInterSheetListCount) return 0;
+        INTERSHEET_LIST& list = block->lists[listIndex];
+        switch (item->place) {
+        case Place::List:
+            base = reinterpret_cast<BYTE*>(&list);
+            break;
+        case Place::Entry:
+            if (list.entries == nullptr || entryIndex < 0 || entryIndex >= kInterSheetEntryCapacity) return 0;
+            base = reinterpret_cast<BYTE*>(&list.entries[entryIndex]);
+            break;
+        case Place::TabText:
+            base = reinterpret_cast<BYTE*>(list.tabText);
+            break;
+        case Place::TabSetting:
+            base = reinterpret_cast<BYTE*>(list.tabSetting);
+            break;
+        case Place::Head:
+            break;
+        }
+        if (base == nullptr) return 0;
+    }
+    if (address != nullptr) *address = base + item->offset;
+    if (size != nullptr) *size = item->size;
+    if (code != nullptr) *code = item->code;
+    return 1;
+}
+
+int AccessInterSheetItem(WORD itemId, void* buffer, LONG* bufferSize, SHORT wantedCode, LONG listIndex,
+                         LONG entryIndex, void** address, LONG* size, SHORT* code, INTERSHEET_BLOCK* block) {
+    void* at = nullptr;
+    LONG bytes = 0;
+    SHORT width = 0;
+    if (DescribeInterSheetItem(itemId, listIndex, entryIndex, &at, &bytes, &width, block) == 0) return -1;
+    if (address != nullptr) *address = at;
+    if (size != nullptr) *size = bytes;
+    if (code != nullptr) *code = width;
+    return CopyValueOut(at, bytes, buffer, bufferSize, width, wantedCode);
+}
+
+int LoadInterSheetBlock(INTERSHEET_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName) {
+    int result = Serialize(block, part, printerName, kSerializeRead);
+    if (Enabled() && result == 1 && block->lists != nullptr) {
+        for (int i = 0; i < kInterSheetListCount; ++i)
+            if (block->lists[i].pageCount > kInterSheetEntryCapacity)
+                block->lists[i].pageCount = kInterSheetEntryCapacity;
+    }
+    return result;
+}
+
+int SaveInterSheetBlock(INTERSHEET_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName) {
+    return Serialize(block, part, printerName, kSerializeWrite);
+}
+
+int SetInterSheetDefaults(INTERSHEET_BLOCK* block) {
+    if (!Enabled()) return 1;
+    if (block == nullptr || block->lists == nullptr) return 0;
+    OPTION_LIB lib = OpenOptionLibrary();
+    for (int i = 0; i < kInterSheetListCount; ++i) {
+        INTERSHEET_LIST& list = block->lists[i];
+        LPCWSTR name = GetResString(kFirstListNameId + i);
+        int n = 0;
+        for (; name != nullptr && n < 16 && name[n] != 0; ++n)
+            list.name[n] = name[n];
+        list.name[n] = 0;
+        SHORT mixplex = static_cast<SHORT>(GetOptionDefault(lib, 124));
+        list.Mixplex = mixplex;
+        list.pageCount = mixplex;
+        if (lib != nullptr && list.tabSetting != nullptr) {
+            TAB_SETTING_DATA& tab = *list.tabSetting;
+            tab.paperSize = static_cast<SHORT>(GetOptionDefault(lib, 154));
+            tab.tabCount = static_cast<BYTE>(GetOptionDefault(lib, 155));
+            tab.topMargin = static_cast<BYTE>(GetOptionDefault(lib, 220));
+            tab.bottomMargin = static_cast<BYTE>(GetOptionDefault(lib, 221));
+            tab.spacing = static_cast<BYTE>(GetOptionDefault(lib, 222));
+            tab.textPosition = static_cast<SHORT>(GetOptionDefault(lib, 223));
+        }
+    }
+    CloseOptionLibrary(lib);
+    return 1;
+}
+
+int WriteInterSheetDefaults(const BLOCK_DEF_PART* part, LPCWSTR printerName) {
+    if (!Enabled()) return 1;
+    if (part == nullptr || printerName == nullptr) return 0;
+    INTERSHEET_BLOCK* block = AllocInterSheetBlock();
+    if (block == nullptr) return 0;
+    SetInterSheetDefaults(block);
+    BLOCK_SET set{};
+    set.interSheet = block;
+    SerializeBlock(&set, part, kBlockInterSheet, printerName, kSerializeDefaults);
+    FreeInterSheetBlock(&block);
+    return 1;
+}
