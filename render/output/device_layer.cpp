@@ -533,6 +533,11 @@ BOOL DrawRectOnSurface(PDEV* pdev, SURFOBJ* surface, const RECTL& rect) {
     return FillRectOnSurface(pdev, surface, rect, 0, 0);
 }
 
+void EraseSurface(PDEV* pdev, SURFOBJ* pso) {
+    FillRectOnSurface(pdev, pso, RECTL{0, 0, pso->sizlBitmap.cx, pso->sizlBitmap.cy}, kRopAndSource, 0);
+    PaintWhite(pso);
+}
+
 // ---------------------------------------------------------------------------
 // Document, page and band calls.
 

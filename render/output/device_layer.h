@@ -54,6 +54,15 @@ ULONG DevGetGlyphMode(DHPDEV dhpdev, FONTOBJ* pfo);
 ULONG DevDitherColor(DHPDEV dhpdev, ULONG mode, ULONG rgb, ULONG* brushBits);
 ULONG DevDrawEscape(SURFOBJ* pso, ULONG escape, CLIPOBJ* pco, RECTL* rect, ULONG inSize, PVOID in);
 
+// Escapes that no private handler took: QUERYESCSUPPORT, SETCOPYCOUNT, the
+// device escapes 0x7FFFFFF7 to 0x7FFFFFFF, and whatever the page-language
+// layer supports (the path escapes); every other code gives 0.
+ULONG DevEscape(SURFOBJ* pso, ULONG escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out);
+
+// The surface's current contents go to the page as an image ANDed onto it
+// (the band transfer), then a surface with bits is painted white.
+void EraseSurface(PDEV* pdev, SURFOBJ* pso);
+
 // Raster dithering: 2 (DCR_HALFTONE) for a colour whose grey is 0 or 255;
 // otherwise the 8 rows of its pattern go to the first byte of each of the
 // 8 32-bit rows of brushBits (which holds 32 bytes) and the result is 1.

@@ -1,10 +1,10 @@
 // TEMPORARY placeholders for routines that the device and graphics layers
 // call and whose owners are not in this tree yet: the N-up and booklet
 // imposition (page layout, cell placement, frame lines, layout carried over
-// a reset) and the private escape protocol. Each does the plain part of its
-// job and otherwise nothing; they are weak, so the owner's real definition
-// replaces each at link time (the driver library links the whole rendering
-// core). Delete this file once every one of them is defined.
+// a reset). Each does the plain part of its job and otherwise nothing; they
+// are weak, so the owner's real definition replaces each at link time (the
+// driver library links the whole rendering core). Delete this file once every
+// one of them is defined.
 #include <cstring>
 
 #include "render/customnt/tvddigfx/gfx_layer.h"
@@ -34,12 +34,3 @@ PENDING void CarryNupLayout(PDEV* newPdev, PDEV* oldPdev) {
 
 // N-up imposition, frame and divider lines of a sheet: none are drawn.
 PENDING void DrawNupFrameLines(SURFOBJ*, PDEV*) {}
-
-// Private escape protocol (the escapes of the user-interface library, copy
-// count, fax and watermark escapes): none is handled; the query and the
-// standard path escapes go to the page-language layer.
-PENDING ULONG GfxEscape(SURFOBJ* pso, ULONG escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
-    if (escape == QUERYESCSUPPORT || IsPathEscape(static_cast<int>(escape)))
-        return PdlStandardEscape(pso, escape, inSize, in, outSize, out);
-    return 0;
-}

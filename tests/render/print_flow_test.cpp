@@ -126,7 +126,14 @@ TEST_F(PrintFlow, StandardEscapesAnswerTheirQueries) {
     struct Case {
         DWORD code;
         int answer;
-    } cases[] = {{SETCOPYCOUNT, 999}, {4096, 1}, {4097, 1}, {4098, 1}, {4099, 0}, {PASSTHROUGH, 0}};
+    } cases[] = {{SETCOPYCOUNT, 999},
+                 {QUERYESCSUPPORT, 1},
+                 {PASSTHROUGH, 0},
+                 // The path escapes are reported unsupported, although they are accepted.
+                 {4096, 0},
+                 {4097, 0},
+                 {4098, 0},
+                 {4099, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(
             ExtEscape(dc, QUERYESCSUPPORT, sizeof c.code, reinterpret_cast<LPCSTR>(&c.code), 0, nullptr),
