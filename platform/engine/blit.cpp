@@ -1,6 +1,7 @@
 // The engine's own drawing into engine bitmaps: bit-block transfers with a
 // raster operation, copies, stretched copies and gradient fills. Pixels are
 // handled as 0x00BBGGRR; 1-bit bitmaps are black (0) and white (1).
+#include "engine/brushes.h"
 #include "engine/clip.h"
 #include "engine/surfaces.h"
 
@@ -231,13 +232,26 @@ W32API BOOL WINAPI CLIPOBJ_bEnum(CLIPOBJ* pco, ULONG cj, ULONG* pul) {
 }
 
 W32API ULONG WINAPI XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor) {
+    if (const Xlate* x = XlateFromObject(pxlo)) return TranslateColor(*x, iColor);
     if (!pxlo || (pxlo->flXlate & XO_TRIVIAL)) return iColor;
     if ((pxlo->flXlate & XO_TABLE) && pxlo->pulXlate)
         return iColor < pxlo->cEntries ? pxlo->pulXlate[iColor] : 0;
     return iColor;
 }
 
-W32API ULONG WINAPI XLATEOBJ_cGetPalette(XLATEOBJ* pxlo, ULONG, ULONG cPal, ULONG* pPal) {
+// The engine's own translations answer for their source palette
+// (XO_SRCPALETTE) and for the RGB device (XO_DESTPALETTE: none); a
+// translation record made by hand answers with its table.
+W32API ULONG WINAPI XLATEOBJ_cGetPalette(XLATEOBJ* pxlo, ULONG iPal, ULONG cPal, ULONG* pPal) {
+    if (const Xlate* x = XlateFromObject(pxlo)) {
+        if (iPal != XO_SRCPALETTE) return 0;
+        const std::vector<ULONG>& source = x->sourcePalette;
+        if (!pPal) return ULONG(source.size());
+        ULONG n = std::min(cPal, ULONG(source.size()));
+        for (ULONG i = 0; i < n; ++i)
+            pPal[i] = source[i];
+        return n;
+    }
     if (!pxlo || !(pxlo->flXlate & XO_TABLE) || !pxlo->pulXlate) return 0;
     if (!pPal) return pxlo->cEntries;
     ULONG n = std::min(cPal, pxlo->cEntries);

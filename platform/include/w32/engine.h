@@ -362,7 +362,58 @@ typedef struct _PATHOBJ {
 typedef struct _FONTOBJ FONTOBJ;
 typedef struct _STROBJ STROBJ;
 typedef struct _XFORMOBJ XFORMOBJ;
-typedef struct _LINEATTRS LINEATTRS;
+
+// Line attributes of a stroke. In a user-mode graphics library FLOATL is a
+// 32-bit float; a cosmetic line's width and style lengths are integers (l),
+// a geometric line's are floats (e).
+typedef float FLOATL;
+typedef union {
+    FLOATL e;
+    LONG l;
+} FLOAT_LONG, *PFLOAT_LONG;
+
+#define LA_GEOMETRIC 0x00000001
+#define LA_ALTERNATE 0x00000002
+#define LA_STARTGAP 0x00000004
+#define LA_STYLED 0x00000008
+
+#define JOIN_ROUND 0L
+#define JOIN_BEVEL 1L
+#define JOIN_MITER 2L
+#define ENDCAP_ROUND 0L
+#define ENDCAP_SQUARE 1L
+#define ENDCAP_BUTT 2L
+
+typedef struct _LINEATTRS {
+    FLONG fl;
+    ULONG iJoin;
+    ULONG iEndCap;
+    FLOAT_LONG elWidth;
+    FLOATL eMiterLimit;
+    ULONG cstyle;
+    PFLOAT_LONG pstyle;
+    FLOAT_LONG elStyleState;
+} LINEATTRS, *PLINEATTRS;
+static_assert(sizeof(LINEATTRS) == 32 && offsetof(LINEATTRS, pstyle) == 24);
+
+// Hatch styles of hatched brushes (the engine's hatch index of a brush
+// realization; HS_DDI_MAX and above is a pattern brush).
+#define HS_HORIZONTAL 0
+#define HS_VERTICAL 1
+#define HS_FDIAGONAL 2
+#define HS_BDIAGONAL 3
+#define HS_CROSS 4
+#define HS_DIAGCROSS 5
+
+// Brush services: the driver's realization of a brush is memory the engine
+// allocates for it and keeps with the brush; BRUSHOBJ_pvGetRbrush realizes
+// a brush that has none yet by calling the driver's DrvRealizeBrush.
+// BRUSHOBJ_ulGetBrushColor gives a solid brush's original RGB colour
+// (iSolidColor is that colour in the target surface's palette), -1 for a
+// brush that is not solid.
+W32API PVOID WINAPI BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* pbo, ULONG cj);
+W32API PVOID WINAPI BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo);
+W32API ULONG WINAPI BRUSHOBJ_ulGetBrushColor(BRUSHOBJ* pbo);
 
 // Surfaces and palettes.
 W32API HBITMAP WINAPI EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID pvBits);
@@ -439,6 +490,8 @@ typedef BOOL(WINAPI* PFN_DrvGradientFill)(SURFOBJ* psoDest, CLIPOBJ* pco, XLATEO
                                           ULONG nVertex, PVOID pMesh, ULONG nMesh, RECTL* prclExtents,
                                           POINTL* pptlDitherOrg, ULONG ulMode);
 typedef ULONG(WINAPI* PFN_DrvDitherColor)(DHPDEV dhpdev, ULONG iMode, ULONG rgb, ULONG* pul);
+typedef BOOL(WINAPI* PFN_DrvRealizeBrush)(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern,
+                                          SURFOBJ* psoMask, XLATEOBJ* pxlo, ULONG iHatch);
 
 // Text drawn by the engine into an engine bitmap: the opaque rectangle is
 // filled with the opaque brush's colour. The string's glyphs are not drawn

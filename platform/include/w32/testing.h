@@ -48,6 +48,9 @@ std::string HostPath(const std::u16string& windowsPath);
 #if __has_include(<w32/testing/module.h>)
 #include <w32/testing/module.h>
 #endif
+#if __has_include(<w32/testing/engine.h>)
+#include <w32/testing/engine.h>
+#endif
 #if __has_include(<w32/testing/gdi.h>)
 #include <w32/testing/gdi.h>
 #endif

@@ -4,6 +4,7 @@
 
 #include "render/customnt/tvddigfx/pdev.h"
 #include "render/pdl/tgcmn/page_links.h"
+#include "render/pdl/tgcmn/tvpdlnt/tvbrush.h"
 
 constexpr std::array<BYTE, TONE_SAMPLE_COUNT> g_ToneSampleLevels = {0, 32, 64, 96, 128, 160, 192, 223, 255};
 
@@ -100,11 +101,7 @@ void ResetCommandCache(PDEV* pdev) {
         entry.background = -1;
         entry.style = -1;
     }
-    cache.patternBrushes.slotCounter = 0;
-    for (int i = 0; i < 10; ++i) {
-        cache.patternBrushes.keys[i] = -1;
-        cache.patternBrushes.references[i] = 0;
-    }
+    ResetPatternBrushCache(pdev);
     cache.rop2 = -1;
     cache.rop3 = -1;
     cache.brushMode = -1;

@@ -38,7 +38,7 @@ const BYTE* GetToneCurve(SHORT intensity);
 // Puts the command-state cache back to its values after a reset: brush, line
 // style and clip number -2; pen, brush colour, raster operations, brush mode
 // and image colours -1; hatch cache entries all -1; pattern cache counter 0,
-// keys -1, references 0 (the blocks stay in the pool); font state -1, 0, 0,
+// keys -1, references 0 (the cached copies go back to the pool); font state -1, 0, 0,
 // -1, -1, -1; clip-path-definition flag 0. The path and clip writers forget
 // their caches first. Nothing without a PDEV.
 void ResetCommandCache(PDEV* pdev);

@@ -1,7 +1,7 @@
 // TEMPORARY: weak stand-ins for the routines of neighbouring writers that the
 // page commands, the page set-up and the binding shift call, until their
-// owning writers are in this tree (clip and raster operations, brushes and
-// pens, the drawing-scale record, the path cache, the sheet plan and captured
+// owning writers are in this tree (clip and raster operations, the
+// drawing-scale record, the path cache, the sheet plan and captured
 // content, the blank-page buffer). Each gives the answer of a job without a
 // sheet plan and writes nothing of its own; the blank-page buffer passes the
 // job's bytes on without losing any. The real definition replaces each at
@@ -20,12 +20,6 @@ PENDING int WriteRop2(PDEV*, ULONG) {
 }
 PENDING void ForgetClipCache(PDEV*) {}
 PENDING void ForgetPathCache(PDEV*) {}
-PENDING BOOL SelectCosmeticPen(PDEV*, BRUSHOBJ*, LINEATTRS*) {
-    return TRUE;
-}
-PENDING int WriteMonoPatternBrush(PDEV*, const BYTE*) {
-    return 1;
-}
 
 PENDING SCALE_RECORD* NewScaleRecord(LONG xOffset, LONG yOffset, LONG percent) {
     if (percent <= 0) return nullptr;

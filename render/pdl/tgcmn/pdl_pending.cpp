@@ -1,6 +1,6 @@
 // TEMPORARY placeholders for the writer routines that the page-language entry
 // layer calls and whose owning writers are not in this tree yet: the path
-// writer, clipping, brushes and pens, text output, bit-block transfers and
+// writer, clipping, text output, bit-block transfers and
 // blank-page suppression. Each returns success and writes nothing. They are
 // weak: the real definition of the owning writer replaces each one at link
 // time (the driver library links the whole rendering core). Delete this file
@@ -17,9 +17,6 @@ PENDING void ClearPathCache(PDEV*) {}
 // (no clip command is written yet).
 PENDING void ClearClipCache(PDEV*) {}
 PENDING void WriteClipState(PDEV*, LONG) {}
-
-// Brushes and pens: the cache of realised pattern brushes.
-PENDING void FreePatternBrushCache(PDEV*) {}
 
 // Text output: the font substitution declarations of the job.
 PENDING void WriteFontSubstitutions(PDEV*) {}
@@ -80,10 +77,5 @@ PENDING BOOL FillPathBody(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX,
 }
 PENDING BOOL StrokeAndFillPathBody(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*,
                                    POINTL*, MIX, FLONG) {
-    return TRUE;
-}
-
-// Brushes and pens: every brush is taken as realised.
-PENDING BOOL RealizeBrushBody(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
     return TRUE;
 }

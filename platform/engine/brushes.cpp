@@ -1,0 +1,219 @@
+// Brush objects and colour translations of the engine, with the brush
+// services a graphics library calls: the realization memory the engine keeps
+// for a brush, the realization on first use through the driver's
+// DrvRealizeBrush, and the original colour of a solid brush.
+#include "engine/brushes.h"
+
+#include "engine/surfaces.h"
+#include "machine/machine.h"
+
+#include <w32/kernel.h>
+#include <w32/testing/engine.h>
+
+#include <cstring>
+#include <new>
+#include <unordered_set>
+
+namespace w32::engine {
+namespace {
+
+constexpr uint32_t kBrushMagic = 0x48535242; // "BRSH"
+constexpr uint32_t kXlateMagic = 0x54414C58; // "XLAT"
+
+std::unordered_set<const void*>& LiveBrushes() {
+    static std::unordered_set<const void*> live;
+    return live;
+}
+
+// The hatch index the engine gives a pattern brush: past the hatch styles
+// and the solid and dithered colour kinds of its brushes.
+constexpr ULONG kPatternHatchIndex = 12;
+
+int g_realizations = 0;
+
+void ResetBrushes() {
+    g_realizations = 0;
+}
+
+const bool kRegistered = machine::RegisterPart({"engine-brushes", ResetBrushes, nullptr, nullptr});
+
+// The engine's 8 x 8 hatch bitmaps, one byte a row, most significant bit
+// leftmost; set bits are the hatch lines.
+constexpr BYTE kHatchRows[HS_DDI_MAX][8] = {
+    {0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00}, // horizontal
+    {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08}, // vertical
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}, // forward diagonal
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80}, // backward diagonal
+    {0x08, 0x08, 0x08, 0xFF, 0x08, 0x08, 0x08, 0x08}, // cross
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}, // diagonal cross
+};
+
+Brush* NewBrush() {
+    auto* b = new (std::nothrow) Brush;
+    if (!b) return nullptr;
+    b->magic = kBrushMagic;
+    b->xlate.magic = kXlateMagic;
+    LiveBrushes().insert(b);
+    LiveBrushes().insert(&b->xlate);
+    return b;
+}
+
+// An engine bitmap holding a copy of rows (first row first).
+HSURF NewPatternSurface(ULONG format, LONG width, LONG height, bool topDown, const BYTE* rows, size_t size) {
+    HSURF h = reinterpret_cast<HSURF>(
+        EngCreateBitmap(SIZEL{width, height}, 0, format, topDown ? BMF_TOPDOWN : 0, nullptr));
+    SURFOBJ* so = h ? EngLockSurface(h) : nullptr;
+    if (!so) return h;
+    memcpy(so->pvBits, rows, size < so->cjBits ? size : so->cjBits);
+    EngUnlockSurface(so);
+    return h;
+}
+
+} // namespace
+
+void InitXlate(Xlate& x, ULONG sourceFormat, const std::vector<ULONG>& palette, bool trivial) {
+    x.sourceFormat = sourceFormat;
+    x.sourcePalette = palette;
+    x.table.clear();
+    x.xo = XLATEOBJ{};
+    x.xo.iUniq = 1;
+    x.xo.iSrcType = PAL_INDEXED;
+    x.xo.iDstType = PAL_RGB;
+    if (trivial) {
+        x.xo.flXlate = XO_TRIVIAL;
+        return;
+    }
+    const bool indexed = sourceFormat == BMF_1BPP || sourceFormat == BMF_4BPP || sourceFormat == BMF_8BPP;
+    if (!indexed) {
+        x.xo.iSrcType = sourceFormat == BMF_16BPP ? PAL_BITFIELDS : PAL_BGR;
+        return;
+    }
+    // The device is RGB: the table holds the palette's colours.
+    x.table = palette;
+    for (ULONG& c : x.table)
+        c &= 0xFFFFFF;
+    x.xo.flXlate = XO_TABLE;
+    x.xo.cEntries = ULONG(x.table.size());
+    x.xo.pulXlate = x.table.data();
+}
+
+Xlate* XlateFromObject(XLATEOBJ* xo) {
+    if (!xo || !LiveBrushes().count(xo)) return nullptr;
+    auto* x = reinterpret_cast<Xlate*>(xo);
+    return x->magic == kXlateMagic ? x : nullptr;
+}
+
+ULONG TranslateColor(const Xlate& x, ULONG pixel) {
+    if (x.xo.flXlate & XO_TRIVIAL) return pixel;
+    if (x.xo.flXlate & XO_TABLE) return pixel < x.table.size() ? x.table[pixel] : 0;
+    if (x.sourceFormat == BMF_16BPP) {
+        const ULONG r = (pixel >> 10) & 31, g = (pixel >> 5) & 31, b = pixel & 31;
+        return (r << 3) | (g << 3) << 8 | (b << 3) << 16;
+    }
+    // Blue in the low byte: swap red and blue.
+    return ((pixel & 0xFF) << 16) | (pixel & 0xFF00) | ((pixel >> 16) & 0xFF);
+}
+
+Brush* BrushFromObject(BRUSHOBJ* bo) {
+    if (!bo || !LiveBrushes().count(bo)) return nullptr;
+    auto* b = reinterpret_cast<Brush*>(bo);
+    return b->magic == kBrushMagic ? b : nullptr;
+}
+
+} // namespace w32::engine
+
+using namespace w32::engine;
+
+W32API PVOID WINAPI BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* pbo, ULONG cj) {
+    Brush* b = BrushFromObject(pbo);
+    if (!b || cj == 0 || cj > 0x10000000u) return nullptr;
+    if (w32::machine::InjectFault(w32test::Fault::Alloc)) return nullptr;
+    // A new realization replaces the one allocated before.
+    b->realization.assign(cj, 0);
+    b->allocated = true;
+    return b->realization.data();
+}
+
+W32API PVOID WINAPI BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo) {
+    if (!pbo) return nullptr;
+    if (pbo->pvRbrush) return pbo->pvRbrush;
+    Brush* b = BrushFromObject(pbo);
+    if (!b || pbo->iSolidColor != 0xFFFFFFFF || !b->realize) return nullptr;
+    SURFOBJ* pattern = b->pattern ? EngLockSurface(b->pattern) : nullptr;
+    ++g_realizations;
+    b->allocated = false;
+    const BOOL ok = b->realize(pbo, b->target, pattern, nullptr, &b->xlate.xo, b->hatch);
+    if (pattern) EngUnlockSurface(pattern);
+    if (!ok || !b->allocated) {
+        // A failed realization leaves the brush unrealized.
+        b->realization.clear();
+        pbo->pvRbrush = nullptr;
+        return nullptr;
+    }
+    pbo->pvRbrush = b->realization.data();
+    return pbo->pvRbrush;
+}
+
+W32API ULONG WINAPI BRUSHOBJ_ulGetBrushColor(BRUSHOBJ* pbo) {
+    if (!pbo) return 0xFFFFFFFF;
+    Brush* b = BrushFromObject(pbo);
+    if (!b) return pbo->iSolidColor;
+    return pbo->iSolidColor == 0xFFFFFFFF ? 0xFFFFFFFF : b->rgb;
+}
+
+namespace w32test {
+
+BRUSHOBJ* NewSolidBrush(ULONG rgb, ULONG deviceColor) {
+    Brush* b = NewBrush();
+    if (!b) return nullptr;
+    b->rgb = rgb;
+    b->bo.iSolidColor = deviceColor == 0xFFFFFFFF ? rgb : deviceColor;
+    return &b->bo;
+}
+
+BRUSHOBJ* NewHatchBrush(ULONG style, ULONG foreground, ULONG background, SURFOBJ* target,
+                        PFN_DrvRealizeBrush realize) {
+    if (style >= HS_DDI_MAX) return nullptr;
+    Brush* b = NewBrush();
+    if (!b) return nullptr;
+    b->bo.iSolidColor = 0xFFFFFFFF;
+    b->hatch = style;
+    b->target = target;
+    b->realize = realize;
+    BYTE rows[8 * 4] = {};
+    for (int r = 0; r < 8; ++r)
+        rows[r * 4] = kHatchRows[style][r];
+    b->pattern = NewPatternSurface(BMF_1BPP, 8, 8, true, rows, sizeof rows);
+    InitXlate(b->xlate, BMF_1BPP, {background, foreground}, false);
+    return &b->bo;
+}
+
+BRUSHOBJ* NewPatternBrush(const BrushPattern& pattern, SURFOBJ* target, PFN_DrvRealizeBrush realize) {
+    if (BitsPerPixel(pattern.format) == 0 || pattern.width <= 0 || pattern.height <= 0) return nullptr;
+    Brush* b = NewBrush();
+    if (!b) return nullptr;
+    b->bo.iSolidColor = 0xFFFFFFFF;
+    b->hatch = kPatternHatchIndex;
+    b->target = target;
+    b->realize = realize;
+    b->pattern = NewPatternSurface(pattern.format, pattern.width, pattern.height, pattern.topDown,
+                                   pattern.bits.data(), pattern.bits.size());
+    InitXlate(b->xlate, pattern.format, pattern.palette, pattern.trivial);
+    return &b->bo;
+}
+
+void DeleteBrush(BRUSHOBJ* brush) {
+    Brush* b = BrushFromObject(brush);
+    if (!b) return;
+    if (b->pattern) EngDeleteSurface(b->pattern);
+    LiveBrushes().erase(b);
+    LiveBrushes().erase(&b->xlate);
+    delete b;
+}
+
+int BrushRealizations() {
+    (void)kRegistered;
+    return g_realizations;
+}
+
+} // namespace w32test
