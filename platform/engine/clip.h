@@ -1,6 +1,8 @@
 // Clip objects the engine hands to drivers: a CLIPOBJ followed by the
-// rectangles it enumerates.
+// rectangles it enumerates, or by the path of a path clip.
 #pragma once
+
+#include "engine/paths.h"
 
 #include <w32/engine.h>
 
@@ -13,6 +15,7 @@ struct Clip {
     uint32_t magic = 0;
     std::vector<RECTL> rects;
     size_t next = 0;
+    std::vector<PathRecord> path; // of a clip of mode TC_PATHOBJ
 };
 
 // A clip of one rectangle (DC_RECT), or of several (DC_COMPLEX) whose bounds

@@ -39,6 +39,18 @@ struct PrinterDC {
     std::u16string docName;      // of the document in progress
     bool hasDocName = false;     // the application named it
     std::vector<BandOp> pageOps; // drawing of the current page on a banded surface
+    // Drawing state (drawing.cpp): selected pen and brush (null: the stock
+    // black pen and white brush), raster operation, fill mode, current
+    // position, and the clip as rectangles with the engine's unique id.
+    HPEN pen = nullptr;
+    HBRUSH brush = nullptr;
+    int rop2 = 13;    // R2_COPYPEN
+    int fillMode = 1; // ALTERNATE
+    COLORREF background = 0xFFFFFF;
+    POINT position{0, 0};
+    bool clipped = false;
+    std::vector<RECTL> clip;
+    ULONG clipId = 0;
 };
 
 PrinterDC* FromHandle(HDC hdc);

@@ -353,15 +353,55 @@ typedef struct _GRADIENT_TRIANGLE {
 #define GRADIENT_FILL_RECT_V 0x00000001
 #define GRADIENT_FILL_TRIANGLE 0x00000002
 
-// Objects of the drawing calls; their services arrive with the drawing
-// families of the engine.
+// Paths: points in 28.4 fixed point (1/16 device pixel). A path is
+// enumerated record by record; each record is a run of lines or of Bezier
+// points (three per cubic segment), the first of a subpath beginning with
+// its start point.
+typedef struct _POINTFIX {
+    FIX x;
+    FIX y;
+} POINTFIX, *PPOINTFIX;
+static_assert(sizeof(POINTFIX) == 8);
+
+#define PO_BEZIERS 0x00000001
+#define PO_ELLIPSE 0x00000002
+#define PO_ALL_INTEGERS 0x00000004
+
 typedef struct _PATHOBJ {
     FLONG fl;
     ULONG cCurves;
 } PATHOBJ;
+static_assert(sizeof(PATHOBJ) == 8);
+
+#define PD_BEGINSUBPATH 0x00000001
+#define PD_ENDSUBPATH 0x00000002
+#define PD_RESETSTYLE 0x00000004
+#define PD_CLOSEFIGURE 0x00000008
+#define PD_BEZIERS 0x00000010
+
+typedef struct _PATHDATA {
+    FLONG flags;
+    ULONG count;
+    POINTFIX* pptfx;
+} PATHDATA, *PPATHDATA;
+static_assert(sizeof(PATHDATA) == 12);
+
+// Fill modes of DrvFillPath and DrvStrokeAndFillPath.
+#define FP_ALTERNATEMODE 1L
+#define FP_WINDINGMODE 2L
+
+// Transforms from world to device space, by kind.
+#define GX_IDENTITY 0L
+#define GX_OFFSET 1L
+#define GX_SCALE 2L
+#define GX_GENERAL 3L
+
+typedef struct _XFORMOBJ {
+    ULONG ulReserved;
+} XFORMOBJ;
+
 typedef struct _FONTOBJ FONTOBJ;
 typedef struct _STROBJ STROBJ;
-typedef struct _XFORMOBJ XFORMOBJ;
 
 // Line attributes of a stroke. In a user-mode graphics library FLOATL is a
 // 32-bit float; a cosmetic line's width and style lengths are integers (l),
@@ -447,6 +487,20 @@ W32API BOOL WINAPI EngGradientFill(SURFOBJ* psoDest, CLIPOBJ* pco, XLATEOBJ* pxl
 // Clip and colour-translation services.
 W32API ULONG WINAPI CLIPOBJ_cEnumStart(CLIPOBJ* pco, BOOL bAll, ULONG iType, ULONG iDirection, ULONG cLimit);
 W32API BOOL WINAPI CLIPOBJ_bEnum(CLIPOBJ* pco, ULONG cj, ULONG* pul);
+// A clip of mode TC_PATHOBJ hands out its path as a new path object, which
+// the caller deletes with EngDeletePath; null for any other clip.
+W32API PATHOBJ* WINAPI CLIPOBJ_ppoGetPath(CLIPOBJ* pco);
+W32API VOID WINAPI EngDeletePath(PATHOBJ* ppo);
+
+// Path enumeration: PATHOBJ_vEnumStart rewinds; each PATHOBJ_bEnum gives the
+// next record (its points stay valid until the next call) and is TRUE while
+// more records follow. An empty path gives one record of no points.
+W32API VOID WINAPI PATHOBJ_vEnumStart(PATHOBJ* ppo);
+W32API BOOL WINAPI PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd);
+
+// The kind of a transform (GX_IDENTITY .. GX_GENERAL).
+W32API ULONG WINAPI XFORMOBJ_iGetXform(XFORMOBJ* pxo, void* pxform);
+
 W32API ULONG WINAPI XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor);
 W32API ULONG WINAPI XLATEOBJ_cGetPalette(XLATEOBJ* pxlo, ULONG iPal, ULONG cPal, ULONG* pPal);
 
@@ -490,6 +544,13 @@ typedef BOOL(WINAPI* PFN_DrvGradientFill)(SURFOBJ* psoDest, CLIPOBJ* pco, XLATEO
                                           ULONG nVertex, PVOID pMesh, ULONG nMesh, RECTL* prclExtents,
                                           POINTL* pptlDitherOrg, ULONG ulMode);
 typedef ULONG(WINAPI* PFN_DrvDitherColor)(DHPDEV dhpdev, ULONG iMode, ULONG rgb, ULONG* pul);
+typedef BOOL(WINAPI* PFN_DrvStrokePath)(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
+                                        BRUSHOBJ* pbo, POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix);
+typedef BOOL(WINAPI* PFN_DrvFillPath)(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo,
+                                      POINTL* pptlBrushOrg, MIX mix, FLONG flOptions);
+typedef BOOL(WINAPI* PFN_DrvStrokeAndFillPath)(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
+                                               BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill,
+                                               POINTL* pptlBrushOrg, MIX mixFill, FLONG flOptions);
 typedef BOOL(WINAPI* PFN_DrvRealizeBrush)(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern,
                                           SURFOBJ* psoMask, XLATEOBJ* pxlo, ULONG iHatch);
 

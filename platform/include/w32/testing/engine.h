@@ -44,4 +44,28 @@ void DeleteBrush(BRUSHOBJ* brush);
 // machine started.
 int BrushRealizations();
 
+// Paths as the engine hands them to a drawing call: records of PD_ flags
+// and 28.4 fixed-point points, enumerated in order. Records are taken as
+// given, malformed ones included.
+struct PathRecord {
+    FLONG flags = 0;
+    std::vector<POINTFIX> points;
+};
+PATHOBJ* NewPath(const std::vector<PathRecord>& records);
+// One subpath through pixel points (x 16), closed or open.
+PATHOBJ* NewPolylinePath(const std::vector<POINTL>& points, bool closed);
+void DeletePath(PATHOBJ* path);
+
+// A transform of the kind GX_IDENTITY .. GX_GENERAL.
+XFORMOBJ* NewXform(ULONG kind);
+void DeleteXform(XFORMOBJ* xform);
+
+// Clips: of rectangles (none DC_TRIVIAL, one DC_RECT, more DC_COMPLEX with
+// mode TC_RECTANGLES; bounds their union) with the unique id given, or of a
+// path (DC_COMPLEX, TC_PATHOBJ) within bounds, whose path CLIPOBJ_ppoGetPath
+// hands out.
+CLIPOBJ* NewRectClip(const std::vector<RECTL>& rects, ULONG uniqueId = 0);
+CLIPOBJ* NewPathClip(const std::vector<PathRecord>& records, const RECTL& bounds);
+void DeleteClip(CLIPOBJ* clip);
+
 } // namespace w32test

@@ -1,0 +1,405 @@
+// Drawing calls of an application on a printer DC: pens, brushes, the raster
+// operation, the fill mode and the clip of the DC, and the figures that
+// become the engine's path calls of the graphics library (DrvStrokePath,
+// DrvFillPath, DrvStrokeAndFillPath) with real path, clip, brush and
+// transform objects. On a banded surface each figure is recorded and played
+// again for every band, moved by the band's origin.
+#include "engine/clip.h"
+#include "engine/paths.h"
+#include "engine/surfaces.h"
+#include "gdi/printdc.h"
+#include "module/bitmap.h"
+
+#include <w32/kernel.h>
+#include <w32/testing/engine.h>
+
+#include <algorithm>
+#include <memory>
+#include <unordered_set>
+
+namespace w32::gdi {
+namespace {
+
+constexpr uint32_t kObjectMagic = 0x4A424F47; // "GOBJ"
+
+enum class Kind { Pen, Brush };
+
+// A logical pen or brush.
+struct GdiObject {
+    uint32_t magic = kObjectMagic;
+    Kind kind = Kind::Pen;
+    int style = PS_SOLID; // pens: PS_; brushes: -1 solid, -2 null, else HS_ hatch
+    int width = 0;
+    COLORREF color = 0;
+    bool stock = false;
+};
+
+constexpr int kSolidBrush = -1;
+constexpr int kNullBrush = -2;
+
+std::unordered_set<const void*>& LiveObjects() {
+    static std::unordered_set<const void*> live;
+    return live;
+}
+
+GdiObject* Stock(int i) {
+    static GdiObject stock[] = {
+        {kObjectMagic, Kind::Brush, kSolidBrush, 0, 0xFFFFFF, true}, // WHITE_BRUSH
+        {kObjectMagic, Kind::Brush, kSolidBrush, 0, 0xC0C0C0, true}, // LTGRAY_BRUSH
+        {kObjectMagic, Kind::Brush, kSolidBrush, 0, 0x808080, true}, // GRAY_BRUSH
+        {kObjectMagic, Kind::Brush, kSolidBrush, 0, 0x404040, true}, // DKGRAY_BRUSH
+        {kObjectMagic, Kind::Brush, kSolidBrush, 0, 0x000000, true}, // BLACK_BRUSH
+        {kObjectMagic, Kind::Brush, kNullBrush, 0, 0, true},         // NULL_BRUSH
+        {kObjectMagic, Kind::Pen, PS_SOLID, 0, 0xFFFFFF, true},      // WHITE_PEN
+        {kObjectMagic, Kind::Pen, PS_SOLID, 0, 0x000000, true},      // BLACK_PEN
+        {kObjectMagic, Kind::Pen, PS_NULL, 0, 0, true},              // NULL_PEN
+    };
+    return i >= 0 && i <= NULL_PEN ? &stock[i] : nullptr;
+}
+
+GdiObject* FromObject(HGDIOBJ h) {
+    if (!h) return nullptr;
+    for (int i = 0; i <= NULL_PEN; ++i)
+        if (h == Stock(i)) return Stock(i);
+    if (!LiveObjects().count(h)) return nullptr;
+    auto* o = static_cast<GdiObject*>(h);
+    return o->magic == kObjectMagic ? o : nullptr;
+}
+
+HGDIOBJ NewObject(const GdiObject& o) {
+    auto* made = new GdiObject(o);
+    LiveObjects().insert(made);
+    return made;
+}
+
+const GdiObject& PenOf(PrinterDC* dc) {
+    GdiObject* o = FromObject(dc->pen);
+    return o ? *o : *Stock(BLACK_PEN);
+}
+
+const GdiObject& BrushOf(PrinterDC* dc) {
+    GdiObject* o = FromObject(dc->brush);
+    return o ? *o : *Stock(WHITE_BRUSH);
+}
+
+ULONG NextClipId() {
+    static ULONG id = 0;
+    return ++id;
+}
+
+// What one figure needs when it is drawn (now, or for each band).
+struct Figure {
+    std::vector<engine::PathRecord> records;
+    bool fill = false;
+    bool stroke = false;
+    GdiObject pen;
+    GdiObject brush;
+    COLORREF background = 0xFFFFFF;
+    MIX mix = 0x0D0D;
+    FLONG fillMode = FP_ALTERNATEMODE;
+    bool clipped = false;
+    std::vector<RECTL> clip;
+    ULONG clipId = 0;
+};
+
+template <typename F> F Ddi(PrinterDC* dc, ULONG index) {
+    return reinterpret_cast<F>(dc->ddi[index]);
+}
+
+FLONG Hooks(PrinterDC* dc) {
+    auto* s = engine::SurfaceFromHandle(dc->hsurf);
+    return s ? s->hooks : 0;
+}
+
+BRUSHOBJ* MakeBrush(PrinterDC* dc, const GdiObject& brush, COLORREF background, SURFOBJ* target) {
+    auto realize = Ddi<PFN_DrvRealizeBrush>(dc, INDEX_DrvRealizeBrush);
+    if (brush.style >= 0 && brush.style < HS_DDI_MAX)
+        return w32test::NewHatchBrush(ULONG(brush.style), brush.color, background, target, realize);
+    return w32test::NewSolidBrush(brush.color);
+}
+
+// Calls the graphics library for the figure on the surface whose top-left
+// corner lies at origin of the page.
+void Play(PrinterDC* dc, const Figure& f, SURFOBJ* surface, POINTL origin) {
+    const FLONG hooks = Hooks(dc);
+    std::vector<engine::PathRecord> records = f.records;
+    for (engine::PathRecord& r : records)
+        for (POINTFIX& p : r.points)
+            p = POINTFIX{p.x - origin.x * 16, p.y - origin.y * 16};
+    engine::Path* path = engine::NewPathObject(records);
+    if (!path) return;
+    engine::Clip clip;
+    std::vector<RECTL> rects = f.clip;
+    for (RECTL& r : rects)
+        r = RECTL{r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y};
+    engine::InitClip(clip, rects);
+    clip.co.iUniq = f.clipId;
+    static XFORMOBJ* identity = w32test::NewXform(GX_IDENTITY);
+    BRUSHOBJ* fill = f.fill ? MakeBrush(dc, f.brush, f.background, surface) : nullptr;
+    BRUSHOBJ* pen = f.stroke ? w32test::NewSolidBrush(f.pen.color) : nullptr;
+    LINEATTRS la{};
+    if (f.pen.width > 1) {
+        la.fl = LA_GEOMETRIC;
+        la.iJoin = JOIN_ROUND;
+        la.iEndCap = ENDCAP_ROUND;
+        la.elWidth.e = FLOATL(f.pen.width);
+        la.eMiterLimit = 10.0f;
+    } else {
+        la.elWidth.l = 1;
+    }
+    POINTL brushOrigin{0, 0};
+    if (f.fill && f.stroke) {
+        if (auto fn = Ddi<PFN_DrvStrokeAndFillPath>(dc, INDEX_DrvStrokeAndFillPath);
+            fn && (hooks & HOOK_STROKEANDFILLPATH))
+            fn(surface, &path->po, &clip.co, identity, pen, &la, fill, &brushOrigin, f.mix, f.fillMode);
+    } else if (f.fill) {
+        if (auto fn = Ddi<PFN_DrvFillPath>(dc, INDEX_DrvFillPath); fn && (hooks & HOOK_FILLPATH))
+            fn(surface, &path->po, &clip.co, fill, &brushOrigin, f.mix, f.fillMode);
+    } else if (f.stroke) {
+        if (auto fn = Ddi<PFN_DrvStrokePath>(dc, INDEX_DrvStrokePath); fn && (hooks & HOOK_STROKEPATH))
+            fn(surface, &path->po, &clip.co, identity, pen, &brushOrigin, &la, f.mix);
+    }
+    if (fill) w32test::DeleteBrush(fill);
+    if (pen) w32test::DeleteBrush(pen);
+    engine::DeletePathObject(path);
+}
+
+// Draws records with the DC's pen (stroke) and brush (fill) as far as they
+// are not null. A DC clipped to nothing draws nothing.
+BOOL DrawRecords(HDC hdc, std::vector<engine::PathRecord> records, bool fillable) {
+    PrinterDC* dc = FromHandle(hdc);
+    if (!dc || !dc->inPage) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    auto f = std::make_shared<Figure>();
+    f->records = std::move(records);
+    f->pen = PenOf(dc);
+    f->brush = BrushOf(dc);
+    f->stroke = f->pen.style != PS_NULL;
+    f->fill = fillable && f->brush.style != kNullBrush;
+    f->background = dc->background;
+    f->mix = MIX(dc->rop2 | dc->rop2 << 8);
+    f->fillMode = dc->fillMode == WINDING ? FP_WINDINGMODE : FP_ALTERNATEMODE;
+    f->clipped = dc->clipped;
+    f->clip = dc->clip;
+    f->clipId = dc->clipId;
+    if (!f->stroke && !f->fill) return TRUE;
+    if (f->clipped && f->clip.empty()) return TRUE;
+    return Draw(dc, [dc, f](SURFOBJ* band, POINTL origin) { Play(dc, *f, band, origin); }) ? TRUE : FALSE;
+}
+
+std::vector<POINTL> Points(const POINT* apt, size_t n) {
+    std::vector<POINTL> out;
+    for (size_t i = 0; i < n; ++i)
+        out.push_back(POINTL{apt[i].x, apt[i].y});
+    return out;
+}
+
+RECTL Ordered(int left, int top, int right, int bottom) {
+    return RECTL{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+}
+
+// The DC's clip rectangles, or the whole page (the printable area) while
+// the DC is not clipped.
+std::vector<RECTL> StartClip(PrinterDC* dc) {
+    if (dc->clipped) return dc->clip;
+    const SIZEL size = dc->surface ? dc->surface->sizlBitmap : SIZEL{0, 0};
+    const LONG width = dc->gdiinfo.ulHorzRes ? LONG(dc->gdiinfo.ulHorzRes) : size.cx;
+    const LONG height = dc->gdiinfo.ulVertRes ? LONG(dc->gdiinfo.ulVertRes) : size.cy;
+    return {RECTL{0, 0, width, height}};
+}
+
+int SetClip(PrinterDC* dc, std::vector<RECTL> rects) {
+    dc->clipped = true;
+    dc->clip = std::move(rects);
+    dc->clipId = NextClipId();
+    return dc->clip.empty() ? NULLREGION : dc->clip.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+} // namespace
+} // namespace w32::gdi
+
+using namespace w32::gdi;
+
+W32API HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color) {
+    if (iStyle < PS_SOLID || iStyle > PS_NULL) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return static_cast<HPEN>(NewObject({kObjectMagic, Kind::Pen, iStyle, cWidth, color & 0xFFFFFF, false}));
+}
+
+W32API HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
+    return static_cast<HBRUSH>(
+        NewObject({kObjectMagic, Kind::Brush, kSolidBrush, 0, color & 0xFFFFFF, false}));
+}
+
+W32API HBRUSH WINAPI CreateHatchBrush(int iHatch, COLORREF color) {
+    if (iHatch < HS_HORIZONTAL || iHatch > HS_DIAGCROSS) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return static_cast<HBRUSH>(NewObject({kObjectMagic, Kind::Brush, iHatch, 0, color & 0xFFFFFF, false}));
+}
+
+W32API HGDIOBJ WINAPI GetStockObject(int i) {
+    return Stock(i);
+}
+
+W32API HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
+    PrinterDC* dc = FromHandle(hdc);
+    GdiObject* o = FromObject(h);
+    if (!dc || !o) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    HGDIOBJ previous;
+    if (o->kind == Kind::Pen) {
+        previous = dc->pen ? static_cast<HGDIOBJ>(dc->pen) : Stock(BLACK_PEN);
+        dc->pen = static_cast<HPEN>(h);
+    } else {
+        previous = dc->brush ? static_cast<HGDIOBJ>(dc->brush) : Stock(WHITE_BRUSH);
+        dc->brush = static_cast<HBRUSH>(h);
+    }
+    return previous;
+}
+
+W32API BOOL WINAPI DeleteObject(HGDIOBJ h) {
+    GdiObject* o = FromObject(h);
+    // Bitmaps (the resource library's pictures) belong to the bitmap family.
+    if (!o) return w32::bitmap::Delete(h) ? TRUE : FALSE;
+    if (o->stock) return TRUE;
+    LiveObjects().erase(o);
+    delete o;
+    return TRUE;
+}
+
+W32API int WINAPI SetROP2(HDC hdc, int rop2) {
+    PrinterDC* dc = FromHandle(hdc);
+    if (!dc || rop2 < R2_BLACK || rop2 > R2_WHITE) return 0;
+    const int previous = dc->rop2;
+    dc->rop2 = rop2;
+    return previous;
+}
+
+W32API int WINAPI SetPolyFillMode(HDC hdc, int mode) {
+    PrinterDC* dc = FromHandle(hdc);
+    if (!dc || (mode != ALTERNATE && mode != WINDING)) return 0;
+    const int previous = dc->fillMode;
+    dc->fillMode = mode;
+    return previous;
+}
+
+W32API COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color) {
+    PrinterDC* dc = FromHandle(hdc);
+    if (!dc) return 0xFFFFFFFF;
+    const COLORREF previous = dc->background;
+    dc->background = color & 0xFFFFFF;
+    return previous;
+}
+
+W32API BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT lppt) {
+    PrinterDC* dc = FromHandle(hdc);
+    if (!dc) return FALSE;
+    if (lppt) *lppt = dc->position;
+    dc->position = POINT{x, y};
+    return TRUE;
+}
+
+W32API BOOL WINAPI LineTo(HDC hdc, int x, int y) {
+    PrinterDC* dc = FromHandle(hdc);
+    if (!dc) return FALSE;
+    const POINTL from{dc->position.x, dc->position.y};
+    dc->position = POINT{x, y};
+    return DrawRecords(hdc, w32::engine::PolylineRecords({from, POINTL{x, y}}, false), false);
+}
+
+W32API BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt) {
+    if (!apt || cpt < 2) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return DrawRecords(hdc, w32::engine::PolylineRecords(Points(apt, size_t(cpt)), false), false);
+}
+
+// A start point and three points per cubic segment, in one record.
+W32API BOOL WINAPI PolyBezier(HDC hdc, const POINT* apt, DWORD cpt) {
+    if (!apt || cpt < 4 || (cpt - 1) % 3 != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    auto records = w32::engine::PolylineRecords(Points(apt, cpt), false);
+    records[0].flags |= PD_BEZIERS;
+    return DrawRecords(hdc, records, false);
+}
+
+W32API BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt) {
+    if (!apt || cpt < 2) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return DrawRecords(hdc, w32::engine::PolylineRecords(Points(apt, size_t(cpt)), true), true);
+}
+
+// The figure's corners: the interior [left, right) x [top, bottom) when only
+// filled; a drawn outline runs on the last pixel inside, at right - 1 and
+// bottom - 1.
+W32API BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+    PrinterDC* dc = FromHandle(hdc);
+    if (!dc) return FALSE;
+    RECTL r = Ordered(left, top, right, bottom);
+    if (PenOf(dc).style != PS_NULL) {
+        r.right = std::max(r.left, r.right - 1);
+        r.bottom = std::max(r.top, r.bottom - 1);
+    }
+    return DrawRecords(hdc,
+                       w32::engine::PolylineRecords({POINTL{r.left, r.top}, POINTL{r.right, r.top},
+                                                     POINTL{r.right, r.bottom}, POINTL{r.left, r.bottom}},
+                                                    true),
+                       true);
+}
+
+W32API int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
+    PrinterDC* dc = FromHandle(hdc);
+    if (!dc) return ERROR;
+    const RECTL with = Ordered(left, top, right, bottom);
+    std::vector<RECTL> out;
+    for (const RECTL& r : StartClip(dc)) {
+        RECTL c{std::max(r.left, with.left), std::max(r.top, with.top), std::min(r.right, with.right),
+                std::min(r.bottom, with.bottom)};
+        if (c.left < c.right && c.top < c.bottom) out.push_back(c);
+    }
+    return SetClip(dc, std::move(out));
+}
+
+// Each clip rectangle loses the part inside the rectangle: what lies above
+// it, then the parts to its left and right, then what lies below.
+W32API int WINAPI ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
+    PrinterDC* dc = FromHandle(hdc);
+    if (!dc) return ERROR;
+    const RECTL x = Ordered(left, top, right, bottom);
+    std::vector<RECTL> out;
+    for (const RECTL& r : StartClip(dc)) {
+        const bool meets = x.left < r.right && x.right > r.left && x.top < r.bottom && x.bottom > r.top;
+        if (!meets) {
+            out.push_back(r);
+            continue;
+        }
+        const LONG midTop = std::max(r.top, x.top), midBottom = std::min(r.bottom, x.bottom);
+        if (r.top < x.top) out.push_back(RECTL{r.left, r.top, r.right, x.top});
+        if (r.left < x.left) out.push_back(RECTL{r.left, midTop, x.left, midBottom});
+        if (x.right < r.right) out.push_back(RECTL{x.right, midTop, r.right, midBottom});
+        if (x.bottom < r.bottom) out.push_back(RECTL{r.left, x.bottom, r.right, r.bottom});
+    }
+    return SetClip(dc, std::move(out));
+}
+
+W32API int WINAPI SelectClipRgn(HDC hdc, HRGN hrgn) {
+    PrinterDC* dc = FromHandle(hdc);
+    if (!dc || hrgn) return ERROR;
+    dc->clipped = false;
+    dc->clip.clear();
+    dc->clipId = 0;
+    return SIMPLEREGION;
+}

@@ -1,0 +1,72 @@
+// Clipping, raster operations and ink tests of the TVPDL writer: the clip
+// update every drawing writer makes first ("cpc", "cpp", "cpb"/"csr"/"cpe",
+// "cps"), the cached "rop 2" and "rop 3" commands, rectangle scaling to the
+// drawing scale, and the tests that tell blank-page suppression whether a
+// drawing leaves the page without ink.
+//
+// Clip numbers: 0 the whole page, 1 a single rectangle, 3 the clip path
+// (path 3), 4 a rectangle list.
+#pragma once
+
+#include <w32/windows.h>
+
+struct PDEV;
+
+constexpr LONG CLIP_PAGE = 0;
+constexpr LONG CLIP_RECT = 1;
+constexpr LONG CLIP_PATH = 3;
+constexpr LONG CLIP_RECT_LIST = 4;
+
+// Brings the printer's clip up to date for a drawing clipped by clip (null:
+// the whole page). target is the fill target of the browser host's
+// workaround (null for every other caller). 1, or 0 when the engine gives
+// no clip path or the clip has a mode other than rectangles or path (then
+// no "cps" is written). Nothing at all while a clip path is being defined.
+int UpdateClip(PDEV* pdev, CLIPOBJ* clip, RECTL* target);
+// "cps" when clipNumber is not the current clip.
+void WriteClipState(PDEV* pdev, LONG clipNumber);
+
+// "rop 2 #XX" with the mix's low byte when the whole mix differs from the
+// cached one; "rop 3 #XX" when rop3 differs from its cache. Both 1.
+int WriteRop2(PDEV* pdev, ULONG mix);
+int WriteRop3(PDEV* pdev, ULONG rop3);
+// The low byte of the cached mix; 0 without a job state.
+ULONG GetCurrentRop2(PDEV* pdev);
+// 0 for the operations that ignore the destination (R2_BLACK, R2_NOTCOPYPEN,
+// R2_COPYPEN, R2_WHITE; the sixteen ternary ones made of source and pattern
+// alone), 1 for every other value.
+int Rop2UsesDestination(ULONG rop2);
+int Rop3UsesDestination(ULONG rop3);
+
+// Each edge v x scale / 10000 + offset (x offset for left and right, y for
+// top and bottom), at every scale. The non-empty form then widens a
+// collapsed rectangle to one pixel.
+void ScaleRect(PDEV* pdev, RECTL* rect);
+void ScaleRectNonEmpty(PDEV* pdev, RECTL* rect);
+
+// 1 when the application is "iexplore.exe" (any case, at most 31
+// characters compared).
+int IsBrowserHost(PDEV* pdev);
+
+// The rectangle-list clip cache: forgotten at the command-state resets
+// (references dropped, blocks left to the pool; the clip rectangle table is
+// forgotten with it, so every page defines its clips again) and released
+// at the end of the document.
+void ForgetClipCache(PDEV* pdev);
+void ClearClipCache(PDEV* pdev);
+
+// Ink tests: true when the drawing leaves the page blank. Each is false
+// without a job state or once the page has ink, and true while the
+// watermark is drawn; the caller clears the page-blank flag on false.
+bool IsInkFreeBrush(PDEV* pdev, BRUSHOBJ* brushA, BRUSHOBJ* brushB);
+bool IsInkFreeChar(PDEV* pdev, ULONG charCode);
+bool IsInkFree1BitImage(PDEV* pdev, const BYTE* rows, LONG stride, LONG rowBytes, LONG rowCount);
+bool IsInkFree8BitImage(PDEV* pdev, const BYTE* bytes, DWORD count);
+
+// White brushes: no brush counts as white; a solid brush is white when its
+// colour is 0xFFFFFF. IsWhiteBrush also takes realized brushes: a hatch is
+// white when both its colours are, a realized solid when its foreground is,
+// a brush without realization counts as white, dither and pattern brushes
+// are not.
+bool IsWhiteBrush(BRUSHOBJ* brush);
+bool IsWhiteSolidBrush(BRUSHOBJ* brush);
