@@ -62,10 +62,8 @@ WORD UnitAt(const void* text, ULONG i) {
     return unit;
 }
 
-// Copies a wide text of at most maxUnits characters into a field of
-// maxUnits characters (which may lie at an odd offset), stopping after the
-// first terminator; the rest of the field is zeroed. A text of maxUnits
-// characters fills the field without a terminator.
+} // namespace
+
 void CopyWideField(void* field, const void* text, ULONG maxUnits) {
     memset(field, 0, maxUnits * sizeof(WCHAR));
     for (ULONG i = 0; i < maxUnits; ++i) {
@@ -74,8 +72,6 @@ void CopyWideField(void* field, const void* text, ULONG maxUnits) {
         memcpy(static_cast<BYTE*>(field) + i * sizeof unit, &unit, sizeof unit);
     }
 }
-
-} // namespace
 
 const ESCAPE_SHAPE* MatchEscapeShape(const ESCAPE_SHAPE* table, ULONG code, ULONG inSize, const void* in,
                                      ULONG outSize, const void* out) {

@@ -101,5 +101,11 @@ ULONG HandleSpillFileEscapes(SURFOBJ* pso, ULONG escape, ULONG inSize, PVOID in,
 // holds.
 void SetPushedUserName(PDEV* pdev, const void* text, ULONG units);
 
+// Copies a wide text of at most maxUnits characters into a field of
+// maxUnits characters (field and text may lie at odd offsets), stopping
+// after the first terminator; the rest of the field is zeroed. A text of
+// maxUnits characters fills the field without a terminator.
+void CopyWideField(void* field, const void* text, ULONG maxUnits);
+
 // 1 for QUERYESCSUPPORT, SETCOPYCOUNT and the device escapes, else 0.
 int IsDevEscape(ULONG escape);

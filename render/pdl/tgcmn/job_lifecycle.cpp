@@ -42,6 +42,7 @@ void MoveJobBuffers(PDEV* newPdev, PDEV* oldPdev, JOB_STATE* job) {
                              job->sheetPlan.plan, job->capturedContent.buffer, job->capturedContent.entries};
     for (void* buffer : buffers)
         if (buffer) PoolMove(oldPdev->pool, newPdev->pool, buffer);
+    MoveCapturedContent(newPdev, oldPdev, job);
 }
 
 } // namespace

@@ -21,6 +21,9 @@ void FaxCaptureFree(PDEV* pdev);
 void FaxCopyState(PDEV* newPdev, PDEV* oldPdev);
 int ReplayFaxFiles(PDEV* pdev);
 
-// Sheet plan and captured content, released at document end.
+// Sheet plan and captured content, released at document end. The captures
+// of the store's entries go with the job to a reset PDEV's pool.
+struct JOB_STATE;
 void FreeSheetPlan(PDEV* pdev);
 void FreeCapturedContent(PDEV* pdev);
+void MoveCapturedContent(PDEV* newPdev, PDEV* oldPdev, JOB_STATE* job);

@@ -123,6 +123,31 @@ struct COMMAND_STATE_CACHE {
 };
 static_assert(sizeof(COMMAND_STATE_CACHE) == 772);
 
+// The path last sent as clip path 3: its engine records ({flags, point
+// count} in 12-byte slots) and points (POINTFIX), copies from the block pool.
+struct PATH_CACHE {
+    LONG recordCount; // at most 128
+    void* records;
+    LONG pointCount; // at most 8,000
+    void* points;
+};
+static_assert(sizeof(PATH_CACHE) == 16);
+
+// The rectangle list last sent as clip 4: the clip's unique id (0 none) and
+// a pool copy of the list (ENUMRECTS layout).
+struct CLIP_CACHE {
+    ULONG uniqueId;
+    void* rects;
+};
+static_assert(sizeof(CLIP_CACHE) == 8);
+
+struct PATH_CLIP_CACHES {
+    PATH_CACHE path;
+    CLIP_CACHE clip;
+    BYTE reserved[4];
+};
+static_assert(sizeof(PATH_CLIP_CACHES) == 28);
+
 struct JOB_STATE {
     DWORD reserved0;
     LONG ownOffset; // offset of this record in its PDEV (9,075)
@@ -197,7 +222,7 @@ struct JOB_STATE {
     LONG userSizes[20]; // ten {width, height} pairs
     COMMAND_STATE_CACHE commandState;
     LONG fontListSent;
-    BYTE pathClipCaches[28];
+    PATH_CLIP_CACHES pathClipCaches;
 };
 
 #pragma pack(pop)
@@ -291,6 +316,7 @@ JOB_STATE_AT(commandState.fontState, 28052);
 JOB_STATE_AT(commandState.fontState[5], 28072);
 JOB_STATE_AT(fontListSent, 28076);
 JOB_STATE_AT(pathClipCaches, 28080);
+JOB_STATE_AT(pathClipCaches.clip, 28096);
 #undef JOB_STATE_AT
 
 // ENV_EXTRA's size: the JOB_STATE lies this far behind the environment offset.

@@ -10,13 +10,10 @@
 struct PDEV;
 struct SHEET_ITEM;
 
-// Clip and raster operations.
-int UpdateClip(PDEV* pdev, CLIPOBJ* clip, RECTL* target);
-int WriteRop2(PDEV* pdev, ULONG mix);
-void ForgetClipCache(PDEV* pdev);
-
-// Path cache.
-void ForgetPathCache(PDEV* pdev);
+// Clip and raster operations (UpdateClip, WriteRop2, ForgetClipCache) and
+// the path cache (ForgetPathCache).
+#include "render/pdl/tgcmn/tvpdlnt/tvclip.h"
+#include "render/pdl/tgcmn/tvpdlnt/tvpath.h"
 
 // Brushes and pens.
 BOOL SelectCosmeticPen(PDEV* pdev, BRUSHOBJ* brush, LINEATTRS* lineAttributes);

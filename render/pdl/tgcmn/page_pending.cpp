@@ -1,25 +1,15 @@
 // TEMPORARY: weak stand-ins for the routines of neighbouring writers that the
 // page commands, the page set-up and the binding shift call, until their
 // owning writers are in this tree (clip and raster operations, the
-// drawing-scale record, the path cache, the sheet plan and captured
-// content, the blank-page buffer). Each gives the answer of a job without a
-// sheet plan and writes nothing of its own; the blank-page buffer passes the
-// job's bytes on without losing any. The real definition replaces each at
+// drawing-scale record, the path cache, the blank-page buffer). Each writes
+// nothing of its own; the blank-page buffer passes the job's bytes on
+// without losing any. The real definition replaces each at
 // link time. Delete this file once every one of them is defined.
 #include "render/customnt/tvddigfx/pdev.h"
 #include "render/pdl/tgcmn/page_links.h"
 #include "settings/driver_services.h"
 
 #define PENDING __attribute__((weak))
-
-PENDING int UpdateClip(PDEV*, CLIPOBJ*, RECTL*) {
-    return 1;
-}
-PENDING int WriteRop2(PDEV*, ULONG) {
-    return 1;
-}
-PENDING void ForgetClipCache(PDEV*) {}
-PENDING void ForgetPathCache(PDEV*) {}
 
 PENDING SCALE_RECORD* NewScaleRecord(LONG xOffset, LONG yOffset, LONG percent) {
     if (percent <= 0) return nullptr;
@@ -41,31 +31,6 @@ PENDING SCALE_RECORD* SwapScaleRecord(PDEV* pdev, SCALE_RECORD* record) {
     pdev->cellY = record->yOffset;
     FreeLockedBlock(record);
     return previous;
-}
-
-PENDING int IsSheetPlanInUse(PDEV*) {
-    return 0;
-}
-PENDING int CollectSheetItems(PDEV*, LONG, SHEET_ITEM*) {
-    return 0;
-}
-PENDING int GetPlanPaper(PDEV*, SHORT*) {
-    return 0;
-}
-PENDING int GetPlanTray(PDEV*, SHORT*) {
-    return 0;
-}
-PENDING int GetPlanSideOfPage(PDEV*, int*, int*) {
-    return 0;
-}
-PENDING int GetPlanDuplexOfPage(PDEV*, LONG, int*, int*) {
-    return 0;
-}
-PENDING int HasCapturedContent(PDEV*, SHORT) {
-    return 0;
-}
-PENDING int ReplayCapturedContent(PDEV*, int, SHORT) {
-    return 1;
 }
 
 // The blank-page buffer without its spill file: a page's bytes stay where

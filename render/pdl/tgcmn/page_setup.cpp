@@ -327,7 +327,7 @@ int ReplaySheetContent(PDEV* pdev, const TAB_SETTING_DATA* tabSettings, const TA
     const RECTL clip = {0, 0, strip.right, strip.bottom};
     WritePatternRect(pdev, &strip, kTabStripMix, kTabStripPattern, &clip);
 
-    POINTL text = TabTextOrigin(orientation, tabSettings->tabPaper, tabSettings->tabCount,
+    POINTL text = TabTextOrigin(orientation, tabSettings->paperSize, tabSettings->tabCount,
                                 tabText->tabPosition - 1, tabSettings->topMargin, tabSettings->spacing,
                                 tabSettings->bottomMargin, tabSettings->textPosition, tabText->textAlignment,
                                 tabText->pointSize, tabText->textDirection);

@@ -10,21 +10,11 @@
 #include <w32/windows.h>
 
 #include "render/pdl/tgcmn/job_state.h"
+#include "settings/setting_blocks.h" // INTERSHEET_ENTRY, TAB_SETTING_DATA (the list values)
 
 struct PDEV;
 
 #pragma pack(push, 1)
-
-// The inserted-sheet list values as the rendering library reads them.
-struct TAB_SETTING_DATA {
-    SHORT tabPaper; // 1033 A4 tab; any other value is taken as the Letter tab
-    BYTE tabCount;
-    BYTE topMargin;     // mm
-    BYTE bottomMargin;  // mm
-    BYTE spacing;       // mm between tabs
-    SHORT textPosition; // mm
-};
-static_assert(sizeof(TAB_SETTING_DATA) == 8);
 
 // The tab text of an inserted-sheet record.
 struct TAB_TEXT_BLOCK {
@@ -44,8 +34,8 @@ struct SHEET_ITEM {
     BYTE sides;   // 1 one-sided, 2 two-sided
     BYTE binding; // 0 none, 2 long edge, 3 short edge
     SHORT tray;
-    SHORT recordNumber; // 1-based into the inserted-sheet table; 0 none
-    TAB_SETTING_DATA tabSettings;
+    SHORT recordNumber;           // 1-based into the inserted-sheet table; 0 none
+    TAB_SETTING_DATA tabSettings; // tab paper 1033 is the A4 tab, any other the Letter tab
     TAB_TEXT_BLOCK tabText;
 };
 

@@ -20,13 +20,12 @@ ULONG MapGrayLevel(PDEV* pdev, ULONG level);
 ULONG ColorToGray(PDEV* pdev, ULONG color);
 int IsGrayMappingActive(PDEV* pdev);
 
-// Caches that live from document start to document end.
-void ClearPathCache(PDEV* pdev);
-void ClearClipCache(PDEV* pdev);
+// Caches that live from document start to document end: the path cache
+// (ClearPathCache), the clip cache (ClearClipCache, with WriteClipState,
+// the clip state command) and the pattern brushes.
+#include "render/pdl/tgcmn/tvpdlnt/tvclip.h"
+#include "render/pdl/tgcmn/tvpdlnt/tvpath.h"
 void FreePatternBrushCache(PDEV* pdev);
-
-// Clip state command for a clip number (nothing when it is current).
-void WriteClipState(PDEV* pdev, LONG clipNumber);
 // The font substitution list of the job.
 void WriteFontSubstitutions(PDEV* pdev);
 
@@ -60,12 +59,6 @@ BOOL StretchBltBody(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ
                     POINTL* pptlMask, ULONG mode);
 BOOL TextOutBody(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
                  BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix);
-BOOL StrokePathBody(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
-                    POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix);
-BOOL FillPathBody(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix,
-                  FLONG options);
-BOOL StrokeAndFillPathBody(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
-                           LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill,
-                           FLONG options);
+// StrokePathBody, FillPathBody, StrokeAndFillPathBody: tvpath.h.
 BOOL RealizeBrushBody(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ* psoMask,
                       XLATEOBJ* pxlo, ULONG hatch);

@@ -1,7 +1,6 @@
 // TEMPORARY placeholders for the writer routines that the page-language entry
-// layer calls and whose owning writers are not in this tree yet: the path
-// writer, clipping, text output, bit-block transfers and
-// blank-page suppression. Each returns success and writes nothing. They are
+// layer calls and whose owning writers are not in this tree yet: text
+// output, bit-block transfers and blank-page suppression. Each returns success and writes nothing. They are
 // weak: the real definition of the owning writer replaces each one at link
 // time (the driver library links the whole rendering core). Delete this file
 // once every one of them is defined.
@@ -9,14 +8,6 @@
 #include "render/pdl/tgcmn/pdl_links.h"
 
 #define PENDING __attribute__((weak))
-
-// Path writer: the cache of paths the printer holds (nothing is cached yet).
-PENDING void ClearPathCache(PDEV*) {}
-
-// Clipping: the cache of the last clip region and the clip state command
-// (no clip command is written yet).
-PENDING void ClearClipCache(PDEV*) {}
-PENDING void WriteClipState(PDEV*, LONG) {}
 
 // Text output: the font substitution declarations of the job.
 PENDING void WriteFontSubstitutions(PDEV*) {}
@@ -65,17 +56,5 @@ PENDING BOOL StretchBltBody(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, C
 // Text output: no text is drawn.
 PENDING BOOL TextOutBody(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*,
                          MIX) {
-    return TRUE;
-}
-
-// Path writer: no path is drawn.
-PENDING BOOL StrokePathBody(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) {
-    return TRUE;
-}
-PENDING BOOL FillPathBody(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) {
-    return TRUE;
-}
-PENDING BOOL StrokeAndFillPathBody(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*,
-                                   POINTL*, MIX, FLONG) {
     return TRUE;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "render/customnt/tvddigfx/pdev.h"
+#include "render/output/fax_capture.h"
 #include "render/pdl/tgcmn/page_setup.h"
 #include "render/pdl/tgcmn/paper_tray.h"
 #include "render/pdl/tgcmn/rotated_paper.h"
@@ -25,7 +26,6 @@ constexpr int kUnitsUserId = 11;
 constexpr int kUnitsBoxNumber = 10;
 constexpr int kUnitsFaxField = 21;
 constexpr int kUnitsUserName = 256;
-constexpr LONG kMaxDestinations = 100;
 
 const char* OnOff(bool on) {
     return on ? "ON" : "OFF";
@@ -36,7 +36,7 @@ DRV_DEVMODE& Settings(PDEV* pdev) {
 }
 
 bool IsFax(PDEV* pdev) {
-    return pdev->devmode.lpOutput == 1;
+    return GetJobKind(pdev) == JOB_KIND_FAX;
 }
 
 // "@PJL COMMENT Error (<tag>):Recieved illegal value. <option> was not set."
@@ -210,15 +210,15 @@ void RunPjlOptionTable(PDEV* pdev, BYTE jobType) {
 void SetOptionPJL(PDEV* pdev) {
     if (!pdev) return;
     DRV_DEVMODE& dm = Settings(pdev);
-    switch (dm.lpOutput) {
-    case 1: {
+    switch (GetJobKind(pdev)) {
+    case JOB_KIND_FAX: {
         SHORT copies = dm.PublicMirror.dmCopies;
         dm.PublicMirror.dmCopies = 1;
         RunPjlOptionTable(pdev, PJL_JOB_FAX);
         dm.PublicMirror.dmCopies = copies;
         break;
     }
-    case 2:
+    case JOB_KIND_PRINT:
         RunPjlOptionTable(pdev, PJL_JOB_PRINT);
         break;
     default:
@@ -501,11 +501,11 @@ int SetOptionPcFaxOff(PDEV* pdev) {
 }
 
 int SetOptionPcFaxMode(PDEV* pdev) {
-    switch (Settings(pdev).lpOutput) {
-    case 1:
+    switch (GetJobKind(pdev)) {
+    case JOB_KIND_FAX:
         SetLine(pdev, "PCFAXMODE", "ON");
         return 1;
-    case 2:
+    case JOB_KIND_PRINT:
         SetLine(pdev, "PCFAXMODE", "OFF");
         return 1;
     default:
@@ -557,7 +557,7 @@ int SetOptionPcFaxNumbers(PDEV* pdev) {
     const JOB_STATE* job = GetJobState(pdev);
     LONG count = job->destinations.count;
     if (count <= 0) return 0;
-    if (count > kMaxDestinations) count = kMaxDestinations;
+    if (count > FAX_MAX_DESTINATIONS) count = FAX_MAX_DESTINATIONS;
     LONG first = job->batchFirstDestination;
     LONG end = job->batchEndDestination;
     if (first < 0) first = 0;

@@ -1,0 +1,172 @@
+#include "render/output/fax_capture.h"
+
+#include <cstring>
+
+#include "render/customnt/tvddigfx/pdev.h"
+#include "render/output/job_files.h"
+
+namespace {
+
+constexpr DWORD kTempDirChars = sizeof(JOB_STATE::faxTempDirectory) / sizeof(WCHAR);
+constexpr DWORD kFileNameChars = sizeof(FAX_FILE_NAME::name) / sizeof(WCHAR);
+static_assert(FAX_PATH_CHARS == kTempDirChars + kFileNameChars + 1);
+
+// Characters of a wide field up to its terminator, at most units.
+DWORD FieldLength(const WCHAR* field, DWORD units) {
+    DWORD n = 0;
+    while (n < units && field[n] != 0)
+        ++n;
+    return n;
+}
+
+bool IsFieldSet(const WCHAR* field) {
+    return field[0] != 0;
+}
+
+// The selected file's name, or null when the target selects none or the
+// current batch lies outside the table.
+const FAX_FILE_NAME* SelectedFile(const JOB_STATE* job) {
+    switch (job->faxCaptureTarget) {
+    case FAX_TARGET_BATCH:
+        if (job->currentBatch < 0 || job->currentBatch >= FAX_MAX_BATCHES) return nullptr;
+        return &job->batchFileNames[job->currentBatch];
+    case FAX_TARGET_COMMON:
+        return &job->commonFileName;
+    default:
+        return nullptr;
+    }
+}
+
+// Sends one fax file when the directory and its name are set; 1 when it was
+// sent, 0 when it is not named or cannot be read.
+int SendFaxFile(PDEV* pdev, const JOB_STATE* job, const FAX_FILE_NAME& name) {
+    WCHAR path[FAX_PATH_CHARS];
+    return GetFaxFilePath(job, name, path) ? SendFile(pdev, path) : 0;
+}
+
+} // namespace
+
+BYTE GetJobKind(PDEV* pdev) {
+    return pdev->devmode.lpOutput;
+}
+
+BOOL IsFaxJob(PDEV* pdev) {
+    return GetJobKind(pdev) == JOB_KIND_FAX;
+}
+
+BOOL IsFaxThroughFiles(PDEV* pdev) {
+    return IsFaxJob(pdev) && pdev->devmode.CoverSheet == 1;
+}
+
+BOOL HasFaxDestinations(PDEV* pdev) {
+    return GetJobState(pdev)->destinations.count != 0;
+}
+
+bool GetFaxFilePath(const JOB_STATE* job, const FAX_FILE_NAME& name, WCHAR* path) {
+    path[0] = 0;
+    const DWORD dirLength = FieldLength(job->faxTempDirectory, kTempDirChars);
+    const DWORD nameLength = FieldLength(name.name, kFileNameChars);
+    if (dirLength == 0 || nameLength == 0) return false;
+    memcpy(path, job->faxTempDirectory, dirLength * sizeof(WCHAR));
+    memcpy(path + dirLength, name.name, nameLength * sizeof(WCHAR));
+    path[dirLength + nameLength] = 0;
+    return true;
+}
+
+void FaxCaptureInit(PDEV* pdev) {
+    JOB_STATE* job = GetJobState(pdev);
+    job->destinations.count = 0;
+    job->faxFileByteCount = 0;
+    memset(job->faxTempDirectory, 0, sizeof job->faxTempDirectory);
+    memset(&job->commonFileName, 0, sizeof job->commonFileName);
+    memset(job->batchFileNames, 0, sizeof job->batchFileNames);
+    job->recipientCount = 0;
+    job->batchCount = 0;
+    job->currentBatch = 0;
+    memset(job->reserved2348, 0, sizeof job->reserved2348);
+    job->batchFirstDestination = 0;
+    job->batchEndDestination = 0;
+    job->faxCaptureTarget = FAX_TARGET_NONE;
+    job->faxCaptureBuffer = nullptr;
+    job->faxCaptureUsed = 0;
+    // The pool's blocks are zero-filled; a failure leaves the address 0.
+    if (IsFaxThroughFiles(pdev))
+        job->faxCaptureBuffer = static_cast<BYTE*>(PoolAlloc(pdev->pool, FAX_CAPTURE_SIZE));
+}
+
+void FaxCaptureWrite(PDEV* pdev, const void* bytes, DWORD count) {
+    JOB_STATE* job = GetJobState(pdev);
+    const BYTE* p = static_cast<const BYTE*>(bytes);
+    while (count > 0) {
+        if (job->faxCaptureUsed >= FAX_CAPTURE_SIZE) FaxCaptureFlush(pdev);
+        const DWORD room = FAX_CAPTURE_SIZE - job->faxCaptureUsed;
+        const DWORD n = count < room ? count : room;
+        // Without a buffer the bytes are counted and lost at the next flush.
+        if (job->faxCaptureBuffer) memcpy(job->faxCaptureBuffer + job->faxCaptureUsed, p, n);
+        job->faxCaptureUsed += n;
+        p += n;
+        count -= n;
+    }
+}
+
+int FaxCaptureFlush(PDEV* pdev) {
+    JOB_STATE* job = GetJobState(pdev);
+    const DWORD used = job->faxCaptureUsed;
+    if (used == 0) return 1;
+    job->faxCaptureUsed = 0;
+    if (job->faxCaptureTarget == FAX_TARGET_NONE) return 1;
+    const FAX_FILE_NAME* file = SelectedFile(job);
+    WCHAR path[FAX_PATH_CHARS];
+    if (!job->faxCaptureBuffer || !file || !IsFieldSet(job->faxTempDirectory) || !IsFieldSet(file->name) ||
+        !GetFaxFilePath(job, *file, path))
+        return 0;
+    DWORD written = job->faxFileByteCount;
+    const int done = AppendToFile(path, job->faxCaptureBuffer, used, &written);
+    job->faxFileByteCount = written;
+    return done;
+}
+
+void FaxCaptureFree(PDEV* pdev) {
+    JOB_STATE* job = GetJobState(pdev);
+    PoolFree(pdev->pool, job->faxCaptureBuffer);
+    job->faxCaptureBuffer = nullptr;
+    job->faxCaptureUsed = 0;
+}
+
+void FaxCopyState(PDEV* newPdev, PDEV* oldPdev) {
+    JOB_STATE* to = GetJobState(newPdev);
+    const JOB_STATE* from = GetJobState(oldPdev);
+    to->destinations = from->destinations;
+    to->faxFileByteCount = from->faxFileByteCount;
+    memcpy(to->faxDocumentName, from->faxDocumentName, sizeof to->faxDocumentName);
+    memcpy(to->faxTempDirectory, from->faxTempDirectory, sizeof to->faxTempDirectory);
+    to->commonFileName = from->commonFileName;
+    memcpy(to->batchFileNames, from->batchFileNames, sizeof to->batchFileNames);
+    to->recipientCount = from->recipientCount;
+    to->batchCount = from->batchCount;
+    to->currentBatch = from->currentBatch;
+    memcpy(to->reserved2348, from->reserved2348, sizeof to->reserved2348);
+    to->batchFirstDestination = from->batchFirstDestination;
+    to->batchEndDestination = from->batchEndDestination;
+    to->faxCaptureTarget = from->faxCaptureTarget;
+    to->faxSendTime = from->faxSendTime;
+    // The buffer changes owner (CopyJobState moves its block and clears the old slot).
+    to->faxCaptureBuffer = from->faxCaptureBuffer;
+    to->faxCaptureUsed = from->faxCaptureUsed;
+}
+
+int ReplayFaxFiles(PDEV* pdev) {
+    JOB_STATE* job = GetJobState(pdev);
+    if (!job || job->destinations.count == 0 || job->recipientCount == 0 || job->batchCount == 0) return 0;
+    FaxCaptureFlush(pdev);
+    job->faxFileByteCount = 0;
+    job->faxCaptureTarget = FAX_TARGET_NONE;
+    // Only 100 batch files can be named: a larger count never reads past the table.
+    const LONG batches = job->batchCount < FAX_MAX_BATCHES ? job->batchCount : FAX_MAX_BATCHES;
+    // The common file completes a batch's job: without the batch file (its
+    // header with the destinations) it would reach the printer as a job of its
+    // own and be printed instead of sent, so it goes only after its batch file.
+    for (LONG i = 0; i < batches; ++i)
+        if (SendFaxFile(pdev, job, job->batchFileNames[i])) SendFaxFile(pdev, job, job->commonFileName);
+    return 1;
+}
