@@ -58,3 +58,77 @@ BOOL SetBookModeResolution(LPCWSTR printerName, DWORD resolution);
 // outside 1..10.
 BOOL GetUserPaper(HANDLE printer, LPVOID ignored, int n, LONG* width, LONG* length, LPWSTR name,
                   DWORD nameBytes);
+
+// ---------------------------------------------------------------------------
+// The job's settings as the rendering library hands them out (the
+// JOB_SETTINGS_BLOCK: the PDEV head of 6,460 bytes, then the job's
+// DRV_DEVMODE).
+
+#define JOB_DRV_EXTRA_OFFSET 6680 // 6,460 + 220
+#define JOB_ENV_OFFSET_FIELD 6452 // u16: where the block's ENV_EXTRA begins
+
+// The DRV_EXTRA of the block's DRV_DEVMODE.
+LPBYTE GetJobDrvExtra(LPVOID jobSettings);
+// The ENV_EXTRA, at the offset the block itself records.
+LPBYTE GetJobEnvExtra(LPVOID jobSettings);
+
+// ---------------------------------------------------------------------------
+// The driver version under which the printer's setting blocks were written
+// ("DriverVersion" under the printer key). User-interface library only.
+
+enum : int {
+    DRIVER_VERSION_SAME = 1,  // equal on the low 14 bits
+    DRIVER_VERSION_OTHER = 2, // another version is recorded
+    DRIVER_VERSION_NONE = 3,  // no version can be read
+};
+int CheckDriverVersion(LPCWSTR printerName, WORD version);
+// Creates the printer key, writes "DriverVersion" (REG_DWORD, zero-extended)
+// and the defaults of every setting block. 1; 0 (nothing written) when the
+// key cannot be created or the printer name names no printer key.
+BOOL WriteDriverVersion(LPCWSTR printerName, WORD version);
+// Brings the printer key of a DRV_EXTRA (printer name and driver version
+// from its PublicMirror) up to this driver version: another recorded
+// version purges the printer key; another or no version writes the version
+// and the block defaults and turns the overlay off (lpOverlay 1,
+// bOverlayIndex 0, bWatermarkIndex 0). Then a bWatermarkIndex that is not
+// below the number of stored watermarks becomes 0. Nothing for null. A
+// mirror without a printer name has no key: nothing is written, and the
+// three settings are reset as for a printer seen for the first time.
+void RefreshPrinterRegistry(LPVOID drvExtra);
+
+// ---------------------------------------------------------------------------
+// Temporary files of a fax job with a cover sheet, recorded under
+// "Fax Cover Sheet": "Tempfile Count" (value "0" = number of files) and
+// "Tempfile Name" (values "0", "1", ... = full paths). Every operation does
+// nothing (0, empty) for a null printer name. User-interface library only.
+
+#define COVER_TEMP_NAME_CHARS 260
+
+// count != 0: creates "Tempfile Count" and writes "0" = count; count 0:
+// deletes "Tempfile Count". 1 done, 0 failed.
+BOOL WriteCoverTempCount(LPCWSTR printerName, DWORD count);
+// The REG_DWORD value named n (decimal) of "Tempfile Count"; 0 when it
+// cannot be read.
+DWORD ReadCoverTempCount(LPCWSTR printerName, int n);
+// Creates "Tempfile Name" and writes value n (decimal) = path as REG_SZ.
+BOOL WriteCoverTempName(LPCWSTR printerName, int n, LPCWSTR path);
+// Value n of "Tempfile Name" into `path` (COVER_TEMP_NAME_CHARS characters,
+// always terminated); an empty text and 0 when it cannot be read.
+BOOL ReadCoverTempName(LPCWSTR printerName, int n, LPWSTR path);
+// Mode 1: deletes value n (creating the key first when missing); any other
+// mode deletes the key "Tempfile Name". 1 done, 0 failed.
+BOOL DeleteCoverTempName(LPCWSTR printerName, int n, int mode);
+BOOL CreateCoverTempCountKey(LPCWSTR printerName);
+BOOL CreateCoverTempNameKey(LPCWSTR printerName);
+
+// ---------------------------------------------------------------------------
+// The printer's inserted-sheet lists (n from 1 to 10), each read from a
+// freshly loaded inserted-sheet block. 1 with the output; 0 and no output
+// when the block cannot be allocated (always while the lists are switched
+// off) or loaded, or for an n or entry outside the lists.
+BOOL GetInterSheetPageCount(LPCWSTR printerName, int n, LONG* pageCount);
+BOOL GetInterSheetMixplex(LPCWSTR printerName, int n, LONG* mixplex);
+// The list's TAB_SETTING_DATA, 8 bytes, as two 32-bit values.
+BOOL GetInterSheetTabSetting(LPCWSTR printerName, int n, DWORD* values);
+// The list's entry i (0..127), 476 bytes.
+BOOL GetInterSheetEntry(LPCWSTR printerName, int n, int i, LPVOID entry);

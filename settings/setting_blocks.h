@@ -20,6 +20,7 @@
 #include "settings/user_papers.h"
 
 struct UI_CONTEXT;
+struct DRV_DEVMODE;
 
 // One block's rows inside a BLOCK_DEFS (its first row and its row count).
 using BLOCK_DEF_PART = std::remove_reference_t<decltype(BLOCK_DEFS{}.blocks[0])>;
@@ -201,6 +202,12 @@ int LoadFontSubBlock(FONTSUB_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR p
 int SaveFontSubBlock(FONTSUB_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName);
 int SetFontSubDefaults(FONTSUB_BLOCK* block);
 int WriteFontSubDefaults(const BLOCK_DEF_PART* part, LPCWSTR printerName);
+// The print-time list: refreshes the printer key of the job's DEVMODE, then,
+// when FontUseFlg is set, reads the printer's pairs and stores in
+// FontSubstList a new locked block of n FONTSUB_ENTRY (each linked to the
+// next; the caller sends and frees it). Returns n; 0 and FontSubstList
+// untouched when the flag is off, the table is empty or memory is short.
+int BuildFontSubstList(DRV_DEVMODE* dm);
 
 // ---------------------------------------------------------------------------
 // Fax cover sheet (block 4101, registry key "Fax Cover Sheet").
@@ -328,6 +335,14 @@ int LoadInterSheetBlock(INTERSHEET_BLOCK* block, const BLOCK_DEF_PART* part, LPC
 int SaveInterSheetBlock(INTERSHEET_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName);
 int SetInterSheetDefaults(INTERSHEET_BLOCK* block);
 int WriteInterSheetDefaults(const BLOCK_DEF_PART* part, LPCWSTR printerName);
+// The context's inserted-sheet edit state as at creation (page-list number
+// 0, current list from lpInterSheetList, the edit record's word at 260 := 0).
+void ResetInterSheetEditState(UI_CONTEXT* context);
+// The tab settings of a context as a TAB_SETTING_DATA (8-bit fields take the
+// low byte), and back (each widened to 16 bits, as current and committed
+// value). Nothing for a null pointer.
+void GetTabSettingData(const UI_CONTEXT* context, TAB_SETTING_DATA* data);
+void SetTabSettingData(UI_CONTEXT* context, const TAB_SETTING_DATA* data);
 
 // ---------------------------------------------------------------------------
 // User paper sizes (block 8198, printer data "UDPaper%ld"; the block itself
@@ -337,6 +352,9 @@ int DescribeUserPaperItem(WORD itemId, LONG entryIndex, void** address, LONG* si
                           USERPAPER_BLOCK* block);
 int AccessUserPaperItem(WORD itemId, void* buffer, LONG* bufferSize, SHORT wantedCode, LONG entryIndex,
                         void** address, LONG* size, SHORT* code, USERPAPER_BLOCK* block);
+// Loads the stored papers (LoadUserPapers); 0 for a missing pointer or empty
+// definitions. Lives with the block in the settings model: both driver
+// libraries carry it.
 int LoadUserPaperBlock(USERPAPER_BLOCK* block, const BLOCK_DEF_PART* part, HANDLE printer);
 int SaveUserPaperBlock(USERPAPER_BLOCK* block, const BLOCK_DEF_PART* part, HANDLE printer);
 // 0 for a printer connection ("\\" name) edited as printing defaults, else 1.

@@ -126,8 +126,15 @@ struct UI_CONTEXT {
     WCHAR szFaxText[18];
 
     // 6. Working room of the constraint engine and the pages (defined by their
-    // own code; zero at creation), then the Font and Form page slots.
-    BYTE WorkArea[6124];
+    // own code; zero at creation), then the Font and Form page slots. The
+    // room begins with the keyless values that the feature registry binds:
+    // the preview-view list (a VALUE_LIST of two rows held in place: 1 paper,
+    // 2 device; never written to the DEVMODE) and the page-language and
+    // hard-disk change markers.
+    BYTE PreviewViewList[ValueListBytes(2)];
+    CHECK_VALUE PdlChangeMarker;
+    CHECK_VALUE HardDiskChangeMarker;
+    BYTE WorkArea[6124 - ValueListBytes(2) - 2 * sizeof(CHECK_VALUE)];
     CHECK_VALUE FontUseFlg;
     VALUE_LIST* lpOverlay;
     CHECK_VALUE OverlayPrompt;

@@ -1,10 +1,14 @@
 // The font substitution block: the user's pairs that map a TrueType face to
 // a device face, stored under the printer key as "FontSubTbl", and the
 // built-in pairs the Font page starts from.
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "settings/driver_services.h"
+#include "settings/drv_devmode.h"
 #include "settings/feature_switches.h"
+#include "settings/printer_state.h"
 #include "settings/setting_blocks.h"
 #include "settings/typed_value.h"
 
@@ -197,4 +201,38 @@ int WriteFontSubDefaults(const BLOCK_DEF_PART* part, LPCWSTR printerName) {
     SerializeBlock(&set, part, kBlockFontSubTbl, printerName, kSerializeDefaults);
     FreeFontSubBlock(&block);
     return 1;
+}
+
+int BuildFontSubstList(DRV_DEVMODE* dm) {
+    if (dm == nullptr) return 0;
+    RefreshPrinterRegistry(reinterpret_cast<BYTE*>(dm) + DRV_EXTRA_OFFSET);
+    if (dm->FontUseFlg == 0) return 0;
+
+    FONTSUB_BLOCK* block = AllocFontSubBlock();
+    BLOCK_DEF_PART part{};
+    LoadFontSubDefs(&part);
+    int n = 0;
+    if (block != nullptr && part.first != nullptr) {
+        // dmDeviceName may fill its field without a terminator.
+        WCHAR printerName[CCHDEVICENAME + 1] = {};
+        std::memcpy(printerName, reinterpret_cast<const BYTE*>(dm) + offsetof(DEVMODEW, dmDeviceName),
+                    CCHDEVICENAME * sizeof(WCHAR));
+        LoadFontSubBlock(block, &part, printerName);
+        n = static_cast<SHORT>(block->FontSubTblNum);
+        auto* list =
+            n > 0 ? static_cast<FONTSUB_ENTRY*>(AllocLockedBlock(n * sizeof(FONTSUB_ENTRY))) : nullptr;
+        if (list == nullptr) {
+            n = 0; // no list without its memory
+        } else {
+            for (int i = 0; i < n; ++i) {
+                list[i].next = i + 1 < n ? static_cast<DWORD>(reinterpret_cast<uintptr_t>(&list[i + 1])) : 0;
+                std::memcpy(list[i].trueTypeFace, block->pairs[i].trueTypeFace, sizeof list[i].trueTypeFace);
+                std::memcpy(list[i].deviceFace, block->pairs[i].deviceFace, sizeof list[i].deviceFace);
+            }
+            dm->FontSubstList = static_cast<DWORD>(reinterpret_cast<uintptr_t>(list));
+        }
+    }
+    FreeFontSubDefs(&part);
+    FreeFontSubBlock(&block);
+    return n;
 }

@@ -10,6 +10,8 @@
 #include "settings/res_library.h"
 #include "settings/setting_blocks.h"
 #include "settings/typed_value.h"
+#include "settings/ui_context.h"
+#include "settings/ui_context_lifecycle.h"
 
 namespace {
 
@@ -261,4 +263,54 @@ int WriteInterSheetDefaults(const BLOCK_DEF_PART* part, LPCWSTR printerName) {
     SerializeBlock(&set, part, kBlockInterSheet, printerName, kSerializeDefaults);
     FreeInterSheetBlock(&block);
     return 1;
+}
+
+// ---------------------------------------------------------------------------
+// The inserted-sheet state of a UI context.
+
+namespace {
+
+// A tab list's value as both current and committed value, with the row
+// that holds it as the current index (0 when none does).
+void SetListValue(OPTION_LIST* list, SHORT value) {
+    if (list == nullptr) return;
+    WORD index = 0;
+    for (WORD i = 0; i < list->count; ++i)
+        if (list->items[i].value == value) index = i;
+    list->current = value;
+    list->committed = value;
+    list->currentIndex = index;
+}
+
+void SetRangeValue(RANGE_VALUE& range, SHORT value) {
+    range.current = value;
+    range.committed = value;
+}
+
+} // namespace
+
+void ResetInterSheetEditState(UI_CONTEXT* context) {
+    if (!Enabled()) return;
+    InitInterSheetEditState(context);
+}
+
+void GetTabSettingData(const UI_CONTEXT* context, TAB_SETTING_DATA* data) {
+    if (!Enabled() || context == nullptr || data == nullptr) return;
+    if (context->lpTabPaperSize != nullptr) data->paperSize = context->lpTabPaperSize->current;
+    if (context->lpTabIndexNum != nullptr)
+        data->tabCount = static_cast<BYTE>(context->lpTabIndexNum->current);
+    data->topMargin = static_cast<BYTE>(context->TabTopMargin.current);
+    data->bottomMargin = static_cast<BYTE>(context->TabBottomMargin.current);
+    data->spacing = static_cast<BYTE>(context->TabIndexSpace.current);
+    data->textPosition = context->TabTextPosition.current;
+}
+
+void SetTabSettingData(UI_CONTEXT* context, const TAB_SETTING_DATA* data) {
+    if (!Enabled() || context == nullptr || data == nullptr) return;
+    SetListValue(context->lpTabPaperSize, data->paperSize);
+    SetListValue(context->lpTabIndexNum, data->tabCount);
+    SetRangeValue(context->TabTopMargin, data->topMargin);
+    SetRangeValue(context->TabBottomMargin, data->bottomMargin);
+    SetRangeValue(context->TabIndexSpace, data->spacing);
+    SetRangeValue(context->TabTextPosition, data->textPosition);
 }

@@ -118,12 +118,6 @@ int AccessUserPaperItem(WORD itemId, void* buffer, LONG* bufferSize, SHORT wante
     return CopyValueOut(at, bytes, buffer, bufferSize, width, wantedCode);
 }
 
-int LoadUserPaperBlock(USERPAPER_BLOCK* block, const BLOCK_DEF_PART* part, HANDLE printer) {
-    if (!UserPaperEnabled()) return 1;
-    if (block == nullptr || part == nullptr || part->first == nullptr || part->count == 0) return 0;
-    return LoadUserPapers(block, printer);
-}
-
 int SaveUserPaperBlock(USERPAPER_BLOCK* block, const BLOCK_DEF_PART* part, HANDLE printer) {
     if (!UserPaperEnabled()) return 1;
     if (block == nullptr || part == nullptr || part->first == nullptr || part->count == 0) return 0;

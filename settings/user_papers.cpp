@@ -9,6 +9,7 @@
 #include "settings/printer_state.h"
 #include "settings/registry_access.h"
 #include "settings/res_library.h"
+#include "settings/setting_blocks.h"
 
 namespace {
 
@@ -99,6 +100,12 @@ BOOL LoadUserPapers(USERPAPER_BLOCK* block, HANDLE printer) {
     }
     FreeResLibrary();
     return 1;
+}
+
+int LoadUserPaperBlock(USERPAPER_BLOCK* block, const BLOCK_DEF_PART* part, HANDLE printer) {
+    if (!Enabled()) return 1;
+    if (block == nullptr || part == nullptr || part->first == nullptr || part->count == 0) return 0;
+    return LoadUserPapers(block, printer);
 }
 
 BOOL SaveUserPapers(const USERPAPER_BLOCK* block, HANDLE printer) {

@@ -1,0 +1,182 @@
+// The state of a printer's key that belongs to the printer rather than to
+// one property sheet: the driver version under which the setting blocks
+// were written, its refresh, and the lookups of the printer's inserted-sheet
+// lists.
+#include <cstddef>
+#include <cstring>
+
+#include "settings/drv_devmode.h"
+#include "settings/feature_switches.h"
+#include "settings/printer_state.h"
+#include "settings/registry_access.h"
+#include "settings/setting_blocks.h"
+#include "settings/ui_param_db.h"
+
+namespace {
+
+constexpr WCHAR kDriverVersionValue[] = u"DriverVersion";
+constexpr LONG kMaxStoredWatermarks = 10000;
+
+// Offsets inside a DRV_EXTRA.
+constexpr size_t kExtraDeviceName = offsetof(DEVMODEW, dmDeviceName);
+constexpr size_t kExtraDriverVersion = offsetof(DEVMODEW, dmDriverVersion);
+constexpr size_t kExtraOverlay = offsetof(DRV_DEVMODE, lpOverlay) - DRV_EXTRA_OFFSET;
+constexpr size_t kExtraOverlayIndex = offsetof(DRV_DEVMODE, bOverlayIndex) - DRV_EXTRA_OFFSET;
+constexpr size_t kExtraWatermarkIndex = offsetof(DRV_DEVMODE, bWatermarkIndex) - DRV_EXTRA_OFFSET;
+
+// The printer key of a name, or false when the name gives none (a null or
+// empty name would otherwise address the driver key itself).
+bool PrinterKeyPath(LPWSTR path, LPCWSTR printerName, LPCWSTR section) {
+    WCHAR shortName[kKeyPrinterNameChars];
+    if (printerName == nullptr || ShortenPrinterName(printerName, shortName) == 0) return false;
+    if (shortName[0] == u'\\' && shortName[1] == u'\\' && shortName[2] == 0) return false;
+    return BuildPrinterKeyPath(path, printerName, section, nullptr) != 0;
+}
+
+bool QueryDword(HKEY key, LPCWSTR valueName, DWORD* value) {
+    DWORD type = 0;
+    DWORD data = 0;
+    DWORD size = sizeof data;
+    if (RegQueryValueExW(key, valueName, nullptr, &type, reinterpret_cast<LPBYTE>(&data), &size) !=
+            ERROR_SUCCESS ||
+        type != REG_DWORD || size != sizeof data)
+        return false;
+    *value = data;
+    return true;
+}
+
+// Stored watermarks: the keys WMarkListData0, 1, ... below "WaterMark" up to
+// the first that cannot be opened.
+LONG CountStoredWatermarks(LPCWSTR printerName) {
+    WCHAR path[kRegistryPathChars];
+    if (!PrinterKeyPath(path, printerName, u"WaterMark")) return 0;
+    HKEY waterMark = nullptr;
+    if (RegOpenKeyExW(GetUserRootKey(), path, 0, KEY_READ, &waterMark) != ERROR_SUCCESS) return 0;
+    LONG count = 0;
+    while (count < kMaxStoredWatermarks) {
+        WCHAR name[32];
+        wsprintfW(name, u"WMarkListData%d", static_cast<int>(count));
+        HKEY entry = nullptr;
+        if (RegOpenKeyExW(waterMark, name, 0, KEY_READ, &entry) != ERROR_SUCCESS) break;
+        RegCloseKey(entry);
+        ++count;
+    }
+    RegCloseKey(waterMark);
+    return count;
+}
+
+// The inserted-sheet block of a printer, loaded; null when it cannot be had.
+INTERSHEET_BLOCK* LoadPrinterInterSheets(LPCWSTR printerName) {
+    if (printerName == nullptr) return nullptr;
+    INTERSHEET_BLOCK* block = AllocInterSheetBlock();
+    if (block == nullptr) return nullptr;
+    BLOCK_DEF_PART part{};
+    LoadInterSheetDefs(&part);
+    int loaded = part.first != nullptr ? LoadInterSheetBlock(block, &part, printerName) : 0;
+    FreeInterSheetDefs(&part);
+    if (loaded != 1) FreeInterSheetBlock(&block);
+    return block;
+}
+
+const INTERSHEET_LIST* ListOf(const INTERSHEET_BLOCK* block, int n) {
+    if (block == nullptr || block->lists == nullptr || n < 1 || n > kInterSheetListCount) return nullptr;
+    return &block->lists[n - 1];
+}
+
+} // namespace
+
+int CheckDriverVersion(LPCWSTR printerName, WORD version) {
+    WCHAR path[kRegistryPathChars];
+    if (!PrinterKeyPath(path, printerName, nullptr)) return DRIVER_VERSION_NONE;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(GetUserRootKey(), path, 0, KEY_READ, &key) != ERROR_SUCCESS) return DRIVER_VERSION_NONE;
+    DWORD stored = 0;
+    bool read = QueryDword(key, kDriverVersionValue, &stored);
+    RegCloseKey(key);
+    if (!read) return DRIVER_VERSION_NONE;
+    return IsSameDriverVersion(static_cast<WORD>(stored), version) ? DRIVER_VERSION_SAME
+                                                                   : DRIVER_VERSION_OTHER;
+}
+
+BOOL WriteDriverVersion(LPCWSTR printerName, WORD version) {
+    WCHAR path[kRegistryPathChars];
+    if (!PrinterKeyPath(path, printerName, nullptr)) return 0;
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(GetUserRootKey(), path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS)
+        return 0;
+    DWORD value = version;
+    RegSetValueExW(key, kDriverVersionValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                   sizeof value);
+    RegCloseKey(key);
+    BLOCK_DEFS defs;
+    LoadBlockDefinitions(&defs);
+    WriteBlockSetDefaults(&defs, printerName);
+    FreeBlockDefinitions(&defs);
+    return 1;
+}
+
+void RefreshPrinterRegistry(LPVOID drvExtra) {
+    if (drvExtra == nullptr) return;
+    auto* extra = static_cast<BYTE*>(drvExtra);
+    // The mirrored device name, terminated (dmDeviceName may fill its field).
+    WCHAR printerName[CCHDEVICENAME + 1] = {};
+    std::memcpy(printerName, extra + kExtraDeviceName, CCHDEVICENAME * sizeof(WCHAR));
+    WORD version = 0;
+    std::memcpy(&version, extra + kExtraDriverVersion, sizeof version);
+
+    int check = CheckDriverVersion(printerName, version);
+    if (check == DRIVER_VERSION_OTHER) {
+        BLOCK_DEFS defs;
+        LoadBlockDefinitions(&defs);
+        PurgePrinterSubkeys(&defs, printerName);
+        FreeBlockDefinitions(&defs);
+    }
+    if (check != DRIVER_VERSION_SAME) {
+        WriteDriverVersion(printerName, version);
+        extra[kExtraOverlay] = 1; // no overlay
+        extra[kExtraOverlayIndex] = 0;
+        extra[kExtraWatermarkIndex] = 0;
+    }
+    if (extra[kExtraWatermarkIndex] != 0 && extra[kExtraWatermarkIndex] >= CountStoredWatermarks(printerName))
+        extra[kExtraWatermarkIndex] = 0;
+}
+
+BOOL GetInterSheetPageCount(LPCWSTR printerName, int n, LONG* pageCount) {
+    if (pageCount == nullptr || n < 1 || n > kInterSheetListCount) return 0;
+    INTERSHEET_BLOCK* block = LoadPrinterInterSheets(printerName);
+    const INTERSHEET_LIST* list = ListOf(block, n);
+    if (list != nullptr) *pageCount = list->pageCount;
+    FreeInterSheetBlock(&block);
+    return list != nullptr ? 1 : 0;
+}
+
+BOOL GetInterSheetMixplex(LPCWSTR printerName, int n, LONG* mixplex) {
+    if (mixplex == nullptr || n < 1 || n > kInterSheetListCount) return 0;
+    INTERSHEET_BLOCK* block = LoadPrinterInterSheets(printerName);
+    const INTERSHEET_LIST* list = ListOf(block, n);
+    if (list != nullptr) *mixplex = list->Mixplex;
+    FreeInterSheetBlock(&block);
+    return list != nullptr ? 1 : 0;
+}
+
+BOOL GetInterSheetTabSetting(LPCWSTR printerName, int n, DWORD* values) {
+    if (values == nullptr || n < 1 || n > kInterSheetListCount) return 0;
+    INTERSHEET_BLOCK* block = LoadPrinterInterSheets(printerName);
+    const INTERSHEET_LIST* list = ListOf(block, n);
+    bool done = list != nullptr && list->tabSetting != nullptr;
+    if (done) std::memcpy(values, list->tabSetting, sizeof(TAB_SETTING_DATA));
+    FreeInterSheetBlock(&block);
+    return done ? 1 : 0;
+}
+
+BOOL GetInterSheetEntry(LPCWSTR printerName, int n, int i, LPVOID entry) {
+    if (entry == nullptr || n < 1 || n > kInterSheetListCount || i < 0 || i >= kInterSheetEntryCapacity)
+        return 0;
+    INTERSHEET_BLOCK* block = LoadPrinterInterSheets(printerName);
+    const INTERSHEET_LIST* list = ListOf(block, n);
+    bool done = list != nullptr && list->entries != nullptr;
+    if (done) std::memcpy(entry, &list->entries[i], sizeof(INTERSHEET_ENTRY));
+    FreeInterSheetBlock(&block);
+    return done ? 1 : 0;
+}

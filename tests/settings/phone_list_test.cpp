@@ -1,0 +1,348 @@
+// The phone-list temporary file of the fax recipients: written from a UI
+// context into the user's temporary directory, read back when the next
+// context is created from the DEVMODE, the ring of the last ten ids under the
+// printer key, and files that are missing, short, oversized or damaged.
+#include <gtest/gtest.h>
+#include <w32/testing.h>
+#include <w32/windows.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "render/pdl/tgcmn/job_state.h"
+#include "settings/drv_devmode.h"
+#include "settings/support/printer_fixture.h"
+#include "settings/ui_context.h"
+#include "settings/ui_context_lifecycle.h"
+#include "settings/ui_phone_list.h"
+
+namespace {
+
+constexpr char16_t kPrinter[] = u"QR-586 Phone List";
+const std::u16string kRingKey =
+    u"Software\\TESSALY VARROW\\TVPDL2 V\\TESSALY VARROW QR-586J\\QR-586 Phone List\\TempPlistID";
+
+std::u16string Text(const WCHAR* text, size_t chars) {
+    std::u16string s(text, chars);
+    return s.substr(0, s.find(u'\0'));
+}
+
+std::u16string Utf16(const std::string& s) {
+    return std::u16string(s.begin(), s.end());
+}
+
+// A ring value; -1 when it cannot be read.
+long long Ring(const std::u16string& name) {
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kRingKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return -1;
+    LSTATUS status =
+        RegQueryValueExW(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS ? value : -1;
+}
+
+void SetRing(const std::u16string& name, DWORD value) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kRingKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
+}
+
+std::u16string FileOf(DWORD id) {
+    WCHAR name[MAX_PATH] = {};
+    BuildPhoneListFileName(id, name);
+    return name;
+}
+
+std::vector<BYTE> ReadAll(const std::u16string& file) {
+    std::vector<BYTE> bytes;
+    FILE* f = std::fopen(w32test::HostPath(file).c_str(), "rb");
+    if (f == nullptr) return bytes;
+    int c;
+    while ((c = std::fgetc(f)) != EOF)
+        bytes.push_back(static_cast<BYTE>(c));
+    std::fclose(f);
+    return bytes;
+}
+
+void WriteAll(const std::u16string& file, const void* data, size_t size) {
+    FILE* f = std::fopen(w32test::HostPath(file).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+}
+
+bool Exists(DWORD id) {
+    struct stat st;
+    return stat(w32test::HostPath(FileOf(id)).c_str(), &st) == 0;
+}
+
+class PhoneListTest : public settingstest::OpenPrinterTest {
+  protected:
+    PhoneListTest() : OpenPrinterTest(kPrinter) {}
+    void SetUp() override {
+        OpenPrinterTest::SetUp();
+        ASSERT_EQ(LoadStoredDevmode(printer, &dm, kPrinter, lib), 1);
+        ASSERT_EQ(CreateUiContext(lib, &context, &dm, nullptr, printer), 1);
+    }
+    void TearDown() override {
+        DestroyUiContext(&context);
+        OpenPrinterTest::TearDown();
+    }
+    void SetRecipient(int r, const std::u16string& name, const std::u16string& number, SHORT ecm,
+                      SHORT overseas, SHORT v34) {
+        std::memcpy(context->szRecipientName[r], name.c_str(), (name.size() + 1) * sizeof(WCHAR));
+        std::memcpy(context->szRecipientFaxNumber[r], number.c_str(), (number.size() + 1) * sizeof(WCHAR));
+        std::memcpy(context->szRecipientCompany[r], u"Co", sizeof u"Co");
+        std::memcpy(context->szRecipientDepartment[r], u"Dept", sizeof u"Dept");
+        context->RecipientEcm[r].committed = ecm;
+        context->RecipientOverseas[r].committed = overseas;
+        context->RecipientV34[r].committed = v34;
+    }
+    // A context created anew from the DEVMODE.
+    void Recreate() {
+        DestroyUiContext(&context);
+        ASSERT_EQ(CreateUiContext(lib, &context, &dm, nullptr, printer), 1);
+    }
+    // One recipient saved under a new id; returns the id.
+    DWORD SaveOne(const std::u16string& name) {
+        dm.PhoneListId = 0;
+        context->nRecipients = 1;
+        SetRecipient(0, name, u"1", 1, 0, 0);
+        EXPECT_EQ(SaveRecipientTempFile(context, &dm), 1);
+        return dm.PhoneListId;
+    }
+
+    DRV_DEVMODE dm{};
+    UI_CONTEXT* context = nullptr;
+};
+
+TEST_F(PhoneListTest, ThreeRecipientsMakeANewFileRecordedInAFreshRing) {
+    context->nRecipients = 3;
+    SetRecipient(0, u"Alice", u"0311112222", 1, 0, 1);
+    SetRecipient(1, u"山田 太郎", u"0453334444", 0, 1, 0);
+    SetRecipient(2, u"Carol", u"+81-6-5555", 1, 1, 1);
+    ASSERT_EQ(dm.PhoneListId, 0u);
+    ASSERT_EQ(SaveRecipientTempFile(context, &dm), 1);
+
+    DWORD id = dm.PhoneListId;
+    ASSERT_NE(id, 0u);
+    WCHAR temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(id));
+    EXPECT_EQ(FileOf(id), std::u16string(temp) + u"vpb" + Utf16(hex) + u".tmp");
+
+    std::vector<BYTE> bytes = ReadAll(FileOf(id));
+    ASSERT_EQ(bytes.size(), 18004u);
+    PHONEBOOK_BLOCK block;
+    std::memcpy(&block, bytes.data(), sizeof block);
+    EXPECT_EQ(block.count, 3);
+    EXPECT_STREQ(block.entries[0].name, "Alice");
+    EXPECT_STREQ(block.entries[1].name, "\x8E\x52\x93\x63 \x91\xBE\x98\x59"); // Shift-JIS
+    EXPECT_STREQ(block.entries[2].faxNumber, "+81-6-5555");
+    EXPECT_STREQ(block.entries[2].department, "Dept");
+    EXPECT_EQ(block.entries[0].ecm, 1);
+    EXPECT_EQ(block.entries[0].overseas, 0);
+    EXPECT_EQ(block.entries[0].v34, 1);
+    EXPECT_EQ(block.entries[1].overseas, 1);
+    for (int r = 3; r < 100; ++r) {
+        const BYTE* row = reinterpret_cast<const BYTE*>(&block.entries[r]);
+        ASSERT_EQ(std::count(row, row + sizeof(PHONEBOOK_ENTRY), 0), 180) << r;
+    }
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(block.entries[r].spare, 0);
+
+    EXPECT_EQ(Ring(u"idx"), 1);
+    EXPECT_EQ(Ring(u"1"), id);
+    for (int s = 2; s <= 10; ++s)
+        EXPECT_EQ(Ring(Utf16(std::to_string(s))), 0) << s;
+
+    // Saving again under the same id rewrites the file; the ring stays.
+    SetRecipient(0, u"Alicia", u"0311112222", 0, 0, 0);
+    ASSERT_EQ(SaveRecipientTempFile(context, &dm), 1);
+    EXPECT_EQ(dm.PhoneListId, id);
+    bytes = ReadAll(FileOf(id));
+    ASSERT_EQ(bytes.size(), 18004u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(bytes.data() + 4), "Alicia");
+    EXPECT_EQ(Ring(u"idx"), 1);
+    EXPECT_EQ(Ring(u"2"), 0);
+    EXPECT_EQ(RecordTempPlistId(context, &dm, id), 0);
+
+    // The next context on that DEVMODE has the recipients back.
+    Recreate();
+    EXPECT_EQ(dm.PhoneListId, id);
+    ASSERT_EQ(context->nRecipients, 3);
+    EXPECT_EQ(context->nRecipientsLoaded, 3);
+    EXPECT_EQ(Text(context->szRecipientName[0], 45), u"Alicia");
+    EXPECT_EQ(Text(context->szRecipientName[1], 45), u"山田 太郎");
+    EXPECT_EQ(Text(context->szRecipientFaxNumber[2], 45), u"+81-6-5555");
+    EXPECT_EQ(Text(context->szRecipientCompany[2], 45), u"Co");
+    const CHECK_VALUE& overseas = context->RecipientOverseas[1];
+    EXPECT_EQ(overseas.current, 1);
+    EXPECT_EQ(overseas.committed, 1);
+    EXPECT_EQ(overseas.defaultValue, QueryOptionList(lib, 70, OPTQ_DEFAULT, nullptr, 0, 0));
+    EXPECT_EQ(overseas.state, 1);
+    EXPECT_EQ(context->RecipientV34[2].current, 1);
+    EXPECT_EQ(context->RecipientEcm[3].state, 0); // no fourth recipient
+}
+
+TEST_F(PhoneListTest, TheEleventhIdPushesTheOldestFileOutOfTheRing) {
+    std::vector<DWORD> ids;
+    for (int i = 0; i < 11; ++i)
+        ids.push_back(SaveOne(Utf16("R" + std::to_string(i))));
+    EXPECT_EQ(Ring(u"idx"), 1);
+    EXPECT_EQ(Ring(u"1"), ids[10]);
+    EXPECT_EQ(Ring(u"2"), ids[1]);
+    EXPECT_FALSE(Exists(ids[0]));
+    for (int i = 1; i < 11; ++i)
+        EXPECT_TRUE(Exists(ids[i])) << i;
+}
+
+TEST_F(PhoneListTest, AnIdSavedAgainAfterTenOthersKeepsItsFile) {
+    // Slot 10 is current; slot 1, the next one, holds the id being saved.
+    DWORD id = SaveOne(u"Kept");
+    SetRing(u"idx", 10);
+    SetRing(u"10", 0x777);
+    SetRing(u"1", id);
+    context->nRecipients = 1;
+    ASSERT_EQ(SaveRecipientTempFile(context, &dm), 1);
+    EXPECT_EQ(dm.PhoneListId, id);
+    EXPECT_EQ(Ring(u"idx"), 1);
+    EXPECT_TRUE(Exists(id));
+    Recreate();
+    EXPECT_EQ(context->nRecipients, 1);
+}
+
+TEST_F(PhoneListTest, NoRecipientsDeleteTheFileAndLeaveTheRing) {
+    const BYTE data[4] = {};
+    WriteAll(FileOf(12), data, sizeof data);
+    ASSERT_TRUE(Exists(12));
+    dm.PhoneListId = 12;
+    context->nRecipients = 0;
+    EXPECT_EQ(SaveRecipientTempFile(context, &dm), 1);
+    EXPECT_EQ(dm.PhoneListId, 0u);
+    EXPECT_FALSE(Exists(12));
+    EXPECT_EQ(Ring(u"idx"), -1);
+}
+
+TEST_F(PhoneListTest, AMissingFileClearsTheDevmodesIdAndCount) {
+    dm.PhoneListId = 0x4321;
+    dm.wRecipientCount = 5;
+    Recreate();
+    EXPECT_EQ(dm.PhoneListId, 0u);
+    EXPECT_EQ(dm.wRecipientCount, 0);
+    EXPECT_EQ(context->nRecipients, 0);
+
+    // An id whose low 16 bits are 0 names no file either (the temporary
+    // name function would make a new one), and makes none.
+    dm.PhoneListId = 0x50000;
+    dm.wRecipientCount = 2;
+    Recreate();
+    EXPECT_EQ(dm.PhoneListId, 0u);
+    EXPECT_EQ(dm.wRecipientCount, 0);
+}
+
+TEST_F(PhoneListTest, CountsAreBoundedByTheRowsTheFileHolds) {
+    struct Case {
+        const char* what;
+        LONG count;
+        size_t fileBytes;
+        LONG expected;
+    } cases[] = {
+        {"whole file", 3, 18004, 3},
+        {"two rows and part of the third", 5, 4 + 2 * 180 + 100, 2},
+        {"count only", 4, 4, 0},
+        {"shorter than the count", 1, 2, 0},
+        {"count beyond 100", 500, 18004, 100},
+        {"oversized file", 100, 20000, 100},
+        {"negative count", -3, 18004, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<BYTE> bytes(std::max<size_t>(c.fileBytes, 18004));
+        std::memcpy(bytes.data(), &c.count, sizeof c.count);
+        for (int r = 0; r < 100; ++r) {
+            // Names fill all 44 bytes: no terminator inside the row.
+            std::memset(bytes.data() + 4 + r * 180, 'a' + r % 26, 44);
+            bytes[4 + r * 180 + 176] = 1;
+        }
+        WriteAll(FileOf(0x99), bytes.data(), c.fileBytes);
+        dm.PhoneListId = 0x99;
+        Recreate();
+        EXPECT_EQ(dm.PhoneListId, 0x99u);
+        ASSERT_EQ(context->nRecipients, c.expected);
+        EXPECT_EQ(context->nRecipientsLoaded, c.expected);
+        if (c.expected > 0) {
+            LONG last = c.expected - 1;
+            EXPECT_EQ(Text(context->szRecipientName[last], 45), std::u16string(44, u'a' + last % 26));
+            EXPECT_EQ(context->szRecipientName[last][44], 0);
+            EXPECT_EQ(context->RecipientEcm[last].committed, 1);
+        }
+    }
+}
+
+TEST_F(PhoneListTest, TextsLongerThanTheirBytesAreCutAtACharacter) {
+    context->nRecipients = 1;
+    std::u16string wide(30, u'あ'); // 60 bytes in Shift-JIS
+    wide[0] = u'x';                 // so that the double-byte characters start at an odd byte
+    SetRecipient(0, wide, u"1", 0, 0, 0);
+    ASSERT_EQ(SaveRecipientTempFile(context, &dm), 1);
+    std::vector<BYTE> bytes = ReadAll(FileOf(dm.PhoneListId));
+    ASSERT_EQ(bytes.size(), 18004u);
+    const BYTE* name = bytes.data() + 4;
+    EXPECT_EQ(name[0], 'x');
+    for (int i = 1; i < 43; i += 2) {
+        EXPECT_EQ(name[i], 0x82) << i;
+        EXPECT_EQ(name[i + 1], 0xA0) << i;
+    }
+    EXPECT_EQ(name[43], 0); // the 22nd character would not fit whole
+    Recreate();
+    EXPECT_EQ(Text(context->szRecipientName[0], 45), wide.substr(0, 22));
+}
+
+TEST_F(PhoneListTest, FailuresToWriteAreReported) {
+    context->nRecipients = 1;
+    SetRecipient(0, u"Dave", u"2", 0, 0, 0);
+
+    // No memory for the block: the fresh file goes again and no id is kept.
+    const int blocks = w32test::LiveMemoryBlocks();
+    w32test::FailNth(w32test::Fault::Alloc, 1);
+    EXPECT_EQ(SaveRecipientTempFile(context, &dm), 0);
+    w32test::FailNth(w32test::Fault::Alloc, 0);
+    EXPECT_EQ(dm.PhoneListId, 0u);
+    EXPECT_EQ(w32test::LiveMemoryBlocks(), blocks);
+    WIN32_FIND_DATAW found;
+    WCHAR temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::u16string pattern = std::u16string(temp) + u"vpb*";
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    EXPECT_EQ(search, INVALID_HANDLE_VALUE);
+    if (search != INVALID_HANDLE_VALUE) FindClose(search);
+
+    // A failed write: the id is kept and recorded, the result is 0.
+    w32test::FailNth(w32test::Fault::FileWrite, 1);
+    EXPECT_EQ(SaveRecipientTempFile(context, &dm), 0);
+    w32test::FailNth(w32test::Fault::FileWrite, 0);
+    EXPECT_NE(dm.PhoneListId, 0u);
+    EXPECT_EQ(Ring(u"1"), dm.PhoneListId);
+
+    // A temporary directory that takes no new file: id 0, result 0.
+    std::string host = w32test::HostPath(temp);
+    ASSERT_EQ(chmod(host.c_str(), 0555), 0);
+    dm.PhoneListId = 0;
+    EXPECT_EQ(SaveRecipientTempFile(context, &dm), 0);
+    EXPECT_EQ(dm.PhoneListId, 0u);
+    chmod(host.c_str(), 0755);
+}
+
+} // namespace
