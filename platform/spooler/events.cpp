@@ -1,41 +1,152 @@
-// Printer events delivered to a printer's interface library, as the spooler
-// does when a printer is installed, connected or deleted.
+// The spooler's calls into a printer's interface library: printer events,
+// DEVMODE conversion, document properties and device capabilities. Each call
+// loads the driver's configuration file from the driver directory, calls the
+// export and frees the library again.
 #include "spooler/spooler_internal.h"
 
 #include "machine/paths.h"
 
+#include <w32/kernel.h>
 #include <w32/module.h>
+#include <w32/printui.h>
 
 #include <vector>
+
+namespace w32::spooler {
+
+ConfigLibrary::ConfigLibrary(HANDLE printer) {
+    DWORD needed = 0;
+    GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+    if (!needed) return;
+    std::vector<BYTE> info(needed);
+    if (!GetPrinterDriverW(printer, nullptr, 2, info.data(), needed, &needed)) return;
+    const auto* di = reinterpret_cast<const DRIVER_INFO_2W*>(info.data());
+    if (!di->pConfigFile || !*di->pConfigFile) return;
+    std::u16string file = di->pConfigFile;
+    if (file.find(u'\\') == std::u16string::npos) file = w32::machine::DriverDirectory() + file;
+    module_ = LoadLibraryW(file.c_str());
+}
+
+ConfigLibrary::~ConfigLibrary() {
+    if (module_) FreeLibrary(module_);
+}
+
+void* ConfigLibrary::Proc(const char* name) const {
+    return module_ ? reinterpret_cast<void*>(GetProcAddress(module_, name)) : nullptr;
+}
+
+std::u16string NameFromHandle(HANDLE printer) {
+    DWORD needed = 0;
+    GetPrinterW(printer, 1, nullptr, 0, &needed);
+    if (!needed) return u"";
+    std::vector<BYTE> buf(needed);
+    if (!GetPrinterW(printer, 1, buf.data(), needed, &needed)) return u"";
+    const auto* pi = reinterpret_cast<const PRINTER_INFO_1W*>(buf.data());
+    return pi->pName ? pi->pName : u"";
+}
+
+namespace {
+
+// An open printer handle for the length of one call.
+class OpenedPrinter {
+  public:
+    explicit OpenedPrinter(LPCWSTR name) {
+        if (name && !OpenPrinterW(name, &h_, nullptr)) h_ = nullptr;
+    }
+    ~OpenedPrinter() {
+        if (h_) ClosePrinter(h_);
+    }
+    OpenedPrinter(const OpenedPrinter&) = delete;
+    OpenedPrinter& operator=(const OpenedPrinter&) = delete;
+    HANDLE get() const { return h_; }
+
+  private:
+    HANDLE h_ = nullptr;
+};
+
+typedef BOOL(WINAPI* PFN_DrvPrinterEvent)(LPWSTR, int, DWORD, LPARAM);
+typedef BOOL(WINAPI* PFN_DrvConvertDevMode)(LPWSTR, PDEVMODEW, PDEVMODEW, LONG*, DWORD);
+typedef LONG(WINAPI* PFN_DrvDocumentPropertySheets)(PROPSHEETUI_INFO*, LPARAM);
+typedef LONG(WINAPI* PFN_DrvDocumentProperties)(HWND, HANDLE, LPWSTR, PDEVMODEW, PDEVMODEW, DWORD);
+typedef DWORD(WINAPI* PFN_DrvDeviceCapabilities)(HANDLE, LPWSTR, WORD, PVOID, PDEVMODEW);
+
+} // namespace
+} // namespace w32::spooler
+
+using namespace w32::spooler;
+
+W32API LONG DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPCWSTR pDeviceName, PDEVMODEW pDevModeOutput,
+                                PDEVMODEW pDevModeInput, DWORD fMode) {
+    OpenedPrinter opened(hPrinter ? nullptr : pDeviceName);
+    HANDLE printer = hPrinter ? hPrinter : opened.get();
+    if (!printer) {
+        SetLastError(hPrinter || pDeviceName ? ERROR_INVALID_PRINTER_NAME : ERROR_INVALID_HANDLE);
+        return -1;
+    }
+    std::u16string name = NameFromHandle(printer);
+    if (name.empty()) return -1;
+    if (fMode & DM_IN_PROMPT) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return -1;
+    }
+    ConfigLibrary lib(printer);
+    if (auto sheets = lib.Get<PFN_DrvDocumentPropertySheets>("DrvDocumentPropertySheets")) {
+        DOCUMENTPROPERTYHEADER dph{sizeof dph, 0, printer, name.data(), nullptr, nullptr, 0, 0};
+        // The size of the driver's DEVMODE first: it is the output buffer's size.
+        LONG size = sheets(nullptr, reinterpret_cast<LPARAM>(&dph));
+        if (fMode == 0 || size <= 0) return size;
+        dph.pdmIn = (fMode & DM_IN_BUFFER) ? pDevModeInput : nullptr;
+        dph.pdmOut = (fMode & DM_OUT_BUFFER) ? pDevModeOutput : nullptr;
+        dph.cbOut = DWORD(size);
+        dph.fMode = fMode;
+        return sheets(nullptr, reinterpret_cast<LPARAM>(&dph));
+    }
+    if (auto props = lib.Get<PFN_DrvDocumentProperties>("DrvDocumentProperties"))
+        return props(hWnd, printer, name.data(), pDevModeOutput, pDevModeInput, fMode);
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return -1;
+}
+
+W32API int DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR, WORD fwCapability, LPWSTR pOutput,
+                               const DEVMODEW* pDevMode) {
+    OpenedPrinter printer(pDevice);
+    if (!printer.get()) {
+        SetLastError(ERROR_INVALID_PRINTER_NAME);
+        return -1;
+    }
+    ConfigLibrary lib(printer.get());
+    auto caps = lib.Get<PFN_DrvDeviceCapabilities>("DrvDeviceCapabilities");
+    if (!caps) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return -1;
+    }
+    std::u16string name = pDevice;
+    return int(caps(printer.get(), name.data(), fwCapability, pOutput, const_cast<PDEVMODEW>(pDevMode)));
+}
 
 namespace w32test {
 
 int SendPrinterEvent(const std::u16string& printerName, int event, DWORD flags, LPARAM lParam) {
-    HANDLE h = nullptr;
-    if (!OpenPrinterW(printerName.c_str(), &h, nullptr)) return -1;
-    DWORD needed = 0;
-    GetPrinterDriverW(h, nullptr, 2, nullptr, 0, &needed);
-    std::vector<BYTE> info(needed ? needed : 1);
-    const bool haveDriver = needed && GetPrinterDriverW(h, nullptr, 2, info.data(), needed, &needed);
-    std::vector<BYTE> printer;
-    GetPrinterW(h, 1, nullptr, 0, &needed);
-    printer.resize(needed ? needed : 1);
-    const bool haveName = needed && GetPrinterW(h, 1, printer.data(), needed, &needed);
-    ClosePrinter(h);
-    if (!haveDriver || !haveName) return -1;
-    const auto* di = reinterpret_cast<const DRIVER_INFO_2W*>(info.data());
-    if (!di->pConfigFile || !*di->pConfigFile) return -1;
-    HMODULE lib = LoadLibraryW(di->pConfigFile);
-    if (!lib) return -1;
-    using PFN_DrvPrinterEvent = BOOL (*)(LPWSTR, int, DWORD, LPARAM);
-    auto fn = reinterpret_cast<PFN_DrvPrinterEvent>(GetProcAddress(lib, "DrvPrinterEvent"));
-    int result = -1;
-    if (fn) {
-        std::u16string name = reinterpret_cast<const PRINTER_INFO_1W*>(printer.data())->pName;
-        result = fn(name.data(), event, flags, lParam) ? TRUE : FALSE;
-    }
-    FreeLibrary(lib);
-    return result;
+    OpenedPrinter printer(printerName.c_str());
+    if (!printer.get()) return -1;
+    std::u16string name = NameFromHandle(printer.get());
+    ConfigLibrary lib(printer.get());
+    auto fn = lib.Get<PFN_DrvPrinterEvent>("DrvPrinterEvent");
+    if (name.empty() || !fn) return -1;
+    return fn(name.data(), event, flags, lParam) ? TRUE : FALSE;
+}
+
+int ConvertDevmode(const std::u16string& printerName, const DEVMODEW* in, DEVMODEW* out, LONG* size,
+                   DWORD mode) {
+    const DWORD lastError = GetLastError(); // what the library finds, as the caller left it
+    OpenedPrinter printer(printerName.c_str());
+    if (!printer.get()) return -1;
+    std::u16string name = NameFromHandle(printer.get());
+    ConfigLibrary lib(printer.get());
+    auto fn = lib.Get<PFN_DrvConvertDevMode>("DrvConvertDevMode");
+    if (name.empty() || !fn) return -1;
+    SetLastError(lastError);
+    return fn(name.data(), const_cast<PDEVMODEW>(in), out, size, mode) ? TRUE : FALSE;
 }
 
 } // namespace w32test

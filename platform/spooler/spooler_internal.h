@@ -35,6 +35,26 @@ std::u16string PortOf(const std::u16string& printer);
 // The Windows path of the file a port writes, "" when it names none.
 std::u16string PortPath(const std::u16string& printer, const std::u16string& port);
 
+// The configuration (interface) library of a printer's driver, loaded from
+// the driver directory for the length of one call, as the spooler does.
+class ConfigLibrary {
+  public:
+    explicit ConfigLibrary(HANDLE printer);
+    ~ConfigLibrary();
+    ConfigLibrary(const ConfigLibrary&) = delete;
+    ConfigLibrary& operator=(const ConfigLibrary&) = delete;
+    // The export, or null (also when the library could not be loaded).
+    template <typename F> F Get(const char* name) const { return reinterpret_cast<F>(Proc(name)); }
+    bool Loaded() const { return module_ != nullptr; }
+
+  private:
+    void* Proc(const char* name) const;
+    HMODULE module_ = nullptr;
+};
+
+// The printer's name as installed (GetPrinterW level 1), "" on failure.
+std::u16string NameFromHandle(HANDLE printer);
+
 // Ends the handle's open job: printed (its bytes go to its file) or aborted.
 bool FinishJob(PrinterHandle& ph, bool print);
 

@@ -268,3 +268,23 @@ W32API BOOL EndPagePrinter(HANDLE hPrinter);
 W32API BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten);
 W32API BOOL EndDocPrinter(HANDLE hPrinter);
 W32API BOOL AbortPrinter(HANDLE hPrinter);
+
+// ---- The printer's interface library ---------------------------------------
+// These load the configuration file of the printer's driver from the driver
+// directory, call its export and free it again, as the spooler does.
+//
+// DocumentPropertiesW: the printer is hPrinter, or the one named pDeviceName
+// when hPrinter is null. fMode 0 answers the size of the driver's DEVMODE.
+// Without DM_IN_PROMPT the library's DrvDocumentPropertySheets is called
+// without a sheet (a DOCUMENTPROPERTYHEADER whose cbOut is that size; pdmIn
+// only with DM_IN_BUFFER, pdmOut only with DM_OUT_BUFFER); a library without
+// that export gets DrvDocumentProperties. Returns the library's answer (1,
+// IDOK, on success), below 0 on failure. The stand-in has no property-sheet
+// host yet: DM_IN_PROMPT fails with ERROR_NOT_SUPPORTED.
+W32API LONG DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPCWSTR pDeviceName, PDEVMODEW pDevModeOutput,
+                                PDEVMODEW pDevModeInput, DWORD fMode);
+// DrvDeviceCapabilities of the named printer's library (the port is not
+// used). -1 with ERROR_INVALID_PRINTER_NAME for an unknown printer, and with
+// ERROR_NOT_SUPPORTED when the library or its export is missing.
+W32API int DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR pPort, WORD fwCapability, LPWSTR pOutput,
+                               const DEVMODEW* pDevMode);

@@ -18,6 +18,9 @@
 #if __has_include(<w32/spooler.h>)
 #include <w32/spooler.h>
 #endif
+#if __has_include(<w32/printui.h>)
+#include <w32/printui.h>
+#endif
 #if __has_include(<w32/module.h>)
 #include <w32/module.h>
 #endif

@@ -3,6 +3,7 @@
 // and read what the printers' ports received.
 #pragma once
 
+#include <w32/devmode.h>
 #include <w32/types.h>
 
 #include <string>
@@ -43,6 +44,15 @@ bool SetPrinterDataReadOnly(const std::u16string& printerName, bool readOnly);
 // printer sends no event by itself; a test that wants the printer set up as
 // after installation sends PRINTER_EVENT_INITIALIZE.
 int SendPrinterEvent(const std::u16string& printerName, int event, DWORD flags = 0, LPARAM lParam = 0);
+
+// Asks the printer's interface library to convert a DEVMODE, the way the
+// spooler does between driver versions and for the driver's default
+// DEVMODE: loads the configuration file, calls its
+// DrvConvertDevMode(printer name, in, out, size, mode) and frees it. Returns
+// its result (TRUE/FALSE, the last error as the library left it), or -1 when
+// the printer, the library or the export is missing.
+int ConvertDevmode(const std::u16string& printerName, const DEVMODEW* in, DEVMODEW* out, LONG* size,
+                   DWORD mode);
 
 // The Windows path of the file the printer's port writes ("" when the port
 // names no file, e.g. "FILE:" whose file each job names).

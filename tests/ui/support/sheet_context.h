@@ -1,0 +1,28 @@
+// A property sheet's UI_CONTEXT on a printer of the simulated machine, built
+// the way sheet creation builds it: the driver's default DEVMODE, one use of
+// the resource library held for the pages, and CreateUiContext (which also
+// counts the engine's tables and builds the rule index).
+#pragma once
+
+#include <gtest/gtest.h>
+#include <w32/windows.h>
+
+#include "settings/drv_devmode.h"
+#include "settings/option_lists.h"
+
+struct UI_CONTEXT;
+
+namespace uitest {
+
+class SheetContextTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    HANDLE printer = nullptr;
+    OPTION_LIB lib = nullptr;
+    DRV_DEVMODE devmode{};
+    UI_CONTEXT* context = nullptr;
+};
+
+} // namespace uitest

@@ -1,0 +1,41 @@
+// A machine with the QR-586 printer installed and set up by its interface
+// library, and the ways an application or the spooler reaches that library.
+#pragma once
+
+#include <w32/testing.h>
+#include <w32/windows.h>
+
+#include <gtest/gtest.h>
+
+#include "settings/drv_devmode.h"
+
+#include <string>
+#include <vector>
+
+namespace uitest {
+
+inline constexpr char16_t kPrinter[] = u"QR-586";
+
+class UiLibraryTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The printer's stored DRV_DEVMODE ("QXING NT"); empty when missing.
+    std::vector<BYTE> StoredDevmode();
+    void StoreDevmode(const DRV_DEVMODE& dm);
+    void DeleteStoredDevmode();
+    // A printer-data value as text ("" when missing).
+    std::u16string PrinterDataText(const char16_t* name);
+
+    // An export of the printer's interface library, loaded from the driver
+    // directory as a program would load it.
+    template <typename F> F Export(const char* name) {
+        return reinterpret_cast<F>(GetProcAddress(library_, name));
+    }
+
+    HANDLE printer_ = nullptr;
+    HMODULE library_ = nullptr;
+};
+
+} // namespace uitest

@@ -1,0 +1,184 @@
+// The feature registry at run time: the table counts, the binding of the
+// storage column to a context, reads and writes through it, names, and the
+// routing of a control change to its owner's mark routine.
+#include "ui/constraints/feature_registry.h"
+
+#include "settings/option_lists.h"
+#include "settings/res_library.h"
+#include "settings/ui_constraint_services.h"
+#include "settings/ui_context.h"
+#include "ui/constraints/paper_table.h"
+#include "ui/constraints/rule_index.h"
+
+WORD g_FeatureRegistryCount;
+WORD g_ValueNameCount;
+WORD g_RadioValueCount;
+
+namespace {
+
+constexpr WORD kDocumentPaperFeature = 111;
+constexpr WORD kOutputPaperFeature = 114;
+
+template <class Row> WORD CountUntilZero(const Row* rows, SHORT Row::*first) {
+    WORD n = 0;
+    while (rows[n].*first != 0)
+        ++n;
+    return n;
+}
+
+const FEATURE_BINDING* FindBinding(WORD owner, WORD feature) {
+    for (const FEATURE_BINDING* b = g_FeatureBindings; b->feature != 0; ++b)
+        if (b->owner == owner && b->feature == feature) return b;
+    return nullptr;
+}
+
+void* StorageIn(UI_CONTEXT* context, const FEATURE_BINDING& binding) {
+    BYTE* slot = reinterpret_cast<BYTE*>(context) + binding.offset;
+    switch (binding.form) {
+    case kSlotOptionList:
+    case kSlotValueList:
+        return *reinterpret_cast<void**>(slot);
+    default:
+        return slot;
+    }
+}
+
+// Every value form begins with its current value; the lists keep their
+// default at offset 6, the check and range records at offset 4.
+SHORT* CurrentOf(void* storage) {
+    return static_cast<SHORT*>(storage);
+}
+
+SHORT DefaultOf(const FEATURE_ENTRY& row) {
+    switch (row.kind) {
+    case kFeatureList:
+        return static_cast<const OPTION_LIST*>(row.storage)->defaultValue;
+    case kFeatureRadio:
+        return static_cast<const VALUE_LIST*>(row.storage)->defaultValue;
+    default:
+        return static_cast<const CHECK_VALUE*>(row.storage)->defaultValue;
+    }
+}
+
+} // namespace
+
+static_assert(offsetof(CHECK_VALUE, defaultValue) == offsetof(RANGE_VALUE, defaultValue));
+
+void InitConstraintTables() {
+    CountRuleTables();
+    WORD n = 0;
+    while (g_FeatureRegistry[n].feature != 0)
+        ++n;
+    g_FeatureRegistryCount = n;
+    g_ValueNameCount = CountUntilZero(g_ValueNames, &VALUE_NAME_ENTRY::feature);
+    g_RadioValueCount = CountUntilZero(g_RadioValues, &RADIO_VALUE_ENTRY::control);
+}
+
+void BindFeatureRegistry(UI_CONTEXT* context) {
+    for (FEATURE_ENTRY* row = g_FeatureRegistry; row->feature != 0; ++row) {
+        row->storage = nullptr;
+        if (context == nullptr || row->kind == kFeatureRestore) continue;
+        const FEATURE_BINDING* binding = FindBinding(row->owner, row->feature);
+        if (binding != nullptr) row->storage = StorageIn(context, *binding);
+    }
+}
+
+FEATURE_ENTRY* FindFeatureEntry(WORD feature) {
+    if (feature == 0) return nullptr;
+    for (FEATURE_ENTRY* row = g_FeatureRegistry; row->feature != 0; ++row)
+        if (row->feature == feature) return row;
+    return nullptr;
+}
+
+WORD GetFeatureValue(WORD feature) {
+    const FEATURE_ENTRY* row = FindFeatureEntry(feature);
+    if (row == nullptr || row->storage == nullptr) return 0xFFFF;
+    return static_cast<WORD>(*CurrentOf(row->storage));
+}
+
+void SetFeatureValue(WORD feature, SHORT value) {
+    if (feature == 0) return;
+    for (FEATURE_ENTRY* row = g_FeatureRegistry; row->feature != 0; ++row)
+        if (row->feature == feature && row->kind != kFeatureRestore && row->storage != nullptr)
+            *CurrentOf(row->storage) = value;
+}
+
+SHORT GetFeatureDefaultValue(WORD feature) {
+    const FEATURE_ENTRY* row = FindFeatureEntry(feature);
+    if (row == nullptr || row->storage == nullptr) return -1;
+    return DefaultOf(*row);
+}
+
+LPCWSTR GetFeatureName(WORD feature) {
+    const FEATURE_ENTRY* row = FindFeatureEntry(feature);
+    return row == nullptr ? nullptr : GetResString(row->nameId);
+}
+
+LPCWSTR GetValueName(WORD feature, SHORT value) {
+    if (feature == kDocumentPaperFeature || feature == kOutputPaperFeature)
+        return GetPaperName(static_cast<WORD>(value));
+    for (const VALUE_NAME_ENTRY* row = g_ValueNames; row->feature != 0; ++row)
+        if (static_cast<WORD>(row->feature) == feature && row->value == value)
+            return GetResString(row->stringId);
+    return nullptr;
+}
+
+SHORT GetFeatureKind(WORD feature) {
+    const FEATURE_ENTRY* row = FindFeatureEntry(feature);
+    return row == nullptr ? -1 : static_cast<SHORT>(row->kind);
+}
+
+WORD GetFeatureDialog(WORD feature) {
+    const FEATURE_ENTRY* row = FindFeatureEntry(feature);
+    return row == nullptr ? 0xFFFF : row->owner;
+}
+
+void* GetFeatureStorage(WORD feature) {
+    const FEATURE_ENTRY* row = FindFeatureEntry(feature);
+    return row == nullptr ? nullptr : row->storage;
+}
+
+LONG GetFeatureGroupBits(WORD feature) {
+    const FEATURE_ENTRY* row = FindFeatureEntry(feature);
+    return row == nullptr ? -1 : static_cast<LONG>(row->groupBits);
+}
+
+LONG GetFeatureRequestFlags(WORD feature) {
+    const FEATURE_ENTRY* row = FindFeatureEntry(feature);
+    return row == nullptr ? -1 : static_cast<LONG>(row->requestFlags);
+}
+
+DWORD GetFeatureFlag(WORD feature) {
+    const FEATURE_ENTRY* row = FindFeatureEntry(feature);
+    return row == nullptr ? 0 : row->flag;
+}
+
+SHORT GetRadioButtonValue(SHORT control) {
+    if (control == 0) return -1;
+    for (const RADIO_VALUE_ENTRY* row = g_RadioValues; row->control != 0; ++row)
+        if (row->control == control) return row->value;
+    return -1;
+}
+
+LONG MarkControlChanged(HWND window, WORD feature, SHORT value) {
+    switch (GetFeatureDialog(feature)) {
+    case kOwnerSetup:
+        return SetupPageMarkChanged(window, feature, value);
+    case kOwnerCover:
+        return CoverPageMarkChanged(window, feature, value);
+    case kOwnerForm:
+        return FormPageMarkChanged(window, feature, value);
+    case kOwnerWatermark:
+        return WatermarkPageMarkChanged(window, feature, value);
+    case kOwnerImage:
+        return ImagePageMarkChanged(window, feature, value);
+    case kOwnerDeviceOptions:
+        return DeviceOptionsMarkChanged(window, feature, value);
+    case kOwnerGutterDialog:
+        return MarkGutterChanged(window, feature, value);
+    case kOwnerBookletDialog:
+        return MarkBookletChanged(window, feature, value);
+    default:
+        return 0; // the Font and FAX pages, unregistered features
+    }
+}
