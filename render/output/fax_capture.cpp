@@ -12,15 +12,22 @@ constexpr DWORD kFileNameChars = sizeof(FAX_FILE_NAME::name) / sizeof(WCHAR);
 static_assert(FAX_PATH_CHARS == kTempDirChars + kFileNameChars + 1);
 
 // Characters of a wide field up to its terminator, at most units.
+// Unit i of a text field of the packed job state, which need not be aligned.
+WCHAR UnitAt(const WCHAR* field, DWORD i) {
+    WCHAR unit;
+    memcpy(&unit, reinterpret_cast<const BYTE*>(field) + i * sizeof unit, sizeof unit);
+    return unit;
+}
+
 DWORD FieldLength(const WCHAR* field, DWORD units) {
     DWORD n = 0;
-    while (n < units && field[n] != 0)
+    while (n < units && UnitAt(field, n) != 0)
         ++n;
     return n;
 }
 
 bool IsFieldSet(const WCHAR* field) {
-    return field[0] != 0;
+    return UnitAt(field, 0) != 0;
 }
 
 // The selected file's name, or null when the target selects none or the
@@ -162,7 +169,8 @@ int ReplayFaxFiles(PDEV* pdev) {
     job->faxFileByteCount = 0;
     job->faxCaptureTarget = FAX_TARGET_NONE;
     // Only 100 batch files can be named: a larger count never reads past the table.
-    const LONG batches = job->batchCount < FAX_MAX_BATCHES ? job->batchCount : FAX_MAX_BATCHES;
+    LONG batches = job->batchCount;
+    if (batches > FAX_MAX_BATCHES) batches = FAX_MAX_BATCHES;
     // The common file completes a batch's job: without the batch file (its
     // header with the destinations) it would reach the printer as a job of its
     // own and be printed instead of sent, so it goes only after its batch file.

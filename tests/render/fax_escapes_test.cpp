@@ -350,17 +350,17 @@ TEST_F(FaxJob, PageSetupAndSubJobReset) {
     job.ownOffset = 0;
     pdev->watermarkMode = 1;
     ASSERT_EQ(EscNone(dc, ESC_RESET_JOB_STATE), 1);
-    EXPECT_EQ(job.ownOffset, LONG(PDEV_ENV_OFFSET + ENV_EXTRA_BYTES));
-    EXPECT_EQ(job.headerWritten, 0);
-    EXPECT_EQ(job.pageSetupWritten, 0);
-    EXPECT_EQ(job.firstPageStarted, 0);
-    EXPECT_EQ(job.jobWrapperOff, 0);
-    EXPECT_EQ(job.watermarkDrawing, 0);
-    EXPECT_EQ(job.watermarkKind, 1);
+    EXPECT_EQ(+job.ownOffset, LONG(PDEV_ENV_OFFSET + ENV_EXTRA_BYTES));
+    EXPECT_EQ(+job.headerWritten, 0);
+    EXPECT_EQ(+job.pageSetupWritten, 0);
+    EXPECT_EQ(+job.firstPageStarted, 0);
+    EXPECT_EQ(+job.jobWrapperOff, 0);
+    EXPECT_EQ(+job.watermarkDrawing, 0);
+    EXPECT_EQ(+job.watermarkKind, 1);
     EXPECT_EQ(pdev->watermarkMode, 0);
-    EXPECT_EQ(job.fontListSent, 0);
-    EXPECT_EQ(job.commandState.currentBrush, -2);
-    EXPECT_EQ(job.commandState.clipRects[31].right, 0);
+    EXPECT_EQ(+job.fontListSent, 0);
+    EXPECT_EQ(+job.commandState.currentBrush, -2);
+    EXPECT_EQ(+job.commandState.clipRects[31].right, 0);
     EXPECT_EQ(memcmp(&job.pageSetup, &setup, sizeof setup), 0) << "the page set-up is the sender's";
     EndDoc(dc);
 }
@@ -390,7 +390,7 @@ TEST_F(FaxJob, FaxWithoutCoverSheetListsEveryDestinationInItsHeader) {
         if (trailer) {
             ASSERT_EQ(EscNone(dc, ESC_ENABLE_TRAILER), 1);
         }
-        EXPECT_EQ(Pdev()->jobState.faxCaptureBuffer, nullptr) << "no capture without a cover sheet";
+        EXPECT_EQ(+Pdev()->jobState.faxCaptureBuffer, nullptr) << "no capture without a cover sheet";
         ASSERT_EQ(EndDoc(dc), 1);
         EXPECT_EQ(Pdev()->devmode.PublicMirror.dmCopies, copies)
             << "copies 1 only while the options are written";

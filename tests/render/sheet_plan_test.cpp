@@ -291,7 +291,7 @@ TEST_F(SheetPlan, InsertedTabSheetsComeOutWithTheirTrayAndContent) {
     EXPECT_EQ(Find(pages[1], "org"), "(no org)");
     EXPECT_EQ(Find(pages[2], "ppd"), "ppd L");
     EXPECT_NE(Find(pages[2], "pps"), Find(pages[0], "pps"));
-    EXPECT_EQ(job().printedPage, 9); // every eject counted
+    EXPECT_EQ(+job().printedPage, 9); // every eject counted
     // The chapter page lands on a front side: the PJL option that counts
     // inserted sides before it sees the blank back and the tab sheet.
     EXPECT_EQ(CountInsertedSidesBefore(pdev, 4), 3);
@@ -350,13 +350,13 @@ TEST_F(SheetPlan, CaptureBufferHoldsExactlyItsSize) {
     std::string bytes(CAPTURE_BUFFER_BYTES, 'x');
     EXPECT_EQ(CaptureWrite(pdev, bytes.data(), CAPTURE_BUFFER_BYTES), 1);
     EXPECT_EQ(CaptureWrite(pdev, "y", 1), 0);
-    EXPECT_EQ(job().capturedContent.used, CAPTURE_BUFFER_BYTES);
+    EXPECT_EQ(+job().capturedContent.used, CAPTURE_BUFFER_BYTES);
     // One byte more than the buffer in a single write is refused whole.
     ASSERT_EQ(Send(ESC_SET_CAPTURE_KEY, LONG{1}), 1u);
     ASSERT_EQ(Esc(ESC_COMMIT_CAPTURE_FRONT), 1u);
     bytes.push_back('x');
     EXPECT_EQ(CaptureWrite(pdev, bytes.data(), CAPTURE_BUFFER_BYTES + 1), 0);
-    EXPECT_EQ(job().capturedContent.used, 0u);
+    EXPECT_EQ(+job().capturedContent.used, 0u);
 }
 
 std::vector<WORD>& Pieces() {
@@ -398,7 +398,7 @@ TEST_F(SheetPlan, CaptureEntriesStayWithinTheirTable) {
         ASSERT_EQ(Send(ESC_SET_CAPTURE_KEY, key), 1u) << key;
         EXPECT_EQ(Esc(ESC_NEXT_CAPTURE_ENTRY), key < 128 ? 1u : 0u) << key;
     }
-    EXPECT_EQ(job().capturedContent.currentEntry, 127);
+    EXPECT_EQ(+job().capturedContent.currentEntry, 127);
     EXPECT_EQ(FindCaptureEntry(pdev, 128), 127);
     // Freed by escape: no table, keys refused.
     EXPECT_EQ(Esc(ESC_FREE_CAPTURE), 1u);

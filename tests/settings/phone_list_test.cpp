@@ -131,7 +131,7 @@ TEST_F(PhoneListTest, ThreeRecipientsMakeANewFileRecordedInAFreshRing) {
     SetRecipient(0, u"Alice", u"0311112222", 1, 0, 1);
     SetRecipient(1, u"山田 太郎", u"0453334444", 0, 1, 0);
     SetRecipient(2, u"Carol", u"+81-6-5555", 1, 1, 1);
-    ASSERT_EQ(dm.PhoneListId, 0u);
+    ASSERT_EQ(+dm.PhoneListId, 0u);
     ASSERT_EQ(SaveRecipientTempFile(context, &dm), 1);
 
     DWORD id = dm.PhoneListId;
@@ -170,7 +170,7 @@ TEST_F(PhoneListTest, ThreeRecipientsMakeANewFileRecordedInAFreshRing) {
     // Saving again under the same id rewrites the file; the ring stays.
     SetRecipient(0, u"Alicia", u"0311112222", 0, 0, 0);
     ASSERT_EQ(SaveRecipientTempFile(context, &dm), 1);
-    EXPECT_EQ(dm.PhoneListId, id);
+    EXPECT_EQ(+dm.PhoneListId, id);
     bytes = ReadAll(FileOf(id));
     ASSERT_EQ(bytes.size(), 18004u);
     EXPECT_STREQ(reinterpret_cast<const char*>(bytes.data() + 4), "Alicia");
@@ -180,7 +180,7 @@ TEST_F(PhoneListTest, ThreeRecipientsMakeANewFileRecordedInAFreshRing) {
 
     // The next context on that DEVMODE has the recipients back.
     Recreate();
-    EXPECT_EQ(dm.PhoneListId, id);
+    EXPECT_EQ(+dm.PhoneListId, id);
     ASSERT_EQ(context->nRecipients, 3);
     EXPECT_EQ(context->nRecipientsLoaded, 3);
     EXPECT_EQ(Text(context->szRecipientName[0], 45), u"Alicia");
@@ -216,7 +216,7 @@ TEST_F(PhoneListTest, AnIdSavedAgainAfterTenOthersKeepsItsFile) {
     SetRing(u"1", id);
     context->nRecipients = 1;
     ASSERT_EQ(SaveRecipientTempFile(context, &dm), 1);
-    EXPECT_EQ(dm.PhoneListId, id);
+    EXPECT_EQ(+dm.PhoneListId, id);
     EXPECT_EQ(Ring(u"idx"), 1);
     EXPECT_TRUE(Exists(id));
     Recreate();
@@ -230,7 +230,7 @@ TEST_F(PhoneListTest, NoRecipientsDeleteTheFileAndLeaveTheRing) {
     dm.PhoneListId = 12;
     context->nRecipients = 0;
     EXPECT_EQ(SaveRecipientTempFile(context, &dm), 1);
-    EXPECT_EQ(dm.PhoneListId, 0u);
+    EXPECT_EQ(+dm.PhoneListId, 0u);
     EXPECT_FALSE(Exists(12));
     EXPECT_EQ(Ring(u"idx"), -1);
 }
@@ -239,8 +239,8 @@ TEST_F(PhoneListTest, AMissingFileClearsTheDevmodesIdAndCount) {
     dm.PhoneListId = 0x4321;
     dm.wRecipientCount = 5;
     Recreate();
-    EXPECT_EQ(dm.PhoneListId, 0u);
-    EXPECT_EQ(dm.wRecipientCount, 0);
+    EXPECT_EQ(+dm.PhoneListId, 0u);
+    EXPECT_EQ(+dm.wRecipientCount, 0);
     EXPECT_EQ(context->nRecipients, 0);
 
     // An id whose low 16 bits are 0 names no file either (the temporary
@@ -248,8 +248,8 @@ TEST_F(PhoneListTest, AMissingFileClearsTheDevmodesIdAndCount) {
     dm.PhoneListId = 0x50000;
     dm.wRecipientCount = 2;
     Recreate();
-    EXPECT_EQ(dm.PhoneListId, 0u);
-    EXPECT_EQ(dm.wRecipientCount, 0);
+    EXPECT_EQ(+dm.PhoneListId, 0u);
+    EXPECT_EQ(+dm.wRecipientCount, 0);
 }
 
 TEST_F(PhoneListTest, CountsAreBoundedByTheRowsTheFileHolds) {
@@ -279,7 +279,7 @@ TEST_F(PhoneListTest, CountsAreBoundedByTheRowsTheFileHolds) {
         WriteAll(FileOf(0x99), bytes.data(), c.fileBytes);
         dm.PhoneListId = 0x99;
         Recreate();
-        EXPECT_EQ(dm.PhoneListId, 0x99u);
+        EXPECT_EQ(+dm.PhoneListId, 0x99u);
         ASSERT_EQ(context->nRecipients, c.expected);
         EXPECT_EQ(context->nRecipientsLoaded, c.expected);
         if (c.expected > 0) {
@@ -319,7 +319,7 @@ TEST_F(PhoneListTest, FailuresToWriteAreReported) {
     w32test::FailNth(w32test::Fault::Alloc, 1);
     EXPECT_EQ(SaveRecipientTempFile(context, &dm), 0);
     w32test::FailNth(w32test::Fault::Alloc, 0);
-    EXPECT_EQ(dm.PhoneListId, 0u);
+    EXPECT_EQ(+dm.PhoneListId, 0u);
     EXPECT_EQ(w32test::LiveMemoryBlocks(), blocks);
     WIN32_FIND_DATAW found;
     WCHAR temp[MAX_PATH];
@@ -333,15 +333,15 @@ TEST_F(PhoneListTest, FailuresToWriteAreReported) {
     w32test::FailNth(w32test::Fault::FileWrite, 1);
     EXPECT_EQ(SaveRecipientTempFile(context, &dm), 0);
     w32test::FailNth(w32test::Fault::FileWrite, 0);
-    EXPECT_NE(dm.PhoneListId, 0u);
-    EXPECT_EQ(Ring(u"1"), dm.PhoneListId);
+    EXPECT_NE(+dm.PhoneListId, 0u);
+    EXPECT_EQ(Ring(u"1"), +dm.PhoneListId);
 
     // A temporary directory that takes no new file: id 0, result 0.
     std::string host = w32test::HostPath(temp);
     ASSERT_EQ(chmod(host.c_str(), 0555), 0);
     dm.PhoneListId = 0;
     EXPECT_EQ(SaveRecipientTempFile(context, &dm), 0);
-    EXPECT_EQ(dm.PhoneListId, 0u);
+    EXPECT_EQ(+dm.PhoneListId, 0u);
     chmod(host.c_str(), 0755);
 }
 

@@ -153,12 +153,12 @@ TEST_F(DeviceCaps, AnswersFollowTheStoredDevmodeAndTheCallersDevmode) {
     ASSERT_EQ(bytes.size(), size_t(DRV_DEVMODE_SIZE));
     DRV_DEVMODE stored;
     std::memcpy(&stored, bytes.data(), sizeof stored);
-    EXPECT_EQ(Caps(DC_COPIES), stored.MaxCopies);
+    EXPECT_EQ(Caps(DC_COPIES), +stored.MaxCopies);
     EXPECT_EQ(Caps(DC_FIELDS), int(stored.dmPublic.dmFields));
-    EXPECT_EQ(Caps(DC_DUPLEX), stored.dmPublic.dmDuplex);
+    EXPECT_EQ(Caps(DC_DUPLEX), +stored.dmPublic.dmDuplex);
 
     // The stapling answer reads the stored output unit (1 by default: none).
-    EXPECT_EQ(stored.lpOutputUnit, 1);
+    EXPECT_EQ(+stored.lpOutputUnit, 1);
     stored.lpOutputUnit = 2;
     StoreDevmode(stored);
     EXPECT_EQ(Caps(DC_STAPLE), 1);

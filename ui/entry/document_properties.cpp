@@ -23,13 +23,19 @@ void MergeCallerDevmode(OPTION_LIB lib, const DEVMODEW* input, DRV_DEVMODE* targ
         MergePublicFields(lib, input, target);
 }
 
-// Steps 3 to 9 of the build: work[0] becomes the effective DEVMODE, work[1]
-// holds the printer's stored copy. 0 when the defaults or PRINTER_INFO_2
+// The working space of a build: the effective DEVMODE, then the printer's
+// stored copy on the next 4-byte boundary (its public part is read through
+// aligned DEVMODEW fields).
+constexpr DWORD kStoredCopyOffset = (DRV_DEVMODE_SIZE + 3) & ~3u;
+constexpr DWORD kWorkSize = kStoredCopyOffset + DRV_DEVMODE_SIZE;
+
+// Steps 3 to 9 of the build: work[0] becomes the effective DEVMODE, the
+// second copy holds the printer's stored one. 0 when the defaults or PRINTER_INFO_2
 // cannot be had.
 BOOL BuildEffectiveDevmode(OPTION_LIB lib, HANDLE printer, LPWSTR printerName, const DEVMODEW* input,
                            DRV_DEVMODE* work) {
     DRV_DEVMODE* result = &work[0];
-    DRV_DEVMODE* stored = &work[1];
+    auto* stored = reinterpret_cast<DRV_DEVMODE*>(reinterpret_cast<BYTE*>(work) + kStoredCopyOffset);
     if (!InitDefaultDevmode(lib, result, printerName, printer)) return 0;
     LPBYTE info = GetPrinterInfo(printer, 2);
     if (!info) return 0;
@@ -73,7 +79,7 @@ LPBYTE GetPrinterDriverInfo(HANDLE printer, DWORD level) {
 }
 
 BOOL BuildDocumentDevmode(DEVMODE_REQUEST* request) {
-    auto* work = static_cast<DRV_DEVMODE*>(AllocLockedBlock(2 * DRV_DEVMODE_SIZE));
+    auto* work = static_cast<DRV_DEVMODE*>(AllocLockedBlock(kWorkSize));
     if (!work) return 0;
     request->optionLib = OpenOptionLibrary();
     if (!request->optionLib || !BuildEffectiveDevmode(request->optionLib, request->hPrinter,
@@ -93,7 +99,7 @@ DRV_DEVMODE* BuildMergedDevmode(HANDLE printer, LPWSTR printerName, const DEVMOD
     if (!printer || !printerName) return nullptr;
     SetUserModeDriverValue(printer);
     // The result is the first half of the working space.
-    auto* work = static_cast<DRV_DEVMODE*>(AllocLockedBlock(2 * DRV_DEVMODE_SIZE));
+    auto* work = static_cast<DRV_DEVMODE*>(AllocLockedBlock(kWorkSize));
     if (!work) return nullptr;
     OPTION_LIB lib = OpenOptionLibrary();
     BOOL built = lib && BuildEffectiveDevmode(lib, printer, printerName, input, work);

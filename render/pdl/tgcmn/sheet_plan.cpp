@@ -33,10 +33,28 @@ struct Plan {
     SHEET_PLAN_ENTRY* rows;
     SCRATCH* scratch = nullptr; // only while it is built
 
-    SHORT& pageCount() { return job->sheetPlan.counts[0]; }
-    SHORT& rowCount() { return job->sheetPlan.counts[1]; }
-    SHORT& sideCount() { return job->sheetPlan.counts[2]; }
-    SHORT& rowShift() { return job->sheetPlan.counts[3]; }
+    // The counts live in the packed job state, which need not be aligned:
+    // they are read and written through a byte copy.
+    struct Count {
+        BYTE* at;
+        operator SHORT() const {
+            SHORT value;
+            std::memcpy(&value, at, sizeof value);
+            return value;
+        }
+        Count& operator=(SHORT value) {
+            std::memcpy(at, &value, sizeof value);
+            return *this;
+        }
+        Count& operator++() { return *this = static_cast<SHORT>(*this + 1); }
+    };
+    Count count(int i) {
+        return {reinterpret_cast<BYTE*>(job) + offsetof(JOB_STATE, sheetPlan.counts) + i * sizeof(SHORT)};
+    }
+    Count pageCount() { return count(0); }
+    Count rowCount() { return count(1); }
+    Count sideCount() { return count(2); }
+    Count rowShift() { return count(3); }
     SHEET_PLAN_ENTRY& row(int i) { return rows[i]; }
     int last() { return rowCount(); }
 
@@ -253,7 +271,9 @@ int RecordPages(const INTERSHEET_ENTRY* entry, SHORT* pages) {
 // The attributes a record gives its sheets.
 SHEET_PLAN_ENTRY RecordAttributes(PDEV* pdev, const INTERSHEET_ENTRY* entry, int index) {
     SHEET_PLAN_ENTRY a = {};
-    a.tray = entry->tray == INTERSHEET_JOB_TRAY ? pdev->devmode.MediaSource : entry->tray;
+    // Values, not references: both records are packed.
+    const SHORT tray = entry->tray;
+    a.tray = tray == INTERSHEET_JOB_TRAY ? SHORT{pdev->devmode.MediaSource} : tray;
     a.binding =
         static_cast<BYTE>(entry->binding == INTERSHEET_JOB_BINDING ? GetDuplexBinding(pdev) : entry->binding);
     a.recordNumber = static_cast<SHORT>(entry->hasTabText == 1 ? index + 1 : 0);

@@ -219,13 +219,14 @@ void UpdateRectListClip(PDEV* pdev, JOB_STATE* job, CLIPOBJ* clip, const RECTL* 
 
 // "cpc" for clip 0 or 1 unless the table already holds the rectangle.
 void DefineClipRect(PDEV* pdev, JOB_STATE* job, LONG number, const RECTL& r) {
-    RECTL& known = Cache(job).clipRects[number];
+    // The cache lives in the packed job state: compare and store copies.
+    const RECTL known = Cache(job).clipRects[number];
     if (SameRect(known, r)) return;
     if (number == CLIP_PAGE)
         StreamPrintf(pdev, "cpc %d 0 0 %d %d;\n", number, r.right, r.bottom);
     else
         StreamPrintf(pdev, "cpc %d %d %d %d %d;\n", number, r.left, r.top, r.right, r.bottom);
-    known = r;
+    Cache(job).clipRects[number] = r;
 }
 
 bool AllBytesAre(const BYTE* rows, LONG stride, LONG rowBytes, LONG rowCount, BYTE value) {
@@ -337,8 +338,8 @@ void ForgetClipCache(PDEV* pdev) {
     JOB_STATE* job = GetJobState(pdev);
     if (!job) return;
     job->pathClipCaches.clip = CLIP_CACHE{};
-    for (RECTL& r : Cache(job).clipRects)
-        r = RECTL{0, 0, 0, 0};
+    for (size_t i = 0; i < sizeof Cache(job).clipRects / sizeof(RECTL); ++i)
+        Cache(job).clipRects[i] = RECTL{0, 0, 0, 0};
 }
 
 void ClearClipCache(PDEV* pdev) {
