@@ -1,16 +1,35 @@
 #include "render/output/job_files.h"
 
+#include <cstring>
+
 #include "render/customnt/tvddigfx/pdev.h"
 #include "settings/driver_services.h"
 
 namespace {
 
+// A copy of path in an aligned buffer: the paths of the job state lie in a
+// packed record and need not be aligned. A path that does not fit is cut.
+struct LocalPath {
+    WCHAR text[MAX_PATH];
+    explicit LocalPath(LPCWSTR path) {
+        DWORD i = 0;
+        for (; i < MAX_PATH - 1; ++i) {
+            WCHAR unit;
+            memcpy(&unit, reinterpret_cast<const BYTE*>(path) + i * sizeof unit, sizeof unit);
+            if (unit == 0) break;
+            text[i] = unit;
+        }
+        text[i] = 0;
+    }
+};
+
 // Opens path for writing as disposition says, moves to its end and writes
 // the bytes; 1 when all of them were written.
 int WriteAtEnd(LPCWSTR path, DWORD disposition, const void* bytes, DWORD count) {
     if (!path || (!bytes && count != 0)) return 0;
-    HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    const LocalPath local(path);
+    HANDLE file = CreateFileW(local.text, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 0;
     int done = 0;
     if (SetFilePointer(file, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER) {
@@ -44,7 +63,9 @@ int LoadFileBuffer(LPCWSTR path, BYTE** buffer, DWORD* size) {
     *buffer = nullptr;
     *size = 0;
     if (!path) return 0;
-    HANDLE file = CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const LocalPath local(path);
+    HANDLE file =
+        CreateFileW(local.text, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 0;
     int done = 0;
     const DWORD length = GetFileSize(file, nullptr);

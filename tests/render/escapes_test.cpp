@@ -63,7 +63,7 @@ std::u16string FieldText(const WCHAR* field, size_t units) {
 class Escapes : public ::testing::Test {
   protected:
     void SetUp() override {
-        machine = std::make_unique<entrytest::PrinterMachine>();
+        machine = std::make_unique<entrytest::PrinterMachine>(false);
         devmode = std::make_unique<JobDevmode>(machine->printer);
     }
     void TearDown() override {

@@ -148,7 +148,7 @@ inline COVER_PAGE_STATE CoverStateOf(const PDEV& p) {
 class FaxJob : public ::testing::Test {
   protected:
     void SetUp() override {
-        machine = std::make_unique<entrytest::PrinterMachine>();
+        machine = std::make_unique<entrytest::PrinterMachine>(false);
         devmode = std::make_unique<entrytest::JobDevmode>(machine->printer);
     }
     void TearDown() override {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "render/pdl/tgcmn/job_language.h"
+#include "render/pdl/tgcmn/job_links.h"
 #include "render/pdl/tgcmn/page_setup.h"
 #include "render/pdl/tgcmn/paper_tray.h"
 #include "render/pdl/tgcmn/tvpdlnt/page_commands.h"
@@ -317,6 +318,7 @@ TEST_F(PagesTest, BlankTvpdlPageIsDroppedWhenPaperLessIsOn) {
 TEST_F(PagesTest, DroppedBufferedPageGivesBackItsSetUpAndPageNumber) {
     dm().lpPDLType = PDL_PCL;
     job().blankPageBuffering = 1;
+    AllocPageBuffer(pdev); // the page is held back in it
     job().pageSetupAtPageStart = {};
     job().printedPageAtPageStart = 1;
     job().firstPageStarted = 1;

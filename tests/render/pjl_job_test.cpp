@@ -66,7 +66,7 @@ std::vector<std::string> DefaultHeader(const std::string& title, const std::stri
 class PjlJob : public ::testing::Test {
   protected:
     void SetUp() override {
-        machine = std::make_unique<entrytest::PrinterMachine>();
+        machine = std::make_unique<entrytest::PrinterMachine>(false);
         devmode = std::make_unique<JobDevmode>(machine->printer);
     }
     void TearDown() override { machine.reset(); }
@@ -183,7 +183,7 @@ TEST_F(PjlJob, RasterAndVectorFraming) {
     std::vector<std::string> plainSheet;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
-        machine = std::make_unique<entrytest::PrinterMachine>();
+        machine = std::make_unique<entrytest::PrinterMachine>(false);
         devmode = std::make_unique<JobDevmode>(machine->printer);
         (*devmode)->lpGraphicsMode = c.mode;
         if (c.fourUp) {
@@ -200,6 +200,17 @@ TEST_F(PjlJob, RasterAndVectorFraming) {
             const jobreader::Page& page = job.pages[i];
             EXPECT_TRUE(page.ejected) << i;
             std::vector<std::string> commands = jobreader::CommandTexts(page);
+            // A raster sheet also carries its band images (brush and raster
+            // operation for the AND, the move and the image): the framing is
+            // what is left.
+            if (c.mode == 1)
+                std::erase_if(commands, [](const std::string& t) {
+                    static const char* const kBand[] = {"brs", "rop", "brm", "bri", "mta",
+                                                        "imt", "imm", "bmt", "bmm"};
+                    for (const char* b : kBand)
+                        if (t.rfind(b, 0) == 0) return true;
+                    return t.rfind("<", 0) == 0;
+                });
             ASSERT_FALSE(commands.empty()) << i;
             EXPECT_EQ(commands.back(), "prn") << i;
             if (i % c.setUpEvery != 0) {
@@ -231,7 +242,7 @@ TEST_F(PjlJob, MissingAndOverLongTitles) {
         {"300 characters", latin300.c_str(), std::string(128, 'x'), std::string(127, 'x')},
     };
     for (const Case& c : kCases) {
-        machine = std::make_unique<entrytest::PrinterMachine>();
+        machine = std::make_unique<entrytest::PrinterMachine>(false);
         devmode = std::make_unique<JobDevmode>(machine->printer);
         jobreader::JobFile file = Print(c.title);
         ASSERT_EQ(file.jobs.size(), 1u) << c.what;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,7 @@ void SetOverlayFile(DRV_DEVMODE* dm, const std::u16string& path) {
 class PrintFlow : public ::testing::Test {
   protected:
     void SetUp() override {
-        machine = std::make_unique<entrytest::PrinterMachine>();
+        machine = std::make_unique<entrytest::PrinterMachine>(false);
         devmode = std::make_unique<JobDevmode>(machine->printer);
     }
     void TearDown() override { machine.reset(); }
@@ -234,7 +235,14 @@ TEST_F(PrintFlow, SheetFramingReachesThePortAsTheModeSays) {
             EXPECT_TRUE(job.pages[i].ejected) << "page " << i + 1;
             ASSERT_FALSE(commands.empty());
             EXPECT_EQ(commands.back(), "prn") << "page " << i + 1;
-            EXPECT_EQ(commands.size() > 1, c.setUp[i]) << "page " << i + 1 << "\n" << listing;
+            // Raster pages carry their band images whether or not a set-up
+            // opened them: only the other commands tell.
+            static const std::set<std::string> kBand = {"cps", "brs", "rop", "brm", "bri",
+                                                        "mta", "imt", "imm", "bmt", "bmm"};
+            const size_t others = std::count_if(commands.begin(), commands.end(), [](const std::string& t) {
+                return !kBand.count(t.substr(0, 3)) && t.rfind("<", 0) != 0;
+            });
+            EXPECT_EQ(others > 1, c.setUp[i]) << "page " << i + 1 << "\n" << listing;
         }
     }
 }
@@ -441,7 +449,7 @@ TEST(ResetDc, TheEngineStartsTheDocumentAgainOnTheNewPdev) {
 class Drawing : public ::testing::Test {
   protected:
     void SetUp() override {
-        machine = std::make_unique<entrytest::PrinterMachine>();
+        machine = std::make_unique<entrytest::PrinterMachine>(false);
         driver = std::make_unique<Driver>();
         devmode = std::make_unique<JobDevmode>(machine->printer);
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "render/customnt/tvddigfx/pdev.h"
+#include "render/pdl/tgcmn/blank_pages.h"
 #include "render/pdl/tgcmn/command_state.h"
 #include "render/pdl/tgcmn/job_lifecycle.h"
 #include "render/pdl/tgcmn/job_links.h"
@@ -114,11 +115,7 @@ void TeardownJobState(PDEV* pdev) {
     FreeSheetPlan(pdev);
     job->pageBlank = 1;
 
-    if (job->blankPageBuffering) {
-        FlushPageBuffer(pdev); // the page is closed: the bytes go out
-        SendSpillFile(pdev);
-        job->spillByteCount = 0;
-    }
+    EndBufferedDocument(pdev); // what is still held goes out
     job->bufferedPageBlank = 0;
     job->bufferPageOpen = 0;
     FreePageBuffer(pdev);
@@ -245,16 +242,7 @@ void BeginJobPage(PDEV* pdev) {
 
     WriteLeadingSheets(pdev);
     if (job->pageSetupWritten == 0) {
-        if (job->blankPageBuffering) {
-            // A buffered page starts: what was written before it goes out now.
-            FlushPageBuffer(pdev);
-            SendSpillFile(pdev);
-            job->spillByteCount = 0;
-            job->bufferedPageBlank = 1;
-            job->bufferPageOpen = 1;
-            job->pageSetupAtPageStart = job->pageSetup;
-            job->printedPageAtPageStart = job->printedPage;
-        }
+        BeginBufferedPage(pdev); // what was written before the page goes out now
         PageSetupSequence(pdev);
         job->pageSetupWritten = 1;
         if (job->firstPageStarted == 0) job->firstPageStarted = 1;

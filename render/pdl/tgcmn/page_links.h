@@ -1,8 +1,8 @@
 // The routines of neighbouring writers that the page commands, the page
 // set-up and the binding shift call: the clip and raster-operation writer,
 // the brush and pen writer, the drawing-scale save record, the path cache,
-// the sheet plan with its captured content, and the blank-page buffer. Each
-// is defined by the writer that owns it.
+// and the sheet plan with its captured content. Each is defined by the
+// writer that owns it.
 #pragma once
 
 #include <w32/windows.h>
@@ -40,8 +40,3 @@ int GetPlanSideOfPage(PDEV* pdev, int* side, int* binding);
 int GetPlanDuplexOfPage(PDEV* pdev, LONG page, int* sides, int* binding);
 int HasCapturedContent(PDEV* pdev, SHORT key);
 int ReplayCapturedContent(PDEV* pdev, int which, SHORT key);
-
-// Blank-page buffer.
-void FlushPageBuffer(PDEV* pdev);
-int SendSpillFile(PDEV* pdev);
-int GetBufferedPageBlank(PDEV* pdev);

@@ -2,6 +2,7 @@
 
 #include "render/customnt/tvddigfx/pdev.h"
 #include "render/pdl/tgcmn/binding_shift.h"
+#include "render/pdl/tgcmn/blank_pages.h"
 #include "render/pdl/tgcmn/command_state.h"
 #include "render/pdl/tgcmn/page_links.h"
 #include "render/pdl/tgcmn/paper_tray.h"
@@ -32,26 +33,6 @@ bool IsCoverFromManualTray(const DRV_DEVMODE& dm) {
     const bool front = (dm.lpFrontCover == 2 || dm.lpFrontCover == 3) && dm.lpFrontCoverTray == kManualTray;
     const bool back = (dm.lpBackCover == 2 || dm.lpBackCover == 3) && dm.lpBackCoverTray == kManualTray;
     return dm.lpCoverMediaType == kInterleaveMediaType && (front || back);
-}
-
-// Page end of a buffered page (languages other than TVPDL with blank-page
-// suppression): the page's bytes go to the spill file; a page that stayed
-// blank is dropped and the set-up record and printed-page number taken at
-// its start come back (its set-up never reached the printer), otherwise the
-// spill file is sent.
-void CloseBufferedPage(PDEV* pdev) {
-    JOB_STATE* job = GetJobState(pdev);
-    FlushPageBuffer(pdev);
-    if (GetBufferedPageBlank(pdev) == 1) {
-        job->pageSetup = job->pageSetupAtPageStart;
-        job->printedPage = job->printedPageAtPageStart;
-        job->firstPageStarted = 0;
-    } else {
-        SendSpillFile(pdev);
-    }
-    job->spillByteCount = 0;
-    job->bufferedPageBlank = 0;
-    job->bufferPageOpen = 0;
 }
 
 // Set-up, content and eject of each item.
@@ -283,7 +264,7 @@ void FinishPage(PDEV* pdev) {
     }
     ++job->sheetPlanPosition;
     job->pageSetupWritten = 0;
-    if (job->blankPageBuffering) CloseBufferedPage(pdev);
+    EndBufferedPage(pdev); // a held page is dropped or sent
     job->pageBlank = 1;
 }
 

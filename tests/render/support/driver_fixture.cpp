@@ -67,9 +67,21 @@ EnabledPdev::~EnabledPdev() {
     if (hdev) w32::engine::DeleteDevice(hdev);
 }
 
-PrinterMachine::PrinterMachine() {
+PrinterMachine::PrinterMachine(bool configurationLibrary) {
     w32test::StartMachine();
     EXPECT_TRUE(w32test::InstallQr586Printer(kPrinter));
+    if (configurationLibrary) {
+        EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &printer, nullptr));
+        return;
+    }
+    // The rendering library alone: the driver is installed again without its
+    // configuration library, whose document events would push names, sizes
+    // and the closing sequence of their own.
+    const std::u16string dir = w32test::DriverDirectory();
+    std::u16string name = w32test::kQr586DriverName, env = u"Windows NT x86",
+                   driver = dir + w32test::kQr586DriverFile, data = dir + w32test::kQr586DataFile, config;
+    DRIVER_INFO_2W info{3, name.data(), env.data(), driver.data(), data.data(), config.data()};
+    EXPECT_TRUE(AddPrinterDriverW(nullptr, 2, reinterpret_cast<LPBYTE>(&info)));
     EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &printer, nullptr));
 }
 

@@ -65,9 +65,11 @@ struct EnabledPdev {
     SURFOBJ* surface = nullptr;
 };
 
-// The machine with the QR-586 printer installed, opened.
+// The machine with the QR-586 printer installed, opened. Without its
+// configuration library, a printer DC hears no document events: for tests
+// that play the user-interface library's part by escape themselves.
 struct PrinterMachine {
-    PrinterMachine();
+    explicit PrinterMachine(bool configurationLibrary = true);
     ~PrinterMachine();
     HANDLE printer = nullptr;
 };

@@ -1,0 +1,243 @@
+// Bit-block transfers: an application's PatBlt and StretchDIBits on a
+// printer DC in vector mode, read back as the printer reads the job; the
+// raster-operation tables, the gray conversion, mirroring and the
+// drawing-scale save record.
+#include <w32/testing.h>
+#include <w32/windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "render/pdl/tgcmn/page_links.h"
+#include "render/pdl/tgcmn/tvpdlnt/tgientnt.h"
+#include "settings/driver_services.h"
+#include "tests/render/support/driver_fixture.h"
+#include "tests/render/support/pdev_fixture.h"
+#include "tools/jobreader/jobreader.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Every command of every page, in order; binary blocks as "<n bytes>".
+struct PrintedPage {
+    Lines commands;
+    std::vector<std::string> blocks;
+};
+
+// A DIB of 1, 8 or 24 bits per pixel, rows given top row first.
+struct Dib {
+    BITMAPINFOHEADER header{};
+    RGBQUAD colors[256]{};
+    std::vector<BYTE> bits;
+    const BITMAPINFO* Info() const { return reinterpret_cast<const BITMAPINFO*>(this); }
+};
+
+Dib MakeDib(int bitCount, LONG width, const std::vector<std::vector<BYTE>>& rows,
+            const std::vector<RGBQUAD>& palette = {}) {
+    Dib d;
+    d.header.biSize = sizeof d.header;
+    d.header.biWidth = width;
+    d.header.biHeight = -LONG(rows.size()); // top-down
+    d.header.biPlanes = 1;
+    d.header.biBitCount = WORD(bitCount);
+    d.header.biClrUsed = DWORD(palette.size());
+    for (size_t i = 0; i < palette.size(); ++i)
+        d.colors[i] = palette[i];
+    const size_t stride = ((size_t(width) * bitCount + 31) / 32) * 4;
+    for (const auto& row : rows) {
+        std::vector<BYTE> padded = row;
+        padded.resize(stride, 0);
+        d.bits.insert(d.bits.end(), padded.begin(), padded.end());
+    }
+    return d;
+}
+
+class PrintedBlits : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        machine = std::make_unique<entrytest::PrinterMachine>();
+        devmode = std::make_unique<entrytest::JobDevmode>(machine->printer);
+        (*devmode)->lpGraphicsMode = 2;
+        (*devmode)->lpDitherType = 1; // no screening
+    }
+    void TearDown() override { machine.reset(); }
+
+    template <typename Draw> std::vector<PrintedPage> Print(Draw draw) {
+        HDC dc = CreateDCW(nullptr, entrytest::kPrinter, nullptr, devmode->Public());
+        EXPECT_NE(dc, nullptr);
+        if (!dc) return {};
+        DOCINFOW info{sizeof info, u"Blits", nullptr, nullptr, 0};
+        EXPECT_GT(StartDocW(dc, &info), 0);
+        EXPECT_EQ(StartPage(dc), 1);
+        draw(dc);
+        EXPECT_EQ(EndPage(dc), 1);
+        EXPECT_EQ(EndDoc(dc), 1);
+        DeleteDC(dc);
+        const jobreader::JobFile file = jobreader::ReadJob(w32test::PortBytes(entrytest::kPrinter));
+        EXPECT_TRUE(file.problems.empty()) << jobreader::Listing(file);
+        std::vector<PrintedPage> out;
+        for (const jobreader::Job& job : file.jobs)
+            for (const jobreader::Page& page : job.pages) {
+                PrintedPage p;
+                for (const jobreader::Item& item : page.items) {
+                    if (item.kind == jobreader::ItemKind::Command) p.commands.push_back(item.text);
+                    if (item.kind == jobreader::ItemKind::Binary) p.blocks.push_back(item.text);
+                }
+                out.push_back(p);
+            }
+        return out;
+    }
+
+    // The commands from the first one that starts with prefix, count of them.
+    static Lines After(const Lines& lines, const std::string& prefix, size_t count) {
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].rfind(prefix, 0) == 0)
+                return Lines(lines.begin() + long(i),
+                             lines.begin() + long(std::min(lines.size(), i + count)));
+        return {};
+    }
+
+    std::unique_ptr<entrytest::PrinterMachine> machine;
+    std::unique_ptr<entrytest::JobDevmode> devmode;
+};
+
+TEST_F(PrintedBlits, SourceFreeTransfersBecomeRectangles) {
+    auto pages = Print([](HDC dc) {
+        HBRUSH gray = CreateSolidBrush(RGB(128, 128, 128));
+        SelectObject(dc, gray);
+        PatBlt(dc, 10, 20, 100, 50, PATCOPY); // brush fill: rcr, one more each way
+        SelectObject(dc, GetStockObject(NULL_BRUSH));
+        PatBlt(dc, 10, 20, 100, 50, BLACKNESS); // no brush, constant: sba
+        PatBlt(dc, 10, 20, 100, 1, WHITENESS);  // one row: three numbers
+        DeleteObject(gray);
+    });
+    ASSERT_EQ(pages.size(), 1u);
+    const Lines& c = pages[0].commands;
+    EXPECT_EQ(After(c, "brc 2", 4), (Lines{"brc 2 #808080", "brs 2", "rop 2 #0D", "rcr 10 20 101 51"}))
+        << ::testing::PrintToString(c);
+    EXPECT_EQ(After(c, "rop 2 #01", 2), (Lines{"rop 2 #01", "sba 10 20 100 50"}));
+    EXPECT_EQ(After(c, "rop 2 #10", 2), (Lines{"rop 2 #10", "sba 10 20 100"}));
+}
+
+TEST_F(PrintedBlits, OneBitSourceBecomesAnImageOfItsBlackPixels) {
+    // Two rows of 16 pixels; colour 0 black, colour 1 white.
+    const Dib dib = MakeDib(1, 16, {{0x0F, 0xF0}, {0xAA, 0x55}}, {{0, 0, 0, 0}, {255, 255, 255, 0}});
+    auto pages = Print([&](HDC dc) {
+        EXPECT_EQ(StretchDIBits(dc, 40, 60, 16, 2, 0, 0, 16, 2, dib.bits.data(), dib.Info(), DIB_RGB_COLORS,
+                                SRCCOPY),
+                  2);
+    });
+    ASSERT_EQ(pages.size(), 1u);
+    const Lines& c = pages[0].commands;
+    EXPECT_EQ(After(c, "rop 3", 5),
+              (Lines{"rop 3 #CC", "brm 0", "bri #00 #FFFFFF", "mta 40 60", "imm 1 16 2 2 4"}))
+        << ::testing::PrintToString(c);
+    ASSERT_EQ(pages[0].blocks.size(), 1u);
+    EXPECT_EQ(pages[0].blocks[0], std::string("\xF0\x0F\x55\xAA", 4));
+}
+
+TEST_F(PrintedBlits, StretchedAndMirroredSourcesKeepTheirPixels) {
+    // One row: a mid gray pixel and a white one (24 bits, blue first).
+    const Dib dib = MakeDib(24, 2, {{128, 128, 128, 255, 255, 255}});
+    auto pages = Print([&](HDC dc) {
+        StretchDIBits(dc, 100, 100, 4, 2, 0, 0, 2, 1, dib.bits.data(), dib.Info(), DIB_RGB_COLORS, SRCCOPY);
+        // Right to left: mirrored, placed from x + w + 1.
+        StretchDIBits(dc, 300, 100, -2, 1, 0, 0, 2, 1, dib.bits.data(), dib.Info(), DIB_RGB_COLORS, SRCCOPY);
+    });
+    ASSERT_EQ(pages.size(), 1u);
+    const Lines& c = pages[0].commands;
+    EXPECT_EQ(After(c, "mta 100 100", 2), (Lines{"mta 100 100", "bmm 8 2 1 4 2 2 2"}))
+        << ::testing::PrintToString(c);
+    EXPECT_EQ(After(c, "mta 299 100", 2), (Lines{"mta 299 100", "imm 8 2 1 2 2"}));
+    ASSERT_EQ(pages[0].blocks.size(), 2u);
+    EXPECT_EQ(pages[0].blocks[0], std::string("\x7F\x00", 2));
+    EXPECT_EQ(pages[0].blocks[1], std::string("\x00\x7F", 2));
+}
+
+TEST(BlitTables, RasterOperationClasses) {
+    struct Case {
+        ULONG rop3, rop2, masked;
+    } const cases[] = {{0x00, 1, 0},     {0x05, 2, 0x01},  {0x5A, 7, 0x56},
+                       {0xAA, 11, 0xAA}, {0xF0, 13, 0xFC}, {0xFA, 15, 0xFE},
+                       {0xFF, 16, 0xFF}, {0xCC, 0, 0},     {0x66, 0, 0}};
+    for (const Case& k : cases) {
+        EXPECT_EQ(Rop3ToRop2(k.rop3), k.rop2) << k.rop3;
+        EXPECT_EQ(MaskBackgroundRop3(k.rop3), k.masked) << k.rop3;
+    }
+    struct Rop4Case {
+        ROP4 rop4;
+        int cls;
+    } const rop4s[] = {{0xCCCC, 1}, {0xF0AA, 2}, {0xAAF0, 3}, {0xCCAA, 4}, {0xAACC, 5}, {0x66CC, 0}};
+    for (const Rop4Case& k : rop4s)
+        EXPECT_EQ(ClassifyRop4(k.rop4), k.cls) << k.rop4;
+    EXPECT_TRUE(IsConstantRop2(0x0606));
+    EXPECT_FALSE(IsConstantRop2(0x0D0D));
+}
+
+TEST(BlitTables, GrayConversionAndDefaultTables) {
+    EXPECT_EQ(GrayOfColor(0xFF0000), 179); // a 24-bit pixel (B, G, R) = (0, 0, 255)
+    EXPECT_EQ(GrayOfColor(0xFFFFFF), 0);
+    EXPECT_EQ(GrayOfColor(0x000000), 255);
+    EXPECT_EQ(GrayOf555(0x7FFF), 7);
+    EXPECT_EQ(g_DefaultPalette256[10], 0x002040u);
+    EXPECT_EQ(g_DefaultPalette256[245], 0xC0C0A0u);
+    EXPECT_EQ(g_DefaultPalette256[249], 0x0000FFu);
+    EXPECT_EQ(g_DefaultGray4[0], 0xFF);
+    EXPECT_EQ(g_DefaultGray4[15], 0x00);
+    for (int b = 0; b < 256; ++b)
+        EXPECT_EQ(g_BitReversal[g_BitReversal[b]], b);
+    EXPECT_EQ(g_BitReversal[0x01], 0x80);
+}
+
+TEST(BlitRows, MirroringShiftingAndNormalizing) {
+    // 10 pixels 1100000001 -> mirrored 1000000011.
+    const BYTE row[2] = {0xC0, 0x40};
+    BYTE out[2] = {};
+    MirrorBits(row, out, 10);
+    EXPECT_EQ(out[0], 0x80);
+    EXPECT_EQ(out[1], 0xC0);
+    // Twelve bits starting at bit 4 of {0xAB, 0xCD, 0xEF}: 0xBC 0xDE, the
+    // last byte read only as far as the row goes.
+    const BYTE src[3] = {0xAB, 0xCD, 0xEF};
+    BYTE shifted[2] = {};
+    ShiftRowLeft(src, 2, 4, 12, shifted);
+    EXPECT_EQ(shifted[0], 0xBC);
+    EXPECT_EQ(shifted[1], 0xD0);
+    LONG dx = 100, dy = 0, dw = -50, dh = 10, sx = 0, sy = 0, sw = 20, sh = 5;
+    EXPECT_EQ(NormalizeBlitRects(&dx, &dy, &dw, &dh, &sx, &sy, &sw, &sh), 1);
+    EXPECT_EQ(dx, 51);
+    EXPECT_EQ(dw, 50);
+    sw = -20, sx = 19, dw = -50, dx = 100;
+    EXPECT_EQ(NormalizeBlitRects(&dx, &dy, &dw, &dh, &sx, &sy, &sw, &sh), 0); // both reversed: no mirror
+    EXPECT_EQ(sx, 0);
+}
+
+TEST(ScaleRecord, SwappedOutAndBackRestoresTheDrawingScale) {
+    rendertest::TestPdev pdev;
+    pdev->scale = 7071;
+    pdev->cellX = 12;
+    pdev->cellY = 34;
+    SCALE_RECORD* full = NewScaleRecord(0, 0, 100);
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(full->scale, 10000);
+    SCALE_RECORD* saved = SwapScaleRecord(pdev.pdev, full);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(pdev->scale, 10000);
+    EXPECT_EQ(pdev->cellX, 0);
+    SCALE_RECORD* back = SwapScaleRecord(pdev.pdev, saved);
+    EXPECT_EQ(pdev->scale, 7071);
+    EXPECT_EQ(pdev->cellX, 12);
+    EXPECT_EQ(pdev->cellY, 34);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->scale, 10000);
+    FreeLockedBlock(back);
+    EXPECT_EQ(NewScaleRecord(0, 0, 0), nullptr);
+    EXPECT_EQ(SwapScaleRecord(pdev.pdev, nullptr), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,520 @@
+// Blank-page suppression: documents printed on a printer DC with the blank
+// pages left out, read back page by page at the printer's port, in TVPDL
+// (blank pages keep their content but lose their eject) and in the languages
+// that hold each page back (blank pages vanish whole, pages beyond the page
+// buffer pass the spill file); the spill file failing; and the mark steps of
+// the drawing calls that a printer DC of the stand-in cannot make.
+#include <w32/testing.h>
+#include <w32/windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "render/customnt/tvddigfx/escapes.h"
+#include "render/pdl/tgcmn/blank_pages.h"
+#include "render/pdl/tgcmn/command_state.h"
+#include "render/pdl/tgcmn/job_links.h"
+#include "render/pdl/tgcmn/pdl_links.h"
+#include "tests/render/support/driver_fixture.h"
+#include "tests/render/support/pdev_fixture.h"
+#include "tools/jobreader/jobreader.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines Texts(const jobreader::Page& page) {
+    return jobreader::CommandTexts(page);
+}
+
+Lines Names(const jobreader::Page& page) {
+    Lines names;
+    for (const jobreader::Item& item : page.items)
+        if (item.kind == jobreader::ItemKind::Command) names.push_back(item.name);
+    return names;
+}
+
+bool Has(const Lines& lines, const std::string& text) {
+    return std::find(lines.begin(), lines.end(), text) != lines.end();
+}
+
+// The drawings of the documents below, each with the "mta" that tells it.
+void InkedRectangle(HDC dc) { // black fill, no outline
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    Rectangle(dc, 100, 200, 300, 260);
+}
+void InkedPolyline(HDC dc) { // black line
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    const POINT line[] = {{10, 10}, {40, 10}, {40, 50}};
+    Polyline(dc, line, 3);
+}
+void WhiteFill(HDC dc) { // white brush, R2_COPYPEN, no outline
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    Rectangle(dc, 300, 300, 500, 400);
+}
+void WhiteOperation(HDC dc) { // black pen and brush under R2_WHITE
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    SetROP2(dc, R2_WHITE);
+    Rectangle(dc, 600, 600, 700, 700);
+    SetROP2(dc, R2_COPYPEN);
+}
+// A line of `points` points zigzagging across the page: about five bytes of
+// job per point.
+void LongPolyline(HDC dc, int points, bool white) {
+    SelectObject(dc, GetStockObject(white ? WHITE_PEN : BLACK_PEN));
+    std::vector<POINT> line(points);
+    for (int i = 0; i < points; ++i)
+        line[i] = POINT{100 + (i % 2) * 900 + i % 7, 100 + (i / 2) % 3000};
+    Polyline(dc, line.data(), points);
+}
+
+class BlankPages : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        machine = std::make_unique<entrytest::PrinterMachine>();
+        devmode = std::make_unique<entrytest::JobDevmode>(machine->printer);
+        (*devmode)->lpGraphicsMode = 2; // vector mode
+        (*devmode)->PaperLess_Check = 1;
+    }
+    void TearDown() override {
+        w32test::FailNth(w32test::Fault::FileWrite, 0);
+        devmode.reset();
+        machine.reset();
+    }
+    void Restart() {
+        TearDown();
+        SetUp();
+    }
+
+    // A user-interface library that could not make the spill file: the
+    // path it sent is cleared again.
+    void ClearSpillFile(HDC dc) {
+        ASSERT_EQ(ExtEscape(dc, static_cast<int>(ESC_CLEAR_SPILL_FILE), 0, nullptr, 0, nullptr), 1);
+    }
+
+    // Prints a document whose page p draws draw(dc, p); beforePage(p) runs
+    // just before page p starts. The user-interface library supplies the
+    // spill file unless spill is false. Returns the port read back (without
+    // problems).
+    template <typename Draw, typename Before>
+    jobreader::JobFile Print(int pages, Draw draw, Before beforePage, bool spill = true) {
+        pageResults.clear();
+        HDC dc = CreateDCW(nullptr, entrytest::kPrinter, nullptr, devmode->Public());
+        EXPECT_NE(dc, nullptr);
+        if (!dc) return {};
+        DOCINFOW info{sizeof info, u"Blank pages", nullptr, nullptr, 0};
+        EXPECT_GT(StartDocW(dc, &info), 0);
+        if (!spill) ClearSpillFile(dc);
+        for (int p = 0; p < pages; ++p) {
+            beforePage(p);
+            EXPECT_EQ(StartPage(dc), 1);
+            draw(dc, p);
+            pageResults.push_back(EndPage(dc));
+        }
+        w32test::FailNth(w32test::Fault::FileWrite, 0);
+        EndDoc(dc);
+        DeleteDC(dc);
+        jobreader::JobFile file = jobreader::ReadJob(w32test::PortBytes(entrytest::kPrinter));
+        EXPECT_TRUE(file.problems.empty()) << jobreader::Listing(file);
+        return file;
+    }
+    template <typename Draw> jobreader::JobFile Print(int pages, Draw draw, bool spill = true) {
+        return Print(
+            pages, draw, [](int) {}, spill);
+    }
+
+    std::unique_ptr<entrytest::PrinterMachine> machine;
+    std::unique_ptr<entrytest::JobDevmode> devmode;
+    std::vector<int> pageResults;
+};
+
+struct Language {
+    BYTE type;
+    bool held; // pages held back and dropped whole
+};
+const Language kLanguages[] = {{0, false}, {1, true}, {2, true}};
+
+TEST_F(BlankPages, InkedPagesAreKeptAndBlankOnesLeftOutInEveryLanguage) {
+    // Pages: nothing, a black rectangle, a white fill, a black line, a
+    // figure under R2_WHITE.
+    auto draw = [](HDC dc, int p) {
+        if (p == 1) InkedRectangle(dc);
+        if (p == 2) WhiteFill(dc);
+        if (p == 3) InkedPolyline(dc);
+        if (p == 4) WhiteOperation(dc);
+    };
+    for (const Language& language : kLanguages) {
+        SCOPED_TRACE(int(language.type));
+        Restart();
+        (*devmode)->lpPDLType = language.type;
+        const jobreader::JobFile file = Print(5, draw);
+        ASSERT_EQ(file.jobs.size(), 1u) << jobreader::Listing(file);
+        const jobreader::Job& job = file.jobs[0];
+        EXPECT_EQ(job.header.back().name, "ini");
+        EXPECT_FALSE(job.trailer.empty());
+
+        // Two pages reach the printer, each with its own drawing.
+        std::vector<const jobreader::Page*> ejected;
+        for (const jobreader::Page& page : job.pages)
+            if (page.ejected) ejected.push_back(&page);
+        ASSERT_EQ(ejected.size(), 2u) << jobreader::Listing(file);
+        EXPECT_TRUE(Has(Texts(*ejected[0]), "mta 100 200"));
+        EXPECT_FALSE(Has(Texts(*ejected[0]), "mta 10 10"));
+        EXPECT_TRUE(Has(Texts(*ejected[1]), "mta 10 10"));
+        EXPECT_FALSE(Has(Texts(*ejected[1]), "mta 100 200"));
+
+        // TVPDL sends the blank pages' content without an eject; the other
+        // languages never send it.
+        Lines all;
+        for (const jobreader::Page& page : job.pages)
+            for (const std::string& text : Texts(page))
+                all.push_back(text);
+        EXPECT_EQ(Has(all, "mta 300 300"), !language.held);
+        EXPECT_EQ(Has(all, "mta 600 600"), !language.held);
+        EXPECT_EQ(job.pages.size(), language.held ? 2u : 3u); // TVPDL: the last blank page is left open
+    }
+}
+
+TEST_F(BlankPages, APageAfterADroppedOneWritesItsOwnSetUp) {
+    // PCL repeats only the set-up that changed since the last page; the
+    // dropped page's set-up never reached the printer.
+    (*devmode)->lpPDLType = 1;
+    const jobreader::JobFile file = Print(3, [](HDC dc, int p) {
+        if (p != 0) InkedRectangle(dc);
+    });
+    ASSERT_EQ(file.jobs.size(), 1u);
+    const auto& pages = file.jobs[0].pages;
+    ASSERT_EQ(pages.size(), 2u) << jobreader::Listing(file);
+    const Lines full = {"org", "pps", "ppt", "ppd", "brc", "brc", "brc"};
+    const Lines repeat = {"org", "brc", "brc", "brc"};
+    Lines first = Names(pages[0]), second = Names(pages[1]);
+    first.resize(std::min(first.size(), full.size()));
+    second.resize(std::min(second.size(), repeat.size()));
+    EXPECT_EQ(first, full);
+    EXPECT_EQ(second, repeat);
+}
+
+TEST_F(BlankPages, LargePagesPassTheSpillFileAndArriveWhole) {
+    // A page of about 1.5 MB reaches the spill file in two appends and is
+    // sent whole; as large a page drawn in white is dropped. The
+    // user-interface library supplies the spill file and deletes it.
+    constexpr int kPoints = 300000;
+    auto draw = [](HDC dc, int p) {
+        LongPolyline(dc, kPoints, p == 1);
+        if (p == 2) InkedPolyline(dc);
+    };
+    (*devmode)->lpPDLType = 2;
+    (*devmode)->PaperLess_Check = 0;
+    const jobreader::JobFile unfiltered = Print(3, draw, false);
+    Restart();
+    (*devmode)->lpPDLType = 2;
+    const jobreader::JobFile file = Print(3, draw);
+    ASSERT_EQ(file.jobs.size(), 1u);
+    ASSERT_EQ(unfiltered.jobs.size(), 1u);
+    const auto& pages = file.jobs[0].pages;
+    const auto& all = unfiltered.jobs[0].pages;
+    ASSERT_EQ(all.size(), 3u);
+    ASSERT_EQ(pages.size(), 2u) << jobreader::Listing(file);
+    EXPECT_GT(Texts(all[0]).back().size(), 0u);
+    EXPECT_EQ(Texts(pages[0]), Texts(all[0]));
+    EXPECT_TRUE(pages[1].ejected);
+    EXPECT_EQ(Texts(pages[1]).size(), Texts(all[2]).size());
+    EXPECT_EQ(w32test::DebugOutput().find("blank_pages"), std::string::npos) << w32test::DebugOutput();
+
+    EXPECT_TRUE(rendertest::TempFiles(u"eco").empty());
+}
+
+TEST_F(BlankPages, ASpillFileThatFailsReleasesThePageWhole) {
+    // When the spill file cannot take a page's bytes, the page is no longer
+    // held back: what it holds goes out in order, the rest follows, and the
+    // page is printed whole (blank or not); the failure goes to the debug
+    // output. Page 1 is large and inked, page 2 large and white, page 3
+    // a small inked one that needs no spill file.
+    struct Case {
+        const char* name;
+        bool spill;
+        int failingWrite; // the spill append of page 1 or 2 that fails (0: none)
+        int failingPage;
+        const char* reported;
+    };
+    const Case kCases[] = {
+        {"no spill file", false, 0, 0, "spill file failed"},
+        {"first append of the inked page", true, 1, 0, "AppendToFile failed"},
+        {"second append of the inked page", true, 2, 0, "AppendToFile failed"},
+        {"first append of the white page", true, 1, 1, "AppendToFile failed"},
+    };
+    constexpr int kPoints = 300000;
+    auto draw = [](HDC dc, int p) {
+        if (p < 2)
+            LongPolyline(dc, kPoints, p == 1);
+        else
+            InkedPolyline(dc);
+    };
+    (*devmode)->lpPDLType = 1;
+    (*devmode)->PaperLess_Check = 0;
+    const jobreader::JobFile unfiltered = Print(3, draw, false);
+    ASSERT_EQ(unfiltered.jobs.size(), 1u);
+    const auto& all = unfiltered.jobs[0].pages;
+    ASSERT_EQ(all.size(), 3u);
+
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        (*devmode)->lpPDLType = 1;
+        w32test::ClearDebugOutput();
+        const jobreader::JobFile file = Print(
+            3, draw,
+            [&](int p) {
+                if (c.failingWrite != 0 && p == c.failingPage)
+                    w32test::FailNth(w32test::Fault::FileWrite, c.failingWrite);
+            },
+            c.spill);
+        EXPECT_EQ(pageResults, (std::vector<int>{1, 1, 1}));
+        ASSERT_EQ(file.jobs.size(), 1u);
+        const auto& pages = file.jobs[0].pages;
+        const bool whiteKept = !c.spill || c.failingPage == 1;
+        ASSERT_EQ(pages.size(), whiteKept ? 3u : 2u) << jobreader::Listing(file);
+        EXPECT_EQ(Texts(pages[0]), Texts(all[0]));
+        if (whiteKept) {
+            EXPECT_EQ(Texts(pages[1]), Texts(all[1]));
+        }
+        EXPECT_TRUE(Has(Texts(pages.back()), "mta 10 10"));
+        EXPECT_NE(w32test::DebugOutput().find(c.reported), std::string::npos) << w32test::DebugOutput();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The mark steps called as the entry layer calls them.
+
+class MarkSteps : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        machine = std::make_unique<entrytest::PrinterMachine>();
+        test = std::make_unique<rendertest::TestPdev>();
+        pdev = test->pdev;
+        device.dhpdev = reinterpret_cast<DHPDEV>(pdev);
+        device.iType = STYPE_DEVICE;
+        bitmap.iType = STYPE_BITMAP;
+        bitmap.iBitmapFormat = BMF_24BPP;
+    }
+    void TearDown() override {
+        test.reset();
+        machine.reset();
+    }
+    // A fresh buffered page.
+    void OpenPage() {
+        test->job().pageBlank = 1;
+        test->job().bufferedPageBlank = 1;
+        test->job().watermarkDrawing = 0;
+        pdev->flags &= ~PDEV_OUTPUT_FAILED;
+    }
+
+  public:
+    std::unique_ptr<entrytest::PrinterMachine> machine;
+    std::unique_ptr<rendertest::TestPdev> test;
+    PDEV* pdev = nullptr;
+    SURFOBJ device{}, bitmap{};
+    RECTL rect{0, 0, 10, 10};
+    STROBJ string{};
+    FONTOBJ font{};
+    BRUSHOBJ black{0, nullptr, 0}, white{0xFFFFFF, nullptr, 0};
+};
+
+TEST_F(MarkSteps, EachDrawingCallDecidesWhetherThePageHasInk) {
+    struct Case {
+        const char* name;
+        bool ink;
+        int kind; // drawing kind recorded, -1 none
+        std::function<void(MarkSteps&)> call;
+    };
+    using M = MarkSteps;
+    const Case kCases[] = {
+        {"stretch of a bitmap", true, 2,
+         [](M& m) {
+             MarkStretchBlt(&m.device, &m.bitmap, nullptr, nullptr, nullptr, nullptr, nullptr, &m.rect,
+                            nullptr, nullptr, 0);
+         }},
+        {"stretch without target rectangle", false, -1,
+         [](M& m) {
+             MarkStretchBlt(&m.device, &m.bitmap, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr, 0);
+         }},
+        {"stretch from a device surface", false, -1,
+         [](M& m) {
+             MarkStretchBlt(&m.device, &m.device, nullptr, nullptr, nullptr, nullptr, nullptr, &m.rect,
+                            nullptr, nullptr, 0);
+         }},
+        {"copy of a 24-bit bitmap", true, 2,
+         [](M& m) { MarkCopyBits(&m.device, &m.bitmap, nullptr, nullptr, &m.rect, nullptr); }},
+        {"copy of a bitmap in another format", false, 2,
+         [](M& m) {
+             m.bitmap.iBitmapFormat = 7;
+             MarkCopyBits(&m.device, &m.bitmap, nullptr, nullptr, &m.rect, nullptr);
+         }},
+        {"pattern copy with a white brush", false, 2,
+         [](M& m) {
+             MarkBitBlt(&m.device, nullptr, nullptr, nullptr, nullptr, &m.rect, nullptr, nullptr, &m.white,
+                        nullptr, 0xF0F0);
+         }},
+        {"pattern copy with a black brush", true, 2,
+         [](M& m) {
+             MarkBitBlt(&m.device, nullptr, nullptr, nullptr, nullptr, &m.rect, nullptr, nullptr, &m.black,
+                        nullptr, 0xF0F0);
+         }},
+        {"whiteness", false, 2,
+         [](M& m) {
+             MarkBitBlt(&m.device, nullptr, nullptr, nullptr, nullptr, &m.rect, nullptr, nullptr, nullptr,
+                        nullptr, 0xFFFF);
+         }},
+        {"blackness", true, 2,
+         [](M& m) {
+             MarkBitBlt(&m.device, nullptr, nullptr, nullptr, nullptr, &m.rect, nullptr, nullptr, nullptr,
+                        nullptr, 0x0000);
+         }},
+        {"source copy", true, 2,
+         [](M& m) {
+             MarkBitBlt(&m.device, &m.bitmap, nullptr, nullptr, nullptr, &m.rect, nullptr, nullptr, nullptr,
+                        nullptr, 0xCCCC);
+         }},
+        {"white pattern copy through a mask", true, 2,
+         [](M& m) {
+             MarkBitBlt(&m.device, nullptr, &m.bitmap, nullptr, nullptr, &m.rect, nullptr, nullptr, &m.white,
+                        nullptr, 0xF0F0);
+         }},
+        {"transfer into a bitmap", false, -1,
+         [](M& m) {
+             MarkBitBlt(&m.bitmap, nullptr, nullptr, nullptr, nullptr, &m.rect, nullptr, nullptr, &m.black,
+                        nullptr, 0xF0F0);
+         }},
+        {"black text", true, 4,
+         [](M& m) {
+             MarkTextOut(&m.device, &m.string, &m.font, nullptr, nullptr, nullptr, &m.black, nullptr, nullptr,
+                         0x0D0D);
+         }},
+        {"white text", false, 4,
+         [](M& m) {
+             MarkTextOut(&m.device, &m.string, &m.font, nullptr, nullptr, nullptr, &m.white, nullptr, nullptr,
+                         0x0D0D);
+         }},
+        {"white text on a black box", true, 4,
+         [](M& m) {
+             MarkTextOut(&m.device, &m.string, &m.font, nullptr, nullptr, &m.rect, &m.white, &m.black,
+                         nullptr, 0x0D0D);
+         }},
+        {"white text on a white box", false, 4,
+         [](M& m) {
+             MarkTextOut(&m.device, &m.string, &m.font, nullptr, nullptr, &m.rect, &m.white, &m.white,
+                         nullptr, 0x0D0D);
+         }},
+        {"text without font", false, -1,
+         [](M& m) {
+             MarkTextOut(&m.device, &m.string, nullptr, nullptr, nullptr, nullptr, &m.black, nullptr, nullptr,
+                         0x0D0D);
+         }},
+        {"black fill", true, 3,
+         [](M& m) { MarkFillPath(&m.device, nullptr, nullptr, &m.black, nullptr, 0x0D0D, FP_WINDINGMODE); }},
+        {"fill without fill mode", false, 3,
+         [](M& m) { MarkFillPath(&m.device, nullptr, nullptr, &m.black, nullptr, 0x0D0D, 0); }},
+        {"black fill under R2_WHITE", false, 3,
+         [](M& m) {
+             MarkFillPath(&m.device, nullptr, nullptr, &m.black, nullptr, 0x1010, FP_ALTERNATEMODE);
+         }},
+        {"black fill under XOR", true, 3,
+         [](M& m) {
+             MarkFillPath(&m.device, nullptr, nullptr, &m.black, nullptr, 0x0707, FP_ALTERNATEMODE);
+         }},
+        {"white line", false, 3,
+         [](M& m) {
+             MarkStrokePath(&m.device, nullptr, nullptr, nullptr, &m.white, nullptr, nullptr, 0x0D0D);
+         }},
+        {"black line", true, 3,
+         [](M& m) {
+             MarkStrokePath(&m.device, nullptr, nullptr, nullptr, &m.black, nullptr, nullptr, 0x0D0D);
+         }},
+        {"white fill with a black outline", true, 3,
+         [](M& m) {
+             MarkStrokeAndFillPath(&m.device, nullptr, nullptr, nullptr, &m.black, nullptr, &m.white, nullptr,
+                                   0x0D0D, FP_ALTERNATEMODE);
+         }},
+        {"white fill with a white outline", false, 3,
+         [](M& m) {
+             MarkStrokeAndFillPath(&m.device, nullptr, nullptr, nullptr, &m.white, nullptr, &m.white, nullptr,
+                                   0x0D0D, FP_ALTERNATEMODE);
+         }},
+        {"black fill while the watermark is drawn", false, 3,
+         [](M& m) {
+             m.test->job().watermarkDrawing = 1;
+             MarkFillPath(&m.device, nullptr, nullptr, &m.black, nullptr, 0x0D0D, FP_WINDINGMODE);
+         }},
+        {"black fill after the output failed", false, -1,
+         [](M& m) {
+             m.pdev->flags |= PDEV_OUTPUT_FAILED;
+             MarkFillPath(&m.device, nullptr, nullptr, &m.black, nullptr, 0x0D0D, FP_WINDINGMODE);
+         }},
+        {"black fill on a PDEV that is not valid", false, -1,
+         [](M& m) {
+             m.pdev->signature = 0;
+             MarkFillPath(&m.device, nullptr, nullptr, &m.black, nullptr, 0x0D0D, FP_WINDINGMODE);
+             m.pdev->signature = PDEV_SIGNATURE;
+         }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        OpenPage();
+        bitmap.iBitmapFormat = BMF_24BPP;
+        RecordDrawingKind(pdev, 0);
+        c.call(*this);
+        EXPECT_EQ(test->job().bufferedPageBlank, c.ink ? 0 : 1);
+        EXPECT_EQ(GetDrawingKind(pdev), c.kind < 0 ? 0 : c.kind);
+    }
+
+    // Once the page has ink, nothing makes it blank again; and a page that
+    // the writers already inked is never white.
+    OpenPage();
+    MarkFillPath(&device, nullptr, nullptr, &black, nullptr, 0x0D0D, FP_WINDINGMODE);
+    MarkFillPath(&device, nullptr, nullptr, &white, nullptr, 0x0D0D, FP_WINDINGMODE);
+    EXPECT_EQ(test->job().bufferedPageBlank, 0);
+    OpenPage();
+    test->job().pageBlank = 0;
+    EXPECT_FALSE(IsWhiteDrawing(pdev, &white, nullptr, 0x1010));
+}
+
+TEST_F(MarkSteps, PagesThatCannotBeHeldAreSentAndLostBytesReported) {
+    // No page buffer: blank-page suppression is off for the document (the
+    // job goes out unfiltered), and the user-interface library learns it
+    // from the job state.
+    JOB_STATE& job = test->job();
+    job.blankPageBuffering = 1;
+    w32test::FailNth(w32test::Fault::Alloc, 1);
+    AllocPageBuffer(pdev);
+    EXPECT_EQ(+job.pageBuffer, nullptr);
+    EXPECT_EQ(+job.blankPageBuffering, 0);
+
+    // A spill file that cannot be read back has lost the page's first bytes:
+    // the output fails, so the application learns of it at the page end.
+    job.blankPageBuffering = 1;
+    AllocPageBuffer(pdev);
+    ASSERT_NE(+job.pageBuffer, nullptr);
+    WCHAR dir[MAX_PATH] = {}, path[MAX_PATH] = {};
+    ASSERT_GT(GetTempPathW(MAX_PATH, dir), 0u);
+    ASSERT_NE(GetTempFileNameW(dir, u"eco", 0, path), 0u);
+    std::copy(path, path + MAX_PATH, job.spillFilePath);
+    BeginBufferedPage(pdev);
+    job.spillByteCount = 5; // bytes of this page that the file should hold
+    ASSERT_TRUE(DeleteFileW(path));
+    w32test::ClearDebugOutput();
+    SendSpillFile(pdev);
+    EXPECT_NE(pdev->flags & PDEV_OUTPUT_FAILED, 0u);
+    EXPECT_NE(w32test::DebugOutput().find("SendFile failed"), std::string::npos) << w32test::DebugOutput();
+    FreePageBuffer(pdev);
+}
+
+} // namespace
