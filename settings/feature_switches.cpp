@@ -23,7 +23,7 @@ constexpr FEATURE_ASSIGNMENT g_KeyGroupFeatures[] = {
 };
 
 constexpr TEXT_TYPE g_TextTypes[] = {
-    {246, 1, 0, 2}, // "%d" of section "Faxcoversheet Comment"
+    {246, 1, 1, 2}, // "%d" of section "Faxcoversheet Comment": tabs become blanks
     {256, 0, 0, 4}, // "Name%d" of section "ISListName"
     {248, 0, 0, 2}, // "%d" of section "User Defined Name"
     {0, 0, 0, 0},

@@ -134,7 +134,12 @@ struct UI_CONTEXT {
     BYTE PreviewViewList[ValueListBytes(2)];
     CHECK_VALUE PdlChangeMarker;
     CHECK_VALUE HardDiskChangeMarker;
-    BYTE WorkArea[6124 - ValueListBytes(2) - 2 * sizeof(CHECK_VALUE)];
+    // Property-sheet set-up: the creation-time resolution's result waits to
+    // be shown (1), and the per-user outcome of the settings-user check.
+    LONG bResolutionPending;
+    WORD wSettingsUserOutcome;
+    WORD wReservedSheet;
+    BYTE WorkArea[6124 - ValueListBytes(2) - 2 * sizeof(CHECK_VALUE) - 8];
     CHECK_VALUE FontUseFlg;
     VALUE_LIST* lpOverlay;
     CHECK_VALUE OverlayPrompt;

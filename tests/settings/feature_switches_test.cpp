@@ -54,7 +54,7 @@ TEST_F(FeatureSwitches, TextTypesOfTheMultiLineKeys) {
     const TEXT_TYPE* comment = FindTextType(246);
     ASSERT_NE(comment, nullptr);
     EXPECT_EQ(comment->numberedLines, 1u);
-    EXPECT_EQ(comment->tabsToBlanks, 0u);
+    EXPECT_EQ(comment->tabsToBlanks, 1u);
     EXPECT_EQ(comment->guardType, 2);
     ASSERT_NE(FindTextType(256), nullptr);
     EXPECT_EQ(FindTextType(256)->guardType, 4);

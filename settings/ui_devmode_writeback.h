@@ -1,0 +1,25 @@
+// Writing a UI context back into a DRV_DEVMODE when a property sheet ends
+// with a result: the committed value of every parameter goes to its DEVMODE
+// field, and the paper size, covers, overlay form, watermark, duplex and
+// resolution fields are derived from the settings.
+#pragma once
+
+#include <w32/windows.h>
+
+#include "settings/option_lists.h"
+
+struct UI_CONTEXT;
+struct DRV_DEVMODE;
+
+// Fills `devmode` in place from the committed values of the context. Only the
+// fields that the parameters and the derived settings name are written; the
+// header, the identity fields and every other byte keep what they held. Side
+// effects: the printer's BookMode status is written and the fax recipients
+// go into the phone-list file (the DEVMODE's PhoneListId). The context is not
+// changed. Always 1 (0 only for a null context or DEVMODE).
+int WriteContextToDevmode(UI_CONTEXT* context, DRV_DEVMODE* devmode, OPTION_LIB lib);
+
+// Width and length in 0.01 mm of a code of paper list 0: the first item with
+// that code, else item 0; the list's default item when the value buffer
+// cannot be allocated; 0 by 0 without an OPTION_LIB. Each out may be null.
+void GetPaperSizeByCode(OPTION_LIB lib, SHORT code, LONG* width, LONG* length);

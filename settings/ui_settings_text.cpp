@@ -1,0 +1,347 @@
+// The settings text layer: the reader, which holds a whole settings file in
+// memory and finds sections and keys in it byte by byte, and the writer,
+// which hands every value to the profile-string writer. Guarded texts (the
+// keys of the text-type table) carry "*" guard characters around each line.
+#include "settings/ui_settings_text.h"
+
+#include <cstring>
+
+#include "settings/driver_services.h"
+#include "settings/feature_switches.h"
+#include "settings/registry_access.h"
+#include "settings/setting_tables.h"
+#include "settings/ui_context.h"
+#include "settings/ui_context_params.h"
+
+namespace {
+
+constexpr BYTE kBlank = ' ';
+
+LONG TextLength(const WCHAR* text) {
+    LONG n = 0;
+    while (text[n] != 0)
+        ++n;
+    return n;
+}
+
+bool SameText(const WCHAR* a, const WCHAR* b) {
+    LONG i = 0;
+    for (; a[i] != 0 && a[i] == b[i]; ++i) {
+    }
+    return a[i] == b[i];
+}
+
+// Copies `text` into `output` (chars characters), cut and terminated.
+void CopyCut(LPWSTR output, LONG chars, LPCWSTR text) {
+    if (output == nullptr || chars <= 0) return;
+    LONG n = 0;
+    if (text != nullptr)
+        for (; n + 1 < chars && text[n] != 0; ++n)
+            output[n] = text[n];
+    output[n] = 0;
+}
+
+// `pattern` with its "%d" replaced by `number`, in a name of 64 characters;
+// false when the result does not fit.
+bool ExpandSectionName(const WCHAR* pattern, LONG number, WCHAR (&name)[64]) {
+    WCHAR buffer[kNameChars + 16] = {};
+    LONG length = TextLength(pattern);
+    if (length >= kNameChars) return false;
+    wsprintfW(buffer, pattern, static_cast<int>(number));
+    if (TextLength(buffer) >= 64) return false;
+    CopyCut(name, 64, buffer);
+    return true;
+}
+
+// Whether the bytes [begin, begin + count) widened equal `name` exactly.
+bool BytesEqualName(const BYTE* bytes, DWORD count, const WCHAR* name) {
+    DWORD i = 0;
+    for (; i < count; ++i)
+        if (name[i] == 0 || name[i] != static_cast<WCHAR>(bytes[i])) return false;
+    return name[i] == 0;
+}
+
+// Offset of the next line feed at or after `from`, or -1.
+LONG FindLineFeed(const SETTINGS_FILE* file, DWORD from) {
+    for (DWORD i = from; i < file->byteCount; ++i)
+        if (file->bytes[i] == '\n') return static_cast<LONG>(i);
+    return -1;
+}
+
+DWORD SkipBlanks(const SETTINGS_FILE* file, DWORD at) {
+    while (at < file->byteCount && file->bytes[at] == kBlank)
+        ++at;
+    return at;
+}
+
+// Reads the whole file into a new locked block; false when it cannot be
+// opened, is empty or cannot be read whole.
+bool ReadWholeFile(LPCWSTR path, BYTE** bytes, DWORD* count) {
+    HANDLE handle = FileCreate(nullptr, path, GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    DWORD size = GetSettingsFileSize(handle);
+    BYTE* buffer = nullptr;
+    DWORD read = 0;
+    bool ok = size != 0 && size != INVALID_FILE_SIZE;
+    if (ok) buffer = static_cast<BYTE*>(AllocLockedBlock(size));
+    ok = buffer != nullptr && FileRead(nullptr, handle, buffer, size, &read) && read == size;
+    HandleClose(nullptr, handle);
+    if (!ok) {
+        FreeLockedBlock(buffer);
+        return false;
+    }
+    *bytes = buffer;
+    *count = size;
+    return true;
+}
+
+// Rows of the section index: one per section row and number.
+LONG CountIndexRows(const UI_CONTEXT* context) {
+    LONG rows = 0;
+    for (LONG r = 0; r < context->nKeyEntries; ++r) {
+        const KEY_ENTRY& key = context->pKeyEntries[r];
+        if (key.sectionName[0] == 0 || key.lastIndex < key.firstIndex) continue;
+        rows += key.lastIndex - key.firstIndex + 1;
+    }
+    return rows;
+}
+
+WORD GuardsBefore(WORD type) {
+    return type == 2 || type == 4 ? 1 : 0;
+}
+WORD GuardsAfter(WORD type) {
+    return type == 3 || type == 4 ? 1 : 0;
+}
+
+} // namespace
+
+SETTINGS_FILE* OpenSettingsFile(UI_CONTEXT* context, LPCWSTR path) {
+    if (context == nullptr || context->pKeyEntries == nullptr || path == nullptr) return nullptr;
+    auto* file = static_cast<SETTINGS_FILE*>(AllocLockedBlock(sizeof(SETTINGS_FILE)));
+    if (file == nullptr) return nullptr;
+    CopyCut(file->path, MAX_PATH, path);
+    if (!ReadWholeFile(path, &file->bytes, &file->byteCount)) {
+        FreeLockedBlock(file);
+        return nullptr;
+    }
+    LONG rows = CountIndexRows(context);
+    file->sections = static_cast<SECTION_INDEX*>(
+        AllocLockedBlock(static_cast<DWORD>(rows > 0 ? rows : 1) * sizeof(SECTION_INDEX)));
+    if (file->sections == nullptr) {
+        CloseSettingsFile(file);
+        return nullptr;
+    }
+    // Every section the key table can name, switched-off groups included,
+    // located once.
+    for (LONG r = 0; r < context->nKeyEntries; ++r) {
+        const KEY_ENTRY& key = context->pKeyEntries[r];
+        if (key.sectionName[0] == 0) continue;
+        for (LONG n = key.firstIndex; n <= key.lastIndex; ++n) {
+            SECTION_INDEX& row = file->sections[file->sectionCount++];
+            row.keyRow = static_cast<WORD>(r);
+            row.number = static_cast<WORD>(n);
+            row.position =
+                ExpandSectionName(key.sectionName, n, row.name) ? FindSettingsSection(row.name, file) : -1;
+        }
+    }
+    return file;
+}
+
+void CloseSettingsFile(SETTINGS_FILE* file) {
+    if (file == nullptr) return;
+    FreeLockedBlock(file->bytes);
+    FreeLockedBlock(file->sections);
+    FreeLockedBlock(file);
+}
+
+LONG FindSettingsSection(LPCWSTR sectionName, const SETTINGS_FILE* file) {
+    if (sectionName == nullptr || file == nullptr || file->bytes == nullptr) return -1;
+    // The header line: "[" name "]" CR LF, nothing else after the blanks.
+    WCHAR header[64 + 8];
+    LONG nameLength = TextLength(sectionName);
+    if (nameLength + 4 >= static_cast<LONG>(sizeof header / sizeof header[0])) return -1;
+    wsprintfW(header, u"[%s]\r\n", sectionName);
+    DWORD at = 0;
+    while (at < file->byteCount) {
+        at = SkipBlanks(file, at);
+        LONG feed = FindLineFeed(file, at);
+        if (feed < 0) return -1; // the last line has no line feed
+        DWORD lineBytes = static_cast<DWORD>(feed) - at + 1;
+        if (BytesEqualName(file->bytes + at, lineBytes, header)) return feed + 1;
+        at = static_cast<DWORD>(feed) + 1;
+    }
+    return -1;
+}
+
+LONG FindSectionIndex(const KEY_LEVELS* levels, const SETTINGS_FILE* file) {
+    if (levels == nullptr || file == nullptr || file->sections == nullptr) return -1;
+    for (LONG i = 0; i < file->sectionCount; ++i) {
+        const SECTION_INDEX& row = file->sections[i];
+        if (row.keyRow == levels->sectionRow && row.number == levels->sectionNumber) return row.position;
+    }
+    return -1;
+}
+
+LONG ReadSettingsKey(const KEY_LEVELS* levels, LPCWSTR keyName, LPCWSTR defaultText, LPWSTR output,
+                     LONG outputChars, const SETTINGS_FILE* file) {
+    if (output == nullptr || outputChars <= 0) return 0;
+    LONG start = keyName != nullptr && keyName[0] != 0 ? FindSectionIndex(levels, file) : -1;
+    if (start < 0) {
+        CopyCut(output, outputChars, defaultText);
+        return 0;
+    }
+    const BYTE* bytes = file->bytes;
+    DWORD at = static_cast<DWORD>(start);
+    while (at < file->byteCount) {
+        at = SkipBlanks(file, at);
+        if (at >= file->byteCount || bytes[at] == '[') break; // the next section
+        DWORD end = at;
+        while (end < file->byteCount && bytes[end] != '=' && bytes[end] != '\r' && bytes[end] != '\n')
+            ++end;
+        if (end > at && BytesEqualName(bytes + at, end - at, keyName)) {
+            DWORD value = end < file->byteCount && bytes[end] == '=' ? end + 1 : end;
+            DWORD stop = value;
+            while (stop < file->byteCount && bytes[stop] != '\r' && bytes[stop] != '\n')
+                ++stop;
+            // A value whose line has no CR (the end of the file, or a line
+            // feed alone) counts as missing; so does one that does not fit.
+            if (stop >= file->byteCount || bytes[stop] != '\r') break;
+            int length = static_cast<int>(stop - value);
+            int chars = length == 0 ? 0
+                                    : MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<LPCSTR>(bytes + value),
+                                                          length, nullptr, 0);
+            if (length != 0 && chars <= 0) break;
+            if (chars + 1 > outputChars) break;
+            if (chars > 0)
+                MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<LPCSTR>(bytes + value), length, output,
+                                    chars);
+            output[chars] = 0;
+            return length;
+        }
+        LONG feed = FindLineFeed(file, end);
+        if (feed < 0) break;
+        at = static_cast<DWORD>(feed) + 1;
+    }
+    CopyCut(output, outputChars, defaultText);
+    return 0;
+}
+
+LONG ReadSettingsValue(const KEY_LEVELS* levels, WORD keyId, LPCWSTR sectionName, LPCWSTR keyName,
+                       LPCWSTR defaultText, LPWSTR output, LONG outputChars, const SETTINGS_FILE* file) {
+    if (GetKeyTextType(keyId) != 0)
+        return ReadMultiLineValue(levels, keyId, sectionName, keyName, defaultText, output, outputChars,
+                                  file);
+    return ReadSettingsKey(levels, keyName, defaultText, output, outputChars, file);
+}
+
+LONG ReadMultiLineValue(const KEY_LEVELS* levels, WORD keyId, LPCWSTR sectionName, LPCWSTR keyName,
+                        LPCWSTR defaultText, LPWSTR output, LONG outputChars, const SETTINGS_FILE* file) {
+    if (output == nullptr || outputChars <= 0) return 1;
+    if (file == nullptr || sectionName == nullptr || keyName == nullptr) {
+        CopyCut(output, outputChars, defaultText);
+        return 1;
+    }
+    WORD type = GetKeyTextType(keyId);
+    LONG before = GuardsBefore(type), after = GuardsAfter(type);
+    bool counted = IsLineCountedKey(keyId) != 0;
+    auto* line = static_cast<WCHAR*>(AllocLockedBlock(kSettingsValueChars * sizeof(WCHAR)));
+    if (line == nullptr) {
+        CopyCut(output, outputChars, defaultText);
+        return 1;
+    }
+    output[0] = 0;
+    LONG used = 0;
+    bool first = false;
+    // A line-counted text is read from the keys "0", "1", ... up to the first
+    // missing one; no more lines than the output has characters are looked
+    // at, as every line from "1" on adds at least its CR LF.
+    for (LONG n = 0; n < (counted ? outputChars : 1); ++n) {
+        WCHAR number[kSettingsNumberChars];
+        if (counted) wsprintfW(number, u"%d", static_cast<int>(n));
+        ReadSettingsKey(levels, counted ? number : keyName, SETTINGS_MISSING_TEXT, line, kSettingsValueChars,
+                        file);
+        if (SameText(line, SETTINGS_MISSING_TEXT)) break;
+        if (n == 0) first = true;
+        LONG length = TextLength(line);
+        if (length < before + after) continue; // shorter than its guards
+        LONG text = length - before - after;
+        LONG breakChars = counted && n >= 1 ? 2 : 0;
+        if (used + breakChars + text + 1 > outputChars) continue; // does not fit
+        if (breakChars != 0) {
+            output[used++] = u'\r';
+            output[used++] = u'\n';
+        }
+        std::memcpy(output + used, line + before, static_cast<size_t>(text) * sizeof(WCHAR));
+        used += text;
+        output[used] = 0;
+    }
+    FreeLockedBlock(line);
+    if (!first) CopyCut(output, outputChars, defaultText);
+    return 1;
+}
+
+BOOL WriteSettingsValue(WORD keyId, LPCWSTR sectionName, LPCWSTR keyName, LPCWSTR text, LPCWSTR path) {
+    if (GetKeyTextType(keyId) != 0) return WriteMultiLineValue(keyId, sectionName, keyName, text, path);
+    if (text == nullptr) return FALSE;
+    // A plain value is one line: a text that holds a line break is written up
+    // to it, so that no value can add lines (or sections) of its own.
+    LONG length = 0;
+    while (text[length] != 0 && text[length] != u'\r' && text[length] != u'\n')
+        ++length;
+    if (text[length] == 0) return ProfileWriteString(nullptr, sectionName, keyName, text, path);
+    auto* line = static_cast<WCHAR*>(AllocLockedBlock(static_cast<DWORD>(length + 1) * sizeof(WCHAR)));
+    if (line == nullptr) return FALSE;
+    std::memcpy(line, text, static_cast<size_t>(length) * sizeof(WCHAR));
+    BOOL result = ProfileWriteString(nullptr, sectionName, keyName, line, path);
+    FreeLockedBlock(line);
+    return result;
+}
+
+BOOL WriteMultiLineValue(WORD keyId, LPCWSTR sectionName, LPCWSTR keyName, LPCWSTR text, LPCWSTR path) {
+    if (text == nullptr || keyName == nullptr) return FALSE;
+    WORD type = GetKeyTextType(keyId);
+    LONG before = GuardsBefore(type), after = GuardsAfter(type);
+    bool counted = IsLineCountedKey(keyId) != 0;
+    bool tabs = IsTabToSpaceKey(keyId) != 0;
+    LONG total = TextLength(text);
+    auto* line =
+        static_cast<WCHAR*>(AllocLockedBlock(static_cast<DWORD>(total + before + after + 1) * sizeof(WCHAR)));
+    if (line == nullptr) return FALSE;
+    BOOL result = FALSE;
+    LONG at = 0;
+    for (LONG n = 0;; ++n) {
+        LONG end = at;
+        while (text[end] != 0 && text[end] != u'\n')
+            ++end;
+        // The carriage return of a CR LF pair is not part of the line.
+        LONG stop = end > at && text[end] == u'\n' && text[end - 1] == u'\r' ? end - 1 : end;
+        LONG length = 0;
+        if (before != 0) line[length++] = u'*';
+        for (LONG i = at; i < stop; ++i)
+            line[length++] = tabs && text[i] == u'\t' ? u' ' : text[i];
+        if (after != 0) line[length++] = u'*';
+        line[length] = 0;
+        WCHAR number[kSettingsNumberChars];
+        if (counted) wsprintfW(number, u"%d", static_cast<int>(n));
+        result = ProfileWriteString(nullptr, sectionName, counted ? number : keyName, line, path);
+        if (!result || text[end] == 0) break;
+        at = end + 1;
+    }
+    FreeLockedBlock(line);
+    return result;
+}
+
+WORD GetKeyTextType(WORD keyId) {
+    const TEXT_TYPE* row = FindTextType(keyId);
+    return row != nullptr ? row->guardType : 0;
+}
+
+int IsLineCountedKey(WORD keyId) {
+    const TEXT_TYPE* row = FindTextType(keyId);
+    return row != nullptr && row->numberedLines != 0 ? 1 : 0;
+}
+
+int IsTabToSpaceKey(WORD keyId) {
+    const TEXT_TYPE* row = FindTextType(keyId);
+    return row != nullptr && row->tabsToBlanks != 0 ? 1 : 0;
+}

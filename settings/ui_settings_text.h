@@ -1,0 +1,120 @@
+// The settings text: a setting set stored as a profile-style text file in
+// the ANSI code page with CR LF line ends, its sections and keys named by the
+// settings-file key table of the context. The reader loads the whole file
+// and indexes every section the key table can name; the writer goes through
+// the system's profile-string writer. Above them, the one walk over the key
+// table that imports a file into a context, exports a context into a file or
+// copies settings between two contexts, and the repair of what an import or
+// a copy brought in.
+#pragma once
+
+#include <w32/windows.h>
+
+struct UI_CONTEXT;
+
+// Limits of the format.
+constexpr int kSettingsValueChars = 1024;   // read buffer of one value, terminator included
+constexpr int kSettingsNumberChars = 64;    // buffer of one formatted number
+constexpr DWORD kSettingsLineLimit = 16383; // bytes of a header line or key name that count
+#define SETTINGS_MISSING_TEXT u"error"      // what a missing key reads as
+
+// One section the key table can name, located in an opened file.
+struct SECTION_INDEX {
+    WCHAR name[64]; // the expanded section name
+    LONG position;  // offset of the first line after the header; -1 when missing
+    WORD keyRow;    // the key row that names the section
+    WORD number;    // the section number
+};
+
+// An opened settings file: the whole file in memory and its section index.
+struct SETTINGS_FILE {
+    WCHAR path[MAX_PATH];
+    BYTE* bytes;
+    DWORD byteCount;
+    LONG sectionCount;
+    SECTION_INDEX* sections;
+};
+
+// The walk's position: the key rows that name the current section and key
+// (rows of the context's KEY_ENTRY array), their numbers, whether an export
+// produced a value for writing, and whether a write of it failed.
+struct KEY_LEVELS {
+    WORD sectionRow;
+    WORD keyRow;
+    WORD sectionNumber;
+    WORD keyNumber;
+    DWORD wrote;
+    DWORD writeFailed;
+};
+
+// Modes of the walk.
+enum : int {
+    kWalkImport = 1,
+    kWalkExport = 2,
+    kWalkCopy = 3,
+};
+
+// ---------------------------------------------------------------------------
+// The text layer.
+
+// Reads the file whole and indexes its sections; null when the file cannot
+// be opened, is empty, cannot be read or memory runs out. Close it with
+// CloseSettingsFile.
+SETTINGS_FILE* OpenSettingsFile(UI_CONTEXT* context, LPCWSTR path);
+void CloseSettingsFile(SETTINGS_FILE* file);
+// Offset of the line after the header "[name]" CR LF, or -1.
+LONG FindSettingsSection(LPCWSTR sectionName, const SETTINGS_FILE* file);
+// The indexed position of the walk's current section, or -1.
+LONG FindSectionIndex(const KEY_LEVELS* levels, const SETTINGS_FILE* file);
+// Reads one plain value of the current section into `output` (outputChars
+// characters, always terminated). Returns the value's bytes in the file; 0
+// when the default text was given instead (missing section or key, a line
+// without CR, a value that does not fit with its terminator).
+LONG ReadSettingsKey(const KEY_LEVELS* levels, LPCWSTR keyName, LPCWSTR defaultText, LPWSTR output,
+                     LONG outputChars, const SETTINGS_FILE* file);
+// One key: a guarded text through ReadMultiLineValue, else ReadSettingsKey.
+LONG ReadSettingsValue(const KEY_LEVELS* levels, WORD keyId, LPCWSTR sectionName, LPCWSTR keyName,
+                       LPCWSTR defaultText, LPWSTR output, LONG outputChars, const SETTINGS_FILE* file);
+LONG ReadMultiLineValue(const KEY_LEVELS* levels, WORD keyId, LPCWSTR sectionName, LPCWSTR keyName,
+                        LPCWSTR defaultText, LPWSTR output, LONG outputChars, const SETTINGS_FILE* file);
+// Writes one key: a guarded text through WriteMultiLineValue, else through
+// the profile-string writer. Nonzero for success.
+BOOL WriteSettingsValue(WORD keyId, LPCWSTR sectionName, LPCWSTR keyName, LPCWSTR text, LPCWSTR path);
+BOOL WriteMultiLineValue(WORD keyId, LPCWSTR sectionName, LPCWSTR keyName, LPCWSTR text, LPCWSTR path);
+// The text type of a key (2 "*" before, 3 after, 4 both), 0 for none; and
+// its two flags.
+WORD GetKeyTextType(WORD keyId);
+int IsLineCountedKey(WORD keyId);
+int IsTabToSpaceKey(WORD keyId);
+
+// ---------------------------------------------------------------------------
+// Import, export and copy.
+
+// Empties the context's setting blocks, then imports the whole file.
+int ImportSettingsFile(UI_CONTEXT* context, LPCWSTR path);
+// Writes every enabled key; 1 when values were produced for writing and
+// every write succeeded, 0 when nothing was produced or a write failed (the
+// file is then incomplete).
+int ExportSettingsFile(UI_CONTEXT* context, LPCWSTR path);
+// The walk in import mode for one selection group (0: all), then the repair
+// of that group. The walk's result.
+int ImportSettingsGroups(UI_CONTEXT* context, LPCWSTR path, WORD selectionGroup);
+int ExportSettingsGroups(UI_CONTEXT* context, LPCWSTR path, WORD selectionGroup);
+// Copies one selection group from `source` into `destination`, then repairs
+// the destination's settings of that group.
+int CopySettingsGroups(UI_CONTEXT* destination, UI_CONTEXT* source, WORD selectionGroup);
+// The walk with one use of the resource library around it.
+int RunFileWalk(UI_CONTEXT* context, LPCWSTR path, WORD selectionGroup, int mode);
+int RunContextWalk(UI_CONTEXT* context, UI_CONTEXT* other, WORD selectionGroup);
+// The walk itself. 0 at once for a null context, a file mode without path, a
+// copy without other context, a context without key table, or an import
+// file that cannot be opened; else import and copy 1, export 1 when it
+// produced values and wrote them all.
+int WalkSettingsKeys(UI_CONTEXT* context, LPCWSTR path, UI_CONTEXT* other, WORD selectionGroup, int mode);
+// Repairs the settings of a selection group's keys against their ranges
+// and option lists. 0 when the context lacks its tables or the option
+// library cannot be opened, else 1.
+int ValidateImportedParameters(UI_CONTEXT* context, WORD selectionGroup);
+// The key row of a key id and the row of its section: 1 for a key; 0 for a
+// section row or an id that no row has.
+int FindKeyLevels(WORD keyId, KEY_LEVELS* levels, UI_CONTEXT* context);

@@ -1,0 +1,582 @@
+// Import, export and copy of setting sets: one walk over the context's
+// settings-file key rows that finds, for every key, where its setting lives
+// (a parameter slot or an item of a setting block) and reads it from a
+// settings text, writes it into one, or copies it from another context; and
+// the repair of every imported or copied setting against its range or
+// option list.
+#include <cstring>
+
+#include "settings/driver_services.h"
+#include "settings/feature_switches.h"
+#include "settings/option_lists.h"
+#include "settings/res_library.h"
+#include "settings/setting_blocks.h"
+#include "settings/setting_tables.h"
+#include "settings/typed_value.h"
+#include "settings/ui_context.h"
+#include "settings/ui_context_params.h"
+#include "settings/ui_settings_text.h"
+
+namespace {
+
+// Block items whose default is a text of the resource library: the string
+// id is the base plus the list index (inserted-sheet list names), plus the
+// entry (user paper names), or the base alone.
+enum class ResIndex : BYTE { None, List, Entry };
+struct RES_DEFAULT {
+    WORD keyId;
+    UINT baseId;
+    ResIndex index;
+};
+constexpr RES_DEFAULT kResourceDefaults[] = {
+    {256, 28587, ResIndex::List},  // "Name%d" of "ISListName"
+    {209, 20703, ResIndex::None},  // "0" of "Faxcoversheet Fixedform"
+    {248, 21550, ResIndex::Entry}, // "%d" of "User Defined Name"
+};
+
+// Where a key's setting lives, and its default.
+struct KEY_SETTING {
+    BYTE* address;
+    LONG size;
+    SHORT code;
+    const void* defaultValue; // null when the setting has no default
+    LONG defaultSize;
+    SHORT defaultCode;
+};
+
+LONG TextLength(const WCHAR* text) {
+    LONG n = 0;
+    while (text[n] != 0)
+        ++n;
+    return n;
+}
+
+bool IsMissingText(const WCHAR* text) {
+    const WCHAR* missing = SETTINGS_MISSING_TEXT;
+    LONG i = 0;
+    for (; text[i] != 0 && text[i] == missing[i]; ++i) {
+    }
+    return text[i] == missing[i];
+}
+
+bool IsNumberCode(SHORT code) {
+    return code == kWidthU8 || code == kWidthU16 || code == kWidthI16 || code == kWidthI32 ||
+           code == kWidthU32 || code == kWidthU32Alt;
+}
+
+LONG NumberBytes(SHORT code) {
+    return code == kWidthU8 ? 1 : (code == kWidthU16 || code == kWidthI16) ? 2 : 4;
+}
+
+// A number setting's value: 8- and 16-bit unsigned zero-extended, 16-bit
+// signed sign-extended, 32-bit as it is.
+LONG ReadNumber(const BYTE* at, SHORT code) {
+    switch (code) {
+    case kWidthU8:
+        return at[0];
+    case kWidthU16: {
+        WORD v;
+        std::memcpy(&v, at, sizeof v);
+        return v;
+    }
+    case kWidthI16: {
+        SHORT v;
+        std::memcpy(&v, at, sizeof v);
+        return v;
+    }
+    default: {
+        LONG v;
+        std::memcpy(&v, at, sizeof v);
+        return v;
+    }
+    }
+}
+
+bool ExpandName(const WCHAR* pattern, LONG number, WCHAR (&name)[kNameChars]) {
+    WCHAR buffer[kNameChars + 16] = {};
+    if (TextLength(pattern) >= kNameChars) return false;
+    wsprintfW(buffer, pattern, static_cast<int>(number));
+    if (TextLength(buffer) >= kNameChars) return false;
+    std::memcpy(name, buffer, sizeof name);
+    return true;
+}
+
+const RES_DEFAULT* FindResourceDefault(WORD keyId) {
+    for (const RES_DEFAULT& row : kResourceDefaults)
+        if (row.keyId == keyId) return &row;
+    return nullptr;
+}
+
+// A block item of the context, located with the walk's numbers.
+bool DescribeBlockKey(UI_CONTEXT* context, const BLOCK_ITEM& item, WORD keyId, const KEY_LEVELS* levels,
+                      void** address, LONG* size, SHORT* code) {
+    BLOCK_SET* set = context->pBlockSet;
+    if (set == nullptr) return false;
+    LONG section = levels->sectionNumber, key = levels->keyNumber;
+    int found = 0;
+    switch (item.blockId) {
+    case kBlockInterSheet: {
+        LONG list = (keyId == 256 ? key : section) - 1;
+        found = DescribeInterSheetItem(item.itemId, list, key, address, size, code, set->interSheet);
+        break;
+    }
+    case kBlockForm:
+        found = DescribeFormItem(item.itemId, key, 0, address, size, code, set->form);
+        break;
+    case kBlockWaterMark:
+        found = DescribeWatermarkItem(item.itemId, key, address, size, code, set->waterMark);
+        break;
+    case kBlockFontSubTbl:
+        found = DescribeFontSubItem(item.itemId, key, address, size, code, set->fontSub);
+        break;
+    case kBlockFaxCoverSheet:
+        found = DescribeFaxCoverItem(item.itemId, address, size, code, set->faxCover);
+        break;
+    case kBlockUDPaper:
+        found = DescribeUserPaperItem(item.itemId, key - 1, address, size, code, set->userPaper);
+        break;
+    default:
+        break;
+    }
+    return found != 0 && *address != nullptr;
+}
+
+// Where the setting of the key row `keyRow` lives for the walk's numbers
+// (DescribeKeyParameter): false for a key without a setting.
+bool DescribeKeyParameter(UI_CONTEXT* context, LONG keyRow, const KEY_LEVELS* levels, KEY_SETTING* out) {
+    *out = KEY_SETTING{};
+    if (context->pParamEntries == nullptr || context->pKeyEntries == nullptr) return false;
+    const KEY_ENTRY& key = context->pKeyEntries[keyRow];
+    if (key.paramIndex < 0 || key.paramIndex >= context->nParamEntries) return false;
+    const PARAM_ENTRY& param = context->pParamEntries[key.paramIndex];
+    if (param.paramId == 0 || param.keyId != key.keyId) return false;
+    if (param.blockItemId == 0) {
+        // A parameter slot: list settings as their current value (2 bytes,
+        // signed 16-bit), every other setting as its descriptor gives it.
+        void* at = nullptr;
+        LONG bytes = 0, size = 0;
+        SHORT code = 0;
+        if (GetParameter(param.paramId, nullptr, &bytes, 0, &at, &size, &code, context, kParamCurrent) != 0 ||
+            at == nullptr)
+            return false;
+        out->address = static_cast<BYTE*>(at);
+        out->size = size;
+        out->code = code;
+        SNAPSHOT_ENTRY entry{};
+        if (context->pDefaultsSnapshot != nullptr &&
+            GetSnapshotEntry(context->pParamEntries, key.paramIndex, &entry, context->pDefaultsSnapshot) &&
+            entry.address != nullptr) {
+            out->defaultValue = entry.address;
+            out->defaultSize = size;
+            out->defaultCode = code;
+        }
+        return true;
+    }
+    const BLOCK_DEFS& defs = context->BlockDefs;
+    if (defs.items == nullptr || key.blockItemIndex < 0 || key.blockItemIndex >= defs.total) return false;
+    const BLOCK_ITEM& item = defs.items[key.blockItemIndex];
+    if (item.itemId != param.blockItemId) return false;
+    void* at = nullptr;
+    if (!DescribeBlockKey(context, item, key.keyId, levels, &at, &out->size, &out->code)) return false;
+    out->address = static_cast<BYTE*>(at);
+    if (const RES_DEFAULT* res = FindResourceDefault(key.keyId)) {
+        UINT id = res->baseId;
+        if (res->index == ResIndex::List) id += static_cast<UINT>(levels->keyNumber - 1);
+        if (res->index == ResIndex::Entry) id += static_cast<UINT>(levels->keyNumber - 1);
+        LPCWSTR text = GetResString(id);
+        out->defaultValue = text;
+        out->defaultSize = (TextLength(text) + 1) * static_cast<LONG>(sizeof(WCHAR));
+        out->defaultCode = kWidthText;
+        return true;
+    }
+    SNAPSHOT_ENTRY entry{};
+    if (context->pBlockDefaultsSnapshot != nullptr &&
+        GetBlockSnapshotEntry(&defs, key.blockItemIndex, &entry, context->pBlockDefaultsSnapshot) &&
+        entry.address != nullptr) {
+        out->defaultValue = entry.address;
+        out->defaultSize = out->size;
+        out->defaultCode = out->code;
+    }
+    return true;
+}
+
+// Stores a text into a text setting: cleared first; a text that needs the
+// whole field or more is kept cut to the field (false), else copied (true).
+bool StoreText(const KEY_SETTING& setting, const WCHAR* text) {
+    if (setting.size < static_cast<LONG>(sizeof(WCHAR))) return false;
+    std::memset(setting.address, 0, static_cast<size_t>(setting.size));
+    LONG length = TextLength(text);
+    if (2 * length >= setting.size) {
+        std::memcpy(setting.address, text, static_cast<size_t>(setting.size - 2));
+        return false;
+    }
+    std::memcpy(setting.address, text, static_cast<size_t>(length) * sizeof(WCHAR));
+    return true;
+}
+
+void StoreDefault(const KEY_SETTING& setting) {
+    if (setting.defaultValue == nullptr) return;
+    if (setting.code == kWidthText && setting.defaultCode == kWidthText) {
+        // The default text may lack room in the field: cut like a read text.
+        WCHAR text[kSettingsValueChars] = {};
+        LONG chars = setting.defaultSize / static_cast<LONG>(sizeof(WCHAR));
+        if (chars > kSettingsValueChars - 1) chars = kSettingsValueChars - 1;
+        std::memcpy(text, setting.defaultValue, static_cast<size_t>(chars) * sizeof(WCHAR));
+        StoreText(setting, text);
+        return;
+    }
+    LONG size = setting.defaultSize;
+    CopyValueOut(const_cast<void*>(setting.defaultValue), setting.defaultSize, setting.address, &size,
+                 setting.defaultCode, setting.code);
+}
+
+// Export of one value (ConvertSettingsValue, export).
+bool ExportValue(const KEY_SETTING& setting, WORD keyId, const WCHAR* section, const WCHAR* keyName,
+                 KEY_LEVELS* levels, LPCWSTR path) {
+    WCHAR text[kSettingsValueChars] = {};
+    if (IsNumberCode(setting.code)) {
+        wsprintfW(text, u"%d", static_cast<int>(ReadNumber(setting.address, setting.code)));
+    } else if (setting.code == kWidthText) {
+        LONG chars = setting.size / static_cast<LONG>(sizeof(WCHAR));
+        if (chars > kSettingsValueChars) chars = kSettingsValueChars;
+        for (LONG i = 0; i + 1 < chars; ++i) {
+            std::memcpy(&text[i], setting.address + i * sizeof(WCHAR), sizeof(WCHAR));
+            if (text[i] == 0) break;
+        }
+    } else {
+        return false; // raw bytes are not carried by the settings text
+    }
+    levels->wrote = 1;
+    if (WriteSettingsValue(keyId, section, keyName, text, path) != 0) return true;
+    levels->writeFailed = 1;
+    return false;
+}
+
+// Import of one value (ConvertSettingsValue, import).
+bool ImportValue(const KEY_SETTING& setting, WORD keyId, const WCHAR* section, const WCHAR* keyName,
+                 const KEY_LEVELS* levels, const SETTINGS_FILE* file) {
+    if (setting.code != kWidthText && !IsNumberCode(setting.code)) return false;
+    auto* text = static_cast<WCHAR*>(AllocLockedBlock(kSettingsValueChars * sizeof(WCHAR)));
+    if (text == nullptr) return false;
+    ReadSettingsValue(levels, keyId, section, keyName, SETTINGS_MISSING_TEXT, text, kSettingsValueChars,
+                      file);
+    bool done = false;
+    if (IsMissingText(text)) {
+        StoreDefault(setting);
+    } else if (IsNumberCode(setting.code)) {
+        BYTE value[4] = {};
+        if (ParseDecimalText(value, setting.code, text) != 0)
+            done = CopyValueIn(setting.address, setting.size, value, NumberBytes(setting.code), setting.code,
+                               setting.code) >= 0;
+    } else {
+        done = StoreText(setting, text);
+    }
+    FreeLockedBlock(text);
+    return done;
+}
+
+// The copy of one setting from the other context into the walked one
+// (CopyOrCompareKeyValue): the same key row there, located with the same
+// numbers, copied with width conversion.
+bool CopyValue(const KEY_SETTING& setting, WORD keyId, UI_CONTEXT* other, const KEY_LEVELS* levels) {
+    if (setting.code == kWidthBytes) return false;
+    KEY_LEVELS there = *levels;
+    if (FindKeyLevels(keyId, &there, other) == 0) return false;
+    there.sectionNumber = levels->sectionNumber;
+    there.keyNumber = levels->keyNumber;
+    KEY_SETTING source{};
+    if (!DescribeKeyParameter(other, there.keyRow, &there, &source) || source.code == kWidthBytes)
+        return false;
+    LONG size = setting.size;
+    return CopyValueOut(source.address, source.size, setting.address, &size, source.code, setting.code) >= 0;
+}
+
+// Transfers one key (TransferSettingsKey): true when it was transferred.
+bool TransferSettingsKey(WORD keyId, LONG keyRow, const WCHAR* section, const WCHAR* keyName,
+                         KEY_LEVELS* levels, UI_CONTEXT* context, const SETTINGS_FILE* file, LPCWSTR path,
+                         UI_CONTEXT* other, int mode) {
+    KEY_SETTING setting{};
+    if (!DescribeKeyParameter(context, keyRow, levels, &setting)) return false;
+    switch (mode) {
+    case kWalkImport:
+        return ImportValue(setting, keyId, section, keyName, levels, file);
+    case kWalkExport:
+        return ExportValue(setting, keyId, section, keyName, levels, path);
+    case kWalkCopy:
+        return CopyValue(setting, keyId, other, levels);
+    default:
+        return false;
+    }
+}
+
+// The setting of a count key for the current section: its levels, with the
+// count key's own key number.
+bool DescribeCountKey(UI_CONTEXT* context, WORD countKeyId, const KEY_LEVELS* levels, KEY_SETTING* setting) {
+    KEY_LEVELS countLevels{};
+    if (FindKeyLevels(countKeyId, &countLevels, context) == 0) return false;
+    countLevels.sectionNumber = levels->sectionNumber;
+    countLevels.keyNumber = context->pKeyEntries[countLevels.keyRow].firstIndex;
+    return DescribeKeyParameter(context, countLevels.keyRow, &countLevels, setting) &&
+           IsNumberCode(setting->code);
+}
+
+// The last key number of a counted array (GetKeyArrayRange): first index +
+// count - 1 by the count key's current value; first index - 1 when the count
+// cannot be read or is below 1.
+LONG GetKeyArrayRange(WORD keyId, WORD countKeyId, const KEY_LEVELS* levels, UI_CONTEXT* context) {
+    KEY_ENTRY* key = context->pKeyEntries + levels->keyRow;
+    (void)keyId;
+    KEY_SETTING count{};
+    if (!DescribeCountKey(context, countKeyId, levels, &count)) return static_cast<LONG>(key->firstIndex) - 1;
+    LONG n = ReadNumber(count.address, count.code);
+    if (n < 1) return static_cast<LONG>(key->firstIndex) - 1;
+    // Never beyond the table's own range: the arrays end there.
+    LONG last = static_cast<LONG>(key->firstIndex) + n - 1;
+    return last > key->lastIndex ? key->lastIndex : last;
+}
+
+// Stores the number of entries transferred into the count key's setting
+// (StoreKeyNumber).
+void StoreKeyNumber(WORD countKeyId, LONG number, const KEY_LEVELS* levels, UI_CONTEXT* context) {
+    KEY_SETTING count{};
+    if (!DescribeCountKey(context, countKeyId, levels, &count)) return;
+    LONG value = number;
+    LONG size = count.size;
+    CopyValueOut(&value, sizeof value, count.address, &size, kWidthI32, count.code);
+}
+
+KEY_ENTRY* FindKeyRow(UI_CONTEXT* context, WORD keyId) {
+    for (LONG r = 0; r < context->nKeyEntries; ++r)
+        if (context->pKeyEntries[r].keyId == keyId) return &context->pKeyEntries[r];
+    return nullptr;
+}
+
+// The entries a counted array can hold for the current section: the key
+// numbers from the first on whose setting exists (the block lists refuse
+// entries beyond their capacity), never beyond the table's last index.
+LONG ArrayCapacity(UI_CONTEXT* context, LONG keyRow, const KEY_LEVELS* levels) {
+    const KEY_ENTRY& key = context->pKeyEntries[keyRow];
+    KEY_LEVELS probe = *levels;
+    LONG n = 0;
+    for (LONG k = key.firstIndex; k <= key.lastIndex; ++k, ++n) {
+        probe.keyNumber = static_cast<WORD>(k);
+        KEY_SETTING setting{};
+        if (!DescribeKeyParameter(context, keyRow, &probe, &setting)) break;
+    }
+    return n;
+}
+
+// A count read from a file or another context is kept within 0 and the
+// capacity of the array it counts, so that no later user of the block
+// reaches beyond its list.
+void BoundCount(UI_CONTEXT* context, LONG keyRow, const KEY_LEVELS* levels) {
+    const KEY_ENTRY& key = context->pKeyEntries[keyRow];
+    KEY_SETTING count{};
+    if (!DescribeCountKey(context, key.countKeyId, levels, &count)) return;
+    LONG n = ReadNumber(count.address, count.code);
+    LONG capacity = ArrayCapacity(context, keyRow, levels);
+    if (n < 0)
+        StoreKeyNumber(key.countKeyId, 0, levels, context);
+    else if (n > capacity)
+        StoreKeyNumber(key.countKeyId, capacity, levels, context);
+}
+
+// Walks one key row over its sections and key numbers.
+void WalkKeyRow(UI_CONTEXT* context, LONG keyRow, KEY_LEVELS* levels, const SETTINGS_FILE* file, LPCWSTR path,
+                UI_CONTEXT* other, int mode, int pass) {
+    KEY_ENTRY& key = context->pKeyEntries[keyRow];
+    const KEY_ENTRY& sectionRow = context->pKeyEntries[levels->sectionRow];
+    bool counted = key.countKeyId != 0;
+    bool endsOnFailure = counted || key.isCountKey != 0;
+    bool lastSucceeded = false;
+    for (LONG s = sectionRow.firstIndex; s <= sectionRow.lastIndex; ++s) {
+        WCHAR section[kNameChars];
+        if (!ExpandName(sectionRow.sectionName, s, section)) continue;
+        levels->sectionNumber = static_cast<WORD>(s);
+        LONG last = key.lastIndex;
+        if (counted && (mode == kWalkExport || key.countValid != 0))
+            last = GetKeyArrayRange(key.keyId, key.countKeyId, levels, context);
+        LONG transferred = 0;
+        for (LONG k = key.firstIndex; k <= last; ++k) {
+            WCHAR name[kNameChars];
+            if (!ExpandName(key.keyName, k, name)) break;
+            levels->keyNumber = static_cast<WORD>(k);
+            lastSucceeded = TransferSettingsKey(key.keyId, keyRow, section, name, levels, context, file, path,
+                                                other, mode);
+            if (lastSucceeded) {
+                ++transferred;
+            } else if (endsOnFailure) {
+                break;
+            }
+        }
+        // A file (or context) without the count: the entries found give it.
+        if (counted && mode != kWalkExport && pass == 2) {
+            KEY_ENTRY* countRow = FindKeyRow(context, key.countKeyId);
+            if (countRow != nullptr && countRow->countRead == 0 && transferred != 0)
+                StoreKeyNumber(key.countKeyId, transferred, levels, context);
+            else if (key.countValid != 0)
+                BoundCount(context, keyRow, levels);
+        }
+    }
+    if (pass == 1 && key.isCountKey != 0 && lastSucceeded) {
+        key.countRead = 1;
+        for (LONG r = 0; r < context->nKeyEntries; ++r)
+            if (context->pKeyEntries[r].countKeyId == key.keyId) context->pKeyEntries[r].countValid = 1;
+    }
+}
+
+// The value a setting must keep: inside the range row of its parameter, or
+// one of its option list's values.
+void RepairSetting(UI_CONTEXT* context, OPTION_LIB lib, const PARAM_ENTRY& param) {
+    void* at = nullptr;
+    LONG bytes = 0, size = 0;
+    SHORT code = 0;
+    if (GetParameter(param.paramId, nullptr, &bytes, 0, &at, &size, &code, context, kParamCurrent) != 0 ||
+        at == nullptr || !IsNumberCode(code))
+        return;
+    auto* address = static_cast<BYTE*>(at);
+    if (param.optionListId == kNoList) {
+        const UIPARAM_RANGE* range = FindUiParamRange(param.paramId);
+        if (range == nullptr || range->minimum == -1 || range->maximum == -1) return;
+        LONG value = ReadNumber(address, code);
+        bool inside = (code == kWidthU32 || code == kWidthU32Alt)
+                          ? static_cast<DWORD>(value) >= static_cast<DWORD>(range->minimum) &&
+                                static_cast<DWORD>(value) <= static_cast<DWORD>(range->maximum)
+                          : value >= range->minimum && value <= range->maximum;
+        if (inside || range->defaultText == nullptr) return;
+        BYTE parsed[4] = {};
+        if (ParseDecimalText(parsed, code, range->defaultText) != 0)
+            CopyValueIn(address, size, parsed, NumberBytes(code), code, code);
+        return;
+    }
+    auto listId = static_cast<SHORT>(param.optionListId);
+    LONG count = QueryOptionList(lib, listId, OPTQ_COUNT, nullptr, 0, 0);
+    if (count <= 0) return;
+    SHORT value;
+    std::memcpy(&value, address, sizeof value);
+    bool valid = false;
+    if (param.type == kTypeRange) {
+        LONG minimum = QueryOptionList(lib, listId, OPTQ_MINIMUM, nullptr, 0, 0);
+        LONG maximum = QueryOptionList(lib, listId, OPTQ_MAXIMUM, nullptr, 0, 0);
+        valid = value >= minimum && value <= maximum;
+    } else {
+        for (LONG i = 0; i < count && !valid; ++i)
+            valid = static_cast<SHORT>(
+                        QueryOptionList(lib, listId, OPTQ_VALUE, nullptr, static_cast<WORD>(i), 0)) == value;
+    }
+    if (valid) return;
+    SHORT fallback = static_cast<SHORT>(GetOptionDefault(lib, listId));
+    std::memcpy(address, &fallback, sizeof fallback);
+}
+
+} // namespace
+
+int FindKeyLevels(WORD keyId, KEY_LEVELS* levels, UI_CONTEXT* context) {
+    if (levels == nullptr || context == nullptr || context->pKeyEntries == nullptr || keyId == 0) return 0;
+    const KEY_ENTRY* keys = context->pKeyEntries;
+    LONG row = -1;
+    for (LONG r = 0; r < context->nKeyEntries; ++r) {
+        if (keys[r].keyId == keyId) {
+            row = r;
+            break;
+        }
+    }
+    if (row < 0 || keys[row].keyName[0] == 0) return 0;
+    LONG section = row;
+    while (section >= 0 && keys[section].sectionName[0] == 0)
+        --section;
+    if (section < 0) return 0;
+    levels->keyRow = static_cast<WORD>(row);
+    levels->sectionRow = static_cast<WORD>(section);
+    return 1;
+}
+
+int WalkSettingsKeys(UI_CONTEXT* context, LPCWSTR path, UI_CONTEXT* other, WORD selectionGroup, int mode) {
+    if (context == nullptr || context->pKeyEntries == nullptr) return 0;
+    if ((mode == kWalkImport || mode == kWalkExport) && path == nullptr) return 0;
+    if (mode == kWalkCopy && (other == nullptr || other->pKeyEntries == nullptr)) return 0;
+    if (mode != kWalkImport && mode != kWalkExport && mode != kWalkCopy) return 0;
+    for (LONG r = 0; r < context->nKeyEntries; ++r) {
+        context->pKeyEntries[r].countRead = 0;
+        context->pKeyEntries[r].countValid = 0;
+    }
+    SETTINGS_FILE* file = nullptr;
+    if (mode == kWalkImport) {
+        file = OpenSettingsFile(context, path);
+        if (file == nullptr) return 0;
+    }
+    KEY_LEVELS levels{};
+    int passes = mode == kWalkExport ? 1 : 2;
+    for (int pass = 1; pass <= passes; ++pass) {
+        for (LONG r = 0; r < context->nKeyEntries; ++r) {
+            const KEY_ENTRY& key = context->pKeyEntries[r];
+            if (selectionGroup != 0 && key.selectionGroup != selectionGroup) continue;
+            if (IsKeyGroupEnabled(key.featureGroup) == 0) continue;
+            if (passes == 2 && (pass == 1) != (key.isCountKey != 0)) continue;
+            if (FindKeyLevels(key.keyId, &levels, context) == 0) continue;
+            WalkKeyRow(context, r, &levels, file, path, other, mode, passes == 2 ? pass : 2);
+        }
+    }
+    CloseSettingsFile(file);
+    // An export that lost a value is not reported as a saved set.
+    return mode == kWalkExport ? (levels.wrote != 0 && levels.writeFailed == 0 ? 1 : 0) : 1;
+}
+
+int RunFileWalk(UI_CONTEXT* context, LPCWSTR path, WORD selectionGroup, int mode) {
+    LoadResLibrary();
+    int result = WalkSettingsKeys(context, path, nullptr, selectionGroup, mode);
+    FreeResLibrary();
+    return result;
+}
+
+int RunContextWalk(UI_CONTEXT* context, UI_CONTEXT* other, WORD selectionGroup) {
+    LoadResLibrary();
+    int result = WalkSettingsKeys(context, nullptr, other, selectionGroup, kWalkCopy);
+    FreeResLibrary();
+    return result;
+}
+
+int ImportSettingsGroups(UI_CONTEXT* context, LPCWSTR path, WORD selectionGroup) {
+    int result = RunFileWalk(context, path, selectionGroup, kWalkImport);
+    ValidateImportedParameters(context, selectionGroup);
+    return result;
+}
+
+int ExportSettingsGroups(UI_CONTEXT* context, LPCWSTR path, WORD selectionGroup) {
+    return RunFileWalk(context, path, selectionGroup, kWalkExport);
+}
+
+int ImportSettingsFile(UI_CONTEXT* context, LPCWSTR path) {
+    if (context != nullptr && context->pBlockSet != nullptr) {
+        BLOCK_SET* empty = AllocBlockSet();
+        CopyBlockSet(context->pBlockSet, empty);
+        FreeBlockSet(&empty);
+    }
+    return ImportSettingsGroups(context, path, 0);
+}
+
+int ExportSettingsFile(UI_CONTEXT* context, LPCWSTR path) {
+    return ExportSettingsGroups(context, path, 0);
+}
+
+int CopySettingsGroups(UI_CONTEXT* destination, UI_CONTEXT* source, WORD selectionGroup) {
+    int result = RunContextWalk(destination, source, selectionGroup);
+    ValidateImportedParameters(destination, selectionGroup);
+    return result;
+}
+
+int ValidateImportedParameters(UI_CONTEXT* context, WORD selectionGroup) {
+    if (context == nullptr || context->pKeyEntries == nullptr || context->pParamEntries == nullptr) return 0;
+    OPTION_LIB lib = OpenOptionLibrary();
+    if (lib == nullptr) return 0;
+    for (LONG r = 0; r < context->nKeyEntries; ++r) {
+        const KEY_ENTRY& key = context->pKeyEntries[r];
+        if (selectionGroup != 0 && key.selectionGroup != selectionGroup) continue;
+        if (key.keyName[0] == 0 || key.paramIndex < 0 || key.paramIndex >= context->nParamEntries) continue;
+        const PARAM_ENTRY& param = context->pParamEntries[key.paramIndex];
+        if (param.paramId == 0 || param.keyId != key.keyId || param.descriptor == nullptr) continue;
+        RepairSetting(context, lib, param);
+    }
+    CloseOptionLibrary(lib);
+    return 1;
+}
