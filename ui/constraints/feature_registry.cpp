@@ -7,6 +7,8 @@
 #include "settings/res_library.h"
 #include "settings/ui_constraint_services.h"
 #include "settings/ui_context.h"
+#include "ui/constraints/enable_rules.h"
+#include "ui/constraints/finishing_rules.h"
 #include "ui/constraints/paper_table.h"
 #include "ui/constraints/rule_index.h"
 
@@ -66,6 +68,8 @@ static_assert(offsetof(CHECK_VALUE, defaultValue) == offsetof(RANGE_VALUE, defau
 
 void InitConstraintTables() {
     CountRuleTables();
+    CountEnableRuleTables();
+    CountFinishingTables();
     WORD n = 0;
     while (g_FeatureRegistry[n].feature != 0)
         ++n;
