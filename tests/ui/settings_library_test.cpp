@@ -1,0 +1,673 @@
+// The settings library on an installed printer: its index under the user's
+// key read back through the registry functions, its standard entries in the
+// driver directory, the operations on entries, the identity checks with the
+// migration and the conversion question, corrupt indexes and allocation
+// faults.
+#include "ui/support/sheet_context.h"
+
+#include <w32/testing.h>
+
+#include "settings/support/registry_readback.h"
+#include "settings/ui_context.h"
+#include "ui/library/settings_library.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using settingstest::kDriverKeyPath;
+using settingstest::ReadValue;
+using settingstest::WriteDwordValue;
+using settingstest::WriteTextValue;
+
+const std::u16string kBaseKey = kDriverKeyPath + u"QR-586 Sheet\\QR_UIPROFILE";
+const std::u16string kIndexKey = kBaseKey + u"\\Locate Info";
+const std::u16string kEarlierBaseKey =
+    u"Software\\Tessaly\\TVPDL2 V\\Tessaly QR-586J\\Tessaly QR-586 TVPDL2 V\\QR_UIPROFILE";
+const std::u16string kUserFolder = u"C:\\Settings";
+
+struct Identity {
+    std::u16string manufacturer, product, system, model, version;
+    DWORD libraryVersion;
+};
+const Identity kCurrent = {u"TESSALY VARROW",  u"TESSALY VARROW TVPDL Driver",
+                           u"MS Windows 2000", u"TESSALY VARROW QR-586 TVPDL2 V",
+                           u"04.04",           1};
+const Identity kEarlier = {
+    u"Tessaly", u"Tessaly TVPDL Driver", u"MS Windows NT/2000/XP", u"Tessaly QR-586 TVPDL2 V", u"04.04", 1};
+
+// One row of an index, in display order.
+struct Row {
+    std::u16string folder, stem;
+    DWORD type;
+};
+
+std::u16string Digits(long n) {
+    std::string d = std::to_string(n);
+    return std::u16string(d.begin(), d.end());
+}
+
+std::u16string FileInfoKey(const std::u16string& indexKey, long slot) {
+    return indexKey + (slot < 10 ? u"\\File Info 0" : u"\\File Info ") + Digits(slot);
+}
+
+void WriteIdentity(const std::u16string& base, const Identity& id) {
+    WriteTextValue(base, u"Manufacture", id.manufacturer);
+    WriteTextValue(base, u"Product", id.product);
+    WriteTextValue(base, u"System", id.system);
+    WriteTextValue(base, u"Model", id.model);
+    WriteTextValue(base, u"Version", id.version);
+    WriteDwordValue(base, u"DrvVersion", 1028);
+    WriteDwordValue(base, u"UsetVersion", id.libraryVersion);
+}
+
+// An index whose display position i names slot i.
+void WriteIndex(const std::u16string& base, const std::vector<Row>& rows) {
+    const std::u16string index = base + u"\\Locate Info";
+    WriteDwordValue(index + u"\\Count", u"count", static_cast<DWORD>(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        WriteDwordValue(index + u"\\Turn", Digits(long(i)), DWORD(i));
+        const std::u16string info = FileInfoKey(index, long(i));
+        WriteTextValue(info, u"Name", rows[i].stem);
+        WriteTextValue(info, u"Extent", u"vsf");
+        WriteTextValue(info, u"Path", rows[i].folder);
+        WriteDwordValue(info, u"File Type", rows[i].type);
+    }
+}
+
+// The stems the stored index lists, in display order.
+std::vector<std::u16string> IndexStems() {
+    std::vector<std::u16string> stems;
+    DWORD count = ReadValue(kIndexKey + u"\\Count", u"count").Dword();
+    for (DWORD i = 0; i < count && i < 30; ++i) {
+        DWORD slot = ReadValue(kIndexKey + u"\\Turn", Digits(long(i))).Dword();
+        stems.push_back(ReadValue(FileInfoKey(kIndexKey, long(slot)), u"Name").Text());
+    }
+    return stems;
+}
+
+std::vector<std::u16string> Stems(SETTINGS_LIBRARY* library) {
+    std::vector<std::u16string> stems;
+    for (LONG i = 0; i < library->count; ++i)
+        stems.push_back(library->slots[library->displayOrder[i]]->stem);
+    return stems;
+}
+
+std::vector<std::u16string> StandardStems(std::initializer_list<int> indexes) {
+    std::vector<std::u16string> stems;
+    for (int i : indexes)
+        stems.push_back(u"V586QB3" + Digits(i));
+    return stems;
+}
+
+// A settings file as the library knows it: its attributes and display name.
+void MakeSettingsFile(const std::u16string& folder, const std::u16string& stem, int attributes = 1) {
+    const std::u16string path = folder + u"\\" + stem + u".vsf";
+    ASSERT_TRUE(WritePrivateProfileStringW(u"QR_SETTING LIBRARY NAME", u"name", (u"*" + stem + u"*").c_str(),
+                                           path.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"QR_SETTING LIBRARY DRIVERINFO", u"attributes",
+                                           Digits(attributes).c_str(), path.c_str()));
+}
+
+bool FileThere(const std::u16string& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The message boxes shown, as "text/caption".
+std::vector<std::u16string> Notices() {
+    std::vector<std::u16string> shown;
+    for (const auto& box : w32test::MessageBoxes())
+        shown.push_back(box.text + u"/" + box.caption);
+    return shown;
+}
+
+class SettingsLibrary : public uitest::SheetContextTest {
+  protected:
+    void SetUp() override {
+        uitest::SheetContextTest::SetUp();
+        CreateDirectoryW(kUserFolder.c_str(), nullptr);
+        driverDir = context->szDriverDirectory;
+    }
+    void TearDown() override {
+        CloseSettingsLibrary(library);
+        uitest::SheetContextTest::TearDown();
+    }
+
+    void SeedStandardFiles(std::initializer_list<int> indexes = {0, 1, 2, 3}) {
+        for (int i : indexes)
+            MakeSettingsFile(driverDir, u"V586QB3" + Digits(i), 0);
+    }
+    std::vector<Row> StandardRows() {
+        std::vector<Row> rows;
+        for (int i = 0; i < 4; ++i)
+            rows.push_back({driverDir, u"V586QB3" + Digits(i), 0});
+        return rows;
+    }
+    SETTINGS_LIBRARY* Reopen(BYTE mode = kLoadWithSettings) {
+        CloseSettingsLibrary(library);
+        library = CreateSettingsLibrary(nullptr, context, mode);
+        return library;
+    }
+
+    std::u16string driverDir;
+    SETTINGS_LIBRARY* library = nullptr;
+};
+
+// ---- Opening ----------------------------------------------------------------
+
+TEST_F(SettingsLibrary, FirstOpeningWritesIdentityAndSeedsStandardEntries) {
+    SeedStandardFiles();
+    ASSERT_NE(Reopen(), nullptr);
+    EXPECT_EQ(Stems(library), StandardStems({0, 1, 2, 3}));
+    for (LONG i = 0; i < 4; ++i)
+        EXPECT_EQ(library->slots[i]->attributes, kEntryStandard);
+
+    EXPECT_EQ(ReadValue(kBaseKey, u"Manufacture").Text(), kCurrent.manufacturer);
+    EXPECT_EQ(ReadValue(kBaseKey, u"Product").Text(), u"TESSALY VARROW TVPDL Driver");
+    EXPECT_EQ(ReadValue(kBaseKey, u"System").Text(), u"MS Windows 2000");
+    EXPECT_EQ(ReadValue(kBaseKey, u"Model").Text(), u"TESSALY VARROW QR-586 TVPDL2 V");
+    EXPECT_EQ(ReadValue(kBaseKey, u"Version").Text(), u"04.04");
+    EXPECT_EQ(ReadValue(kBaseKey, u"DrvVersion").type, DWORD(REG_DWORD));
+    EXPECT_EQ(ReadValue(kBaseKey, u"DrvVersion").Dword(), 1028u);
+    EXPECT_EQ(ReadValue(kBaseKey, u"UsetVersion").Dword(), 1u);
+
+    EXPECT_EQ(ReadValue(kIndexKey + u"\\Count", u"count").type, DWORD(REG_DWORD));
+    EXPECT_EQ(IndexStems(), StandardStems({0, 1, 2, 3}));
+    const std::u16string info = FileInfoKey(kIndexKey, 2);
+    EXPECT_EQ(ReadValue(info, u"Name").type, DWORD(REG_SZ));
+    EXPECT_EQ(ReadValue(info, u"Extent").Text(), u"vsf");
+    EXPECT_EQ(ReadValue(info, u"Path").Text(), driverDir);
+    EXPECT_EQ(ReadValue(info, u"File Type").type, DWORD(REG_DWORD));
+    EXPECT_EQ(ReadValue(info, u"File Type").Dword(), 0u);
+    EXPECT_TRUE(Notices().empty());
+}
+
+TEST_F(SettingsLibrary, StandardEntriesWithoutTheirFilesLeaveTheIndex) {
+    SeedStandardFiles({1, 3});
+    ASSERT_NE(Reopen(kLoadHeadersOnly), nullptr);
+    EXPECT_EQ(Stems(library), StandardStems({1, 3}));
+    EXPECT_EQ(IndexStems(), StandardStems({1, 3}));
+}
+
+TEST_F(SettingsLibrary, NullContextOrUnreadablePrinterGivesNoLibrary) {
+    EXPECT_EQ(OpenSettingsLibrary(nullptr, nullptr), nullptr);
+    HANDLE saved = context->hPrinter;
+    context->hPrinter = nullptr;
+    EXPECT_EQ(OpenSettingsLibrary(nullptr, context), nullptr);
+    context->hPrinter = saved;
+    EXPECT_EQ(CloseSettingsLibrary(nullptr), 0);
+}
+
+// ---- Operations on entries --------------------------------------------------
+
+TEST_F(SettingsLibrary, AddMoveCommentDeleteAndReadBackAfterReopening) {
+    SeedStandardFiles();
+    ASSERT_NE(Reopen(), nullptr);
+    // The files of the new entries exist already, so that the reopened
+    // library finds them whatever the save could write.
+    MakeSettingsFile(kUserFolder, u"Report");
+    MakeSettingsFile(kUserFolder, u"Draft");
+    ASSERT_EQ(AddLibraryEntryFromCurrent(library, context, kUserFolder.c_str(), u"Report", u"weekly"), 1);
+    ASSERT_EQ(AddLibraryEntryFromCurrent(library, context, kUserFolder.c_str(), u"Draft", u""), 1);
+    ASSERT_EQ(library->count, 6);
+    LIBRARY_ENTRY* report = library->slots[library->displayOrder[4]];
+    EXPECT_EQ(report->state, kEntryNew);
+    EXPECT_EQ(report->attributes, kEntryUser);
+    EXPECT_EQ(std::u16string(report->comment), u"weekly");
+    EXPECT_EQ(report->versionNumber, 1028);
+    EXPECT_NE(report->settings, nullptr);
+
+    // Adding the same path again replaces the entry in its place.
+    ASSERT_EQ(AddLibraryEntryFromCurrent(library, context, u"c:\\SETTINGS", u"Report", u"monthly"), 1);
+    EXPECT_EQ(library->count, 6);
+    EXPECT_EQ(std::u16string(library->slots[library->displayOrder[4]]->comment), u"monthly");
+
+    // Draft moves to the top; moving the first up or the last down does nothing.
+    for (int i = 5; i > 0; --i)
+        ASSERT_EQ(MoveOrDeleteLibraryEntry(library, i, kMoveEntryUp), 1);
+    EXPECT_EQ(MoveOrDeleteLibraryEntry(library, 0, kMoveEntryUp), 0);
+    EXPECT_EQ(MoveOrDeleteLibraryEntry(library, 5, kMoveEntryDown), 0);
+    EXPECT_EQ(MoveOrDeleteLibraryEntry(library, 6, kMoveEntryDown), 0);
+    EXPECT_EQ(MoveOrDeleteLibraryEntry(library, 1, 4), 0);
+    ASSERT_EQ(MoveOrDeleteLibraryEntry(library, 4, kMoveEntryDown), 1); // V586QB33 below Report
+
+    // Comments: a change marks the entry; the same text does not.
+    LIBRARY_ENTRY* draft = library->slots[library->displayOrder[0]];
+    draft->state = kEntryUnchanged;
+    EXPECT_EQ(SetLibraryEntryComment(library, 0, u""), 1);
+    EXPECT_EQ(draft->state, kEntryUnchanged);
+    EXPECT_EQ(SetLibraryEntryComment(library, 0, u"line 1\r\nline 2"), 1);
+    EXPECT_EQ(draft->state, kEntryModified);
+    EXPECT_EQ(std::u16string(draft->comment), u"line 1\r\nline 2");
+    EXPECT_EQ(SetLibraryEntryComment(library, 6, u"x"), 0);
+    EXPECT_EQ(SetLibraryEntryComment(library, 0, nullptr), 0);
+
+    ASSERT_EQ(SaveSettingsLibrary(library), 1);
+    const std::vector<std::u16string> order = {u"Draft",    u"V586QB30", u"V586QB31",
+                                               u"V586QB32", u"Report",   u"V586QB33"};
+    EXPECT_EQ(IndexStems(), order);
+    const std::u16string draftInfo = FileInfoKey(kIndexKey, 0);
+    EXPECT_EQ(ReadValue(draftInfo, u"Path").Text(), kUserFolder);
+    EXPECT_EQ(ReadValue(draftInfo, u"File Type").Dword(), 1u);
+
+    ASSERT_NE(Reopen(), nullptr);
+    EXPECT_EQ(Stems(library), order);
+
+    // A standard entry stays; a user entry leaves the library, its file stays.
+    w32test::ClearMessageBoxes();
+    EXPECT_EQ(MoveOrDeleteLibraryEntry(library, 1, kDeleteEntry), 0);
+    EXPECT_EQ(Notices(), std::vector<std::u16string>{u"#25703/#21105"});
+    ASSERT_EQ(MoveOrDeleteLibraryEntry(library, 4, kDeleteEntry), 1);
+    EXPECT_EQ(library->count, 5);
+    EXPECT_TRUE(FileThere(kUserFolder + u"\\Report.vsf"));
+    ASSERT_EQ(SaveSettingsLibrary(library), 1);
+    ASSERT_NE(Reopen(), nullptr);
+    const std::vector<std::u16string> left = {u"Draft", u"V586QB30", u"V586QB31", u"V586QB32", u"V586QB33"};
+    EXPECT_EQ(Stems(library), left);
+    EXPECT_EQ(IndexStems(), left);
+}
+
+TEST_F(SettingsLibrary, AddIsRefusedWhereNothingCanBeWritten) {
+    ASSERT_NE(Reopen(), nullptr);
+    // A stale probe file makes the folder count as not writable.
+    const std::u16string probe = kUserFolder + u"\\ruvruv24.tmp";
+    HANDLE stale =
+        CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(stale, INVALID_HANDLE_VALUE);
+    CloseHandle(stale);
+    EXPECT_EQ(IsFolderWritable(context, kUserFolder.c_str()), 0);
+    EXPECT_EQ(AddLibraryEntryFromCurrent(library, context, kUserFolder.c_str(), u"Report", u""), 0);
+    EXPECT_EQ(Notices(), std::vector<std::u16string>{u"#25705/#21103"});
+    DeleteFileW(probe.c_str());
+    EXPECT_EQ(IsFolderWritable(context, kUserFolder.c_str()), 1);
+    EXPECT_FALSE(FileThere(probe));
+
+    // A read-only file of that name.
+    MakeSettingsFile(kUserFolder, u"Locked");
+    const std::u16string locked = kUserFolder + u"\\Locked.vsf";
+    ASSERT_TRUE(SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(IsLibraryTargetReadOnly(context, kUserFolder.c_str(), u"Locked", u"vsf"), 1);
+    EXPECT_EQ(IsLibraryTargetReadOnly(context, kUserFolder.c_str(), u"Other", u"vsf"), 0);
+    EXPECT_EQ(AddLibraryEntryFromCurrent(library, context, kUserFolder.c_str(), u"Locked", u""), 0);
+    // Missing arguments and a name longer than a stem: nothing added.
+    EXPECT_EQ(AddLibraryEntryFromCurrent(library, context, u"", u"Report", u""), 0);
+    EXPECT_EQ(AddLibraryEntryFromCurrent(library, context, kUserFolder.c_str(), u"", u""), 0);
+    EXPECT_EQ(AddLibraryEntryFromCurrent(library, context, kUserFolder.c_str(),
+                                         std::u16string(41, u'x').c_str(), u""),
+              0);
+    EXPECT_EQ(library->count, 0);
+}
+
+TEST_F(SettingsLibrary, RenameChecksOtherStemsAndKeepsTheOldNameWhenTheFileCannotBeWritten) {
+    SeedStandardFiles();
+    MakeSettingsFile(kUserFolder, u"Report");
+    const std::u16string path = kUserFolder + u"\\Report.vsf";
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    std::vector<Row> rows = StandardRows();
+    rows.push_back({kUserFolder, u"Report", 1});
+    WriteIdentity(kBaseKey, kCurrent);
+    WriteIndex(kBaseKey, rows);
+    ASSERT_NE(Reopen(), nullptr);
+    ASSERT_EQ(library->count, 5);
+    EXPECT_EQ(library->slots[4]->attributes, kEntryUserReadOnly);
+
+    EXPECT_EQ(RenameLibraryEntry(library, 4, u"Report"), 1); // the same text: nothing to do
+    EXPECT_TRUE(Notices().empty());
+    EXPECT_EQ(RenameLibraryEntry(library, 4, u"v586qb30"), 0); // another entry's stem
+    EXPECT_EQ(RenameLibraryEntry(library, 4, u"Weekly"), 0);   // the file cannot be written
+    EXPECT_EQ(Notices(), (std::vector<std::u16string>{u"#25704/#21105", u"#25704/#21105"}));
+    EXPECT_EQ(std::u16string(library->slots[4]->stem), u"Report");
+    EXPECT_EQ(std::u16string(library->slots[4]->displayName), u"Report");
+    EXPECT_EQ(RenameLibraryEntry(library, 5, u"Weekly"), 0);
+    EXPECT_EQ(RenameLibraryEntry(library, 4, u""), 0);
+
+    ASSERT_EQ(SaveSettingsLibrary(library), 1);
+    ASSERT_NE(Reopen(), nullptr);
+    EXPECT_EQ(Stems(library).back(), u"Report");
+}
+
+TEST_F(SettingsLibrary, ImportRegistersAFileOnce) {
+    SeedStandardFiles();
+    ASSERT_NE(Reopen(), nullptr);
+    const std::u16string other = u"C:\\Other";
+    CreateDirectoryW(other.c_str(), nullptr);
+    MakeSettingsFile(kUserFolder, u"Report");
+    MakeSettingsFile(other, u"REPORT");
+    MakeSettingsFile(other, u"Installed", 0);
+
+    struct Case {
+        std::u16string folder, stem;
+        int result;
+        std::u16string notice; // empty: none
+    };
+    const Case cases[] = {
+        {kUserFolder, u"Report", 1, u""},
+        {other, u"REPORT", 0, u"#25765/#21105"},    // the stem of an entry, in another folder
+        {other, u"Installed", 0, u"#25707/#21106"}, // a standard file
+        {other, u"Missing", 0, u"#25706/#21106"},   // no such file
+        {other, u"", 0, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stem.begin(), c.stem.end()));
+        w32test::ClearMessageBoxes();
+        EXPECT_EQ(ImportLibraryFile(library, c.folder.c_str(), c.stem.c_str(), u"vsf"), c.result);
+        EXPECT_EQ(Notices(), c.notice.empty() ? std::vector<std::u16string>{} : std::vector{c.notice});
+    }
+    EXPECT_EQ(Stems(library).back(), u"Report");
+    EXPECT_EQ(library->count, 5);
+    EXPECT_EQ(LibraryEntryExists(library, kUserFolder.c_str(), u"REPORT", u"VSF"), 1);
+    EXPECT_EQ(LibraryEntryExists(library, other.c_str(), u"Installed", u"vsf"), 1); // the file exists
+    EXPECT_EQ(LibraryEntryExists(library, other.c_str(), u"Nothing", u"vsf"), 0);
+}
+
+TEST_F(SettingsLibrary, AFullLibraryTakesNoFurtherEntry) {
+    std::vector<Row> rows;
+    for (int i = 0; i < kLibraryMaxEntries; ++i) {
+        MakeSettingsFile(kUserFolder, u"Set" + Digits(i));
+        rows.push_back({kUserFolder, u"Set" + Digits(i), 1});
+    }
+    WriteIdentity(kBaseKey, kCurrent);
+    WriteIndex(kBaseKey, rows);
+    ASSERT_NE(Reopen(), nullptr);
+    ASSERT_EQ(library->count, kLibraryMaxEntries);
+    MakeSettingsFile(kUserFolder, u"Extra");
+    EXPECT_EQ(ImportLibraryFile(library, kUserFolder.c_str(), u"Extra", u"vsf"), 0);
+    EXPECT_EQ(AddLibraryEntryFromCurrent(library, context, kUserFolder.c_str(), u"Extra", u""), 0);
+    EXPECT_TRUE(Notices().empty());
+}
+
+// ---- Corrupt indexes ----------------------------------------------------------
+
+TEST_F(SettingsLibrary, CorruptIndexValuesAreBounded) {
+    struct Case {
+        const char* what;
+        void (*corrupt)();
+        bool opens;
+        std::vector<std::u16string> stems; // what the opening keeps
+    };
+    const Case cases[] = {
+        {"count 26", [] { WriteDwordValue(kIndexKey + u"\\Count", u"count", 26); }, false, {}},
+        {"count 0xFFFFFFFF",
+         [] { WriteDwordValue(kIndexKey + u"\\Count", u"count", 0xFFFFFFFF); },
+         false,
+         {}},
+        {"count as text", [] { WriteTextValue(kIndexKey + u"\\Count", u"count", u"3"); }, true, {}},
+        {"turn beyond the slots",
+         [] { WriteDwordValue(kIndexKey + u"\\Turn", u"1", 99); },
+         true,
+         {u"A", u"C"}},
+        {"negative turn",
+         [] { WriteDwordValue(kIndexKey + u"\\Turn", u"0", 0xFFFFFFFF); },
+         true,
+         {u"B", u"C"}},
+        {"one slot named twice", [] { WriteDwordValue(kIndexKey + u"\\Turn", u"2", 0); }, true, {u"A", u"B"}},
+        {"name longer than a stem",
+         [] { WriteTextValue(FileInfoKey(kIndexKey, 1), u"Name", std::u16string(41, u'B')); },
+         true,
+         {u"A", u"C"}},
+        {"name without terminator",
+         [] {
+             HKEY key;
+             RegOpenKeyExW(HKEY_CURRENT_USER, FileInfoKey(kIndexKey, 2).c_str(), 0, KEY_ALL_ACCESS, &key);
+             RegSetValueExW(key, u"Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(u"C"), 2);
+             RegCloseKey(key);
+         },
+         true,
+         {u"A", u"B", u"C"}},
+        {"path as a number",
+         [] { WriteDwordValue(FileInfoKey(kIndexKey, 0), u"Path", 7); },
+         true,
+         {u"B", u"C"}},
+        {"file info missing",
+         [] { RegDeleteKeyW(HKEY_CURRENT_USER, FileInfoKey(kIndexKey, 1).c_str()); },
+         true,
+         {u"A", u"C"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CloseSettingsLibrary(library);
+        library = nullptr;
+        TearDown();
+        SetUp();
+        for (const char16_t* stem : {u"A", u"B", u"C"})
+            MakeSettingsFile(kUserFolder, stem);
+        WriteIdentity(kBaseKey, kCurrent);
+        WriteIndex(kBaseKey, {{kUserFolder, u"A", 1}, {kUserFolder, u"B", 1}, {kUserFolder, u"C", 1}});
+        c.corrupt();
+        library = CreateSettingsLibrary(nullptr, context, kLoadHeadersOnly);
+        ASSERT_EQ(library != nullptr, c.opens);
+        if (!c.opens) continue;
+        EXPECT_EQ(Stems(library), c.stems);
+        EXPECT_EQ(IndexStems(), c.stems);
+    }
+}
+
+// ---- Identity, migration and conversion ---------------------------------------
+
+TEST_F(SettingsLibrary, AForeignIndexIsReplacedByTheStandardIndex) {
+    struct Case {
+        const char* what;
+        Identity identity;
+    };
+    Identity otherModel = kCurrent;
+    otherModel.model = u"TESSALY VARROW QR-999 TVPDL2 V";
+    Identity otherLibrary = kCurrent;
+    otherLibrary.libraryVersion = 2;
+    Identity lowerCase = kCurrent;
+    lowerCase.manufacturer = u"tessaly varrow";
+    const Case cases[] = {{"other model", otherModel}, {"library version 2", otherLibrary}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CloseSettingsLibrary(library);
+        library = nullptr;
+        TearDown();
+        SetUp();
+        SeedStandardFiles();
+        MakeSettingsFile(kUserFolder, u"Mine");
+        WriteIdentity(kBaseKey, c.identity);
+        WriteIndex(kBaseKey, {{kUserFolder, u"Mine", 1}});
+        ASSERT_NE(Reopen(), nullptr);
+        EXPECT_EQ(Stems(library), StandardStems({0, 1, 2, 3}));
+        EXPECT_EQ(ReadValue(kBaseKey, u"Model").Text(), kCurrent.model);
+        EXPECT_EQ(ReadValue(kBaseKey, u"UsetVersion").Dword(), 1u);
+        EXPECT_TRUE(Notices().empty());
+    }
+    // Letter case does not matter.
+    CloseSettingsLibrary(library);
+    library = nullptr;
+    TearDown();
+    SetUp();
+    MakeSettingsFile(kUserFolder, u"Mine");
+    WriteIdentity(kBaseKey, lowerCase);
+    WriteIndex(kBaseKey, {{kUserFolder, u"Mine", 1}});
+    ASSERT_NE(Reopen(), nullptr);
+    EXPECT_EQ(Stems(library), std::vector<std::u16string>{u"Mine"});
+}
+
+TEST_F(SettingsLibrary, TheEarlierIndexIsTakenOverOnce) {
+    Identity mixed = kEarlier;
+    mixed.product = kCurrent.product;
+    for (const Identity& identity : {kEarlier, mixed}) {
+        CloseSettingsLibrary(library);
+        library = nullptr;
+        TearDown();
+        SetUp();
+        SeedStandardFiles();
+        MakeSettingsFile(kUserFolder, u"Old");
+        std::vector<Row> rows = {{kUserFolder, u"Old", 1}};
+        for (const Row& row : StandardRows())
+            rows.push_back(row);
+        WriteIdentity(kEarlierBaseKey, identity);
+        WriteIndex(kEarlierBaseKey, rows);
+        ASSERT_NE(Reopen(), nullptr);
+        const std::vector<std::u16string> stems = {u"Old", u"V586QB30", u"V586QB31", u"V586QB32",
+                                                   u"V586QB33"};
+        EXPECT_EQ(Stems(library), stems);
+        EXPECT_EQ(IndexStems(), stems);
+        EXPECT_EQ(ReadValue(kBaseKey, u"Manufacture").Text(), kCurrent.manufacturer);
+
+        // Later changes live in the current index alone.
+        ASSERT_EQ(MoveOrDeleteLibraryEntry(library, 0, kDeleteEntry), 1);
+        ASSERT_EQ(SaveSettingsLibrary(library), 1);
+        ASSERT_NE(Reopen(), nullptr);
+        EXPECT_EQ(Stems(library), StandardStems({0, 1, 2, 3}));
+        EXPECT_EQ(ReadValue(kEarlierBaseKey + u"\\Locate Info\\Count", u"count").Dword(), 5u);
+    }
+}
+
+TEST_F(SettingsLibrary, AVersionChangeAsksWhetherToKeepTheUserEntries) {
+    struct Case {
+        int answer;
+        std::vector<std::u16string> stems;
+    };
+    const Case cases[] = {
+        {IDYES, {u"U1", u"V586QB30", u"U2", u"V586QB31", u"V586QB32", u"V586QB33"}},
+        {IDNO, StandardStems({0, 1, 2, 3})},
+    };
+    for (const Case& c : cases) {
+        CloseSettingsLibrary(library);
+        library = nullptr;
+        TearDown();
+        SetUp();
+        SeedStandardFiles();
+        MakeSettingsFile(kUserFolder, u"U1");
+        MakeSettingsFile(kUserFolder, u"U2");
+        Identity older = kCurrent;
+        older.version = u"04.03";
+        WriteIdentity(kBaseKey, older);
+        // Two standard slots between and after the user entries.
+        WriteIndex(kBaseKey, {{kUserFolder, u"U1", 1},
+                              {driverDir, u"V586QB31", 0},
+                              {kUserFolder, u"U2", 2},
+                              {driverDir, u"V586QB30", 3}});
+        w32test::PushMessageBoxAnswer(c.answer);
+        ASSERT_NE(Reopen(kLoadHeadersOnly), nullptr);
+        ASSERT_EQ(w32test::MessageBoxes().size(), 1u);
+        const auto& box = w32test::MessageBoxes()[0];
+        EXPECT_EQ(box.caption, u"#21102");
+        EXPECT_EQ(box.type, unsigned(MB_YESNO | MB_ICONINFORMATION));
+        EXPECT_EQ(box.text.rfind(u"#25714[2]", 0), 0u) << std::string(box.text.begin(), box.text.end());
+        EXPECT_EQ(Stems(library), c.stems);
+        EXPECT_EQ(IndexStems(), c.stems);
+        EXPECT_EQ(library->loadMode, c.answer == IDYES ? kLoadWithSettings : kLoadHeadersOnly);
+        EXPECT_EQ(ReadValue(kBaseKey, u"Version").Text(), u"04.04");
+    }
+}
+
+TEST_F(SettingsLibrary, ConversionOfAFullIndexListsTwentyTwoNamesAndKeepsTwentyFiveEntries) {
+    std::vector<Row> rows;
+    for (int i = 0; i < 23; ++i) {
+        MakeSettingsFile(kUserFolder, u"Set" + Digits(i));
+        rows.push_back({kUserFolder, u"Set" + Digits(i), 1});
+    }
+    SeedStandardFiles();
+    Identity older = kCurrent;
+    older.version = u"04.00";
+    WriteIdentity(kBaseKey, older);
+    WriteIndex(kBaseKey, rows);
+    w32test::PushMessageBoxAnswer(IDYES);
+    ASSERT_NE(Reopen(kLoadHeadersOnly), nullptr);
+    EXPECT_EQ(library->loadMode, kLoadWithSettings);
+    ASSERT_EQ(library->count, kLibraryMaxEntries);
+    EXPECT_EQ(Stems(library)[23], u"V586QB30");
+    EXPECT_EQ(Stems(library)[24], u"V586QB31");
+
+    ASSERT_EQ(w32test::MessageBoxes().size(), 1u);
+    const std::u16string text = w32test::MessageBoxes()[0].text;
+    size_t listed = 0;
+    for (size_t at = text.find(u"#25715"); at != std::u16string::npos; at = text.find(u"#25715", at + 1))
+        ++listed;
+    EXPECT_EQ(listed, 22u);
+    const std::u16string tail = u"#25716#25716#25717#25718";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+}
+
+TEST_F(SettingsLibrary, AVersionChangeWithoutUserEntriesStartsOverSilently) {
+    SeedStandardFiles({0, 2});
+    Identity older = kCurrent;
+    older.version = u"04.03";
+    WriteIdentity(kBaseKey, older);
+    WriteIndex(kBaseKey, {{driverDir, u"V586QB32", 0}});
+    ASSERT_NE(Reopen(kLoadHeadersOnly), nullptr);
+    EXPECT_TRUE(Notices().empty());
+    EXPECT_EQ(library->loadMode, kLoadHeadersOnly);
+    EXPECT_EQ(Stems(library), StandardStems({0, 2}));
+}
+
+// ---- Allocation faults ----------------------------------------------------------
+
+TEST_F(SettingsLibrary, AllocationFaultsNeverShrinkTheIndex) {
+    for (const char16_t* version : {u"04.04", u"04.03"}) {
+        SCOPED_TRACE(std::string(version, version + 5));
+        CloseSettingsLibrary(library);
+        library = nullptr;
+        TearDown();
+        SetUp();
+        SeedStandardFiles();
+        MakeSettingsFile(kUserFolder, u"U1");
+        MakeSettingsFile(kUserFolder, u"U2");
+        Identity id = kCurrent;
+        id.version = version;
+        WriteIdentity(kBaseKey, id);
+        std::vector<Row> rows = {{kUserFolder, u"U1", 1}, {kUserFolder, u"U2", 1}};
+        for (const Row& row : StandardRows())
+            rows.push_back(row);
+        WriteIndex(kBaseKey, rows);
+        const std::vector<std::u16string> stems = IndexStems();
+        int failed = 0;
+        for (int n = 1; n <= 40; ++n) {
+            SCOPED_TRACE(n);
+            w32test::ClearMessageBoxes();
+            w32test::PushMessageBoxAnswer(IDYES);
+            w32test::FailNth(w32test::Fault::Alloc, n);
+            SETTINGS_LIBRARY* faulted = OpenSettingsLibraryWithSettings(nullptr, context);
+            w32test::FailNth(w32test::Fault::Alloc, 0);
+            if (faulted == nullptr)
+                ++failed;
+            else
+                EXPECT_EQ(faulted->count, 6);
+            CloseSettingsLibrary(faulted);
+            EXPECT_EQ(IndexStems(), stems);
+        }
+        EXPECT_GT(failed, 0);
+        ASSERT_NE(Reopen(), nullptr);
+        EXPECT_EQ(Stems(library), stems);
+    }
+}
+
+// ---- Remembered folders and small services ---------------------------------------
+
+TEST_F(SettingsLibrary, RememberedFoldersAndRecallOptions) {
+    ASSERT_NE(Reopen(kLoadHeadersOnly), nullptr);
+    WCHAR folder[MAX_PATH];
+    EXPECT_EQ(ReadLibraryString(library, u"UsetSave SaveFile", folder, u"C:\\Docs", sizeof folder), 1);
+    EXPECT_EQ(std::u16string(folder), u"C:\\Docs");
+    ASSERT_EQ(WriteLibraryString(library, u"UsetSave SaveFile", kUserFolder.c_str()), 1);
+    EXPECT_EQ(ReadValue(kBaseKey, u"UsetSave SaveFile").Text(), kUserFolder);
+    EXPECT_EQ(ReadLibraryString(library, u"UsetSave SaveFile", folder, u"C:\\Docs", sizeof folder), 1);
+    EXPECT_EQ(std::u16string(folder), kUserFolder);
+    // A value that does not fit gives the default, terminated.
+    WCHAR small[4];
+    EXPECT_EQ(ReadLibraryString(library, u"UsetSave SaveFile", small, u"D", sizeof small), 1);
+    EXPECT_EQ(std::u16string(small), u"D");
+
+    // Without the documents folder's function the Windows folder is used.
+    WCHAR documents[MAX_PATH], windows[MAX_PATH];
+    EXPECT_EQ(GetDefaultSettingsFolder(documents, MAX_PATH), 1);
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    EXPECT_EQ(std::u16string(documents), std::u16string(windows));
+
+    BYTE* options = CreateRecallOptions();
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(std::vector<BYTE>(options, options + 7), (std::vector<BYTE>{0, 1, 1, 1, 0, 1, 1}));
+    EXPECT_EQ(SetRecallOption(options, 4, 1), 1);
+    EXPECT_EQ(SetRecallOption(options, 7, 1), 1); // ignored
+    EXPECT_EQ(options[4], 1);
+    EXPECT_EQ(options[7], 0);
+    EXPECT_EQ(SetRecallOption(nullptr, 0, 1), 0);
+    FreeRecallOptions(options);
+}
+
+} // namespace

@@ -1,0 +1,601 @@
+// The settings library's index in the registry of the current user: the
+// identity of the driver that wrote it, the entries' files with their
+// display order and attributes, and the remembered folders of the file
+// dialogs. Also the identity check of every opening, the migration from the
+// index of the driver's earlier identity, the conversion after a version
+// change and the four standard entries.
+//
+// Every value read from the registry is untrusted: counts, positions and
+// slots are bounded to the library's 25 entries, texts must be REG_SZ values
+// that fit their buffers, numbers REG_DWORD values of four bytes; anything
+// else reads as missing.
+#include "ui/library/settings_library.h"
+
+#include "settings/drv_devmode.h"
+#include "settings/registry_access.h"
+#include "settings/res_library.h"
+#include "settings/ui_context.h"
+#include "settings/driver_services.h"
+
+#include <cstring>
+
+namespace {
+
+struct IDENTITY_TEXTS {
+    LPCWSTR manufacturer;
+    LPCWSTR product;
+    LPCWSTR system;
+    LPCWSTR model;
+    LPCWSTR version;
+    LONG driverVersion;
+    LONG libraryVersion;
+};
+
+// This driver's identity and the identity it had before.
+constexpr IDENTITY_TEXTS kCurrentIdentity = {u"TESSALY VARROW",
+                                             u"TESSALY VARROW TVPDL Driver",
+                                             u"MS Windows 2000",
+                                             u"TESSALY VARROW QR-586 TVPDL2 V",
+                                             u"04.04",
+                                             1028,
+                                             1};
+constexpr IDENTITY_TEXTS kEarlierIdentity = {
+    u"Tessaly", u"Tessaly TVPDL Driver", u"MS Windows NT/2000/XP", u"Tessaly QR-586 TVPDL2 V", u"04.04", 1028,
+    1};
+
+constexpr WCHAR kProfileKey[] = u"QR_UIPROFILE";
+constexpr WCHAR kIndexSubkey[] = u"Locate Info";
+constexpr WCHAR kEarlierProfileOwner[] = u"Tessaly QR-586 TVPDL2 V";
+constexpr WCHAR kStandardStemPrefix[] = u"V586QB3";
+constexpr WCHAR kLibraryExtension[] = u"vsf";
+constexpr WCHAR kNameSection[] = u"QR_SETTING LIBRARY NAME";
+constexpr WCHAR kNameKey[] = u"name";
+
+// The question lists at most this many names.
+constexpr int kListedNames = 22;
+
+// A path below the index key: "<index key>\<sub>".
+constexpr int kSubkeyChars = kLibraryKeyChars + 32;
+
+bool Append(LPWSTR out, int capacity, int& length, LPCWSTR part) {
+    for (; *part != 0; ++part) {
+        if (length + 1 >= capacity) return false;
+        out[length++] = *part;
+    }
+    out[length] = 0;
+    return true;
+}
+
+void CopyText(LPWSTR out, int capacity, LPCWSTR text) {
+    int n = 0;
+    if (text != nullptr)
+        for (; n + 1 < capacity && text[n] != 0; ++n)
+            out[n] = text[n];
+    out[n] = 0;
+}
+
+LPCWSTR ReadBaseKey(const SETTINGS_LIBRARY* library) {
+    return library->useEarlierKeys ? library->earlierBaseKey : library->baseKey;
+}
+
+LPCWSTR ReadIndexKey(const SETTINGS_LIBRARY* library) {
+    return library->useEarlierKeys ? library->earlierIndexKey : library->indexKey;
+}
+
+// "<index key>\<sub>" (and " %02d" of a slot for the file-info keys).
+bool IndexSubkey(LPWSTR out, LPCWSTR indexKey, LPCWSTR sub) {
+    int length = 0;
+    out[0] = 0;
+    return Append(out, kSubkeyChars, length, indexKey) && Append(out, kSubkeyChars, length, u"\\") &&
+           Append(out, kSubkeyChars, length, sub);
+}
+
+bool FileInfoSubkey(LPWSTR out, LPCWSTR indexKey, LONG slot) {
+    WCHAR name[32];
+    wsprintfW(name, u"File Info %02d", static_cast<int>(slot));
+    return IndexSubkey(out, indexKey, name);
+}
+
+bool IsSlot(LONG slot) {
+    return slot >= 0 && slot < kLibraryMaxEntries;
+}
+
+// A REG_DWORD value of four bytes.
+bool QueryDword(LPCWSTR path, LPCWSTR name, LONG* value) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    DWORD type = 0;
+    DWORD data = 0;
+    DWORD bytes = sizeof data;
+    LSTATUS status = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(&data), &bytes);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS || type != REG_DWORD || bytes != sizeof data) return false;
+    *value = static_cast<LONG>(data);
+    return true;
+}
+
+// A REG_SZ value that fits `capacity` characters with its terminator; a
+// value stored without a terminator is accepted when the terminator fits.
+bool QueryText(LPCWSTR path, LPCWSTR name, LPWSTR out, int capacity) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    DWORD type = 0;
+    DWORD bytes = static_cast<DWORD>(capacity) * sizeof(WCHAR);
+    LSTATUS status = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(out), &bytes);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS || type != REG_SZ) return false;
+    DWORD chars = bytes / sizeof(WCHAR);
+    if (chars > 0 && out[chars - 1] == 0) return true;
+    if (chars >= static_cast<DWORD>(capacity)) return false;
+    out[chars] = 0;
+    return true;
+}
+
+bool SetValue(LPCWSTR path, LPCWSTR name, DWORD type, const void* data, DWORD bytes) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return false;
+    LSTATUS status = RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), bytes);
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS;
+}
+
+bool SetDword(LPCWSTR path, LPCWSTR name, LONG value) {
+    DWORD data = static_cast<DWORD>(value);
+    return SetValue(path, name, REG_DWORD, &data, sizeof data);
+}
+
+bool SetText(LPCWSTR path, LPCWSTR name, LPCWSTR text) {
+    return SetValue(path, name, REG_SZ, text, static_cast<DWORD>(lstrlenW(text) + 1) * sizeof(WCHAR));
+}
+
+bool SameText(LPCWSTR a, LPCWSTR b) {
+    return lstrcmpiW(a, b) == 0;
+}
+
+// What the conversion and its question need of the index the flag selects,
+// read once before anything is written.
+struct INDEX_SNAPSHOT {
+    LONG count;                    // 0..25
+    LONG turn[kLibraryMaxEntries]; // display position -> slot (may be out of range)
+    LONG type[kLibraryMaxEntries]; // "File Type" by slot
+};
+
+// 0 when the index's count is beyond the library's limit.
+bool TakeSnapshot(SETTINGS_LIBRARY* library, INDEX_SNAPSHOT* snapshot) {
+    std::memset(snapshot, 0, sizeof *snapshot);
+    LONG count = ReadLibraryCount(library);
+    if (count < 0 || count > kLibraryMaxEntries) return false;
+    snapshot->count = count;
+    for (LONG k = 0; k < count; ++k)
+        snapshot->turn[k] = ReadLibraryTurn(library, k);
+    for (LONG slot = 0; slot < kLibraryMaxEntries; ++slot)
+        snapshot->type[slot] = ReadLibraryFileType(library, slot);
+    return true;
+}
+
+bool IsUserType(LONG type) {
+    return type == kEntryUser || type == kEntryUserReadOnly;
+}
+
+// The display name stored in a file (empty when none).
+void ReadFileDisplayName(LPCWSTR path, LPWSTR name) {
+    name[0] = 0;
+    ReadStarredValue(kNameSection, kNameKey, u"", name, path);
+    name[kLibraryNameChars] = 0;
+}
+
+// The file of the slot the snapshot's position k names; false when the
+// slot is out of range, not a user entry or its file is missing.
+bool UserEntryFile(SETTINGS_LIBRARY* library, const INDEX_SNAPSHOT& snapshot, LONG k, LPWSTR path) {
+    LONG slot = snapshot.turn[k];
+    if (!IsSlot(slot) || !IsUserType(snapshot.type[slot])) return false;
+    WCHAR folder[kLibraryPathChars + 1], stem[kLibraryNameChars + 1], extension[kLibraryExtensionChars + 1];
+    ReadLibraryFileInfo(library, slot, folder, stem, extension);
+    return MakeLibraryFilePath(path, folder, stem, extension) && FileExists(nullptr, path);
+}
+
+// The standard file j's display name is taken when the file exists and a
+// user entry of the index whose file exists carries the same display name.
+// An empty name is no name and is never taken.
+bool IsStandardNameTaken(SETTINGS_LIBRARY* library, const INDEX_SNAPSHOT& snapshot, LONG j) {
+    WCHAR stem[kLibraryNameChars + 1];
+    WCHAR path[kLibraryPathChars];
+    MakeStandardEntryStem(stem, j);
+    if (!MakeLibraryFilePath(path, library->context->szDriverDirectory, stem, kLibraryExtension) ||
+        !FileExists(nullptr, path))
+        return false;
+    WCHAR standardName[kLibraryNameChars + 1];
+    ReadFileDisplayName(path, standardName);
+    if (standardName[0] == 0) return false;
+    for (LONG k = 0; k < snapshot.count; ++k) {
+        WCHAR userPath[kLibraryPathChars];
+        if (!UserEntryFile(library, snapshot, k, userPath)) continue;
+        WCHAR userName[kLibraryNameChars + 1];
+        ReadFileDisplayName(userPath, userName);
+        if (SameText(userName, standardName)) return true;
+    }
+    return false;
+}
+
+int WriteStandardFileInfo(SETTINGS_LIBRARY* library, LONG slot, LONG j) {
+    WCHAR stem[kLibraryNameChars + 1];
+    MakeStandardEntryStem(stem, j);
+    return WriteLibraryFileInfo(library, slot, library->context->szDriverDirectory, stem, kLibraryExtension,
+                                kEntryStandard);
+}
+
+// A slot of the current index that must not come back: its path is empty,
+// so the opening drops it.
+void WriteDroppedSlot(SETTINGS_LIBRARY* library, LONG slot, LONG j) {
+    WCHAR stem[kLibraryNameChars + 1];
+    MakeStandardEntryStem(stem, j);
+    WriteLibraryFileInfo(library, slot, u"", stem, kLibraryExtension, kEntryStandard);
+}
+
+bool AcceptsCurrent(const WCHAR texts[4][kIdentityChars + 1]) {
+    return SameText(texts[0], kCurrentIdentity.manufacturer) &&
+           SameText(texts[1], kCurrentIdentity.product) && SameText(texts[2], kCurrentIdentity.system) &&
+           SameText(texts[3], kCurrentIdentity.model);
+}
+
+bool AcceptsEarlier(const WCHAR texts[4][kIdentityChars + 1]) {
+    const LPCWSTR earlier[4] = {kEarlierIdentity.manufacturer, kEarlierIdentity.product,
+                                kEarlierIdentity.system, kEarlierIdentity.model};
+    const LPCWSTR current[4] = {kCurrentIdentity.manufacturer, kCurrentIdentity.product,
+                                kCurrentIdentity.system, kCurrentIdentity.model};
+    for (int i = 0; i < 4; ++i)
+        if (!SameText(texts[i], earlier[i]) && !SameText(texts[i], current[i])) return false;
+    return true;
+}
+
+// Reads the identity under the base key the flag selects; true when it is
+// accepted, with its version text in `version`.
+bool ReadAcceptedIdentity(SETTINGS_LIBRARY* library, bool earlier, LPWSTR version) {
+    WCHAR texts[4][kIdentityChars + 1] = {};
+    LONG driverVersion = 0, libraryVersion = 0;
+    if (!ReadLibraryIdentity(library, texts[0], texts[1], texts[2], texts[3], version, &driverVersion,
+                             &libraryVersion))
+        return false;
+    if (libraryVersion != kCurrentIdentity.libraryVersion) return false;
+    return earlier ? AcceptsEarlier(texts) : AcceptsCurrent(texts);
+}
+
+int WriteOwnIdentity(SETTINGS_LIBRARY* library) {
+    return WriteLibraryIdentity(library, library->manufacturer, library->product, library->system,
+                                library->model, library->version, library->driverVersion,
+                                library->libraryVersion);
+}
+
+} // namespace
+
+void BuildOlderLibraryKey(LPWSTR out) {
+    if (out == nullptr) return;
+    out[0] = 0;
+    int length = 0;
+    const LPCWSTR parts[] = {u"Software",       u"\\", u"Tessaly", u"\\", u"TVPDL2 V", u"\\",
+                             u"Tessaly QR-586", u"J",  u"\\"};
+    for (LPCWSTR part : parts)
+        Append(out, kLibraryKeyChars, length, part);
+}
+
+void MakeStandardEntryStem(LPWSTR out, LONG index) {
+    if (out == nullptr) return;
+    wsprintfW(out, u"%s%ld", kStandardStemPrefix, static_cast<long>(index));
+}
+
+int FillLibraryKeys(SETTINGS_LIBRARY* library) {
+    if (library == nullptr || library->context == nullptr) return 0;
+    const IDENTITY_TEXTS& own = kCurrentIdentity;
+    CopyText(library->manufacturer, kIdentityChars, own.manufacturer);
+    CopyText(library->product, kIdentityChars, own.product);
+    CopyText(library->system, kIdentityChars, own.system);
+    CopyText(library->model, kIdentityChars, own.model);
+    CopyText(library->version, kIdentityChars + 1, own.version);
+    library->driverVersion = own.driverVersion;
+    library->libraryVersion = own.libraryVersion;
+    const IDENTITY_TEXTS& old = kEarlierIdentity;
+    CopyText(library->earlierManufacturer, kIdentityChars, old.manufacturer);
+    CopyText(library->earlierProduct, kIdentityChars, old.product);
+    CopyText(library->earlierSystem, kIdentityChars, old.system);
+    CopyText(library->earlierModel, kIdentityChars, old.model);
+    CopyText(library->earlierVersion, kIdentityChars, old.version);
+    library->earlierDriverVersion = old.driverVersion;
+    library->earlierLibraryVersion = old.libraryVersion;
+    library->useEarlierKeys = 0;
+
+    // The index lies under the printer's full name (a leading "\\" dropped),
+    // neither converted nor shortened; the context knows it by its handle.
+    WCHAR printerName[kLibraryPathChars + 1] = {};
+    if (!GetPrinterNameFromHandle(library->context->hPrinter, printerName, kLibraryPathChars + 1) ||
+        printerName[0] == 0)
+        return 0;
+    LPCWSTR name = printerName;
+    if (name[0] == u'\\' && name[1] == u'\\') name += 2;
+
+    WCHAR prefix[kRegistryPathChars];
+    BuildDriverKeyPath(prefix);
+    int length = 0;
+    library->baseKey[0] = 0;
+    bool fits = Append(library->baseKey, kLibraryKeyChars, length, prefix) &&
+                Append(library->baseKey, kLibraryKeyChars, length, name) &&
+                Append(library->baseKey, kLibraryKeyChars, length, u"\\") &&
+                Append(library->baseKey, kLibraryKeyChars, length, kProfileKey);
+    length = 0;
+    fits = fits && Append(library->indexKey, kLibraryKeyChars, length, library->baseKey) &&
+           Append(library->indexKey, kLibraryKeyChars, length, u"\\") &&
+           Append(library->indexKey, kLibraryKeyChars, length, kIndexSubkey);
+
+    BuildOlderLibraryKey(library->earlierBaseKey);
+    length = lstrlenW(library->earlierBaseKey);
+    fits = fits && Append(library->earlierBaseKey, kLibraryKeyChars, length, kEarlierProfileOwner) &&
+           Append(library->earlierBaseKey, kLibraryKeyChars, length, u"\\") &&
+           Append(library->earlierBaseKey, kLibraryKeyChars, length, kProfileKey);
+    length = 0;
+    fits = fits && Append(library->earlierIndexKey, kLibraryKeyChars, length, library->earlierBaseKey) &&
+           Append(library->earlierIndexKey, kLibraryKeyChars, length, u"\\") &&
+           Append(library->earlierIndexKey, kLibraryKeyChars, length, kIndexSubkey);
+    return fits ? 1 : 0;
+}
+
+int CheckLibraryIdentity(SETTINGS_LIBRARY* library) {
+    if (library == nullptr) return 0;
+    WCHAR version[kIdentityChars + 1] = {};
+    library->useEarlierKeys = 0;
+    if (!ReadAcceptedIdentity(library, false, version)) {
+        library->useEarlierKeys = 1;
+        if (!ReadAcceptedIdentity(library, true, version)) {
+            library->useEarlierKeys = 0;
+            CreateStandardLibraryIndex(library);
+            WriteOwnIdentity(library);
+            return 1;
+        }
+    }
+    if (SameText(version, kCurrentIdentity.version)) return 1;
+    int answer = AskConvertLibrary(library);
+    if (answer != IDYES && answer != IDNO) return 0;
+    if (answer == IDYES) {
+        library->loadMode = kLoadWithSettings;
+        ConvertLibraryIndex(library);
+    } else {
+        library->useEarlierKeys = 0;
+        CreateStandardLibraryIndex(library);
+    }
+    library->useEarlierKeys = 0;
+    WriteOwnIdentity(library);
+    return 1;
+}
+
+LONG ReadLibraryCount(SETTINGS_LIBRARY* library) {
+    WCHAR path[kSubkeyChars];
+    LONG count = 0;
+    if (library == nullptr || !IndexSubkey(path, ReadIndexKey(library), u"Count")) return 0;
+    return QueryDword(path, u"count", &count) ? count : 0;
+}
+
+int WriteLibraryCount(SETTINGS_LIBRARY* library, LONG count) {
+    WCHAR path[kSubkeyChars];
+    if (library == nullptr || !IndexSubkey(path, library->indexKey, u"Count")) return 0;
+    return SetDword(path, u"count", count) ? 1 : 0;
+}
+
+LONG ReadLibraryTurn(SETTINGS_LIBRARY* library, LONG position) {
+    WCHAR path[kSubkeyChars];
+    WCHAR name[16];
+    LONG slot = 0;
+    if (library == nullptr || !IndexSubkey(path, ReadIndexKey(library), u"Turn")) return 0;
+    wsprintfW(name, u"%d", static_cast<int>(position));
+    return QueryDword(path, name, &slot) ? slot : 0;
+}
+
+int WriteLibraryTurn(SETTINGS_LIBRARY* library, LONG position, LONG slot) {
+    WCHAR path[kSubkeyChars];
+    WCHAR name[16];
+    if (library == nullptr || !IndexSubkey(path, library->indexKey, u"Turn")) return 0;
+    wsprintfW(name, u"%d", static_cast<int>(position));
+    return SetDword(path, name, slot) ? 1 : 0;
+}
+
+int ReadLibraryFileInfo(SETTINGS_LIBRARY* library, LONG slot, LPWSTR folder, LPWSTR stem, LPWSTR extension) {
+    if (folder == nullptr || stem == nullptr || extension == nullptr) return 0;
+    folder[0] = 0;
+    stem[0] = 0;
+    CopyText(extension, kLibraryExtensionChars + 1, kLibraryExtension);
+    WCHAR path[kSubkeyChars];
+    if (library == nullptr || !IsSlot(slot) || !FileInfoSubkey(path, ReadIndexKey(library), slot)) return 0;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+    RegCloseKey(key);
+    if (!QueryText(path, u"Name", stem, kLibraryNameChars + 1)) stem[0] = 0;
+    if (!QueryText(path, u"Extent", extension, kLibraryExtensionChars + 1))
+        CopyText(extension, kLibraryExtensionChars + 1, kLibraryExtension);
+    if (!QueryText(path, u"Path", folder, kLibraryPathChars + 1)) folder[0] = 0;
+    return 1;
+}
+
+LONG ReadLibraryFileType(SETTINGS_LIBRARY* library, LONG slot) {
+    WCHAR path[kSubkeyChars];
+    LONG type = 0;
+    if (library == nullptr || !IsSlot(slot) || !FileInfoSubkey(path, ReadIndexKey(library), slot)) return 0;
+    return QueryDword(path, u"File Type", &type) ? (type & 0xFFFF) : 0;
+}
+
+int WriteLibraryFileInfo(SETTINGS_LIBRARY* library, LONG slot, LPCWSTR folder, LPCWSTR stem,
+                         LPCWSTR extension, LONG attributes) {
+    WCHAR path[kSubkeyChars];
+    if (library == nullptr || folder == nullptr || stem == nullptr || extension == nullptr || !IsSlot(slot) ||
+        !FileInfoSubkey(path, library->indexKey, slot))
+        return 0;
+    return SetText(path, u"Name", stem) && SetText(path, u"Extent", extension) &&
+                   SetText(path, u"Path", folder) && SetDword(path, u"File Type", attributes)
+               ? 1
+               : 0;
+}
+
+int ClearLibraryFileInfo(SETTINGS_LIBRARY* library, LONG slot) {
+    WCHAR path[kSubkeyChars];
+    if (library == nullptr || !IsSlot(slot) || !FileInfoSubkey(path, ReadIndexKey(library), slot)) return 0;
+    return SetText(path, u"Path", u"") ? 1 : 0;
+}
+
+int DeleteLibraryIndexKeys(SETTINGS_LIBRARY* library) {
+    if (library == nullptr) return 1;
+    WCHAR path[kSubkeyChars];
+    if (IndexSubkey(path, library->indexKey, u"Turn")) RegDeleteKeyW(HKEY_CURRENT_USER, path);
+    for (LONG slot = 0; slot < kLibraryMaxEntries; ++slot) {
+        if (!FileInfoSubkey(path, library->indexKey, slot)) break;
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) break;
+        RegCloseKey(key);
+        if (RegDeleteKeyW(HKEY_CURRENT_USER, path) != ERROR_SUCCESS) break;
+    }
+    return 1;
+}
+
+int ReadLibraryIdentity(SETTINGS_LIBRARY* library, LPWSTR manufacturer, LPWSTR product, LPWSTR system,
+                        LPWSTR model, LPWSTR version, LONG* driverVersion, LONG* libraryVersion) {
+    if (library == nullptr) return 0;
+    LPCWSTR base = ReadBaseKey(library);
+    return QueryText(base, u"Manufacture", manufacturer, kIdentityChars + 1) &&
+                   QueryText(base, u"Product", product, kIdentityChars + 1) &&
+                   QueryText(base, u"System", system, kIdentityChars + 1) &&
+                   QueryText(base, u"Model", model, kIdentityChars + 1) &&
+                   QueryText(base, u"Version", version, kIdentityChars + 1) &&
+                   QueryDword(base, u"DrvVersion", driverVersion) &&
+                   QueryDword(base, u"UsetVersion", libraryVersion)
+               ? 1
+               : 0;
+}
+
+int WriteLibraryIdentity(SETTINGS_LIBRARY* library, LPCWSTR manufacturer, LPCWSTR product, LPCWSTR system,
+                         LPCWSTR model, LPCWSTR version, LONG driverVersion, LONG libraryVersion) {
+    if (library == nullptr) return 0;
+    LPCWSTR base = library->baseKey;
+    return SetText(base, u"Manufacture", manufacturer) && SetText(base, u"Product", product) &&
+                   SetText(base, u"System", system) && SetText(base, u"Model", model) &&
+                   SetText(base, u"Version", version) && SetDword(base, u"DrvVersion", driverVersion) &&
+                   SetDword(base, u"UsetVersion", libraryVersion)
+               ? 1
+               : 0;
+}
+
+int CreateStandardLibraryIndex(SETTINGS_LIBRARY* library) {
+    if (library == nullptr || library->context == nullptr) return 0;
+    if (!WriteLibraryCount(library, kStandardEntryCount)) return 0;
+    for (LONG i = 0; i < kStandardEntryCount; ++i) {
+        WriteLibraryTurn(library, i, i);
+        WriteStandardFileInfo(library, i, i);
+    }
+    return 1;
+}
+
+int AskConvertLibrary(SETTINGS_LIBRARY* library) {
+    if (library == nullptr) return IDNO;
+    INDEX_SNAPSHOT snapshot;
+    if (!TakeSnapshot(library, &snapshot)) return IDNO;
+    LONG users = 0;
+    for (LONG k = 0; k < snapshot.count; ++k) {
+        LONG slot = snapshot.turn[k];
+        if (IsSlot(slot) && IsUserType(snapshot.type[slot])) ++users;
+    }
+    if (users == 0) return IDNO;
+
+    // The names of the listed entries, at most 22 of 40 characters.
+    WCHAR names[kListedNames][kLibraryNameChars + 1];
+    int listed = 0;
+    bool more = false;
+    for (LONG k = 0; k < snapshot.count; ++k) {
+        WCHAR path[kLibraryPathChars];
+        if (!UserEntryFile(library, snapshot, k, path)) continue;
+        if (listed == kListedNames) {
+            more = true;
+            break;
+        }
+        ReadFileDisplayName(path, names[listed++]);
+    }
+
+    const LPCWSTR head = GetResString(25714);
+    const LPCWSTR item = GetResString(25715);
+    const LPCWSTR ellipsis = GetResString(25716);
+    const LPCWSTR tail1 = GetResString(25717);
+    const LPCWSTR tail2 = GetResString(25718);
+    // The formatted head is at most 1,024 characters (wsprintfW's limit).
+    int capacity = 1024 + 1 + lstrlenW(tail1) + lstrlenW(tail2) + 2 * lstrlenW(ellipsis) +
+                   listed * (lstrlenW(item) + kLibraryNameChars + 1);
+    LPWSTR text = static_cast<LPWSTR>(AllocLockedBlock(static_cast<DWORD>(capacity) * sizeof(WCHAR)));
+    if (text == nullptr) return 0;
+    wsprintfW(text, head, static_cast<int>(users));
+    int length = lstrlenW(text);
+    for (int i = 0; i < listed; ++i) {
+        Append(text, capacity, length, item);
+        Append(text, capacity, length, names[i]);
+        Append(text, capacity, length, u"\n");
+    }
+    if (more) {
+        Append(text, capacity, length, ellipsis);
+        Append(text, capacity, length, ellipsis);
+    }
+    Append(text, capacity, length, tail1);
+    Append(text, capacity, length, tail2);
+    int answer = MessageBoxW(library->owner, text, GetResString(21102), MB_YESNO | MB_ICONINFORMATION);
+    FreeLockedBlock(text);
+    return answer == IDYES ? IDYES : IDNO;
+}
+
+int ConvertLibraryIndex(SETTINGS_LIBRARY* library) {
+    if (library == nullptr || library->context == nullptr) return 0;
+    INDEX_SNAPSHOT snapshot;
+    if (!TakeSnapshot(library, &snapshot)) return 0;
+    bool taken[kStandardEntryCount];
+    for (LONG j = 0; j < kStandardEntryCount; ++j)
+        taken[j] = IsStandardNameTaken(library, snapshot, j);
+
+    // 1. Standard slots lose their path; they are re-added below.
+    LONG i = snapshot.count;
+    LONG standard = 0;
+    for (LONG slot = 0; slot < i; ++slot) {
+        LONG type = snapshot.type[slot];
+        if (type != kEntryStandard && type != kEntryStandardDeletable) continue;
+        ClearLibraryFileInfo(library, slot);
+        ++standard;
+    }
+    // 2. The count.
+    LONG users = i - standard;
+    LONG place =
+        users + kStandardEntryCount > kLibraryMaxEntries ? kLibraryMaxEntries - users : kStandardEntryCount;
+    if (!WriteLibraryCount(library, users + place)) return 0;
+
+    // 3. User entries keep their place; standard places take the standard
+    //    entries in order.
+    LONG j = 0;
+    for (LONG k = 0; k < i; ++k) {
+        LONG slot = snapshot.turn[k];
+        WriteLibraryTurn(library, k, slot);
+        if (!IsSlot(slot)) continue; // the opening drops it
+        LONG type = snapshot.type[slot];
+        if ((type != kEntryStandard && type != kEntryStandardDeletable) || j >= place) {
+            WCHAR folder[kLibraryPathChars + 1], stem[kLibraryNameChars + 1],
+                extension[kLibraryExtensionChars + 1];
+            ReadLibraryFileInfo(library, slot, folder, stem, extension);
+            WriteLibraryFileInfo(library, slot, folder, stem, extension, type);
+            continue;
+        }
+        if (taken[j])
+            WriteDroppedSlot(library, slot, j);
+        else
+            WriteStandardFileInfo(library, slot, j);
+        ++j;
+    }
+    // 4. The standard entries still missing are appended.
+    for (; i < users + place && j < place; ++j) {
+        WriteLibraryTurn(library, i, i);
+        if (taken[j]) continue; // the position goes to the next standard entry
+        WriteStandardFileInfo(library, i, j);
+        ++i;
+    }
+    // A taken name leaves fewer entries than counted: the count says how many
+    // positions were really written.
+    if (i < users + place) WriteLibraryCount(library, i);
+    return 1;
+}

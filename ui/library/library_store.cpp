@@ -1,0 +1,560 @@
+// The settings library in memory: opening a library from its index,
+// saving and closing it, and the operations on its entries (add, import,
+// move, delete, rename, comment), the writability probes, the remembered
+// folders and the recall options.
+#include "ui/library/settings_library.h"
+
+#include "settings/driver_services.h"
+#include "settings/registry_access.h"
+#include "settings/res_library.h"
+#include "settings/ui_context.h"
+#include "settings/ui_context_params.h"
+
+#include <cstring>
+#include <utility>
+
+namespace {
+
+constexpr WCHAR kLibraryExtension[] = u"vsf";
+constexpr WCHAR kProbeFileName[] = u"ruvruv24.tmp";
+constexpr BYTE kInitialRecallOptions[kRecallOptionCount] = {0, 1, 1, 1, 0, 1, 1};
+// CSIDL_PERSONAL: the user's documents folder.
+constexpr int kCsidlPersonal = 5;
+
+// Messages: text and caption ids of the resource library.
+constexpr UINT kMsgWriteModifiedFailed = 25701;
+constexpr UINT kMsgCreateEntryFailed = 25702;
+constexpr UINT kMsgDeleteStandard = 25703;
+constexpr UINT kMsgRenameRefused = 25704;
+constexpr UINT kMsgNotWritable = 25705;
+constexpr UINT kMsgImportUnreadable = 25706;
+constexpr UINT kMsgImportStandard = 25707;
+constexpr UINT kMsgNameExists = 25765;
+constexpr UINT kCaptionSave = 21102;
+constexpr UINT kCaptionAdd = 21103;
+constexpr UINT kCaptionOrganise = 21105;
+constexpr UINT kCaptionImport = 21106;
+
+bool Append(LPWSTR out, int capacity, int& length, LPCWSTR part) {
+    for (; *part != 0; ++part) {
+        if (length + 1 >= capacity) return false;
+        out[length++] = *part;
+    }
+    out[length] = 0;
+    return true;
+}
+
+void CopyText(LPWSTR out, int capacity, LPCWSTR text) {
+    int n = 0;
+    if (text != nullptr)
+        for (; n + 1 < capacity && text[n] != 0; ++n)
+            out[n] = text[n];
+    out[n] = 0;
+}
+
+bool IsEmpty(LPCWSTR text) {
+    return text == nullptr || text[0] == 0;
+}
+
+bool SameText(LPCWSTR a, LPCWSTR b) {
+    return lstrcmpiW(a, b) == 0;
+}
+
+int Warn(SETTINGS_LIBRARY* library, UINT textId, UINT captionId) {
+    return ShowLibraryMessage(library, textId, captionId, MB_OK | MB_ICONWARNING);
+}
+
+LIBRARY_ENTRY* EntryAt(SETTINGS_LIBRARY* library, int position) {
+    if (library == nullptr || position < 0 || position >= library->count) return nullptr;
+    SHORT slot = library->displayOrder[position];
+    if (slot < 0 || slot >= kLibraryMaxEntries) return nullptr;
+    return library->slots[slot];
+}
+
+bool EntryFilePath(const LIBRARY_ENTRY* entry, LPWSTR path) {
+    return MakeLibraryFilePath(path, entry->directory, entry->stem, entry->extension) != 0;
+}
+
+} // namespace
+
+int MakeLibraryFilePath(LPWSTR out, LPCWSTR directory, LPCWSTR stem, LPCWSTR extension) {
+    if (out == nullptr) return 0;
+    out[0] = 0;
+    if (directory == nullptr || stem == nullptr || extension == nullptr) return 0;
+    int length = 0;
+    if (Append(out, kLibraryPathChars, length, directory) && Append(out, kLibraryPathChars, length, u"\\") &&
+        Append(out, kLibraryPathChars, length, stem) && Append(out, kLibraryPathChars, length, u".") &&
+        Append(out, kLibraryPathChars, length, extension))
+        return 1;
+    out[0] = 0;
+    return 0;
+}
+
+int ShowLibraryMessage(SETTINGS_LIBRARY* library, UINT textId, UINT captionId, UINT style) {
+    HWND owner = library != nullptr ? library->owner : nullptr;
+    return MessageBoxW(owner, GetResString(textId), GetResString(captionId), style);
+}
+
+// ---------------------------------------------------------------------------
+// Opening, saving, closing.
+
+SETTINGS_LIBRARY* CreateSettingsLibrary(HWND owner, UI_CONTEXT* context, BYTE loadMode) {
+    if (context == nullptr) return nullptr;
+    auto* library = static_cast<SETTINGS_LIBRARY*>(AllocLockedBlock(sizeof(SETTINGS_LIBRARY)));
+    if (library == nullptr) return nullptr;
+    library->owner = owner;
+    library->context = context;
+    library->loadMode = loadMode;
+    if (!FillLibraryKeys(library)) {
+        FreeLockedBlock(library);
+        return nullptr;
+    }
+    if (!CheckLibraryIdentity(library)) {
+        FreeLockedBlock(library);
+        return nullptr;
+    }
+    LONG count = ReadLibraryCount(library);
+    if (count < 0 || count > kLibraryMaxEntries) {
+        FreeLockedBlock(library);
+        return nullptr;
+    }
+    library->count = count;
+    DropMissingLibraryFiles(library);
+    // A library that lacks entries for want of memory is not saved: the save
+    // would drop them from the index.
+    if (!LoadLibraryEntries(library)) {
+        CloseSettingsLibrary(library);
+        return nullptr;
+    }
+    SaveSettingsLibrary(library);
+    // An earlier index taken over as it stands: with its entries now under
+    // the current index, the identity goes there too, so that the next
+    // opening reads the current index.
+    if (library->useEarlierKeys) {
+        library->useEarlierKeys = 0;
+        WriteLibraryIdentity(library, library->manufacturer, library->product, library->system,
+                             library->model, library->version, library->driverVersion,
+                             library->libraryVersion);
+    }
+    return library;
+}
+
+SETTINGS_LIBRARY* OpenSettingsLibrary(HWND owner, UI_CONTEXT* context) {
+    return CreateSettingsLibrary(owner, context, kLoadHeadersOnly);
+}
+
+SETTINGS_LIBRARY* OpenSettingsLibraryWithSettings(HWND owner, UI_CONTEXT* context) {
+    return CreateSettingsLibrary(owner, context, kLoadWithSettings);
+}
+
+void FreeLibraryEntries(SETTINGS_LIBRARY* library) {
+    if (library == nullptr) return;
+    for (LONG i = 0; i < library->count && i < kLibraryMaxEntries; ++i) {
+        SHORT slot = library->displayOrder[i];
+        if (slot < 0 || slot >= kLibraryMaxEntries) continue;
+        FreeLibraryEntry(library->slots[slot]);
+        library->slots[slot] = nullptr;
+    }
+}
+
+int CloseSettingsLibrary(SETTINGS_LIBRARY* library) {
+    if (library == nullptr) return 0;
+    FreeLibraryEntries(library);
+    FreeLockedBlock(library);
+    return 1;
+}
+
+void CompactLibraryEntries(SETTINGS_LIBRARY* library) {
+    if (library == nullptr) return;
+    LIBRARY_ENTRY* ordered[kLibraryMaxEntries] = {};
+    LONG kept = 0;
+    for (LONG i = 0; i < library->count && i < kLibraryMaxEntries; ++i) {
+        SHORT slot = library->displayOrder[i];
+        if (slot < 0 || slot >= kLibraryMaxEntries || library->slots[slot] == nullptr) continue;
+        ordered[kept++] = library->slots[slot];
+    }
+    for (LONG i = 0; i < kLibraryMaxEntries; ++i) {
+        library->slots[i] = ordered[i];
+        library->displayOrder[i] = static_cast<SHORT>(i);
+    }
+    library->count = kept;
+}
+
+void DropMissingLibraryFiles(SETTINGS_LIBRARY* library) {
+    if (library == nullptr) return;
+    LONG count = library->count;
+    if (count < 0 || count > kLibraryMaxEntries) count = 0;
+    bool used[kLibraryMaxEntries] = {};
+    LONG kept = 0;
+    for (LONG i = 0; i < count; ++i) {
+        // A slot outside the library, or one that an earlier position already
+        // named, is no entry of its own.
+        LONG slot = ReadLibraryTurn(library, i);
+        if (slot < 0 || slot >= kLibraryMaxEntries || used[slot]) continue;
+        WCHAR folder[kLibraryPathChars + 1], stem[kLibraryNameChars + 1],
+            extension[kLibraryExtensionChars + 1];
+        WCHAR path[kLibraryPathChars];
+        ReadLibraryFileInfo(library, slot, folder, stem, extension);
+        if (!MakeLibraryFilePath(path, folder, stem, extension) || !FileExists(nullptr, path)) continue;
+        used[slot] = true;
+        library->displayOrder[kept++] = static_cast<SHORT>(slot);
+    }
+    library->count = kept;
+}
+
+int LoadLibraryEntries(SETTINGS_LIBRARY* library) {
+    if (library == nullptr) return 0;
+    int complete = 1;
+    SHORT named[kLibraryMaxEntries];
+    std::memcpy(named, library->displayOrder, sizeof named);
+    for (LONG i = 0; i < kLibraryMaxEntries; ++i)
+        library->slots[i] = nullptr;
+    for (LONG i = 0; i < library->count && i < kLibraryMaxEntries; ++i) {
+        WCHAR folder[kLibraryPathChars + 1], stem[kLibraryNameChars + 1],
+            extension[kLibraryExtensionChars + 1];
+        ReadLibraryFileInfo(library, named[i], folder, stem, extension);
+        LONG error = 0;
+        library->slots[i] = LoadLibraryEntry(library, folder, stem, extension, &error, 1);
+        library->displayOrder[i] = static_cast<SHORT>(i);
+        if (library->slots[i] == nullptr &&
+            (error == kLoadNoMemory || error == kLoadNoWorkingCopy || error == kLoadNoSettingsCopy))
+            complete = 0;
+    }
+    CompactLibraryEntries(library);
+    return complete;
+}
+
+int SaveSettingsLibrary(SETTINGS_LIBRARY* library) {
+    if (library == nullptr || library->count < 0 || library->count > kLibraryMaxEntries) return 0;
+    // Slots emptied since the last compaction are not written.
+    CompactLibraryEntries(library);
+    WriteLibraryCount(library, library->count);
+    DeleteLibraryIndexKeys(library);
+    for (LONG i = 0; i < library->count; ++i) {
+        SHORT slot = library->displayOrder[i];
+        WriteLibraryTurn(library, i, slot);
+        LIBRARY_ENTRY* entry = library->slots[slot];
+        if (entry == nullptr) continue;
+        WriteLibraryFileInfo(library, slot, entry->directory, entry->stem, entry->extension,
+                             entry->attributes);
+        if (entry->attributes != kEntryUser) continue;
+        WCHAR path[kLibraryPathChars];
+        BYTE state = entry->state;
+        if (EntryFilePath(entry, path) && WriteLibraryEntry(library, entry, path)) continue;
+        if (state == kEntryNew)
+            Warn(library, kMsgNotWritable, kCaptionAdd);
+        else if (state == kEntryModified)
+            Warn(library, kMsgWriteModifiedFailed, kCaptionSave);
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Operations on entries.
+
+int AddLibraryEntryFromCurrent(SETTINGS_LIBRARY* library, UI_CONTEXT* settings, LPCWSTR folder, LPCWSTR name,
+                               LPCWSTR comment) {
+    if (library == nullptr || settings == nullptr || IsEmpty(folder) || IsEmpty(name) || comment == nullptr ||
+        library->count >= kLibraryMaxEntries || library->count < 0)
+        return 0;
+    WCHAR path[kLibraryPathChars];
+    if (lstrlenW(name) > kLibraryNameChars || !MakeLibraryFilePath(path, folder, name, kLibraryExtension)) {
+        Warn(library, kMsgNotWritable, kCaptionAdd);
+        return 0;
+    }
+    if (!IsFolderWritable(library->context, folder) ||
+        (FileExists(nullptr, path) && !IsFileWritable(library->context, path))) {
+        Warn(library, kMsgNotWritable, kCaptionAdd);
+        return 0;
+    }
+    int position = library->count;
+    for (int i = 0; i < library->count; ++i) {
+        LIBRARY_ENTRY* other = EntryAt(library, i);
+        if (other != nullptr && SameText(other->directory, folder) && SameText(other->stem, name) &&
+            SameText(other->extension, kLibraryExtension)) {
+            position = i;
+            break;
+        }
+    }
+    // The new entry is made before the entry it replaces is freed, so that a
+    // failure leaves the library as it was.
+    LIBRARY_ENTRY* entry = CreateLibraryEntry(library, folder, name, kLibraryExtension, comment, settings);
+    if (entry == nullptr) {
+        Warn(library, kMsgCreateEntryFailed, kCaptionAdd);
+        return 0;
+    }
+    if (position < library->count) {
+        SHORT slot = library->displayOrder[position];
+        FreeLibraryEntry(library->slots[slot]);
+        library->slots[slot] = entry;
+        return 1;
+    }
+    CompactLibraryEntries(library);
+    position = library->count;
+    library->displayOrder[position] = static_cast<SHORT>(position);
+    library->slots[position] = entry;
+    library->count = position + 1;
+    return 1;
+}
+
+int ImportLibraryFile(SETTINGS_LIBRARY* library, LPCWSTR folder, LPCWSTR stem, LPCWSTR extension) {
+    if (library == nullptr || IsEmpty(folder) || IsEmpty(stem) || IsEmpty(extension) || library->count < 0 ||
+        library->count > kLibraryMaxEntries)
+        return 0;
+    for (int i = 0; i < library->count; ++i) {
+        LIBRARY_ENTRY* other = EntryAt(library, i);
+        if (other != nullptr && SameText(other->stem, stem)) {
+            Warn(library, kMsgNameExists, kCaptionOrganise);
+            return 0;
+        }
+    }
+    if (library->count == kLibraryMaxEntries) return 0;
+    LONG error = 0;
+    LIBRARY_ENTRY* entry = LoadLibraryEntry(library, folder, stem, extension, &error, 0);
+    if (entry == nullptr) {
+        if (error == kLoadNoMemory || error == kLoadBadArgument || error == kLoadNoFile ||
+            error == kLoadNoDriverInfo || error == kLoadNoWorkingCopy || error == kLoadNoSettingsCopy ||
+            error == kLoadUnreadable)
+            ShowLibraryMessage(library, kMsgImportUnreadable, kCaptionImport, MB_OK | MB_ICONWARNING);
+        return 0;
+    }
+    for (int i = 0; i < library->count; ++i) {
+        LIBRARY_ENTRY* other = EntryAt(library, i);
+        if (other != nullptr && SameText(other->displayName, entry->displayName)) {
+            FreeLibraryEntry(entry);
+            Warn(library, kMsgNameExists, kCaptionOrganise);
+            return 0;
+        }
+    }
+    if (entry->attributes == kEntryStandard) {
+        FreeLibraryEntry(entry);
+        ShowLibraryMessage(library, kMsgImportStandard, kCaptionImport, MB_OK | MB_ICONWARNING);
+        return 0;
+    }
+    CompactLibraryEntries(library);
+    LONG position = library->count;
+    library->displayOrder[position] = static_cast<SHORT>(position);
+    library->slots[position] = entry;
+    library->count = position + 1;
+    return 1;
+}
+
+int MoveOrDeleteLibraryEntry(SETTINGS_LIBRARY* library, int position, int operation) {
+    if (library == nullptr || position < 0 || position >= library->count) return 0;
+    SHORT* order = library->displayOrder;
+    switch (operation) {
+    case kMoveEntryUp:
+        if (position == 0) return 0;
+        std::swap(order[position - 1], order[position]);
+        return 1;
+    case kMoveEntryDown:
+        if (position + 1 >= library->count) return 0;
+        std::swap(order[position], order[position + 1]);
+        return 1;
+    case kDeleteEntry: {
+        LIBRARY_ENTRY* entry = EntryAt(library, position);
+        if (entry == nullptr) return 0;
+        if (entry->attributes == kEntryStandard) {
+            Warn(library, kMsgDeleteStandard, kCaptionOrganise);
+            return 0;
+        }
+        FreeLibraryEntry(entry);
+        library->slots[order[position]] = nullptr;
+        CompactLibraryEntries(library);
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+int RenameLibraryEntry(SETTINGS_LIBRARY* library, int position, LPCWSTR name) {
+    LIBRARY_ENTRY* entry = EntryAt(library, position);
+    if (entry == nullptr || IsEmpty(name)) return 0;
+    if (lstrcmpW(name, entry->displayName) == 0) return 1;
+    // A name the entry's records cannot hold, or one that names no file,
+    // is refused like a name that is taken.
+    WCHAR path[kLibraryPathChars];
+    bool usable = lstrlenW(name) <= kLibraryNameChars &&
+                  MakeLibraryFilePath(path, entry->directory, name, entry->extension) != 0;
+    for (int i = 0; usable && i < library->count; ++i) {
+        LIBRARY_ENTRY* other = EntryAt(library, i);
+        if (other != nullptr && other != entry && SameText(other->stem, name)) usable = false;
+    }
+    if (!usable) {
+        Warn(library, kMsgRenameRefused, kCaptionOrganise);
+        return 0;
+    }
+    WCHAR oldDisplayName[kLibraryNameChars + 1], oldStem[kLibraryNameChars + 1];
+    std::memcpy(oldDisplayName, entry->displayName, sizeof oldDisplayName);
+    std::memcpy(oldStem, entry->stem, sizeof oldStem);
+    BYTE oldState = entry->state;
+    CopyText(entry->displayName, kLibraryNameChars + 1, name);
+    CopyText(entry->stem, kLibraryNameChars + 1, name);
+    entry->state = kEntryModified;
+    if (WriteLibraryEntry(library, entry, path)) return 1;
+    // The file keeps its old name, and so does the entry: an index naming a
+    // file that was never written would lose the entry at the next opening.
+    std::memcpy(entry->displayName, oldDisplayName, sizeof oldDisplayName);
+    std::memcpy(entry->stem, oldStem, sizeof oldStem);
+    entry->state = oldState;
+    Warn(library, kMsgRenameRefused, kCaptionOrganise);
+    return 0;
+}
+
+int SetLibraryEntryComment(SETTINGS_LIBRARY* library, int position, LPCWSTR comment) {
+    LIBRARY_ENTRY* entry = EntryAt(library, position);
+    if (entry == nullptr || comment == nullptr) return 0;
+    if (lstrcmpW(comment, entry->comment) != 0) {
+        CopyText(entry->comment, kLibraryCommentChars + 1, comment);
+        entry->state = kEntryModified;
+    }
+    return 1;
+}
+
+int LibraryEntryExists(SETTINGS_LIBRARY* library, LPCWSTR folder, LPCWSTR name, LPCWSTR extension) {
+    if (library == nullptr || IsEmpty(folder) || IsEmpty(name) || IsEmpty(extension) || library->count < 0 ||
+        library->count > kLibraryMaxEntries)
+        return 0;
+    WCHAR path[kLibraryPathChars];
+    if (MakeLibraryFilePath(path, folder, name, extension) && FileExists(nullptr, path)) return 1;
+    for (int i = 0; i < library->count; ++i) {
+        LIBRARY_ENTRY* other = EntryAt(library, i);
+        if (other != nullptr && SameText(other->directory, folder) && SameText(other->stem, name) &&
+            SameText(other->extension, extension))
+            return 1;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Writability probes.
+
+int ProbeFolderWritable(UI_CONTEXT*, LPCWSTR folder) {
+    WCHAR path[kLibraryPathChars];
+    int length = 0;
+    if (IsEmpty(folder) || !Append(path, kLibraryPathChars, length, folder) ||
+        !Append(path, kLibraryPathChars, length, u"\\") ||
+        !Append(path, kLibraryPathChars, length, kProbeFileName))
+        return 0;
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    CloseHandle(file);
+    DeleteFileW(path);
+    return 1;
+}
+
+int IsFolderWritable(UI_CONTEXT* context, LPCWSTR folder) {
+    return ProbeFolderWritable(context, folder);
+}
+
+int IsLibraryFolderWritable(SETTINGS_LIBRARY* library, LPCWSTR folder) {
+    return library == nullptr ? 0 : ProbeFolderWritable(library->context, folder);
+}
+
+int IsFileWritable(UI_CONTEXT*, LPCWSTR path) {
+    if (IsEmpty(path)) return 0;
+    DWORD attributes = GetFileAttributesW(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
+    const DWORD refused =
+        FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY;
+    return (attributes & refused) == 0 ? 1 : 0;
+}
+
+int IsLibraryTargetReadOnly(UI_CONTEXT* context, LPCWSTR folder, LPCWSTR name, LPCWSTR extension) {
+    if (IsEmpty(folder) || IsEmpty(name) || IsEmpty(extension)) return 0;
+    if (!ProbeFolderWritable(context, folder)) return 1;
+    WCHAR path[kLibraryPathChars];
+    if (!MakeLibraryFilePath(path, folder, name, extension)) return 1;
+    return FileExists(nullptr, path) && !IsFileWritable(context, path) ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Remembered folders.
+
+int ReadLibraryString(SETTINGS_LIBRARY* library, LPCWSTR valueName, LPWSTR out, LPCWSTR defaultText,
+                      DWORD outBytes) {
+    int capacity = static_cast<int>(outBytes / sizeof(WCHAR));
+    if (out == nullptr || capacity < 1) return 0;
+    CopyText(out, capacity, defaultText);
+    if (library == nullptr || valueName == nullptr) return 0;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, library->baseKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+    LPWSTR value = static_cast<LPWSTR>(AllocLockedBlock(static_cast<DWORD>(capacity) * sizeof(WCHAR)));
+    if (value != nullptr) {
+        DWORD type = 0;
+        DWORD bytes = static_cast<DWORD>(capacity) * sizeof(WCHAR);
+        if (RegQueryValueExW(key, valueName, nullptr, &type, reinterpret_cast<LPBYTE>(value), &bytes) ==
+                ERROR_SUCCESS &&
+            type == REG_SZ) {
+            DWORD chars = bytes / sizeof(WCHAR);
+            // A value stored without its terminator is taken when one fits.
+            if ((chars > 0 && value[chars - 1] == 0) || chars < static_cast<DWORD>(capacity)) {
+                if (chars < static_cast<DWORD>(capacity)) value[chars] = 0;
+                CopyText(out, capacity, value);
+            }
+        }
+        FreeLockedBlock(value);
+    }
+    RegCloseKey(key);
+    return 1;
+}
+
+int WriteLibraryString(SETTINGS_LIBRARY* library, LPCWSTR valueName, LPCWSTR text) {
+    if (library == nullptr || valueName == nullptr || text == nullptr) return 0;
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, library->baseKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return 0;
+    LSTATUS status = RegSetValueExW(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                                    static_cast<DWORD>(lstrlenW(text) + 1) * sizeof(WCHAR));
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS ? 1 : 0;
+}
+
+int GetDefaultSettingsFolder(LPWSTR out, UINT chars) {
+    if (out == nullptr || chars == 0) return 0;
+    out[0] = 0;
+    typedef HRESULT (*GetFolderPath)(HWND, int, HANDLE, DWORD, LPWSTR);
+    bool found = false;
+    HMODULE module = LoadLibraryW(u"SHFOLDER.DLL");
+    if (module != nullptr) {
+        auto getFolderPath = reinterpret_cast<GetFolderPath>(GetProcAddress(module, "SHGetFolderPathW"));
+        // The call writes up to MAX_PATH characters.
+        WCHAR folder[MAX_PATH] = {};
+        if (getFolderPath != nullptr && getFolderPath(nullptr, kCsidlPersonal, nullptr, 0, folder) >= 0) {
+            CopyText(out, static_cast<int>(chars), folder);
+            found = true;
+        }
+        FreeLibrary(module);
+    }
+    if (!found) GetWindowsDirectoryW(out, chars);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Recall options and settings copies.
+
+BYTE* CreateRecallOptions() {
+    auto* options = static_cast<BYTE*>(AllocLockedBlock(kRecallOptionsBytes));
+    if (options != nullptr) std::memcpy(options, kInitialRecallOptions, sizeof kInitialRecallOptions);
+    return options;
+}
+
+int SetRecallOption(BYTE* options, int index, BYTE value) {
+    if (options == nullptr) return 0;
+    if (index >= 0 && index < kRecallOptionCount) options[index] = value;
+    return 1;
+}
+
+void FreeRecallOptions(BYTE* options) {
+    FreeLockedBlock(options);
+}
+
+UI_CONTEXT* CreateSettingsCopy(UI_CONTEXT* context) {
+    return context == nullptr ? nullptr : DuplicateContext(context);
+}
+
+void FreeSettingsCopy(UI_CONTEXT** copy) {
+    if (copy != nullptr && *copy != nullptr) FreeContextCopy(copy);
+}

@@ -1,0 +1,284 @@
+// The settings library: up to 25 named setting sets per printer and user,
+// each kept in a settings-library file ("vsf") and listed in the per-user
+// registry index "QR_UIPROFILE" of the printer. A library is opened for one
+// dialog or one menu, worked on, saved and closed again; nothing of it stays
+// in memory between uses.
+//
+// Results are 1 for success and 0 for failure unless a function says
+// otherwise; entries are addressed by their display position.
+#pragma once
+
+#include <cstddef>
+#include <w32/windows.h>
+
+struct UI_CONTEXT;
+
+// ---------------------------------------------------------------------------
+// Limits.
+
+constexpr int kLibraryMaxEntries = 25;     // slots and display positions 0..24
+constexpr int kLibraryNameChars = 40;      // display name and stem
+constexpr int kLibraryExtensionChars = 10; // extension
+constexpr int kLibraryCommentChars = 512;  // comment, lines separated by CR LF
+constexpr int kLibraryPathChars = 260;     // folder; every file-path buffer
+constexpr int kLibraryKeyChars = 512;      // a registry path of the index
+constexpr int kIdentityChars = 64;         // an identity text and its terminator
+constexpr int kStandardEntryCount = 4;     // the standard entries of the driver directory
+
+// Entry attributes ("File Type" in the index).
+enum : LONG {
+    kEntryStandard = 0,         // installed with the driver; never deleted
+    kEntryUser = 1,             // made by the user; written by a save
+    kEntryUserReadOnly = 2,     // a user entry whose folder or file cannot be written
+    kEntryStandardDeletable = 3 // like a standard entry, but may be deleted
+};
+
+// Entry states.
+enum : BYTE {
+    kEntryUnchanged = 0,
+    kEntryModified = 1, // must be rewritten
+    kEntryNew = 2       // not yet on disk
+};
+
+// Load modes of a library.
+enum : BYTE {
+    kLoadHeadersOnly = 0,  // index and entry headers
+    kLoadWithSettings = 1, // each entry's settings are read from its file
+};
+
+// ---------------------------------------------------------------------------
+// Records. Both live in zero-filled blocks of moveable global memory, locked
+// for their lifetime.
+
+struct LIBRARY_ENTRY {
+    BYTE state;      // kEntry{Unchanged,Modified,New}
+    LONG attributes; // kEntry{Standard,User,...}: 16 bits kept in 32
+    WCHAR directory[kLibraryPathChars + 1];
+    WCHAR stem[kLibraryNameChars + 1];
+    WCHAR extension[kLibraryExtensionChars + 1];
+    // Where the file was last read or written; a difference to the three
+    // above makes the next write delete the file under the old name.
+    WCHAR writtenDirectory[kLibraryPathChars + 1];
+    WCHAR writtenStem[kLibraryNameChars + 1];
+    WCHAR writtenExtension[kLibraryExtensionChars + 1];
+    WCHAR displayName[kLibraryNameChars + 1];
+    WCHAR comment[kLibraryCommentChars + 1];
+    UI_CONTEXT* settings; // the entry's settings copy, or null
+    // The identity the file was written with.
+    WCHAR manufacturer[kIdentityChars];
+    WCHAR product[kIdentityChars];
+    WCHAR system[kIdentityChars];
+    WCHAR model[kIdentityChars];
+    WCHAR version[kIdentityChars];
+    LONG versionNumber;  // "versionnum": 1028 for an entry made from the current settings
+    LONG libraryVersion; // "usetversion"
+};
+
+static_assert(offsetof(LIBRARY_ENTRY, attributes) == 4);
+static_assert(offsetof(LIBRARY_ENTRY, directory) == 8);
+static_assert(offsetof(LIBRARY_ENTRY, stem) == 530);
+static_assert(offsetof(LIBRARY_ENTRY, extension) == 612);
+static_assert(offsetof(LIBRARY_ENTRY, writtenDirectory) == 634);
+static_assert(offsetof(LIBRARY_ENTRY, displayName) == 1260);
+static_assert(offsetof(LIBRARY_ENTRY, comment) == 1342);
+static_assert(offsetof(LIBRARY_ENTRY, settings) == 2368);
+static_assert(offsetof(LIBRARY_ENTRY, manufacturer) == 2372);
+static_assert(offsetof(LIBRARY_ENTRY, versionNumber) == 3012);
+static_assert(sizeof(LIBRARY_ENTRY) == 3020);
+
+struct SETTINGS_LIBRARY {
+    HWND owner;          // parent of every message box the library shows
+    UI_CONTEXT* context; // the property sheet's settings
+    BYTE loadMode;       // kLoadHeadersOnly / kLoadWithSettings
+    // This driver's identity.
+    WCHAR manufacturer[kIdentityChars];
+    WCHAR product[kIdentityChars];
+    WCHAR system[kIdentityChars];
+    WCHAR model[kIdentityChars];
+    WCHAR version[kIdentityChars + 1];
+    LONG driverVersion;
+    LONG libraryVersion;
+    // The earlier identity of the driver.
+    WCHAR earlierManufacturer[kIdentityChars];
+    WCHAR earlierProduct[kIdentityChars];
+    WCHAR earlierSystem[kIdentityChars];
+    WCHAR earlierModel[kIdentityChars];
+    WCHAR earlierVersion[kIdentityChars];
+    LONG earlierDriverVersion;
+    LONG earlierLibraryVersion;
+    WCHAR earlierBaseKey[kLibraryKeyChars];
+    WCHAR earlierIndexKey[kLibraryKeyChars];
+    // While 1, index reads go to the earlier keys; writes go to the current
+    // keys (ClearLibraryFileInfo excepted).
+    BYTE useEarlierKeys;
+    LONG count;                             // 0..25
+    SHORT displayOrder[kLibraryMaxEntries]; // display position -> slot
+    LIBRARY_ENTRY* slots[kLibraryMaxEntries];
+    WCHAR baseKey[kLibraryKeyChars];
+    WCHAR indexKey[kLibraryKeyChars];
+};
+
+static_assert(offsetof(SETTINGS_LIBRARY, loadMode) == 8);
+static_assert(offsetof(SETTINGS_LIBRARY, manufacturer) == 10);
+static_assert(offsetof(SETTINGS_LIBRARY, version) == 522);
+static_assert(offsetof(SETTINGS_LIBRARY, driverVersion) == 652);
+static_assert(offsetof(SETTINGS_LIBRARY, earlierManufacturer) == 660);
+static_assert(offsetof(SETTINGS_LIBRARY, earlierDriverVersion) == 1300);
+static_assert(offsetof(SETTINGS_LIBRARY, earlierBaseKey) == 1308);
+static_assert(offsetof(SETTINGS_LIBRARY, useEarlierKeys) == 3356);
+static_assert(offsetof(SETTINGS_LIBRARY, count) == 3360);
+static_assert(offsetof(SETTINGS_LIBRARY, displayOrder) == 3364);
+static_assert(offsetof(SETTINGS_LIBRARY, slots) == 3416);
+static_assert(offsetof(SETTINGS_LIBRARY, baseKey) == 3516);
+static_assert(offsetof(SETTINGS_LIBRARY, indexKey) == 4540);
+static_assert(sizeof(SETTINGS_LIBRARY) == 5564);
+
+// The parts of a set that an apply copies: seven flags (1 = apply) in a
+// block of 12 bytes.
+constexpr int kRecallOptionCount = 7;
+constexpr int kRecallOptionsBytes = 12;
+
+// ---------------------------------------------------------------------------
+// The store.
+
+SETTINGS_LIBRARY* CreateSettingsLibrary(HWND owner, UI_CONTEXT* context, BYTE loadMode);
+// CreateSettingsLibrary with load mode 0 (save dialog, settings menu) or 1
+// (recall and organise dialogs, quick recall).
+SETTINGS_LIBRARY* OpenSettingsLibrary(HWND owner, UI_CONTEXT* context);
+SETTINGS_LIBRARY* OpenSettingsLibraryWithSettings(HWND owner, UI_CONTEXT* context);
+// Frees every entry and the library; 0 for null.
+int CloseSettingsLibrary(SETTINGS_LIBRARY* library);
+// Rewrites the index and every entry that needs writing.
+int SaveSettingsLibrary(SETTINGS_LIBRARY* library);
+
+// Frees the entries of display positions 0..count-1 and empties their slots.
+void FreeLibraryEntries(SETTINGS_LIBRARY* library);
+// Removes the empty slots; the entries keep their display order and are
+// renumbered so that display position = slot = 0..count-1.
+void CompactLibraryEntries(SETTINGS_LIBRARY* library);
+// The display order from the index's "Turn" values, keeping only slots whose
+// file exists; count := the number kept.
+void DropMissingLibraryFiles(SETTINGS_LIBRARY* library);
+// Loads the entry of every display position (a file that cannot be used
+// leaves the library), then compacts. 0 when a load failed for want of
+// memory or of a temporary file: the library is then incomplete and must not
+// be saved.
+int LoadLibraryEntries(SETTINGS_LIBRARY* library);
+
+int AddLibraryEntryFromCurrent(SETTINGS_LIBRARY* library, UI_CONTEXT* settings, LPCWSTR folder, LPCWSTR name,
+                               LPCWSTR comment);
+int ImportLibraryFile(SETTINGS_LIBRARY* library, LPCWSTR folder, LPCWSTR stem, LPCWSTR extension);
+// Operations of MoveOrDeleteLibraryEntry.
+enum : int { kMoveEntryUp = 1, kMoveEntryDown = 2, kDeleteEntry = 3 };
+int MoveOrDeleteLibraryEntry(SETTINGS_LIBRARY* library, int position, int operation);
+int RenameLibraryEntry(SETTINGS_LIBRARY* library, int position, LPCWSTR name);
+int SetLibraryEntryComment(SETTINGS_LIBRARY* library, int position, LPCWSTR comment);
+// 1 when the file (folder, name, extension) exists or an entry has that path
+// (case-insensitive); 0 otherwise, also for missing arguments.
+int LibraryEntryExists(SETTINGS_LIBRARY* library, LPCWSTR folder, LPCWSTR name, LPCWSTR extension);
+
+// Writability probes. ProbeFolderWritable creates "ruvruv24.tmp" in the
+// folder as a new file, closes and deletes it; a stale file of that name
+// makes the folder count as not writable. IsFileWritable: the file exists
+// and is neither read-only, hidden, system nor a directory.
+int ProbeFolderWritable(UI_CONTEXT* context, LPCWSTR folder);
+int IsFolderWritable(UI_CONTEXT* context, LPCWSTR folder);
+int IsLibraryFolderWritable(SETTINGS_LIBRARY* library, LPCWSTR folder);
+int IsFileWritable(UI_CONTEXT* context, LPCWSTR path);
+// The save dialog's test for a target: 1 when the folder fails the probe or
+// the file exists and is not writable; 0 otherwise and for missing arguments.
+int IsLibraryTargetReadOnly(UI_CONTEXT* context, LPCWSTR folder, LPCWSTR name, LPCWSTR extension);
+
+// REG_SZ values of the base key (the remembered folders). Read: 1 when the
+// base key opened; `out` holds `outBytes` bytes and is always terminated
+// (the default when the value is missing, not text or too long).
+int ReadLibraryString(SETTINGS_LIBRARY* library, LPCWSTR valueName, LPWSTR out, LPCWSTR defaultText,
+                      DWORD outBytes);
+int WriteLibraryString(SETTINGS_LIBRARY* library, LPCWSTR valueName, LPCWSTR text);
+// The user's documents folder (the Windows folder when it cannot be found).
+int GetDefaultSettingsFolder(LPWSTR out, UINT chars);
+
+BYTE* CreateRecallOptions();
+int SetRecallOption(BYTE* options, int index, BYTE value);
+void FreeRecallOptions(BYTE* options);
+UI_CONTEXT* CreateSettingsCopy(UI_CONTEXT* context);
+void FreeSettingsCopy(UI_CONTEXT** copy);
+
+// "%s\%s.%s" into a buffer of kLibraryPathChars characters; 0 (the buffer
+// emptied) when a part is missing or the path does not fit.
+int MakeLibraryFilePath(LPWSTR out, LPCWSTR directory, LPCWSTR stem, LPCWSTR extension);
+
+// A message box of the library: text and caption are resource strings.
+int ShowLibraryMessage(SETTINGS_LIBRARY* library, UINT textId, UINT captionId, UINT style);
+
+// ---------------------------------------------------------------------------
+// The index (registry of the current user). Reads go to the earlier keys
+// while the library's use-earlier-keys flag is 1; writes go to the current
+// keys and create missing keys.
+
+// Fills both identities and the four key paths; 0 when the printer name
+// cannot be read or a path does not fit.
+int FillLibraryKeys(SETTINGS_LIBRARY* library);
+// The identity check and the version check of an opening; 0 when the
+// conversion question could not be asked (no memory): the index is then
+// left as it is and the opening fails.
+int CheckLibraryIdentity(SETTINGS_LIBRARY* library);
+
+LONG ReadLibraryCount(SETTINGS_LIBRARY* library);
+int WriteLibraryCount(SETTINGS_LIBRARY* library, LONG count);
+LONG ReadLibraryTurn(SETTINGS_LIBRARY* library, LONG position);
+int WriteLibraryTurn(SETTINGS_LIBRARY* library, LONG position, LONG slot);
+// folder (kLibraryPathChars + 1), stem (kLibraryNameChars + 1), extension
+// (kLibraryExtensionChars + 1): always terminated; defaults "", "", "vsf".
+int ReadLibraryFileInfo(SETTINGS_LIBRARY* library, LONG slot, LPWSTR folder, LPWSTR stem, LPWSTR extension);
+LONG ReadLibraryFileType(SETTINGS_LIBRARY* library, LONG slot);
+int WriteLibraryFileInfo(SETTINGS_LIBRARY* library, LONG slot, LPCWSTR folder, LPCWSTR stem,
+                         LPCWSTR extension, LONG attributes);
+int ClearLibraryFileInfo(SETTINGS_LIBRARY* library, LONG slot);
+int DeleteLibraryIndexKeys(SETTINGS_LIBRARY* library);
+// Identity texts into buffers of kIdentityChars + 1 characters.
+int ReadLibraryIdentity(SETTINGS_LIBRARY* library, LPWSTR manufacturer, LPWSTR product, LPWSTR system,
+                        LPWSTR model, LPWSTR version, LONG* driverVersion, LONG* libraryVersion);
+int WriteLibraryIdentity(SETTINGS_LIBRARY* library, LPCWSTR manufacturer, LPCWSTR product, LPCWSTR system,
+                         LPCWSTR model, LPCWSTR version, LONG driverVersion, LONG libraryVersion);
+int CreateStandardLibraryIndex(SETTINGS_LIBRARY* library);
+// IDYES or IDNO; 0 when the question cannot be built (no memory).
+int AskConvertLibrary(SETTINGS_LIBRARY* library);
+int ConvertLibraryIndex(SETTINGS_LIBRARY* library);
+// "V586QB3" followed by the index; `out` holds kLibraryNameChars + 1.
+void MakeStandardEntryStem(LPWSTR out, LONG index);
+// The earlier key prefix, with its trailing backslash.
+void BuildOlderLibraryKey(LPWSTR out);
+
+// ---------------------------------------------------------------------------
+// The settings-library file: an entry's data around its file.
+
+// Loads the entry of a file; *error gets 0 or the load error code (10..20).
+LIBRARY_ENTRY* LoadLibraryEntry(SETTINGS_LIBRARY* library, LPCWSTR directory, LPCWSTR stem, LPCWSTR extension,
+                                LONG* error, int loadAtOpen);
+// A new entry (state 2, attributes 1) made from a settings copy.
+LIBRARY_ENTRY* CreateLibraryEntry(SETTINGS_LIBRARY* library, LPCWSTR directory, LPCWSTR stem,
+                                  LPCWSTR extension, LPCWSTR comment, UI_CONTEXT* settings);
+// Deletes the entry's working file, frees its settings copy and the entry;
+// 0 for null.
+int FreeLibraryEntry(LIBRARY_ENTRY* entry);
+// Writes the entry to `path`; 1 also when nothing needed writing.
+int WriteLibraryEntry(SETTINGS_LIBRARY* library, LIBRARY_ENTRY* entry, LPCWSTR path);
+// The text between two asterisks of a value (out: kLibraryNameChars + 1);
+// the length read, 0 when the default was taken.
+int ReadStarredValue(LPCWSTR section, LPCWSTR key, LPCWSTR defaultText, LPWSTR out, LPCWSTR file);
+
+// Load error codes.
+enum : LONG {
+    kLoadNoMemory = 10,
+    kLoadBadArgument = 11,
+    kLoadNoFile = 12,
+    kLoadNoDriverInfo = 13,
+    kLoadOtherSystem = 14,
+    kLoadOtherModel = 15,
+    kLoadConversionDeclined = 16,
+    kLoadNotRewritable = 17,
+    kLoadNoWorkingCopy = 18,
+    kLoadNoSettingsCopy = 19,
+    kLoadUnreadable = 20,
+};
