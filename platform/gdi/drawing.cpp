@@ -249,6 +249,7 @@ W32API HGDIOBJ WINAPI GetStockObject(int i) {
 
 W32API HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
     PrinterDC* dc = FromHandle(hdc);
+    if (dc && IsFont(h)) return SelectFont(dc, h);
     GdiObject* o = FromObject(h);
     if (!dc || !o) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -267,6 +268,7 @@ W32API HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
 
 W32API BOOL WINAPI DeleteObject(HGDIOBJ h) {
     GdiObject* o = FromObject(h);
+    if (!o && DeleteFontOrRegion(h)) return TRUE;
     // Bitmaps (the resource library's pictures) belong to the bitmap family.
     if (!o) return w32::bitmap::Delete(h) ? TRUE : FALSE;
     if (o->stock) return TRUE;
@@ -395,11 +397,30 @@ W32API int WINAPI ExcludeClipRect(HDC hdc, int left, int top, int right, int bot
     return SetClip(dc, std::move(out));
 }
 
+// A region (a rectangle) becomes the clip as a copy; null removes the clip.
 W32API int WINAPI SelectClipRgn(HDC hdc, HRGN hrgn) {
     PrinterDC* dc = FromHandle(hdc);
-    if (!dc || hrgn) return ERROR;
+    if (!dc) return ERROR;
+    if (hrgn) {
+        RECTL r{};
+        if (!RegionRect(hrgn, &r)) return ERROR;
+        std::vector<RECTL> rects;
+        if (r.left < r.right && r.top < r.bottom) rects.push_back(r);
+        return SetClip(dc, std::move(rects));
+    }
     dc->clipped = false;
     dc->clip.clear();
     dc->clipId = 0;
     return SIMPLEREGION;
 }
+
+namespace w32::gdi {
+
+std::function<BRUSHOBJ*(SURFOBJ*)> CaptureBrush(PrinterDC* dc) {
+    const GdiObject brush = BrushOf(dc);
+    const COLORREF background = dc->background;
+    if (brush.style == kNullBrush) return [](SURFOBJ*) -> BRUSHOBJ* { return nullptr; };
+    return [dc, brush, background](SURFOBJ* target) { return MakeBrush(dc, brush, background, target); };
+}
+
+} // namespace w32::gdi

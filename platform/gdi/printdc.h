@@ -51,9 +51,35 @@ struct PrinterDC {
     bool clipped = false;
     std::vector<RECTL> clip;
     ULONG clipId = 0;
+    // Text state (text.cpp): selected font (null: the stock font), text
+    // colour, background mode, text alignment, and the mapping mode with
+    // its window and viewport origins and extents.
+    HFONT font = nullptr;
+    COLORREF textColor = 0;
+    int bkMode = 2;     // OPAQUE
+    UINT textAlign = 0; // TA_LEFT | TA_TOP
+    int mapMode = 1;    // MM_TEXT
+    POINT windowOrg{0, 0};
+    POINT viewportOrg{0, 0};
+    SIZE windowExt{1, 1};
+    SIZE viewportExt{1, 1};
 };
 
 PrinterDC* FromHandle(HDC hdc);
+
+// Fonts and regions (text.cpp), for SelectObject, DeleteObject and
+// SelectClipRgn: whether a handle is one, selecting a font into a DC (the
+// previous font back), freeing one, and a region's rectangle.
+bool IsFont(HGDIOBJ h);
+HGDIOBJ SelectFont(PrinterDC* dc, HGDIOBJ font);
+bool IsRegion(HGDIOBJ h);
+bool RegionRect(HRGN region, RECTL* rect);
+bool DeleteFontOrRegion(HGDIOBJ h);
+
+// The DC's current brush, captured now: makes the brush object of a drawing
+// call on a target surface (null for the null brush). Free with
+// w32test::DeleteBrush.
+std::function<BRUSHOBJ*(SURFOBJ*)> CaptureBrush(PrinterDC* dc);
 
 // Runs a drawing operation on the DC's surface: at once, or recorded for
 // the bands of the page when the surface is banded.

@@ -8,6 +8,7 @@
 
 #include <w32/kernel.h>
 #include <w32/module.h>
+#include <w32/comctl.h>
 #include <w32/printui.h>
 
 #include <vector>
@@ -85,10 +86,6 @@ W32API LONG DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPCWSTR pDeviceName,
     }
     std::u16string name = NameFromHandle(printer);
     if (name.empty()) return -1;
-    if (fMode & DM_IN_PROMPT) {
-        SetLastError(ERROR_NOT_SUPPORTED);
-        return -1;
-    }
     ConfigLibrary lib(printer);
     if (auto sheets = lib.Get<PFN_DrvDocumentPropertySheets>("DrvDocumentPropertySheets")) {
         DOCUMENTPROPERTYHEADER dph{sizeof dph, 0, printer, name.data(), nullptr, nullptr, 0, 0};
@@ -99,7 +96,12 @@ W32API LONG DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPCWSTR pDeviceName,
         dph.pdmOut = (fMode & DM_OUT_BUFFER) ? pDevModeOutput : nullptr;
         dph.cbOut = DWORD(size);
         dph.fMode = fMode;
-        return sheets(nullptr, reinterpret_cast<LPARAM>(&dph));
+        if (!(fMode & DM_IN_PROMPT)) return sheets(nullptr, reinterpret_cast<LPARAM>(&dph));
+        // With the prompt the common property-sheet library runs the
+        // library's document sheet; the answer is the button that closed it.
+        DWORD result = CPSUI_CANCEL;
+        if (CommonPropertySheetUIW(hWnd, sheets, reinterpret_cast<LPARAM>(&dph), &result) < 0) return -1;
+        return result == CPSUI_OK ? IDOK : IDCANCEL;
     }
     if (auto props = lib.Get<PFN_DrvDocumentProperties>("DrvDocumentProperties"))
         return props(hWnd, printer, name.data(), pDevModeOutput, pDevModeInput, fMode);

@@ -260,10 +260,10 @@ TEST_F(ModuleTest, LoadStringKeepsTheBufferRules) {
         int result;
         std::u16string text;
     } cases[] = {
-        {31500, 100, 17, u"0123456789#* -EPT"},               // a text of the library
-        {30217, 100, 6, u"#30217"},                           // a marker
-        {21010, 100, 10, u"#21010[%d]"}, // a marker with the format fields of its callers
-        {30217, 4, 3, u"#30"},           // cut to size - 1 and terminated
+        {31500, 100, 17, u"0123456789#* -EPT"}, // a text of the library
+        {30217, 100, 6, u"#30217"},             // a marker
+        {21010, 100, 10, u"#21010[%d]"},        // a marker with the format fields of its callers
+        {30217, 4, 3, u"#30"},                  // cut to size - 1 and terminated
         {30217, 1, 0, u""},
         {21200, 100, 0, u""}, // the empty text
         {19999, 100, 0, u""}, // outside the library's range

@@ -108,11 +108,6 @@ TEST_F(Entry, DocumentPropertiesWGoesToTheLibrarysSheetEntry) {
     SetLastError(0);
     EXPECT_LT(DocumentPropertiesW(nullptr, nullptr, u"Nobody", nullptr, nullptr, 0), 0);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PRINTER_NAME));
-    DRV_DEVMODE out{};
-    EXPECT_LT(DocumentPropertiesW(nullptr, printer_, kPrinter, &out.dmPublic, nullptr,
-                                  DM_IN_PROMPT | DM_OUT_BUFFER),
-              0);
-    EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_SUPPORTED)) << "no property-sheet host on this machine";
 }
 
 // ---- DEVMODE conversion ------------------------------------------------------

@@ -87,6 +87,14 @@ DWORD DispatchDeviceCapabilities(HANDLE printer, LPWSTR deviceName, WORD index, 
 LONG WrapDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam);
 LONG QX_DrvDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam);
 LONG QX_DrvDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam);
+// The set-up of a sheet's pages: fills the page records (8, or 1 for the
+// device sheet), adds them through the sheet library's callback and brings
+// the sheet's context to its start state. 1; 0 when a page is refused
+// (PROPSHEETUI_INFO.Result 0).
+BOOL CreatePropertyPages(PAGE_SET* pageSet, PROPSHEETUI_INFO* info, BOOL deviceSheet);
+void FillPropertyPages(PAGE_SET* pageSet, PROPSHEETUI_INFO* info, BOOL deviceSheet, PROPSHEETPAGEW* pages);
+void InitPropSheetPage(PROPSHEETPAGEW* page, WORD templateId, DLGPROC procedure, HINSTANCE instance,
+                       LPARAM parameter);
 int DispatchDocumentEvent(HANDLE printer, HDC hdc, int event, ULONG cbIn, PVOID pvIn, ULONG cbOut,
                           PVOID pvOut);
 // Accepts every job: 1.

@@ -400,8 +400,42 @@ typedef struct _XFORMOBJ {
     ULONG ulReserved;
 } XFORMOBJ;
 
-typedef struct _FONTOBJ FONTOBJ;
-typedef struct _STROBJ STROBJ;
+// A realized font as the engine hands it to a driver's text call.
+#define FO_TYPE_RASTER 0x1
+#define FO_TYPE_DEVICE 0x2
+#define FO_TYPE_TRUETYPE 0x4
+typedef struct _FONTOBJ {
+    ULONG iUniq;
+    ULONG iFace;
+    ULONG cxMax;
+    FLONG flFontType;
+    ULONG_PTR iTTUniq;
+    ULONG_PTR iFile;
+    SIZE sizLogResPpi;
+    ULONG ulStyleSize;
+    PVOID pvConsumer;
+    PVOID pvProducer;
+} FONTOBJ;
+static_assert(sizeof(FONTOBJ) == 44);
+
+// A string of glyphs: one GLYPHPOS per glyph (its handle and the position of
+// its origin on the surface), the background rectangle and the text.
+typedef ULONG HGLYPH;
+typedef union _GLYPHDEF GLYPHDEF;
+typedef struct _GLYPHPOS {
+    HGLYPH hg;
+    GLYPHDEF* pgdf;
+    POINTL ptl;
+} GLYPHPOS;
+typedef struct _STROBJ {
+    ULONG cGlyphs;
+    FLONG flAccel;
+    ULONG ulCharInc;
+    RECTL rclBkGround;
+    GLYPHPOS* pgp;
+    LPWSTR pwszOrg;
+} STROBJ;
+static_assert(sizeof(GLYPHPOS) == 16 && sizeof(STROBJ) == 36);
 
 // Line attributes of a stroke. In a user-mode graphics library FLOATL is a
 // 32-bit float; a cosmetic line's width and style lengths are integers (l),
@@ -544,6 +578,9 @@ typedef BOOL(WINAPI* PFN_DrvGradientFill)(SURFOBJ* psoDest, CLIPOBJ* pco, XLATEO
                                           ULONG nVertex, PVOID pMesh, ULONG nMesh, RECTL* prclExtents,
                                           POINTL* pptlDitherOrg, ULONG ulMode);
 typedef ULONG(WINAPI* PFN_DrvDitherColor)(DHPDEV dhpdev, ULONG iMode, ULONG rgb, ULONG* pul);
+typedef BOOL(WINAPI* PFN_DrvTextOut)(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco,
+                                     RECTL* prclExtra, RECTL* prclOpaque, BRUSHOBJ* pboFore,
+                                     BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix);
 typedef BOOL(WINAPI* PFN_DrvStrokePath)(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
                                         BRUSHOBJ* pbo, POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix);
 typedef BOOL(WINAPI* PFN_DrvFillPath)(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo,

@@ -160,3 +160,165 @@ W32API BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom);
 W32API int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
 W32API int WINAPI ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom);
 W32API int WINAPI SelectClipRgn(HDC hdc, HRGN hrgn);
+
+// ---------------------------------------------------------------------------
+// Text on a printer DC (text.cpp). Fonts come from the machine's small set of
+// faces (EnumFontFamiliesW lists them); a glyph cell of a font of height h is
+// h high, h / 2 wide for characters below U+0100 and the half-width forms
+// (U+FF61 to U+FF9F), h wide otherwise. Text output becomes the graphics
+// library's DrvTextOut (DrvTextOut not hooked: the engine's EngTextOut).
+
+#define FW_DONTCARE 0
+#define FW_THIN 100
+#define FW_LIGHT 300
+#define FW_MEDIUM 500
+#define FW_SEMIBOLD 600
+#define FW_HEAVY 900
+
+// Background modes.
+#define TRANSPARENT 1
+#define OPAQUE 2
+
+// Text alignment.
+#define TA_NOUPDATECP 0
+#define TA_UPDATECP 1
+#define TA_LEFT 0
+#define TA_RIGHT 2
+#define TA_CENTER 6
+#define TA_TOP 0
+#define TA_BOTTOM 8
+#define TA_BASELINE 24
+#define GDI_ERROR 0xFFFFFFFFL
+#define CLR_INVALID 0xFFFFFFFF
+
+// ExtTextOutW options.
+#define ETO_OPAQUE 0x0002
+#define ETO_CLIPPED 0x0004
+
+// Mapping modes.
+#define MM_TEXT 1
+
+// Font types of EnumFontFamiliesW.
+#define RASTER_FONTTYPE 0x0001
+#define DEVICE_FONTTYPE 0x0002
+#define TRUETYPE_FONTTYPE 0x0004
+
+typedef struct tagTEXTMETRICW {
+    LONG tmHeight;
+    LONG tmAscent;
+    LONG tmDescent;
+    LONG tmInternalLeading;
+    LONG tmExternalLeading;
+    LONG tmAveCharWidth;
+    LONG tmMaxCharWidth;
+    LONG tmWeight;
+    LONG tmOverhang;
+    LONG tmDigitizedAspectX;
+    LONG tmDigitizedAspectY;
+    WCHAR tmFirstChar;
+    WCHAR tmLastChar;
+    WCHAR tmDefaultChar;
+    WCHAR tmBreakChar;
+    BYTE tmItalic;
+    BYTE tmUnderlined;
+    BYTE tmStruckOut;
+    BYTE tmPitchAndFamily;
+    BYTE tmCharSet;
+} TEXTMETRICW, *PTEXTMETRICW, *LPTEXTMETRICW;
+static_assert(sizeof(TEXTMETRICW) == 60);
+
+typedef int(CALLBACK* FONTENUMPROCW)(const LOGFONTW* lplf, const TEXTMETRICW* lptm, DWORD dwType,
+                                     LPARAM lpData);
+
+W32API HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf);
+W32API HFONT WINAPI CreateFontW(int cHeight, int cWidth, int cEscapement, int cOrientation, int cWeight,
+                                DWORD bItalic, DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet,
+                                DWORD iOutPrecision, DWORD iClipPrecision, DWORD iQuality,
+                                DWORD iPitchAndFamily, LPCWSTR pszFaceName);
+W32API COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color);
+W32API COLORREF WINAPI GetTextColor(HDC hdc);
+W32API int WINAPI SetBkMode(HDC hdc, int mode);
+W32API int WINAPI GetBkMode(HDC hdc);
+W32API COLORREF WINAPI GetBkColor(HDC hdc);
+W32API UINT WINAPI SetTextAlign(HDC hdc, UINT align);
+W32API UINT WINAPI GetTextAlign(HDC hdc);
+W32API BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl);
+W32API BOOL WINAPI GetTextExtentPointW(HDC hdc, LPCWSTR lpString, int c, LPSIZE lpsz);
+W32API BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString,
+                               UINT c, const INT* lpDx);
+W32API BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c);
+// Mapping: only MM_TEXT is kept (extents are stored and answered, but in
+// MM_TEXT they do not scale); a logical point is moved by the viewport
+// origin less the window origin.
+W32API int WINAPI SetMapMode(HDC hdc, int mode);
+W32API int WINAPI GetMapMode(HDC hdc);
+W32API BOOL WINAPI SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt);
+W32API BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt);
+W32API BOOL WINAPI SetWindowExtEx(HDC hdc, int x, int y, LPSIZE lpsz);
+W32API BOOL WINAPI SetViewportExtEx(HDC hdc, int x, int y, LPSIZE lpsz);
+// The smallest rectangle around the clip (the printable area when the DC is
+// not clipped); the clip's region type.
+W32API int WINAPI GetClipBox(HDC hdc, LPRECT lprect);
+W32API HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2);
+// Lists the machine's faces: with a null family one face of every family,
+// else every character set of the named family (no face: 1 without a call).
+// The faces are those of the screen and of every printer DC, so a null DC is
+// taken as the screen's. Returns the last callback result.
+W32API int WINAPI EnumFontFamiliesW(HDC hdc, LPCWSTR lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam);
+
+// Bit-block transfers on a printer DC: the engine's DrvBitBlt, DrvCopyBits
+// and DrvStretchBlt of the graphics library (or its own drawing when the
+// surface does not hook them), with the DC's brush and clip.
+
+// Ternary raster operations (the ROP3 in bits 16-23).
+#define SRCCOPY 0x00CC0020
+#define SRCPAINT 0x00EE0086
+#define SRCAND 0x008800C6
+#define SRCINVERT 0x00660046
+#define NOTSRCCOPY 0x00330008
+#define PATCOPY 0x00F00021
+#define PATINVERT 0x005A0049
+#define DSTINVERT 0x00550009
+#define BLACKNESS 0x00000042
+#define WHITENESS 0x00FF0062
+
+#define BI_RGB 0
+#define DIB_RGB_COLORS 0
+
+typedef struct tagRGBQUAD {
+    BYTE rgbBlue;
+    BYTE rgbGreen;
+    BYTE rgbRed;
+    BYTE rgbReserved;
+} RGBQUAD;
+
+typedef struct tagBITMAPINFOHEADER {
+    DWORD biSize;
+    LONG biWidth;
+    LONG biHeight; // positive: bottom-up rows
+    WORD biPlanes;
+    WORD biBitCount;
+    DWORD biCompression;
+    DWORD biSizeImage;
+    LONG biXPelsPerMeter;
+    LONG biYPelsPerMeter;
+    DWORD biClrUsed;
+    DWORD biClrImportant;
+} BITMAPINFOHEADER;
+static_assert(sizeof(BITMAPINFOHEADER) == 40);
+
+typedef struct tagBITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[1];
+} BITMAPINFO;
+
+// The rectangle filled with the DC's brush under the raster operation
+// (which must not use a source).
+W32API BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop);
+// A DIB (BI_RGB, 1, 4, 8, 16, 24 or 32 bits per pixel, DIB_RGB_COLORS)
+// drawn into the destination rectangle; a negative destination width or
+// height mirrors it. The scan lines drawn, or 0 (GDI_ERROR for bad
+// arguments).
+W32API int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc,
+                                int ySrc, int SrcWidth, int SrcHeight, const void* lpBits,
+                                const BITMAPINFO* lpbmi, UINT iUsage, DWORD rop);

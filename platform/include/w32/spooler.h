@@ -279,8 +279,10 @@ W32API BOOL AbortPrinter(HANDLE hPrinter);
 // without a sheet (a DOCUMENTPROPERTYHEADER whose cbOut is that size; pdmIn
 // only with DM_IN_BUFFER, pdmOut only with DM_OUT_BUFFER); a library without
 // that export gets DrvDocumentProperties. Returns the library's answer (1,
-// IDOK, on success), below 0 on failure. The stand-in has no property-sheet
-// host yet: DM_IN_PROMPT fails with ERROR_NOT_SUPPORTED.
+// IDOK, on success), below 0 on failure. With DM_IN_PROMPT the library's
+// document sheet runs in the common property-sheet library
+// (CommonPropertySheetUIW, the header as its lParam): IDOK when the sheet
+// ended with CPSUI_OK, IDCANCEL otherwise, -1 when it could not be shown.
 W32API LONG DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPCWSTR pDeviceName, PDEVMODEW pDevModeOutput,
                                 PDEVMODEW pDevModeInput, DWORD fMode);
 // DrvDeviceCapabilities of the named printer's library (the port is not

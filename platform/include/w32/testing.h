@@ -54,3 +54,9 @@ std::string HostPath(const std::u16string& windowsPath);
 #if __has_include(<w32/testing/gdi.h>)
 #include <w32/testing/gdi.h>
 #endif
+#if __has_include(<w32/testing/msgbox.h>)
+#include <w32/testing/msgbox.h>
+#endif
+#if __has_include(<w32/testing/user.h>)
+#include <w32/testing/user.h>
+#endif

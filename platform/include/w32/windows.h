@@ -30,3 +30,9 @@
 #if __has_include(<w32/engine.h>)
 #include <w32/engine.h>
 #endif
+#if __has_include(<w32/user.h>)
+#include <w32/user.h>
+#endif
+#if __has_include(<w32/comctl.h>)
+#include <w32/comctl.h>
+#endif

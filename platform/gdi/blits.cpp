@@ -1,0 +1,287 @@
+// Bit-block transfers of an application on a printer DC: PatBlt and
+// StretchDIBits. Each becomes the engine's call of the graphics library
+// (DrvBitBlt, DrvCopyBits, DrvStretchBlt) when the surface hooks it, else
+// the engine's own drawing, with a source bitmap made from the DIB, its
+// colour translation, the DC's brush and the DC's clip. On a banded surface
+// the transfer is recorded and played again for every band, moved by the
+// band's origin.
+#include "engine/brushes.h"
+#include "engine/clip.h"
+#include "engine/surfaces.h"
+#include "gdi/printdc.h"
+
+#include <w32/kernel.h>
+#include <w32/testing/engine.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace w32::gdi {
+namespace {
+
+template <typename F> F Ddi(PrinterDC* dc, ULONG index) {
+    return reinterpret_cast<F>(dc->ddi[index]);
+}
+
+FLONG Hooks(PrinterDC* dc) {
+    auto* s = engine::SurfaceFromHandle(dc->hsurf);
+    return s ? s->hooks : 0;
+}
+
+bool UsesSource(ULONG rop3) {
+    return ((rop3 >> 2) & 0x33) != (rop3 & 0x33);
+}
+
+ULONG FormatOfBits(WORD bitCount) {
+    switch (bitCount) {
+    case 1:
+        return BMF_1BPP;
+    case 4:
+        return BMF_4BPP;
+    case 8:
+        return BMF_8BPP;
+    case 16:
+        return BMF_16BPP;
+    case 24:
+        return BMF_24BPP;
+    case 32:
+        return BMF_32BPP;
+    default:
+        return 0;
+    }
+}
+
+// The DC's clip as the engine hands it over, moved by the band origin.
+struct DcClip {
+    bool clipped = false;
+    std::vector<RECTL> rects;
+    ULONG id = 0;
+    void Make(engine::Clip& clip, POINTL origin) const {
+        std::vector<RECTL> moved = rects;
+        for (RECTL& r : moved)
+            r = RECTL{r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y};
+        engine::InitClip(clip, moved);
+        clip.co.iUniq = id;
+    }
+};
+
+DcClip ClipOf(PrinterDC* dc) {
+    return DcClip{dc->clipped, dc->clip, dc->clipId};
+}
+
+RECTL Moved(const RECTL& r, POINTL origin) {
+    return RECTL{r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y};
+}
+
+BOOL CallBitBlt(PrinterDC* dc, SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlo, RECTL* dest,
+                POINTL* from, BRUSHOBJ* brush, ROP4 rop4) {
+    POINTL brushOrigin{0, 0};
+    auto fn = Ddi<PFN_DrvBitBlt>(dc, INDEX_DrvBitBlt);
+    if (fn && (Hooks(dc) & HOOK_BITBLT))
+        return fn(target, source, nullptr, clip, xlo, dest, from, nullptr, brush, &brushOrigin, rop4);
+    return EngBitBlt(target, source, nullptr, clip, xlo, dest, from, nullptr, brush, &brushOrigin, rop4);
+}
+
+// A DIB and what it is drawn with.
+struct DibTransfer {
+    std::vector<BYTE> bits;
+    std::vector<ULONG> palette; // 0x00BBGGRR, the device's colours
+    ULONG format = 0;
+    LONG width = 0, height = 0; // height: rows, top-down when topDown
+    bool topDown = false;
+    LONG rowBytes = 0;
+    RECTL dest{};   // may be given right to left or bottom to top
+    RECTL source{}; // in top-down rows; may be reversed likewise
+    ULONG rop3 = 0xCC;
+    DcClip clip;
+    std::function<BRUSHOBJ*(SURFOBJ*)> brush;
+};
+
+ULONG PixelIndex(const BYTE* row, LONG x, int bits) {
+    switch (bits) {
+    case 1:
+        return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 4:
+        return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+    default:
+        return 0;
+    }
+}
+
+void SetPixelIndex(BYTE* row, LONG x, int bits, ULONG v) {
+    if (bits == 1) {
+        if (v) row[x >> 3] |= BYTE(0x80 >> (x & 7));
+    } else if (bits == 4) {
+        row[x >> 1] |= BYTE((x & 1) ? (v & 0x0F) : (v & 0x0F) << 4);
+    }
+}
+
+// The source rectangle resampled (nearest pixel) to the destination's size
+// and direction: a top-down bitmap of the source's format.
+HBITMAP Resample(SURFOBJ* src, const RECTL& from, LONG width, LONG height, bool mirrorX, bool mirrorY) {
+    HBITMAP out = EngCreateBitmap(SIZEL{width, height}, 0, src->iBitmapFormat, BMF_TOPDOWN, nullptr);
+    SURFOBJ* so = out ? EngLockSurface(reinterpret_cast<HSURF>(out)) : nullptr;
+    if (!so) return out;
+    const int bits = int(engine::BitsPerPixel(src->iBitmapFormat));
+    const LONG sw = from.right - from.left, sh = from.bottom - from.top;
+    for (LONG y = 0; y < height; ++y) {
+        LONG sy = from.top + LONG(int64_t(mirrorY ? height - 1 - y : y) * sh / height);
+        const BYTE* in = static_cast<const BYTE*>(src->pvScan0) + ptrdiff_t(sy) * src->lDelta;
+        BYTE* to = static_cast<BYTE*>(so->pvScan0) + ptrdiff_t(y) * so->lDelta;
+        for (LONG x = 0; x < width; ++x) {
+            LONG sx = from.left + LONG(int64_t(mirrorX ? width - 1 - x : x) * sw / width);
+            if (bits < 8)
+                SetPixelIndex(to, x, bits, PixelIndex(in, sx, bits));
+            else
+                memcpy(to + ptrdiff_t(x) * (bits / 8), in + ptrdiff_t(sx) * (bits / 8), size_t(bits / 8));
+        }
+    }
+    EngUnlockSurface(so);
+    return out;
+}
+
+BOOL PlayDib(PrinterDC* dc, const DibTransfer& t, SURFOBJ* target, POINTL origin) {
+    HBITMAP hb = EngCreateBitmap(SIZEL{t.width, t.height}, t.rowBytes, t.format, t.topDown ? BMF_TOPDOWN : 0,
+                                 const_cast<BYTE*>(t.bits.data()));
+    SURFOBJ* src = hb ? EngLockSurface(reinterpret_cast<HSURF>(hb)) : nullptr;
+    if (!src) {
+        if (hb) EngDeleteSurface(reinterpret_cast<HSURF>(hb));
+        return FALSE;
+    }
+    engine::Xlate xlate;
+    engine::InitXlate(xlate, t.format, t.palette, false);
+    engine::Clip clip;
+    t.clip.Make(clip, origin);
+    RECTL dest = Moved(t.dest, origin);
+    BRUSHOBJ* brush = t.brush ? t.brush(target) : nullptr;
+    const LONG dw = dest.right - dest.left, dh = dest.bottom - dest.top;
+    const LONG sw = t.source.right - t.source.left, sh = t.source.bottom - t.source.top;
+    const ROP4 rop4 = ROP4(t.rop3 | t.rop3 << 8);
+    BOOL ok = FALSE;
+    if (dw == sw && dh == sh && dw > 0 && dh > 0) {
+        POINTL from{t.source.left, t.source.top};
+        auto copy = Ddi<PFN_DrvCopyBits>(dc, INDEX_DrvCopyBits);
+        if (t.rop3 == 0xCC && copy && (Hooks(dc) & HOOK_COPYBITS))
+            ok = copy(target, src, &clip.co, &xlate.xo, &dest, &from);
+        else if (t.rop3 == 0xCC && !(Hooks(dc) & HOOK_BITBLT))
+            ok = EngCopyBits(target, src, &clip.co, &xlate.xo, &dest, &from);
+        else
+            ok = CallBitBlt(dc, target, src, &clip.co, &xlate.xo, &dest, &from, brush, rop4);
+    } else if (t.rop3 == 0xCC) {
+        COLORADJUSTMENT ca{};
+        ca.caSize = sizeof ca;
+        POINTL htOrigin{0, 0};
+        RECTL from = t.source;
+        auto stretch = Ddi<PFN_DrvStretchBlt>(dc, INDEX_DrvStretchBlt);
+        if (stretch && (Hooks(dc) & HOOK_STRETCHBLT))
+            ok = stretch(target, src, nullptr, &clip.co, &xlate.xo, &ca, &htOrigin, &dest, &from, nullptr,
+                         COLORONCOLOR);
+        else
+            ok = EngStretchBlt(target, src, nullptr, &clip.co, &xlate.xo, &ca, &htOrigin, &dest, &from,
+                               nullptr, COLORONCOLOR);
+    } else {
+        // Other raster operations: the engine stretches the source to the
+        // destination's size first, then transfers it unstretched.
+        const RECTL from{std::min(t.source.left, t.source.right), std::min(t.source.top, t.source.bottom),
+                         std::max(t.source.left, t.source.right), std::max(t.source.top, t.source.bottom)};
+        const LONG w = dw < 0 ? -dw : dw, h = dh < 0 ? -dh : dh;
+        HBITMAP stretched =
+            w > 0 && h > 0 ? Resample(src, from, w, h, (dw < 0) != (sw < 0), (dh < 0) != (sh < 0)) : nullptr;
+        SURFOBJ* so = stretched ? EngLockSurface(reinterpret_cast<HSURF>(stretched)) : nullptr;
+        if (so) {
+            RECTL ordered{std::min(dest.left, dest.right), std::min(dest.top, dest.bottom),
+                          std::max(dest.left, dest.right), std::max(dest.top, dest.bottom)};
+            POINTL zero{0, 0};
+            ok = CallBitBlt(dc, target, so, &clip.co, &xlate.xo, &ordered, &zero, brush, rop4);
+            EngUnlockSurface(so);
+        }
+        if (stretched) EngDeleteSurface(reinterpret_cast<HSURF>(stretched));
+    }
+    if (brush) w32test::DeleteBrush(brush);
+    EngUnlockSurface(src);
+    EngDeleteSurface(reinterpret_cast<HSURF>(hb));
+    return ok;
+}
+
+} // namespace
+} // namespace w32::gdi
+
+using namespace w32::gdi;
+
+W32API BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
+    PrinterDC* dc = FromHandle(hdc);
+    const ULONG rop3 = (rop >> 16) & 0xFF;
+    if (!dc || !dc->inPage || UsesSource(rop3)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (w < 0) x += w, w = -w;
+    if (h < 0) y += h, h = -h;
+    if (w == 0 || h == 0) return TRUE;
+    if (dc->clipped && dc->clip.empty()) return TRUE;
+    const RECTL rect{x, y, x + w, y + h};
+    const DcClip clip = ClipOf(dc);
+    auto brush = CaptureBrush(dc);
+    return Draw(dc,
+                [dc, rect, clip, brush, rop3](SURFOBJ* target, POINTL origin) {
+                    w32::engine::Clip co;
+                    clip.Make(co, origin);
+                    RECTL dest = Moved(rect, origin);
+                    BRUSHOBJ* bo = brush(target);
+                    CallBitBlt(dc, target, nullptr, &co.co, nullptr, &dest, nullptr, bo,
+                               ROP4(rop3 | rop3 << 8));
+                    if (bo) w32test::DeleteBrush(bo);
+                })
+               ? TRUE
+               : FALSE;
+}
+
+W32API int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc,
+                                int ySrc, int SrcWidth, int SrcHeight, const void* lpBits,
+                                const BITMAPINFO* lpbmi, UINT iUsage, DWORD rop) {
+    PrinterDC* dc = FromHandle(hdc);
+    if (!dc || !dc->inPage || !lpBits || !lpbmi || iUsage != DIB_RGB_COLORS) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const BITMAPINFOHEADER& h = lpbmi->bmiHeader;
+    auto t = std::make_shared<DibTransfer>();
+    t->format = FormatOfBits(h.biBitCount);
+    if (h.biSize < sizeof h || h.biCompression != BI_RGB || t->format == 0 || h.biWidth <= 0 ||
+        h.biHeight == 0 || h.biHeight == LONG(0x80000000) || h.biWidth > 0x10000 || h.biHeight > 0x10000 ||
+        h.biHeight < -0x10000) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    t->width = h.biWidth;
+    t->height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    t->topDown = h.biHeight < 0;
+    t->rowBytes = LONG(((uint32_t(h.biWidth) * h.biBitCount + 31) / 32) * 4);
+    const BYTE* bits = static_cast<const BYTE*>(lpBits);
+    t->bits.assign(bits, bits + size_t(t->rowBytes) * size_t(t->height));
+    if (h.biBitCount <= 8) {
+        const ULONG entries = h.biClrUsed ? h.biClrUsed : 1u << h.biBitCount;
+        if (entries > (1u << h.biBitCount)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        for (ULONG i = 0; i < entries; ++i) {
+            const RGBQUAD& q = lpbmi->bmiColors[i];
+            t->palette.push_back(ULONG(q.rgbRed) | ULONG(q.rgbGreen) << 8 | ULONG(q.rgbBlue) << 16);
+        }
+    }
+    // The source rectangle counts rows from the bottom of a bottom-up DIB.
+    const LONG top = t->topDown ? ySrc : t->height - ySrc - SrcHeight;
+    t->source = RECTL{xSrc, top, xSrc + SrcWidth, top + SrcHeight};
+    t->dest = RECTL{xDest, yDest, xDest + DestWidth, yDest + DestHeight};
+    t->rop3 = (rop >> 16) & 0xFF;
+    t->clip = ClipOf(dc);
+    t->brush = CaptureBrush(dc);
+    const int lines = SrcHeight < 0 ? -SrcHeight : SrcHeight;
+    if (dc->clipped && dc->clip.empty()) return lines;
+    if (!UsesSource(t->rop3)) {
+        return PatBlt(hdc, xDest, yDest, DestWidth, DestHeight, rop) ? lines : 0;
+    }
+    return Draw(dc, [dc, t](SURFOBJ* target, POINTL origin) { PlayDib(dc, *t, target, origin); }) ? lines : 0;
+}

@@ -1,0 +1,517 @@
+// Text on a printer DC: logical fonts, the text state of the DC (colour,
+// background mode, alignment, mapping), text extents in the machine's glyph
+// cells, and ExtTextOutW, which hands the string to the graphics library's
+// DrvTextOut with a real STROBJ and FONTOBJ. Also the DC's clip box, rectangle
+// regions and the list of the machine's faces.
+#include "engine/clip.h"
+#include "engine/surfaces.h"
+#include "gdi/printdc.h"
+
+#include <w32/kernel.h>
+#include <w32/testing/engine.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <unordered_set>
+
+namespace w32::gdi {
+namespace {
+
+constexpr uint32_t kFontMagic = 0x544E4F46;   // "FONT"
+constexpr uint32_t kRegionMagic = 0x4E474552; // "REGN"
+
+struct FontObject {
+    uint32_t magic = kFontMagic;
+    LOGFONTW lf{};
+    ULONG id = 0;
+};
+
+struct RegionObject {
+    uint32_t magic = kRegionMagic;
+    RECTL rect{};
+};
+
+std::unordered_set<const void*>& LiveFonts() {
+    static std::unordered_set<const void*> live;
+    return live;
+}
+
+std::unordered_set<const void*>& LiveRegions() {
+    static std::unordered_set<const void*> live;
+    return live;
+}
+
+ULONG NextFontId() {
+    static ULONG id = 1;
+    return ++id;
+}
+
+// The font a DC has before one is selected: 16 pixels, regular.
+FontObject* StockFont() {
+    static FontObject stock = [] {
+        FontObject f;
+        f.lf.lfHeight = 16;
+        f.lf.lfWeight = FW_NORMAL;
+        f.lf.lfCharSet = SHIFTJIS_CHARSET;
+        const char16_t face[] = u"System";
+        std::memcpy(f.lf.lfFaceName, face, sizeof face);
+        f.id = 1;
+        return f;
+    }();
+    return &stock;
+}
+
+FontObject* FontFromHandle(HGDIOBJ h) {
+    if (!h) return nullptr;
+    if (h == StockFont()) return StockFont();
+    if (!LiveFonts().count(h)) return nullptr;
+    auto* f = static_cast<FontObject*>(h);
+    return f->magic == kFontMagic ? f : nullptr;
+}
+
+const FontObject& FontOf(PrinterDC* dc) {
+    FontObject* f = FontFromHandle(dc->font);
+    return f ? *f : *StockFont();
+}
+
+// The glyph cell height of a logical font: |lfHeight|, 16 for 0.
+LONG CellHeight(const LOGFONTW& lf) {
+    const LONG h = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
+    return h ? h : 16;
+}
+
+LONG CharWidth(const LOGFONTW& lf, WCHAR c) {
+    const LONG h = CellHeight(lf);
+    if (lf.lfWidth > 0) return c < 0x100 || (c >= 0xFF61 && c <= 0xFF9F) ? lf.lfWidth : lf.lfWidth * 2;
+    return c < 0x100 || (c >= 0xFF61 && c <= 0xFF9F) ? h / 2 : h;
+}
+
+SIZE Extent(const LOGFONTW& lf, LPCWSTR text, int count) {
+    SIZE size{0, CellHeight(lf)};
+    for (int i = 0; i < count; ++i)
+        size.cx += CharWidth(lf, text[i]);
+    return size;
+}
+
+// One face of the machine.
+struct Face {
+    const char16_t* name;
+    BYTE charSet;
+    BYTE pitchAndFamily;
+    DWORD type;
+};
+
+constexpr Face kFaces[] = {
+    {u"ＭＳ ゴシック", SHIFTJIS_CHARSET, FIXED_PITCH | FF_MODERN, TRUETYPE_FONTTYPE},
+    {u"@ＭＳ ゴシック", SHIFTJIS_CHARSET, FIXED_PITCH | FF_MODERN, TRUETYPE_FONTTYPE},
+    {u"ＭＳ 明朝", SHIFTJIS_CHARSET, FIXED_PITCH | FF_ROMAN, TRUETYPE_FONTTYPE},
+    {u"@ＭＳ 明朝", SHIFTJIS_CHARSET, FIXED_PITCH | FF_ROMAN, TRUETYPE_FONTTYPE},
+    {u"ＭＳ Ｐゴシック", SHIFTJIS_CHARSET, VARIABLE_PITCH | FF_MODERN, TRUETYPE_FONTTYPE},
+    {u"ＭＳ Ｐ明朝", SHIFTJIS_CHARSET, VARIABLE_PITCH | FF_ROMAN, TRUETYPE_FONTTYPE},
+    {u"Arial", ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS, TRUETYPE_FONTTYPE},
+    {u"Arial", SHIFTJIS_CHARSET, VARIABLE_PITCH | FF_SWISS, TRUETYPE_FONTTYPE},
+    {u"Courier New", ANSI_CHARSET, FIXED_PITCH | FF_MODERN, TRUETYPE_FONTTYPE},
+    {u"Times New Roman", ANSI_CHARSET, VARIABLE_PITCH | FF_ROMAN, TRUETYPE_FONTTYPE},
+    {u"System", SHIFTJIS_CHARSET, VARIABLE_PITCH | FF_SWISS, RASTER_FONTTYPE},
+};
+
+bool SameName(const char16_t* a, const char16_t* b) {
+    for (; *a && *b; ++a, ++b) {
+        char16_t x = *a, y = *b;
+        if (x >= u'a' && x <= u'z') x = char16_t(x - 32);
+        if (y >= u'a' && y <= u'z') y = char16_t(y - 32);
+        if (x != y) return false;
+    }
+    return *a == *b;
+}
+
+PrinterDC* Dc(HDC hdc) {
+    return FromHandle(hdc);
+}
+
+POINTL ToDevice(const PrinterDC* dc, LONG x, LONG y) {
+    return POINTL{x - dc->windowOrg.x + dc->viewportOrg.x, y - dc->windowOrg.y + dc->viewportOrg.y};
+}
+
+// What one string needs when it is drawn (now, or for each band).
+struct TextRun {
+    std::u16string text;
+    std::vector<POINTL> origins; // each glyph's top-left corner on the page
+    RECTL box{};                 // the string's background rectangle on the page
+    bool opaque = false;
+    RECTL opaqueRect{};
+    COLORREF color = 0;
+    COLORREF background = 0xFFFFFF;
+    std::vector<RECTL> clip;
+    bool clipped = false;
+    ULONG clipId = 0;
+    FONTOBJ font{};
+};
+
+void PlayText(PrinterDC* dc, const TextRun& run, SURFOBJ* surface, POINTL origin) {
+    auto moved = [&](RECTL r) {
+        return RECTL{r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y};
+    };
+    std::vector<GLYPHPOS> glyphs(run.text.size());
+    for (size_t i = 0; i < glyphs.size(); ++i)
+        glyphs[i] = GLYPHPOS{HGLYPH(run.text[i]), nullptr,
+                             POINTL{run.origins[i].x - origin.x, run.origins[i].y - origin.y}};
+    std::u16string text = run.text;
+    STROBJ str{ULONG(text.size()), 0, 0, moved(run.box), glyphs.data(), text.data()};
+    FONTOBJ font = run.font;
+    engine::Clip clip;
+    std::vector<RECTL> rects;
+    if (run.clipped)
+        for (const RECTL& r : run.clip)
+            rects.push_back(moved(r));
+    else
+        rects.push_back(moved(RECTL{0, 0, LONG(dc->gdiinfo.ulHorzRes), LONG(dc->gdiinfo.ulVertRes)}));
+    engine::InitClip(clip, rects);
+    clip.co.iUniq = run.clipId;
+    BRUSHOBJ* fore = w32test::NewSolidBrush(run.color);
+    BRUSHOBJ* back = run.opaque ? w32test::NewSolidBrush(run.background) : nullptr;
+    RECTL opaqueRect = moved(run.opaqueRect);
+    POINTL brushOrigin{0, 0};
+    auto* s = engine::SurfaceFromHandle(dc->hsurf);
+    auto fn = reinterpret_cast<PFN_DrvTextOut>(dc->ddi[INDEX_DrvTextOut]);
+    if (fn && s && (s->hooks & HOOK_TEXTOUT))
+        fn(surface, &str, &font, &clip.co, nullptr, run.opaque ? &opaqueRect : nullptr, fore, back,
+           &brushOrigin, 0x0D0D);
+    else
+        EngTextOut(surface, &str, &font, &clip.co, nullptr, run.opaque ? &opaqueRect : nullptr, fore, back,
+                   &brushOrigin, 0x0D0D);
+    w32test::DeleteBrush(fore);
+    if (back) w32test::DeleteBrush(back);
+}
+
+} // namespace
+
+bool IsFont(HGDIOBJ h) {
+    return FontFromHandle(h) != nullptr;
+}
+
+HGDIOBJ SelectFont(PrinterDC* dc, HGDIOBJ font) {
+    HGDIOBJ previous = dc->font ? static_cast<HGDIOBJ>(dc->font) : static_cast<HGDIOBJ>(StockFont());
+    dc->font = static_cast<HFONT>(font);
+    return previous;
+}
+
+bool IsRegion(HGDIOBJ h) {
+    return h && LiveRegions().count(h) && static_cast<RegionObject*>(h)->magic == kRegionMagic;
+}
+
+bool RegionRect(HRGN region, RECTL* rect) {
+    if (!IsRegion(region)) return false;
+    *rect = static_cast<RegionObject*>(static_cast<void*>(region))->rect;
+    return true;
+}
+
+bool DeleteFontOrRegion(HGDIOBJ h) {
+    if (h == StockFont()) return true;
+    if (IsFont(h)) {
+        LiveFonts().erase(h);
+        delete static_cast<FontObject*>(h);
+        return true;
+    }
+    if (IsRegion(h)) {
+        LiveRegions().erase(h);
+        delete static_cast<RegionObject*>(h);
+        return true;
+    }
+    return false;
+}
+
+} // namespace w32::gdi
+
+using namespace w32::gdi;
+
+W32API HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf) {
+    if (!lplf) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto* f = new FontObject;
+    f->lf = *lplf;
+    f->lf.lfFaceName[LF_FACESIZE - 1] = 0;
+    f->id = NextFontId();
+    LiveFonts().insert(f);
+    return reinterpret_cast<HFONT>(f);
+}
+
+W32API HFONT WINAPI CreateFontW(int cHeight, int cWidth, int cEscapement, int cOrientation, int cWeight,
+                                DWORD bItalic, DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet,
+                                DWORD iOutPrecision, DWORD iClipPrecision, DWORD iQuality,
+                                DWORD iPitchAndFamily, LPCWSTR pszFaceName) {
+    LOGFONTW lf{};
+    lf.lfHeight = cHeight;
+    lf.lfWidth = cWidth;
+    lf.lfEscapement = cEscapement;
+    lf.lfOrientation = cOrientation;
+    lf.lfWeight = cWeight;
+    lf.lfItalic = BYTE(bItalic);
+    lf.lfUnderline = BYTE(bUnderline);
+    lf.lfStrikeOut = BYTE(bStrikeOut);
+    lf.lfCharSet = BYTE(iCharSet);
+    lf.lfOutPrecision = BYTE(iOutPrecision);
+    lf.lfClipPrecision = BYTE(iClipPrecision);
+    lf.lfQuality = BYTE(iQuality);
+    lf.lfPitchAndFamily = BYTE(iPitchAndFamily);
+    for (int i = 0; pszFaceName && pszFaceName[i] && i < LF_FACESIZE - 1; ++i)
+        lf.lfFaceName[i] = pszFaceName[i];
+    return CreateFontIndirectW(&lf);
+}
+
+W32API COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color) {
+    PrinterDC* dc = Dc(hdc);
+    if (!dc) return CLR_INVALID;
+    const COLORREF previous = dc->textColor;
+    dc->textColor = color & 0xFFFFFF;
+    return previous;
+}
+
+W32API COLORREF WINAPI GetTextColor(HDC hdc) {
+    PrinterDC* dc = Dc(hdc);
+    return dc ? dc->textColor : CLR_INVALID;
+}
+
+W32API COLORREF WINAPI GetBkColor(HDC hdc) {
+    PrinterDC* dc = Dc(hdc);
+    return dc ? dc->background : CLR_INVALID;
+}
+
+W32API int WINAPI SetBkMode(HDC hdc, int mode) {
+    PrinterDC* dc = Dc(hdc);
+    if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
+    const int previous = dc->bkMode;
+    dc->bkMode = mode;
+    return previous;
+}
+
+W32API int WINAPI GetBkMode(HDC hdc) {
+    PrinterDC* dc = Dc(hdc);
+    return dc ? dc->bkMode : 0;
+}
+
+W32API UINT WINAPI SetTextAlign(HDC hdc, UINT align) {
+    PrinterDC* dc = Dc(hdc);
+    if (!dc) return GDI_ERROR;
+    const UINT previous = dc->textAlign;
+    dc->textAlign = align;
+    return previous;
+}
+
+W32API UINT WINAPI GetTextAlign(HDC hdc) {
+    PrinterDC* dc = Dc(hdc);
+    return dc ? dc->textAlign : GDI_ERROR;
+}
+
+W32API BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl) {
+    PrinterDC* dc = Dc(hdc);
+    if (!dc || !psizl || c < 0 || (c > 0 && !lpString)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *psizl = Extent(FontOf(dc).lf, lpString, c);
+    return TRUE;
+}
+
+W32API BOOL WINAPI GetTextExtentPointW(HDC hdc, LPCWSTR lpString, int c, LPSIZE lpsz) {
+    return GetTextExtentPoint32W(hdc, lpString, c, lpsz);
+}
+
+// The reference point (x, y) is placed by the DC's alignment; the glyph cells
+// then follow from left to right (the escapement of the font is handed to
+// the graphics library, not applied to the cells). ETO_CLIPPED narrows the
+// clip to the rectangle, ETO_OPAQUE fills the rectangle with the background
+// colour; in the background mode OPAQUE the string's box is filled.
+W32API BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString,
+                               UINT c, const INT* lpDx) {
+    PrinterDC* dc = Dc(hdc);
+    if (!dc || !dc->inPage || (c > 0 && !lpString)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (c == 0 && !(options & ETO_OPAQUE)) return TRUE;
+    const FontObject& font = FontOf(dc);
+    const LONG height = CellHeight(font.lf);
+    const LONG ascent = height * 4 / 5;
+    std::vector<LONG> advances(c);
+    LONG width = 0;
+    for (UINT i = 0; i < c; ++i) {
+        advances[i] = lpDx ? lpDx[i] : CharWidth(font.lf, lpString[i]);
+        width += advances[i];
+    }
+    POINTL ref = ToDevice(dc, x, y);
+    LONG left = ref.x, top = ref.y;
+    if ((dc->textAlign & TA_CENTER) == TA_CENTER)
+        left -= width / 2;
+    else if (dc->textAlign & TA_RIGHT)
+        left -= width;
+    if ((dc->textAlign & TA_BASELINE) == TA_BASELINE)
+        top -= ascent;
+    else if (dc->textAlign & TA_BOTTOM)
+        top -= height;
+
+    auto run = std::make_shared<TextRun>();
+    run->text.assign(lpString ? lpString : u"", c);
+    LONG pen = left;
+    for (UINT i = 0; i < c; ++i) {
+        run->origins.push_back(POINTL{pen, top + ascent});
+        pen += advances[i];
+    }
+    run->box = RECTL{left, top, left + width, top + height};
+    run->color = dc->textColor;
+    run->background = dc->background;
+    RECTL given{};
+    if (lprect) {
+        const POINTL a = ToDevice(dc, lprect->left, lprect->top),
+                     b = ToDevice(dc, lprect->right, lprect->bottom);
+        given = RECTL{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    }
+    if ((options & ETO_OPAQUE) && lprect) {
+        run->opaque = true;
+        run->opaqueRect = given;
+    } else if (dc->bkMode == OPAQUE && c > 0) {
+        run->opaque = true;
+        run->opaqueRect = run->box;
+    }
+    run->clipped = dc->clipped;
+    run->clip = dc->clip;
+    run->clipId = dc->clipId;
+    if ((options & ETO_CLIPPED) && lprect) {
+        std::vector<RECTL> base =
+            dc->clipped
+                ? dc->clip
+                : std::vector<RECTL>{RECTL{0, 0, LONG(dc->gdiinfo.ulHorzRes), LONG(dc->gdiinfo.ulVertRes)}};
+        std::vector<RECTL> out;
+        for (const RECTL& r : base) {
+            RECTL i{std::max(r.left, given.left), std::max(r.top, given.top), std::min(r.right, given.right),
+                    std::min(r.bottom, given.bottom)};
+            if (i.left < i.right && i.top < i.bottom) out.push_back(i);
+        }
+        run->clipped = true;
+        run->clip = std::move(out);
+        run->clipId = 0; // a clip of this call only
+    }
+    if (run->clipped && run->clip.empty()) return TRUE;
+    run->font.iUniq = font.id;
+    run->font.iFace = 0;
+    run->font.cxMax = ULONG(height);
+    run->font.flFontType = FO_TYPE_TRUETYPE;
+    run->font.sizLogResPpi = SIZE{LONG(dc->gdiinfo.ulLogPixelsX), LONG(dc->gdiinfo.ulLogPixelsY)};
+    return Draw(dc, [dc, run](SURFOBJ* band, POINTL origin) { PlayText(dc, *run, band, origin); }) ? TRUE
+                                                                                                   : FALSE;
+}
+
+W32API BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c) {
+    if (c < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return ExtTextOutW(hdc, x, y, 0, nullptr, lpString, UINT(c), nullptr);
+}
+
+W32API int WINAPI SetMapMode(HDC hdc, int mode) {
+    PrinterDC* dc = Dc(hdc);
+    if (!dc || mode != MM_TEXT) return 0;
+    const int previous = dc->mapMode;
+    dc->mapMode = mode;
+    return previous;
+}
+
+W32API int WINAPI GetMapMode(HDC hdc) {
+    PrinterDC* dc = Dc(hdc);
+    return dc ? dc->mapMode : 0;
+}
+
+namespace {
+
+template <typename T> BOOL SetPair(HDC hdc, T PrinterDC::*field, int x, int y, T* previous) {
+    PrinterDC* dc = FromHandle(hdc);
+    if (!dc) return FALSE;
+    if (previous) *previous = dc->*field;
+    dc->*field = T{x, y};
+    return TRUE;
+}
+
+} // namespace
+
+W32API BOOL WINAPI SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt) {
+    return SetPair(hdc, &PrinterDC::windowOrg, x, y, lppt);
+}
+
+W32API BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt) {
+    return SetPair(hdc, &PrinterDC::viewportOrg, x, y, lppt);
+}
+
+W32API BOOL WINAPI SetWindowExtEx(HDC hdc, int x, int y, LPSIZE lpsz) {
+    return SetPair(hdc, &PrinterDC::windowExt, x, y, lpsz);
+}
+
+W32API BOOL WINAPI SetViewportExtEx(HDC hdc, int x, int y, LPSIZE lpsz) {
+    return SetPair(hdc, &PrinterDC::viewportExt, x, y, lpsz);
+}
+
+W32API int WINAPI GetClipBox(HDC hdc, LPRECT lprect) {
+    PrinterDC* dc = Dc(hdc);
+    if (!dc || !lprect) return ERROR;
+    if (!dc->clipped) {
+        *lprect = RECT{0, 0, LONG(dc->gdiinfo.ulHorzRes), LONG(dc->gdiinfo.ulVertRes)};
+        return SIMPLEREGION;
+    }
+    if (dc->clip.empty()) {
+        *lprect = RECT{0, 0, 0, 0};
+        return NULLREGION;
+    }
+    RECTL box = dc->clip[0];
+    for (const RECTL& r : dc->clip)
+        box = RECTL{std::min(box.left, r.left), std::min(box.top, r.top), std::max(box.right, r.right),
+                    std::max(box.bottom, r.bottom)};
+    *lprect = RECT{box.left, box.top, box.right, box.bottom};
+    return dc->clip.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+W32API HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2) {
+    auto* r = new RegionObject;
+    r->rect = RECTL{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+    LiveRegions().insert(r);
+    return reinterpret_cast<HRGN>(r);
+}
+
+W32API int WINAPI EnumFontFamiliesW(HDC hdc, LPCWSTR lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam) {
+    if (hdc && !Dc(hdc)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    if (!lpProc) return 0;
+    int result = 1;
+    const char16_t* lastFamily = nullptr;
+    for (const Face& face : kFaces) {
+        if (lpLogfont ? !SameName(face.name, lpLogfont) : lastFamily && SameName(face.name, lastFamily))
+            continue;
+        lastFamily = face.name;
+        LOGFONTW lf{};
+        lf.lfHeight = 16;
+        lf.lfWeight = FW_NORMAL;
+        lf.lfCharSet = face.charSet;
+        lf.lfPitchAndFamily = face.pitchAndFamily;
+        std::u16string name = face.name;
+        std::memcpy(lf.lfFaceName, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
+        TEXTMETRICW tm{};
+        tm.tmHeight = 16;
+        tm.tmAscent = 12;
+        tm.tmDescent = 4;
+        tm.tmAveCharWidth = 8;
+        tm.tmMaxCharWidth = 16;
+        tm.tmWeight = FW_NORMAL;
+        tm.tmLastChar = 0xFFFF;
+        tm.tmDefaultChar = u'?';
+        tm.tmBreakChar = u' ';
+        tm.tmPitchAndFamily = face.pitchAndFamily;
+        tm.tmCharSet = face.charSet;
+        result = lpProc(&lf, &tm, face.type, lParam);
+        if (result == 0) break;
+    }
+    return result;
+}

@@ -1,0 +1,364 @@
+// The document events of the interface library, driven the way an
+// application prints: a printer DC of the stand-in, whose StartDoc, StartPage,
+// EndPage and EndDoc call DrvDocumentEvent around the graphics library. The
+// job is read back with the job reader; the notices through the recorded
+// message boxes.
+#include "ui/support/ui_fixture.h"
+
+#include "render/customnt/tvddigfx/escapes.h"
+#include "settings/driver_services.h"
+#include "settings/setting_blocks.h"
+#include "tools/jobreader/jobreader.h"
+
+#include <w32/user.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using uitest::kPrinter;
+
+class DocEvents : public uitest::UiLibraryTest {
+  protected:
+    void SetUp() override {
+        UiLibraryTest::SetUp();
+        w32test::SetUserName(u"alice");
+        w32test::ClearMessageBoxes();
+    }
+
+    // The printer's document defaults, as an application gets them.
+    DRV_DEVMODE Defaults() {
+        DRV_DEVMODE dm{};
+        EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, kPrinter, &dm.dmPublic, nullptr, DM_OUT_BUFFER),
+                  IDOK);
+        return dm;
+    }
+
+    // Prints `pages` empty pages with the DEVMODE; the job's bytes.
+    std::string Print(const DRV_DEVMODE& dm, int pages = 1, int* startDoc = nullptr) {
+        HDC dc = CreateDCW(nullptr, kPrinter, nullptr, &dm.dmPublic);
+        EXPECT_NE(dc, nullptr);
+        if (!dc) return {};
+        DOCINFOW doc{sizeof doc, u"Events", nullptr, nullptr, 0};
+        const int job = StartDocW(dc, &doc);
+        if (startDoc) *startDoc = job;
+        if (job > 0) {
+            for (int i = 0; i < pages; ++i) {
+                EXPECT_GT(StartPage(dc), 0);
+                EXPECT_GT(EndPage(dc), 0);
+            }
+            EXPECT_GT(EndDoc(dc), 0);
+        }
+        EXPECT_TRUE(DeleteDC(dc));
+        auto jobs = w32test::Jobs(kPrinter);
+        return jobs.empty() ? std::string() : jobs.back().bytes;
+    }
+
+    static std::vector<std::string> PjlStartingWith(const jobreader::Job& job, const std::string& prefix) {
+        std::vector<std::string> out;
+        for (const jobreader::Item& item : job.header)
+            if (item.kind == jobreader::ItemKind::Pjl && item.text.rfind(prefix, 0) == 0)
+                out.push_back(item.text);
+        return out;
+    }
+
+    // The page language is an installed option: it comes from the printer's
+    // stored settings.
+    void SetPageLanguage(BYTE language) {
+        std::vector<BYTE> stored = StoredDevmode();
+        ASSERT_EQ(stored.size(), sizeof(DRV_DEVMODE));
+        reinterpret_cast<DRV_DEVMODE*>(stored.data())->lpPDLType = language;
+        StoreDevmode(*reinterpret_cast<DRV_DEVMODE*>(stored.data()));
+    }
+
+    // Makes `name` the job's recorded owner.
+    static void SetOwner(DRV_DEVMODE& dm, const std::u16string& name) {
+        std::memset(dm.szOwnerName, 0, sizeof dm.szOwnerName);
+        std::memcpy(dm.szOwnerName, name.data(), name.size() * sizeof(WCHAR));
+        LONG sum = 0;
+        for (char16_t c : name)
+            sum += c;
+        dm.OwnerNameSum = sum;
+        dm.OwnerNameLength = BYTE(name.size());
+    }
+
+    static void SetText(WCHAR* field, size_t chars, const std::u16string& text) {
+        std::memset(field, 0, chars * sizeof(WCHAR));
+        std::memcpy(field, text.data(), std::min(chars, text.size()) * sizeof(WCHAR));
+    }
+
+    // A file on the machine with the given bytes.
+    static void WriteMachineFile(const char16_t* path, const std::string& bytes) {
+        HANDLE f =
+            CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(f, bytes.data(), DWORD(bytes.size()), &written, nullptr));
+        CloseHandle(f);
+    }
+};
+
+// ---- The job's identity and its end ------------------------------------------
+
+TEST_F(DocEvents, JobCarriesTheUserNameTheUserSizesAndTheClosingSequence) {
+    SetPageLanguage(1); // the user sizes go into jobs of a page language
+    DRV_DEVMODE dm = Defaults();
+    ASSERT_EQ(dm.lpPDLType, 1);
+    const std::string bytes = Print(dm, 2);
+    jobreader::JobFile file = jobreader::ReadJob(bytes);
+    ASSERT_EQ(file.jobs.size(), 1u);
+    const jobreader::Job& job = file.jobs[0];
+    EXPECT_EQ(PjlStartingWith(job, "@PJL SET USERNAME"),
+              std::vector<std::string>{"@PJL SET USERNAME = \"alice\""});
+    // The ten user papers with the printer's sizes (mm), not the zeros of a
+    // job that got none.
+    const std::vector<std::string> sizes = PjlStartingWith(job, "@PJL SET USERDEF");
+    ASSERT_EQ(sizes.size(), 10u);
+    for (int i = 0; i < 10; ++i) {
+        LONG w = 0, l = 0;
+        GetUserPaperSize(UserPaperCodeFromIndex(SHORT(i + 1)), &w, &l, printer_);
+        EXPECT_GT(w, 0) << i;
+        EXPECT_EQ(sizes[i], "@PJL SET USERDEF" + std::to_string(i) + " = " + std::to_string(w / 10) + " " +
+                                std::to_string(l / 10) + " MANUAL");
+    }
+    EXPECT_EQ(job.pages.size(), 2u);
+    EXPECT_FALSE(job.trailer.empty()) << "ENDDOC enables the closing sequence";
+    EXPECT_TRUE(w32test::MessageBoxes().empty());
+}
+
+TEST_F(DocEvents, EventsWithoutWorkPassWithoutAnEscape) {
+    auto event = Export<int (*)(HANDLE, HDC, int, ULONG, PVOID, ULONG, PVOID)>("DrvDocumentEvent");
+    ASSERT_NE(event, nullptr);
+    // A null DC fails every escape, so any work would show in the result.
+    for (int code : std::initializer_list<int>{DOCUMENTEVENT_CREATEDCPOST, DOCUMENTEVENT_RESETDCPOST,
+                                               DOCUMENTEVENT_DELETEDC, DOCUMENTEVENT_ESCAPE, 99,
+                                               0x10000 + DOCUMENTEVENT_ESCAPE})
+        EXPECT_EQ(event(printer_, nullptr, code, 0, nullptr, 0, nullptr), 1) << code;
+    // The start of a document needs the rendering library: the job must fail.
+    EXPECT_EQ(event(printer_, nullptr, DOCUMENTEVENT_STARTDOC, 0, nullptr, 0, nullptr), -1);
+    // The end of a document asks for the closing sequence; without it: 0.
+    EXPECT_EQ(event(printer_, nullptr, DOCUMENTEVENT_ENDDOC, 0, nullptr, 0, nullptr), 0);
+}
+
+// ---- Confirmations -------------------------------------------------------------
+
+TEST_F(DocEvents, SecurePrintIsConfirmedAndCancelDiscardsTheOutput) {
+    struct Case {
+        const char* name;
+        std::u16string owner; // the owner recorded with the settings
+        BYTE hidePassword;
+        int answer; // 0: no box expected
+        std::u16string text;
+        bool printed;
+    };
+    const Case cases[] = {
+        {"owner says OK", u"alice", 0, IDOK, u"#32009[U1]#32010U1#32011pw#32001", true},
+        {"owner cancels", u"alice", 0, IDCANCEL, u"#32009[U1]#32010U1#32011pw#32001", false},
+        {"hidden password", u"alice", 1, IDOK, u"#32009[U1]#32010U1#32011**#32001", true},
+        {"not the owner: no box", u"bob", 0, 0, u"", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w32test::ClearMessageBoxes();
+        DRV_DEVMODE dm = Defaults();
+        dm.lpOutputMethod = 2;
+        SetOwner(dm, c.owner);
+        SetText(dm.szUserId, 11, u"U1");
+        WCHAR plain[11] = {u'p', u'w'};
+        ScramblePassword(plain, dm.szSecurePassword);
+        dm.UnDisplayPassword_Check = c.hidePassword;
+        dm.Password_Check = 0;
+        if (c.answer) w32test::PushMessageBoxAnswer(c.answer);
+        int job = 0;
+        const std::string bytes = Print(dm, 1, &job);
+        EXPECT_GT(job, 0) << "a refused confirmation does not fail the job";
+
+        const auto& boxes = w32test::MessageBoxes();
+        if (c.answer == 0) {
+            EXPECT_TRUE(boxes.empty());
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].caption, u"#32008");
+            EXPECT_EQ(boxes[0].text, c.text);
+            EXPECT_EQ(boxes[0].type, unsigned(MB_OKCANCEL | MB_ICONQUESTION));
+            EXPECT_EQ(boxes[0].answer, c.answer);
+        }
+        const jobreader::JobFile file = jobreader::ReadJob(bytes);
+        if (c.printed) {
+            ASSERT_EQ(file.jobs.size(), 1u);
+            EXPECT_EQ(file.jobs[0].pages.size(), 1u);
+            // The user ID goes into the job only for its owner.
+            EXPECT_EQ(PjlStartingWith(file.jobs[0], "@PJL SET USERID").size(), c.owner == u"alice" ? 1u : 0u);
+        } else {
+            EXPECT_EQ(bytes, "") << "the spooler gets an empty job";
+        }
+    }
+}
+
+TEST_F(DocEvents, SecurePrintWithPasswordCheckAsksTwice) {
+    DRV_DEVMODE dm = Defaults();
+    dm.lpOutputMethod = 2;
+    dm.Password_Check = 1;
+    SetOwner(dm, u"alice");
+    w32test::PushMessageBoxAnswer(IDOK);
+    w32test::PushMessageBoxAnswer(IDCANCEL);
+    const std::string bytes = Print(dm);
+    const auto& boxes = w32test::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, boxes[1].text);
+    // Empty user ID and password read as text 21006.
+    EXPECT_EQ(boxes[0].text, u"#32009[#21006]#32010#21006#32011#21006#32001");
+    EXPECT_EQ(bytes, "") << "the second answer discards the job";
+}
+
+// ---- The spreadsheet host's graphics mode ------------------------------------
+
+// The host resets the DC between its sheets; the job keeps the graphics mode
+// it started with, and the remembered mode is cleared at the end of the job.
+TEST_F(DocEvents, SpreadsheetHostKeepsTheGraphicsModeThroughResetDc) {
+    w32test::SetProcessImageName(u"C:\\Office\\EXCEL.EXE");
+    DRV_DEVMODE dm = Defaults();
+    dm.lpGraphicsMode = 1;
+    DRV_DEVMODE other = dm;
+    other.lpGraphicsMode = 2;
+    auto jobMode = [](HDC dc) {
+        DRV_DEVMODE got{};
+        EXPECT_GT(ExtEscape(dc, int(ESC_GET_DEVMODE), 0, nullptr, sizeof got, reinterpret_cast<LPSTR>(&got)),
+                  0);
+        return int(got.lpGraphicsMode);
+    };
+    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, &dm.dmPublic);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOW doc{sizeof doc, u"Book", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &doc), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_EQ(ResetDCW(dc, &other.dmPublic), dc);
+    EXPECT_EQ(jobMode(dc), 1) << "the mode the job started with";
+    ASSERT_GT(StartPage(dc), 0);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    ASSERT_EQ(ResetDCW(dc, &other.dmPublic), dc);
+    EXPECT_EQ(jobMode(dc), 2) << "cleared at the end of the job";
+    EXPECT_TRUE(DeleteDC(dc));
+}
+
+// ---- Watermark -------------------------------------------------------------------
+
+// The watermark is drawn at every page end in both graphics modes; its text
+// reaches the graphics library's text call, and the pages print.
+TEST_F(DocEvents, PagesWithAWatermarkPrintInBothGraphicsModes) {
+    for (BYTE mode : {BYTE(1), BYTE(2)}) {
+        for (BYTE order : {BYTE(1), BYTE(2)}) {
+            SCOPED_TRACE(std::to_string(mode) + "/" + std::to_string(order));
+            DRV_DEVMODE dm = Defaults();
+            dm.lpGraphicsMode = mode;
+            dm.Watermark_Use = 1;
+            dm.bWatermarkIndex = 1;
+            dm.lpWatermarkOrder = order;
+            const std::string bytes = Print(dm, 2);
+            const jobreader::JobFile file = jobreader::ReadJob(bytes);
+            ASSERT_EQ(file.jobs.size(), 1u);
+            EXPECT_EQ(file.jobs[0].pages.size(), 2u);
+            EXPECT_TRUE(w32test::MessageBoxes().empty());
+        }
+    }
+}
+
+// ---- The overlay form's page language ----------------------------------------
+
+TEST_F(DocEvents, FormOfAnotherPageLanguageDiscardsTheJobAfterANotice) {
+    const std::string tvpdl = "foc 1;\n", pclMacro = "\x1B&f16Y\x1B&f0X", pclXl = ") HP-PCL XL;2;0\n";
+    const std::u16string longName = u"C:\\" + std::u16string(50, u'f');
+    struct Case {
+        BYTE pageLanguage;
+        std::string content;
+        std::u16string path;
+        std::u16string shown; // "" accepted: no notice
+    };
+    const Case cases[] = {
+        {0, tvpdl, u"C:\\form.ovl", u""},
+        {1, pclMacro, u"C:\\form.ovl", u""},
+        {2, pclXl, u"C:\\form.ovl", u""},
+        {3, pclXl, u"C:\\form.ovl", u""},
+        {0, pclXl, u"C:\\form.ovl", u"C:\\form.ovl"},
+        {1, pclXl, u"C:\\form.ovl", u"C:\\form.ovl"},
+        {2, tvpdl, u"C:\\form.ovl", u"C:\\form.ovl"},
+        {0, "fo", u"C:\\form.ovl", u"C:\\form.ovl"},
+        {0, pclXl, longName, u"C:\\" + std::u16string(29, u'f') + u"..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pageLanguage) + " " + c.content);
+        SetPageLanguage(c.pageLanguage);
+        WriteMachineFile(c.path.c_str(), c.content);
+        w32test::ClearMessageBoxes();
+        DRV_DEVMODE dm = Defaults();
+        dm.lpOverlay = 3;
+        dm.OverlayPrompt = 0;
+        SetText(dm.szOverlayFile, 260, c.path);
+        dm.OverlayFileSize = LONG(c.content.size()); // as the Form page records it
+        int job = 0;
+        const std::string bytes = Print(dm, 1, &job);
+        EXPECT_GT(job, 0);
+        const auto& boxes = w32test::MessageBoxes();
+        if (c.shown.empty()) {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_FALSE(bytes.empty());
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].caption, u"#29510");
+            EXPECT_EQ(boxes[0].text, u"#29522[" + c.shown + u"]");
+            EXPECT_EQ(boxes[0].type, unsigned(MB_ICONINFORMATION));
+            EXPECT_EQ(bytes, "") << "the job's output is discarded";
+        }
+    }
+}
+
+// ---- The overlay prompt -------------------------------------------------------
+
+// The printer's prompt for print-with-form jobs asks before the first page;
+// No turns the form off for this job. The stored message is a format with one
+// file name: any other conversion in it is printed as it stands.
+TEST_F(DocEvents, OverlayPromptAsksBeforeTheFirstPage) {
+    const std::u16string form = u"C:\\forms\\letter.ovl";
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\forms", nullptr));
+    const std::string formBytes = "foc 1;\nmark-of-the-form\n";
+    WriteMachineFile(form.c_str(), formBytes);
+
+    Print(Defaults()); // the first job brings the printer's setting blocks up to this driver
+    FORM_BLOCK* block = AllocFormBlock();
+    ASSERT_NE(block, nullptr);
+    BLOCK_DEF_PART part{};
+    LoadFormDefs(&part);
+    ASSERT_NE(LoadFormBlock(block, &part, kPrinter), 0);
+    ASSERT_NE(block->prompts, nullptr);
+    SetText(block->prompts[1].message, kFormPromptChars, u"Print with %s? %s %d %n");
+    block->prompts[1].style = MB_YESNO | MB_ICONQUESTION;
+    ASSERT_NE(SaveFormBlock(block, &part, kPrinter), 0);
+    FreeFormBlock(&block);
+    FreeFormDefs(&part);
+
+    for (int answer : {IDYES, IDNO}) {
+        SCOPED_TRACE(answer);
+        w32test::ClearMessageBoxes();
+        DRV_DEVMODE dm = Defaults();
+        dm.lpOverlay = 3;
+        dm.OverlayPrompt = 1;
+        SetText(dm.szOverlayFile, 260, form);
+        dm.OverlayFileSize = LONG(formBytes.size());
+        w32test::PushMessageBoxAnswer(answer);
+        const std::string bytes = Print(dm, 2);
+        const auto& boxes = w32test::MessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u) << "asked once, before the first page";
+        EXPECT_EQ(boxes[0].caption, form);
+        EXPECT_EQ(boxes[0].text, u"Print with letter.ovl? %s %d %n");
+        EXPECT_EQ(boxes[0].type, unsigned(MB_YESNO | MB_ICONQUESTION));
+        EXPECT_EQ(bytes.find("mark-of-the-form") != std::string::npos, answer == IDYES);
+        EXPECT_EQ(jobreader::ReadJob(bytes).jobs.size(), 1u);
+    }
+}
+
+} // namespace

@@ -1,0 +1,155 @@
+// The document-event sequence of the user-interface library and its
+// print-time page hooks. At every document event the steps below run in a
+// fixed order; each hands the rendering library, by its private escapes on
+// the event's device context, what only this side knows or may show. No
+// step keeps state between calls: the job lives in the rendering library's
+// job state and in per-printer registry records.
+#pragma once
+
+#include <w32/windows.h>
+
+#include "render/customnt/tvddigfx/escapes.h"
+#include "render/customnt/tvddigfx/fax_escapes.h"
+#include "render/customnt/tvddigfx/pdev.h"
+#include "render/customnt/tvddigfx/sheet_escapes.h"
+#include "render/pdl/tgcmn/job_state.h"
+#include "settings/drv_devmode.h"
+
+// Every step: (printer, device context, event, input size, input, output
+// size, output) -> 1 done (also with nothing to do), 0 a step did not get
+// what it needed, -1 the job must fail.
+using DOC_EVENT_STEP = int (*)(HANDLE printer, HDC hdc, int event, ULONG cbIn, PVOID pvIn, ULONG cbOut,
+                               PVOID pvOut);
+
+int SendJobIdentity(HANDLE printer, HDC hdc, int event, ULONG cbIn, PVOID pvIn, ULONG cbOut, PVOID pvOut);
+int SyncRegistryModes(HANDLE printer, HDC hdc, int event, ULONG cbIn, PVOID pvIn, ULONG cbOut, PVOID pvOut);
+int HandleFaxEvent(HANDLE printer, HDC hdc, int event, ULONG cbIn, PVOID pvIn, ULONG cbOut, PVOID pvOut);
+int HandleSpillFile(HANDLE printer, HDC hdc, int event, ULONG cbIn, PVOID pvIn, ULONG cbOut, PVOID pvOut);
+int SendInsertSheets(HANDLE printer, HDC hdc, int event, ULONG cbIn, PVOID pvIn, ULONG cbOut, PVOID pvOut);
+int ConfirmJobOutput(HANDLE printer, HDC hdc, int event, ULONG cbIn, PVOID pvIn, ULONG cbOut, PVOID pvOut);
+int CheckFormLanguage(HANDLE printer, HDC hdc, int event, ULONG cbIn, PVOID pvIn, ULONG cbOut, PVOID pvOut);
+int SendPageSettings(HANDLE printer, HDC hdc, int event, ULONG cbIn, PVOID pvIn, ULONG cbOut, PVOID pvOut);
+
+// ---------------------------------------------------------------------------
+// Escapes
+
+// ExtEscape on the job's device context; the rendering library's answer (0
+// is a failure for every escape that is not a query of a value).
+int SendEscape(HDC hdc, ULONG code, ULONG inSize = 0, const void* in = nullptr, ULONG outSize = 0,
+               void* out = nullptr);
+inline bool EscapeOk(int result) {
+    return result > 0;
+}
+// A new locked block of JOB_SETTINGS_BLOCK_SIZE bytes read with
+// ESC_GET_JOB_SETTINGS; null when the block cannot be had or the read fails.
+// Free it with FreeLockedBlock.
+BYTE* ReadJobSettings(HDC hdc);
+// The same for JOB_STATE (ESC_GET_JOB_STATE).
+JOB_STATE* ReadJobState(HDC hdc);
+// The job's DRV_DEVMODE (ESC_GET_DEVMODE) in a new locked block; null on failure.
+DRV_DEVMODE* ReadJobDevmode(HDC hdc);
+// FAX_JOB_STATUS (ESC_GET_FAX_STATUS); false when the read fails.
+bool ReadFaxStatus(HDC hdc, FAX_JOB_STATUS* status);
+// ESC_SET_DISCARD_OUTPUT 1 then ESC_CANCEL_OVERLAY: the job's output is
+// dropped and its overlay turned off. False when an escape fails.
+bool DiscardJobOutput(HDC hdc);
+
+// The DRV_DEVMODE of a job settings block (its public part at 6,460).
+inline DRV_DEVMODE* JobDevmode(BYTE* jobSettings) {
+    return reinterpret_cast<DRV_DEVMODE*>(jobSettings + PDEV_HEAD_SIZE);
+}
+
+// ---------------------------------------------------------------------------
+// Printer and host
+
+// The printer's name from its handle, at most 31 characters; false when it
+// cannot be read.
+bool ReadPrinterName(HANDLE printer, WCHAR (&name)[32]);
+// "bGFXMode" and "bPDLType" under the printer's "BookMode" key: reading
+// creates the key when missing (a new key gets the value 0 written and 0 is
+// returned); a value that cannot be read is 0. Writing stores a REG_DWORD.
+DWORD ReadBookModeValue(LPCWSTR printerName, LPCWSTR valueName);
+BOOL WriteBookModeValue(LPCWSTR printerName, LPCWSTR valueName, DWORD value);
+
+// ---------------------------------------------------------------------------
+// Temporary files recorded under the printer key
+
+// Deletes every recorded file and its record, then the name key, and writes
+// the count 0 (which removes the count key). Nothing when the printer's name
+// cannot be read.
+void DeleteRecordedTempFiles(HANDLE printer);
+// Removes both records without touching the files.
+void ClearRecordedTempFiles(HANDLE printer);
+// Opens the file for writing with write and delete sharing; when it opens it
+// is closed and deleted: 1. Else 0.
+int DeleteFileIfPresent(LPCWSTR path);
+
+// ---------------------------------------------------------------------------
+// Form language
+
+// 0 TVPDL form, 1 PCL macro, 2 PCL XL stream, 255 anything else (also a file
+// that cannot be read).
+int DetectFormFileLanguage(LPCWSTR fileName);
+// The path for a message: directory and file name, each longer than 31
+// characters cut to its first 29 and "...". out holds at least 64 characters.
+void ShortenPathForMessage(LPWSTR out, LPCWSTR path);
+
+// ---------------------------------------------------------------------------
+// Fax destinations
+
+// Hands the destinations of the job's phone-list temporary file to the
+// rendering library. 1 done (also without a list), 0 on failure.
+int SendFaxDestinations(HDC hdc);
+
+// Services of the fax job at print time (the fax sending subsystem).
+int SendScheduledSendTime(HDC hdc, BYTE hour, BYTE minute);
+int SendTimerPrintTime(HDC hdc, WORD hour, WORD minute);
+int RunFaxCoverJob(HANDLE printer, HDC hdc);
+void RecordTempFileCount(HANDLE printer, DWORD count);
+void RecordTempFileName(HANDLE printer, DWORD index, LPCWSTR path);
+
+// ---------------------------------------------------------------------------
+// Page hooks
+
+// The watermark as the hook draws it.
+struct PAGE_WATERMARK {
+    DWORD style; // 1 regular, 2 bold, 3 italic, 4 bold italic
+    DWORD size;  // points
+    LONG angle;  // tenths of a degree
+    WCHAR face[32];
+    WCHAR text[33];
+    BYTE gray;    // low byte of the entry's colour (thickness)
+    LONG centerX; // offset of the text centre from the page centre, 0.1 mm
+    LONG centerY;
+};
+
+// The overlay prompt as the hook shows it.
+struct FORM_PROMPT_TEXT {
+    DWORD style; // MessageBox style
+    WCHAR prompt[278 + 260];
+    WCHAR formPath[260];
+};
+
+void CheckOverlayFormOnFirstPage(HANDLE printer, HDC hdc);
+void DrawWatermarkOnPage(HANDLE printer, HDC hdc, const RECT* clip);
+void GetFormPrompt(const BYTE* drvExtra, FORM_PROMPT_TEXT* out);
+void BuildFormPrompt(const BYTE* drvExtra, FORM_PROMPT_TEXT* out);
+void GetPageWatermark(const BYTE* drvExtra, PAGE_WATERMARK* out);
+void LookupPageWatermark(const BYTE* drvExtra, PAGE_WATERMARK* out);
+
+// Sine of an angle in tenths of a degree, times 16384 (the table's whole
+// degrees, linear between them); cosine = sine of angle + 900.
+LONG SinDeciDegrees(LONG angle);
+LONG CosDeciDegrees(LONG angle);
+
+// EnumFontFamiliesW callbacks: the found font's character set and pitch and
+// family into the caller's LOGFONTW (1); and the Font page's list of
+// TrueType faces that are not vertical (1).
+int CALLBACK CopyFontCharsetProc(const LOGFONTW* found, const TEXTMETRICW* metrics, DWORD type,
+                                 LPARAM lParam);
+struct FONT_LIST_RECORD {
+    SHORT mode; // 0: TrueType faces into the list box
+    HWND dialog;
+    int listId;
+};
+int CALLBACK FontListProc(const LOGFONTW* found, const TEXTMETRICW* metrics, DWORD type, LPARAM lParam);

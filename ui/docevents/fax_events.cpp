@@ -1,0 +1,277 @@
+// The fax step of the document events (destinations, send time, the user's
+// confirmation, batches, the closing sequence), the blank-page spill file,
+// and the temporary files recorded under the printer key so that a later job
+// can delete what an aborted one left.
+#include <cstring>
+
+#include "settings/driver_services.h"
+#include "settings/printer_state.h"
+#include "settings/res_library.h"
+#include "ui/docevents/doc_events.h"
+
+#include <w32/user.h>
+
+namespace {
+
+enum : UINT {
+    kNoDestinationsText = 32002,
+    kFaxCaption = 32003,
+    kSendTimeFormat = 32004,
+    kSendNow = 32005,
+    kOneDestination = 32006,
+    kManyDestinations = 32007,
+};
+
+constexpr BYTE kFaxJob = 1;
+constexpr int kFormatChars = 1025; // wsprintfW's limit and the terminator
+constexpr DWORD kMaxRecordedFiles = 101;
+
+// The user's confirmation of a fax at its first page. 1 done, 0 a read or
+// an escape failed.
+int ConfirmFax(HDC hdc) {
+    FAX_JOB_STATUS status;
+    if (!ReadFaxStatus(hdc, &status)) return 0;
+    if (status.jobKind != kFaxJob) return 1;
+    LoadResLibrary();
+    int result = 1;
+    if (status.destinationCount == 0) {
+        MessageBoxW(nullptr, GetResString(kNoDestinationsText), GetResString(kFaxCaption),
+                    MB_ICONINFORMATION);
+        if (!EscapeOk(SendEscape(hdc, ESC_CLEAR_DESTINATIONS))) result = 0;
+    } else {
+        WCHAR when[kFormatChars] = {};
+        SCHEDULE_TIME time{};
+        if (status.delaySend != 0 &&
+            !EscapeOk(SendEscape(hdc, ESC_GET_FAX_SEND_TIME, 0, nullptr, sizeof time, &time))) {
+            FreeResLibrary();
+            return 0;
+        }
+        const bool timed =
+            status.delaySend != 0 && (time.year | time.month | time.day | time.hour | time.minute) != 0;
+        if (timed)
+            wsprintfW(when, GetResString(kSendTimeFormat), time.year, time.month, time.day, time.hour,
+                      time.minute);
+        else
+            wsprintfW(when, u"%s", GetResString(kSendNow));
+        WCHAR number[FAX_NUMBER_OUTPUT_SIZE / sizeof(WCHAR) + 1] = {};
+        if (!EscapeOk(
+                SendEscape(hdc, ESC_GET_FIRST_FAX_NUMBER, 0, nullptr, FAX_NUMBER_OUTPUT_SIZE, number))) {
+            FreeResLibrary();
+            return 0;
+        }
+        WCHAR text[kFormatChars] = {};
+        if (status.destinationCount == 1)
+            wsprintfW(text, GetResString(kOneDestination), number, when);
+        else
+            wsprintfW(text, GetResString(kManyDestinations), number, status.destinationCount, when);
+        if (MessageBoxW(nullptr, text, GetResString(kFaxCaption), MB_OKCANCEL | MB_ICONQUESTION) ==
+                IDCANCEL &&
+            !EscapeOk(SendEscape(hdc, ESC_CLEAR_DESTINATIONS)))
+            result = 0;
+    }
+    FreeResLibrary();
+    return result;
+}
+
+int FaxAtStartDoc(HANDLE printer, HDC hdc, ULONG cbIn, PVOID pvIn) {
+    DeleteRecordedTempFiles(printer);
+    FAX_JOB_STATUS status;
+    if (!ReadFaxStatus(hdc, &status)) return 0;
+    if (status.jobKind != kFaxJob || status.coverSheet != 1) return 1;
+
+    WCHAR name[FAX_DOCUMENT_NAME_SIZE / sizeof(WCHAR)] = {};
+    const DOCINFOW* doc =
+        cbIn == sizeof(DOCINFOW*) && pvIn ? *static_cast<const DOCINFOW* const*>(pvIn) : nullptr;
+    const WCHAR* given = doc && doc->lpszDocName ? doc->lpszDocName : u"DocName None";
+    for (size_t i = 0; i < sizeof name / sizeof name[0] && given[i] != 0; ++i)
+        name[i] = given[i];
+    if (!EscapeOk(SendEscape(hdc, ESC_SET_DOCUMENT_NAME, FAX_DOCUMENT_NAME_SIZE, name))) return -1;
+
+    WCHAR user[USER_NAME_INPUT_SIZE / sizeof(WCHAR)] = {};
+    DWORD chars = USER_NAME_INPUT_SIZE / sizeof(WCHAR);
+    if (GetUserNameW(user, &chars)) {
+        user[USER_NAME_INPUT_SIZE / sizeof(WCHAR) - 1] = 0;
+        if (!EscapeOk(SendEscape(hdc, ESC_SET_USER_NAME, USER_NAME_INPUT_SIZE, user))) return -1;
+    }
+    return 1;
+}
+
+int FaxAtStartPage(HANDLE printer, HDC hdc) {
+    FAX_JOB_STATUS status;
+    if (!ReadFaxStatus(hdc, &status)) return 0;
+    if (status.headerWritten != 0) return 1;
+    if (!SendFaxDestinations(hdc)) return -1;
+    if (status.jobKind == kFaxJob) SendScheduledSendTime(hdc, status.sendHour, status.sendMinute);
+    if (ConfirmFax(hdc) != 1) return 0;
+
+    if (!ReadFaxStatus(hdc, &status)) return 0;
+    if (status.jobKind != kFaxJob || status.destinationCount <= 0) return 1;
+    if (status.coverSheet == 1) {
+        LoadResLibrary();
+        const int done = RunFaxCoverJob(printer, hdc);
+        FreeResLibrary();
+        return done ? 1 : -1;
+    }
+    const LONG first = 0, end = status.destinationCount;
+    if (!EscapeOk(SendEscape(hdc, ESC_SET_DEST_FIRST, sizeof first, &first))) return -1;
+    if (!EscapeOk(SendEscape(hdc, ESC_SET_DEST_END, sizeof end, &end))) return -1;
+    return 1;
+}
+
+// Directory + file name of a fax file, when both are set.
+bool FaxFilePath(const JOB_STATE* state, const FAX_FILE_NAME& file, WCHAR (&path)[MAX_PATH + 32]) {
+    WCHAR directory[MAX_PATH + 1] = {};
+    std::memcpy(directory, state->faxTempDirectory, sizeof state->faxTempDirectory);
+    WCHAR name[31] = {};
+    std::memcpy(name, file.name, sizeof file.name);
+    if (directory[0] == 0 || name[0] == 0) return false;
+    int n = 0;
+    for (int i = 0; directory[i] != 0; ++i)
+        path[n++] = directory[i];
+    for (int i = 0; name[i] != 0; ++i)
+        path[n++] = name[i];
+    path[n] = 0;
+    return true;
+}
+
+int FaxAtEndDocPost(HANDLE printer, HDC hdc) {
+    FAX_JOB_STATUS status;
+    if (!ReadFaxStatus(hdc, &status)) return 0;
+    if (status.jobKind != kFaxJob || status.coverSheet != 1) return 1;
+    JOB_STATE* state = ReadJobState(hdc);
+    if (state == nullptr) return -1;
+    const LONG batches = state->batchCount < 0 ? 0 : state->batchCount > 100 ? 100 : state->batchCount;
+    WCHAR path[MAX_PATH + 32];
+    for (WORD i = 0; i < batches; ++i) {
+        if (!FaxFilePath(state, state->batchFileNames[i], path)) continue;
+        DeleteFileIfPresent(path);
+        SendEscape(hdc, ESC_CLEAR_BATCH_FILE_NAME, sizeof i, &i);
+    }
+    if (FaxFilePath(state, state->commonFileName, path)) {
+        DeleteFileIfPresent(path);
+        SendEscape(hdc, ESC_CLEAR_COMMON_FILE_NAME);
+    }
+    FreeLockedBlock(state);
+    ClearRecordedTempFiles(printer);
+    return 1;
+}
+
+} // namespace
+
+int HandleFaxEvent(HANDLE printer, HDC hdc, int event, ULONG cbIn, PVOID pvIn, ULONG, PVOID) {
+    switch (event) {
+    case DOCUMENTEVENT_STARTDOC:
+        return FaxAtStartDoc(printer, hdc, cbIn, pvIn);
+    case DOCUMENTEVENT_STARTPAGE:
+        return FaxAtStartPage(printer, hdc);
+    case DOCUMENTEVENT_ENDDOC:
+        // Every job: the closing sequence at the end of the document.
+        return EscapeOk(SendEscape(hdc, ESC_ENABLE_TRAILER)) ? 1 : 0;
+    case DOCUMENTEVENT_ENDDOCPOST:
+        return FaxAtEndDocPost(printer, hdc);
+    case DOCUMENTEVENT_ABORTDOC:
+        DeleteRecordedTempFiles(printer);
+        return 1;
+    default:
+        return 1;
+    }
+}
+
+int SendFaxDestinations(HDC hdc) {
+    DWORD id = 0;
+    if (!EscapeOk(SendEscape(hdc, ESC_GET_PHONE_LIST_ID, 0, nullptr, sizeof id, &id))) return 0;
+    if (id == 0) return 1;
+    WCHAR directory[MAX_PATH + 1] = {};
+    WCHAR path[MAX_PATH + 1] = {};
+    if (GetTempPathW(MAX_PATH, directory) == 0 || GetTempFileNameW(directory, u"vpb", id, path) == 0)
+        return 0;
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return EscapeOk(SendEscape(hdc, ESC_CLEAR_DESTINATIONS)) ? 1 : 0;
+    auto* list = static_cast<PHONEBOOK_BLOCK*>(AllocLockedBlock(sizeof(PHONEBOOK_BLOCK)));
+    DWORD read = 0;
+    const bool whole = list != nullptr && ReadFile(file, list, sizeof(PHONEBOOK_BLOCK), &read, nullptr) &&
+                       read == sizeof(PHONEBOOK_BLOCK);
+    CloseHandle(file);
+    if (!whole) {
+        FreeLockedBlock(list);
+        return 0; // the file is kept
+    }
+    DeleteFileW(path);
+    const bool sent = EscapeOk(SendEscape(hdc, ESC_SET_DESTINATIONS, sizeof(PHONEBOOK_BLOCK), list)) &&
+                      EscapeOk(SendEscape(hdc, ESC_CLEAR_PHONE_LIST_ID));
+    FreeLockedBlock(list);
+    return sent ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// The spill file of blank-page suppression
+
+int HandleSpillFile(HANDLE printer, HDC hdc, int event, ULONG, PVOID, ULONG, PVOID) {
+    if (event == DOCUMENTEVENT_ABORTDOC) {
+        DeleteRecordedTempFiles(printer);
+        return 1;
+    }
+    if (event != DOCUMENTEVENT_STARTDOCPOST && event != DOCUMENTEVENT_ENDDOCPOST) return 1;
+    BYTE* settings = ReadJobSettings(hdc);
+    if (settings == nullptr) return 0;
+    FreeLockedBlock(settings);
+    JOB_STATE* state = ReadJobState(hdc);
+    if (state == nullptr) return 0;
+    int result = 1;
+    if (state->blankPageBuffering != 0) {
+        if (event == DOCUMENTEVENT_STARTDOCPOST) {
+            WCHAR directory[MAX_PATH + 1] = {};
+            WCHAR path[SPILL_PATH_INPUT_SIZE / sizeof(WCHAR)] = {};
+            if (GetTempPathW(MAX_PATH, directory) == 0 || GetTempFileNameW(directory, u"eco", 0, path) == 0 ||
+                !EscapeOk(SendEscape(hdc, ESC_SET_SPILL_FILE, SPILL_PATH_INPUT_SIZE, path))) {
+                result = 0;
+            } else {
+                RecordTempFileCount(printer, 1);
+                RecordTempFileName(printer, 0, path);
+            }
+        } else {
+            WCHAR path[MAX_PATH + 1] = {};
+            std::memcpy(path, state->spillFilePath, sizeof state->spillFilePath);
+            DeleteFileIfPresent(path);
+            SendEscape(hdc, ESC_CLEAR_SPILL_FILE);
+            ClearRecordedTempFiles(printer);
+        }
+    }
+    FreeLockedBlock(state);
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Recorded temporary files
+
+void DeleteRecordedTempFiles(HANDLE printer) {
+    WCHAR name[32];
+    if (!ReadPrinterName(printer, name)) return;
+    DWORD count = ReadCoverTempCount(name, 0);
+    if (count > kMaxRecordedFiles) count = kMaxRecordedFiles;
+    for (DWORD i = 0; i < count; ++i) {
+        WCHAR path[COVER_TEMP_NAME_CHARS] = {};
+        if (ReadCoverTempName(name, static_cast<int>(i), path)) DeleteFileIfPresent(path);
+        DeleteCoverTempName(name, static_cast<int>(i), 1);
+    }
+    DeleteCoverTempName(name, 0, 0);
+    WriteCoverTempCount(name, 0);
+}
+
+void ClearRecordedTempFiles(HANDLE printer) {
+    WCHAR name[32];
+    if (!ReadPrinterName(printer, name)) return;
+    DeleteCoverTempName(name, 0, 0);
+    WriteCoverTempCount(name, 0);
+}
+
+int DeleteFileIfPresent(LPCWSTR path) {
+    if (path == nullptr || path[0] == 0) return 0;
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    CloseHandle(file);
+    DeleteFileW(path);
+    return 1;
+}

@@ -1,0 +1,399 @@
+// The property sheets: the document sheets (printing preferences, an
+// application's print dialog) and the printer's own sheet, built once per
+// sheet instance with their PAGE_SET, DRV_DEVMODE and UI_CONTEXT; the
+// DEVMODE-only form of the document entry; and the wrapper that adapts the
+// document results for the spreadsheet host.
+#include "ui/entry/entry.h"
+
+#include "settings/driver_services.h"
+#include "settings/printer_state.h"
+#include "settings/ui_context.h"
+#include "settings/ui_context_lifecycle.h"
+#include "settings/ui_devmode_writeback.h"
+#include "settings/res_library.h"
+#include "ui/constraints/enable_rules.h"
+#include "ui/constraints/feature_registry.h"
+#include "ui/constraints/paper_table.h"
+#include "ui/constraints/table_rules.h"
+#include "ui/entry/sheet_services.h"
+#include "ui/pages/dialog_helpers.h"
+#include "ui/pages/pages.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The sheet's icon id, looked up in the library's own module (which has no
+// icons: the sheet library shows its default icon).
+constexpr ULONG_PTR kSheetIconId = 64062;
+// fMode of the printing-preferences call:
+// DM_USER_DEFAULT | DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER.
+constexpr DWORD kPrintingPreferencesMode = 0x4E;
+// fMode of an application's print dialog: DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER.
+constexpr DWORD kPrintDialogMode = 14;
+constexpr int kDocumentPageCount = 8;
+constexpr WORD kFeatureDocumentSize = 111;
+constexpr WORD kFeatureOutputPaper = 114;
+
+// A document sheet's request block: the request and its buffer.
+struct DOCUMENT_REQUEST_BLOCK {
+    DEVMODE_REQUEST request;
+    BYTE buffer[DRV_DEVMODE_SIZE];
+};
+// A document sheet's PAGE_SET block: the set and its DRV_DEVMODE.
+struct DOCUMENT_PAGE_SET_BLOCK {
+    PAGE_SET pageSet;
+    BYTE devmode[DRV_DEVMODE_SIZE];
+};
+
+BOOL HasUpdateOrCopy(DWORD fMode) {
+    return (fMode & (DM_UPDATE | DM_COPY)) != 0;
+}
+
+DWORD DevmodeBytes(const DEVMODEW* dm) {
+    return DWORD(dm->dmSize) + dm->dmDriverExtra;
+}
+
+void FillInfoHeader(LPARAM lParam, LPWSTR printerName) {
+    auto* header = reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(lParam);
+    if (!header) return;
+    header->Flags = PSUIHDRF_PROPTITLE;
+    header->pTitle = printerName;
+    header->hInst = g_hModule;
+    header->IconID = kSheetIconId;
+}
+
+// Frees what a sheet holds: its OPTION_LIB, context, DEVMODE (device sheets),
+// request (document sheets) and the PAGE_SET.
+void FreePageSet(PAGE_SET* pageSet, BOOL deviceSheet) {
+    if (!pageSet) return;
+    CloseOptionLibrary(pageSet->optionLib);
+    if (pageSet->pUiContext) DestroyUiContext(&pageSet->pUiContext);
+    if (deviceSheet)
+        FreeLockedBlock(pageSet->pDevmode);
+    else
+        FreeLockedBlock(pageSet->pRequest);
+    FreeLockedBlock(pageSet);
+}
+
+LONG DevmodeOnly(DOCUMENTPROPERTYHEADER* header) {
+    header->cbOut = DRV_DEVMODE_SIZE;
+    if (header->fMode == 0 || !header->pdmOut) return DRV_DEVMODE_SIZE;
+    auto* block = static_cast<DOCUMENT_REQUEST_BLOCK*>(AllocLockedBlock(sizeof(DOCUMENT_REQUEST_BLOCK)));
+    if (!block) return -1;
+    DEVMODE_REQUEST& request = block->request;
+    request.hPrinter = header->hPrinter;
+    request.pPrinterName = header->pszPrinterName;
+    request.pdmIn = header->pdmIn;
+    request.pdmOut = header->pdmOut;
+    request.fMode = header->fMode;
+    request.pBuffer = reinterpret_cast<DRV_DEVMODE*>(block->buffer);
+    if (!BuildDocumentDevmode(&request)) {
+        FreeLockedBlock(block);
+        return -1;
+    }
+    if (HasUpdateOrCopy(header->fMode)) {
+        const DEVMODEW* input = header->pdmIn;
+        if (input && !IsSameDevmodeHeader(reinterpret_cast<const DRV_DEVMODE*>(input), request.pResult))
+            std::memcpy(header->pdmOut, input, std::min<DWORD>(DevmodeBytes(input), DRV_DEVMODE_SIZE));
+        else
+            std::memcpy(header->pdmOut, block->buffer, DRV_DEVMODE_SIZE);
+    }
+    CloseOptionLibrary(request.optionLib);
+    FreeLockedBlock(block);
+    return 1;
+}
+
+// The page procedures in the order of the document sheet.
+struct PAGE_ROW {
+    WORD templateId;
+    DLGPROC procedure;
+};
+const PAGE_ROW kDocumentPages[kDocumentPageCount] = {
+    {kSetupPageTemplate, SetupPageProc}, {kCoverPageTemplate, CoverPageProc},
+    {kFormPageTemplate, FormPageProc},   {kWatermarkPageTemplate, WatermarkPageProc},
+    {kImagePageTemplate, ImagePageProc}, {kFontPageTemplate, FontPageProc},
+    {kFaxPageTemplate, FaxPageProc},     {kVersionPageTemplate, VersionPageProc},
+};
+const PAGE_ROW kDevicePage = {kDeviceOptionsPageTemplate, DeviceOptionsPageProc};
+
+// Steps 5.1 to 5.11 of the set-up: the context's start state.
+void InitialiseSheetContext(PAGE_SET* pageSet, BOOL deviceSheet) {
+    UI_CONTEXT* context = pageSet->pUiContext;
+    // The chosen output paper and zoom check saved at the last apply.
+    if (context->lpOutputPaper) context->lpOutputPaper->current = context->TVOutputPaperSize;
+    context->ZoomCheck.current = context->bZoomFitted;
+    LoadUserPaperSizes(context);
+    if (context->lpMediaSize && IsUserPaperCode(context->lpMediaSize->current))
+        ComputeUserSizeMargins(context, kFeatureDocumentSize, context->lpMediaSize->current);
+    if (context->lpOutputPaper && IsUserPaperCode(context->lpOutputPaper->current))
+        ComputeUserSizeMargins(context, kFeatureOutputPaper, context->lpOutputPaper->current);
+    // A page language or copier hard disk that differs from its applied
+    // value is marked changed while the start-up evaluation runs.
+    if (context->lpPDLType && context->lpPDLType->current != context->lpPDLType->committed)
+        context->PdlChangeMarker.current = 1;
+    if (context->lpCopierHardDisk &&
+        context->lpCopierHardDisk->current != context->lpCopierHardDisk->committed)
+        context->HardDiskChangeMarker.current = 1;
+    BindFeatureRegistry(context);
+    EvaluateControlEnableRules(nullptr, context);
+    EvaluateAllOptionLists(context);
+    if (!deviceSheet) {
+        ResolveAtSheetCreation(nullptr, context);
+        context->bResolutionPending = 1;
+    }
+    context->wSettingsUserOutcome = CheckSettingsUser(context);
+    ResetPrivateJobFieldsForUser(nullptr, context);
+    context->PdlChangeMarker.current = 0;
+    context->HardDiskChangeMarker.current = 0;
+    const DEVMODE_REQUEST* request = pageSet->pRequest;
+    context->bPrintingDefaults = request && request->fMode == kPrintingPreferencesMode ? 0 : 1;
+}
+
+// Step 4 of the wrapper: the public fields of a DM_COPY output.
+void AdjustOutputFields(DOCUMENTPROPERTYHEADER* header) {
+    auto* out = reinterpret_cast<DRV_DEVMODE*>(header->pdmOut);
+    DWORD& fields = out->dmPublic.dmFields;
+    if (!IsHostExcel(nullptr)) {
+        fields |= DM_COPIES | DM_PRINTQUALITY | DM_DUPLEX | DM_YRESOLUTION;
+        return;
+    }
+    const DWORD status = GetBookModeStatus(header->pszPrinterName);
+    if (status != 1 && status != 2) {
+        fields |= DM_COPIES | DM_DUPLEX;
+        return;
+    }
+    const SHORT resolution = SHORT(GetBookModeResolution(header->pszPrinterName));
+    out->dmPublic.dmPrintQuality = out->PublicMirror.dmPrintQuality = resolution;
+    out->dmPublic.dmYResolution = out->PublicMirror.dmYResolution = resolution;
+    fields &= ~DWORD(DM_PRINTQUALITY | DM_YRESOLUTION);
+    if (status == 1) {
+        out->lpOutput = 1;
+        out->dmPublic.dmCopies = out->PublicMirror.dmCopies = 1;
+        out->dmPublic.dmDuplex = out->PublicMirror.dmDuplex = DMDUP_SIMPLEX;
+        fields &= ~DWORD(DM_COPIES | DM_DUPLEX);
+    } else {
+        out->lpOutput = 2;
+        fields |= DM_COPIES | DM_DUPLEX;
+    }
+}
+
+} // namespace
+
+void InitPropSheetPage(PROPSHEETPAGEW* page, WORD templateId, DLGPROC procedure, HINSTANCE instance,
+                       LPARAM parameter) {
+    std::memset(page, 0, sizeof *page);
+    page->dwSize = sizeof *page;
+    page->dwFlags = PSP_HASHELP;
+    page->hInstance = instance;
+    page->pszTemplate = MAKEINTRESOURCEW(templateId);
+    page->pfnDlgProc = procedure;
+    page->lParam = parameter;
+}
+
+void FillPropertyPages(PAGE_SET* pageSet, PROPSHEETUI_INFO*, BOOL deviceSheet, PROPSHEETPAGEW* pages) {
+    const LPARAM parameter = reinterpret_cast<LPARAM>(&pageSet->pUiContext);
+    if (deviceSheet) {
+        InitPropSheetPage(&pages[0], kDevicePage.templateId, kDevicePage.procedure, g_hModule, parameter);
+        return;
+    }
+    for (int i = 0; i < kDocumentPageCount; ++i)
+        InitPropSheetPage(&pages[i], kDocumentPages[i].templateId, kDocumentPages[i].procedure, g_hModule,
+                          parameter);
+}
+
+BOOL CreatePropertyPages(PAGE_SET* pageSet, PROPSHEETUI_INFO* info, BOOL deviceSheet) {
+    LoadResLibrary();
+    LoadPaperNames();
+    PROPSHEETPAGEW pages[kDocumentPageCount];
+    FillPropertyPages(pageSet, info, deviceSheet, pages);
+    const int count = deviceSheet ? 1 : kDocumentPageCount;
+    LONG_PTR added = 0;
+    for (int i = 0; i < count; ++i) {
+        HPROPSHEETPAGE page = CreatePropertySheetPageW(&pages[i]);
+        added = page ? info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_HPROPSHEETPAGE,
+                                             reinterpret_cast<LPARAM>(page), 0)
+                     : 0;
+        if (!added) {
+            if (page) DestroyPropertySheetPage(page);
+            info->Result = 0;
+            return 0;
+        }
+    }
+    pageSet->lLastPageResult = added;
+    pageSet->pfnComPropSheet = info->pfnComPropSheet;
+    pageSet->hComPropSheet = info->hComPropSheet;
+    UI_CONTEXT* context = pageSet->pUiContext;
+    context->lAddPropertyPageResult = LONG(added);
+    context->pfnAddPropertyPage = reinterpret_cast<void*>(info->pfnComPropSheet);
+    context->lAddPropertyPageData = reinterpret_cast<LPARAM>(info->hComPropSheet);
+    info->UserData = reinterpret_cast<ULONG_PTR>(pageSet);
+    info->Result = 1;
+    InitialiseSheetContext(pageSet, deviceSheet);
+    return 1;
+}
+
+LONG QX_DrvDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
+    UI_TRACE(u"QX_DrvDevicePropertySheets");
+    if (!info) return -1;
+    auto* header = reinterpret_cast<DEVICEPROPERTYHEADER*>(info->lParamInit);
+    if (!header) return -1;
+    SetUserModeDriverValue(header->hPrinter);
+    auto* pageSet = reinterpret_cast<PAGE_SET*>(info->UserData);
+    switch (info->Reason) {
+    case PROPSHEETUI_REASON_INIT: {
+        pageSet = static_cast<PAGE_SET*>(AllocLockedBlock(sizeof(PAGE_SET)));
+        if (!pageSet) return -1;
+        pageSet->hPrinter = header->hPrinter;
+        pageSet->optionLib = OpenOptionLibrary();
+        pageSet->pDevmode = static_cast<DRV_DEVMODE*>(AllocLockedBlock(DRV_DEVMODE_SIZE));
+        if (!pageSet->optionLib || !pageSet->pDevmode) {
+            FreePageSet(pageSet, 1);
+            return -1;
+        }
+        LoadStoredDevmode(header->hPrinter, pageSet->pDevmode, header->pszPrinterName, pageSet->optionLib);
+        if (!CreateUiContext(pageSet->optionLib, &pageSet->pUiContext, pageSet->pDevmode, nullptr,
+                             header->hPrinter)) {
+            FreePageSet(pageSet, 1);
+            return -1;
+        }
+        SetEditPermission(pageSet, header->Flags, 1);
+        if (!CreatePropertyPages(pageSet, info, 1)) {
+            // A refused page: nothing of the sheet stays.
+            FreePageSet(pageSet, 1);
+            return 0;
+        }
+        return 1;
+    }
+    case PROPSHEETUI_REASON_GET_INFO_HEADER:
+        FillInfoHeader(lParam, header->pszPrinterName);
+        return 1;
+    case PROPSHEETUI_REASON_DESTROY:
+        FreePageSet(pageSet, 1);
+        info->UserData = 0;
+        return 1;
+    case PROPSHEETUI_REASON_SET_RESULT: {
+        const auto* result = reinterpret_cast<const SETRESULT_INFO*>(lParam);
+        if (!result) return -1;
+        info->Result = ULONG_PTR(result->Result);
+        if (result->Result == CPSUI_OK && pageSet) {
+            DRV_DEVMODE* dm = pageSet->pDevmode;
+            WriteContextToDevmode(pageSet->pUiContext, dm, pageSet->optionLib);
+            SetPrinterDataW(pageSet->hPrinter, STORED_DEVMODE_VALUE, REG_BINARY, reinterpret_cast<LPBYTE>(dm),
+                            DevmodeBytes(&dm->dmPublic));
+        }
+        return 1;
+    }
+    default:
+        return -1;
+    }
+}
+
+LONG QX_DrvDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
+    UI_TRACE(u"QX_DrvDocumentPropertySheets");
+    auto* header = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(info ? info->lParamInit : lParam);
+    if (!header) return -1;
+    SetUserModeDriverValue(header->hPrinter);
+    if (!info) return DevmodeOnly(header);
+    auto* pageSet = reinterpret_cast<PAGE_SET*>(info->UserData);
+    switch (info->Reason) {
+    case PROPSHEETUI_REASON_INIT: {
+        auto* requestBlock =
+            static_cast<DOCUMENT_REQUEST_BLOCK*>(AllocLockedBlock(sizeof(DOCUMENT_REQUEST_BLOCK)));
+        if (!requestBlock) return -1;
+        DEVMODE_REQUEST* request = &requestBlock->request;
+        request->hPrinter = header->hPrinter;
+        request->pPrinterName = header->pszPrinterName;
+        request->pdmIn = header->pdmIn;
+        request->pdmOut = header->pdmOut;
+        request->fMode = header->fMode;
+        request->pBuffer = reinterpret_cast<DRV_DEVMODE*>(requestBlock->buffer);
+        request->pResult = request->pBuffer;
+        if (!BuildDocumentDevmode(request)) {
+            FreeLockedBlock(requestBlock);
+            return -1;
+        }
+        auto* block =
+            static_cast<DOCUMENT_PAGE_SET_BLOCK*>(AllocLockedBlock(sizeof(DOCUMENT_PAGE_SET_BLOCK)));
+        if (!block) {
+            CloseOptionLibrary(request->optionLib);
+            FreeLockedBlock(requestBlock);
+            return -1;
+        }
+        pageSet = &block->pageSet;
+        pageSet->hPrinter = header->hPrinter;
+        pageSet->pRequest = request;
+        pageSet->optionLib = request->optionLib;
+        pageSet->pDevmode = reinterpret_cast<DRV_DEVMODE*>(block->devmode);
+        std::memcpy(block->devmode, requestBlock->buffer, DRV_DEVMODE_SIZE);
+        if (!CreateUiContext(pageSet->optionLib, &pageSet->pUiContext, pageSet->pDevmode, nullptr,
+                             header->hPrinter)) {
+            FreePageSet(pageSet, 0);
+            return -1;
+        }
+        SetEditPermission(pageSet, header->fMode, 0);
+        pageSet->pUiContext->bDocumentSheet = 1;
+        if (!CreatePropertyPages(pageSet, info, 0)) {
+            FreePageSet(pageSet, 0);
+            return 0;
+        }
+        return 1;
+    }
+    case PROPSHEETUI_REASON_GET_INFO_HEADER:
+        FillInfoHeader(lParam, header->pszPrinterName);
+        return 1;
+    case PROPSHEETUI_REASON_DESTROY:
+        FreePageSet(pageSet, 0);
+        info->UserData = 0;
+        return 1;
+    case PROPSHEETUI_REASON_SET_RESULT: {
+        const auto* result = reinterpret_cast<const SETRESULT_INFO*>(lParam);
+        if (!result) return -1;
+        if (result->Result == CPSUI_OK && pageSet && HasUpdateOrCopy(header->fMode)) {
+            DRV_DEVMODE* dm = pageSet->pDevmode;
+            WriteContextToDevmode(pageSet->pUiContext, dm, pageSet->optionLib);
+            if (pageSet->pRequest->pdmOut)
+                std::memcpy(pageSet->pRequest->pdmOut, dm, DevmodeBytes(&dm->dmPublic));
+        }
+        info->Result = ULONG_PTR(result->Result);
+        return 1;
+    }
+    default:
+        return -1;
+    }
+}
+
+LONG WrapDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
+    auto* header = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(info ? info->lParamInit : lParam);
+    if (!header) return -1;
+    // A header without a printer name gets the printer's for the call.
+    WCHAR printerName[32] = {};
+    const bool lentName = header->pszPrinterName == nullptr;
+    if (lentName && GetPrinterNameFromHandle(header->hPrinter, printerName, 32))
+        header->pszPrinterName = printerName;
+    // The spreadsheet host may hand over a DEVMODE this driver cannot read
+    // as its own: the worker gets the merged one instead.
+    DEVMODEW* callerInput = header->pdmIn;
+    DRV_DEVMODE* merged = nullptr;
+    if (!info && HasUpdateOrCopy(header->fMode) && callerInput && IsHostExcel(nullptr) &&
+        !IsValidDevmode(reinterpret_cast<const DRV_DEVMODE*>(callerInput))) {
+        merged = BuildMergedDevmode(header->hPrinter, header->pszPrinterName, callerInput);
+        header->pdmIn = merged ? &merged->dmPublic : nullptr;
+    }
+    const LONG result = QX_DrvDocumentPropertySheets(info, lParam);
+    header->pdmIn = callerInput;
+    FreeLockedBlock(merged);
+    if (info && info->Reason == PROPSHEETUI_REASON_SET_RESULT && header->fMode == kPrintDialogMode &&
+        info->Result == CPSUI_OK && header->pdmOut) {
+        const auto* out = reinterpret_cast<const DRV_DEVMODE*>(header->pdmOut);
+        SetBookModeResolution(header->pszPrinterName, out->lpOutput == 1 ? DWORD(out->lpQuality) : 600);
+    }
+    // Only an output this call wrote is adjusted: a failed call, a cancelled
+    // sheet and the sheet's other reasons leave the caller's buffer as it was.
+    const bool wrote = info ? info->Reason == PROPSHEETUI_REASON_SET_RESULT && info->Result == CPSUI_OK
+                            : result == 1 && HasUpdateOrCopy(header->fMode);
+    if (wrote && (header->fMode & DM_COPY) && header->pdmOut) AdjustOutputFields(header);
+    if (lentName) header->pszPrinterName = nullptr;
+    return result;
+}

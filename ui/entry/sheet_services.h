@@ -1,0 +1,19 @@
+// Services the property-sheet set-up calls at sheet creation that belong to
+// the settings pages and the constraint engine.
+#pragma once
+
+#include <w32/windows.h>
+
+struct UI_CONTEXT;
+
+// The margins of a user-defined size from the printable area of the selected
+// tray; feature 111 (document size) or 114 (output paper).
+void ComputeUserSizeMargins(UI_CONTEXT* context, WORD feature, SHORT paperCode);
+// The resolution at sheet creation, its result kept for the first page
+// that shows it.
+void ResolveAtSheetCreation(HWND window, UI_CONTEXT* context);
+// The per-user outcome (0-5) of comparing the Windows user with the stored
+// one; the current user is stored into the context.
+WORD CheckSettingsUser(UI_CONTEXT* context);
+// Clears the private job fields when the stored outcome says another user.
+void ResetPrivateJobFieldsForUser(HWND window, UI_CONTEXT* context);

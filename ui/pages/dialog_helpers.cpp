@@ -1,0 +1,209 @@
+// The shared dialog helpers of the pages and dialogs.
+#include "ui/pages/dialog_helpers.h"
+
+#include "settings/setting_blocks.h"
+#include "settings/ui_context.h"
+
+namespace {
+
+// The help file beside the driver, after the system directory.
+constexpr WCHAR kHelpFileChm[] = u"\\spool\\drivers\\w32x86\\3\\V586QBHZ.chm";
+constexpr WCHAR kHelpFileHlp[] = u"\\spool\\drivers\\w32x86\\3\\V586QBHZ.hlp";
+
+// Contexts of the shared rows.
+constexpr DWORD kHelpPreview = 901;
+constexpr DWORD kHelpRestoreDefaults = 903;
+constexpr DWORD kHelpSettingsButton = 5000;
+
+void FillHelpPath(LPWSTR path, LPCWSTR file) {
+    UINT n = GetSystemDirectoryW(path, MAX_PATH);
+    if (n == 0 || n + lstrlenW(file) >= MAX_PATH) {
+        path[0] = 0;
+        return;
+    }
+    lstrcatW(path, file);
+}
+
+} // namespace
+
+// clang-format off
+const DWORD g_helpIdTable[] = {
+    // Setup page.
+    105, 1, 106, 1, 107, 1, 108, 1,
+    110, 2, 111, 2,
+    113, 3, 114, 3,
+    115, 4, 116, 4, 117, 4, 118, 4,
+    119, 5, 120, 5,
+    121, 6, 122, 6,
+    123, 7,
+    124, 8, 125, 8,
+    126, 9, 127, 9, 128, 9, 129, 9,
+    134, 10, 135, 10, 159, 10, 160, 10,
+    130, 11, 131, 11,
+    132, 12, 133, 12,
+    101, 14, 102, 14, 103, 14, 104, 14,
+    138, 15, 139, 15,
+    142, 17,
+    143, 18,
+    145, 19,
+    144, 23,
+    157, 30,
+    155, 32, 156, 32,
+    151, kHelpRestoreDefaults,
+    // User ID and password dialogs.
+    1805, 20, 1806, 20, 1809, 20,
+    1801, 21, 1802, 21, 1808, 21,
+    1807, 22,
+    // Device options page.
+    801, 801, 802, 801,
+    803, 802, 804, 802,
+    805, 808, 806, 808,
+    807, 811, 808, 811,
+    816, 810,
+    815, kHelpRestoreDefaults,
+    // Shared rows: the preview area and the settings buttons of the pages.
+    163, kHelpPreview, 164, kHelpPreview, 165, kHelpPreview,
+    166, kHelpPreview, 167, kHelpPreview, 168, kHelpPreview,
+    170, kHelpSettingsButton, 256, kHelpSettingsButton, 347, kHelpSettingsButton,
+    416, kHelpSettingsButton, 512, kHelpSettingsButton, 648, kHelpSettingsButton,
+    0, 0,
+};
+// clang-format on
+const int g_helpIdPairCount = int(sizeof(g_helpIdTable) / sizeof(g_helpIdTable[0]) / 2) - 1;
+
+void* AllocDialogBlock(HWND window, DWORD size) {
+    HGLOBAL handle = GlobalAlloc(GHND, size);
+    if (!handle) return nullptr;
+    void* block = GlobalLock(handle);
+    if (!block) {
+        GlobalFree(handle);
+        return nullptr;
+    }
+    SetWindowLongW(window, DWL_USER, LONG(reinterpret_cast<LONG_PTR>(block)));
+    return block;
+}
+
+void* GetDialogBlock(HWND window) {
+    return reinterpret_cast<void*>(LONG_PTR(GetWindowLongW(window, DWL_USER)));
+}
+
+void FreeDialogBlock(HWND window) {
+    void* block = GetDialogBlock(window);
+    if (!block) return;
+    SetWindowLongW(window, DWL_USER, 0);
+    HGLOBAL handle = GlobalHandle(block);
+    if (!handle) return;
+    GlobalUnlock(handle);
+    GlobalFree(handle);
+}
+
+DWORD GetOsClass() {
+    OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof info; // 276
+    if (!GetVersionExW(&info)) return 0;
+    if (info.dwPlatformId == 1 && info.dwMajorVersion == 4) {
+        if (info.dwMinorVersion == 0) return kOsWindows95;
+        if (info.dwMinorVersion == 10) return kOsWindows98;
+        return 0;
+    }
+    if (info.dwPlatformId == 2) {
+        if (info.dwMajorVersion == 4) return kOsWindowsNT4;
+        if (info.dwMajorVersion == 5 && info.dwMinorVersion == 0) return kOsWindows2000;
+        if (info.dwMajorVersion == 5 && info.dwMinorVersion == 1) return kOsWindowsXP;
+    }
+    return 0;
+}
+
+BOOL IsWindowsNT6OrLater() {
+    OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    return GetVersionExW(&info) && info.dwPlatformId == 2 && info.dwMajorVersion >= 6;
+}
+
+int SaveSettingBlocksOnApply(UI_CONTEXT* context, int mode) {
+    if (mode != kSaveBlocksOnApply || !context || !context->lpShortPrinterName ||
+        !context->lpShortPrinterName[0])
+        return 0;
+    return SaveSettingBlocksOnApply(context);
+}
+
+void DetectDefaultsSheet(HWND page, UI_CONTEXT* context) {
+    if (!context || !IsWindowsNT5()) return;
+    context->bPrintingDefaults = IsNotDefaultsSheet(page) ? 1 : 0;
+}
+
+void ShowHelp(HWND window, LPWSTR path, UINT command, ULONG_PTR data) {
+    if (!path) return;
+    if (IsWindowsNT6OrLater()) {
+        FillHelpPath(path, kHelpFileChm);
+        // F1 and the context menu show nothing with the HTML help file.
+        if (command != HELP_CONTEXT || !path[0]) return;
+        typedef HWND(WINAPI * HtmlHelpFn)(HWND, LPCWSTR, UINT, DWORD_PTR);
+        HMODULE control = LoadLibraryW(u"HHCTRL.OCX");
+        if (!control) return;
+        if (auto fn = reinterpret_cast<HtmlHelpFn>(GetProcAddress(control, "HtmlHelpW")))
+            fn(window, path, HH_HELP_CONTEXT, data);
+        FreeLibrary(control);
+        return;
+    }
+    FillHelpPath(path, kHelpFileHlp);
+    if (path[0]) WinHelpW(window, path, command, data);
+}
+
+void NotifySheetChanged(HWND page) {
+    SendMessageW(GetParent(page), PSM_CHANGED, WPARAM(page), 0);
+}
+
+WORD FindComboSelectionInOptions(HWND combo, const OPTION_LIST* list) {
+    if (!list) return 0xFFFF;
+    LRESULT selected = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+    if (selected == CB_ERR) return 0xFFFF;
+    LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, WPARAM(selected), 0);
+    // Names hold at most 64 characters: a longer text matches no row.
+    if (length == CB_ERR || length > 64) return 0xFFFF;
+    WCHAR text[65] = {};
+    SendMessageW(combo, CB_GETLBTEXT, WPARAM(selected), LPARAM(text));
+    const OPTION_ITEM* rows = list->items;
+    for (WORD i = 0; i < list->count; ++i)
+        if (lstrcmpW(rows[i].name, text) == 0) return i;
+    return 0xFFFF;
+}
+
+WORD OptionIndexOfValue(const OPTION_LIST* list, SHORT value) {
+    if (!list) return 0xFFFF;
+    const OPTION_ITEM* rows = list->items;
+    WORD position = 0;
+    for (WORD i = 0; i < list->count; ++i) {
+        if (rows[i].state != OPTION_STATE_SELECTABLE) continue;
+        if (rows[i].value == value) return position;
+        ++position;
+    }
+    return 0xFFFF;
+}
+
+WORD RowIndexOfValue(const OPTION_LIST* list, SHORT value) {
+    if (!list) return 0xFFFF;
+    const OPTION_ITEM* rows = list->items;
+    for (WORD i = 0; i < list->count; ++i)
+        if (rows[i].value == value) return i;
+    return 0xFFFF;
+}
+
+void FocusAndSelectEdit(HWND window, HWND control) {
+    SetFocus(control);
+    SendMessageW(control, EM_SETSEL, 0, 255);
+    SetWindowLongW(window, DWL_MSGRESULT, 1);
+}
+
+void RectScreenToClient(HWND window, RECT* rect) {
+    POINT topLeft{rect->left, rect->top};
+    POINT bottomRight{rect->right, rect->bottom};
+    ScreenToClient(window, &topLeft);
+    ScreenToClient(window, &bottomRight);
+    *rect = {topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+}
+
+void FillNines(int count, LPWSTR text) {
+    for (int i = 0; i < count; ++i)
+        text[i] = u'9';
+}

@@ -1,0 +1,76 @@
+// Services every property page and dialog of the library uses the same way:
+// the per-window block, context help, the sheet's changed state, option rows
+// of combo boxes, the focus of a failed edit, rectangles, the Windows version
+// classes, the printing-defaults sheet and the setting blocks at apply.
+#pragma once
+
+#include <w32/windows.h>
+
+#include "settings/option_lists.h"
+
+struct UI_CONTEXT;
+
+// The per-window block (every page and dialog): allocated zero-filled from
+// moveable memory at WM_INITDIALOG and kept locked in the window's DWL_USER
+// slot; released at WM_DESTROY after the window's own sub-allocations.
+// AllocDialogBlock: the locked block, stored in DWL_USER; null when memory
+// runs out (nothing stored). GetDialogBlock: the block, or null.
+// FreeDialogBlock: unlocks and frees the block and clears DWL_USER.
+void* AllocDialogBlock(HWND window, DWORD size);
+void* GetDialogBlock(HWND window);
+void FreeDialogBlock(HWND window);
+
+// Help ids of the help file's topics, as WinHelp's HELP_WM_HELP and
+// HELP_CONTEXTMENU take them: pairs {control id, context id} ended by {0, 0}.
+extern const DWORD g_helpIdTable[];
+// The pairs of the table, the end pair not counted.
+extern const int g_helpIdPairCount;
+
+// The Windows version classes (GetOsClass).
+constexpr DWORD kOsWindows95 = 0x10000001;
+constexpr DWORD kOsWindows98 = 0x10000002;
+constexpr DWORD kOsWindowsNT4 = 0x20000001;
+constexpr DWORD kOsWindows2000 = 0x21000002;
+constexpr DWORD kOsWindowsXP = 0x21000004;
+DWORD GetOsClass();
+BOOL IsWindowsNT6OrLater();
+
+// Mode of SaveSettingBlocksOnApply that saves (the pages' apply); the sheet
+// set-up passes 1, which does nothing.
+constexpr int kSaveBlocksOnApply = 2;
+// For mode 2 and a context with a printer name: purges the per-printer key
+// and saves every setting block of the context. 1 when saved, else 0.
+int SaveSettingBlocksOnApply(UI_CONTEXT* context, int mode);
+
+// On Windows NT 5 the context's sheet kind follows the sheet's caption: 1
+// for any sheet but the printing-defaults sheet, 0 for that one.
+void DetectDefaultsSheet(HWND page, UI_CONTEXT* context);
+
+// Help through the library's help file V586QBHZ: on NT 6 and later the .chm
+// (only HELP_CONTEXT is served, by HtmlHelpW), else the .hlp (WinHelpW with
+// the command unchanged). `path` (MAX_PATH characters) receives the file.
+void ShowHelp(HWND window, LPWSTR path, UINT command, ULONG_PTR data);
+
+// PSM_CHANGED with the page to its sheet (the Apply button comes alive).
+void NotifySheetChanged(HWND page);
+
+// Row of the list whose name equals the combo box's selected item's text;
+// 0xFFFF when none does or nothing is selected.
+WORD FindComboSelectionInOptions(HWND combo, const OPTION_LIST* list);
+// Position of the first selectable row (state 1) holding the value, counted
+// among the selectable rows; 0xFFFF when none.
+WORD OptionIndexOfValue(const OPTION_LIST* list, SHORT value);
+// Index of the first row holding the value, whatever its state; 0xFFFF when none.
+WORD RowIndexOfValue(const OPTION_LIST* list, SHORT value);
+
+// Focus to the control, its characters 0 to 255 selected, and DWL_MSGRESULT
+// := 1 so that a failed kill-focus check keeps the focus in the edit box.
+void FocusAndSelectEdit(HWND window, HWND control);
+// The rectangle from screen to the window's client coordinates.
+void RectScreenToClient(HWND window, RECT* rect);
+// count characters '9' into text (the caller's zero-filled buffer).
+void FillNines(int count, LPWSTR text);
+
+// Neighbouring services the helpers use (the fax sheet code keeps them).
+BOOL IsWindowsNT5();
+BOOL IsNotDefaultsSheet(HWND page);

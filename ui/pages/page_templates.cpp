@@ -1,0 +1,32 @@
+// The dialog templates of the property pages, registered as the library's
+// RT_DIALOG resources: 350 by 230 dialog units (the Setup page 354) in
+// "ＭＳ Ｐゴシック" 9. Each page's controls join its template with the page.
+#include "ui/pages/pages.h"
+
+namespace {
+
+constexpr WCHAR kPageFont[] = u"ＭＳ Ｐゴシック";
+constexpr DWORD kPageStyle = WS_CHILD | WS_CAPTION | WS_DISABLED;
+
+constexpr W32_DIALOG_TEMPLATE Page(SHORT width) {
+    return {kPageStyle, nullptr, kPageFont, 9, 0, 0, width, 230, nullptr, 0};
+}
+
+const W32_DIALOG_TEMPLATE kSetup = Page(354);
+const W32_DIALOG_TEMPLATE kOther = Page(350);
+
+const W32_RESOURCE_ITEM kItems[] = {
+    {RT_DIALOG, kSetupPageTemplate, &kSetup, 0},         {RT_DIALOG, kCoverPageTemplate, &kOther, 0},
+    {RT_DIALOG, kFormPageTemplate, &kOther, 0},          {RT_DIALOG, kWatermarkPageTemplate, &kOther, 0},
+    {RT_DIALOG, kImagePageTemplate, &kOther, 0},         {RT_DIALOG, kFontPageTemplate, &kOther, 0},
+    {RT_DIALOG, kDeviceOptionsPageTemplate, &kOther, 0}, {RT_DIALOG, kFaxPageTemplate, &kOther, 0},
+    {RT_DIALOG, kVersionPageTemplate, &kOther, 0},
+};
+
+const W32_RESOURCE_TABLE kTable = {nullptr, 0,       nullptr, 0,      nullptr,
+                                   0,       nullptr, 0,       kItems, sizeof(kItems) / sizeof(kItems[0]),
+                                   nullptr, nullptr};
+
+const bool g_registered = W32RegisterModuleResources(&g_registered, &kTable);
+
+} // namespace

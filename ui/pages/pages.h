@@ -1,0 +1,25 @@
+// The property pages' procedures and their dialog templates.
+#pragma once
+
+#include <w32/windows.h>
+
+// Templates of the pages (dialog ids of the library's resources).
+constexpr WORD kSetupPageTemplate = 100;
+constexpr WORD kCoverPageTemplate = 200;
+constexpr WORD kFormPageTemplate = 400;
+constexpr WORD kWatermarkPageTemplate = 500;
+constexpr WORD kImagePageTemplate = 600;
+constexpr WORD kFontPageTemplate = 700;
+constexpr WORD kDeviceOptionsPageTemplate = 800;
+constexpr WORD kFaxPageTemplate = 900;
+constexpr WORD kVersionPageTemplate = 1000;
+
+INT_PTR SetupPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CoverPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR FormPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR WatermarkPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR ImagePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR FontPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR FaxPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR VersionPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR DeviceOptionsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
