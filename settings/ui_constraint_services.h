@@ -14,3 +14,7 @@ void InitConstraintTables();
 void BuildRuleIndex(UI_CONTEXT* context);
 // Frees the context's RULE_INDEX with the arrays it holds.
 void FreeRuleIndex(UI_CONTEXT* context);
+// Frees what the context still holds of the engine's resolutions: the kept
+// result of the creation-time resolution, a detail dialog's snapshot and a
+// recall's list of changed features.
+void FreeResolutionState(UI_CONTEXT* context);

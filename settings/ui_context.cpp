@@ -366,6 +366,7 @@ void DestroyUiContext(UI_CONTEXT** holder) {
     FreeBlockSet(&context->pBlockSet);
     FreeParameterDatabase(&context->pParamEntries, &context->BlockDefs, &context->pKeyEntries);
     FreeRuleIndex(context);
+    FreeResolutionState(context);
     FreeGlobalBuffer(reinterpret_cast<void**>(&context->pDefaultsSnapshot));
     FreeGlobalBuffer(reinterpret_cast<void**>(&context->pBlockDefaultsSnapshot));
     FreeResLibrary();

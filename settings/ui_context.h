@@ -22,6 +22,9 @@
 
 struct BLOCK_SET;  // the six setting blocks of a context
 struct RULE_INDEX; // the constraint engine's index of its rule tables
+struct DEFERRED_RESOLUTION;  // the constraint engine's records of a resolution
+struct DIALOG_SNAPSHOT_ITEM;
+struct REQUEST_ITEM;
 
 constexpr DWORD kUiContextFixedSize = 48188;
 constexpr int kRecipientCapacity = 100;
@@ -53,6 +56,30 @@ enum : int {
     kMaskSpare2,
     kMaskSpare3,
 };
+
+// What the preview pictures keep between paints: the item rectangles of the
+// last status-strip, device-picture and output-page paints (the device area
+// and the output page's parts as computed there), the centres, and which
+// lower-row status icon (1 media type, 2 image shift, 3 chapter, 4 centre
+// finish; 0 free) sits in each of the four slots.
+struct PREVIEW_STATE {
+    RECT statusStrip;
+    RECT deviceArea;
+    POINT deviceCentre;
+    RECT innerArea;
+    RECT pageArea;
+    RECT topBand;
+    RECT bottomBand;
+    RECT docName;
+    RECT docLabel;
+    RECT outputName;
+    RECT outputLabel;
+    RECT zoomText;
+    RECT copiesText;
+    POINT pageCentre;
+    BYTE statusSlots[4];
+};
+static_assert(sizeof(PREVIEW_STATE) == 212);
 
 struct UI_CONTEXT {
     // 1. Shortened printer name (parameter 204; the buffer lies in the attached area).
@@ -139,7 +166,30 @@ struct UI_CONTEXT {
     LONG bResolutionPending;
     WORD wSettingsUserOutcome;
     WORD wReservedSheet;
-    BYTE WorkArea[6124 - ValueListBytes(2) - 2 * sizeof(CHECK_VALUE) - 8];
+    // Constraint engine: the kept result of the creation-time resolution, the
+    // features a confirmed detail dialog changed (and that dialog's id), and
+    // the features a recall changed. Each array is the engine's allocation.
+    DEFERRED_RESOLUTION* pDeferredResolution;
+    DIALOG_SNAPSHOT_ITEM* pDialogSnapshot;
+    WORD nDialogSnapshot;
+    SHORT wDialogSnapshotId;
+    REQUEST_ITEM* pChangedFeatures;
+    WORD nChangedFeatures;
+    WORD wReservedEngine;
+    // Zoom geometry of the user-defined sizes: one record for the document
+    // size and one for the output paper (kUserSizeDocument, kUserSizeOutput),
+    // each width, length, left, top, right and bottom margin in 0.01 mm.
+    LONG UserSizeGeometry[2][6];
+    // Preview pictures: the rectangles of their last paints and the lower
+    // row of the status strip.
+    PREVIEW_STATE Preview;
+    BYTE WorkArea[6124 - ValueListBytes(2) - 2 * sizeof(CHECK_VALUE) - 8 - 3 * sizeof(void*) - 8 -
+                  2 * 6 * sizeof(LONG) - 2 * MAX_PATH * sizeof(WCHAR) - sizeof(PREVIEW_STATE)];
+    // The settings files of a settings-library copy of the context: the file
+    // its settings were last read from and its private working file in the
+    // temporary directory. Empty in a sheet's own context.
+    WCHAR szSettingsFilePath[MAX_PATH];
+    WCHAR szWorkingFilePath[MAX_PATH];
     CHECK_VALUE FontUseFlg;
     VALUE_LIST* lpOverlay;
     CHECK_VALUE OverlayPrompt;

@@ -6,6 +6,8 @@
 
 #include <w32/testing/engine.h>
 
+#include <algorithm>
+#include <cmath>
 #include <new>
 #include <unordered_set>
 
@@ -65,6 +67,26 @@ Xform* XformFromObject(XFORMOBJ* xo) {
     return x->magic == kXformMagic ? x : nullptr;
 }
 
+Xform* NewXformObject(const XFORML& m) {
+    auto* x = new Xform;
+    x->magic = kXformMagic;
+    x->m = m;
+    if (m.eM12 != 0 || m.eM21 != 0)
+        x->kind = GX_GENERAL;
+    else if (m.eM11 != 1 || m.eM22 != 1)
+        x->kind = GX_SCALE;
+    else
+        x->kind = m.eDx != 0 || m.eDy != 0 ? GX_OFFSET : GX_IDENTITY;
+    LivePaths().insert(x);
+    return x;
+}
+
+void DeleteXformObject(Xform* x) {
+    if (!x) return;
+    LivePaths().erase(x);
+    delete x;
+}
+
 } // namespace w32::engine
 
 using namespace w32::engine;
@@ -97,9 +119,56 @@ W32API VOID WINAPI EngDeletePath(PATHOBJ* ppo) {
     DeletePathObject(PathFromObject(ppo));
 }
 
-W32API ULONG WINAPI XFORMOBJ_iGetXform(XFORMOBJ* pxo, void*) {
+W32API ULONG WINAPI XFORMOBJ_iGetXform(XFORMOBJ* pxo, void* pxform) {
     Xform* x = XformFromObject(pxo);
+    if (pxform) *static_cast<XFORML*>(pxform) = x ? x->m : XFORML{1, 0, 0, 1, 0, 0};
     return x ? x->kind : GX_IDENTITY;
+}
+
+W32API BOOL WINAPI XFORMOBJ_bApplyXform(XFORMOBJ* pxo, ULONG iMode, ULONG cPoints, PVOID pvIn, PVOID pvOut) {
+    Xform* x = XformFromObject(pxo);
+    if (!x || !pvIn || !pvOut || iMode > XF_INV_FXTOL) return FALSE;
+    const XFORML& m = x->m;
+    const double det = double(m.eM11) * m.eM22 - double(m.eM12) * m.eM21;
+    const bool inverse = iMode == XF_INV_LTOL || iMode == XF_INV_FXTOL;
+    if (inverse && det == 0) return FALSE;
+    const auto* in = static_cast<const POINTL*>(pvIn);
+    auto* out = static_cast<POINTL*>(pvOut);
+    for (ULONG i = 0; i < cPoints; ++i) {
+        double px = in[i].x, py = in[i].y, rx, ry;
+        if (!inverse) {
+            rx = m.eM11 * px + m.eM21 * py + m.eDx;
+            ry = m.eM12 * px + m.eM22 * py + m.eDy;
+            if (iMode == XF_LTOFX) rx *= 16, ry *= 16;
+        } else {
+            if (iMode == XF_INV_FXTOL) px /= 16, py /= 16;
+            px -= m.eDx, py -= m.eDy;
+            rx = (m.eM22 * px - m.eM21 * py) / det;
+            ry = (m.eM11 * py - m.eM12 * px) / det;
+        }
+        out[i] = POINTL{LONG(std::lround(rx)), LONG(std::lround(ry))};
+    }
+    return TRUE;
+}
+
+W32API VOID WINAPI PATHOBJ_vGetBounds(PATHOBJ* ppo, PRECTFX prectfx) {
+    if (!prectfx) return;
+    *prectfx = RECTFX{};
+    Path* p = PathFromObject(ppo);
+    if (!p) return;
+    bool first = true;
+    for (const PathRecord& r : p->records)
+        for (const POINTFIX& pt : r.points) {
+            if (first) {
+                *prectfx = RECTFX{pt.x, pt.y, pt.x, pt.y};
+                first = false;
+                continue;
+            }
+            prectfx->xLeft = std::min(prectfx->xLeft, pt.x);
+            prectfx->yTop = std::min(prectfx->yTop, pt.y);
+            prectfx->xRight = std::max(prectfx->xRight, pt.x);
+            prectfx->yBottom = std::max(prectfx->yBottom, pt.y);
+        }
 }
 
 // Test-facing objects.

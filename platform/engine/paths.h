@@ -36,7 +36,11 @@ struct Xform {
     XFORMOBJ xo{}; // first member
     uint32_t magic = 0;
     ULONG kind = GX_IDENTITY;
+    XFORML m{1, 0, 0, 1, 0, 0};
 };
 Xform* XformFromObject(XFORMOBJ* xo);
+// A transform of the matrix (its kind from the matrix), and its end.
+Xform* NewXformObject(const XFORML& m);
+void DeleteXformObject(Xform* x);
 
 } // namespace w32::engine

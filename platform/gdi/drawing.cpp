@@ -7,6 +7,7 @@
 #include "engine/clip.h"
 #include "engine/paths.h"
 #include "engine/surfaces.h"
+#include "gdi/memdc.h"
 #include "gdi/printdc.h"
 #include "module/bitmap.h"
 
@@ -14,6 +15,7 @@
 #include <w32/testing/engine.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <unordered_set>
 
@@ -121,6 +123,22 @@ BRUSHOBJ* MakeBrush(PrinterDC* dc, const GdiObject& brush, COLORREF background, 
 // Calls the graphics library for the figure on the surface whose top-left
 // corner lies at origin of the page.
 void Play(PrinterDC* dc, const Figure& f, SURFOBJ* surface, POINTL origin) {
+    if (dc->memory) {
+        // No graphics library: the figure is rasterised into the bitmap.
+        RasterFigure r;
+        r.records = f.records;
+        r.fill = f.fill;
+        r.fillColor = f.brush.color;
+        r.stroke = f.stroke;
+        r.penColor = f.pen.color;
+        r.penWidth = f.pen.width;
+        r.rop2 = int(f.mix & 0xFF);
+        r.winding = f.fillMode == FP_WINDINGMODE;
+        r.clipped = f.clipped;
+        r.clip = f.clip;
+        Rasterize(surface, r);
+        return;
+    }
     const FLONG hooks = Hooks(dc);
     std::vector<engine::PathRecord> records = f.records;
     for (engine::PathRecord& r : records)
@@ -218,6 +236,12 @@ int SetClip(PrinterDC* dc, std::vector<RECTL> rects) {
 }
 
 } // namespace
+
+// The path brackets (gdipath.cpp) draw their figures like any other.
+BOOL DrawPathRecords(HDC hdc, std::vector<engine::PathRecord> records, bool fillable) {
+    return DrawRecords(hdc, std::move(records), fillable);
+}
+
 } // namespace w32::gdi
 
 using namespace w32::gdi;
@@ -244,12 +268,14 @@ W32API HBRUSH WINAPI CreateHatchBrush(int iHatch, COLORREF color) {
 }
 
 W32API HGDIOBJ WINAPI GetStockObject(int i) {
+    if (i == SYSTEM_FONT) return StockFontHandle();
     return Stock(i);
 }
 
 W32API HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
     PrinterDC* dc = FromHandle(hdc);
     if (dc && IsFont(h)) return SelectFont(dc, h);
+    if (dc && w32::bitmap::Lookup(h)) return SelectBitmap(dc, h); // memory DCs only
     GdiObject* o = FromObject(h);
     if (!dc || !o) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -270,7 +296,8 @@ W32API BOOL WINAPI DeleteObject(HGDIOBJ h) {
     GdiObject* o = FromObject(h);
     if (!o && DeleteFontOrRegion(h)) return TRUE;
     // Bitmaps (the resource library's pictures) belong to the bitmap family.
-    if (!o) return w32::bitmap::Delete(h) ? TRUE : FALSE;
+    // A bitmap selected into a memory DC stays.
+    if (!o) return !IsSelectedBitmap(h) && w32::bitmap::Delete(h) ? TRUE : FALSE;
     if (o->stock) return TRUE;
     LiveObjects().erase(o);
     delete o;
@@ -360,6 +387,29 @@ W32API BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) 
                                                      POINTL{r.right, r.bottom}, POINTL{r.left, r.bottom}},
                                                     true),
                        true);
+}
+
+// The ellipse through points on the inscribed curve, one every few pixels
+// of its circumference, as a polygon.
+W32API BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
+    PrinterDC* dc = FromHandle(hdc);
+    if (!dc) return FALSE;
+    RECTL r = Ordered(left, top, right, bottom);
+    if (PenOf(dc).style != PS_NULL) {
+        r.right = std::max(r.left, r.right - 1);
+        r.bottom = std::max(r.top, r.bottom - 1);
+    }
+    const double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0;
+    const double rx = (r.right - r.left) / 2.0, ry = (r.bottom - r.top) / 2.0;
+    const int n = std::max(8, int((rx + ry) * 2));
+    w32::engine::PathRecord rec;
+    rec.flags = PD_BEGINSUBPATH | PD_ENDSUBPATH | PD_CLOSEFIGURE;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * 3.14159265358979323846 * i / n;
+        rec.points.push_back(POINTFIX{FIX(std::lround((cx + rx * std::cos(a)) * 16)),
+                                      FIX(std::lround((cy + ry * std::sin(a)) * 16))});
+    }
+    return DrawRecords(hdc, {rec}, true);
 }
 
 W32API int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {

@@ -1,4 +1,5 @@
 #include "gdi/printdc.h"
+#include "gdi/memdc.h"
 
 #include "engine/surfaces.h"
 #include "machine/paths.h"
@@ -160,6 +161,18 @@ bool PlayBands(PrinterDC* dc) {
 
 } // namespace
 
+PrinterDC* NewDC() {
+    auto* dc = new PrinterDC;
+    dc->magic = kDcMagic;
+    LiveDcs().insert(dc);
+    return dc;
+}
+
+void ForgetDC(PrinterDC* dc) {
+    LiveDcs().erase(dc);
+    delete dc;
+}
+
 PrinterDC* FromHandle(HDC hdc) {
     if (!hdc || !LiveDcs().count(hdc)) return nullptr;
     auto* dc = reinterpret_cast<PrinterDC*>(hdc);
@@ -309,6 +322,7 @@ W32API BOOL WINAPI DeleteDC(HDC hdc) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    if (dc->memory) return w32::gdi::DeleteMemoryDC(dc) ? TRUE : FALSE;
     if (dc->inDoc) AbortDoc(hdc);
     DocumentEvent(dc, DOCUMENTEVENT_DELETEDC);
     Destroy(dc);

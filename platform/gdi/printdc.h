@@ -20,6 +20,11 @@ using BandOp = std::function<void(SURFOBJ* band, POINTL origin)>;
 
 struct PrinterDC {
     uint32_t magic = 0;
+    // A memory DC or a window's DC (memdc.cpp): no driver; its surface is an
+    // engine bitmap over the selected bitmap (or the window's pixels), and
+    // it is always "in a page".
+    bool memory = false;
+    HGDIOBJ bitmap = nullptr; // memory DCs: the selected bitmap
     HANDLE printer = nullptr;
     HMODULE graphics = nullptr;
     HMODULE config = nullptr;
@@ -63,14 +68,20 @@ struct PrinterDC {
     POINT viewportOrg{0, 0};
     SIZE windowExt{1, 1};
     SIZE viewportExt{1, 1};
+    int stretchMode = 1; // BLACKONWHITE
 };
 
 PrinterDC* FromHandle(HDC hdc);
+// A new live DC record (memory and window DCs), and its end.
+PrinterDC* NewDC();
+void ForgetDC(PrinterDC* dc);
 
 // Fonts and regions (text.cpp), for SelectObject, DeleteObject and
 // SelectClipRgn: whether a handle is one, selecting a font into a DC (the
 // previous font back), freeing one, and a region's rectangle.
 bool IsFont(HGDIOBJ h);
+// The font every DC starts with (the stock SYSTEM_FONT).
+HGDIOBJ StockFontHandle();
 HGDIOBJ SelectFont(PrinterDC* dc, HGDIOBJ font);
 bool IsRegion(HGDIOBJ h);
 bool RegionRect(HRGN region, RECTL* rect);

@@ -4,6 +4,7 @@
 // DrvTextOut with a real STROBJ and FONTOBJ. Also the DC's clip box, rectangle
 // regions and the list of the machine's faces.
 #include "engine/clip.h"
+#include "engine/fonts.h"
 #include "engine/surfaces.h"
 #include "gdi/printdc.h"
 
@@ -75,16 +76,13 @@ const FontObject& FontOf(PrinterDC* dc) {
     return f ? *f : *StockFont();
 }
 
-// The glyph cell height of a logical font: |lfHeight|, 16 for 0.
+// Cell metrics come from the machine's built-in font.
 LONG CellHeight(const LOGFONTW& lf) {
-    const LONG h = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
-    return h ? h : 16;
+    return w32::engine::FontCellHeight(lf);
 }
 
 LONG CharWidth(const LOGFONTW& lf, WCHAR c) {
-    const LONG h = CellHeight(lf);
-    if (lf.lfWidth > 0) return c < 0x100 || (c >= 0xFF61 && c <= 0xFF9F) ? lf.lfWidth : lf.lfWidth * 2;
-    return c < 0x100 || (c >= 0xFF61 && c <= 0xFF9F) ? h / 2 : h;
+    return w32::engine::CharAdvance(lf, c);
 }
 
 SIZE Extent(const LOGFONTW& lf, LPCWSTR text, int count) {
@@ -126,6 +124,15 @@ bool SameName(const char16_t* a, const char16_t* b) {
     return *a == *b;
 }
 
+// The engine's font type of a logical font's face: the face's own type,
+// TrueType for a face the machine substitutes.
+FLONG FaceType(const LOGFONTW& lf) {
+    for (const Face& face : kFaces)
+        if (SameName(face.name, lf.lfFaceName))
+            return face.type == RASTER_FONTTYPE ? FO_TYPE_RASTER : FO_TYPE_TRUETYPE;
+    return FO_TYPE_TRUETYPE;
+}
+
 PrinterDC* Dc(HDC hdc) {
     return FromHandle(hdc);
 }
@@ -146,20 +153,24 @@ struct TextRun {
     std::vector<RECTL> clip;
     bool clipped = false;
     ULONG clipId = 0;
-    FONTOBJ font{};
+    std::vector<RECTL> extra; // underline and strike-out bars
+    LOGFONTW lf{};
+    ULONG fontId = 0;
+    FLONG fontType = FO_TYPE_TRUETYPE;
+    SIZE resolution{};
+    bool positionsGiven = false; // the application fixed the advances
 };
 
 void PlayText(PrinterDC* dc, const TextRun& run, SURFOBJ* surface, POINTL origin) {
     auto moved = [&](RECTL r) {
         return RECTL{r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y};
     };
-    std::vector<GLYPHPOS> glyphs(run.text.size());
-    for (size_t i = 0; i < glyphs.size(); ++i)
-        glyphs[i] = GLYPHPOS{HGLYPH(run.text[i]), nullptr,
-                             POINTL{run.origins[i].x - origin.x, run.origins[i].y - origin.y}};
-    std::u16string text = run.text;
-    STROBJ str{ULONG(text.size()), 0, 0, moved(run.box), glyphs.data(), text.data()};
-    FONTOBJ font = run.font;
+    std::vector<POINTL> origins;
+    for (const POINTL& p : run.origins)
+        origins.push_back(POINTL{p.x - origin.x, p.y - origin.y});
+    w32::engine::String* str =
+        w32::engine::NewStringObject(run.text, origins, moved(run.box), run.positionsGiven);
+    w32::engine::Font* font = w32::engine::NewFontObject(run.lf, run.fontId, run.fontType, run.resolution);
     engine::Clip clip;
     std::vector<RECTL> rects;
     if (run.clipped)
@@ -172,20 +183,30 @@ void PlayText(PrinterDC* dc, const TextRun& run, SURFOBJ* surface, POINTL origin
     BRUSHOBJ* fore = w32test::NewSolidBrush(run.color);
     BRUSHOBJ* back = run.opaque ? w32test::NewSolidBrush(run.background) : nullptr;
     RECTL opaqueRect = moved(run.opaqueRect);
+    std::vector<RECTL> extra;
+    for (const RECTL& r : run.extra)
+        extra.push_back(moved(r));
+    extra.push_back(RECTL{0, 0, 0, 0});
     POINTL brushOrigin{0, 0};
     auto* s = engine::SurfaceFromHandle(dc->hsurf);
     auto fn = reinterpret_cast<PFN_DrvTextOut>(dc->ddi[INDEX_DrvTextOut]);
     if (fn && s && (s->hooks & HOOK_TEXTOUT))
-        fn(surface, &str, &font, &clip.co, nullptr, run.opaque ? &opaqueRect : nullptr, fore, back,
-           &brushOrigin, 0x0D0D);
+        fn(surface, &str->so, &font->fo, &clip.co, run.extra.empty() ? nullptr : extra.data(),
+           run.opaque ? &opaqueRect : nullptr, fore, back, &brushOrigin, 0x0D0D);
     else
-        EngTextOut(surface, &str, &font, &clip.co, nullptr, run.opaque ? &opaqueRect : nullptr, fore, back,
-                   &brushOrigin, 0x0D0D);
+        EngTextOut(surface, &str->so, &font->fo, &clip.co, run.extra.empty() ? nullptr : extra.data(),
+                   run.opaque ? &opaqueRect : nullptr, fore, back, &brushOrigin, 0x0D0D);
     w32test::DeleteBrush(fore);
     if (back) w32test::DeleteBrush(back);
+    w32::engine::DeleteFontObject(font);
+    w32::engine::DeleteStringObject(str);
 }
 
 } // namespace
+
+HGDIOBJ StockFontHandle() {
+    return StockFont();
+}
 
 bool IsFont(HGDIOBJ h) {
     return FontFromHandle(h) != nullptr;
@@ -395,11 +416,18 @@ W32API BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* 
         run->clipId = 0; // a clip of this call only
     }
     if (run->clipped && run->clip.empty()) return TRUE;
-    run->font.iUniq = font.id;
-    run->font.iFace = 0;
-    run->font.cxMax = ULONG(height);
-    run->font.flFontType = FO_TYPE_TRUETYPE;
-    run->font.sizLogResPpi = SIZE{LONG(dc->gdiinfo.ulLogPixelsX), LONG(dc->gdiinfo.ulLogPixelsY)};
+    run->lf = font.lf;
+    run->fontId = font.id;
+    run->fontType = FaceType(font.lf);
+    run->resolution = SIZE{LONG(dc->gdiinfo.ulLogPixelsX), LONG(dc->gdiinfo.ulLogPixelsY)};
+    run->positionsGiven = lpDx != nullptr;
+    // Underline under the baseline, strike-out through the middle of the
+    // ascent; each bar a twentieth of the cell high (one pixel at least).
+    const LONG bar = std::max<LONG>(1, height / 20);
+    if (font.lf.lfUnderline && c > 0)
+        run->extra.push_back(RECTL{left, top + ascent + bar, left + width, top + ascent + 2 * bar});
+    if (font.lf.lfStrikeOut && c > 0)
+        run->extra.push_back(RECTL{left, top + ascent / 2, left + width, top + ascent / 2 + bar});
     return Draw(dc, [dc, run](SURFOBJ* band, POINTL origin) { PlayText(dc, *run, band, origin); }) ? TRUE
                                                                                                    : FALSE;
 }
@@ -470,6 +498,29 @@ W32API int WINAPI GetClipBox(HDC hdc, LPRECT lprect) {
                     std::max(box.bottom, r.bottom)};
     *lprect = RECT{box.left, box.top, box.right, box.bottom};
     return dc->clip.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+W32API int WINAPI GetClipRgn(HDC hdc, HRGN hrgn) {
+    PrinterDC* dc = Dc(hdc);
+    if (!dc || !IsRegion(hrgn)) return -1;
+    if (!dc->clipped) return 0;
+    RECT box{};
+    GetClipBox(hdc, &box);
+    static_cast<RegionObject*>(static_cast<void*>(hrgn))->rect = RECTL{box.left, box.top, box.right, box.bottom};
+    return 1;
+}
+
+W32API int WINAPI SetStretchBltMode(HDC hdc, int mode) {
+    PrinterDC* dc = Dc(hdc);
+    if (!dc || mode < BLACKONWHITE || mode > HALFTONE) return 0;
+    const int previous = dc->stretchMode;
+    dc->stretchMode = mode;
+    return previous;
+}
+
+W32API int WINAPI GetStretchBltMode(HDC hdc) {
+    PrinterDC* dc = Dc(hdc);
+    return dc ? dc->stretchMode : 0;
 }
 
 W32API HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2) {

@@ -18,6 +18,7 @@ struct Bitmap {
     WORD bitsPixel = 32;
     LONG widthBytes = 0;
     std::vector<BYTE> bits;
+    bool bottomUp = false; // a DIB section whose rows lie bottom-up in bits
 };
 
 // The row size of a device-dependent bitmap: whole 16-bit words.

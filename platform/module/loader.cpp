@@ -410,6 +410,16 @@ W32API HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName) {
     return nullptr;
 }
 
+W32API BOOL WINAPI GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* module) {
+    if (!module) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *module = (flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) ? ModuleOfAddress(name) : GetModuleHandleW(name);
+    if (!*module) SetLastError(ERROR_MOD_NOT_FOUND);
+    return *module != nullptr;
+}
+
 namespace w32test {
 
 void SetProcessImageName(const std::u16string& windowsPath) {

@@ -12,6 +12,11 @@
 #include <deque>
 #include <map>
 
+namespace w32::comctl {
+LRESULT CALLBACK TreeViewProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK ListViewProc(HWND, UINT, WPARAM, LPARAM);
+} // namespace w32::comctl
+
 namespace w32::user {
 namespace {
 
@@ -59,6 +64,9 @@ const ClassEntry* FindClass(LPCWSTR name) {
         {u"Button", ButtonProc, 0, nullptr},   {u"Edit", EditProc, 0, nullptr},
         {u"Static", StaticProc, 0, nullptr},   {u"ComboBox", ComboBoxProc, 0, nullptr},
         {u"ListBox", ListBoxProc, 0, nullptr}, {u"#32770", DialogProc, 30, nullptr},
+        // The common controls' views (platform/comctl).
+        {u"SysTreeView32", w32::comctl::TreeViewProc, 0, nullptr},
+        {u"SysListView32", w32::comctl::ListViewProc, 0, nullptr},
     };
     if (name == WC_DIALOG) return &standard[5];
     if (IS_INTRESOURCE(name)) return nullptr;
@@ -571,8 +579,10 @@ W32API BOOL WINAPI MapDialogRect(HWND hwnd, LPRECT r) {
     return TRUE;
 }
 
-W32API BOOL WINAPI InvalidateRect(HWND hwnd, const RECT*, BOOL) {
-    return hwnd == nullptr || Find(hwnd) != nullptr;
+W32API BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+    if (hwnd && !Find(hwnd)) return FALSE;
+    RecordInvalidation(hwnd, rect, erase);
+    return TRUE;
 }
 
 W32API BOOL WINAPI UpdateWindow(HWND hwnd) {

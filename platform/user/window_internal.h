@@ -52,6 +52,9 @@ struct Window {
 
     // State a family attaches to its own windows (the property sheet).
     std::shared_ptr<void> familyState;
+
+    // The pixels of the client area (paint.cpp), made at the first DC.
+    std::shared_ptr<void> pixels;
 };
 
 // The window behind a handle; null for an unknown or destroyed window.
@@ -74,6 +77,9 @@ void NotifyParent(Window* control, WORD code);
 HWND CreateDialogFromTemplate(const W32_DIALOG_TEMPLATE* tmpl, HINSTANCE instance, HWND parent, DLGPROC proc,
                               LPARAM init);
 const W32_DIALOG_TEMPLATE* FindDialogTemplate(HINSTANCE instance, LPCWSTR name);
+
+// Records an InvalidateRect for the tests (paint.cpp).
+void RecordInvalidation(HWND window, const RECT* rect, BOOL erase);
 
 // Delivers the posted messages until the queue is empty.
 void DrainQueue();

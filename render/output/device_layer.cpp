@@ -81,17 +81,6 @@ const COLORADJUSTMENT g_DefaultColorAdjustment = {
 
 namespace {
 
-// Logical pages on one sheet, by lpLayout; layouts without a row have no
-// limit.
-struct SHEET_PAGES_ROW {
-    BYTE layout;
-    BYTE pages;
-};
-constexpr SHEET_PAGES_ROW kSheetPages[] = {
-    {1, 1}, {2, 1}, {3, 2},  {4, 4},  {5, 6},  {6, 9},  {7, 16},
-    {8, 2}, {9, 2}, {10, 4}, {11, 4}, {12, 4}, {13, 4}, {0, 0},
-};
-
 constexpr BYTE kOverlayCreate = 2;
 constexpr BYTE kOverlayPrint = 3;
 constexpr BYTE kStoreOrderBooklet = 4;
@@ -101,13 +90,6 @@ constexpr ROP4 kRopWatermarkGray = 0xE2E2; // the brush where the source is set
 constexpr ULONG kWatermarkGray = 0x808080;
 constexpr int kWatermarkPattern = 32;
 constexpr ULONG kWhite = 0xFFFFFFFF;
-
-// Layout area: the scale, the stored sheet orientation and the page
-// placements (left, top, right, bottom per cell).
-constexpr DWORD kLayoutScaleOffset = 4;
-constexpr DWORD kLayoutOrientationOffset = 10;
-constexpr DWORD kLayoutPlacementsOffset = 276;
-constexpr int kLayoutCells = 16;
 
 PDEV* PdevOf(SURFOBJ* pso) {
     return pso ? reinterpret_cast<PDEV*>(pso->dhpdev) : nullptr;
@@ -211,14 +193,12 @@ void PlacePage(PDEV* pdev) {
     }
     pdev->scale = ComputeNupLayout(pdev);
     if (pdev->scale == kFullScale) return;
-    SHORT sheetOrientation;
-    memcpy(&sheetOrientation, pdev->layoutArea + kLayoutOrientationOffset, sizeof sheetOrientation);
-    int cell = GetNupCellPosition(pdev->pageCounter, dm.lpLayout, dm.lpOrder, sheetOrientation);
-    if (cell < 0 || cell >= kLayoutCells) cell = 0;
-    LONG placement[4];
-    memcpy(placement, pdev->layoutArea + kLayoutPlacementsOffset + cell * sizeof placement, sizeof placement);
-    pdev->cellX = placement[0];
-    pdev->cellY = placement[1];
+    const NUP_LAYOUT layout = ReadNupLayout(pdev);
+    int cell = GetNupCellPosition(pdev->pageCounter, dm.lpLayout, dm.lpOrder, layout.sheetOrientation);
+    if (cell < 0 || cell >= NUP_MAX_CELLS) cell = 0;
+    const RECTL placement = layout.placements[cell];
+    pdev->cellX = placement.left;
+    pdev->cellY = placement.top;
 }
 
 // The end of a sheet's output: clip reset, section 4 and, unless a form file
@@ -299,32 +279,6 @@ bool IsDeviceDestination(SURFOBJ* pso) {
 }
 
 } // namespace
-
-int PagesPerSheet(BYTE layout) {
-    for (const SHEET_PAGES_ROW& row : kSheetPages) {
-        if (row.layout == 0) break;
-        if (row.layout == layout) return row.pages;
-    }
-    return 0;
-}
-
-// ---------------------------------------------------------------------------
-// Sheet boundaries of the N-up layouts.
-
-SHORT FlipOrientationForNup(SHORT orientation, BYTE layout) {
-    if (layout == 3 || layout == 5 || layout == 8 || layout == 9) return orientation == 2 ? 1 : 2;
-    return orientation;
-}
-
-int IsFirstCellOfSheet(DWORD pageCounter, BYTE layout) {
-    int pages = PagesPerSheet(layout);
-    return pages <= 1 || pageCounter % static_cast<DWORD>(pages) == 1 ? 1 : 0;
-}
-
-int IsLastCellOfSheet(DWORD pageCounter, BYTE layout) {
-    int pages = PagesPerSheet(layout);
-    return pages <= 1 || pageCounter % static_cast<DWORD>(pages) == 0 ? 1 : 0;
-}
 
 void DevWriteRaw(PDEV* pdev, const void* bytes, DWORD count) {
     PdlWriteBytes(pdev, bytes, count);

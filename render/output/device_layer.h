@@ -9,6 +9,8 @@
 
 #include <w32/windows.h>
 
+#include "render/output/imposition.h"
+
 struct PDEV;
 
 // Graphics modes of lpGraphicsMode.
@@ -24,10 +26,6 @@ extern const BYTE g_DitherPatterns[DITHER_PATTERN_COUNT][8];
 // The colour adjustment the engine's halftoning gets when the caller gives
 // none.
 extern const COLORADJUSTMENT g_DefaultColorAdjustment;
-
-// Logical pages on one sheet for lpLayout: 1 for 1 and 2; 2 for 3, 8 and 9;
-// 4 for 4 and 10 to 13; 6 for 5; 9 for 6; 16 for 7; 0 (no limit) otherwise.
-int PagesPerSheet(BYTE layout);
 
 // Drawing calls. Invalid PDEV: ERROR_INVALID_PARAMETER, FALSE; abort flag:
 // FALSE; skip-drawing flag: TRUE without drawing; otherwise by the mode.
@@ -82,18 +80,3 @@ BOOL DevNextBand(SURFOBJ* pso, POINTL* origin);
 BOOL FillRectOnSurface(PDEV* pdev, SURFOBJ* surface, const RECTL& rect, ROP4 rop4, ULONG brushColor);
 // A black rectangle on the page (solid brush 0, ROP4 0). Always TRUE.
 BOOL DrawRectOnSurface(PDEV* pdev, SURFOBJ* surface, const RECTL& rect);
-
-// Sheet boundaries of the N-up layouts. FlipOrientationForNup turns an
-// orientation for the layouts whose sheet is turned (3, 5, 8 and 9: 2 becomes
-// 1, anything else 2) and leaves it for the others. Page n begins a sheet when
-// n mod PagesPerSheet is 1 and ends it when that is 0; a layout of one page
-// per sheet (or without a limit) begins and ends a sheet with every page.
-SHORT FlipOrientationForNup(SHORT orientation, BYTE layout);
-int IsFirstCellOfSheet(DWORD pageCounter, BYTE layout);
-int IsLastCellOfSheet(DWORD pageCounter, BYTE layout);
-
-// Imposition routines the device layer calls (N-up and booklet layout).
-int GetNupCellPosition(DWORD pageCounter, BYTE layout, BYTE order, SHORT sheetOrientation);
-LONG ComputeNupLayout(PDEV* pdev);
-void CarryNupLayout(PDEV* newPdev, PDEV* oldPdev);
-void DrawNupFrameLines(SURFOBJ* pso, PDEV* pdev);

@@ -195,7 +195,7 @@ TEST_F(BlankPages, APageAfterADroppedOneWritesItsOwnSetUp) {
     ASSERT_EQ(pages.size(), 2u) << jobreader::Listing(file);
     const Lines full = {"org", "pps", "ppt", "ppd", "brc", "brc", "brc"};
     const Lines repeat = {"org", "brc", "brc", "brc"};
-    Lines first = Names(pages[0]), second = Names(pages[1]);
+    Lines first = Names(entrytest::WithoutFontDeclarations(pages[0])), second = Names(pages[1]);
     first.resize(std::min(first.size(), full.size()));
     second.resize(std::min(second.size(), repeat.size()));
     EXPECT_EQ(first, full);

@@ -22,10 +22,11 @@ using entrytest::JobDevmode;
 using entrytest::kPrinter;
 using Lines = std::vector<std::string>;
 
-// The names of a page's commands in order ("org", "pps", ...).
+// The names of a page's commands in order ("org", "pps", ...), after the
+// font declarations that open the job's first page.
 Lines Names(const jobreader::Page& page) {
     Lines names;
-    for (const jobreader::Item& item : page.items)
+    for (const jobreader::Item& item : entrytest::WithoutFontDeclarations(page).items)
         if (item.kind == jobreader::ItemKind::Command) names.push_back(item.name);
     return names;
 }
@@ -276,7 +277,7 @@ TEST_F(PagesJob, EveryPageRepeatsItsWholeSetUpAndTonerPattern) {
         (*devmode)->SaveToner = 1;
         const jobreader::Job job = Print(3);
         ASSERT_EQ(job.pages.size(), 3u) << int(language);
-        const Lines first = jobreader::CommandTexts(job.pages[0]);
+        const Lines first = jobreader::CommandTexts(entrytest::WithoutFontDeclarations(job.pages[0]));
         ASSERT_GE(first.size(), 2u) << int(language);
         EXPECT_EQ(first.back(), "prn") << int(language);
         EXPECT_EQ(first[first.size() - 2].rfind("rct 0 0 ", 0), 0u) << first[first.size() - 2];

@@ -199,7 +199,8 @@ TEST_F(PjlJob, RasterAndVectorFraming) {
         for (size_t i = 0; i < job.pages.size(); ++i) {
             const jobreader::Page& page = job.pages[i];
             EXPECT_TRUE(page.ejected) << i;
-            std::vector<std::string> commands = jobreader::CommandTexts(page);
+            std::vector<std::string> commands =
+                jobreader::CommandTexts(entrytest::WithoutFontDeclarations(page));
             // A raster sheet also carries its band images (brush and raster
             // operation for the AND, the move and the image): the framing is
             // what is left.

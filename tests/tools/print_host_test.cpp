@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -198,7 +199,23 @@ TEST(PrintHost, PrintsATextFileSixtyLinesAPage) {
     Result r = RunHost({text, "-o", output});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("notes.txt\" (3 pages) on"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("printed blank"), std::string::npos) << r.out;
+    // Every line is printed as text: 60 lines on each of the first two
+    // pages, one on the third.
+    std::string bytes, error;
+    ASSERT_TRUE(jobreader::ReadFileBytes(output, bytes, error)) << error;
+    const jobreader::JobFile job = jobreader::ReadJob(bytes);
+    ASSERT_EQ(job.jobs.size(), 1u);
+    ASSERT_EQ(job.jobs[0].pages.size(), 3u);
+    std::vector<int> linesDrawn;
+    for (const jobreader::Page& page : job.jobs[0].pages) {
+        std::set<std::string> tops; // each line's glyphs share their top (images) or baseline (characters)
+        for (const jobreader::Item& item : page.items)
+            if (item.kind == jobreader::ItemKind::Command && (item.name == "mta" || item.name == "txo"))
+                tops.insert(item.operands.back());
+        linesDrawn.push_back(int(tops.size()));
+    }
+    EXPECT_EQ(linesDrawn, (std::vector<int>{60, 60, 1}));
+    EXPECT_EQ(r.out.find("blank"), std::string::npos) << r.out;
 
     std::remove(text.c_str());
     std::remove(output.c_str());

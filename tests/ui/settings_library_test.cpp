@@ -101,13 +101,21 @@ std::vector<std::u16string> StandardStems(std::initializer_list<int> indexes) {
     return stems;
 }
 
-// A settings file as the library knows it: its attributes and display name.
+// A settings file as the library knows it: its attributes, display name and
+// the identity of this driver.
 void MakeSettingsFile(const std::u16string& folder, const std::u16string& stem, int attributes = 1) {
     const std::u16string path = folder + u"\\" + stem + u".vsf";
     ASSERT_TRUE(WritePrivateProfileStringW(u"QR_SETTING LIBRARY NAME", u"name", (u"*" + stem + u"*").c_str(),
                                            path.c_str()));
-    ASSERT_TRUE(WritePrivateProfileStringW(u"QR_SETTING LIBRARY DRIVERINFO", u"attributes",
-                                           Digits(attributes).c_str(), path.c_str()));
+    const std::u16string info = u"QR_SETTING LIBRARY DRIVERINFO";
+    const std::pair<const char16_t*, std::u16string> values[] = {{u"manufacture", kCurrent.manufacturer},
+                                                                 {u"product", kCurrent.product},
+                                                                 {u"system", kCurrent.system},
+                                                                 {u"model", kCurrent.model},
+                                                                 {u"version", kCurrent.version},
+                                                                 {u"attributes", Digits(attributes)}};
+    for (const auto& [key, value] : values)
+        ASSERT_TRUE(WritePrivateProfileStringW(info.c_str(), key, value.c_str(), path.c_str()));
 }
 
 bool FileThere(const std::u16string& path) {

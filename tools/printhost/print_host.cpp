@@ -29,8 +29,8 @@ const char kUsage[] = "usage: qrprint [options] [TEXTFILE]\n"
                       "Document:\n"
                       "  (none)               the built-in sample document\n"
                       "  --pages N            the sample document with N pages (1 to 9999; default 1)\n"
-                      "  TEXTFILE             a text file, 60 lines a page (the driver prints its\n"
-                      "                       pages blank until text output exists)\n"
+                      "  TEXTFILE             a text file (UTF-8), 60 lines a page in 10-point\n"
+                      "                       \"ＭＳ ゴシック\", tabs every 8 columns\n"
                       "  --title TEXT         the document name (default: the sample's, or the file name)\n"
                       "\n"
                       "Settings:\n"
@@ -222,6 +222,48 @@ bool ParseCount(const std::string& option, const std::string& text, int low, int
 
 bool ReadText(const std::string& path, std::string& text, std::string& error) {
     return jobreader::ReadFileBytes(path, text, error);
+}
+
+// The lines of a text, without their line ends, tabs expanded to every
+// eighth column.
+std::vector<std::u16string> LinesOfText(const std::string& text) {
+    std::vector<std::u16string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::u16string wide;
+        for (char16_t c : Wide(line)) {
+            if (c == u'\t') {
+                wide.append(8 - wide.size() % 8, u' ');
+            } else {
+                wide.push_back(c);
+            }
+        }
+        lines.push_back(std::move(wide));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// One page of the text: its lines in 10-point "ＭＳ ゴシック", half an inch
+// from the left and top edges of the printable area, 1.2 lines apart.
+void PrintTextPage(HDC dc, const std::vector<std::u16string>& lines, int page) {
+    const int dpiX = GetDeviceCaps(dc, LOGPIXELSX), dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+    const int height = dpiY * 10 / 72;
+    HFONT font = CreateFontW(-height, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0,
+                             FIXED_PITCH | FF_MODERN, u"ＭＳ ゴシック");
+    HGDIOBJ old = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    const std::size_t first = static_cast<std::size_t>(page - 1) * kLinesPerPage;
+    for (std::size_t i = first; i < lines.size() && i < first + kLinesPerPage; ++i)
+        if (!lines[i].empty())
+            TextOutW(dc, dpiX / 2, dpiY / 2 + static_cast<int>(i - first) * height * 6 / 5, lines[i].c_str(),
+                     static_cast<int>(lines[i].size()));
+    SelectObject(dc, old);
+    DeleteObject(font);
 }
 
 int PagesOfText(const std::string& text) {
@@ -429,6 +471,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     int pages = options.pages;
     std::string title = options.title;
+    std::vector<std::u16string> lines;
     if (!options.textFile.empty()) {
         std::string text;
         if (!ReadText(options.textFile, text, error)) {
@@ -436,6 +479,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             return 2;
         }
         pages = PagesOfText(text);
+        lines = LinesOfText(text);
         if (title.empty()) {
             std::size_t slash = options.textFile.find_last_of('/');
             title = slash == std::string::npos ? options.textFile : options.textFile.substr(slash + 1);
@@ -458,10 +502,6 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return 2;
     }
 
-    if (!options.textFile.empty())
-        out << "note: the driver has no text output yet: the " << pages << " page" << (pages == 1 ? "" : "s")
-            << " of " << Quote(options.textFile) << " are printed blank\n";
-
     const std::size_t jobsBefore = w32test::Jobs(printer).size();
     HDC dc = CreateDCW(nullptr, printer.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(&devmode));
     if (!dc) {
@@ -481,6 +521,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             err << "qrprint: StartPage of page " << page << " failed (error " << GetLastError() << ")\n";
             break;
         }
+        if (!options.textFile.empty()) PrintTextPage(dc, lines, page);
         ok = EndPage(dc) > 0;
         if (!ok) err << "qrprint: EndPage of page " << page << " failed (error " << GetLastError() << ")\n";
     }

@@ -27,7 +27,8 @@ struct CHANGE_ITEM {
     WORD feature;
     void* storage; // the feature's value record in the context
     SHORT value;
-    SHORT kind; // 2..5 table rules, 10 forced onto a control the device disables, 0 finishing rules
+    SHORT kind; // 2..5 table rules, 10 forced onto a control the device disables, 12 device-option reset,
+                // 0 finishing rules
 };
 
 struct BLOCKER_ITEM {
@@ -42,12 +43,16 @@ enum : SHORT {
     kResultGraphicsModeRule = 3,
     kResultGraphicsModeRequest = 4,
     kResultNoTray = 5,
+    kResultNotSettledControl = -1, // a control change did not settle within the pass cap
+    kResultNotSettled = -2,        // a recall or the creation resolution did not settle
 };
 
 // Kinds of a CHANGE_ITEM that the rule steps give.
 enum : SHORT {
     kChangeFinishing = 0,
+    kChangeTable2 = 2, // a rule of the two-condition table
     kChangeDeviceDisabled = 10,
+    kChangeDeviceOptionReset = 12, // a check box the installed options no longer allow
 };
 
 struct CHANGE_LIST {

@@ -11,6 +11,7 @@
 #include "ui/constraints/finishing_rules.h"
 #include "ui/constraints/paper_table.h"
 #include "ui/constraints/rule_index.h"
+#include "ui/pages/dialog_helpers.h"
 
 WORD g_FeatureRegistryCount;
 WORD g_ValueNameCount;
@@ -155,6 +156,12 @@ LONG GetFeatureRequestFlags(WORD feature) {
 DWORD GetFeatureFlag(WORD feature) {
     const FEATURE_ENTRY* row = FindFeatureEntry(feature);
     return row == nullptr ? 0 : row->flag;
+}
+
+void SelectListValueFromCombo(HWND window, WORD control, OPTION_LIST* list) {
+    if (list == nullptr) return;
+    const WORD row = FindComboSelectionInOptions(GetDlgItem(window, control), list);
+    if (row != 0xFFFF) list->current = list->items[row].value;
 }
 
 SHORT GetRadioButtonValue(SHORT control) {

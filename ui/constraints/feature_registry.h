@@ -151,6 +151,11 @@ LONG GetFeatureRequestFlags(WORD feature);     // -1
 DWORD GetFeatureFlag(WORD feature);            // 0
 FEATURE_ENTRY* FindFeatureEntry(WORD feature); // the row itself, or null
 
+// The list's current value := the value of the first row whose name equals
+// the text of the combo box's selection (control `control` of the window);
+// unchanged when none matches or nothing is selected.
+void SelectListValueFromCombo(HWND window, WORD control, OPTION_LIST* list);
+
 // The value of the first radio-value row of this control, or -1.
 SHORT GetRadioButtonValue(SHORT control);
 

@@ -267,6 +267,42 @@ int WriteLibraryEntry(SETTINGS_LIBRARY* library, LIBRARY_ENTRY* entry, LPCWSTR p
 // The text between two asterisks of a value (out: kLibraryNameChars + 1);
 // the length read, 0 when the default was taken.
 int ReadStarredValue(LPCWSTR section, LPCWSTR key, LPCWSTR defaultText, LPWSTR out, LPCWSTR file);
+// Writes "*" + text + "*" after flushing the file's profile cache; the
+// profile write's result.
+BOOL WriteStarredValue(LPCWSTR section, LPCWSTR key, LPCWSTR text, LPCWSTR file);
+// A comment (lines separated by CR LF) as one starred value per line under
+// the keys "0", "1", ... and the line count "commentX". Tabs of the text
+// become blanks in place. 1/0.
+int WriteCommentSection(LPCWSTR section, LPWSTR text, LPCWSTR file);
+// The joined comment into `out` (outBytes bytes); its length, 0 when nothing
+// or the default was stored (a damaged line gives the default).
+int ReadCommentSection(LPCWSTR section, LPCWSTR defaultText, LPWSTR out, DWORD outBytes, LPCWSTR file);
+// The driver identity the entry was written with.
+int WriteDriverInfoSection(const LIBRARY_ENTRY* entry, LPCWSTR file);
+// 1 when "manufacture" and "product" are not empty.
+int ReadDriverInfoSection(LPCWSTR file, LIBRARY_ENTRY* entry);
+// Every settings key and the page lists into the file; 0 when a value could
+// not be written.
+int WriteUiParamSection(UI_CONTEXT* settings, LPCWSTR file);
+// Every settings key and the page lists from the file; 0 when the file does
+// not open for reading.
+int ReadSettingsFile(UI_CONTEXT* settings, LPCWSTR file);
+// The settings the save dialog shows and saves: a copy of the sheet's
+// settings over a working file of its own, cleared of private settings.
+UI_CONTEXT* CloneSettingsForSave(SETTINGS_LIBRARY* library, UI_CONTEXT* sheet);
+int DeleteClonedSettings(SETTINGS_LIBRARY* library, UI_CONTEXT* copy);
+// The reset of the settings a saved set must not carry, with its warning.
+int ReportResetSettings(SETTINGS_LIBRARY* library, UI_CONTEXT* settings);
+int HasPrivateOutputSettings(const UI_CONTEXT* settings);
+// The warning's text: with a null text only measured (length in characters,
+// terminator included; the settings are left as they were), else appended
+// to `text`, which holds *length characters.
+void BuildResetSettingsText(UI_CONTEXT* settings, LPWSTR text, int* length);
+void AdjustLoadedEntrySettings(SETTINGS_LIBRARY* library, LIBRARY_ENTRY* entry);
+// Clears the read-only attribute; 0 when the attributes cannot be read or
+// changed.
+int ClearReadOnly(LPCWSTR path);
+LIBRARY_ENTRY* SetEntryState(LIBRARY_ENTRY* entry, BYTE state);
 
 // Load error codes.
 enum : LONG {

@@ -61,6 +61,9 @@ const DWORD g_helpIdTable[] = {
     807, 811, 808, 811,
     816, 810,
     815, kHelpRestoreDefaults,
+    // Recall details dialog.
+    2542, 5061, 2543, 5062, 2544, 5063, 2545, 5064, 2546, 5065,
+    2548, 5066, 2549, 5067, 2550, 5068, 2547, 5069,
     // Shared rows: the preview area and the settings buttons of the pages.
     163, kHelpPreview, 164, kHelpPreview, 165, kHelpPreview,
     166, kHelpPreview, 167, kHelpPreview, 168, kHelpPreview,

@@ -437,6 +437,104 @@ typedef struct _STROBJ {
 } STROBJ;
 static_assert(sizeof(GLYPHPOS) == 16 && sizeof(STROBJ) == 36);
 
+// STROBJ accelerator flag: the glyph handles are glyph indices, not the
+// string's characters.
+#define SO_GLYPHINDEX_TEXTOUT 0x00000100
+
+// FONTOBJ flFontType simulation flags.
+#define FO_SIM_BOLD 0x00002000
+#define FO_SIM_ITALIC 0x00004000
+
+// What FONTOBJ_cGetGlyphs hands out for a glyph.
+#define FO_HGLYPHS 0L
+#define FO_GLYPHBITS 1L
+#define FO_PATHOBJ 2L
+
+// A glyph image: the offset of its top-left pixel from the glyph origin,
+// its size, then rows of (cx + 7) / 8 bytes, most significant bit leftmost,
+// 1 bits ink.
+typedef struct _GLYPHBITS {
+    POINTL ptlOrigin;
+    SIZEL sizlBitmap;
+    BYTE aj[1];
+} GLYPHBITS;
+
+union _GLYPHDEF {
+    GLYPHBITS* pgb;
+    PATHOBJ* ppo;
+};
+
+typedef struct _POINTQF {
+    LONG x[2];
+    LONG y[2];
+} POINTQF;
+
+typedef struct _GLYPHDATA {
+    GLYPHDEF gdf;
+    HGLYPH hg;
+    FIX fxD;
+    FIX fxA;
+    FIX fxAB;
+    FIX fxInkTop;
+    FIX fxInkBottom;
+    RECTL rclInk;
+    POINTQF ptqD;
+} GLYPHDATA;
+static_assert(sizeof(GLYPHDATA) == 60);
+
+// Font metrics of a realized font (the leading members; names are wide
+// texts at the given byte offsets from the record's start).
+typedef LONG PTRDIFF;
+typedef SHORT FWORD;
+typedef struct _IFIMETRICS {
+    ULONG cjThis;
+    ULONG cjIfiExtra;
+    PTRDIFF dpwszFamilyName;
+    PTRDIFF dpwszStyleName;
+    PTRDIFF dpwszFaceName;
+    PTRDIFF dpwszUniqueName;
+    PTRDIFF dpFontSim;
+    LONG lEmbedId;
+    LONG lItalicAngle;
+    LONG lCharBias;
+    PTRDIFF dpCharSets;
+    BYTE jWinCharSet;
+    BYTE jWinPitchAndFamily;
+    USHORT usWinWeight;
+    ULONG flInfo;
+    USHORT fsSelection;
+    USHORT fsType;
+    FWORD fwdUnitsPerEm;
+    FWORD fwdLowestPPEm;
+    FWORD fwdWinAscender;
+    FWORD fwdWinDescender;
+} IFIMETRICS, *PIFIMETRICS;
+static_assert(offsetof(IFIMETRICS, jWinCharSet) == 44 && offsetof(IFIMETRICS, usWinWeight) == 46);
+static_assert(offsetof(IFIMETRICS, fwdUnitsPerEm) == 56);
+
+// A transform's matrix: x' = eM11 x + eM21 y + eDx, y' = eM12 x + eM22 y + eDy.
+typedef struct _XFORML {
+    float eM11;
+    float eM12;
+    float eM21;
+    float eM22;
+    float eDx;
+    float eDy;
+} XFORML, *PXFORML;
+
+// XFORMOBJ_bApplyXform modes.
+#define XF_LTOL 0L
+#define XF_INV_LTOL 1L
+#define XF_LTOFX 2L
+#define XF_INV_FXTOL 3L
+
+typedef struct _RECTFX {
+    FIX xLeft;
+    FIX yTop;
+    FIX xRight;
+    FIX yBottom;
+} RECTFX, *PRECTFX;
+
 // Line attributes of a stroke. In a user-mode graphics library FLOATL is a
 // 32-bit float; a cosmetic line's width and style lengths are integers (l),
 // a geometric line's are floats (e).
@@ -532,8 +630,32 @@ W32API VOID WINAPI EngDeletePath(PATHOBJ* ppo);
 W32API VOID WINAPI PATHOBJ_vEnumStart(PATHOBJ* ppo);
 W32API BOOL WINAPI PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd);
 
-// The kind of a transform (GX_IDENTITY .. GX_GENERAL).
+// The kind of a transform (GX_IDENTITY .. GX_GENERAL); with pxform, its
+// matrix (an XFORML) as well.
 W32API ULONG WINAPI XFORMOBJ_iGetXform(XFORMOBJ* pxo, void* pxform);
+// Applies the transform (XF_LTOL, XF_LTOFX: points in, POINTL out, the
+// second in 28.4) or its inverse (XF_INV_LTOL, XF_INV_FXTOL) to cPoints
+// points. FALSE for a bad mode or a transform that cannot be inverted.
+W32API BOOL WINAPI XFORMOBJ_bApplyXform(XFORMOBJ* pxo, ULONG iMode, ULONG cPoints, PVOID pvIn, PVOID pvOut);
+// The bounds of a path's points (28.4).
+W32API VOID WINAPI PATHOBJ_vGetBounds(PATHOBJ* ppo, PRECTFX prectfx);
+
+// Font and string services. A realized font answers its metrics
+// (FONTOBJ_pifi), its notional-to-device transform (FONTOBJ_pxoGetXform) and
+// its glyphs (FONTOBJ_cGetGlyphs: one glyph data record for FO_GLYPHBITS or
+// FO_PATHOBJ, valid while the font lives). STROBJ_bEnum hands the string's
+// glyph positions in batches and is TRUE while more follow.
+W32API IFIMETRICS* WINAPI FONTOBJ_pifi(FONTOBJ* pfo);
+W32API XFORMOBJ* WINAPI FONTOBJ_pxoGetXform(FONTOBJ* pfo);
+W32API ULONG WINAPI FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, PVOID* ppvGlyph);
+W32API ULONG WINAPI FONTOBJ_cGetAllGlyphHandles(FONTOBJ* pfo, HGLYPH* phg);
+W32API VOID WINAPI STROBJ_vEnumStart(STROBJ* pstro);
+W32API BOOL WINAPI STROBJ_bEnum(STROBJ* pstro, ULONG* pc, GLYPHPOS** ppgpos);
+// Unicode text (cjUnicodeString bytes) into the ANSI code page, at most
+// cjMultiByteBuf bytes; the byte count through pcjMultiByteString.
+W32API VOID WINAPI EngUnicodeToMultiByteN(LPSTR pchMultiByteString, ULONG cjMultiByteBuf,
+                                          ULONG* pcjMultiByteString, LPCWSTR pwszUnicodeString,
+                                          ULONG cjUnicodeString);
 
 W32API ULONG WINAPI XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor);
 W32API ULONG WINAPI XLATEOBJ_cGetPalette(XLATEOBJ* pxlo, ULONG iPal, ULONG cPal, ULONG* pPal);
@@ -592,8 +714,9 @@ typedef BOOL(WINAPI* PFN_DrvRealizeBrush)(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SUR
                                           SURFOBJ* psoMask, XLATEOBJ* pxlo, ULONG iHatch);
 
 // Text drawn by the engine into an engine bitmap: the opaque rectangle is
-// filled with the opaque brush's colour. The string's glyphs are not drawn
-// until the engine has string and font objects with their services.
+// filled with the opaque brush's colour, then the glyph images of the string
+// and the extra rectangles (ended by an all-zero one) in the foreground
+// brush's colour, all within the clip.
 W32API BOOL WINAPI EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
                               RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg,
                               MIX mix);

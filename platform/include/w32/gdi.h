@@ -30,6 +30,8 @@ static_assert(sizeof(LOGFONTW) == 92);
 #define ANSI_CHARSET 0
 #define DEFAULT_CHARSET 1
 #define SHIFTJIS_CHARSET 128
+#define SYMBOL_CHARSET 2
+#define OEM_CHARSET 255
 #define OUT_DEFAULT_PRECIS 0
 #define OUT_CHARACTER_PRECIS 2
 #define CLIP_DEFAULT_PRECIS 0
@@ -132,6 +134,7 @@ W32API int WINAPI GetDeviceCaps(HDC hdc, int index);
 #define WHITE_PEN 6
 #define BLACK_PEN 7
 #define NULL_PEN 8
+#define SYSTEM_FONT 13
 
 // Clip region results.
 #define ERROR 0
@@ -160,6 +163,16 @@ W32API BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom);
 W32API int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
 W32API int WINAPI ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom);
 W32API int WINAPI SelectClipRgn(HDC hdc, HRGN hrgn);
+// The DC's clip copied into an existing region: 1, or 0 when the DC is not
+// clipped (the region is left as it was); -1 for a bad DC or region. Regions
+// are rectangles here: a clip of several rectangles is copied as the
+// smallest rectangle around them.
+W32API int WINAPI GetClipRgn(HDC hdc, HRGN hrgn);
+// The stretch mode a DC keeps (BLACKONWHITE at first): the previous mode, 0
+// for a bad DC or mode. Stretched blits take the nearest source pixel
+// whatever the mode.
+W32API int WINAPI SetStretchBltMode(HDC hdc, int mode);
+W32API int WINAPI GetStretchBltMode(HDC hdc);
 
 // ---------------------------------------------------------------------------
 // Text on a printer DC (text.cpp). Fonts come from the machine's small set of
@@ -322,3 +335,46 @@ W32API BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop);
 W32API int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc,
                                 int ySrc, int SrcWidth, int SrcHeight, const void* lpBits,
                                 const BITMAPINFO* lpbmi, UINT iUsage, DWORD rop);
+
+// ---------------------------------------------------------------------------
+// Memory DCs (memdc.cpp): a DC without a device whose drawing goes into the
+// bitmap selected into it (a 1 x 1 white bitmap of its own at first). Every
+// bitmap of the machine has 32 bits per pixel. Figures, PatBlt, text and the
+// blits below draw on memory DCs (and on the DCs of windows, GetDC) for real.
+W32API HDC WINAPI CreateCompatibleDC(HDC hdc);
+// A bitmap of 1 or 32 bits per pixel (kept at 32 like every bitmap; a
+// monochrome one holds black and white), from rows padded to 16 bits, or
+// black without bits.
+W32API HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const VOID* lpBits);
+// The rows of a bitmap as a 1-bit (palette black, white) or 32-bit DIB.
+W32API int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, BITMAPINFO* lpbmi,
+                            UINT usage);
+// Path brackets (gdipath.cpp): between BeginPath and EndPath the lines and
+// curves drawn from the current position build the DC's path;
+// StrokeAndFillPath draws it with the pen, brush and fill mode.
+W32API BOOL WINAPI BeginPath(HDC hdc);
+W32API BOOL WINAPI EndPath(HDC hdc);
+W32API BOOL WINAPI AbortPath(HDC hdc);
+W32API BOOL WINAPI CloseFigure(HDC hdc);
+W32API BOOL WINAPI PolylineTo(HDC hdc, const POINT* apt, DWORD cpt);
+W32API BOOL WINAPI PolyBezierTo(HDC hdc, const POINT* apt, DWORD cpt);
+W32API BOOL WINAPI StrokeAndFillPath(HDC hdc);
+// A black bitmap of the size.
+W32API HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy);
+// 32-bit BI_RGB only (null otherwise); *ppvBits receives the rows.
+W32API HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, VOID** ppvBits,
+                                       HANDLE hSection, DWORD offset);
+// The source of a raster operation that uses one must be a memory or window
+// DC; the destination may also be a printer DC.
+W32API BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop);
+W32API BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc,
+                              int ySrc, int wSrc, int hSrc, DWORD rop);
+// Pixels of memory and window DCs (CLR_INVALID outside the bitmap).
+W32API COLORREF WINAPI GetPixel(HDC hdc, int x, int y);
+W32API COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color);
+// The ellipse inscribed in the rectangle, outlined with the pen and filled
+// with the brush.
+W32API BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom);
+// The metrics of the DC's font: its cell height, four fifths of it above the
+// baseline, half of it as the average character width.
+W32API BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm);

@@ -139,6 +139,12 @@ W32API DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD
 // A loaded module by file name or full path (null: the host program), without
 // counting a use. Not loaded: NULL, ERROR_MOD_NOT_FOUND.
 W32API HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName);
+// GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS: the module containing the address
+// given as lpModuleName (the other flags are accepted; no use is counted).
+#define GET_MODULE_HANDLE_EX_FLAG_PIN 0x00000001
+#define GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT 0x00000002
+#define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS 0x00000004
+W32API BOOL WINAPI GetModuleHandleExW(DWORD dwFlags, LPCWSTR lpModuleName, HMODULE* phModule);
 
 // ---------------------------------------------------------------------------
 // Resources of a module (a null instance means the host program, except for

@@ -350,6 +350,9 @@ W32API BOOL WINAPI IsWindowVisible(HWND hWnd);
 // notify their parents). Returns the window that had it.
 W32API HWND WINAPI SetFocus(HWND hWnd);
 W32API HWND WINAPI GetFocus(void);
+// The active window: the top-level window that holds the focus (the focus
+// window itself or the outermost parent of it); null while no window has it.
+W32API HWND WINAPI GetActiveWindow(void);
 
 // Rectangles: a child's rectangle is kept in its parent's client coordinates;
 // screen coordinates add the origins of every parent.
@@ -439,3 +442,62 @@ W32API int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT
 #ifndef ERROR_CONTROL_ID_NOT_FOUND
 #define ERROR_CONTROL_ID_NOT_FOUND 1421L
 #endif
+
+// ---------------------------------------------------------------------------
+// Painting (paint.cpp). Each window keeps the pixels of its client area in
+// a bitmap of its own (created white at the first DC, kept until the window
+// is destroyed); GetDC and BeginPaint give a DC that draws into it.
+typedef struct tagPAINTSTRUCT {
+    HDC hdc;
+    BOOL fErase;
+    RECT rcPaint;
+    BOOL fRestore;
+    BOOL fIncUpdate;
+    BYTE rgbReserved[32];
+} PAINTSTRUCT, *LPPAINTSTRUCT;
+static_assert(sizeof(PAINTSTRUCT) == 64);
+
+W32API HDC WINAPI GetDC(HWND hWnd);
+W32API int WINAPI ReleaseDC(HWND hWnd, HDC hDC);
+W32API HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint);
+W32API BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);
+
+// Owner-drawn controls: WM_DRAWITEM's record.
+#define ODT_MENU 1
+#define ODT_LISTBOX 2
+#define ODT_COMBOBOX 3
+#define ODT_BUTTON 4
+#define ODT_STATIC 5
+#define ODA_DRAWENTIRE 0x0001
+#define ODA_SELECT 0x0002
+#define ODA_FOCUS 0x0004
+#define ODS_SELECTED 0x0001
+#define ODS_DISABLED 0x0004
+#define ODS_FOCUS 0x0010
+typedef struct tagDRAWITEMSTRUCT {
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    UINT itemAction;
+    UINT itemState;
+    HWND hwndItem;
+    HDC hDC;
+    RECT rcItem;
+    ULONG_PTR itemData;
+} DRAWITEMSTRUCT, *LPDRAWITEMSTRUCT;
+static_assert(sizeof(DRAWITEMSTRUCT) == 48);
+
+// System colours (the classic scheme).
+#define COLOR_WINDOW 5
+#define COLOR_WINDOWTEXT 8
+#define COLOR_BTNFACE 15
+#define COLOR_BTNSHADOW 16
+#define COLOR_BTNTEXT 18
+#define COLOR_BTNHIGHLIGHT 20
+W32API DWORD WINAPI GetSysColor(int nIndex);
+// A stock brush of the colour (never deleted).
+W32API HBRUSH WINAPI GetSysColorBrush(int nIndex);
+// The rectangle (right and bottom edges excluded) filled with the brush, or
+// a one-pixel frame inside it; the brush may be a system colour index + 1.
+W32API int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
+W32API int WINAPI FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "render/customnt/tvddigfx/pdev.h"
+#include "tools/jobreader/jobreader.h"
 
 namespace entrytest {
 
@@ -73,5 +74,19 @@ struct PrinterMachine {
     ~PrinterMachine();
     HANDLE printer = nullptr;
 };
+
+// The page without the font declarations a vector job's first page opens
+// with ("foc" for every device font the substitution list refers to, or
+// "rem lpFontSubTable = NULL" without a list): what the page's own set-up and
+// drawing wrote. Declarations anywhere else on the page stay.
+inline jobreader::Page WithoutFontDeclarations(const jobreader::Page& page) {
+    jobreader::Page rest = page;
+    auto first = rest.items.begin();
+    while (first != rest.items.end() && first->kind == jobreader::ItemKind::Command &&
+           (first->name == "foc" || first->text == "rem lpFontSubTable = NULL"))
+        ++first;
+    rest.items.erase(rest.items.begin(), first);
+    return rest;
+}
 
 } // namespace entrytest

@@ -7,6 +7,7 @@
 
 #include <w32/engine.h>
 
+#include <string>
 #include <vector>
 
 namespace w32test {
@@ -67,5 +68,15 @@ void DeleteXform(XFORMOBJ* xform);
 CLIPOBJ* NewRectClip(const std::vector<RECTL>& rects, ULONG uniqueId = 0);
 CLIPOBJ* NewPathClip(const std::vector<PathRecord>& records, const RECTL& bounds);
 void DeleteClip(CLIPOBJ* clip);
+
+// Fonts and strings as the engine hands them to a text call: a realized
+// font of the machine's built-in font for a logical font at a resolution
+// (its FONTOBJ answers FONTOBJ_pifi, FONTOBJ_pxoGetXform and
+// FONTOBJ_cGetGlyphs), and a string of characters with the origins of their
+// glyphs, its positions given with it (pgp) or enumerated.
+FONTOBJ* NewFont(const LOGFONTW& logFont, SIZE resolution, FLONG fontType = FO_TYPE_TRUETYPE);
+void DeleteFont(FONTOBJ* font);
+STROBJ* NewString(const std::u16string& text, const std::vector<POINTL>& origins, bool givePositions);
+void DeleteString(STROBJ* string);
 
 } // namespace w32test

@@ -1,0 +1,212 @@
+// Path brackets: BeginPath starts collecting the lines and curves drawn
+// from the current position (PolylineTo, PolyBezierTo) into figures,
+// CloseFigure closes the figure in progress, EndPath ends the bracket and
+// StrokeAndFillPath draws the collected path with the DC's pen and brush
+// (and fill mode). Also CreateBitmap and GetDIBits on the machine's bitmaps.
+#include "gdi/gdipath.h"
+
+#include "gdi/printdc.h"
+#include "module/bitmap.h"
+
+#include <w32/kernel.h>
+
+#include <cstring>
+#include <map>
+
+namespace w32::gdi {
+namespace {
+
+struct PathState {
+    bool open = false;    // inside BeginPath .. EndPath
+    bool defined = false; // a path ended by EndPath, not drawn yet
+    bool inFigure = false;
+    POINT last{};
+    std::vector<engine::PathRecord> records;
+};
+
+std::map<const PrinterDC*, PathState>& Paths() {
+    static std::map<const PrinterDC*, PathState> paths;
+    return paths;
+}
+
+POINTFIX Fix(const POINT& p) {
+    return POINTFIX{p.x * 16, p.y * 16};
+}
+
+// Adds the points from the current position to the path in progress, or
+// draws them at once outside a bracket.
+BOOL AddSegments(HDC hdc, const POINT* apt, DWORD cpt, bool beziers) {
+    PrinterDC* dc = FromHandle(hdc);
+    if (!dc || !apt || cpt == 0 || (beziers && cpt % 3 != 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    engine::PathRecord segment;
+    segment.flags = beziers ? PD_BEZIERS : 0;
+    for (DWORD i = 0; i < cpt; ++i)
+        segment.points.push_back(Fix(apt[i]));
+    const POINT start = dc->position;
+    dc->position = apt[cpt - 1];
+    auto it = Paths().find(dc);
+    if (it == Paths().end() || !it->second.open) {
+        std::vector<engine::PathRecord> records{{PD_BEGINSUBPATH, {Fix(start)}}, segment};
+        records.back().flags |= PD_ENDSUBPATH;
+        return DrawPathRecords(hdc, records, false);
+    }
+    PathState& p = it->second;
+    if (!p.inFigure || p.last.x != start.x || p.last.y != start.y) {
+        if (!p.records.empty()) p.records.back().flags |= PD_ENDSUBPATH;
+        p.records.push_back({PD_BEGINSUBPATH, {Fix(start)}});
+        p.inFigure = true;
+    }
+    p.records.push_back(segment);
+    p.last = dc->position;
+    return TRUE;
+}
+
+} // namespace
+} // namespace w32::gdi
+
+using namespace w32::gdi;
+
+W32API BOOL WINAPI BeginPath(HDC hdc) {
+    PrinterDC* dc = FromHandle(hdc);
+    if (!dc) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    Paths()[dc] = PathState{true, false, false, {}, {}};
+    return TRUE;
+}
+
+W32API BOOL WINAPI EndPath(HDC hdc) {
+    PrinterDC* dc = FromHandle(hdc);
+    auto it = Paths().find(dc);
+    if (!dc || it == Paths().end() || !it->second.open) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    it->second.open = false;
+    it->second.defined = true;
+    if (!it->second.records.empty()) it->second.records.back().flags |= PD_ENDSUBPATH;
+    return TRUE;
+}
+
+W32API BOOL WINAPI AbortPath(HDC hdc) {
+    PrinterDC* dc = FromHandle(hdc);
+    if (!dc) return FALSE;
+    Paths().erase(dc);
+    return TRUE;
+}
+
+W32API BOOL WINAPI CloseFigure(HDC hdc) {
+    PrinterDC* dc = FromHandle(hdc);
+    auto it = Paths().find(dc);
+    if (!dc || it == Paths().end() || !it->second.open) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    PathState& p = it->second;
+    if (p.inFigure && !p.records.empty()) p.records.back().flags |= PD_CLOSEFIGURE | PD_ENDSUBPATH;
+    p.inFigure = false;
+    return TRUE;
+}
+
+W32API BOOL WINAPI PolylineTo(HDC hdc, const POINT* apt, DWORD cpt) {
+    return AddSegments(hdc, apt, cpt, false);
+}
+
+W32API BOOL WINAPI PolyBezierTo(HDC hdc, const POINT* apt, DWORD cpt) {
+    return AddSegments(hdc, apt, cpt, true);
+}
+
+W32API BOOL WINAPI StrokeAndFillPath(HDC hdc) {
+    PrinterDC* dc = FromHandle(hdc);
+    auto it = Paths().find(dc);
+    if (!dc || it == Paths().end() || !it->second.defined) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::vector<w32::engine::PathRecord> records = std::move(it->second.records);
+    Paths().erase(it);
+    return records.empty() ? TRUE : DrawPathRecords(hdc, std::move(records), true);
+}
+
+// The machine keeps every bitmap at 32 bits per pixel; a monochrome one
+// holds black (0 bits) and white (1 bits) pixels.
+W32API HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount,
+                                   const VOID* lpBits) {
+    if (nWidth <= 0 || nHeight <= 0 || nWidth > 0x4000 || nHeight > 0x4000 || nPlanes != 1 ||
+        (nBitCount != 1 && nBitCount != 32)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto b = std::make_unique<w32::bitmap::Bitmap>();
+    b->width = nWidth;
+    b->height = nHeight;
+    b->bitsPixel = 32;
+    b->widthBytes = w32::bitmap::RowBytes(nWidth, 32);
+    b->bits.assign(size_t(b->widthBytes) * size_t(nHeight), 0);
+    if (lpBits) {
+        const BYTE* in = static_cast<const BYTE*>(lpBits);
+        const LONG inRow = nBitCount == 1 ? ((nWidth + 15) / 16) * 2 : nWidth * 4;
+        for (LONG y = 0; y < nHeight; ++y)
+            for (LONG x = 0; x < nWidth; ++x) {
+                DWORD pixel;
+                if (nBitCount == 1)
+                    pixel = (in[y * inRow + (x >> 3)] >> (7 - (x & 7))) & 1 ? 0xFFFFFF : 0;
+                else
+                    std::memcpy(&pixel, in + y * inRow + x * 4, 4);
+                std::memcpy(&b->bits[size_t(y) * b->widthBytes + size_t(x) * 4], &pixel, 4);
+            }
+    }
+    return w32::bitmap::Register(std::move(b));
+}
+
+// The rows of a bitmap as a DIB of 1 or 32 bits per pixel (BI_RGB); a
+// 1-bit DIB gets the palette black, white and a pixel of at least half
+// brightness becomes 1. Bottom-up for a positive height. Without lpvBits
+// only the header is completed. The scan lines copied, 0 on failure.
+W32API int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, BITMAPINFO* lpbmi,
+                            UINT usage) {
+    w32::bitmap::Bitmap* b = w32::bitmap::Lookup(hbm);
+    if (!FromHandle(hdc) || !b || !lpbmi || usage != DIB_RGB_COLORS) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    BITMAPINFOHEADER& h = lpbmi->bmiHeader;
+    const WORD bits = h.biBitCount;
+    if (bits != 1 && bits != 32) return 0;
+    const LONG rowBytes = ((b->width * bits + 31) / 32) * 4;
+    h.biWidth = b->width;
+    if (h.biHeight == 0) h.biHeight = b->height;
+    h.biPlanes = 1;
+    h.biCompression = 0;
+    h.biSizeImage = DWORD(rowBytes) * DWORD(b->height);
+    if (bits == 1) {
+        const RGBQUAD palette[2] = {{0, 0, 0, 0}, {0xFF, 0xFF, 0xFF, 0}};
+        std::memcpy(reinterpret_cast<BYTE*>(lpbmi) + sizeof(BITMAPINFOHEADER), palette, sizeof palette);
+    }
+    if (!lpvBits) return b->height;
+    const bool bottomUp = h.biHeight > 0;
+    auto* out = static_cast<BYTE*>(lpvBits);
+    UINT copied = 0;
+    for (UINT line = start; line < start + cLines && line < UINT(b->height); ++line, ++copied) {
+        // DIB line `line` counts from the bottom in a bottom-up DIB.
+        const LONG y = bottomUp ? b->height - 1 - LONG(line) : LONG(line);
+        const LONG srcRow = b->bottomUp ? b->height - 1 - y : y;
+        BYTE* row = out + size_t(line - start) * rowBytes;
+        std::memset(row, 0, rowBytes);
+        for (LONG x = 0; x < b->width; ++x) {
+            DWORD pixel;
+            std::memcpy(&pixel, &b->bits[size_t(srcRow) * b->widthBytes + size_t(x) * 4], 4);
+            if (bits == 32) {
+                std::memcpy(row + x * 4, &pixel, 4);
+                continue;
+            }
+            const DWORD r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, bl = pixel & 0xFF;
+            if (r * 30 + g * 59 + bl * 11 >= 128 * 100) row[x >> 3] |= BYTE(0x80 >> (x & 7));
+        }
+    }
+    return int(copied);
+}

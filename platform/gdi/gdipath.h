@@ -1,0 +1,15 @@
+// Path brackets of device contexts (BeginPath .. EndPath) and the figures
+// they collect.
+#pragma once
+
+#include "engine/paths.h"
+
+#include <vector>
+
+namespace w32::gdi {
+
+// Draws records with the DC's pen and (when fillable) brush, as every figure
+// of the DC is drawn (drawing.cpp).
+BOOL DrawPathRecords(HDC hdc, std::vector<engine::PathRecord> records, bool fillable);
+
+} // namespace w32::gdi

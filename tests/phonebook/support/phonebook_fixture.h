@@ -1,0 +1,66 @@
+// The phone book as the user-interface library uses it: TVPBK0 loaded from
+// the driver directory, TV_PhoneBookProc called with a PHONEBOOK_BLOCK, the
+// window driven by user scripts. Book files are written and read back as the
+// bytes of the ANSI code page.
+#pragma once
+
+#include "render/pdl/tgcmn/job_state.h"
+
+#include <gtest/gtest.h>
+#include <w32/comctl_views.h>
+#include <w32/testing.h>
+#include <w32/testing/comctl.h>
+#include <w32/windows.h>
+
+#include <string>
+#include <vector>
+
+namespace pbtest {
+
+// Text of the ANSI code page (932) from wide text, and back.
+std::string Ansi(const std::u16string& text);
+std::u16string Wide(const std::string& text);
+
+// Files of the machine by Windows path.
+void WriteBytes(const std::u16string& path, const std::string& bytes);
+std::string ReadBytes(const std::u16string& path);
+bool Exists(const std::u16string& path);
+
+// The book remembered in the profile section PHONEBOOK\JPN (or another one).
+void Remember(const std::u16string& path, const std::u16string& name,
+              const std::u16string& section = u"PHONEBOOK\\JPN");
+std::u16string Remembered(const char16_t* value);
+
+// The comment header of a book file written with these group names, up to
+// and including the header row (lines 1 to 36).
+std::string BookHeader(const std::vector<std::u16string>& groups);
+std::vector<std::u16string> DefaultGroups();
+
+// The window's controls and items.
+std::u16string ItemText(HWND tree, HTREEITEM item);
+LPARAM ItemData(HWND tree, HTREEITEM item);
+HTREEITEM Child(HWND tree, HTREEITEM parent, const std::u16string& text);
+std::vector<std::u16string> Children(HWND tree, HTREEITEM parent);
+std::u16string CellText(HWND list, int row, int column);
+int Rows(HWND list);
+std::u16string Text(HWND dialog, int id);
+
+class PhoneBook : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Runs TV_PhoneBookProc on the block; the scripts pushed before run the
+    // window and its file dialogs.
+    void Run(PHONEBOOK_BLOCK& block);
+    // Pushes a script for the next common file dialog: types the name and
+    // presses OK (an empty name presses Cancel).
+    static void FileDialog(const std::u16string& name);
+    // A script that saves the open book under another name through Save As.
+    static void SaveAs(HWND window, const std::u16string& path);
+
+    static const std::u16string kBookDir; // C:\Books\ (created)
+    HMODULE library_ = nullptr;
+    void(WINAPI* proc_)(PHONEBOOK_BLOCK*) = nullptr;
+};
+
+} // namespace pbtest

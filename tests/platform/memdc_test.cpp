@@ -1,0 +1,205 @@
+// Memory and window device contexts: figures, fills and blits drawn into
+// bitmaps, read back pixel by pixel and written as BMP files.
+#include <gtest/gtest.h>
+#include <w32/testing.h>
+#include <w32/testing/gdi.h>
+#include <w32/windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr COLORREF kWhite = 0xFFFFFF, kBlack = 0, kRed = 0x0000FF, kBlue = 0xFF0000;
+
+// A memory DC holding a white bitmap of the given size.
+class MemoryDc : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        w32test::StartMachine();
+        dc = CreateCompatibleDC(nullptr);
+        ASSERT_NE(dc, nullptr);
+        bitmap = CreateCompatibleBitmap(dc, 40, 30);
+        ASSERT_NE(bitmap, nullptr);
+        original = SelectObject(dc, bitmap);
+        ASSERT_NE(original, nullptr);
+        const RECT all{0, 0, 40, 30};
+        ASSERT_TRUE(FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))));
+    }
+    void TearDown() override {
+        SelectObject(dc, original);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ original = nullptr;
+};
+
+TEST_F(MemoryDc, RectangleOutlinesWithThePenAndFillsWithTheBrushUpToRightAndBottomExcluded) {
+    HBRUSH red = CreateSolidBrush(kRed);
+    HGDIOBJ oldBrush = SelectObject(dc, red);
+    ASSERT_TRUE(Rectangle(dc, 5, 5, 15, 12));
+    EXPECT_EQ(GetPixel(dc, 5, 5), kBlack);   // outline, top-left
+    EXPECT_EQ(GetPixel(dc, 14, 11), kBlack); // outline on right - 1, bottom - 1
+    EXPECT_EQ(GetPixel(dc, 15, 11), kWhite);
+    EXPECT_EQ(GetPixel(dc, 14, 12), kWhite);
+    EXPECT_EQ(GetPixel(dc, 6, 6), kRed);
+    EXPECT_EQ(GetPixel(dc, 13, 10), kRed);
+    // Without a pen only the interior [left, right) x [top, bottom) is filled.
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+    ASSERT_TRUE(Rectangle(dc, 20, 20, 24, 22));
+    EXPECT_EQ(GetPixel(dc, 20, 20), kRed);
+    EXPECT_EQ(GetPixel(dc, 23, 21), kRed);
+    EXPECT_EQ(GetPixel(dc, 24, 21), kWhite);
+    EXPECT_EQ(GetPixel(dc, 23, 22), kWhite);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(red);
+}
+
+TEST_F(MemoryDc, LinesLeaveOutTheirLastPixelAndFiguresFillInside) {
+    MoveToEx(dc, 0, 0, nullptr);
+    ASSERT_TRUE(LineTo(dc, 10, 0));
+    EXPECT_EQ(GetPixel(dc, 0, 0), kBlack);
+    EXPECT_EQ(GetPixel(dc, 9, 0), kBlack);
+    EXPECT_EQ(GetPixel(dc, 10, 0), kWhite);
+
+    HBRUSH blue = CreateSolidBrush(kBlue);
+    HGDIOBJ oldBrush = SelectObject(dc, blue);
+    ASSERT_TRUE(Ellipse(dc, 10, 5, 30, 25));
+    EXPECT_EQ(GetPixel(dc, 20, 15), kBlue);  // centre
+    EXPECT_EQ(GetPixel(dc, 11, 6), kWhite);  // corner of the bounding box
+    EXPECT_EQ(GetPixel(dc, 10, 15), kBlack); // outline at the left end
+    const POINT triangle[] = {{0, 29}, {8, 29}, {0, 21}};
+    ASSERT_TRUE(Polygon(dc, triangle, 3));
+    EXPECT_EQ(GetPixel(dc, 2, 26), kBlue);
+    EXPECT_EQ(GetPixel(dc, 7, 22), kWhite);
+    SelectObject(dc, oldBrush);
+    DeleteObject(blue);
+}
+
+TEST_F(MemoryDc, BlitsCombineSourceDestinationAndBrushByTheRasterOperation) {
+    // Source: left half black, right half white.
+    HDC src = CreateCompatibleDC(dc);
+    HBITMAP sb = CreateCompatibleBitmap(src, 4, 2);
+    HGDIOBJ old = SelectObject(src, sb);
+    const RECT right{2, 0, 4, 2};
+    FillRect(src, &right, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+
+    struct Case {
+        DWORD rop;
+        COLORREF dest, overBlack, overWhite;
+    } cases[] = {
+        {SRCCOPY, kRed, kBlack, kWhite},
+        {SRCAND, kRed, kBlack, kRed},
+        {SRCINVERT, kRed, kRed, 0xFFFF00},
+        {0xE20746, kRed, kRed, kBlue}, // brush where the source is white
+    };
+    HBRUSH blue = CreateSolidBrush(kBlue);
+    HGDIOBJ oldBrush = SelectObject(dc, blue);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rop);
+        const RECT area{0, 0, 4, 2};
+        HBRUSH fill = CreateSolidBrush(c.dest);
+        FillRect(dc, &area, fill);
+        DeleteObject(fill);
+        ASSERT_TRUE(BitBlt(dc, 0, 0, 4, 2, src, 0, 0, c.rop));
+        EXPECT_EQ(GetPixel(dc, 0, 0), c.overBlack);
+        EXPECT_EQ(GetPixel(dc, 3, 1), c.overWhite);
+    }
+    SelectObject(dc, oldBrush);
+    DeleteObject(blue);
+
+    // Stretched to twice the size; a source corner other than (0, 0).
+    ASSERT_TRUE(StretchBlt(dc, 10, 10, 8, 4, src, 0, 0, 4, 2, SRCCOPY));
+    EXPECT_EQ(GetPixel(dc, 13, 13), kBlack);
+    EXPECT_EQ(GetPixel(dc, 14, 10), kWhite);
+    ASSERT_TRUE(BitBlt(dc, 20, 20, 2, 1, src, 1, 0, NOTSRCCOPY));
+    EXPECT_EQ(GetPixel(dc, 20, 20), kWhite);
+    EXPECT_EQ(GetPixel(dc, 21, 20), kBlack);
+
+    // A selected bitmap cannot be deleted; deselected it can.
+    EXPECT_FALSE(DeleteObject(sb));
+    SelectObject(src, old);
+    EXPECT_TRUE(DeleteObject(sb));
+    DeleteDC(src);
+}
+
+TEST_F(MemoryDc, DibSectionsShowTheirRowsInTheHeadersOrderAndBmpFilesHoldThePixels) {
+    BITMAPINFO bmi{};
+    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
+    bmi.bmiHeader.biWidth = 2;
+    bmi.bmiHeader.biHeight = 2; // bottom-up
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(dib, nullptr);
+    const DWORD pixels[] = {0x00FF0000, 0x00FF0000, 0x000000FF, 0x000000FF}; // bottom red, top blue
+    std::memcpy(bits, pixels, sizeof pixels);
+    HDC d = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(d, dib);
+    EXPECT_EQ(GetPixel(d, 0, 0), kBlue);
+    EXPECT_EQ(GetPixel(d, 1, 1), kRed);
+    EXPECT_EQ(GetPixel(d, 2, 0), CLR_INVALID);
+    bmi.bmiHeader.biBitCount = 8;
+    EXPECT_EQ(CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+
+    const std::string path = w32test::MachineRoot() + "/dib.bmp";
+    ASSERT_TRUE(w32test::WriteBitmapFile(d, path.c_str()));
+    std::vector<unsigned char> file(200);
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    file.resize(std::fread(file.data(), 1, file.size(), f));
+    std::fclose(f);
+    ASSERT_EQ(file.size(), 54u + 2 * 8); // two rows of 6 bytes padded to 8
+    EXPECT_EQ(file[0], 'B');
+    EXPECT_EQ(file[18], 2);
+    EXPECT_EQ(file[28], 24);
+    // The first stored row is the bottom one (red: B, G, R = 0, 0, 255).
+    EXPECT_EQ(file[54], 0);
+    EXPECT_EQ(file[56], 255);
+    EXPECT_EQ(file[62 + 0], 255); // top row blue
+    SelectObject(d, old);
+    DeleteObject(dib);
+    DeleteDC(d);
+}
+
+TEST(WindowDc, DrawsIntoTheWindowsOwnPixelsAndRecordsInvalidations) {
+    w32test::StartMachine();
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"PaintTest";
+    ASSERT_NE(RegisterClassW(&wc), 0);
+    HWND w =
+        CreateWindowExW(0, u"PaintTest", u"", WS_VISIBLE, 10, 10, 60, 40, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w32test::WindowPixel(w, 0, 0), CLR_INVALID); // not drawn on yet
+    HDC dc = GetDC(w);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(GetPixel(dc, 0, 0), kWhite);
+    const RECT r{5, 5, 10, 8};
+    FillRect(dc, &r, reinterpret_cast<HBRUSH>(COLOR_BTNSHADOW + 1));
+    ReleaseDC(w, dc);
+    EXPECT_EQ(w32test::WindowPixel(w, 5, 5), 0x808080u);
+    EXPECT_EQ(w32test::WindowPixel(w, 10, 5), kWhite);
+    // A second DC sees what the first drew.
+    PAINTSTRUCT ps;
+    ASSERT_NE(BeginPaint(w, &ps), nullptr);
+    EXPECT_EQ(GetPixel(ps.hdc, 9, 7), 0x808080u);
+    EndPaint(w, &ps);
+
+    w32test::ClearInvalidations();
+    InvalidateRect(w, &r, FALSE);
+    InvalidateRect(w, nullptr, TRUE);
+    const auto seen = w32test::Invalidations();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].rect.right, 10);
+    EXPECT_FALSE(seen[0].whole);
+    EXPECT_TRUE(seen[1].whole);
+    DestroyWindow(w);
+}
+
+} // namespace

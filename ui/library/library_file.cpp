@@ -1,0 +1,723 @@
+// The settings-library file: one saved setting set as a profile-style "vsf"
+// file. Around the settings themselves (written and read key by key by the
+// settings text format) it holds the set's display name, its comment and the
+// identity of the driver that wrote it. Every entry works on a private
+// working copy of its file in the temporary directory; a write goes to the
+// working copy first and reaches the entry's file through a staging copy.
+#include "ui/library/settings_library.h"
+
+#include "settings/driver_services.h"
+#include "settings/registry_access.h"
+#include "settings/res_library.h"
+#include "settings/setting_blocks.h"
+#include "settings/ui_context.h"
+#include "settings/ui_settings_text.h"
+#include "ui/constraints/enable_rules.h"
+#include "ui/constraints/feature_registry.h"
+#include "ui/constraints/table_rules.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr WCHAR kNameSection[] = u"QR_SETTING LIBRARY NAME";
+constexpr WCHAR kCommentSection[] = u"QR_SETTING LIBRARY COMMENT";
+constexpr WCHAR kDriverInfoSection[] = u"QR_SETTING LIBRARY DRIVERINFO";
+constexpr WCHAR kUiParamSection[] = u"QR_SETTING LIBRARY UIPARAM";
+constexpr WCHAR kNameKey[] = u"name";
+constexpr WCHAR kCommentCountKey[] = u"commentX";
+constexpr WCHAR kPageSpecKey[] = u"pagenumStr";
+constexpr WCHAR kCurrentFileVersion[] = u"04.04";
+constexpr WCHAR kWorkingPrefix[] = u"vsf";
+constexpr WCHAR kStagingPrefix[] = u"ppp";
+
+// A starred value is read into 43 characters: at most 40 inside the stars.
+constexpr DWORD kStarredReadChars = kLibraryNameChars + 3;
+// A comment line is read into 515 characters (at most 514).
+constexpr DWORD kCommentLineChars = 515;
+// wsprintfW writes at most 1,024 characters and the terminator.
+constexpr int kFormatChars = 1025;
+// Work buffer of one piece of the reset warning.
+constexpr int kPieceChars = 256;
+
+// Messages of a load (caption 21102, information icon).
+constexpr UINT kMsgForeignFile = 25708;
+constexpr UINT kMsgNotRewritable = 25709;
+constexpr UINT kMsgNotRewritableAtOpen = 25710;
+constexpr UINT kMsgNotRewritableImport = 25711;
+constexpr UINT kMsgConvertQuestion1 = 25712;
+constexpr UINT kMsgConvertQuestion2 = 25713;
+constexpr UINT kLabelSystem = 21107;
+constexpr UINT kLabelModel = 21108;
+constexpr UINT kLabelVersion = 21109;
+constexpr UINT kCaptionLoad = 21102;
+// The reset warning (caption 21103).
+constexpr UINT kCaptionReset = 21103;
+
+// Features the print output may change when a set's fax output is reset.
+constexpr WORD kFeatureOutputPaper = 114;
+constexpr WORD kFeaturePaperSource = 120;
+constexpr WORD kFeatureMediaType = 122;
+constexpr WORD kFeatureOutputTray = 139;
+
+void CopyText(LPWSTR out, int capacity, LPCWSTR text) {
+    int n = 0;
+    if (text != nullptr)
+        for (; n + 1 < capacity && text[n] != 0; ++n)
+            out[n] = text[n];
+    out[n] = 0;
+}
+
+bool IsEmpty(LPCWSTR text) {
+    return text == nullptr || text[0] == 0;
+}
+
+int Length(LPCWSTR text) {
+    return text == nullptr ? 0 : lstrlenW(text);
+}
+
+// Flushes the profile cache of every file.
+void FlushProfile(LPCWSTR file) {
+    ProfileWriteString(nullptr, nullptr, nullptr, nullptr, file);
+}
+
+// Writes "*" + the first `length` characters of text + "*".
+BOOL WriteStarredText(LPCWSTR section, LPCWSTR key, LPCWSTR text, int length, LPCWSTR file) {
+    auto* value = static_cast<LPWSTR>(AllocLockedBlock(static_cast<DWORD>(length + 3) * sizeof(WCHAR)));
+    if (value == nullptr) return FALSE;
+    value[0] = u'*';
+    if (length > 0) std::memcpy(value + 1, text, static_cast<size_t>(length) * sizeof(WCHAR));
+    value[length + 1] = u'*';
+    value[length + 2] = 0;
+    BOOL result = ProfileWriteString(nullptr, section, key, value, file);
+    FreeLockedBlock(value);
+    return result;
+}
+
+// A new file in the temporary directory with the prefix, holding a copy of
+// `source` when one is given, its read-only attribute cleared. False (and no
+// file left behind) on failure.
+bool MakeTemporaryCopy(LPCWSTR prefix, LPCWSTR source, LPWSTR path) {
+    WCHAR folder[MAX_PATH];
+    path[0] = 0;
+    DWORD chars = GetTempPathW(MAX_PATH, folder);
+    if (chars == 0 || chars >= MAX_PATH) return false;
+    if (GetTempFileNameW(folder, prefix, 0, path) == 0) {
+        path[0] = 0;
+        return false;
+    }
+    if (source != nullptr && !FileCopy(nullptr, source, path, FALSE)) {
+        FileDelete(nullptr, path);
+        path[0] = 0;
+        return false;
+    }
+    ClearReadOnly(path);
+    return true;
+}
+
+void DeleteWorkingFile(UI_CONTEXT* settings) {
+    if (settings == nullptr || settings->szWorkingFilePath[0] == 0) return;
+    FileDelete(nullptr, settings->szWorkingFilePath);
+    settings->szWorkingFilePath[0] = 0;
+}
+
+// A settings copy of the context without files of its own yet (a copy of a
+// library copy would otherwise name the source's working file).
+UI_CONTEXT* NewSettingsCopy(UI_CONTEXT* source) {
+    UI_CONTEXT* copy = CreateSettingsCopy(source);
+    if (copy != nullptr) {
+        copy->szSettingsFilePath[0] = 0;
+        copy->szWorkingFilePath[0] = 0;
+    }
+    return copy;
+}
+
+// The settings copy of an entry with its working file, and the entry.
+void DiscardEntry(LIBRARY_ENTRY* entry, LPCWSTR workingFile) {
+    if (entry == nullptr) return;
+    if (workingFile != nullptr && workingFile[0] != 0) FileDelete(nullptr, workingFile);
+    FreeLibraryEntry(entry);
+}
+
+// Message 25708 about a file that another driver wrote, followed by further
+// texts; the box's answer, 0 when the text cannot be built.
+int ShowForeignFileMessage(SETTINGS_LIBRARY* library, const LIBRARY_ENTRY* entry, UINT labelId,
+                           LPCWSTR fileValue, LPCWSTR driverValue, const UINT* more, int moreCount,
+                           UINT style) {
+    int capacity = kFormatChars;
+    for (int i = 0; i < moreCount; ++i)
+        capacity += Length(GetResString(more[i]));
+    auto* text = static_cast<LPWSTR>(AllocLockedBlock(static_cast<DWORD>(capacity) * sizeof(WCHAR)));
+    if (text == nullptr) return 0;
+    LPCWSTR label = GetResString(labelId);
+    wsprintfW(text, GetResString(kMsgForeignFile), entry->displayName, label, fileValue, label, driverValue,
+              label, label);
+    for (int i = 0; i < moreCount; ++i)
+        lstrcatW(text, GetResString(more[i]));
+    HWND owner = library != nullptr ? library->owner : nullptr;
+    int answer = MessageBoxW(owner, text, GetResString(kCaptionLoad), style);
+    FreeLockedBlock(text);
+    return answer;
+}
+
+bool SameText(LPCWSTR a, LPCWSTR b) {
+    return lstrcmpiW(a, b) == 0;
+}
+
+// The current value of a list slot, 0 without the list.
+SHORT ListValue(const OPTION_LIST* list) {
+    return list != nullptr ? list->current : 0;
+}
+SHORT ListValue(const VALUE_LIST* list) {
+    return list != nullptr ? list->current : 0;
+}
+template <class List> void SetListValue(List* list, SHORT value) {
+    if (list != nullptr) list->current = value;
+}
+
+// Appends a piece to the warning text, or only counts it.
+void AddPiece(LPWSTR text, int* length, LPCWSTR piece) {
+    *length += Length(piece);
+    if (text != nullptr) lstrcatW(text, piece);
+}
+
+// The slot of a feature whose value the print output may change.
+OPTION_LIST* FeatureList(UI_CONTEXT* settings, WORD feature) {
+    switch (feature) {
+    case kFeatureOutputPaper:
+        return settings->lpOutputPaper;
+    case kFeaturePaperSource:
+        return settings->lpMediaSource;
+    case kFeatureMediaType:
+        return settings->lpMediaType;
+    case kFeatureOutputTray:
+        return settings->lpOutputTray;
+    default:
+        return nullptr;
+    }
+}
+
+LPCWSTR ValueName(WORD feature, SHORT value) {
+    LPCWSTR name = GetValueName(feature, value);
+    return name != nullptr ? name : u"";
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Values of the library's own sections.
+
+BOOL WriteStarredValue(LPCWSTR section, LPCWSTR key, LPCWSTR text, LPCWSTR file) {
+    FlushProfile(file);
+    int length = Length(text);
+    if (length > kLibraryCommentChars) length = kLibraryCommentChars;
+    return WriteStarredText(section, key, text, length, file);
+}
+
+int ReadStarredValue(LPCWSTR section, LPCWSTR key, LPCWSTR defaultText, LPWSTR out, LPCWSTR file) {
+    if (out == nullptr) return 0;
+    WCHAR value[kStarredReadChars];
+    DWORD length = ProfileReadString(nullptr, section, key, u"**", value, kStarredReadChars, file);
+    if (length > 2 && length < kStarredReadChars && value[0] == u'*' && value[length - 1] == u'*') {
+        value[length - 1] = 0;
+        CopyText(out, kLibraryNameChars + 1, value + 1);
+        return static_cast<int>(length - 2);
+    }
+    CopyText(out, kLibraryNameChars + 1, defaultText);
+    return 0;
+}
+
+int WriteCommentSection(LPCWSTR section, LPWSTR text, LPCWSTR file) {
+    if (section == nullptr || text == nullptr || file == nullptr) return 0;
+    FlushProfile(file);
+    if (!ProfileWriteString(nullptr, section, nullptr, nullptr, file)) return 0;
+    int line = 0;
+    int start = 0;
+    for (int i = 0;; ++i) {
+        if (text[i] == u'\t') text[i] = u' ';
+        if (text[i] != u'\n' && text[i] != 0) continue;
+        int end = i;
+        if (text[i] == u'\n' && end > start && text[end - 1] == u'\r') --end;
+        WCHAR key[16];
+        wsprintfW(key, u"%d", line);
+        if (!WriteStarredText(section, key, text + start, end - start, file)) return 0;
+        ++line;
+        if (text[i] == 0) break;
+        start = i + 1;
+    }
+    WCHAR count[16];
+    wsprintfW(count, u"%d", line);
+    return ProfileWriteString(nullptr, section, kCommentCountKey, count, file) ? 1 : 0;
+}
+
+int ReadCommentSection(LPCWSTR section, LPCWSTR defaultText, LPWSTR out, DWORD outBytes, LPCWSTR file) {
+    const int capacity = static_cast<int>(outBytes / sizeof(WCHAR));
+    if (out == nullptr || capacity < 1) return 0;
+    const int count = ProfileReadInt(nullptr, section, kCommentCountKey, 0, file);
+    if (count == 0) return 0;
+    auto* line = static_cast<LPWSTR>(AllocLockedBlock(kCommentLineChars * sizeof(WCHAR)));
+    if (line == nullptr) {
+        CopyText(out, capacity, defaultText);
+        return 0;
+    }
+    int length = 0;
+    bool damaged = false;
+    for (int k = 0; k < count && !damaged; ++k) {
+        WCHAR key[16];
+        wsprintfW(key, u"%d", k);
+        int n =
+            static_cast<int>(ProfileReadString(nullptr, section, key, u"**", line, kCommentLineChars, file));
+        if (n < 2 || line[0] != u'*' || line[n - 1] != u'*') {
+            damaged = true;
+            break;
+        }
+        const int inside = n - 2;
+        const bool last = k + 1 == count;
+        if (length + inside + (last ? 1 : 3) > capacity) {
+            damaged = true;
+            break;
+        }
+        std::memcpy(out + length, line + 1, static_cast<size_t>(inside) * sizeof(WCHAR));
+        length += inside;
+        if (!last) {
+            out[length++] = u'\r';
+            out[length++] = u'\n';
+        }
+        out[length] = 0;
+    }
+    FreeLockedBlock(line);
+    if (damaged) {
+        CopyText(out, capacity, defaultText);
+        return 0;
+    }
+    return length;
+}
+
+// ---------------------------------------------------------------------------
+// The driver identity.
+
+int WriteDriverInfoSection(const LIBRARY_ENTRY* entry, LPCWSTR file) {
+    if (entry == nullptr || file == nullptr) return 0;
+    ProfileWriteString(nullptr, kDriverInfoSection, u"manufacture", entry->manufacturer, file);
+    ProfileWriteString(nullptr, kDriverInfoSection, u"product", entry->product, file);
+    ProfileWriteString(nullptr, kDriverInfoSection, u"system", entry->system, file);
+    ProfileWriteString(nullptr, kDriverInfoSection, u"model", entry->model, file);
+    ProfileWriteString(nullptr, kDriverInfoSection, u"version", entry->version, file);
+    WCHAR number[32];
+    wsprintfW(number, u"%ld", static_cast<long>(entry->versionNumber));
+    ProfileWriteString(nullptr, kDriverInfoSection, u"versionnum", number, file);
+    wsprintfW(number, u"%d", static_cast<int>(entry->libraryVersion));
+    ProfileWriteString(nullptr, kDriverInfoSection, u"usetversion", number, file);
+    for (int i = 0; i < 5; ++i) {
+        WCHAR key[16];
+        wsprintfW(key, u"reserved%d", i);
+        ProfileWriteString(nullptr, kDriverInfoSection, key, u"", file);
+    }
+    return 1;
+}
+
+int ReadDriverInfoSection(LPCWSTR file, LIBRARY_ENTRY* entry) {
+    if (entry == nullptr || file == nullptr) return 0;
+    ProfileReadString(nullptr, kDriverInfoSection, u"manufacture", u"", entry->manufacturer, kIdentityChars,
+                      file);
+    ProfileReadString(nullptr, kDriverInfoSection, u"product", u"", entry->product, kIdentityChars, file);
+    ProfileReadString(nullptr, kDriverInfoSection, u"system", u"", entry->system, kIdentityChars, file);
+    ProfileReadString(nullptr, kDriverInfoSection, u"model", u"", entry->model, kIdentityChars, file);
+    ProfileReadString(nullptr, kDriverInfoSection, u"version", u"", entry->version, kIdentityChars, file);
+    entry->libraryVersion = ProfileReadInt(nullptr, kDriverInfoSection, u"usetversion", 0, file);
+    LONG attributes = ProfileReadInt(nullptr, kDriverInfoSection, u"attributes", kEntryUser, file);
+    // A value the library does not know makes an ordinary user entry.
+    if (attributes > kEntryStandardDeletable) attributes = kEntryUser;
+    if (attributes == kEntryUser &&
+        (!ProbeFolderWritable(entry->settings, entry->directory) || !IsFileWritable(entry->settings, file)))
+        attributes = kEntryUserReadOnly;
+    entry->attributes = attributes;
+    return entry->manufacturer[0] != 0 && entry->product[0] != 0 ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// The settings.
+
+int WriteUiParamSection(UI_CONTEXT* settings, LPCWSTR file) {
+    if (settings == nullptr || file == nullptr) return 0;
+    int result = ExportSettingsFile(settings, file);
+    const int bytes = MeasurePageSpecText();
+    auto* text = static_cast<WCHAR*>(AllocLockedBlock(static_cast<DWORD>(bytes)));
+    if (text == nullptr) return 0;
+    FormatPageSpec(settings, text);
+    if (!ProfileWriteString(nullptr, kUiParamSection, kPageSpecKey, text, file)) result = 0;
+    FreeLockedBlock(text);
+    return result;
+}
+
+int ReadSettingsFile(UI_CONTEXT* settings, LPCWSTR file) {
+    if (settings == nullptr || IsEmpty(file)) return 0;
+    HANDLE handle = CreateFileW(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return 0;
+    CloseHandle(handle);
+    ImportSettingsFile(settings, file);
+    // The inserted-sheet lists give their names to the list of lists.
+    OPTION_LIST* names = settings->lpInterSheetList;
+    if (names != nullptr && settings->pBlockSet != nullptr && settings->pBlockSet->interSheet != nullptr &&
+        settings->pBlockSet->interSheet->lists != nullptr) {
+        const INTERSHEET_LIST* lists = settings->pBlockSet->interSheet->lists;
+        for (int i = 0; i < names->count && i < kInterSheetListCount; ++i) {
+            WCHAR name[18] = {};
+            std::memcpy(name, lists[i].name, sizeof lists[i].name);
+            CopyText(names->items[i].name, OPTION_NAME_CHARS, name);
+        }
+    }
+    const int bytes = MeasurePageSpecText();
+    auto* text = static_cast<WCHAR*>(AllocLockedBlock(static_cast<DWORD>(bytes)));
+    if (text != nullptr) {
+        ProfileReadString(nullptr, kUiParamSection, kPageSpecKey, u"", text,
+                          static_cast<DWORD>(bytes) / sizeof(WCHAR), file);
+        ParsePageSpec(settings, text);
+        FreeLockedBlock(text);
+    }
+    CopyText(settings->szSettingsFilePath, MAX_PATH, file);
+    CopyText(settings->szWorkingFilePath, MAX_PATH, file);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Entries.
+
+LIBRARY_ENTRY* SetEntryState(LIBRARY_ENTRY* entry, BYTE state) {
+    if (entry != nullptr) entry->state = state;
+    return entry;
+}
+
+int ClearReadOnly(LPCWSTR path) {
+    DWORD attributes = FileGetAttributes(nullptr, path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
+    if ((attributes & FILE_ATTRIBUTE_READONLY) == 0) return 1;
+    return SetFileAttributesW(path, attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)) ? 1 : 0;
+}
+
+LIBRARY_ENTRY* LoadLibraryEntry(SETTINGS_LIBRARY* library, LPCWSTR directory, LPCWSTR stem, LPCWSTR extension,
+                                LONG* error, int loadAtOpen) {
+    LONG ignored = 0;
+    if (error == nullptr) error = &ignored;
+    *error = kLoadBadArgument;
+    if (library == nullptr || library->context == nullptr || IsEmpty(directory) || IsEmpty(stem) ||
+        IsEmpty(extension))
+        return nullptr;
+    WCHAR path[kLibraryPathChars];
+    *error = kLoadNoFile;
+    if (lstrlenW(directory) > kLibraryPathChars || lstrlenW(stem) > kLibraryNameChars ||
+        lstrlenW(extension) > kLibraryExtensionChars ||
+        !MakeLibraryFilePath(path, directory, stem, extension) || !FileExists(nullptr, path))
+        return nullptr;
+    *error = kLoadNoMemory;
+    auto* entry = static_cast<LIBRARY_ENTRY*>(AllocLockedBlock(sizeof(LIBRARY_ENTRY)));
+    if (entry == nullptr) return nullptr;
+
+    CopyText(entry->directory, kLibraryPathChars + 1, directory);
+    CopyText(entry->stem, kLibraryNameChars + 1, stem);
+    CopyText(entry->extension, kLibraryExtensionChars + 1, extension);
+    CopyText(entry->writtenDirectory, kLibraryPathChars + 1, directory);
+    CopyText(entry->writtenStem, kLibraryNameChars + 1, stem);
+    CopyText(entry->writtenExtension, kLibraryExtensionChars + 1, extension);
+    ReadCommentSection(kCommentSection, u"", entry->comment, sizeof entry->comment, path);
+    ReadStarredValue(kNameSection, kNameKey, stem, entry->displayName, path);
+
+    if (!ReadDriverInfoSection(path, entry)) {
+        FreeLibraryEntry(entry);
+        *error = kLoadNoDriverInfo;
+        return nullptr;
+    }
+    entry->state = kEntryUnchanged;
+
+    if (!SameText(entry->system, library->system) && !SameText(entry->system, library->earlierSystem)) {
+        ShowForeignFileMessage(library, entry, kLabelSystem, entry->system, library->system, nullptr, 0,
+                               MB_OK | MB_ICONINFORMATION);
+        FreeLibraryEntry(entry);
+        *error = kLoadOtherSystem;
+        return nullptr;
+    }
+    if (!SameText(entry->model, library->model) && !SameText(entry->model, library->earlierModel)) {
+        ShowForeignFileMessage(library, entry, kLabelModel, entry->model, library->model, nullptr, 0,
+                               MB_OK | MB_ICONINFORMATION);
+        FreeLibraryEntry(entry);
+        *error = kLoadOtherModel;
+        return nullptr;
+    }
+    if (!SameText(entry->version, kCurrentFileVersion)) {
+        if (entry->attributes == kEntryUserReadOnly) {
+            const UINT atOpen[] = {kMsgNotRewritable, kMsgNotRewritableAtOpen};
+            const UINT atImport[] = {kMsgNotRewritableImport};
+            if (loadAtOpen == 1)
+                ShowForeignFileMessage(library, entry, kLabelVersion, entry->version, kCurrentFileVersion,
+                                       atOpen, 2, MB_OK | MB_ICONINFORMATION);
+            else
+                ShowForeignFileMessage(library, entry, kLabelVersion, entry->version, kCurrentFileVersion,
+                                       atImport, 1, MB_OK | MB_ICONINFORMATION);
+            FreeLibraryEntry(entry);
+            *error = kLoadNotRewritable;
+            return nullptr;
+        }
+        const UINT question[] = {kMsgConvertQuestion1, kMsgConvertQuestion2};
+        if (ShowForeignFileMessage(library, entry, kLabelVersion, entry->version, kCurrentFileVersion,
+                                   question, 2, MB_YESNO | MB_ICONINFORMATION) != IDYES) {
+            FreeLibraryEntry(entry);
+            *error = kLoadConversionDeclined;
+            return nullptr;
+        }
+        CopyText(entry->version, kIdentityChars, kCurrentFileVersion);
+        entry->state = kEntryModified;
+    }
+
+    WCHAR working[MAX_PATH];
+    if (!MakeTemporaryCopy(kWorkingPrefix, path, working)) {
+        FreeLibraryEntry(entry);
+        *error = kLoadNoWorkingCopy;
+        return nullptr;
+    }
+    entry->settings = NewSettingsCopy(library->context);
+    if (entry->settings == nullptr) {
+        DiscardEntry(entry, working);
+        *error = kLoadNoSettingsCopy;
+        return nullptr;
+    }
+    CopyText(entry->settings->szWorkingFilePath, MAX_PATH, working);
+    if (library->loadMode == kLoadWithSettings) {
+        if (!ReadSettingsFile(entry->settings, working)) {
+            DiscardEntry(entry, working);
+            *error = kLoadUnreadable;
+            return nullptr;
+        }
+        AdjustLoadedEntrySettings(library, entry);
+    }
+    *error = 0;
+    return entry;
+}
+
+LIBRARY_ENTRY* CreateLibraryEntry(SETTINGS_LIBRARY* library, LPCWSTR directory, LPCWSTR stem,
+                                  LPCWSTR extension, LPCWSTR comment, UI_CONTEXT* settings) {
+    if (library == nullptr || settings == nullptr) return nullptr;
+    auto* entry = static_cast<LIBRARY_ENTRY*>(AllocLockedBlock(sizeof(LIBRARY_ENTRY)));
+    if (entry == nullptr) return nullptr;
+    entry->state = kEntryNew;
+    entry->attributes = kEntryUser;
+    CopyText(entry->directory, kLibraryPathChars + 1, directory);
+    CopyText(entry->stem, kLibraryNameChars + 1, stem);
+    CopyText(entry->extension, kLibraryExtensionChars + 1, extension);
+    CopyText(entry->writtenDirectory, kLibraryPathChars + 1, directory);
+    CopyText(entry->writtenStem, kLibraryNameChars + 1, stem);
+    CopyText(entry->writtenExtension, kLibraryExtensionChars + 1, extension);
+    CopyText(entry->displayName, kLibraryNameChars + 1, stem);
+    CopyText(entry->comment, kLibraryCommentChars + 1, comment);
+    CopyText(entry->manufacturer, kIdentityChars, library->manufacturer);
+    CopyText(entry->product, kIdentityChars, library->product);
+    CopyText(entry->system, kIdentityChars, library->system);
+    CopyText(entry->model, kIdentityChars, library->model);
+    CopyText(entry->version, kIdentityChars, library->version);
+    entry->versionNumber = library->driverVersion;
+    entry->libraryVersion = library->libraryVersion;
+
+    entry->settings = NewSettingsCopy(settings);
+    if (entry->settings == nullptr) {
+        FreeLockedBlock(entry);
+        return nullptr;
+    }
+    // The new working file starts as the source's working file, when the
+    // source has one (a sheet's own settings have none).
+    WCHAR working[MAX_PATH];
+    LPCWSTR source = settings->szWorkingFilePath[0] != 0 ? settings->szWorkingFilePath : nullptr;
+    if (!MakeTemporaryCopy(kWorkingPrefix, source, working)) {
+        FreeLibraryEntry(entry);
+        return nullptr;
+    }
+    CopyText(entry->settings->szWorkingFilePath, MAX_PATH, working);
+    CopySettingsGroups(entry->settings, settings, 0);
+    return entry;
+}
+
+int FreeLibraryEntry(LIBRARY_ENTRY* entry) {
+    if (entry == nullptr) return 0;
+    DeleteWorkingFile(entry->settings);
+    FreeSettingsCopy(&entry->settings);
+    FreeLockedBlock(entry);
+    return 1;
+}
+
+int WriteLibraryEntry(SETTINGS_LIBRARY* library, LIBRARY_ENTRY* entry, LPCWSTR path) {
+    if (entry == nullptr || entry->settings == nullptr || entry->attributes == kEntryUserReadOnly) return 0;
+    if (entry->state == kEntryUnchanged) return 1;
+    if (library != nullptr && library->loadMode == kLoadHeadersOnly && entry->state == kEntryModified)
+        return 1;
+    if (IsEmpty(path) || entry->settings->szWorkingFilePath[0] == 0) return 0;
+
+    // The sections go into the working file. A value that could not be
+    // written fails the write: the set on disk stays as it was.
+    LPCWSTR working = entry->settings->szWorkingFilePath;
+    bool written = WriteStarredValue(kNameSection, kNameKey, entry->displayName, working) != 0;
+    WCHAR comment[kLibraryCommentChars + 1];
+    CopyText(comment, kLibraryCommentChars + 1, entry->comment);
+    written = WriteCommentSection(kCommentSection, comment, working) != 0 && written;
+    WriteDriverInfoSection(entry, working);
+    written = WriteUiParamSection(entry->settings, working) != 0 && written;
+    if (!written) return 0;
+
+    WCHAR staging[MAX_PATH];
+    if (!MakeTemporaryCopy(kStagingPrefix, working, staging)) return 0;
+    WCHAR writtenPath[kLibraryPathChars];
+    bool renamed = !SameText(entry->directory, entry->writtenDirectory) ||
+                   !SameText(entry->stem, entry->writtenStem) ||
+                   !SameText(entry->extension, entry->writtenExtension);
+    if (renamed && !MakeLibraryFilePath(writtenPath, entry->writtenDirectory, entry->writtenStem,
+                                        entry->writtenExtension))
+        renamed = false;
+    // The new file is written before the old one goes, and taken back when
+    // the old one cannot go, so that a failure never loses the set.
+    if (!FileCopy(nullptr, staging, path, FALSE)) {
+        FileDelete(nullptr, staging);
+        return 0;
+    }
+    if (renamed && FileExists(nullptr, writtenPath) && !FileDelete(nullptr, writtenPath)) {
+        FileDelete(nullptr, path);
+        FileDelete(nullptr, staging);
+        return 0;
+    }
+    std::memcpy(entry->writtenDirectory, entry->directory, sizeof entry->directory);
+    std::memcpy(entry->writtenStem, entry->stem, sizeof entry->stem);
+    std::memcpy(entry->writtenExtension, entry->extension, sizeof entry->extension);
+    if (!FileDelete(nullptr, staging)) return 0;
+    entry->state = kEntryUnchanged;
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// The save dialog's settings.
+
+UI_CONTEXT* CloneSettingsForSave(SETTINGS_LIBRARY* library, UI_CONTEXT* sheet) {
+    UI_CONTEXT* copy = NewSettingsCopy(sheet);
+    if (copy == nullptr) return nullptr;
+    WCHAR working[MAX_PATH];
+    LPCWSTR source = sheet->szWorkingFilePath[0] != 0 ? sheet->szWorkingFilePath : nullptr;
+    if (!MakeTemporaryCopy(kWorkingPrefix, source, working)) {
+        FreeSettingsCopy(&copy);
+        return nullptr;
+    }
+    CopyText(copy->szWorkingFilePath, MAX_PATH, working);
+    CopySettingsGroups(copy, sheet, 0);
+    ReportResetSettings(library, copy);
+    return copy;
+}
+
+int DeleteClonedSettings(SETTINGS_LIBRARY*, UI_CONTEXT* copy) {
+    DeleteWorkingFile(copy);
+    FreeSettingsCopy(&copy);
+    return 1;
+}
+
+int HasPrivateOutputSettings(const UI_CONTEXT* settings) {
+    if (settings == nullptr) return 0;
+    return settings->Password_Check.current == 1 || ListValue(settings->lpOverlay) != 1 ||
+                   ListValue(settings->lpOutput) == 1
+               ? 1
+               : 0;
+}
+
+void BuildResetSettingsText(UI_CONTEXT* settings, LPWSTR text, int* length) {
+    int measured = 1;
+    if (settings == nullptr) {
+        if (length != nullptr) *length = measured;
+        return;
+    }
+    WCHAR piece[kFormatChars];
+    wsprintfW(piece, GetResString(25719));
+    AddPiece(text, &measured, piece);
+    AddPiece(text, &measured, GetResString(25720));
+    if (settings->Password_Check.current == 1) AddPiece(text, &measured, GetResString(25722));
+    if (ListValue(settings->lpOverlay) != 1) AddPiece(text, &measured, GetResString(25723));
+
+    const bool faxOutput = ListValue(settings->lpOutput) == 1;
+    if (faxOutput) {
+        AddPiece(text, &measured, GetResString(25724));
+        const SHORT output = ListValue(settings->lpOutput);
+        struct Noted {
+            WORD feature;
+            UINT textId;
+            SHORT before;
+            SHORT after;
+            bool changed;
+        } noted[] = {{kFeatureOutputPaper, 25728, 0, 0, false},
+                     {kFeaturePaperSource, 25729, 0, 0, false},
+                     {kFeatureMediaType, 25730, 0, 0, false},
+                     {kFeatureOutputTray, 25731, 0, 0, false}};
+        for (Noted& n : noted)
+            n.before = ListValue(FeatureList(settings, n.feature));
+        SetListValue(settings->lpOutput, 2);
+        ENABLE_STATE_ENTRY* enableCopy = nullptr;
+        ENABLE_STATE_ENTRY* deviceCopy = nullptr;
+        ENABLE_STATE_ENTRY* faxCopy = nullptr;
+        SaveEnableStates(&enableCopy, &deviceCopy, &faxCopy);
+        EvaluateControlEnableRules(nullptr, settings);
+        // Output tray, media type, paper source, output paper: in this order.
+        for (int i = 3; i >= 0; --i) {
+            Noted& n = noted[i];
+            if (GetControlEnableState(static_cast<SHORT>(n.feature)) == 1 &&
+                EnsureSelectableValue(settings, n.feature) != 0) {
+                n.changed = true;
+                EvaluateControlEnableRules(nullptr, settings);
+            }
+            n.after = ListValue(FeatureList(settings, n.feature));
+        }
+        RestoreEnableStates(enableCopy, deviceCopy, faxCopy);
+        FreeEnableStates(enableCopy, deviceCopy, faxCopy);
+        if (text == nullptr) {
+            SetListValue(settings->lpOutput, output);
+            for (const Noted& n : noted)
+                SetListValue(FeatureList(settings, n.feature), n.before);
+        }
+        for (const Noted& n : noted) {
+            if (!n.changed) continue;
+            WCHAR line[kFormatChars];
+            wsprintfW(line, GetResString(n.textId), ValueName(n.feature, n.before),
+                      ValueName(n.feature, n.after));
+            line[kPieceChars - 1] = 0;
+            AddPiece(text, &measured, line);
+        }
+    }
+    if (faxOutput && settings->CoverSheet.current == 1 && settings->FaxCover_ReceiveSetup.current == 1 &&
+        settings->FaxCover_ReceivePersonal.current == 2) {
+        AddPiece(text, &measured, GetResString(25725));
+        AddPiece(text, &measured, GetResString(25726));
+    }
+    if (length != nullptr && text == nullptr) *length = measured;
+}
+
+int ReportResetSettings(SETTINGS_LIBRARY* library, UI_CONTEXT* settings) {
+    if (settings == nullptr) return 0;
+    if (HasPrivateOutputSettings(settings)) {
+        int length = 0;
+        BuildResetSettingsText(settings, nullptr, &length);
+        auto* text = static_cast<LPWSTR>(AllocLockedBlock(static_cast<DWORD>(length) * sizeof(WCHAR)));
+        if (text == nullptr) return 0;
+        BuildResetSettingsText(settings, text, &length);
+        HWND owner = library != nullptr ? library->owner : nullptr;
+        MessageBoxW(owner, text, GetResString(kCaptionReset), MB_OK | MB_ICONWARNING);
+        FreeLockedBlock(text);
+    }
+    settings->Password_Check.current = 0;
+    settings->JobComb_Check.current = 0;
+    SetListValue(settings->lpOverlay, 1);
+    SetListValue(settings->lpOutput, 2);
+    SetListValue(settings->lpOutputMethod, 1);
+    if (settings->FaxCover_ReceivePersonal.current == 2) settings->FaxCover_ReceivePersonal.current = 0;
+    return 1;
+}
+
+void AdjustLoadedEntrySettings(SETTINGS_LIBRARY* library, LIBRARY_ENTRY* entry) {
+    if (library == nullptr || entry == nullptr || entry->settings == nullptr) return;
+    UI_CONTEXT* settings = entry->settings;
+    if ((entry->attributes == kEntryStandard || entry->attributes == kEntryStandardDeletable) &&
+        ListValue(settings->lpEngine) == 99 && library->context != nullptr)
+        SetListValue(settings->lpEngine, ListValue(library->context->lpEngine));
+    if (ListValue(settings->lpBookletMode) == 1 && settings->Layout_Check.current == 1 &&
+        settings->EngBooklet_Check.current == 0 && settings->Booklet_Check.current == 1)
+        SetListValue(settings->lpBookletMode, 2);
+}
