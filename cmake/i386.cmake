@@ -5,6 +5,10 @@ set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
 add_compile_options(-m32)
+# Doubles are computed in double precision, as the driver's arithmetic
+# expects, whatever the optimisation level: SSE2 arithmetic, not the x87's
+# 80-bit registers.
+add_compile_options(-msse2 -mfpmath=sse)
 add_link_options(-m32)
 
 # Some x86-64 kernels are built without 32-bit support; there the i386

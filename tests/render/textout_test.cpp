@@ -530,7 +530,9 @@ TEST(TextTables, SizeLimitHypotAndFixScale) {
     EXPECT_EQ(IntegerHypot(-1600, 0), 1600);
 
     EXPECT_EQ(FixScale(160, 5000, 0), 80); // 10 px at 50 %: 5 px
-    EXPECT_EQ(FixScale(168, 5000, 0), 84); // 10.5 px: 5.25 px
+    // 10.5 px at 50 %: 52500 x 0.0001 is 5.25 in double precision, and a
+    // fraction of exactly a quarter is not more than a quarter: 5 + 3/16.
+    EXPECT_EQ(FixScale(168, 5000, 0), 83);
     EXPECT_EQ(FixScale(200, 10000, 40), 160);
     EXPECT_EQ(FixScale(-160, 5000, 0), -80);
 

@@ -20,6 +20,16 @@ namespace {
 
 constexpr size_t kEntriesBytes = sizeof(INTERSHEET_ENTRY) * kInterSheetEntryCapacity;
 
+// The context's records sit in a packed area: read and write them by copy.
+INTERSHEET_ENTRY EntryAt(const UI_CONTEXT* context, int index) {
+    INTERSHEET_ENTRY entry;
+    std::memcpy(&entry, context->lpInterSheetEntries + index * sizeof entry, sizeof entry);
+    return entry;
+}
+void PutEntry(UI_CONTEXT* context, int index, const INTERSHEET_ENTRY& entry) {
+    std::memcpy(context->lpInterSheetEntries + index * sizeof entry, &entry, sizeof entry);
+}
+
 std::vector<BYTE> Entries(const UI_CONTEXT* context) {
     return {context->lpInterSheetEntries, context->lpInterSheetEntries + kEntriesBytes};
 }
@@ -82,17 +92,18 @@ TEST_F(InterSheetListsOn, LoadAndStoreMoveTheCurrentList) {
     third.Mixplex = 1;
     context->lpInterSheetList->current = 3;
     EXPECT_EQ(LoadInsertSheetList(nullptr, context), 1);
-    const auto* entries = reinterpret_cast<const INTERSHEET_ENTRY*>(context->lpInterSheetEntries);
-    EXPECT_EQ(entries[0].pageList[0], u'5');
-    EXPECT_EQ(+entries[0].type, 2);
+    const INTERSHEET_ENTRY first = EntryAt(context, 0);
+    EXPECT_EQ(first.pageList[0], u'5');
+    EXPECT_EQ(+first.type, 2);
     EXPECT_EQ(context->InterSheetListData_nCurrent, 3);
     EXPECT_EQ(context->InterSheetListData_PageListNum, 1);
     EXPECT_EQ(context->InterSheetListData_Mixplex, 1);
 
     // Edited, then stored back by the commit into the list it came from,
     // even when another list has been selected meanwhile.
-    auto* edited = reinterpret_cast<INTERSHEET_ENTRY*>(context->lpInterSheetEntries);
-    edited[1].pageList[0] = u'9';
+    INTERSHEET_ENTRY edited = EntryAt(context, 1);
+    edited.pageList[0] = u'9';
+    PutEntry(context, 1, edited);
     context->InterSheetListData_PageListNum = 2;
     context->lpInterSheetList->current = 4;
     context->lpOutput->current = 2;
@@ -123,7 +134,7 @@ TEST_F(InterSheetListsOn, ReloadTakesTheStoredNamesAndTheCurrentList) {
     EXPECT_EQ(ReloadInsertSheetLists(context, stored), 1);
     EXPECT_EQ(std::u16string(lists[0].name), u"Chapters");
     EXPECT_EQ(std::u16string(lists[9].name), u"Tabs");
-    EXPECT_EQ(reinterpret_cast<const INTERSHEET_ENTRY*>(context->lpInterSheetEntries)[0].pageList[0], u'7');
+    EXPECT_EQ(EntryAt(context, 0).pageList[0], u'7');
     EXPECT_EQ(context->InterSheetListData_nCurrent, 2);
     EXPECT_EQ(LoadInsertSheetListNames(nullptr, context), 1);
     FreeContextCopy(&stored);

@@ -328,7 +328,9 @@ void WriteFontSelect(PDEV* pdev, const IFIMETRICS* ifi, FONT_ATTRS* attrs, LONG 
     }
     if (g_ResidentFonts[chosen].weight < ifi->usWinWeight) attrs->boldSimulation = 1;
     if (fontItalic && !g_ResidentFonts[chosen].italic) attrs->italicSimulation = 1;
-    LONG* cache = Job(pdev)->commandState.fontState;
+    // The cache lives in the packed job state: work on an aligned copy.
+    LONG cache[6];
+    memcpy(cache, Job(pdev)->commandState.fontState, sizeof cache);
     if (cache[kCacheFont] != chosen) {
         StreamPrintf(pdev, "fos %d;\n", chosen);
         cache[kCacheFont] = chosen;
@@ -350,6 +352,7 @@ void WriteFontSelect(PDEV* pdev, const IFIMETRICS* ifi, FONT_ATTRS* attrs, LONG 
         StreamPrintf(pdev, "foi %d;\n", attrs->italicSimulation);
         cache[kCacheItalic] = attrs->italicSimulation;
     }
+    memcpy(Job(pdev)->commandState.fontState, cache, sizeof cache);
 }
 
 // One character in the device font; 0 when the font has no code for it.
