@@ -81,6 +81,31 @@ struct PREVIEW_STATE {
 };
 static_assert(sizeof(PREVIEW_STATE) == 212);
 
+// The detail dialogs' fields: the update masks of the dialogs that have none
+// among the UpdateMask array (a set bit asks the dialog to redraw one of its
+// controls; each dialog defines its bits), and the working set of the user
+// paper sizes dialog: the size-number list it serves (the document size's or
+// the output paper's), the width and length being edited with their limits,
+// in the working unit (1 whole millimetres, 2 thousandths of an inch), and
+// its mode (the user-size target flag: 1 document size, 0 output paper).
+struct DETAIL_DIALOG_FIELDS {
+    DWORD gutterMask;
+    DWORD bookletMask;
+    DWORD ohpInterleaveMask;
+    DWORD punchMask;
+    DWORD timerMask;
+    DWORD userPaperMask;
+    DWORD imageShiftMask;
+    DWORD printPositionMask;
+    DWORD finishingMask;
+    OPTION_LIST* userPaperNumbers;
+    RANGE_VALUE userPaperWidth;
+    RANGE_VALUE userPaperLength;
+    SHORT userPaperUnit;
+    SHORT userPaperMode;
+};
+static_assert(sizeof(DETAIL_DIALOG_FIELDS) == 68);
+
 struct UI_CONTEXT {
     // 1. Shortened printer name (parameter 204; the buffer lies in the attached area).
     WCHAR* lpShortPrinterName;
@@ -183,8 +208,11 @@ struct UI_CONTEXT {
     // Preview pictures: the rectangles of their last paints and the lower
     // row of the status strip.
     PREVIEW_STATE Preview;
+    // Detail dialogs.
+    DETAIL_DIALOG_FIELDS DetailDialogs;
     BYTE WorkArea[6124 - ValueListBytes(2) - 2 * sizeof(CHECK_VALUE) - 8 - 3 * sizeof(void*) - 8 -
-                  2 * 6 * sizeof(LONG) - 2 * MAX_PATH * sizeof(WCHAR) - sizeof(PREVIEW_STATE)];
+                  2 * 6 * sizeof(LONG) - 2 * MAX_PATH * sizeof(WCHAR) - sizeof(PREVIEW_STATE) -
+                  sizeof(DETAIL_DIALOG_FIELDS)];
     // The settings files of a settings-library copy of the context: the file
     // its settings were last read from and its private working file in the
     // temporary directory. Empty in a sheet's own context.

@@ -15,6 +15,7 @@
 namespace w32::comctl {
 LRESULT CALLBACK TreeViewProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK ListViewProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK UpDownProc(HWND, UINT, WPARAM, LPARAM);
 } // namespace w32::comctl
 
 namespace w32::user {
@@ -67,6 +68,7 @@ const ClassEntry* FindClass(LPCWSTR name) {
         // The common controls' views (platform/comctl).
         {u"SysTreeView32", w32::comctl::TreeViewProc, 0, nullptr},
         {u"SysListView32", w32::comctl::ListViewProc, 0, nullptr},
+        {u"msctls_updown32", w32::comctl::UpDownProc, 0, nullptr},
     };
     if (name == WC_DIALOG) return &standard[5];
     if (IS_INTRESOURCE(name)) return nullptr;

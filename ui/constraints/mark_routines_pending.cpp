@@ -26,9 +26,3 @@ PENDING LONG ImagePageMarkChanged(HWND, WORD, SHORT) {
 PENDING LONG DeviceOptionsMarkChanged(HWND, WORD, SHORT) {
     return 0;
 }
-PENDING LONG MarkGutterChanged(HWND, WORD, SHORT) {
-    return 0;
-}
-PENDING LONG MarkBookletChanged(HWND, WORD, SHORT) {
-    return 0;
-}

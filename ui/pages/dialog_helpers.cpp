@@ -64,6 +64,15 @@ const DWORD g_helpIdTable[] = {
     // Recall details dialog.
     2542, 5061, 2543, 5062, 2544, 5063, 2545, 5064, 2546, 5065,
     2548, 5066, 2549, 5067, 2550, 5068, 2547, 5069,
+    // Detail dialogs: user paper sizes, OHP interleaf, binding margin, booklet.
+    2201, 24, 2202, 24, 2214, 25, 2215, 25, 2212, 27,
+    2203, 26, 2204, 26, 2205, 26, 2206, 26, 2207, 26, 2208, 26, 2209, 26,
+    2210, 26, 2211, 26, 2213, 26, 2217, 26, 2218, 26, 2219, 26,
+    2021, 28, 2022, 28, 2025, 28, 2023, 29, 2024, 29,
+    2301, 36, 2302, 36, 2303, 33, 2304, 33,
+    2305, 34, 2306, 34, 2307, 34, 2308, 34,
+    2309, 35, 2310, 35, 2311, 35, 2312, 35, 2315, 37,
+    2761, 38, 2762, 38, 2763, 38, 2764, 38, 2765, 38, 2766, 38,
     // Shared rows: the preview area and the settings buttons of the pages.
     163, kHelpPreview, 164, kHelpPreview, 165, kHelpPreview,
     166, kHelpPreview, 167, kHelpPreview, 168, kHelpPreview,

@@ -60,3 +60,6 @@ std::string HostPath(const std::u16string& windowsPath);
 #if __has_include(<w32/testing/user.h>)
 #include <w32/testing/user.h>
 #endif
+#if __has_include(<w32/testing/timers.h>)
+#include <w32/testing/timers.h>
+#endif

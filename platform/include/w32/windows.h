@@ -36,3 +36,9 @@
 #if __has_include(<w32/comctl.h>)
 #include <w32/comctl.h>
 #endif
+#if __has_include(<w32/updown.h>)
+#include <w32/updown.h>
+#endif
+#if __has_include(<w32/timers.h>)
+#include <w32/timers.h>
+#endif

@@ -1,0 +1,20 @@
+// The option lists of the detail dialogs' combo boxes.
+#pragma once
+
+#include <w32/windows.h>
+
+#include "settings/option_lists.h"
+
+struct UI_CONTEXT;
+
+// Value that FillOptionCombo excludes from no list.
+constexpr SHORT kNoExcludedValue = SHORT(0x7FFF);
+
+// Fills the combo box with the list's selectable rows in list order: every
+// row gets its position as index and state 1, its value goes into rowValues
+// (one per row), the constraint engine evaluates it for the feature, a row
+// holding excludedValue is excluded too, and an excluded row gets index
+// 0xFFFF. The current value's row is selected; a current value that is not
+// selectable becomes the list's default value.
+void FillOptionCombo(HWND combo, UI_CONTEXT* context, OPTION_LIST* list, WORD feature, SHORT* rowValues,
+                     SHORT excludedValue);
