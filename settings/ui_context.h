@@ -20,9 +20,9 @@
 #include "settings/page_lists.h"
 #include "settings/setting_tables.h"
 
-struct BLOCK_SET;  // the six setting blocks of a context
-struct RULE_INDEX; // the constraint engine's index of its rule tables
-struct DEFERRED_RESOLUTION;  // the constraint engine's records of a resolution
+struct BLOCK_SET;           // the six setting blocks of a context
+struct RULE_INDEX;          // the constraint engine's index of its rule tables
+struct DEFERRED_RESOLUTION; // the constraint engine's records of a resolution
 struct DIALOG_SNAPSHOT_ITEM;
 struct REQUEST_ITEM;
 

@@ -165,7 +165,8 @@ class OhpDialog : public DetailDialog {
         const char16_t* names[] = {u"トレイ1", u"トレイ2", u"手差し"};
         for (int i = 0; i < 3; ++i) {
             list->items[i].value = SHORT(i + 1);
-            std::memcpy(list->items[i].name, names[i], (std::char_traits<char16_t>::length(names[i]) + 1) * 2);
+            std::memcpy(list->items[i].name, names[i],
+                        (std::char_traits<char16_t>::length(names[i]) + 1) * 2);
         }
         context->lpOIPaperTray = list;
     }

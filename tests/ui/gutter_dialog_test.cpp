@@ -37,8 +37,8 @@ class GutterDialog : public uitest::SheetContextTest {
     }
     INT_PTR Run(std::function<void(HWND)> script) {
         w32test::PushUserScript(std::move(script));
-        return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kGutterDialog), nullptr, GutterDlgProc,
-                               reinterpret_cast<LPARAM>(context));
+        return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kGutterDialog), nullptr,
+                               GutterDlgProc, reinterpret_cast<LPARAM>(context));
     }
     void Settings(SHORT mode, SHORT front, SHORT back, SHORT equal = 0) {
         context->lpMarginMode->current = mode;
@@ -81,7 +81,8 @@ TEST_F(GutterDialog, LimitsFollowTheRoomLeftAtTheMinimumZoom) {
         EXPECT_EQ(b, c.backOut);
         // The settings themselves are left alone; every output may be null.
         EXPECT_EQ(context->fMargin.current, c.front);
-        EXPECT_EQ(ComputeGutterLimits(context, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), c.flags);
+        EXPECT_EQ(ComputeGutterLimits(context, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+                  c.flags);
     }
     // The print-on-demand binding margin counts as well.
     context->BindMargin_Check.current = 0;
@@ -286,10 +287,8 @@ TEST_F(GutterDialog, ThePictureTurnsForLandscapeAndTheTwoUpLayoutsFiveAndEight) 
         bool turned;
     };
     const Case cases[] = {
-        {"portrait", 1, 0, 0, false},
-        {"landscape", 2, 0, 0, true},
-        {"portrait, layout 5", 1, 1, 5, true},
-        {"landscape, layout 5", 2, 1, 5, false},
+        {"portrait", 1, 0, 0, false},           {"landscape", 2, 0, 0, true},
+        {"portrait, layout 5", 1, 1, 5, true},  {"landscape, layout 5", 2, 1, 5, false},
         {"portrait, layout 6", 1, 1, 6, false},
     };
     const COLORREF face = GetSysColor(COLOR_BTNFACE);

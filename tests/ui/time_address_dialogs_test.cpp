@@ -198,10 +198,15 @@ TEST_F(AddressDialog, ThirdDigitsKeepAnOctetAtMost255AndMoveTheFocusOn) {
             size_t beeps;
         };
         const Case cases[] = {
-            {u"", u"255", u"255", 1813, 0}, {u"", u"256", u"25", 1812, 1}, {u"", u"300", u"30", 1812, 1},
-            {u"", u"192", u"192", 1813, 0}, {u"", u"7", u"7", 1812, 0},    {u"", u"1.", u"1", 1812, 1},
+            {u"", u"255", u"255", 1813, 0},
+            {u"", u"256", u"25", 1812, 1},
+            {u"", u"300", u"30", 1812, 1},
+            {u"", u"192", u"192", 1813, 0},
+            {u"", u"7", u"7", 1812, 0},
+            {u"", u"1.", u"1", 1812, 1},
             // The whole text counts, selected or not: 2 after 25 makes 252.
-            {u"25", u"2", u"2", 1813, 0},   {u"26", u"2", u"26", 1812, 1},
+            {u"25", u"2", u"2", 1813, 0},
+            {u"26", u"2", u"26", 1812, 1},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.typed, c.typed + std::char_traits<char16_t>::length(c.typed)));

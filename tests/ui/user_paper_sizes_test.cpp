@@ -58,12 +58,13 @@ TEST(UserPaperUnits, ConversionsBetweenStoredThousandthsAndTheUnits) {
     EXPECT_EQ(GetSizeEditLimit(2), 10);
 
     const std::pair<const char16_t*, DWORD> texts[] = {
-        {u"210mm", 210000},  {u"8.5inch", 8500}, {u"8.267inch", 8267}, {u"8.2675", 8268},
-        {u"0.00049", 0},     {u"  12", 12000},   {u"", 0},             {u"7.", 7000},
-        {u"12345678901234567890123456789012", 0} /* 32 characters */,
+        {u"210mm", 210000}, {u"8.5inch", 8500}, {u"8.267inch", 8267},
+        {u"8.2675", 8268},  {u"0.00049", 0},    {u"  12", 12000},
+        {u"", 0},           {u"7.", 7000},      {u"12345678901234567890123456789012", 0} /* 32 characters */,
     };
     for (auto [text, value] : texts) {
-        EXPECT_EQ(ParseThousandths(text), value) << std::string(text, text + std::char_traits<char16_t>::length(text));
+        EXPECT_EQ(ParseThousandths(text), value)
+            << std::string(text, text + std::char_traits<char16_t>::length(text));
     }
     EXPECT_EQ(ParseThousandths(nullptr), 0u);
 }
