@@ -125,6 +125,12 @@ void HandleDialogHelp(HWND dialog, UINT message, LPARAM lParam);
 // The control characters every key filter lets pass (copy, backspace, paste,
 // cut, undo).
 bool IsEditControlKey(WCHAR key);
+// A digit or one of those control characters: what the number boxes take.
+bool IsDigitOrEditKey(WCHAR key);
+// Puts a key filter in front of the dialog's edit; returns the procedure it
+// had, which RestoreEditProc puts back.
+WNDPROC SubclassEdit(HWND dialog, WORD edit, WNDPROC filter);
+void RestoreEditProc(HWND dialog, WORD edit, WNDPROC previous);
 // The resource text of an id formatted with wsprintfW into out (at most 1024
 // characters).
 void FormatResText(LPWSTR out, UINT id, ...);

@@ -26,6 +26,19 @@ bool IsEditControlKey(WCHAR key) {
     return key == 3 || key == 8 || key == 22 || key == 24 || key == 26;
 }
 
+bool IsDigitOrEditKey(WCHAR key) {
+    return IsEditControlKey(key) || (key >= u'0' && key <= u'9');
+}
+
+WNDPROC SubclassEdit(HWND dialog, WORD edit, WNDPROC filter) {
+    return reinterpret_cast<WNDPROC>(
+        SetWindowLongW(GetDlgItem(dialog, edit), GWLP_WNDPROC, reinterpret_cast<LONG>(filter)));
+}
+
+void RestoreEditProc(HWND dialog, WORD edit, WNDPROC previous) {
+    SetWindowLongW(GetDlgItem(dialog, edit), GWLP_WNDPROC, reinterpret_cast<LONG>(previous));
+}
+
 void FormatResText(LPWSTR out, UINT id, ...) {
     va_list args;
     va_start(args, id);

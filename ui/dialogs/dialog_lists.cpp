@@ -33,3 +33,15 @@ void FillOptionCombo(HWND combo, UI_CONTEXT* context, OPTION_LIST* list, WORD fe
         SendMessageW(combo, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(list->items[row].name));
     SendMessageW(combo, CB_SETCURSEL, WPARAM(at == CB_ERR ? 0 : at), 0);
 }
+
+SHORT* AllocRowValues(WORD rows) {
+    HGLOBAL memory = GlobalAlloc(GHND, (rows > 0 ? rows : 1) * sizeof(SHORT));
+    return memory != nullptr ? static_cast<SHORT*>(GlobalLock(memory)) : nullptr;
+}
+
+void FreeRowValues(SHORT* values) {
+    if (values == nullptr) return;
+    HGLOBAL memory = GlobalHandle(values);
+    GlobalUnlock(memory);
+    GlobalFree(memory);
+}

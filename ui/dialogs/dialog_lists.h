@@ -18,3 +18,8 @@ constexpr SHORT kNoExcludedValue = SHORT(0x7FFF);
 // selectable becomes the list's default value.
 void FillOptionCombo(HWND combo, UI_CONTEXT* context, OPTION_LIST* list, WORD feature, SHORT* rowValues,
                      SHORT excludedValue);
+
+// A zeroed buffer of one 16-bit value per list row (at least one), or null;
+// FreeRowValues takes null too.
+SHORT* AllocRowValues(WORD rows);
+void FreeRowValues(SHORT* values);

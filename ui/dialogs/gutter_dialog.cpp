@@ -162,7 +162,7 @@ LRESULT CALLBACK MarginBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lPa
     WNDPROC previous = front ? block->frontProc : block->backProc;
     if (message == WM_CHAR) {
         const WCHAR key = WCHAR(wParam);
-        if (!IsEditControlKey(key) && (key < u'0' || key > u'9')) {
+        if (!IsDigitOrEditKey(key)) {
             MessageBeep(10);
             return 0;
         }
@@ -177,9 +177,9 @@ LRESULT CALLBACK MarginBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lPa
 
 void CloseGutterDialog(HWND dialog, GUTTER_BLOCK* block, int result) {
     LoadBindingPositionNames(dialog, block->context, 1);
-    SetWindowLongW(GetDlgItem(dialog, kFrontBox), GWLP_WNDPROC, reinterpret_cast<LONG>(block->frontProc));
-    SetWindowLongW(GetDlgItem(dialog, kBackBox), GWLP_WNDPROC, reinterpret_cast<LONG>(block->backProc));
-    if (block->rowValues != nullptr) GlobalFree(GlobalHandle(block->rowValues));
+    RestoreEditProc(dialog, kFrontBox, block->frontProc);
+    RestoreEditProc(dialog, kBackBox, block->backProc);
+    FreeRowValues(block->rowValues);
     FreeDialogBlock(dialog);
     EndDialog(dialog, result);
 }
@@ -188,8 +188,7 @@ void InitGutterDialog(HWND dialog, UI_CONTEXT* context) {
     if (context == nullptr || context->lpBindMargin == nullptr) return;
     auto* block = static_cast<GUTTER_BLOCK*>(AllocDialogBlock(dialog, sizeof(GUTTER_BLOCK)));
     if (block == nullptr) return;
-    block->rowValues = static_cast<SHORT*>(
-        GlobalLock(GlobalAlloc(GHND, std::max<DWORD>(1, context->lpBindMargin->count) * sizeof(SHORT))));
+    block->rowValues = AllocRowValues(context->lpBindMargin->count);
     if (block->rowValues == nullptr) {
         FreeDialogBlock(dialog);
         return;
@@ -222,10 +221,8 @@ void InitGutterDialog(HWND dialog, UI_CONTEXT* context) {
         for (WORD control = kBackLabel; control <= kBackRange; ++control)
             EnableWindow(GetDlgItem(dialog, control), FALSE);
 
-    block->frontProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongW(GetDlgItem(dialog, kFrontBox), GWLP_WNDPROC, reinterpret_cast<LONG>(&MarginBoxProc)));
-    block->backProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongW(GetDlgItem(dialog, kBackBox), GWLP_WNDPROC, reinterpret_cast<LONG>(&MarginBoxProc)));
+    block->frontProc = SubclassEdit(dialog, kFrontBox, &MarginBoxProc);
+    block->backProc = SubclassEdit(dialog, kBackBox, &MarginBoxProc);
     context->bNoticeShown = 1;
     block->checking = 0;
 }

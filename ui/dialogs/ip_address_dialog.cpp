@@ -72,15 +72,13 @@ void InitAddressDialog(HWND dialog, LPWSTR buffer) {
     for (int octet = 0; octet < kOctets; ++octet) {
         HWND edit = GetDlgItem(dialog, kFirstOctet + octet);
         SendMessageW(edit, EM_LIMITTEXT, 3, 0);
-        block->octetProcs[octet] =
-            reinterpret_cast<WNDPROC>(SetWindowLongW(edit, GWLP_WNDPROC, reinterpret_cast<LONG>(&OctetProc)));
+        block->octetProcs[octet] = SubclassEdit(dialog, WORD(kFirstOctet + octet), &OctetProc);
     }
 }
 
 void CloseAddressDialog(HWND dialog, ADDRESS_BLOCK* block, int result) {
     for (int octet = 0; octet < kOctets; ++octet)
-        SetWindowLongW(GetDlgItem(dialog, kFirstOctet + octet), GWLP_WNDPROC,
-                       reinterpret_cast<LONG>(block->octetProcs[octet]));
+        RestoreEditProc(dialog, WORD(kFirstOctet + octet), block->octetProcs[octet]);
     FreeDialogBlock(dialog);
     EndDialog(dialog, result);
 }

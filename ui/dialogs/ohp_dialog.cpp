@@ -41,7 +41,7 @@ DWORD& Mask(UI_CONTEXT* context) {
 void CloseOhp(HWND dialog, OHP_BLOCK* block, int result) {
     for (HGLOBAL& picture : block->pictures)
         if (picture) FreePictureBox(picture);
-    if (block->rowValues) GlobalFree(GlobalHandle(block->rowValues));
+    FreeRowValues(block->rowValues);
     FreeDialogBlock(dialog);
     EndDialog(dialog, result);
 }
@@ -51,8 +51,7 @@ void InitOhp(HWND dialog, UI_CONTEXT* c) {
     if (c == nullptr || c->lpOIPaperTray == nullptr) return;
     auto* block = static_cast<OHP_BLOCK*>(AllocDialogBlock(dialog, sizeof(OHP_BLOCK)));
     if (block == nullptr) return;
-    block->rowValues = static_cast<SHORT*>(
-        GlobalLock(GlobalAlloc(GHND, std::max<DWORD>(1, c->lpOIPaperTray->count) * sizeof(SHORT))));
+    block->rowValues = AllocRowValues(c->lpOIPaperTray->count);
     if (block->rowValues == nullptr) {
         FreeDialogBlock(dialog);
         return;

@@ -103,7 +103,7 @@ LRESULT CALLBACK TimeEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lPa
     WNDPROC previous = hour ? block->hourProc : block->minuteProc;
     if (message == WM_CHAR) {
         const WCHAR key = WCHAR(wParam);
-        if (!IsEditControlKey(key) && (key < u'0' || key > u'9')) {
+        if (!IsDigitOrEditKey(key)) {
             MessageBeep(MB_OK);
             return 0;
         }
@@ -143,18 +143,16 @@ void InitTimerDialog(HWND dialog, UI_CONTEXT* context) {
     ShowClock(dialog, nullptr, nullptr);
     context->DetailDialogs.timerMask = 7;
     Refresh(dialog, context);
-    block->hourProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongW(GetDlgItem(dialog, kHourEdit), GWLP_WNDPROC, reinterpret_cast<LONG>(&TimeEditProc)));
-    block->minuteProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongW(GetDlgItem(dialog, kMinuteEdit), GWLP_WNDPROC, reinterpret_cast<LONG>(&TimeEditProc)));
+    block->hourProc = SubclassEdit(dialog, kHourEdit, &TimeEditProc);
+    block->minuteProc = SubclassEdit(dialog, kMinuteEdit, &TimeEditProc);
     block->checking = 0;
     SetTimer(dialog, kClockTimer, kClockPeriod, nullptr);
 }
 
 void CloseTimerDialog(HWND dialog, TIMER_BLOCK* block, int result) {
     KillTimer(dialog, kClockTimer);
-    SetWindowLongW(GetDlgItem(dialog, kHourEdit), GWLP_WNDPROC, reinterpret_cast<LONG>(block->hourProc));
-    SetWindowLongW(GetDlgItem(dialog, kMinuteEdit), GWLP_WNDPROC, reinterpret_cast<LONG>(block->minuteProc));
+    RestoreEditProc(dialog, kHourEdit, block->hourProc);
+    RestoreEditProc(dialog, kMinuteEdit, block->minuteProc);
     FreeDialogBlock(dialog);
     EndDialog(dialog, result);
 }

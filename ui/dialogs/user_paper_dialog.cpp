@@ -11,6 +11,7 @@
 #include "ui/constraints/paper_table.h"
 #include "ui/constraints/table_rules.h"
 #include "ui/dialogs/detail_dialogs.h"
+#include "ui/dialogs/dialog_lists.h"
 #include "ui/dialogs/user_paper_internal.h"
 #include "ui/library/recall_details.h"
 #include "ui/pages/dialog_helpers.h"
@@ -295,11 +296,6 @@ LRESULT CALLBACK UserPaperEditProc(HWND edit, UINT message, WPARAM wParam, LPARA
     return CallWindowProcW(previous, edit, message, wParam, lParam);
 }
 
-WNDPROC Subclass(HWND dialog, WORD id) {
-    return reinterpret_cast<WNDPROC>(
-        SetWindowLongW(GetDlgItem(dialog, id), GWLP_WNDPROC, reinterpret_cast<LONG>(&UserPaperEditProc)));
-}
-
 void DisableControls(HWND dialog, std::initializer_list<WORD> ids) {
     for (WORD id : ids)
         EnableWindow(GetDlgItem(dialog, id), FALSE);
@@ -315,8 +311,7 @@ void InitUserPaperDialog(HWND dialog, UI_CONTEXT* context) {
     const bool document = w.userPaperMode == 1;
     w.userPaperNumbers = document ? context->lpUDPaperType : context->lpUDMediaType;
     const WORD count = w.userPaperNumbers != nullptr ? w.userPaperNumbers->count : 0;
-    record->numbers =
-        static_cast<SHORT*>(GlobalLock(GlobalAlloc(GHND, std::max<DWORD>(1, count) * sizeof(SHORT))));
+    record->numbers = AllocRowValues(count);
     if (record->numbers == nullptr) {
         FreeDialogBlock(dialog);
         return;
@@ -343,9 +338,9 @@ void InitUserPaperDialog(HWND dialog, UI_CONTEXT* context) {
     w.userPaperMask = 0x70F;
     RefreshUserPaperControls(dialog, record);
 
-    record->nameProc = Subclass(dialog, kNameEdit);
-    record->widthProc = Subclass(dialog, kWidthEdit);
-    record->lengthProc = Subclass(dialog, kLengthEdit);
+    record->nameProc = SubclassEdit(dialog, kNameEdit, &UserPaperEditProc);
+    record->widthProc = SubclassEdit(dialog, kWidthEdit, &UserPaperEditProc);
+    record->lengthProc = SubclassEdit(dialog, kLengthEdit, &UserPaperEditProc);
 
     if (context->bMayEdit == 0)
         DisableControls(dialog, {kSizeList, kSizeLabel, kSizeGroup, kNameEdit, kWidthEdit, kWidthSpin, 2206,
@@ -358,11 +353,11 @@ void InitUserPaperDialog(HWND dialog, UI_CONTEXT* context) {
 }
 
 void CloseUserPaperDialog(HWND dialog, USERPAPER_RECORD* record, int result) {
-    SetWindowLongW(GetDlgItem(dialog, kNameEdit), GWLP_WNDPROC, reinterpret_cast<LONG>(record->nameProc));
-    SetWindowLongW(GetDlgItem(dialog, kWidthEdit), GWLP_WNDPROC, reinterpret_cast<LONG>(record->widthProc));
-    SetWindowLongW(GetDlgItem(dialog, kLengthEdit), GWLP_WNDPROC, reinterpret_cast<LONG>(record->lengthProc));
+    RestoreEditProc(dialog, kNameEdit, record->nameProc);
+    RestoreEditProc(dialog, kWidthEdit, record->widthProc);
+    RestoreEditProc(dialog, kLengthEdit, record->lengthProc);
     if (record->picture) FreePictureBox(record->picture);
-    if (record->numbers) GlobalFree(GlobalHandle(record->numbers));
+    FreeRowValues(record->numbers);
     Working(record->context).userPaperNumbers = nullptr;
     FreeDialogBlock(dialog);
     EndDialog(dialog, result);
