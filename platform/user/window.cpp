@@ -62,9 +62,12 @@ bool SameName(const std::u16string& a, LPCWSTR b) {
 // The standard classes; each dialog window has DLGWINDOWEXTRA (30) bytes.
 const ClassEntry* FindClass(LPCWSTR name) {
     static const ClassEntry standard[] = {
-        {u"Button", ButtonProc, 0, nullptr},   {u"Edit", EditProc, 0, nullptr},
-        {u"Static", StaticProc, 0, nullptr},   {u"ComboBox", ComboBoxProc, 0, nullptr},
-        {u"ListBox", ListBoxProc, 0, nullptr}, {u"#32770", DialogProc, 30, nullptr},
+        {u"Button", ButtonProc, 0, nullptr},
+        {u"Edit", EditProc, 0, nullptr},
+        {u"Static", StaticProc, 0, nullptr},
+        {u"ComboBox", ComboBoxProc, 0, nullptr},
+        {u"ListBox", ListBoxProc, 0, nullptr},
+        {u"#32770", DialogProc, 30, nullptr},
         // The common controls' views (platform/comctl).
         {u"SysTreeView32", w32::comctl::TreeViewProc, 0, nullptr},
         {u"SysListView32", w32::comctl::ListViewProc, 0, nullptr},
