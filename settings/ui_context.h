@@ -210,9 +210,14 @@ struct UI_CONTEXT {
     PREVIEW_STATE Preview;
     // Detail dialogs.
     DETAIL_DIALOG_FIELDS DetailDialogs;
+    // Setup page: what its user ID and password dialogs are opened for (0 the
+    // user settings, dialog 1800; 1 confidential output, dialog 2000). The
+    // user-size target of the user paper sizes dialog is
+    // DetailDialogs.userPaperMode.
+    LONG lPasswordDialogMode;
     BYTE WorkArea[6124 - ValueListBytes(2) - 2 * sizeof(CHECK_VALUE) - 8 - 3 * sizeof(void*) - 8 -
                   2 * 6 * sizeof(LONG) - 2 * MAX_PATH * sizeof(WCHAR) - sizeof(PREVIEW_STATE) -
-                  sizeof(DETAIL_DIALOG_FIELDS)];
+                  sizeof(DETAIL_DIALOG_FIELDS) - sizeof(LONG)];
     // The settings files of a settings-library copy of the context: the file
     // its settings were last read from and its private working file in the
     // temporary directory. Empty in a sheet's own context.

@@ -343,6 +343,13 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return TRUE;
     case CB_SHOWDROPDOWN:
         return TRUE;
+    case CB_SETITEMHEIGHT:
+        // One height for every item (and the selection field, index -1).
+        if (lParam <= 0 || lParam > 255) return CB_ERR;
+        w->itemHeight = int(lParam);
+        return 0;
+    case CB_GETITEMHEIGHT:
+        return w->itemHeight;
     default: {
         LRESULT r = ListMessage(w, codes, msg, wParam, lParam);
         if (r == kUnhandled) return DefWindowProcW(hwnd, msg, wParam, lParam);

@@ -103,7 +103,12 @@ W32API DWORD WINAPI GetSysColor(int index) {
     case COLOR_BTNFACE:
         return 0xC0C0C0;
     case COLOR_BTNSHADOW:
+    case COLOR_GRAYTEXT:
         return 0x808080;
+    case COLOR_HIGHLIGHT:
+        return 0x800000;
+    case COLOR_HIGHLIGHTTEXT:
+        return 0xFFFFFF;
     default:
         return 0;
     }

@@ -49,6 +49,7 @@ struct Window {
     int curSel = -1;
     DWORD selStart = 0, selEnd = 0;
     DWORD limit = 32767;
+    int itemHeight = 16; // combo box items (CB_SETITEMHEIGHT)
 
     // State a family attaches to its own windows (the property sheet).
     std::shared_ptr<void> familyState;

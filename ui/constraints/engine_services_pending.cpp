@@ -2,13 +2,12 @@
 // that the resolution cycle calls, which are not in this tree yet. They are
 // weak, so the owners' definitions replace them; delete each one when its
 // owner defines it (a weak definition here would otherwise satisfy a program
-// that links the owner's archive member by member). The copies check keeps
-// the settings as they are; the invalidators redraw the whole control.
+// that links the owner's archive member by member). The invalidators redraw
+// the whole control.
 #include "ui/constraints/engine_services.h"
 
 #define PENDING __attribute__((weak))
 
-PENDING void ValidateCopies(HWND, UI_CONTEXT*, int) {}
 
 namespace {
 void InvalidateControl(HWND window, int control) {

@@ -8,9 +8,6 @@
 
 #define PENDING __attribute__((weak))
 
-PENDING LONG SetupPageMarkChanged(HWND, WORD, SHORT) {
-    return 0;
-}
 PENDING LONG CoverPageMarkChanged(HWND, WORD, SHORT) {
     return 0;
 }

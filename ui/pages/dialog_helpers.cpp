@@ -50,6 +50,7 @@ const DWORD g_helpIdTable[] = {
     157, 30,
     155, 32, 156, 32,
     151, kHelpRestoreDefaults,
+    146, 17, 147, 18, 158, 30,
     // User ID and password dialogs.
     1805, 20, 1806, 20, 1809, 20,
     1801, 21, 1802, 21, 1808, 21,

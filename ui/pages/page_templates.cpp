@@ -12,7 +12,7 @@ constexpr W32_DIALOG_TEMPLATE Page(SHORT width) {
     return {kPageStyle, nullptr, kPageFont, 9, 0, 0, width, 230, nullptr, 0};
 }
 
-const W32_DIALOG_TEMPLATE kSetup = Page(354);
+const W32_DIALOG_TEMPLATE& kSetup = g_SetupPageTemplate;
 const W32_DIALOG_TEMPLATE kOther = Page(350);
 
 const W32_RESOURCE_ITEM kItems[] = {

@@ -14,6 +14,9 @@ constexpr WORD kDeviceOptionsPageTemplate = 800;
 constexpr WORD kFaxPageTemplate = 900;
 constexpr WORD kVersionPageTemplate = 1000;
 
+// The Setup page's template with its controls (setup_template.cpp).
+extern const W32_DIALOG_TEMPLATE g_SetupPageTemplate;
+
 INT_PTR SetupPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CoverPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR FormPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);

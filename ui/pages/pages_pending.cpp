@@ -44,9 +44,6 @@ INT_PTR EmptyPage(HWND page, UINT message, LPARAM lParam) {
 
 } // namespace
 
-PENDING INT_PTR SetupPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
-    return EmptyPage(page, message, lParam);
-}
 PENDING INT_PTR CoverPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
     return EmptyPage(page, message, lParam);
 }

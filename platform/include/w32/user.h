@@ -42,6 +42,9 @@ typedef INT_PTR(CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define WM_TIMER 0x0113
 #define WM_HSCROLL 0x0114
 #define WM_VSCROLL 0x0115
+// Scroll codes (low word of WM_HSCROLL / WM_VSCROLL's wParam).
+#define SB_THUMBPOSITION 4
+#define SB_ENDSCROLL 8
 #define WM_CTLCOLORSTATIC 0x0138
 #define WM_USER 0x0400
 
@@ -172,6 +175,8 @@ typedef INT_PTR(CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define CB_SHOWDROPDOWN 0x014F
 #define CB_GETITEMDATA 0x0150
 #define CB_SETITEMDATA 0x0151
+#define CB_SETITEMHEIGHT 0x0153
+#define CB_GETITEMHEIGHT 0x0154
 #define CB_FINDSTRINGEXACT 0x0158
 #define CBN_ERRSPACE (-1)
 #define CBN_SELCHANGE 1
@@ -486,12 +491,31 @@ typedef struct tagDRAWITEMSTRUCT {
     ULONG_PTR itemData;
 } DRAWITEMSTRUCT, *LPDRAWITEMSTRUCT;
 static_assert(sizeof(DRAWITEMSTRUCT) == 48);
+// WM_MEASUREITEM's record.
+typedef struct tagMEASUREITEMSTRUCT {
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    UINT itemWidth;
+    UINT itemHeight;
+    ULONG_PTR itemData;
+} MEASUREITEMSTRUCT, *LPMEASUREITEMSTRUCT;
+static_assert(sizeof(MEASUREITEMSTRUCT) == 24);
+// The dotted focus frame of an item: the rectangle's outline inverted (a
+// second call with the same rectangle takes it away again).
+W32API BOOL WINAPI DrawFocusRect(HDC hDC, const RECT* lprc);
+// The sound of a message-box type (MB_ICON..., MB_OK, 0xFFFFFFFF the simple
+// beep); the stand-in records it. TRUE.
+W32API BOOL WINAPI MessageBeep(UINT uType);
 
 // System colours (the classic scheme).
 #define COLOR_WINDOW 5
 #define COLOR_WINDOWTEXT 8
 #define COLOR_BTNFACE 15
 #define COLOR_BTNSHADOW 16
+#define COLOR_HIGHLIGHT 13
+#define COLOR_HIGHLIGHTTEXT 14
+#define COLOR_GRAYTEXT 17
 #define COLOR_BTNTEXT 18
 #define COLOR_BTNHIGHLIGHT 20
 W32API DWORD WINAPI GetSysColor(int nIndex);

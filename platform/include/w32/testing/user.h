@@ -45,6 +45,7 @@ int SheetPageCount(HWND sheet);
 // Delivers the posted messages.
 void PumpMessages();
 
+
 // Help calls made through WinHelpW and HtmlHelpW, oldest first.
 struct HelpCall {
     bool html = false; // HtmlHelpW
