@@ -149,7 +149,8 @@ W32API INT_PTR WINAPI DialogBoxParamW(HINSTANCE instance, LPCWSTR name, HWND par
     ShowWindow(dlg, SW_SHOW);
     const bool ownerWasEnabled = parent && IsWindowEnabled(parent);
     if (ownerWasEnabled) EnableWindow(parent, FALSE);
-    RunUserScript(dlg);
+    // A dialog that ended while it initialised is never shown: no script.
+    if (Find(dlg) && !Find(dlg)->dialogEnded) RunUserScript(dlg);
     DrainQueue();
     if (Find(dlg) && !Find(dlg)->dialogEnded) {
         SendMessageW(dlg, WM_COMMAND, MAKELONG(IDCANCEL, BN_CLICKED), LPARAM(GetDlgItem(dlg, IDCANCEL)));

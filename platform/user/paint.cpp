@@ -100,12 +100,13 @@ W32API DWORD WINAPI GetSysColor(int index) {
     case COLOR_WINDOW:
     case COLOR_BTNHIGHLIGHT:
         return 0xFFFFFF;
+    case 4: // COLOR_MENU
     case COLOR_BTNFACE:
         return 0xC0C0C0;
     case COLOR_BTNSHADOW:
     case COLOR_GRAYTEXT:
         return 0x808080;
-    case COLOR_HIGHLIGHT:
+    case COLOR_HIGHLIGHT: // navy
         return 0x800000;
     case COLOR_HIGHLIGHTTEXT:
         return 0xFFFFFF;

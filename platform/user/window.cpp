@@ -16,6 +16,7 @@ namespace w32::comctl {
 LRESULT CALLBACK TreeViewProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK ListViewProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK UpDownProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK TabControlProc(HWND, UINT, WPARAM, LPARAM);
 } // namespace w32::comctl
 
 namespace w32::user {
@@ -72,6 +73,7 @@ const ClassEntry* FindClass(LPCWSTR name) {
         {u"SysTreeView32", w32::comctl::TreeViewProc, 0, nullptr},
         {u"SysListView32", w32::comctl::ListViewProc, 0, nullptr},
         {u"msctls_updown32", w32::comctl::UpDownProc, 0, nullptr},
+        {u"SysTabControl32", w32::comctl::TabControlProc, 0, nullptr},
     };
     if (name == WC_DIALOG) return &standard[5];
     if (IS_INTRESOURCE(name)) return nullptr;
@@ -118,6 +120,13 @@ POINT Origin(HWND hwnd) {
 Window* Find(HWND hwnd) {
     auto it = S().windows.find(hwnd);
     return it == S().windows.end() ? nullptr : it->second.get();
+}
+
+std::vector<HWND> TopLevelWindows() {
+    std::vector<HWND> out;
+    for (const auto& [handle, window] : S().windows)
+        if (!window->parent && !window->destroying) out.push_back(handle);
+    return out;
 }
 
 void NotifyParent(Window* control, WORD code) {

@@ -79,6 +79,9 @@ HWND CreateDialogFromTemplate(const W32_DIALOG_TEMPLATE* tmpl, HINSTANCE instanc
                               LPARAM init);
 const W32_DIALOG_TEMPLATE* FindDialogTemplate(HINSTANCE instance, LPCWSTR name);
 
+// The top-level windows alive, oldest first.
+std::vector<HWND> TopLevelWindows();
+
 // Records an InvalidateRect for the tests (paint.cpp).
 void RecordInvalidation(HWND window, const RECT* rect, BOOL erase);
 

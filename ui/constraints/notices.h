@@ -30,7 +30,8 @@ LONG ShowRadioChangeNotice(HWND window, UI_CONTEXT* context, SHORT control, CHAN
 LONG ShowBindingDialogChanges(HWND window, UI_CONTEXT* context, SHORT control, CHANGE_REQUEST* request,
                               CHANGE_LIST* list);
 // 1: apply; 0: the notice reverted the result.
-LONG AskApplyChanges(HWND window, UI_CONTEXT* context, SHORT control, CHANGE_REQUEST* request, CHANGE_LIST* list);
+LONG AskApplyChanges(HWND window, UI_CONTEXT* context, SHORT control, CHANGE_REQUEST* request,
+                     CHANGE_LIST* list);
 LONG AskApplyUserSizeChanges(HWND window, UI_CONTEXT* context, SHORT control, CHANGE_REQUEST* request,
                              CHANGE_LIST* list);
 // The recall notice (shown when something is worth telling); the report
@@ -38,3 +39,7 @@ LONG AskApplyUserSizeChanges(HWND window, UI_CONTEXT* context, SHORT control, CH
 void ShowRecallNotice(HWND window, UI_CONTEXT* context, CHANGE_REQUEST* request, CHANGE_LIST* list);
 // The kept creation result; nothing is applied or reverted.
 void ShowCreationResolution(HWND window, UI_CONTEXT* context, CHANGE_REQUEST* request, CHANGE_LIST* list);
+// The one-shot notice of the binding-margin dialog 2300: while the
+// context's notice flag (set when the dialog opens) is set, clears it and
+// tells which margins the dialog adjusted, if any.
+void ShowBindingMarginAdjusted(HWND dialog, UI_CONTEXT* context);

@@ -6,8 +6,6 @@
 
 #define PENDING __attribute__((weak))
 
-PENDING void ShowBindingMarginAdjusted(HWND, UI_CONTEXT*) {}
-
 PENDING int FormatCurrentTime(int, LPWSTR text, WORD*, WORD*) {
     if (text != nullptr) text[0] = 0;
     return 0;

@@ -5,6 +5,7 @@
 // working copy of its file in the temporary directory; a write goes to the
 // working copy first and reaches the entry's file through a staging copy.
 #include "ui/library/settings_library.h"
+#include "ui/library/library_services.h"
 
 #include "settings/driver_services.h"
 #include "settings/registry_access.h"
@@ -531,7 +532,7 @@ LIBRARY_ENTRY* CreateLibraryEntry(SETTINGS_LIBRARY* library, LPCWSTR directory, 
         return nullptr;
     }
     CopyText(entry->settings->szWorkingFilePath, MAX_PATH, working);
-    CopySettingsGroups(entry->settings, settings, 0);
+    CopySettingGroups(entry->settings, settings, kCopyAll);
     return entry;
 }
 
@@ -602,7 +603,7 @@ UI_CONTEXT* CloneSettingsForSave(SETTINGS_LIBRARY* library, UI_CONTEXT* sheet) {
         return nullptr;
     }
     CopyText(copy->szWorkingFilePath, MAX_PATH, working);
-    CopySettingsGroups(copy, sheet, 0);
+    CopySettingGroups(copy, sheet, kCopyAll);
     ReportResetSettings(library, copy);
     return copy;
 }

@@ -9,45 +9,6 @@
 
 #define PENDING __attribute__((weak))
 
-PENDING int ShowSettingsMenu(HWND, UI_CONTEXT*, WORD) {
-    return 0;
-}
-PENDING void TrackSettingsButtonClick(UINT, LPARAM) {}
-PENDING int IsRecentEntryMenuId(UINT) {
-    return 0;
-}
-PENDING int RecallEntryFromMenu(HWND, UI_CONTEXT*, UINT) {
-    return 0;
-}
-PENDING int MeasureSettingsMenuItem(HWND, MEASUREITEMSTRUCT*) {
-    return 0;
-}
-PENDING int DrawSettingsMenuItem(DRAWITEMSTRUCT*) {
-    return 0;
-}
-PENDING void WarnLibraryFull(HWND) {}
-PENDING INT_PTR SaveSettingsDlgProc(HWND, UINT, WPARAM, LPARAM) {
-    return FALSE;
-}
-PENDING INT_PTR RecallSettingsDlgProc(HWND, UINT, WPARAM, LPARAM) {
-    return FALSE;
-}
-PENDING INT_PTR OrganizeLibraryDlgProc(HWND, UINT, WPARAM, LPARAM) {
-    return FALSE;
-}
-PENDING INT_PTR UserPaperDlgProc(HWND, UINT, WPARAM, LPARAM) {
-    return FALSE;
-}
-PENDING INT_PTR GutterDlgProc(HWND, UINT, WPARAM, LPARAM) {
-    return FALSE;
-}
-PENDING INT_PTR BookletDlgProc(HWND, UINT, WPARAM, LPARAM) {
-    return FALSE;
-}
-PENDING void WarnUserPaperOutOfRange(HWND, UI_CONTEXT*) {}
-PENDING int FormatUserPaperName(UI_CONTEXT*, int, LPWSTR, int, int) {
-    return 0;
-}
 PENDING INT_PTR UserPasswordDlgProc(HWND, UINT, WPARAM, LPARAM) {
     return FALSE;
 }

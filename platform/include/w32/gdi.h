@@ -35,6 +35,8 @@ static_assert(sizeof(LOGFONTW) == 92);
 #define OUT_DEFAULT_PRECIS 0
 #define OUT_CHARACTER_PRECIS 2
 #define CLIP_DEFAULT_PRECIS 0
+#define OUT_TT_PRECIS 4
+#define PROOF_QUALITY 2
 #define CLIP_CHARACTER_PRECIS 1
 #define DEFAULT_PITCH 0
 #define FIXED_PITCH 1

@@ -57,6 +57,12 @@ std::string HostPath(const std::u16string& windowsPath);
 #if __has_include(<w32/testing/msgbox.h>)
 #include <w32/testing/msgbox.h>
 #endif
+#if __has_include(<w32/testing/menu.h>)
+#include <w32/testing/menu.h>
+#endif
+#if __has_include(<w32/testing/tabctrl.h>)
+#include <w32/testing/tabctrl.h>
+#endif
 #if __has_include(<w32/testing/user.h>)
 #include <w32/testing/user.h>
 #endif

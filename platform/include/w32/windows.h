@@ -33,6 +33,12 @@
 #if __has_include(<w32/user.h>)
 #include <w32/user.h>
 #endif
+#if __has_include(<w32/menu.h>)
+#include <w32/menu.h>
+#endif
+#if __has_include(<w32/tabctrl.h>)
+#include <w32/tabctrl.h>
+#endif
 #if __has_include(<w32/comctl.h>)
 #include <w32/comctl.h>
 #endif

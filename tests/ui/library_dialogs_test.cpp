@@ -1,0 +1,388 @@
+// The save, recall and organise dialogs of the settings library driven as a
+// person would on an installed printer: the entries they store, apply,
+// rename and delete (read back through a fresh opening of the library), the
+// warnings and questions they show (texts by string id), the recall-detail
+// choices a cancelled recall puts back, the controls a user without the
+// right to edit cannot use, and the summary tabs beside the list.
+#include "ui/support/sheet_context.h"
+#include "ui/support/library_entries.h"
+
+#include <w32/comctl_views.h>
+#include <w32/testing.h>
+
+#include "platform/reslib/reslib.h"
+#include "settings/support/registry_readback.h"
+#include "settings/ui_context.h"
+#include "ui/constraints/enable_rules.h"
+#include "ui/constraints/feature_registry.h"
+#include "ui/library/recall_details.h"
+#include "ui/library/settings_library.h"
+#include "ui/library/settings_menu.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::u16string& kUserFolder = uitest::kLibraryFolder;
+
+std::u16string Res(UINT id) {
+    return reslib::StringText(id);
+}
+
+std::u16string Text(HWND dialog, int id) {
+    WCHAR text[4096] = {};
+    GetDlgItemTextW(dialog, id, text, 4096);
+    return text;
+}
+
+std::vector<std::u16string> ListLines(HWND dialog, int id) {
+    std::vector<std::u16string> lines;
+    const int count = int(SendDlgItemMessageW(dialog, id, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        WCHAR line[64] = {};
+        SendDlgItemMessageW(dialog, id, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(line));
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The boxes shown, as "text/caption".
+std::vector<std::u16string> Boxes() {
+    std::vector<std::u16string> shown;
+    for (const auto& box : w32test::MessageBoxes())
+        shown.push_back(box.text + u"/" + box.caption);
+    return shown;
+}
+std::u16string Box(UINT text, UINT caption) {
+    return Res(text) + u"/" + Res(caption);
+}
+
+bool FileThere(const std::u16string& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+class LibraryDialogs : public uitest::SheetContextTest {
+  protected:
+    void SetUp() override {
+        uitest::SheetContextTest::SetUp();
+        context->bMayEdit = 1;
+        CreateDirectoryW(kUserFolder.c_str(), nullptr);
+        // The save and organise dialogs start in this folder.
+        const std::u16string base = settingstest::kDriverKeyPath + u"QR-586 Sheet\\QR_UIPROFILE";
+        settingstest::WriteTextValue(base, u"UsetSave SaveFile", kUserFolder);
+        settingstest::WriteTextValue(base, u"UsetEdit LoadFile", kUserFolder);
+        w32test::ClearMessageBoxes();
+    }
+    INT_PTR Run(WORD dialog, DLGPROC proc, std::function<void(HWND)> script) {
+        w32test::PushUserScript(std::move(script));
+        return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(dialog), nullptr, proc,
+                               reinterpret_cast<LPARAM>(context));
+    }
+    void SaveEntry(const std::u16string& name, const std::u16string& comment = u"") {
+        uitest::SaveLibraryEntry(context, name, comment);
+    }
+    void StandardFile(const std::u16string& stem) { uitest::WriteStandardFile(context, stem); }
+    std::vector<std::u16string> Stored() { return uitest::StoredLibraryNames(context); }
+};
+
+// ---- Save ---------------------------------------------------------------------
+
+TEST_F(LibraryDialogs, SaveStoresTheCurrentSettingsUnderTheTypedName) {
+    SaveEntry(u"Draft");
+    context->Staple_Check.current = 1;
+    INT_PTR result = Run(kSaveSettingsDialog, SaveSettingsDlgProc, [&](HWND dialog) {
+        EXPECT_EQ(ListLines(dialog, 2503), (std::vector<std::u16string>{u"Draft"}));
+        EXPECT_EQ(Text(dialog, 2513), u"1/25");
+        EXPECT_EQ(Text(dialog, 2509), kUserFolder + u"\\");
+        // The summary of the settings to be saved: the Setup tab first.
+        EXPECT_EQ(Text(dialog, 2701).rfind(Res(20000) + u"\t", 0), 0u);
+        w32test::TypeText(GetDlgItem(dialog, 2505), u"Weekly");
+        w32test::TypeText(GetDlgItem(dialog, 2507), u"for the reports");
+        w32test::ClickItem(dialog, IDOK);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(Stored(), (std::vector<std::u16string>{u"Draft", u"Weekly"}));
+    EXPECT_TRUE(FileThere(kUserFolder + u"\\Weekly.vsf"));
+
+    SETTINGS_LIBRARY* library = OpenSettingsLibraryWithSettings(nullptr, context);
+    ASSERT_NE(library, nullptr);
+    const LIBRARY_ENTRY* entry = library->slots[library->displayOrder[1]];
+    EXPECT_EQ(std::u16string(entry->comment), u"for the reports");
+    EXPECT_EQ(entry->settings->Staple_Check.current, 1);
+    CloseSettingsLibrary(library);
+}
+
+TEST_F(LibraryDialogs, SaveRefusesNamesItCannotUse) {
+    SaveEntry(u"Draft");
+    // A file of that name that is no entry of the library.
+    ASSERT_TRUE(WritePrivateProfileStringW(u"x", u"y", u"z", (kUserFolder + u"\\Loose.vsf").c_str()));
+    struct Case {
+        std::u16string name;
+        std::vector<std::u16string> boxes;
+    };
+    const Case cases[] = {
+        {u"", {Box(25750, 21103)}},
+        {u"a.b", {Box(25751, 21103)}},
+        {u"draft", {Box(25754, 21103)}}, // an entry's name, whatever the case
+        {u"Loose", {Box(25755, 21103)}}, // asks; No returns to the name
+    };
+    for (const Case& c : cases) {
+        w32test::ClearMessageBoxes();
+        w32test::PushMessageBoxAnswer(IDNO);
+        HWND focus = nullptr;
+        INT_PTR result = Run(kSaveSettingsDialog, SaveSettingsDlgProc, [&](HWND dialog) {
+            if (!c.name.empty()) w32test::TypeText(GetDlgItem(dialog, 2505), c.name);
+            w32test::ClickItem(dialog, IDOK);
+            focus = GetFocus() == GetDlgItem(dialog, 2505) ? GetFocus() : nullptr;
+            w32test::ClickItem(dialog, IDCANCEL);
+        });
+        EXPECT_EQ(result, IDCANCEL) << std::string(c.name.begin(), c.name.end());
+        EXPECT_EQ(Boxes(), c.boxes);
+        EXPECT_NE(focus, nullptr) << "the name edit has the focus again";
+    }
+    w32test::ClearMessageBoxes();
+    EXPECT_EQ(Stored(), (std::vector<std::u16string>{u"Draft"}));
+
+    // Yes replaces the loose file with the new entry.
+    w32test::PushMessageBoxAnswer(IDYES);
+    EXPECT_EQ(Run(kSaveSettingsDialog, SaveSettingsDlgProc,
+                  [&](HWND dialog) {
+                      w32test::TypeText(GetDlgItem(dialog, 2505), u"Loose");
+                      w32test::ClickItem(dialog, IDOK);
+                  }),
+              IDOK);
+    EXPECT_EQ(Stored(), (std::vector<std::u16string>{u"Draft", u"Loose"}));
+}
+
+TEST_F(LibraryDialogs, BrowsingTakesTheChosenFileOrOnlyItsFolder) {
+    CreateDirectoryW(u"C:\\Other", nullptr);
+    Run(kSaveSettingsDialog, SaveSettingsDlgProc, [&](HWND dialog) {
+        w32test::TypeText(GetDlgItem(dialog, 2505), u"Old");
+        // Another extension: refused, the folder is taken, the name kept.
+        w32test::PushUserScript([](HWND files) {
+            w32test::TypeText(GetDlgItem(files, OPENFILENAME_FILE_EDIT), u"C:\\Other\\Report.txt");
+            w32test::ClickItem(files, IDOK);
+        });
+        w32test::ClickItem(dialog, 2510);
+        EXPECT_EQ(Boxes(), (std::vector<std::u16string>{Box(25753, 21103)}));
+        EXPECT_EQ(Text(dialog, 2509), u"C:\\Other\\");
+        EXPECT_EQ(Text(dialog, 2505), u"Old");
+        // A settings file: its name and folder.
+        w32test::PushUserScript([](HWND files) {
+            w32test::TypeText(GetDlgItem(files, OPENFILENAME_FILE_EDIT), u"C:\\Settings\\Monthly.vsf");
+            w32test::ClickItem(files, IDOK);
+        });
+        w32test::ClickItem(dialog, 2510);
+        EXPECT_EQ(Text(dialog, 2509), u"C:\\Settings\\");
+        EXPECT_EQ(Text(dialog, 2505), u"Monthly");
+        w32test::ClickItem(dialog, IDOK);
+    });
+    EXPECT_EQ(Stored(), (std::vector<std::u16string>{u"Monthly"}));
+}
+
+TEST_F(LibraryDialogs, WithoutTheRightToEditOnlyOkCancelAndTheTabsWork) {
+    context->bMayEdit = 0;
+    Run(kSaveSettingsDialog, SaveSettingsDlgProc, [&](HWND dialog) {
+        for (int id : {2503, 2505, 2507, 2509, 2510, 2501, 166, 167})
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, id))) << id;
+        for (int id : {IDOK, IDCANCEL, 2700})
+            EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, id))) << id;
+        w32test::ClickItem(dialog, IDOK);
+        EXPECT_EQ(Boxes(), (std::vector<std::u16string>{Box(25750, 21103)}));
+        w32test::ClickItem(dialog, IDCANCEL);
+    });
+    EXPECT_TRUE(Stored().empty());
+}
+
+// ---- Recall -------------------------------------------------------------------
+
+TEST_F(LibraryDialogs, RecallOfAnEmptyLibraryTellsSoAndCloses) {
+    EXPECT_EQ(
+        Run(kRecallSettingsDialog, RecallSettingsDlgProc, [](HWND) { FAIL() << "no dialog to act in"; }),
+        IDCANCEL);
+    EXPECT_EQ(Boxes(), (std::vector<std::u16string>{Box(25758, 25757)}));
+    EXPECT_EQ(w32test::PendingUserScripts(), 1) << "the dialog was never shown";
+}
+
+TEST_F(LibraryDialogs, RecallAppliesTheSelectedEntry) {
+    SaveEntry(u"Plain", u"nothing special");
+    context->Staple_Check.current = 1;
+    SaveEntry(u"Stapled", u"with staples");
+    context->Staple_Check.current = 0;
+    INT_PTR result = Run(kRecallSettingsDialog, RecallSettingsDlgProc, [&](HWND dialog) {
+        EXPECT_EQ(ListLines(dialog, 2523), (std::vector<std::u16string>{u"Plain", u"Stapled"}));
+        EXPECT_EQ(Text(dialog, 2537), u"2/25");
+        EXPECT_EQ(Text(dialog, 2525), u"Plain");
+        w32test::SelectItem(GetDlgItem(dialog, 2523), 1);
+        EXPECT_EQ(Text(dialog, 2525), u"Stapled");
+        EXPECT_EQ(Text(dialog, 2527), u"with staples");
+        EXPECT_EQ(Text(dialog, 2529), kUserFolder + u"\\Stapled.vsf");
+        w32test::ClickItem(dialog, IDOK);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(context->Staple_Check.current, 1);
+    // The recall never writes the library.
+    EXPECT_EQ(Stored(), (std::vector<std::u16string>{u"Plain", u"Stapled"}));
+}
+
+TEST_F(LibraryDialogs, CancelledRecallPutsBackTheRecallDetailsChangedMeanwhile) {
+    SaveEntry(u"Plain");
+    const SHORT before = context->Param177_Check.current;
+    INT_PTR result = Run(kRecallSettingsDialog, RecallSettingsDlgProc, [&](HWND dialog) {
+        w32test::PushUserScript([](HWND details) {
+            w32test::ClickItem(details, 2549); // select all
+            w32test::ClickItem(details, IDOK);
+        });
+        w32test::ClickItem(dialog, 2535);
+        EXPECT_EQ(context->Param177_Check.current, 1);
+        w32test::ClickItem(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(context->Param177_Check.current, before);
+    EXPECT_EQ(context->Param178_Check.current, 1);
+}
+
+// ---- Organise -----------------------------------------------------------------
+
+TEST_F(LibraryDialogs, OrganiseRenamesAsYouTypeAndStoresOnClose) {
+    SaveEntry(u"Draft", u"first");
+    SaveEntry(u"Final");
+    INT_PTR result = Run(kOrganizeLibraryDialog, OrganizeLibraryDlgProc, [&](HWND dialog) {
+        EXPECT_EQ(Text(dialog, 2565), u"Draft");
+        EXPECT_EQ(Text(dialog, 2567), u"first");
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 2569))) << "the first entry cannot move up";
+        w32test::TypeText(GetDlgItem(dialog, 2565), u"Rough");
+        EXPECT_EQ(ListLines(dialog, 2563), (std::vector<std::u16string>{u"Rough", u"Final"}));
+        w32test::TypeText(GetDlgItem(dialog, 2567), u"second");
+        // Moving the entry down keeps it selected; the comment is stored as
+        // the edit loses the focus to the button.
+        w32test::MoveFocus(GetDlgItem(dialog, 2570));
+        w32test::ClickItem(dialog, 2570);
+        EXPECT_EQ(ListLines(dialog, 2563), (std::vector<std::u16string>{u"Final", u"Rough"}));
+        EXPECT_EQ(SendDlgItemMessageW(dialog, 2563, LB_GETCURSEL, 0, 0), 1);
+        w32test::ClickItem(dialog, 2575);
+    });
+    EXPECT_EQ(result, 2575);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(Stored(), (std::vector<std::u16string>{u"Final", u"Rough"}));
+    EXPECT_TRUE(FileThere(kUserFolder + u"\\Rough.vsf"));
+    EXPECT_FALSE(FileThere(kUserFolder + u"\\Draft.vsf"));
+    SETTINGS_LIBRARY* library = OpenSettingsLibrary(nullptr, context);
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(std::u16string(library->slots[library->displayOrder[1]]->comment), u"second");
+    CloseSettingsLibrary(library);
+}
+
+TEST_F(LibraryDialogs, OrganiseDeletesUserEntriesButNeverStandardOnes) {
+    StandardFile(u"V586QB30");
+    SaveEntry(u"Draft");
+    Run(kOrganizeLibraryDialog, OrganizeLibraryDlgProc, [&](HWND dialog) {
+        EXPECT_EQ(ListLines(dialog, 2563), (std::vector<std::u16string>{u"V586QB30", u"Draft"}));
+        // The standard entry: read-only edits, no delete.
+        EXPECT_NE(GetWindowLongW(GetDlgItem(dialog, 2565), GWL_STYLE) & ES_READONLY, 0);
+        EXPECT_NE(GetWindowLongW(GetDlgItem(dialog, 2567), GWL_STYLE) & ES_READONLY, 0);
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 2571)));
+        w32test::SelectItem(GetDlgItem(dialog, 2563), 1);
+        EXPECT_EQ(GetWindowLongW(GetDlgItem(dialog, 2565), GWL_STYLE) & ES_READONLY, 0);
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 2571)));
+        // No keeps it, Yes deletes it.
+        w32test::PushMessageBoxAnswer(IDNO);
+        w32test::ClickItem(dialog, 2571);
+        EXPECT_EQ(ListLines(dialog, 2563).size(), 2u);
+        w32test::PushMessageBoxAnswer(IDYES);
+        w32test::ClickItem(dialog, 2571);
+        EXPECT_EQ(ListLines(dialog, 2563), (std::vector<std::u16string>{u"V586QB30"}));
+        EXPECT_EQ(Text(dialog, 2574), u"1/25");
+        w32test::ClickItem(dialog, 2575);
+    });
+    EXPECT_EQ(Boxes(), (std::vector<std::u16string>{Box(25766, 21105), Box(25766, 21105)}));
+    EXPECT_EQ(Stored(), (std::vector<std::u16string>{u"V586QB30"}));
+    EXPECT_TRUE(FileThere(kUserFolder + u"\\Draft.vsf")) << "the file stays on disk";
+}
+
+TEST_F(LibraryDialogs, OrganiseRegistersASettingsFile) {
+    SaveEntry(u"Draft");
+    // A copy of the file under another name, outside the library.
+    CreateDirectoryW(u"C:\\Other", nullptr);
+    ASSERT_TRUE(CopyFileW((kUserFolder + u"\\Draft.vsf").c_str(), u"C:\\Other\\Spare.vsf", FALSE));
+    ASSERT_TRUE(
+        WritePrivateProfileStringW(u"QR_SETTING LIBRARY NAME", u"name", u"*Spare*", u"C:\\Other\\Spare.vsf"));
+    Run(kOrganizeLibraryDialog, OrganizeLibraryDlgProc, [&](HWND dialog) {
+        // An entry's name: refused.
+        w32test::PushUserScript([](HWND files) {
+            w32test::TypeText(GetDlgItem(files, OPENFILENAME_FILE_EDIT), u"C:\\Settings\\Draft.vsf");
+            w32test::ClickItem(files, IDOK);
+        });
+        w32test::ClickItem(dialog, 2572);
+        EXPECT_EQ(Boxes(), (std::vector<std::u16string>{Box(25764, 21105)}));
+        w32test::PushUserScript([](HWND files) {
+            w32test::TypeText(GetDlgItem(files, OPENFILENAME_FILE_EDIT), u"C:\\Other\\Spare.vsf");
+            w32test::ClickItem(files, IDOK);
+        });
+        w32test::ClickItem(dialog, 2572);
+        EXPECT_EQ(ListLines(dialog, 2563), (std::vector<std::u16string>{u"Draft", u"Spare"}));
+        EXPECT_EQ(SendDlgItemMessageW(dialog, 2563, LB_GETCURSEL, 0, 0), 1);
+        EXPECT_EQ(Text(dialog, 2565), u"Spare");
+        w32test::ClickItem(dialog, 2575);
+    });
+    EXPECT_EQ(Stored(), (std::vector<std::u16string>{u"Draft", u"Spare"}));
+}
+
+TEST_F(LibraryDialogs, WithoutAnEntryThePreviewsAreBlankFrames) {
+    Run(kOrganizeLibraryDialog, OrganizeLibraryDlgProc, [&](HWND dialog) {
+        EXPECT_EQ(ListLines(dialog, 2563).size(), 0u);
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 2563)));
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 2571)));
+        for (int id : {166, 167}) {
+            RECT r{};
+            GetWindowRect(GetDlgItem(dialog, id), &r);
+            POINT corner{r.left, r.top};
+            ScreenToClient(dialog, &corner);
+            const int middle = corner.y + (r.bottom - r.top) / 2;
+            EXPECT_EQ(w32test::WindowPixel(dialog, corner.x + 1, middle), RGB(0, 0, 0)) << id;
+            EXPECT_EQ(w32test::WindowPixel(dialog, corner.x + 5, middle), RGB(255, 255, 255)) << id;
+            EXPECT_EQ(w32test::WindowPixel(dialog, corner.x + 5, corner.y + 1), RGB(0, 0, 0)) << id;
+        }
+        w32test::ClickItem(dialog, 2575);
+    });
+}
+
+// ---- Summary tabs ---------------------------------------------------------------
+
+TEST_F(LibraryDialogs, TabsShowTheirAreaOfTheSelectedSet) {
+    SaveEntry(u"Draft");
+    // The enable states of the open pages before the dialog.
+    BindFeatureRegistry(context);
+    EvaluateControlEnableRules(nullptr, context);
+    std::vector<LONG> states;
+    for (SHORT feature : {122, 125, 139, 142, 606})
+        states.push_back(GetControlEnableState(feature));
+    Run(kRecallSettingsDialog, RecallSettingsDlgProc, [&](HWND dialog) {
+        HWND tabs = GetDlgItem(dialog, 2702);
+        EXPECT_EQ(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0), 7);
+        WCHAR label[65] = {};
+        TCITEMW item{TCIF_TEXT, 0, 0, label, 65, 0, 0};
+        SendMessageW(tabs, TCM_GETITEMW, 5, reinterpret_cast<LPARAM>(&item));
+        EXPECT_EQ(std::u16string(label), Res(21145));
+        struct Case {
+            int tab;
+            std::u16string start;
+        };
+        const Case cases[] = {{1, Res(20100)}, {2, Res(26411)}, {3, Res(20400) + u"\t"},
+                              {5, Res(26200)}, {6, Res(26408)}, {0, Res(20000) + u"\t"}};
+        for (const Case& c : cases) {
+            ASSERT_TRUE(w32test::ClickTab(tabs, c.tab));
+            EXPECT_EQ(Text(dialog, 2703).rfind(c.start, 0), 0u) << c.tab;
+        }
+        w32test::ClickItem(dialog, IDCANCEL);
+    });
+    std::vector<LONG> after;
+    for (SHORT feature : {122, 125, 139, 142, 606})
+        after.push_back(GetControlEnableState(feature));
+    EXPECT_EQ(after, states);
+}
+
+} // namespace

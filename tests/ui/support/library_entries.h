@@ -1,0 +1,56 @@
+// Settings-library entries for the tests of the library's menu and dialogs:
+// a user entry stored from the sheet's current settings, a standard file in
+// the driver directory, and the display names the stored library lists.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <w32/windows.h>
+
+#include "settings/ui_context.h"
+#include "ui/library/settings_library.h"
+
+#include <string>
+#include <vector>
+
+namespace uitest {
+
+inline const std::u16string kLibraryFolder = u"C:\\Settings";
+
+// Stores the sheet's current settings as a user entry in kLibraryFolder.
+inline void SaveLibraryEntry(UI_CONTEXT* context, const std::u16string& name,
+                             const std::u16string& comment = u"") {
+    SETTINGS_LIBRARY* library = OpenSettingsLibrary(nullptr, context);
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(
+        AddLibraryEntryFromCurrent(library, context, kLibraryFolder.c_str(), name.c_str(), comment.c_str()),
+        1);
+    EXPECT_EQ(SaveSettingsLibrary(library), 1);
+    CloseSettingsLibrary(library);
+}
+
+// A standard file of this driver (attributes 0) in the driver directory; the
+// library lists it when its index is first made.
+inline void WriteStandardFile(UI_CONTEXT* context, const std::u16string& stem) {
+    const std::u16string path = std::u16string(context->szDriverDirectory) + u"\\" + stem + u".vsf";
+    const std::pair<const char16_t*, const char16_t*> info[] = {{u"manufacture", u"TESSALY VARROW"},
+                                                                {u"product", u"TESSALY VARROW TVPDL Driver"},
+                                                                {u"system", u"MS Windows 2000"},
+                                                                {u"model", u"TESSALY VARROW QR-586 TVPDL2 V"},
+                                                                {u"version", u"04.04"},
+                                                                {u"attributes", u"0"}};
+    for (const auto& [key, value] : info)
+        ASSERT_TRUE(WritePrivateProfileStringW(u"QR_SETTING LIBRARY DRIVERINFO", key, value, path.c_str()));
+}
+
+// The display names of the stored library, in display order.
+inline std::vector<std::u16string> StoredLibraryNames(UI_CONTEXT* context) {
+    std::vector<std::u16string> names;
+    SETTINGS_LIBRARY* library = OpenSettingsLibrary(nullptr, context);
+    if (library == nullptr) return names;
+    for (LONG i = 0; i < library->count; ++i)
+        names.push_back(library->slots[library->displayOrder[i]]->displayName);
+    CloseSettingsLibrary(library);
+    return names;
+}
+
+} // namespace uitest
