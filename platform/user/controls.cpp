@@ -386,6 +386,10 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_KILLFOCUS:
         if (w->style & LBS_NOTIFY) NotifyParent(w, LBN_KILLFOCUS);
         return 0;
+    case LB_SETTABSTOPS:
+        // A list box without a painted face has nothing to align: the stops
+        // are accepted where the style asks for them.
+        return (w->style & LBS_USETABSTOPS) != 0 && (wParam == 0 || lParam != 0);
     default: {
         LRESULT r = ListMessage(w, codes, msg, wParam, lParam);
         return r == kUnhandled ? DefWindowProcW(hwnd, msg, wParam, lParam) : r;

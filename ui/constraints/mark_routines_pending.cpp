@@ -8,9 +8,6 @@
 
 #define PENDING __attribute__((weak))
 
-PENDING LONG CoverPageMarkChanged(HWND, WORD, SHORT) {
-    return 0;
-}
 PENDING LONG FormPageMarkChanged(HWND, WORD, SHORT) {
     return 0;
 }

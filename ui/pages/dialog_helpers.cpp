@@ -51,6 +51,16 @@ const DWORD g_helpIdTable[] = {
     155, 32, 156, 32,
     151, kHelpRestoreDefaults,
     146, 17, 147, 18, 158, 30,
+    // Cover page.
+    201, 101, 202, 101, 203, 101, 204, 101,
+    205, 102, 206, 102, 207, 102, 208, 102,
+    227, 103, 209, 103, 210, 103,
+    237, kHelpRestoreDefaults,
+    // Font page.
+    701, 701,
+    702, 702, 703, 702, 704, 702, 705, 702,
+    706, 703, 707, 703, 708, 703, 710, 703, 709, 703,
+    711, kHelpRestoreDefaults,
     // User ID and password dialogs.
     1805, 20, 1806, 20, 1809, 20,
     1801, 21, 1802, 21, 1808, 21,
@@ -165,6 +175,13 @@ void ShowHelp(HWND window, LPWSTR path, UINT command, ULONG_PTR data) {
 
 void NotifySheetChanged(HWND page) {
     SendMessageW(GetParent(page), PSM_CHANGED, WPARAM(page), 0);
+}
+
+void ReportSheetResultOk(UI_CONTEXT* context) {
+    if (context == nullptr) return;
+    if (auto callback = reinterpret_cast<PFNCOMPROPSHEET>(context->pfnAddPropertyPage))
+        callback(reinterpret_cast<HANDLE>(context->lAddPropertyPageData), CPSFUNC_SET_RESULT,
+                 context->lAddPropertyPageResult, CPSUI_OK);
 }
 
 WORD FindComboSelectionInOptions(HWND combo, const OPTION_LIST* list) {

@@ -1,6 +1,7 @@
 // The dialog templates of the property pages, registered as the library's
 // RT_DIALOG resources: 350 by 230 dialog units (the Setup page 354) in
-// "ＭＳ Ｐゴシック" 9. Each page's controls join its template with the page.
+// "ＭＳ Ｐゴシック" 9. Each page's controls join its template with the page,
+// which then registers the template beside its procedure.
 #include "ui/pages/pages.h"
 
 namespace {
@@ -16,11 +17,9 @@ const W32_DIALOG_TEMPLATE& kSetup = g_SetupPageTemplate;
 const W32_DIALOG_TEMPLATE kOther = Page(350);
 
 const W32_RESOURCE_ITEM kItems[] = {
-    {RT_DIALOG, kSetupPageTemplate, &kSetup, 0},         {RT_DIALOG, kCoverPageTemplate, &kOther, 0},
-    {RT_DIALOG, kFormPageTemplate, &kOther, 0},          {RT_DIALOG, kWatermarkPageTemplate, &kOther, 0},
-    {RT_DIALOG, kImagePageTemplate, &kOther, 0},         {RT_DIALOG, kFontPageTemplate, &kOther, 0},
+    {RT_DIALOG, kSetupPageTemplate, &kSetup, 0},         {RT_DIALOG, kFormPageTemplate, &kOther, 0},
+    {RT_DIALOG, kWatermarkPageTemplate, &kOther, 0},     {RT_DIALOG, kImagePageTemplate, &kOther, 0},
     {RT_DIALOG, kDeviceOptionsPageTemplate, &kOther, 0}, {RT_DIALOG, kFaxPageTemplate, &kOther, 0},
-    {RT_DIALOG, kVersionPageTemplate, &kOther, 0},
 };
 
 const W32_RESOURCE_TABLE kTable = {nullptr, 0,       nullptr, 0,      nullptr,

@@ -44,9 +44,6 @@ INT_PTR EmptyPage(HWND page, UINT message, LPARAM lParam) {
 
 } // namespace
 
-PENDING INT_PTR CoverPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
-    return EmptyPage(page, message, lParam);
-}
 PENDING INT_PTR FormPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
     return EmptyPage(page, message, lParam);
 }
@@ -56,13 +53,7 @@ PENDING INT_PTR WatermarkPageProc(HWND page, UINT message, WPARAM, LPARAM lParam
 PENDING INT_PTR ImagePageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
     return EmptyPage(page, message, lParam);
 }
-PENDING INT_PTR FontPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
-    return EmptyPage(page, message, lParam);
-}
 PENDING INT_PTR FaxPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
-    return EmptyPage(page, message, lParam);
-}
-PENDING INT_PTR VersionPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
     return EmptyPage(page, message, lParam);
 }
 PENDING INT_PTR DeviceOptionsPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {

@@ -145,6 +145,8 @@ typedef INT_PTR(CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 
 // Static styles.
 #define SS_LEFT 0x0000L
+#define SS_CENTER 0x0001L
+#define SS_WHITEFRAME 0x0009L
 #define SS_BITMAP 0x000EL
 #define SS_OWNERDRAW 0x000DL
 #define SS_NOTIFY 0x0100L
@@ -193,6 +195,8 @@ typedef INT_PTR(CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define LBS_NOTIFY 0x0001L
 #define LBS_SORT 0x0002L
 #define LBS_HASSTRINGS 0x0040L
+#define LBS_USETABSTOPS 0x0080L
+#define LBS_NOINTEGRALHEIGHT 0x0100L
 #define LB_ERR (-1)
 #define LB_ERRSPACE (-2)
 #define LB_ADDSTRING 0x0180
@@ -205,6 +209,7 @@ typedef INT_PTR(CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define LB_GETTEXTLEN 0x018A
 #define LB_GETCOUNT 0x018B
 #define LB_SELECTSTRING 0x018C
+#define LB_SETTABSTOPS 0x0192
 #define LB_FINDSTRING 0x018F
 #define LB_GETITEMDATA 0x0199
 #define LB_SETITEMDATA 0x019A
@@ -369,6 +374,9 @@ W32API BOOL WINAPI ClientToScreen(HWND hWnd, LPPOINT lpPoint);
 // Dialog units of the dialog's font: a horizontal unit is 6/4 pixels and a
 // vertical unit 13/8 pixels (the template font's average character cell 6 x 13).
 W32API BOOL WINAPI MapDialogRect(HWND hDlg, LPRECT lpRect);
+// The base units of the system font, from the same 6 x 13 cell: the
+// horizontal unit in the low word, the vertical unit in the high word.
+W32API LONG WINAPI GetDialogBaseUnits(void);
 W32API BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
 W32API BOOL WINAPI UpdateWindow(HWND hWnd);
 
@@ -507,6 +515,7 @@ W32API BOOL WINAPI DrawFocusRect(HDC hDC, const RECT* lprc);
 // The sound of a message-box type (MB_ICON..., MB_OK, 0xFFFFFFFF the simple
 // beep); the stand-in records it. TRUE.
 W32API BOOL WINAPI MessageBeep(UINT uType);
+
 
 // System colours (the classic scheme).
 #define COLOR_WINDOW 5

@@ -1,0 +1,471 @@
+// The Font page (template 700): the use-printer-fonts switch and the
+// TrueType font substitution table. The list box is the working copy of the
+// table while the page is open: one row "TrueType face<TAB>printer face" per
+// TrueType family of the machine. The table in the context's font block is
+// read at initialisation and written back only at apply. The page writes its
+// settings straight into the context; it never runs the constraint engine.
+#include <cstring>
+
+#include "settings/res_library.h"
+#include "settings/setting_blocks.h"
+#include "settings/ui_context.h"
+#include "ui/constraints/commit.h"
+#include "ui/constraints/resolution.h"
+#include "ui/docevents/doc_events.h"
+#include "ui/library/recall_details.h"
+#include "ui/pages/dialog_helpers.h"
+#include "ui/pages/pages.h"
+
+namespace {
+
+constexpr DWORD kHelpContext = 2009;
+constexpr UINT kNoSubstitutionText = 31000;
+
+// Controls.
+enum : WORD {
+    kUseFonts = 701,
+    kTableFrame = 702,
+    kFaceHeading = 703,
+    kPrinterHeading = 704,
+    kPairList = 705,
+    kEditFrame = 706,
+    kFaceLabel = 707,
+    kPrinterLabel = 708,
+    kPrinterCombo = 709,
+    kSelectedFace = 710,
+    kRestoreDefaults = 711,
+    kNoticeButton = 714,
+};
+
+// The controls that follow the use-printer-fonts switch.
+constexpr WORD kTableControls[] = {kTableFrame, kEditFrame,    kFaceHeading,  kPrinterHeading, kPairList,
+                                   kFaceLabel,  kPrinterLabel, kSelectedFace, kPrinterCombo};
+
+// A face holds at most 31 characters (kFaceChars with its terminator); a
+// row two faces and the tab.
+constexpr int kRowChars = 2 * kFaceChars;
+constexpr int kGraphicsRaster = 1;
+
+// The page's DIALOG_BLOCK.
+struct FONT_PAGE_BLOCK {
+    UI_CONTEXT* context;
+    HWND page;
+};
+
+FONT_PAGE_BLOCK* BlockOf(HWND page) {
+    auto* block = static_cast<FONT_PAGE_BLOCK*>(GetDialogBlock(page));
+    return block != nullptr && block->context != nullptr ? block : nullptr;
+}
+
+FONTSUB_BLOCK* FontSubOf(const UI_CONTEXT* context) {
+    if (context == nullptr || context->pBlockSet == nullptr) return nullptr;
+    return context->pBlockSet->fontSub;
+}
+
+LPCWSTR NoSubstitution() {
+    return GetResString(kNoSubstitutionText);
+}
+
+// Copies at most `limit` - 1 characters of a face that need not be
+// terminated in its field.
+void CopyFace(LPWSTR out, LPCWSTR face, int limit) {
+    int n = 0;
+    for (; face != nullptr && n < limit - 1 && face[n] != 0; ++n)
+        out[n] = face[n];
+    out[n] = 0;
+}
+
+// "face<TAB>printer face" of two faces of at most 31 characters each.
+void FormatPairRow(LPWSTR row, LPCWSTR face, LPCWSTR printer) {
+    CopyFace(row, face, kFaceChars);
+    int n = lstrlenW(row);
+    row[n++] = u'\t';
+    CopyFace(row + n, printer, kFaceChars);
+}
+
+// The faces of a row: before and after its first tab. A row without a tab
+// gives two empty faces.
+void SplitFontPairText(LPCWSTR row, LPWSTR face, LPWSTR printer) {
+    if (face != nullptr) face[0] = 0;
+    if (printer != nullptr) printer[0] = 0;
+    int tab = 0;
+    while (row[tab] != 0 && row[tab] != u'\t')
+        ++tab;
+    if (row[tab] != u'\t') return;
+    if (face != nullptr) {
+        const int n = tab < kFaceChars - 1 ? tab : kFaceChars - 1;
+        std::memcpy(face, row, size_t(n) * sizeof(WCHAR));
+        face[n] = 0;
+    }
+    if (printer != nullptr) CopyFace(printer, row + tab + 1, kFaceChars);
+}
+
+// The text of a list row (empty for a row that is missing or too long).
+void ListRowText(HWND list, LRESULT row, LPWSTR text) {
+    text[0] = 0;
+    if (row < 0) return;
+    const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, WPARAM(row), 0);
+    if (length < 0 || length >= kRowChars) return;
+    SendMessageW(list, LB_GETTEXT, WPARAM(row), reinterpret_cast<LPARAM>(text));
+}
+
+void SelectListRow(HWND page, WORD row) {
+    SendDlgItemMessageW(page, kPairList, LB_SETCURSEL, row == 0xFFFF ? WPARAM(-1) : WPARAM(row), 0);
+}
+
+void EnableControls(HWND page, const WORD* controls, size_t count, BOOL enable) {
+    for (size_t i = 0; i < count; ++i)
+        EnableWindow(GetDlgItem(page, controls[i]), enable);
+}
+
+// The list value the page resets and commits although it has no control.
+VALUE_LIST* KeylessList(UI_CONTEXT* context) {
+    return context->lpParam100;
+}
+
+// Appends a row to the (sorting) list with the tab stop at half its width.
+void AddFontPairRow(HWND page, LPCWSTR row) {
+    HWND list = GetDlgItem(page, kPairList);
+    RECT box{};
+    GetWindowRect(list, &box);
+    const int width = box.right - box.left;
+    const int base = LOWORD(GetDialogBaseUnits());
+    int tabStop = base / 4 != 0 ? (width / 2) / (base / 4) + width / 20 : width / 20;
+    SendMessageW(list, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&tabStop));
+    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
+}
+
+// The list from the TrueType families of the machine, each with its printer
+// face from the stored pairs (source 1) or the built-in pairs (source 0).
+void FillFontSubstList(HWND page, FONT_PAGE_BLOCK* block, int source) {
+    FONTSUB_BLOCK* fontSub = FontSubOf(block->context);
+    if (fontSub == nullptr || fontSub->pairs == nullptr) return;
+    HWND list = GetDlgItem(page, kPairList);
+    SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    HDC screen = GetDC(nullptr);
+    FONT_LIST_RECORD record{0, page, kPairList};
+    EnumFontFamiliesW(screen, nullptr, FontListProc, reinterpret_cast<LPARAM>(&record));
+    if (screen != nullptr) ReleaseDC(nullptr, screen);
+
+    const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    if (count <= 0) return;
+    HGLOBAL handle = GlobalAlloc(GHND, DWORD(count) * kRowChars * sizeof(WCHAR));
+    auto* rows = static_cast<WCHAR*>(handle != nullptr ? GlobalLock(handle) : nullptr);
+    if (rows == nullptr) {
+        if (handle != nullptr) GlobalFree(handle);
+        return;
+    }
+    const FONT_PAIR* defaults = GetDefaultFontPairs();
+    const int defaultCount = CountDefaultFontPairs();
+    const int stored =
+        fontSub->FontSubTblNum < kFontPairCapacity ? fontSub->FontSubTblNum : kFontPairCapacity;
+    for (LRESULT i = 0; i < count; ++i) {
+        WCHAR face[kRowChars];
+        ListRowText(list, i, face);
+        face[kFaceChars - 1] = 0;
+        LPCWSTR printer = nullptr;
+        WCHAR pairFace[kFaceChars];
+        if (source == 1) {
+            for (int j = 0; j < stored && printer == nullptr; ++j) {
+                CopyFace(pairFace, fontSub->pairs[j].trueTypeFace, kFaceChars);
+                if (lstrcmpW(pairFace, face) == 0) printer = fontSub->pairs[j].deviceFace;
+            }
+        } else {
+            for (int j = 0; j < defaultCount && printer == nullptr; ++j)
+                if (lstrcmpW(defaults[j].trueTypeFace, face) == 0) printer = defaults[j].deviceFace;
+        }
+        FormatPairRow(rows + i * kRowChars, face, printer != nullptr ? printer : NoSubstitution());
+    }
+    SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i)
+        AddFontPairRow(page, rows + i * kRowChars);
+    SendMessageW(list, LB_SETCURSEL, 0, 0);
+    GlobalUnlock(handle);
+    GlobalFree(handle);
+}
+
+// The combo: the no-substitution row, then the device face of every
+// built-in pair in table order; the row of the selected pair is selected.
+void FillDeviceFontCombo(HWND page) {
+    HWND combo = GetDlgItem(page, kPrinterCombo);
+    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(NoSubstitution()));
+    const FONT_PAIR* defaults = GetDefaultFontPairs();
+    for (int k = 0; k < CountDefaultFontPairs(); ++k)
+        SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(defaults[k].deviceFace));
+    HWND list = GetDlgItem(page, kPairList);
+    WCHAR row[kRowChars];
+    WCHAR printer[kFaceChars];
+    ListRowText(list, SendMessageW(list, LB_GETCURSEL, 0, 0), row);
+    SplitFontPairText(row, nullptr, printer);
+    const LRESULT found =
+        SendMessageW(combo, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(printer));
+    SendMessageW(combo, CB_SETCURSEL, found == CB_ERR ? WPARAM(-1) : WPARAM(found), 0);
+}
+
+// The selected row's faces into the static and the combo; Index follows the
+// list selection.
+void ShowSelectedFontPair(HWND page, FONT_PAGE_BLOCK* block) {
+    HWND list = GetDlgItem(page, kPairList);
+    const LRESULT selected = SendMessageW(list, LB_GETCURSEL, 0, 0);
+    WCHAR row[kRowChars];
+    WCHAR face[kFaceChars];
+    WCHAR printer[kFaceChars];
+    ListRowText(list, selected, row);
+    SplitFontPairText(row, face, printer);
+    SetDlgItemTextW(page, kSelectedFace, face);
+    const FONT_PAIR* defaults = GetDefaultFontPairs();
+    int comboRow = 0;
+    for (int k = 0; k < CountDefaultFontPairs(); ++k) {
+        if (lstrcmpW(defaults[k].deviceFace, printer) == 0) {
+            comboRow = k + 1;
+            break;
+        }
+    }
+    SendDlgItemMessageW(page, kPrinterCombo, CB_SETCURSEL, WPARAM(comboRow), 0);
+    if (FONTSUB_BLOCK* fontSub = FontSubOf(block->context)) fontSub->Index = WORD(selected);
+}
+
+// The printer face chosen in the combo replaces the selected row's.
+void ChangeSelectedFontPair(HWND page, FONT_PAGE_BLOCK* block) {
+    HWND list = GetDlgItem(page, kPairList);
+    const LRESULT selected = SendMessageW(list, LB_GETCURSEL, 0, 0);
+    // Without a selected row there is no pair to change: inserting would add
+    // a row without a TrueType face.
+    if (selected == LB_ERR) return;
+    HWND combo = GetDlgItem(page, kPrinterCombo);
+    WCHAR printer[kRowChars] = {};
+    const LRESULT chosen = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+    const LRESULT length =
+        chosen == CB_ERR ? CB_ERR : SendMessageW(combo, CB_GETLBTEXTLEN, WPARAM(chosen), 0);
+    if (length != CB_ERR && length < kRowChars)
+        SendMessageW(combo, CB_GETLBTEXT, WPARAM(chosen), reinterpret_cast<LPARAM>(printer));
+    WCHAR face[kFaceChars] = {};
+    GetDlgItemTextW(page, kSelectedFace, face, kFaceChars);
+    WCHAR row[kRowChars];
+    FormatPairRow(row, face, printer);
+    SendMessageW(list, LB_DELETESTRING, WPARAM(selected), 0);
+    const LRESULT at = SendMessageW(list, LB_INSERTSTRING, WPARAM(selected), reinterpret_cast<LPARAM>(row));
+    SendMessageW(list, LB_SETCURSEL, WPARAM(at), 0);
+    if (FONTSUB_BLOCK* fontSub = FontSubOf(block->context)) fontSub->Index = WORD(at);
+    NotifySheetChanged(page);
+}
+
+// The check box rules the table's controls and the current value.
+void ApplyFontUseCheck(HWND page, FONT_PAGE_BLOCK* block) {
+    FONTSUB_BLOCK* fontSub = FontSubOf(block->context);
+    if (fontSub == nullptr) return;
+    const bool use = IsDlgButtonChecked(page, kUseFonts) == BST_CHECKED;
+    EnableControls(page, kTableControls, sizeof kTableControls / sizeof kTableControls[0], use);
+    block->context->FontUseFlg.current = use ? 1 : 0;
+    SelectListRow(page, use ? fontSub->Index : 0xFFFF);
+}
+
+void RefreshFontPage(HWND page, UI_CONTEXT* context, FONT_PAGE_BLOCK* block) {
+    if (block == nullptr || context == nullptr) return;
+    FONTSUB_BLOCK* fontSub = FontSubOf(context);
+    if (fontSub == nullptr) return;
+    const size_t tableCount = sizeof kTableControls / sizeof kTableControls[0];
+    if (context->lpGraphicsMode != nullptr && context->lpGraphicsMode->current == kGraphicsRaster) {
+        EnableWindow(GetDlgItem(page, kUseFonts), FALSE);
+        EnableControls(page, kTableControls, tableCount, FALSE);
+        CheckDlgButton(page, kUseFonts, BST_UNCHECKED);
+        SelectListRow(page, 0xFFFF);
+        return;
+    }
+    EnableWindow(GetDlgItem(page, kUseFonts), TRUE);
+    if (context->FontUseFlg.current == 1) {
+        EnableControls(page, kTableControls, tableCount, TRUE);
+        SelectListRow(page, fontSub->Index);
+    } else {
+        EnableControls(page, kTableControls, tableCount, FALSE);
+        SelectListRow(page, 0xFFFF);
+    }
+    CheckDlgButton(page, kUseFonts, context->FontUseFlg.current == 1 ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void InitFontPage(HWND page, UI_CONTEXT* context) {
+    if (context == nullptr) return;
+    auto* block = static_cast<FONT_PAGE_BLOCK*>(AllocDialogBlock(page, sizeof(FONT_PAGE_BLOCK)));
+    if (block == nullptr) return;
+    block->context = context;
+    block->page = page;
+    DetectDefaultsSheet(page, context);
+    CheckDlgButton(page, kUseFonts, context->FontUseFlg.committed == 1 ? BST_CHECKED : BST_UNCHECKED);
+    ApplyFontUseCheck(page, block);
+    FillFontSubstList(page, block, 1);
+    FillDeviceFontCombo(page);
+    ShowSelectedFontPair(page, block);
+    RefreshFontPage(page, context, block);
+    if (context->bMayEdit == 0)
+        for (WORD control = kUseFonts; control <= kRestoreDefaults; ++control)
+            EnableWindow(GetDlgItem(page, control), FALSE);
+}
+
+void RestoreFontDefaults(HWND page, FONT_PAGE_BLOCK* block) {
+    UI_CONTEXT* context = block->context;
+    CheckDlgButton(page, kUseFonts, context->FontUseFlg.defaultValue == 1 ? BST_CHECKED : BST_UNCHECKED);
+    ApplyFontUseCheck(page, block);
+    if (VALUE_LIST* keyless = KeylessList(context)) keyless->current = keyless->defaultValue;
+    FillFontSubstList(page, block, 0);
+    ShowSelectedFontPair(page, block);
+    RefreshFontPage(page, context, block);
+}
+
+void CommitFontPage(UI_CONTEXT* context) {
+    context->FontUseFlg.committed = context->FontUseFlg.current;
+    if (VALUE_LIST* keyless = KeylessList(context)) keyless->committed = keyless->current;
+    CommitAllSettings(context);
+    CommitRecallDetails(context);
+}
+
+// The list back into the table: every row with a real substitute, in list
+// order, at most the table's 500 pairs.
+void StoreFontSubstList(HWND page, FONT_PAGE_BLOCK* block) {
+    FONTSUB_BLOCK* fontSub = FontSubOf(block->context);
+    if (fontSub == nullptr || fontSub->pairs == nullptr) return;
+    std::memset(fontSub->pairs, 0, sizeof(FONT_PAIR) * kFontPairCapacity);
+    WORD stored = 0;
+    HWND list = GetDlgItem(page, kPairList);
+    const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count && stored < kFontPairCapacity; ++i) {
+        WCHAR row[kRowChars];
+        WCHAR face[kFaceChars];
+        WCHAR printer[kFaceChars];
+        ListRowText(list, i, row);
+        SplitFontPairText(row, face, printer);
+        if (lstrcmpW(printer, NoSubstitution()) == 0) continue;
+        CopyFace(fontSub->pairs[stored].trueTypeFace, face, kFaceChars);
+        CopyFace(fontSub->pairs[stored].deviceFace, printer, kFaceChars);
+        ++stored;
+    }
+    fontSub->FontSubTblNum = stored;
+}
+
+// Help through the library's help file (ShowHelp writes its path).
+void ShowFontHelp(HWND window, UINT command, ULONG_PTR data) {
+    WCHAR path[MAX_PATH] = {};
+    ShowHelp(window, path, command, data);
+}
+
+void FontCommand(HWND page, WPARAM wParam) {
+    FONT_PAGE_BLOCK* block = BlockOf(page);
+    if (block == nullptr) return;
+    const WORD notification = HIWORD(wParam);
+    switch (LOWORD(wParam)) {
+    case kUseFonts:
+        ApplyFontUseCheck(page, block);
+        NotifySheetChanged(page);
+        return;
+    case kPairList:
+        if (notification != LBN_SELCHANGE) return;
+        ShowSelectedFontPair(page, block);
+        NotifySheetChanged(page);
+        return;
+    case kPrinterCombo:
+        if (notification == CBN_SELCHANGE) ChangeSelectedFontPair(page, block);
+        return;
+    case kRestoreDefaults:
+        RestoreFontDefaults(page, block);
+        NotifySheetChanged(page);
+        return;
+    default:
+        return;
+    }
+}
+
+INT_PTR FontNotify(HWND page, const NMHDR* header) {
+    FONT_PAGE_BLOCK* block = BlockOf(page);
+    if (block == nullptr) return FALSE;
+    UI_CONTEXT* context = block->context;
+    switch (header->code) {
+    case PSN_SETACTIVE:
+        if (context->bMayEdit != 0) RefreshFontPage(page, context, block);
+        SetWindowLongW(page, DWL_MSGRESULT, 0);
+        return TRUE;
+    case PSN_KILLACTIVE:
+        SetWindowLongW(page, DWL_MSGRESULT, FALSE);
+        return TRUE;
+    case PSN_APPLY:
+        CommitFontPage(context);
+        StoreFontSubstList(page, block);
+        SaveSettingBlocksOnApply(context, kSaveBlocksOnApply);
+        ReportSheetResultOk(context);
+        SetWindowLongW(page, DWL_MSGRESULT, PSNRET_NOERROR);
+        return TRUE;
+    case PSN_RESET:
+        return 0;
+    case PSN_HELP:
+        ShowFontHelp(page, HELP_CONTEXT, kHelpContext);
+        return 0;
+    default:
+        return FALSE;
+    }
+}
+
+// The template.
+constexpr WCHAR kFont[] = u"ＭＳ Ｐゴシック";
+constexpr WORD kNoId = 0xFFFF;
+const W32_DIALOG_ITEM kItems[] = {
+    {kNoId, WC_BUTTONW, nullptr, BS_GROUPBOX, 8, 7, 253, 165},
+    {kUseFonts, WC_BUTTONW, u"ﾌﾟﾘﾝﾀﾌｫﾝﾄを使用する(&F)", BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP, 18, 7, 94,
+     10},
+    {kTableFrame, WC_BUTTONW, u"TrueTypeﾌｫﾝﾄ置き換えﾃｰﾌﾞﾙ(&T)", BS_GROUPBOX, 15, 19, 240, 101},
+    {kFaceHeading, WC_STATICW, u"TrueTypeﾌｫﾝﾄ", SS_LEFT, 33, 34, 76, 9},
+    {kPrinterHeading, WC_STATICW, u"使用するﾌﾟﾘﾝﾀﾌｫﾝﾄ", SS_LEFT, 142, 34, 76, 9},
+    {kPairList, WC_LISTBOXW, nullptr,
+     LBS_NOTIFY | LBS_SORT | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT | WS_BORDER | WS_VSCROLL | WS_GROUP |
+         WS_TABSTOP,
+     24, 46, 224, 66},
+    {kEditFrame, WC_BUTTONW, u"ﾌｫﾝﾄの置き換え設定(&P)", BS_GROUPBOX, 15, 125, 240, 40},
+    {kFaceLabel, WC_STATICW, u"TrueTypeﾌｫﾝﾄ", SS_LEFT, 24, 135, 62, 10},
+    {kPrinterLabel, WC_STATICW, u"使用するﾌﾟﾘﾝﾀﾌｫﾝﾄ", SS_LEFT, 142, 134, 76, 9},
+    {kSelectedFace, WC_STATICW, nullptr, SS_LEFT, 26, 148, 100, 8},
+    {kPrinterCombo, WC_COMBOBOXW, nullptr, CBS_DROPDOWNLIST | WS_VSCROLL | WS_GROUP | WS_TABSTOP, 140, 145,
+     108, 100},
+    {kRestoreDefaults, WC_BUTTONW, u"標準に戻す(&D)", BS_PUSHBUTTON | WS_GROUP | WS_TABSTOP, 281, 206, 53,
+     14},
+    {kNoticeButton, WC_BUTTONW, nullptr, BS_OWNERDRAW, 1, 1, 1, 1},
+};
+const W32_DIALOG_TEMPLATE kTemplate = {
+    WS_POPUP | WS_CAPTION | WS_SYSMENU, u"ﾌｫﾝﾄ", kFont, 9, 0, 0, 350, 230, kItems,
+    sizeof(kItems) / sizeof(kItems[0])};
+const W32_RESOURCE_ITEM kResources[] = {{RT_DIALOG, kFontPageTemplate, &kTemplate, 0}};
+const W32_RESOURCE_TABLE kTable = {nullptr, 0, nullptr,    0, nullptr, 0,
+                                   nullptr, 0, kResources, 1, nullptr, nullptr};
+const bool g_registered = W32RegisterModuleResources(&g_registered, &kTable);
+
+} // namespace
+
+INT_PTR FontPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG: {
+        const auto* psp = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
+        InitFontPage(page, psp != nullptr && psp->lParam != 0 ? *reinterpret_cast<UI_CONTEXT**>(psp->lParam)
+                                                              : nullptr);
+        return TRUE;
+    }
+    case WM_DESTROY:
+        FreeDialogBlock(page);
+        return TRUE;
+    case WM_DRAWITEM: {
+        FONT_PAGE_BLOCK* block = BlockOf(page);
+        if (block == nullptr || wParam != kNoticeButton) return FALSE;
+        ShowDeferredResolution(page, block->context);
+        return TRUE;
+    }
+    case WM_COMMAND:
+        FontCommand(page, wParam);
+        return TRUE;
+    case WM_NOTIFY:
+        return FontNotify(page, reinterpret_cast<const NMHDR*>(lParam));
+    case WM_HELP:
+        ShowFontHelp(static_cast<HWND>(reinterpret_cast<const HELPINFO*>(lParam)->hItemHandle), HELP_WM_HELP,
+                     reinterpret_cast<ULONG_PTR>(g_helpIdTable));
+        return TRUE;
+    case WM_CONTEXTMENU:
+        ShowFontHelp(page, HELP_CONTEXTMENU, reinterpret_cast<ULONG_PTR>(g_helpIdTable));
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
