@@ -50,8 +50,12 @@ inline std::u16string StringText(UINT id) {
     return marker;
 }
 
-// The fill colour of bitmap id: red and green carry the id's high and low byte.
+// The fill colour of bitmap id: red and green carry the id's high and low byte;
+// the mask of the image samples (11205) is white inside its black frame, so
+// that the frame is the part of the samples halftoned on its own.
+inline constexpr UINT kSampleMaskBitmap = 11205;
 inline constexpr COLORREF BitmapColor(UINT id) {
+    if (id == kSampleMaskBitmap) return RGB(0xFF, 0xFF, 0xFF);
     return RGB((id >> 8) & 0xFF, id & 0xFF, 0xA5);
 }
 

@@ -174,6 +174,19 @@ void ReplaceSelection(Window* w, const std::u16string& with) {
     w->selStart = w->selEnd = a + DWORD(with.size());
 }
 
+// The item height of a combo or list box: 16 pixels (the 13-pixel cell of
+// the dialog font and its spacing) until one is set.
+constexpr int kDefaultItemHeight = 16;
+
+LRESULT ItemHeight(Window* w, bool set, LPARAM lParam) {
+    if (set) {
+        if (LOWORD(lParam) == 0 || LOWORD(lParam) > 255) return -1;
+        w->itemHeight = LOWORD(lParam);
+        return 0;
+    }
+    return w->itemHeight ? w->itemHeight : kDefaultItemHeight;
+}
+
 } // namespace
 
 LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -341,15 +354,11 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case CB_LIMITTEXT:
         return TRUE;
+    case CB_GETITEMHEIGHT:
+    case CB_SETITEMHEIGHT:
+        return ItemHeight(w, msg == CB_SETITEMHEIGHT, lParam);
     case CB_SHOWDROPDOWN:
         return TRUE;
-    case CB_SETITEMHEIGHT:
-        // One height for every item (and the selection field, index -1).
-        if (lParam <= 0 || lParam > 255) return CB_ERR;
-        w->itemHeight = int(lParam);
-        return 0;
-    case CB_GETITEMHEIGHT:
-        return w->itemHeight;
     default: {
         LRESULT r = ListMessage(w, codes, msg, wParam, lParam);
         if (r == kUnhandled) return DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -390,6 +399,9 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         // A list box without a painted face has nothing to align: the stops
         // are accepted where the style asks for them.
         return (w->style & LBS_USETABSTOPS) != 0 && (wParam == 0 || lParam != 0);
+    case LB_GETITEMHEIGHT:
+    case LB_SETITEMHEIGHT:
+        return ItemHeight(w, msg == LB_SETITEMHEIGHT, lParam);
     default: {
         LRESULT r = ListMessage(w, codes, msg, wParam, lParam);
         return r == kUnhandled ? DefWindowProcW(hwnd, msg, wParam, lParam) : r;

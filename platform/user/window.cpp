@@ -17,6 +17,7 @@ LRESULT CALLBACK TreeViewProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK ListViewProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK UpDownProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK TabControlProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK TrackbarProc(HWND, UINT, WPARAM, LPARAM);
 } // namespace w32::comctl
 
 namespace w32::user {
@@ -74,6 +75,8 @@ const ClassEntry* FindClass(LPCWSTR name) {
         {u"SysListView32", w32::comctl::ListViewProc, 0, nullptr},
         {u"msctls_updown32", w32::comctl::UpDownProc, 0, nullptr},
         {u"SysTabControl32", w32::comctl::TabControlProc, 0, nullptr},
+        {u"msctls_trackbar32", w32::comctl::TrackbarProc, 0, nullptr},
+        {u"ScrollBar", ScrollBarProc, 0, nullptr},
     };
     if (name == WC_DIALOG) return &standard[5];
     if (IS_INTRESOURCE(name)) return nullptr;

@@ -49,7 +49,7 @@ struct Window {
     int curSel = -1;
     DWORD selStart = 0, selEnd = 0;
     DWORD limit = 32767;
-    int itemHeight = 16; // combo box items (CB_SETITEMHEIGHT)
+    int itemHeight = 0; // combo and list boxes: 0 until set (the font's default)
 
     // State a family attaches to its own windows (the property sheet).
     std::shared_ptr<void> familyState;
@@ -67,6 +67,7 @@ LRESULT CALLBACK EditProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK StaticProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK ComboBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK ListBoxProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK ScrollBarProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK DialogProc(HWND, UINT, WPARAM, LPARAM);
 
 // Sends WM_COMMAND (id, code) from a control to its parent.

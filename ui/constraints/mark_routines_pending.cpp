@@ -11,12 +11,6 @@
 PENDING LONG FormPageMarkChanged(HWND, WORD, SHORT) {
     return 0;
 }
-PENDING LONG WatermarkPageMarkChanged(HWND, WORD, SHORT) {
-    return 0;
-}
-PENDING LONG ImagePageMarkChanged(HWND, WORD, SHORT) {
-    return 0;
-}
 PENDING LONG DeviceOptionsMarkChanged(HWND, WORD, SHORT) {
     return 0;
 }

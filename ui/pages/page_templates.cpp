@@ -1,7 +1,7 @@
 // The dialog templates of the property pages, registered as the library's
 // RT_DIALOG resources: 350 by 230 dialog units (the Setup page 354) in
-// "ＭＳ Ｐゴシック" 9. Each page's controls join its template with the page,
-// which then registers the template beside its procedure.
+// "ＭＳ Ｐゴシック" 9. Each page's controls join its template with the page;
+// a page whose code registers its own template is not listed here.
 #include "ui/pages/pages.h"
 
 namespace {
@@ -18,7 +18,6 @@ const W32_DIALOG_TEMPLATE kOther = Page(350);
 
 const W32_RESOURCE_ITEM kItems[] = {
     {RT_DIALOG, kSetupPageTemplate, &kSetup, 0},         {RT_DIALOG, kFormPageTemplate, &kOther, 0},
-    {RT_DIALOG, kWatermarkPageTemplate, &kOther, 0},     {RT_DIALOG, kImagePageTemplate, &kOther, 0},
     {RT_DIALOG, kDeviceOptionsPageTemplate, &kOther, 0}, {RT_DIALOG, kFaxPageTemplate, &kOther, 0},
 };
 

@@ -47,12 +47,6 @@ INT_PTR EmptyPage(HWND page, UINT message, LPARAM lParam) {
 PENDING INT_PTR FormPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
     return EmptyPage(page, message, lParam);
 }
-PENDING INT_PTR WatermarkPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
-    return EmptyPage(page, message, lParam);
-}
-PENDING INT_PTR ImagePageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
-    return EmptyPage(page, message, lParam);
-}
 PENDING INT_PTR FaxPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
     return EmptyPage(page, message, lParam);
 }

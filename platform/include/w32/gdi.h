@@ -351,6 +351,13 @@ W32API HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT n
 // The rows of a bitmap as a 1-bit (palette black, white) or 32-bit DIB.
 W32API int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, BITMAPINFO* lpbmi,
                             UINT usage);
+// The DIB's scan lines uStartScan to uStartScan + cLines - 1 (counted from
+// the bottom of a bottom-up DIB) drawn 1:1 at (xDest, yDest) from the source
+// corner (xSrc, ySrc), lower-left based as on Windows. The lines drawn, 0 on
+// failure.
+W32API int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc,
+                                    UINT StartScan, UINT cLines, const VOID* lpvBits, const BITMAPINFO* lpbmi,
+                                    UINT ColorUse);
 // Path brackets (gdipath.cpp): between BeginPath and EndPath the lines and
 // curves drawn from the current position build the DC's path;
 // StrokeAndFillPath draws it with the pen, brush and fill mode.

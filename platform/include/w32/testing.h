@@ -69,3 +69,6 @@ std::string HostPath(const std::u16string& windowsPath);
 #if __has_include(<w32/testing/timers.h>)
 #include <w32/testing/timers.h>
 #endif
+#if __has_include(<w32/testing/scrolling.h>)
+#include <w32/testing/scrolling.h>
+#endif

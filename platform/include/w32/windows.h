@@ -48,3 +48,6 @@
 #if __has_include(<w32/timers.h>)
 #include <w32/timers.h>
 #endif
+#if __has_include(<w32/scrolling.h>)
+#include <w32/scrolling.h>
+#endif

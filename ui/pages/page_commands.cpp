@@ -1,0 +1,133 @@
+// The settings-menu commands, the apply report and the preview view switch
+// of the document pages.
+#include "ui/pages/page_commands.h"
+
+#include "settings/ui_context.h"
+#include "ui/constraints/resolution.h"
+#include "ui/library/recall_details.h"
+#include "ui/pages/dialog_helpers.h"
+#include "ui/pages/page_services.h"
+#include "ui/pictures/pictures.h"
+
+#include <cstring>
+
+namespace {
+
+INT_PTR RunLibraryDialog(HWND page, UI_CONTEXT* context, WORD templateId, DLGPROC procedure) {
+    auto instance = reinterpret_cast<HINSTANCE>(LONG_PTR(GetWindowLongW(page, GWL_HINSTANCE)));
+    return DialogBoxParamW(instance, MAKEINTRESOURCEW(templateId), page, procedure,
+                           reinterpret_cast<LPARAM>(context));
+}
+
+VALUE_LIST ReadView(const UI_CONTEXT* context) {
+    VALUE_LIST head{};
+    std::memcpy(&head, context->PreviewViewList, sizeof head);
+    return head;
+}
+
+void WriteView(UI_CONTEXT* context, const VALUE_LIST& head) {
+    std::memcpy(context->PreviewViewList, &head, sizeof head);
+}
+
+} // namespace
+
+BOOL RunPageMenuCommand(HWND page, UI_CONTEXT* context, WORD command, PAGE_AFTER_RECALL afterRecall) {
+    if (IsRecentEntryMenuId(command)) {
+        // The resolution runs whatever the recall reports.
+        SnapshotFeatureValues(context);
+        RecallEntryFromMenu(page, context, command);
+        afterRecall(page, context);
+        return TRUE;
+    }
+    switch (command) {
+    case kMenuSaveSettings:
+        if (RunLibraryDialog(page, context, kSaveSettingsDialog, SaveSettingsDlgProc) == 1)
+            NotifySheetChanged(page);
+        return TRUE;
+    case kMenuRecallSettings:
+        SnapshotFeatureValues(context);
+        if (RunLibraryDialog(page, context, kRecallSettingsDialog, RecallSettingsDlgProc) == 1)
+            afterRecall(page, context);
+        return TRUE;
+    case kMenuOrganizeLibrary:
+        RunLibraryDialog(page, context, kOrganizeLibraryDialog, OrganizeLibraryDlgProc);
+        NotifySheetChanged(page);
+        return TRUE;
+    case kMenuRecallDetails:
+        if (RunLibraryDialog(page, context, kRecallDetailsDialog, RecallDetailsDlgProc) == 1)
+            NotifySheetChanged(page);
+        return TRUE;
+    case kMenuLibraryFull:
+        WarnLibraryFull(page);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+void ReportPageApplied(UI_CONTEXT* context) {
+    if (auto callback = reinterpret_cast<PFNCOMPROPSHEET>(context->pfnAddPropertyPage))
+        callback(reinterpret_cast<HANDLE>(context->lAddPropertyPageData), CPSFUNC_SET_RESULT,
+                 context->lAddPropertyPageResult, CPSUI_OK);
+}
+
+SHORT GetPreviewView(const UI_CONTEXT* context) {
+    return ReadView(context).current;
+}
+
+void SetPreviewView(UI_CONTEXT* context, SHORT view) {
+    VALUE_LIST head = ReadView(context);
+    head.current = view;
+    WriteView(context, head);
+}
+
+void CommitPreviewView(UI_CONTEXT* context) {
+    VALUE_LIST head = ReadView(context);
+    head.committed = head.current;
+    WriteView(context, head);
+}
+
+void ShowPageHelp(HWND window, UINT command, ULONG_PTR data) {
+    WCHAR path[MAX_PATH] = {};
+    GetSystemDirectoryW(path, MAX_PATH);
+    lstrcatW(path, u"\\spool\\drivers\\w32x86\\3\\V586QBHZ.hlp");
+    ShowHelp(window, path, command, data);
+}
+
+void SwitchPreviewView(HWND page, UI_CONTEXT* context, WORD control, PAGE_MARK_ROUTINE mark) {
+    const SHORT view = control == 163 ? 1 : 2;
+    if (GetPreviewView(context) == view) return;
+    InvalidateAllPreviews(page, context);
+    SetPreviewView(context, view);
+    mark(page, control, view);
+}
+
+BOOL DrawPagePreviewItem(HWND page, UI_CONTEXT* context, const DRAWITEMSTRUCT* item, WORD noticeButton) {
+    if (item->CtlID == 166) {
+        if (GetPreviewView(context) == 1) {
+            DrawOutputPreview(page, item, context, 0);
+        } else {
+            DrawDevicePicture(page, item, context);
+            DrawDeviceOptions(page, item, context);
+        }
+        return TRUE;
+    }
+    if (item->CtlID == 167) {
+        DrawStatusIcons(page, item, context, 0);
+        return TRUE;
+    }
+    if (item->CtlID == noticeButton) {
+        ShowDeferredResolution(page, context);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void ShowPageControlHelp(HWND page, UINT message, LPARAM lParam) {
+    const auto table = reinterpret_cast<ULONG_PTR>(g_helpIdTable);
+    if (message == WM_HELP)
+        ShowPageHelp(static_cast<HWND>(reinterpret_cast<const HELPINFO*>(lParam)->hItemHandle), HELP_WM_HELP,
+                     table);
+    else
+        ShowPageHelp(page, HELP_CONTEXTMENU, table);
+}

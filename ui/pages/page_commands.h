@@ -1,0 +1,46 @@
+// What the document pages with a settings button share: the settings-menu
+// commands and the library dialogs they open, the report of a page's apply to
+// the common property-sheet library, and the preview view switch (radios 163
+// and 164, a value list held in place in the UI_CONTEXT).
+#pragma once
+
+#include <w32/windows.h>
+
+struct UI_CONTEXT;
+
+// The steps a page runs after a recall changed the context.
+typedef void (*PAGE_AFTER_RECALL)(HWND page, UI_CONTEXT* context);
+
+// Carries out a command of the settings menu (an entry 2600 to 2649, or
+// 2582 to 2586) on the page; the dialogs run modally on the page's own
+// instance with the context as parameter. FALSE for any other command.
+BOOL RunPageMenuCommand(HWND page, UI_CONTEXT* context, WORD command, PAGE_AFTER_RECALL afterRecall);
+
+// The page's apply succeeded: CPSFUNC_SET_RESULT with CPSUI_OK through the
+// sheet-library callback kept in the context.
+void ReportPageApplied(UI_CONTEXT* context);
+
+// The preview view: 1 paper (output-page picture), 2 device.
+SHORT GetPreviewView(const UI_CONTEXT* context);
+void SetPreviewView(UI_CONTEXT* context, SHORT view);
+// The view's initial value := its current value.
+void CommitPreviewView(UI_CONTEXT* context);
+
+// The view switch: a click on 163 (paper) or 164 (device) that changes the
+// view invalidates the previews, stores the view and marks the radios
+// through the page's mark routine. No resolution; the sheet stays unchanged.
+typedef LONG (*PAGE_MARK_ROUTINE)(HWND page, WORD control, SHORT value);
+void SwitchPreviewView(HWND page, UI_CONTEXT* context, WORD control, PAGE_MARK_ROUTINE mark);
+
+// The owner-drawn preview items of a page: 166 the output-page picture (view
+// 1) or the device picture with its options, 167 the status icons, and the
+// page's one-unit notice button. FALSE for any other item.
+BOOL DrawPagePreviewItem(HWND page, UI_CONTEXT* context, const DRAWITEMSTRUCT* item, WORD noticeButton);
+
+// WM_HELP (the control that asked) and WM_CONTEXTMENU (the page) through the
+// shared help-id table.
+void ShowPageControlHelp(HWND page, UINT message, LPARAM lParam);
+
+// Context help through the driver's help file: HELP_CONTEXT with a context
+// id, HELP_WM_HELP and HELP_CONTEXTMENU with the shared help-id table.
+void ShowPageHelp(HWND window, UINT command, ULONG_PTR data);
