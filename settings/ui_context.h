@@ -210,10 +210,10 @@ struct UI_CONTEXT {
     PREVIEW_STATE Preview;
     // Detail dialogs.
     DETAIL_DIALOG_FIELDS DetailDialogs;
-    // Setup page: what its user ID and password dialogs are opened for (0 the
-    // user settings, dialog 1800; 1 confidential output, dialog 2000). The
-    // user-size target of the user paper sizes dialog is
-    // DetailDialogs.userPaperMode.
+    // The user ID and password dialogs: 1 shows the user ID as a label (the
+    // confidential-output dialog 2000 and the box save dialog), 0 edits it
+    // (the user settings, dialog 1800). The user-size target of the user
+    // paper sizes dialog is DetailDialogs.userPaperMode.
     LONG lPasswordDialogMode;
     BYTE WorkArea[6124 - ValueListBytes(2) - 2 * sizeof(CHECK_VALUE) - 8 - 3 * sizeof(void*) - 8 -
                   2 * 6 * sizeof(LONG) - 2 * MAX_PATH * sizeof(WCHAR) - sizeof(PREVIEW_STATE) -

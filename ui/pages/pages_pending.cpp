@@ -44,12 +44,6 @@ INT_PTR EmptyPage(HWND page, UINT message, LPARAM lParam) {
 
 } // namespace
 
-PENDING INT_PTR FormPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
-    return EmptyPage(page, message, lParam);
-}
 PENDING INT_PTR FaxPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
-    return EmptyPage(page, message, lParam);
-}
-PENDING INT_PTR DeviceOptionsPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
     return EmptyPage(page, message, lParam);
 }

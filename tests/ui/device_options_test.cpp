@@ -1,0 +1,154 @@
+// The device options page: on the printer's own sheet the output unit
+// decides the stapling value published to the directory service at apply;
+// on a context of its own the hard disk, a stored value no longer offered,
+// the refresh bits and a sheet the user may not change.
+#include "ui/support/sheet_context.h"
+#include "ui/support/single_page.h"
+#include "ui/support/ui_fixture.h"
+
+#include <w32/testing.h>
+
+#include "settings/driver_services.h"
+#include "settings/ui_context.h"
+#include "ui/pages/device_options_page.h"
+#include "ui/pages/pages.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+enum : int { kSourceUnit = 802, kOutputUnit = 804, kHardDisk = 806, kFaxUnit = 808 };
+
+// Picks the combo box's item of that text, as a person picks a name (the
+// device lists sort their names).
+void Pick(HWND combo, const char16_t* text) {
+    const int item = int(SendMessageW(combo, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(text)));
+    ASSERT_GE(item, 0);
+    w32test::SelectItem(combo, item);
+}
+
+std::u16string Shown(HWND combo) {
+    WCHAR text[80] = {};
+    const int item = int(SendMessageW(combo, CB_GETCURSEL, 0, 0));
+    SendMessageW(combo, CB_GETLBTEXT, item, LPARAM(text));
+    return text;
+}
+
+class DeviceSheet : public uitest::UiLibraryTest {
+  protected:
+    // The byte of a directory-service value; -1 when it is missing.
+    int DsValue(const char16_t* name) {
+        DWORD type = 0, needed = 0;
+        BYTE value = 0;
+        if (GetPrinterDataExW(printer_, u"DsDriver", name, &type, &value, 1, &needed) != ERROR_SUCCESS)
+            return -1;
+        EXPECT_EQ(type, DWORD(REG_BINARY));
+        EXPECT_EQ(needed, 1u);
+        return value;
+    }
+    // Opens the printer's own sheet, picks the output unit of that name and
+    // presses the button.
+    void RunSheet(const char16_t* outputUnit, int button) {
+        auto sheets = Export<PFNPROPSHEETUI>("DrvDevicePropertySheets");
+        ASSERT_NE(sheets, nullptr);
+        std::u16string name = uitest::kPrinter;
+        DEVICEPROPERTYHEADER header{sizeof header, 0, printer_, name.data()};
+        w32test::PushUserScript([outputUnit, button](HWND sheet) {
+            HWND page = w32test::SheetPage(sheet, 0);
+            Pick(GetDlgItem(page, kOutputUnit), outputUnit);
+            w32test::PressSheetButton(sheet, button);
+        });
+        DWORD result = 0;
+        CommonPropertySheetUIW(nullptr, sheets, LPARAM(&header), &result);
+    }
+};
+
+TEST_F(DeviceSheet, TheOutputUnitDecidesTheStaplingValueAtApply) {
+    RunSheet(u"#20825", PSBTN_CANCEL);
+    EXPECT_EQ(DsValue(u"printStaplingSupported"), -1);
+    EXPECT_EQ(DsValue(u"printDuplexSupported"), -1);
+
+    // The output units by their names: 1 (none) "#20873", 2 "#20825",
+    // 4 "#20827", 129 "#20841".
+    struct Case {
+        const char16_t* unit;
+        int stapling;
+    };
+    for (const Case& c : {Case{u"#20825", 1}, Case{u"#20873", 0}, Case{u"#20827", 1}, Case{u"#20841", 0}}) {
+        RunSheet(c.unit, PSBTN_OK);
+        EXPECT_EQ(DsValue(u"printStaplingSupported"), c.stapling) << int(c.unit[5]);
+        EXPECT_EQ(DsValue(u"printDuplexSupported"), 1) << int(c.unit[5]);
+    }
+}
+
+class DeviceOptionsPage : public uitest::SheetContextTest {
+  protected:
+    void SetUp() override {
+        uitest::SheetContextTest::SetUp();
+        context->bMayEdit = 1;
+    }
+    INT_PTR Run(std::function<void(HWND sheet, HWND page)> act, int button = PSBTN_OK) {
+        return uitest::RunSinglePage(kDeviceOptionsPageTemplate, DeviceOptionsPageProc, &context,
+                                     std::move(act), button);
+    }
+};
+
+TEST_F(DeviceOptionsPage, RemovingTheHardDiskClearsTheConfidentialPassword) {
+    context->lpHardDisk->current = context->lpHardDisk->committed = 2;
+    ScramblePassword(u"secret", context->szSecurePassword);
+    context->UnDisplayPassword_Check.current = 1 - context->UnDisplayPassword_Check.defaultValue;
+    WCHAR kept = 0;
+    Run([&](HWND, HWND page) {
+        kept = context->szSecurePassword[0];
+        Pick(GetDlgItem(page, kHardDisk), context->lpHardDisk->items[0].name); // no hard disk
+    });
+    EXPECT_NE(kept, 0);
+    EXPECT_EQ(context->szSecurePassword[0], 0);
+    EXPECT_EQ(context->UnDisplayPassword_Check.current, context->UnDisplayPassword_Check.defaultValue);
+    EXPECT_EQ(context->lpHardDisk->committed, 1);
+}
+
+TEST_F(DeviceOptionsPage, AValueNoLongerOfferedFallsBackToTheDefault) {
+    context->lpSourceUnit->current = 77;
+    context->lpOutputUnit->current = 3;
+    std::u16string source, output;
+    int rows = 0;
+    Run(
+        [&](HWND, HWND page) {
+            source = Shown(GetDlgItem(page, kSourceUnit));
+            output = Shown(GetDlgItem(page, kOutputUnit));
+            rows = int(SendDlgItemMessageW(page, kOutputUnit, CB_GETCOUNT, 0, 0));
+        },
+        PSBTN_CANCEL);
+    EXPECT_EQ(context->lpSourceUnit->current, context->lpSourceUnit->defaultValue);
+    EXPECT_EQ(source, std::u16string(context->lpSourceUnit->items[0].name));
+    EXPECT_EQ(output, std::u16string(context->lpOutputUnit->items[2].name)); // value 3
+    EXPECT_EQ(rows, 5);
+}
+
+TEST_F(DeviceOptionsPage, RefreshBitsOfTheControls) {
+    struct Case {
+        WORD control;
+        DWORD bit;
+    };
+    const Case cases[] = {{802, 0x1},      {808, 0x8},      {812, 0x20}, {828, 0x80000}, {842, 0x20000},
+                          {844, 0x100000}, {845, 0x100000}, {813, 0},    {815, 0},       {846, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(GetDeviceRefreshBit(c.control), c.bit) << c.control;
+}
+
+TEST_F(DeviceOptionsPage, AUserWhoMayNotChangeThePrinterSeesItGreyedButApplyCommits) {
+    context->bMayEdit = 0;
+    context->lpOutputUnit->current = 2;
+    std::vector<int> enabled;
+    Run([&](HWND sheet, HWND page) {
+        w32test::SelectSheetPage(sheet, 0); // activated again
+        for (int id : {801, 802, 803, 804, 805, 806, 807, 808, 816, 817})
+            if (IsWindowEnabled(GetDlgItem(page, id))) enabled.push_back(id);
+    });
+    EXPECT_TRUE(enabled.empty());
+    EXPECT_EQ(context->lpOutputUnit->committed, 2);
+}
+
+} // namespace
