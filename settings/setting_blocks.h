@@ -323,6 +323,29 @@ struct INTERSHEET_BLOCK {
 static_assert(sizeof(INTERSHEET_BLOCK) == 8);
 
 INTERSHEET_BLOCK* AllocInterSheetBlock();
+// The parts of a block. AllocInterSheetLists: `count` zeroed lists, each with
+// its entries, TAB_SETTING_DATA, TAB_TEXT_SETTING and 540-byte edit record
+// (a missing edit record is tolerated); null when memory runs out. The single
+// buffers come zeroed from AllocInterSheetEntries (128 records),
+// AllocTabSettingData, AllocTabTextSetting and AllocInterSheetText (540
+// bytes). FreeInterSheetLists frees the four buffers of each list,
+// FreeInterSheetListArray the array itself, FreeInterSheetBuffer one buffer;
+// each clears the pointers it freed. The copies keep the destination's
+// buffers and copy contents into them; each does nothing when a side is
+// missing.
+INTERSHEET_LIST* AllocInterSheetLists(int count);
+INTERSHEET_ENTRY* AllocInterSheetEntries();
+TAB_SETTING_DATA* AllocTabSettingData();
+TAB_TEXT_SETTING* AllocTabTextSetting();
+BYTE* AllocInterSheetText();
+void FreeInterSheetLists(INTERSHEET_LIST* lists, int count);
+void FreeInterSheetListArray(INTERSHEET_LIST** lists);
+void FreeInterSheetBuffer(void** buffer);
+void CopyInterSheetLists(INTERSHEET_LIST* destination, const INTERSHEET_LIST* source, int count);
+void CopyInterSheetEntries(INTERSHEET_ENTRY* destination, const INTERSHEET_ENTRY* source);
+void CopyTabSettingData(TAB_SETTING_DATA* destination, const TAB_SETTING_DATA* source);
+void CopyTabTextSetting(TAB_TEXT_SETTING* destination, const TAB_TEXT_SETTING* source);
+void CopyInterSheetText(BYTE* destination, const BYTE* source);
 void FreeInterSheetBlock(INTERSHEET_BLOCK** block);
 void CopyInterSheetBlock(INTERSHEET_BLOCK* destination, const INTERSHEET_BLOCK* source);
 // 1 found, 0 for a null block, an item outside 37..69 or an index outside

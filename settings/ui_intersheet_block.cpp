@@ -83,17 +83,6 @@ constexpr INTERSHEET_ITEM kItems[] = {
 #undef TEXT_FIELD
 #undef TAB_FIELD
 
-void FreeLists(INTERSHEET_LIST* lists) {
-    if (lists == nullptr) return;
-    for (int i = 0; i < kInterSheetListCount; ++i) {
-        FreeLockedBlock(lists[i].entries);
-        FreeLockedBlock(lists[i].tabSetting);
-        FreeLockedBlock(lists[i].tabText);
-        FreeLockedBlock(lists[i].editRecord);
-    }
-    FreeLockedBlock(lists);
-}
-
 int Serialize(INTERSHEET_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName, int mode) {
     if (!Enabled()) return 1;
     if (block == nullptr || part == nullptr || printerName == nullptr) return 0;
@@ -102,62 +91,125 @@ int Serialize(INTERSHEET_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR print
     return SerializeBlock(&set, part, kBlockInterSheet, printerName, mode);
 }
 
-void CopyBuffer(void* destination, const void* source, size_t bytes) {
-    if (destination != nullptr && source != nullptr) std::memcpy(destination, source, bytes);
+} // namespace
+
+// The buffers of one list, each zero-filled; null when memory runs out.
+INTERSHEET_ENTRY* AllocInterSheetEntries() {
+    return static_cast<INTERSHEET_ENTRY*>(
+        AllocLockedBlock(kInterSheetEntryCapacity * sizeof(INTERSHEET_ENTRY)));
 }
 
-} // namespace
+TAB_SETTING_DATA* AllocTabSettingData() {
+    return static_cast<TAB_SETTING_DATA*>(AllocLockedBlock(sizeof(TAB_SETTING_DATA)));
+}
+
+TAB_TEXT_SETTING* AllocTabTextSetting() {
+    return static_cast<TAB_TEXT_SETTING*>(AllocLockedBlock(sizeof(TAB_TEXT_SETTING)));
+}
+
+BYTE* AllocInterSheetText() {
+    return static_cast<BYTE*>(AllocLockedBlock(kInterSheetTextBytes));
+}
+
+INTERSHEET_LIST* AllocInterSheetLists(int count) {
+    if (count <= 0) return nullptr;
+    auto* lists = static_cast<INTERSHEET_LIST*>(AllocLockedBlock(count * sizeof(INTERSHEET_LIST)));
+    if (lists == nullptr) return nullptr;
+    bool ok = true;
+    for (int i = 0; ok && i < count; ++i) {
+        INTERSHEET_LIST& list = lists[i];
+        list.entries = AllocInterSheetEntries();
+        list.tabSetting = AllocTabSettingData();
+        list.tabText = AllocTabTextSetting();
+        // The edit record is tolerated missing.
+        list.editRecord = AllocInterSheetText();
+        ok = list.entries != nullptr && list.tabSetting != nullptr && list.tabText != nullptr;
+    }
+    if (!ok) {
+        FreeInterSheetLists(lists, count);
+        FreeInterSheetListArray(&lists);
+    }
+    return lists;
+}
+
+void FreeInterSheetBuffer(void** buffer) {
+    if (buffer == nullptr || *buffer == nullptr) return;
+    FreeLockedBlock(*buffer);
+    *buffer = nullptr;
+}
+
+void FreeInterSheetLists(INTERSHEET_LIST* lists, int count) {
+    if (lists == nullptr) return;
+    for (int i = 0; i < count; ++i) {
+        FreeInterSheetBuffer(reinterpret_cast<void**>(&lists[i].entries));
+        FreeInterSheetBuffer(reinterpret_cast<void**>(&lists[i].tabSetting));
+        FreeInterSheetBuffer(reinterpret_cast<void**>(&lists[i].tabText));
+        FreeInterSheetBuffer(reinterpret_cast<void**>(&lists[i].editRecord));
+    }
+}
+
+void FreeInterSheetListArray(INTERSHEET_LIST** lists) {
+    FreeInterSheetBuffer(reinterpret_cast<void**>(lists));
+}
+
+void CopyInterSheetEntries(INTERSHEET_ENTRY* destination, const INTERSHEET_ENTRY* source) {
+    if (destination != nullptr && source != nullptr)
+        std::memcpy(destination, source, kInterSheetEntryCapacity * sizeof(INTERSHEET_ENTRY));
+}
+
+void CopyTabSettingData(TAB_SETTING_DATA* destination, const TAB_SETTING_DATA* source) {
+    if (destination != nullptr && source != nullptr) *destination = *source;
+}
+
+void CopyTabTextSetting(TAB_TEXT_SETTING* destination, const TAB_TEXT_SETTING* source) {
+    if (destination != nullptr && source != nullptr) *destination = *source;
+}
+
+void CopyInterSheetText(BYTE* destination, const BYTE* source) {
+    if (destination != nullptr && source != nullptr) std::memcpy(destination, source, kInterSheetTextBytes);
+}
+
+void CopyInterSheetLists(INTERSHEET_LIST* destination, const INTERSHEET_LIST* source, int count) {
+    if (destination == nullptr || source == nullptr || destination == source) return;
+    for (int i = 0; i < count; ++i) {
+        INTERSHEET_LIST& to = destination[i];
+        const INTERSHEET_LIST& from = source[i];
+        const INTERSHEET_LIST kept = to;
+        to = from;
+        to.entries = kept.entries;
+        to.tabSetting = kept.tabSetting;
+        to.tabText = kept.tabText;
+        to.editRecord = kept.editRecord;
+        CopyInterSheetEntries(to.entries, from.entries);
+        CopyTabSettingData(to.tabSetting, from.tabSetting);
+        CopyTabTextSetting(to.tabText, from.tabText);
+        CopyInterSheetText(to.editRecord, from.editRecord);
+    }
+}
 
 INTERSHEET_BLOCK* AllocInterSheetBlock() {
     if (!Enabled()) return nullptr;
     auto* block = static_cast<INTERSHEET_BLOCK*>(AllocLockedBlock(sizeof(INTERSHEET_BLOCK)));
     if (block == nullptr) return nullptr;
-    auto* lists =
-        static_cast<INTERSHEET_LIST*>(AllocLockedBlock(kInterSheetListCount * sizeof(INTERSHEET_LIST)));
-    bool ok = lists != nullptr;
-    for (int i = 0; ok && i < kInterSheetListCount; ++i) {
-        INTERSHEET_LIST& list = lists[i];
-        list.entries = static_cast<INTERSHEET_ENTRY*>(
-            AllocLockedBlock(kInterSheetEntryCapacity * sizeof(INTERSHEET_ENTRY)));
-        list.tabSetting = static_cast<TAB_SETTING_DATA*>(AllocLockedBlock(sizeof(TAB_SETTING_DATA)));
-        list.tabText = static_cast<TAB_TEXT_SETTING*>(AllocLockedBlock(sizeof(TAB_TEXT_SETTING)));
-        // The edit record is tolerated missing.
-        list.editRecord = static_cast<BYTE*>(AllocLockedBlock(kInterSheetTextBytes));
-        ok = list.entries != nullptr && list.tabSetting != nullptr && list.tabText != nullptr;
-    }
-    if (!ok) {
-        FreeLists(lists);
+    block->lists = AllocInterSheetLists(kInterSheetListCount);
+    if (block->lists == nullptr) {
         FreeLockedBlock(block);
         return nullptr;
     }
-    block->lists = lists;
     return block;
 }
 
 void FreeInterSheetBlock(INTERSHEET_BLOCK** block) {
     if (!Enabled() || block == nullptr || *block == nullptr) return;
-    FreeLists((*block)->lists);
+    FreeInterSheetLists((*block)->lists, kInterSheetListCount);
+    FreeInterSheetListArray(&(*block)->lists);
     FreeLockedBlock(*block);
     *block = nullptr;
 }
 
 void CopyInterSheetBlock(INTERSHEET_BLOCK* destination, const INTERSHEET_BLOCK* source) {
     if (!Enabled() || destination == nullptr || source == nullptr || destination == source) return;
-    if (destination->lists == nullptr || source->lists == nullptr) return;
-    for (int i = 0; i < kInterSheetListCount; ++i) {
-        INTERSHEET_LIST& to = destination->lists[i];
-        const INTERSHEET_LIST& from = source->lists[i];
-        INTERSHEET_LIST kept = to;
-        to = from;
-        to.entries = kept.entries;
-        to.tabSetting = kept.tabSetting;
-        to.tabText = kept.tabText;
-        to.editRecord = kept.editRecord;
-        CopyBuffer(to.entries, from.entries, kInterSheetEntryCapacity * sizeof(INTERSHEET_ENTRY));
-        CopyBuffer(to.tabSetting, from.tabSetting, sizeof(TAB_SETTING_DATA));
-        CopyBuffer(to.tabText, from.tabText, sizeof(TAB_TEXT_SETTING));
-        CopyBuffer(to.editRecord, from.editRecord, kInterSheetTextBytes);
-    }
+    CopyInterSheetLists(destination->lists, source->lists, kInterSheetListCount);
 }
 
 int DescribeInterSheetItem(WORD itemId, LONG listIndex, LONG entryIndex, void** address, LONG* size,

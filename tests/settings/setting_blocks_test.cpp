@@ -511,6 +511,51 @@ TEST_F(SettingBlocksTest, CopyKeepsTheDestinationsBuffers) {
     FreeResLibrary();
 }
 
+TEST_F(SettingBlocksTest, InsertedSheetBlocksCopyIntoTheirOwnBuffersAndAllocateWhole) {
+    ScopedFeatureSwitch on(kFeatureInterSheet, 1);
+    INTERSHEET_BLOCK* source = AllocInterSheetBlock();
+    INTERSHEET_BLOCK* target = AllocInterSheetBlock();
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(target, nullptr);
+    INTERSHEET_LIST& from = source->lists[3];
+    from.pageCount = 2;
+    from.Mixplex = 1;
+    from.entries[1].type = 5;
+    from.tabSetting->tabCount = 7;
+    from.tabText->fontSize = 14;
+    from.editRecord[260] = 9;
+    INTERSHEET_ENTRY* entry = &target->lists[3].entries[1];
+    TAB_SETTING_DATA* tab = target->lists[3].tabSetting;
+    CopyInterSheetBlock(target, source);
+    EXPECT_EQ(&target->lists[3].entries[1], entry);
+    EXPECT_EQ(target->lists[3].tabSetting, tab);
+    EXPECT_EQ(entry->type, 5);
+    EXPECT_EQ(tab->tabCount, 7);
+    EXPECT_EQ(target->lists[3].tabText->fontSize, 14);
+    EXPECT_EQ(target->lists[3].editRecord[260], 9);
+    EXPECT_EQ(target->lists[3].pageCount, 2);
+    EXPECT_EQ(target->lists[3].Mixplex, 1);
+    // A side without its buffer is left alone.
+    CopyInterSheetEntries(nullptr, source->lists[0].entries);
+    CopyTabSettingData(target->lists[0].tabSetting, nullptr);
+    FreeInterSheetBlock(&source);
+    FreeInterSheetBlock(&target);
+    EXPECT_EQ(source, nullptr);
+
+    // Allocations: the block head, the list array, then per list its
+    // entries, tab setting, tab text and edit record.
+    w32test::FailNth(w32test::Fault::Alloc, 6);
+    INTERSHEET_BLOCK* tolerated = AllocInterSheetBlock();
+    ASSERT_NE(tolerated, nullptr) << "a missing edit record is tolerated";
+    EXPECT_EQ(tolerated->lists[0].editRecord, nullptr);
+    EXPECT_NE(tolerated->lists[1].editRecord, nullptr);
+    FreeInterSheetBlock(&tolerated);
+    for (int n : {1, 2, 3, 12}) {
+        w32test::FailNth(w32test::Fault::Alloc, n);
+        EXPECT_EQ(AllocInterSheetBlock(), nullptr) << n;
+    }
+}
+
 TEST_F(SettingBlocksTest, PurgeKeepsOnlyTheProfileBookModeAndPhoneList) {
     ASSERT_EQ(WriteBlockSetDefaults(&defs, kPrinter), 1);
     for (const char16_t* kept : {u"QR_UIPROFILE", u"BookMode", u"TempPlistID"})

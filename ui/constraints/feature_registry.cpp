@@ -11,6 +11,7 @@
 #include "ui/constraints/finishing_rules.h"
 #include "ui/constraints/paper_table.h"
 #include "ui/constraints/rule_index.h"
+#include "ui/dialogs/intersheet_dialogs.h"
 #include "ui/pages/dialog_helpers.h"
 
 WORD g_FeatureRegistryCount;
@@ -189,6 +190,14 @@ LONG MarkControlChanged(HWND window, WORD feature, SHORT value) {
         return MarkGutterChanged(window, feature, value);
     case kOwnerBookletDialog:
         return MarkBookletChanged(window, feature, value);
+    case kInsertSheetDialog:
+        return MarkInsertSheetChanged(window, feature, value);
+    case kListRenameDialog:
+        return MarkRenameListChanged(window, feature, value);
+    case kTabTextDetailDialog:
+        return MarkTabTextDetailChanged(window, feature, value);
+    case kCoverInsertDialog:
+        return MarkCoverInsertChanged(window, feature, value);
     default:
         return 0; // the Font and FAX pages, unregistered features
     }

@@ -31,12 +31,15 @@ bool IsDigitOrEditKey(WCHAR key) {
 }
 
 WNDPROC SubclassEdit(HWND dialog, WORD edit, WNDPROC filter) {
-    return reinterpret_cast<WNDPROC>(
-        SetWindowLongW(GetDlgItem(dialog, edit), GWLP_WNDPROC, reinterpret_cast<LONG>(filter)));
+    HWND item = GetDlgItem(dialog, edit);
+    if (item == nullptr) return nullptr;
+    return reinterpret_cast<WNDPROC>(SetWindowLongW(item, GWLP_WNDPROC, reinterpret_cast<LONG>(filter)));
 }
 
 void RestoreEditProc(HWND dialog, WORD edit, WNDPROC previous) {
-    SetWindowLongW(GetDlgItem(dialog, edit), GWLP_WNDPROC, reinterpret_cast<LONG>(previous));
+    HWND item = GetDlgItem(dialog, edit);
+    if (item != nullptr && previous != nullptr)
+        SetWindowLongW(item, GWLP_WNDPROC, reinterpret_cast<LONG>(previous));
 }
 
 void FormatResText(LPWSTR out, UINT id, ...) {
