@@ -58,6 +58,16 @@ void ReadBuddy(const Window* w, UpDown* u) {
     u->position = Clamp(u, negative ? -value : value);
 }
 
+// The buddy of an auto-buddy control: the sibling created just before it.
+HWND PreviousSibling(HWND hwnd) {
+    Window* w = Find(hwnd);
+    Window* parent = w ? Find(w->parent) : nullptr;
+    if (!parent) return nullptr;
+    auto& c = parent->children;
+    auto it = std::find(c.begin(), c.end(), hwnd);
+    return it == c.begin() || it == c.end() ? nullptr : *(it - 1);
+}
+
 } // namespace updown
 
 using namespace updown;
@@ -65,6 +75,7 @@ using namespace updown;
 LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Window* w = Find(hwnd);
     UpDown* u = StateOf(w);
+    if (!u->buddy && (w->style & UDS_AUTOBUDDY)) u->buddy = PreviousSibling(hwnd);
     switch (msg) {
     case UDM_SETRANGE:
         u->upper = SHORT(LOWORD(lParam));
@@ -117,6 +128,7 @@ void ClickSpin(HWND updown, bool up) {
     Window* w = w32::user::Find(updown);
     if (!w || w->classProc != w32::comctl::UpDownProc || !w->enabled || !IsWindowVisible(updown)) return;
     w32::comctl::updown::UpDown* u = w32::comctl::updown::StateOf(w);
+    if (!u->buddy && (w->style & UDS_AUTOBUDDY)) u->buddy = w32::comctl::updown::PreviousSibling(updown);
     if (u->buddy) SetFocus(u->buddy);
     w32::comctl::updown::ReadBuddy(w, u);
     // The up arrow moves towards the upper end of the range.

@@ -7,6 +7,7 @@
 #include <w32/kernel.h>
 #include <w32/testing/user.h>
 #include <w32/text.h>
+#include <w32/user_input.h>
 
 #include <algorithm>
 
@@ -353,10 +354,46 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         NotifyParent(w, CBN_KILLFOCUS);
         return 0;
     case CB_LIMITTEXT:
+        w->limit = wParam ? DWORD(wParam) : 0x7FFFFFFEUL;
         return TRUE;
     case CB_GETITEMHEIGHT:
     case CB_SETITEMHEIGHT:
         return ItemHeight(w, msg == CB_SETITEMHEIGHT, lParam);
+    case CB_GETEDITSEL:
+        if (list) return CB_ERR;
+        if (wParam) *reinterpret_cast<DWORD*>(wParam) = w->selStart;
+        if (lParam) *reinterpret_cast<DWORD*>(lParam) = w->selEnd;
+        return MAKELONG(std::min<DWORD>(w->selStart, 0xFFFF), std::min<DWORD>(w->selEnd, 0xFFFF));
+    case CB_SETEDITSEL: {
+        if (list) return CB_ERR;
+        const DWORD len = DWORD(w->text.size());
+        const SHORT a = SHORT(LOWORD(lParam)), b = SHORT(HIWORD(lParam));
+        w->selStart = a < 0 ? len : std::min<DWORD>(DWORD(a), len);
+        w->selEnd = b < 0 ? len : std::min<DWORD>(DWORD(b), len);
+        if (w->selStart > w->selEnd) std::swap(w->selStart, w->selEnd);
+        return TRUE;
+    }
+    case WM_CHAR: {
+        // The edit field of a drop-down combo box takes typed characters.
+        if (list) return 0;
+        const WCHAR c = WCHAR(wParam);
+        if (c == 8) {
+            if (w->selStart == w->selEnd) {
+                if (w->selStart == 0) return 0;
+                --w->selStart;
+            }
+            ReplaceSelection(w, u"");
+        } else {
+            if (c < 0x20) return 0;
+            const DWORD selected = std::max(w->selStart, w->selEnd) - std::min(w->selStart, w->selEnd);
+            if (w->text.size() - selected + 1 > w->limit) return 0;
+            ReplaceSelection(w, std::u16string(1, c));
+        }
+        w->curSel = -1;
+        NotifyParent(w, CBN_EDITUPDATE);
+        NotifyParent(w, CBN_EDITCHANGE);
+        return 0;
+    }
     case CB_SHOWDROPDOWN:
         return TRUE;
     default: {

@@ -204,7 +204,7 @@ void DropMissingCoverImage(UI_CONTEXT* context) {
     auto* name = static_cast<LPWSTR>(AllocLockedBlock(kImageNameChars * sizeof(WCHAR)));
     auto* text = static_cast<LPWSTR>(AllocLockedBlock(kCoverNoticeChars * sizeof(WCHAR)));
     if (name != nullptr && text != nullptr) {
-        CopyCoverImageFileName(context, name, kImageNameChars * sizeof(WCHAR));
+        CopyCoverImageFileName(context, name, kImageNameChars);
         name[kImageNameChars - 1] = 0;
         wsprintfW(text, u"\n'%s'\n", name);
         for (UINT id : kCoverImageTexts)

@@ -11,7 +11,7 @@ struct UI_CONTEXT;
 // reading (a sharing violation counts as present); 0 when it cannot, and 0
 // without a cover-sheet block.
 int CoverImageFileUsable(UI_CONTEXT* context);
-// Copies `bytes` bytes (the low 16 bits of the count; at most the whole
-// 261-character field) of the image file name into `buffer`; 1, or 0 and
-// nothing copied without a cover-sheet block.
-int CopyCoverImageFileName(UI_CONTEXT* context, LPVOID buffer, DWORD bytes);
+// Copies the image file name (at most capacity - 1 characters and the
+// terminator; the name never holds more than 260 characters) into the
+// destination; 1, or 0 and nothing copied without a cover-sheet block.
+int CopyCoverImageFileName(UI_CONTEXT* context, LPWSTR destination, DWORD capacity);

@@ -14,11 +14,9 @@ constexpr W32_DIALOG_TEMPLATE Page(SHORT width) {
 }
 
 const W32_DIALOG_TEMPLATE& kSetup = g_SetupPageTemplate;
-const W32_DIALOG_TEMPLATE kOther = Page(350);
 
 const W32_RESOURCE_ITEM kItems[] = {
     {RT_DIALOG, kSetupPageTemplate, &kSetup, 0},
-    {RT_DIALOG, kFaxPageTemplate, &kOther, 0},
 };
 
 const W32_RESOURCE_TABLE kTable = {nullptr, 0,       nullptr, 0,      nullptr,

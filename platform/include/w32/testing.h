@@ -72,3 +72,6 @@ std::string HostPath(const std::u16string& windowsPath);
 #if __has_include(<w32/testing/scrolling.h>)
 #include <w32/testing/scrolling.h>
 #endif
+#if __has_include(<w32/testing/input.h>)
+#include <w32/testing/input.h>
+#endif

@@ -39,6 +39,9 @@
 #if __has_include(<w32/tabctrl.h>)
 #include <w32/tabctrl.h>
 #endif
+#if __has_include(<w32/user_input.h>)
+#include <w32/user_input.h>
+#endif
 #if __has_include(<w32/comctl.h>)
 #include <w32/comctl.h>
 #endif

@@ -1,0 +1,679 @@
+// The Fax page (page 900): printer or PC-fax output, the fax resolution, the
+// cover sheet and the fax details, and the list of at most 100 destinations
+// (fax_destinations.cpp). The destinations live in the page until the sheet
+// is applied.
+#include "ui/fax/fax_page.h"
+
+#include <w32/comctl_views.h>
+
+#include <cstring>
+#include <initializer_list>
+
+#include "settings/driver_services.h"
+#include "settings/drv_devmode.h"
+#include "settings/registry_access.h"
+#include "settings/res_library.h"
+#include "settings/ui_context.h"
+#include "settings/ui_context_params.h"
+#include "ui/constraints/commit.h"
+#include "ui/constraints/enable_rules.h"
+#include "ui/constraints/feature_registry.h"
+#include "ui/constraints/paper_table.h"
+#include "ui/constraints/resolution.h"
+#include "ui/constraints/table_rules.h"
+#include "ui/fax/fax_dialogs.h"
+#include "ui/fax/fax_types.h"
+#include "ui/library/recall_details.h"
+#include "ui/pages/dialog_helpers.h"
+#include "ui/pages/pages.h"
+#include "ui/pictures/pictures.h"
+
+namespace faxpage {
+namespace {
+
+DWORD& Mask(UI_CONTEXT* c) {
+    return c->UpdateMask[kMaskFaxPage];
+}
+
+bool IsFax(const UI_CONTEXT* c) {
+    return c->lpOutput != nullptr && c->lpOutput->current == kOutputFax;
+}
+
+void Enable(HWND page, WORD id, bool on) {
+    EnableWindow(GetDlgItem(page, id), on ? TRUE : FALSE);
+}
+
+void EnableRange(HWND page, WORD first, WORD last, bool on) {
+    for (WORD id = first; id <= last; ++id)
+        Enable(page, id, on);
+}
+
+void Check(HWND page, WORD id, bool on) {
+    CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED);
+}
+
+// A value list's current value (its row follows).
+void SetValue(VALUE_LIST* list, SHORT value) {
+    if (list == nullptr) return;
+    list->current = value;
+    for (WORD i = 0; i < list->count; ++i)
+        if (list->items[i].value == value) list->currentIndex = i;
+}
+
+void SetOption(OPTION_LIST* list, SHORT value) {
+    if (list == nullptr) return;
+    list->current = value;
+    const WORD row = RowIndexOfValue(list, value);
+    if (row != 0xFFFF) list->currentIndex = row;
+}
+
+void AppendFormatted(LPWSTR text, LPWSTR work, UINT format, LPCWSTR value) {
+    WCHAR line[kNoticeChars] = {};
+    LPCWSTR pattern = GetResString(format);
+    if (lstrlenW(pattern) + lstrlenW(value) < kNoticeChars - 1) wsprintfW(line, pattern, value ? value : u"");
+    lstrcpynW(work, line, kNoticeChars);
+    Append(text, work);
+}
+
+LPCWSTR ValueName(WORD feature, SHORT value) {
+    LPCWSTR name = GetValueName(feature, value);
+    return name ? name : u"";
+}
+
+// ---------------------------------------------------------------------------
+// Pictures.
+
+void DrawPictures(FAX_PAGE_BLOCK* b) {
+    UI_CONTEXT* c = b->context;
+    DrawPictureBox(b->pictures[kPhoneBookBox], nullptr);
+    DrawPictureBox(b->pictures[c->CoverSheet.current == 1 ? kCoverOnBox : kCoverOffBox], nullptr);
+    const bool fax = IsFax(c);
+    DrawPictureBox(b->pictures[fax ? kOutputFaxBox : kOutputPrinterBox], nullptr);
+    DrawPictureBox(b->pictures[fax ? kOutput2FaxBox : kOutput2PrinterBox], nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Refresh.
+
+// The settings a fax cannot carry, on every refresh with fax output.
+void ForceFaxSettings(FAX_PAGE_BLOCK* b) {
+    UI_CONTEXT* c = b->context;
+    c->Nup_Check.current = 0;
+    c->Layout_Check.current = 0;
+    SetValue(c->lpLayout_Select, 0);
+    c->OverlayOrder_Check.current = 1;
+    c->Staple_Check.current = 0;
+    c->Punch_Check.current = 0;
+    c->Duplex_Check.current = 0;
+    c->Booklet_Check.current = 0;
+    c->BindMargin_Check.current = 0;
+    c->EngBooklet_Check.current = 0;
+    c->Set_CenterFinish_Check.current = 0;
+    c->Sort_Check.current = c->Sort_Check.defaultValue;
+    c->Collate_Check.current = c->Collate_Check.defaultValue;
+    c->Password_Check.current = 0;
+    if (c->lpOutputMethod) SetOption(c->lpOutputMethod, c->lpOutputMethod->defaultValue);
+    c->Front_Check.current = 0;
+    c->Back_Check.current = 0;
+    c->InterSheet_Check.current = 0;
+    SetValue(c->lpOverlay, 1);
+    SetValue(c->lpGraphicsMode, 2);
+    c->UpdateMask[kMaskFormPage] |= 0x20;
+    c->UpdateMask[kMaskImagePage] |= 0x02 | 0x08;
+    DrawPictures(b);
+}
+
+// Switching to fax: the paper, tray, media type, copies and output tray a fax
+// cannot use, told to the user and then applied. 0 without memory for the
+// notice (nothing is forced then).
+int ForceFaxPaper(HWND page, UI_CONTEXT* c) {
+    const SHORT paper = c->lpOutputPaper ? c->lpOutputPaper->current : 0;
+    const bool forcePaper = c->lpOutputPaper && IsRotatedPaperCode(paper);
+    const SHORT newPaper = forcePaper ? RotatedToBasePaper(paper) : paper;
+    const bool forceSource = c->lpMediaSource && c->lpMediaSource->current != c->lpMediaSource->defaultValue;
+    const bool forceType = c->lpMediaType && c->lpMediaType->current != 1;
+    const bool forceCopies = c->Copies.current != 1;
+    const bool forceTray = c->lpOutputTray && c->lpOutputTray->current != c->lpOutputTray->defaultValue;
+
+    auto* text = static_cast<WCHAR*>(AllocLockedBlock(kNoticeBytes));
+    auto* work = text ? static_cast<WCHAR*>(AllocLockedBlock(kNoticeBytes)) : nullptr;
+    if (work == nullptr) {
+        if (text) FreeLockedBlock(text);
+        return 0;
+    }
+    if (c->bPrintingDefaults == 1) {
+        Append(text, GetResString(31620));
+        if (forcePaper) AppendFormatted(text, work, 31621, ValueName(114, newPaper));
+        if (forceSource) AppendFormatted(text, work, 31622, ValueName(120, c->lpMediaSource->defaultValue));
+        if (forceType) AppendFormatted(text, work, 31623, ValueName(122, 1));
+        if (forceCopies) Append(text, GetResString(31624));
+        if (forceTray) AppendFormatted(text, work, 31625, ValueName(139, c->lpOutputTray->defaultValue));
+        const bool any = forcePaper || forceSource || forceType || forceCopies || forceTray;
+        Append(text, GetResString(any ? 31626 : 31627));
+        Append(text, GetResString(31628));
+        Append(text, GetResString(31629));
+    } else {
+        AppendFormatted(text, work, 31630, GetPdlName());
+    }
+    MessageBoxW(page, text, GetResString(31631), MB_ICONINFORMATION);
+    FreeLockedBlock(work);
+    FreeLockedBlock(text);
+
+    if (forcePaper) SetOption(c->lpOutputPaper, newPaper);
+    if (forceSource) SetOption(c->lpMediaSource, c->lpMediaSource->defaultValue);
+    if (forceType) SetOption(c->lpMediaType, 1);
+    if (forceCopies) c->Copies.current = 1;
+    if (forceTray) SetOption(c->lpOutputTray, c->lpOutputTray->defaultValue);
+    return 1;
+}
+
+// Back to the printer: the paper, tray, media type and output tray that the
+// printer's rules no longer allow are replaced and told.
+void ReportPrinterReplacements(HWND page, UI_CONTEXT* c) {
+    EvaluateControlEnableRules(page, c);
+    const WORD features[4] = {139, 122, 120, 114};
+    bool noted[4] = {};
+    bool any = false;
+    for (int i = 0; i < 4; ++i) {
+        if (GetControlEnableState(SHORT(features[i])) != 1) continue;
+        if (EnsureSelectableValue(c, features[i]) == 0) continue;
+        noted[i] = any = true;
+        EvaluateControlEnableRules(page, c);
+    }
+    if (!any) return;
+    auto* text = static_cast<WCHAR*>(AllocLockedBlock(kNoticeBytes));
+    auto* work = text ? static_cast<WCHAR*>(AllocLockedBlock(kNoticeBytes)) : nullptr;
+    if (work == nullptr) {
+        if (text) FreeLockedBlock(text);
+        return;
+    }
+    Append(text, GetResString(31634));
+    if (noted[3]) AppendFormatted(text, work, 31621, ValueName(114, c->lpOutputPaper->current));
+    if (noted[2]) AppendFormatted(text, work, 31622, ValueName(120, c->lpMediaSource->current));
+    if (noted[1]) AppendFormatted(text, work, 31623, ValueName(122, c->lpMediaType->current));
+    if (noted[0]) AppendFormatted(text, work, 31625, ValueName(139, c->lpOutputTray->current));
+    MessageBoxW(page, text, GetResString(31635), MB_ICONINFORMATION);
+    FreeLockedBlock(work);
+    FreeLockedBlock(text);
+}
+
+void FillResolutionCombo(HWND page, UI_CONTEXT* c) {
+    OPTION_LIST* list = c->lpQuality;
+    HWND combo = GetDlgItem(page, kResolutionCombo);
+    SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+    if (list == nullptr) return;
+    for (WORD i = 0; i < list->count; ++i) {
+        list->items[i].state = OPTION_STATE_SELECTABLE;
+        list->items[i].index = i;
+        SendMessageW(combo, CB_ADDSTRING, 0, LPARAM(list->items[i].name));
+    }
+    WORD row = RowIndexOfValue(list, list->current);
+    if (row == 0xFFFF) {
+        list->current = list->defaultValue;
+        row = RowIndexOfValue(list, list->current);
+    }
+    if (row != 0xFFFF) list->currentIndex = row;
+    SendMessageW(combo, CB_SETCURSEL, row == 0xFFFF ? WPARAM(-1) : WPARAM(row), 0);
+}
+
+void ApplyCoverSheetRules(HWND page, UI_CONTEXT* c) {
+    if (!IsFax(c) || c->CoverSheet.current != 1) return;
+    const LONG n = c->nRecipientsLoaded;
+    if (n == 0 && c->FaxCover_ReceivePersonal.current == 2 && c->FaxCover_ReceiveSetup.current == 1) {
+        ShowCoverSheetNotice(page, 2);
+        c->FaxCover_ReceivePersonal.current = 0;
+    }
+    if (n > 10 && c->FaxCover_ReceiveSetup.current == 1) {
+        ShowCoverSheetNotice(page, 1);
+        c->FaxCover_ReceiveSetup.current = 0;
+    }
+    if (n > 1 && c->PcFaxPas_Check.current == 1 && c->FaxCover_ReceiveSetup.current == 1 &&
+        c->FaxCover_ReceivePersonal.current == 1) {
+        ShowCoverSheetNotice(page, 0);
+        c->PcFaxPas_Check.current = 0;
+        c->PcFaxPas_Check.committed = 0;
+    }
+}
+
+int RefreshFaxPage(HWND page, FAX_PAGE_BLOCK* b) {
+    UI_CONTEXT* c = b->context;
+    DWORD& mask = Mask(c);
+    const bool fax = IsFax(c);
+    const bool quiet = (mask & (kActivated | kCreated)) != 0;
+    if (mask & kOutputChanged) {
+        mask &= ~kOutputChanged;
+        if (fax) {
+            Check(page, kFaxRadio, true);
+            Check(page, kPrinterRadio, false);
+            if (!quiet && !ForceFaxPaper(page, c)) return 0;
+            ForceFaxSettings(b);
+        } else {
+            Check(page, kFaxRadio, false);
+            Check(page, kPrinterRadio, true);
+            if (!quiet) ReportPrinterReplacements(page, c);
+        }
+        EnableRange(page, 904, 909, fax);
+        EnableRange(page, 911, 918, fax);
+        EnableRange(page, 920, 923, fax);
+        EnableRange(page, 926, 928, fax);
+    }
+    if (mask & kResolutionList) {
+        mask &= ~kResolutionList;
+        FillResolutionCombo(page, c);
+    }
+    if (mask & kCoverChanged) {
+        mask &= ~kCoverChanged;
+        Enable(page, kCoverButton, fax && Checked(page, kCoverCheck));
+        DrawPictures(b);
+    }
+    Enable(page, kAddButton, fax && GetWindowTextLengthW(GetDlgItem(page, kNumberEdit)) > 0);
+    Enable(page, kDeleteButton, fax && ListCount(page) > 0);
+    Enable(page, kEcmCheck, fax && !Checked(page, kV34Check));
+    mask &= ~(kActivated | kCreated);
+    ApplyCoverSheetRules(page, c);
+    if (c->bPrintingDefaults == 0 && fax) {
+        EnableRange(page, 911, 918, false);
+        Enable(page, kV34Check, false);
+        EnableRange(page, 919, 925, false);
+        Enable(page, kCoverPicture, false);
+    }
+    EvaluateControlEnableRules(page, c);
+    return 1;
+}
+
+// The controls into the settings; V.34 always goes with ECM.
+void ReadControls(HWND page, UI_CONTEXT* c) {
+    SetValue(c->lpOutput, Checked(page, kFaxRadio) ? kOutputFax : kOutputPrinter);
+    c->CoverSheet.current = Checked(page, kCoverCheck) ? 1 : 0;
+    c->EcmTab.current = Checked(page, kEcmCheck) ? 1 : 0;
+    c->IntlComTab.current = Checked(page, kOverseasCheck) ? 1 : 0;
+    c->FaxV34_CheckTab.current = Checked(page, kV34Check) ? 1 : 0;
+    if (c->FaxV34_CheckTab.current == 1) {
+        c->EcmTab.current = 1;
+        Check(page, kEcmCheck, true);
+    }
+}
+
+void Tail(HWND page, FAX_PAGE_BLOCK* b) {
+    ReadControls(page, b->context);
+    RefreshFaxPage(page, b);
+}
+
+// ---------------------------------------------------------------------------
+// The cover-sheet dialog on a copy of the context that sees the page's
+// destinations.
+
+struct RECIPIENT_TEXTS {
+    LONG count;
+    WCHAR names[kRecipientCapacity][kRecipientTextChars];
+    WCHAR numbers[kRecipientCapacity][kRecipientTextChars];
+    WCHAR companies[kRecipientCapacity][kRecipientTextChars];
+    WCHAR departments[kRecipientCapacity][kRecipientTextChars];
+};
+
+void SwapRecipientTexts(UI_CONTEXT* c, RECIPIENT_TEXTS* saved, bool save) {
+    if (save) {
+        saved->count = c->nRecipients;
+        std::memcpy(saved->names, c->szRecipientName, sizeof saved->names);
+        std::memcpy(saved->numbers, c->szRecipientFaxNumber, sizeof saved->numbers);
+        std::memcpy(saved->companies, c->szRecipientCompany, sizeof saved->companies);
+        std::memcpy(saved->departments, c->szRecipientDepartment, sizeof saved->departments);
+    } else {
+        c->nRecipients = saved->count;
+        std::memcpy(c->szRecipientName, saved->names, sizeof saved->names);
+        std::memcpy(c->szRecipientFaxNumber, saved->numbers, sizeof saved->numbers);
+        std::memcpy(c->szRecipientCompany, saved->companies, sizeof saved->companies);
+        std::memcpy(c->szRecipientDepartment, saved->departments, sizeof saved->departments);
+    }
+}
+
+void RunCoverSheetDialog(HWND page, FAX_PAGE_BLOCK* b) {
+    UI_CONTEXT* sheet = b->context;
+    UI_CONTEXT* copy = DuplicateContext(sheet);
+    if (copy == nullptr) return;
+    b->context = copy;
+    auto* saved = static_cast<RECIPIENT_TEXTS*>(AllocLockedBlock(sizeof(RECIPIENT_TEXTS)));
+    if (saved != nullptr) {
+        SwapRecipientTexts(copy, saved, true);
+        copy->nRecipients = LONG(b->count);
+        for (int i = 0; i < kRecipientCapacity; ++i) {
+            const FAX_DESTINATION& row = b->rows[i];
+            lstrcpynW(copy->szRecipientName[i], row.name, kRecipientTextChars);
+            lstrcpynW(copy->szRecipientFaxNumber[i], row.faxNumber, kRecipientTextChars);
+            lstrcpynW(copy->szRecipientCompany[i], row.company, kRecipientTextChars);
+            lstrcpynW(copy->szRecipientDepartment[i], row.department, kRecipientTextChars);
+        }
+    }
+    const INT_PTR result =
+        DialogBoxParamW(reinterpret_cast<HINSTANCE>(GetWindowLongW(page, GWL_HINSTANCE)),
+                        MAKEINTRESOURCEW(kCoverSheetDialog), page, CoverSheetDlgProc, LPARAM(copy));
+    if (saved != nullptr) {
+        SwapRecipientTexts(copy, saved, false);
+        FreeLockedBlock(saved);
+    }
+    if (result == IDOK) CopyContext(sheet, copy);
+    b->context = sheet;
+    FreeContextCopy(&copy);
+    if (result == IDOK) NotifySheetChanged(page);
+}
+
+// ---------------------------------------------------------------------------
+// Creation, apply and destruction.
+
+void InitFaxPage(HWND page, FAX_PAGE_BLOCK* b, UI_CONTEXT* c) {
+    DetectDefaultsSheet(page, c);
+    b->context = c;
+    c->wSubDialogId = SHORT(kFaxPageTemplate);
+    Mask(c) = kOutputChanged | kCoverChanged | kCreated | kResolutionList;
+    SendDlgItemMessageW(page, kNameEdit, EM_LIMITTEXT, 40, 0);
+    SendDlgItemMessageW(page, kNumberEdit, EM_LIMITTEXT, 38, 0);
+    if (c->lpFAXUnit != nullptr && c->lpFAXUnit->current == 1) {
+        if (IsFax(c)) {
+            SetValue(c->lpOutput, kOutputPrinter);
+            Check(page, kPrinterRadio, true);
+            Check(page, kFaxRadio, false);
+        }
+        Enable(page, kFaxRadio, false);
+    } else {
+        Enable(page, kFaxRadio, true);
+    }
+    const LONG count = RecipientCount(c);
+    for (LONG i = 0; i < count; ++i)
+        ReadRecipient(c, i, &b->rows[i]);
+    b->count = DWORD(count);
+    for (BYTE& flag : b->ascending)
+        flag = 0;
+
+    b->nameProc = reinterpret_cast<WNDPROC>(SetWindowLongW(
+        GetDlgItem(page, kNameEdit), GWL_WNDPROC, LONG(reinterpret_cast<LONG_PTR>(&NameEditFilter))));
+    b->numberProc = reinterpret_cast<WNDPROC>(SetWindowLongW(
+        GetDlgItem(page, kNumberEdit), GWL_WNDPROC, LONG(reinterpret_cast<LONG_PTR>(&NumberEditFilter))));
+    lstrcpynW(b->allowed, GetResString(31500), kAllowedChars + 1);
+    SetDlgItemTextW(page, kCountLabel, u"0/100");
+    HMODULE res = LoadResLibrary();
+    for (int i = 0; i < kPictureCount; ++i)
+        b->pictures[i] = CreatePictureBox(res, page, GetDlgItem(page, kPictures[i].anchor),
+                                          kPictures[i].image, kPictures[i].mask, 0, 0, 0, 0);
+    FreeResLibrary();
+
+    RefreshFaxPage(page, b);
+    if (c->bMayEdit == 0) {
+        Enable(page, kUntitledGroup, false);
+        EnableRange(page, 901, 918, false);
+        Enable(page, kV34Check, false);
+        EnableRange(page, 919, 925, false);
+        Enable(page, kCoverPicture, false);
+        Enable(page, 926, false);
+        Enable(page, kCountLabel, false);
+    }
+    Check(page, kFaxRadio, IsFax(c));
+    Check(page, kPrinterRadio, !IsFax(c));
+    Check(page, kCoverCheck, c->CoverSheet.current == 1);
+    Check(page, kEcmCheck, c->EcmTab.current == 1);
+    Check(page, kOverseasCheck, c->IntlComTab.current == 1);
+    Check(page, kV34Check, c->FaxV34_CheckTab.current == 1);
+    DrawPictures(b);
+    InsertColumns(page);
+    FillList(page, b);
+}
+
+void Activate(HWND page, FAX_PAGE_BLOCK* b) {
+    UI_CONTEXT* c = b->context;
+    if (c->bMayEdit == 0) return;
+    c->wSubDialogId = SHORT(kFaxPageTemplate);
+    Mask(c) = kOutputChanged | kCoverChanged | kActivated | kResolutionList;
+    const SHORT output = c->lpOutputPaper ? c->lpOutputPaper->current : 0;
+    const SHORT document = c->lpMediaSize ? c->lpMediaSize->current : 0;
+    const bool noFax = (c->lpFAXUnit != nullptr && c->lpFAXUnit->current == 1) || IsUserPaperCode(output) ||
+                       (output == kSameAsDocument && IsUserPaperCode(document));
+    if (noFax) {
+        if (IsFax(c)) SetValue(c->lpOutput, kOutputPrinter);
+        Check(page, kPrinterRadio, true);
+        Check(page, kFaxRadio, false);
+        Enable(page, kFaxRadio, false);
+    } else {
+        Enable(page, kFaxRadio, true);
+    }
+    RefreshFaxPage(page, b);
+}
+
+void Apply(HWND page, FAX_PAGE_BLOCK* b) {
+    UI_CONTEXT* c = b->context;
+    c->nRecipients = c->nRecipientsLoaded = LONG(b->count);
+    for (DWORD i = 0; i < b->count; ++i) {
+        const FAX_DESTINATION& row = b->rows[i];
+        lstrcpynW(c->szRecipientName[i], row.name, kRecipientTextChars);
+        lstrcpynW(c->szRecipientFaxNumber[i], row.faxNumber, kRecipientTextChars);
+        lstrcpynW(c->szRecipientCompany[i], row.company, kRecipientTextChars);
+        lstrcpynW(c->szRecipientDepartment[i], row.department, kRecipientTextChars);
+        c->RecipientEcm[i].current = c->RecipientEcm[i].committed = row.ecm;
+        c->RecipientOverseas[i].current = c->RecipientOverseas[i].committed = row.overseas;
+        c->RecipientV34[i].current = c->RecipientV34[i].committed = row.v34;
+    }
+    if (c->lpOutput) c->lpOutput->committed = c->lpOutput->current;
+    if (c->lpQuality) c->lpQuality->committed = c->lpQuality->current;
+    for (CHECK_VALUE* check : {&c->CoverSheet, &c->EcmTab, &c->IntlComTab, &c->FaxV34_CheckTab})
+        check->committed = check->current;
+    CommitAllSettings(c);
+    CommitRecallDetails(c);
+    SaveSettingBlocksOnApply(c, kSaveBlocksOnApply);
+    Check(page, kFaxRadio, IsFax(c));
+    Check(page, kPrinterRadio, !IsFax(c));
+    if (auto callback = reinterpret_cast<PFNCOMPROPSHEET>(c->pfnAddPropertyPage))
+        callback(reinterpret_cast<HANDLE>(c->lAddPropertyPageData), CPSFUNC_SET_RESULT,
+                 c->lAddPropertyPageResult, CPSUI_OK);
+}
+
+void Destroy(HWND page, FAX_PAGE_BLOCK* b) {
+    ReadControls(page, b->context);
+    if (b->nameProc)
+        SetWindowLongW(GetDlgItem(page, kNameEdit), GWL_WNDPROC,
+                       LONG(reinterpret_cast<LONG_PTR>(b->nameProc)));
+    if (b->numberProc)
+        SetWindowLongW(GetDlgItem(page, kNumberEdit), GWL_WNDPROC,
+                       LONG(reinterpret_cast<LONG_PTR>(b->numberProc)));
+    b->nameProc = b->numberProc = nullptr;
+    for (HGLOBAL& box : b->pictures) {
+        if (box) FreePictureBox(box);
+        box = nullptr;
+    }
+    FreeDialogBlock(page);
+}
+
+void ShowPageHelp(HWND window, UINT command, ULONG_PTR data) {
+    WCHAR path[MAX_PATH] = {};
+    ShowHelp(window, path, command, data);
+}
+
+void Command(HWND page, FAX_PAGE_BLOCK* b, WPARAM wParam) {
+    UI_CONTEXT* c = b->context;
+    const WORD id = LOWORD(wParam), code = HIWORD(wParam);
+    switch (id) {
+    case kFaxRadio:
+    case kPrinterRadio: {
+        const SHORT output = id == kFaxRadio ? kOutputFax : kOutputPrinter;
+        if (Checked(page, id) && c->lpOutput && c->lpOutput->current != output) {
+            SetValue(c->lpOutput, output);
+            Mask(c) |= kOutputChanged | kCoverChanged;
+            RefreshFaxPage(page, b);
+            NotifySheetChanged(page);
+            return;
+        }
+        break;
+    }
+    case kResolutionCombo:
+        if (code == CBN_SELCHANGE && c->lpQuality) {
+            const WORD row = FindComboSelectionInOptions(GetDlgItem(page, id), c->lpQuality);
+            if (row != 0xFFFF) {
+                c->lpQuality->current = c->lpQuality->items[row].value;
+                c->lpQuality->currentIndex = row;
+            }
+            Mask(c) |= kResolutionList;
+            RefreshFaxPage(page, b);
+            NotifySheetChanged(page);
+        }
+        break;
+    case kDetailsButton:
+        if (DialogBoxParamW(reinterpret_cast<HINSTANCE>(GetWindowLongW(page, GWL_HINSTANCE)),
+                            MAKEINTRESOURCEW(kFaxDetailsDialog), page, FaxDetailsDlgProc, LPARAM(c)) != IDOK)
+            return;
+        NotifySheetChanged(page);
+        break;
+    case kCoverCheck:
+        Mask(c) |= kCoverChanged;
+        NotifySheetChanged(page);
+        break;
+    case kCoverButton:
+        RunCoverSheetDialog(page, b);
+        break;
+    case kNameEdit:
+    case kNumberEdit:
+    case kEcmCheck:
+    case kOverseasCheck:
+    case kV34Check:
+        NotifySheetChanged(page);
+        break;
+    case kAddButton:
+        AddDestination(page, b);
+        NotifySheetChanged(page);
+        break;
+    case kPhoneBookButton:
+        ExchangeWithPhoneBook(page, b);
+        break;
+    case kDeleteButton:
+        DeleteDestination(page, b);
+        NotifySheetChanged(page);
+        break;
+    default:
+        return;
+    }
+    Tail(page, b);
+}
+
+INT_PTR Notify(HWND page, FAX_PAGE_BLOCK* b, const NMHDR* header) {
+    if (header->idFrom == kDestinationList && header->code == LVN_COLUMNCLICK) {
+        SortDestinations(page, b, reinterpret_cast<const NMLISTVIEW*>(header)->iSubItem);
+        return TRUE;
+    }
+    switch (header->code) {
+    case PSN_SETACTIVE:
+        Activate(page, b);
+        SetWindowLongW(page, DWL_MSGRESULT, 0);
+        return TRUE;
+    case PSN_APPLY:
+        Apply(page, b);
+        SetWindowLongW(page, DWL_MSGRESULT, PSNRET_NOERROR);
+        return TRUE;
+    case PSN_KILLACTIVE:
+    case PSN_RESET:
+        SetWindowLongW(page, DWL_MSGRESULT, 0);
+        return TRUE;
+    case PSN_HELP:
+        ShowPageHelp(page, HELP_CONTEXT, 2012);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The page's template.
+
+constexpr DWORD kCheckStyle = BS_AUTOCHECKBOX | WS_TABSTOP;
+constexpr DWORD kEditStyle = WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
+constexpr DWORD kButtonStyle = BS_PUSHBUTTON | WS_TABSTOP;
+const W32_DIALOG_ITEM kItems[] = {
+    {kUntitledGroup, WC_BUTTONW, nullptr, BS_GROUPBOX, 4, 2, 342, 224},
+    {kGroupBox, WC_BUTTONW, u"出力方法", BS_GROUPBOX, 10, 10, 160, 36},
+    {kFaxRadio, WC_BUTTONW, u"FAX(&F)", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 18, 24, 50, 10},
+    {kPrinterRadio, WC_BUTTONW, u"ﾌﾟﾘﾝﾀ(&P)", BS_AUTORADIOBUTTON | WS_TABSTOP, 80, 24, 60, 10},
+    {904, WC_BUTTONW, u"FAX設定", BS_GROUPBOX, 10, 50, 160, 62},
+    {905, WC_STATICW, u"解像度(&R)", SS_LEFT, 18, 64, 40, 8},
+    {kResolutionCombo, WC_COMBOBOXW, nullptr, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 60, 62, 100, 60},
+    {kDetailsButton, WC_BUTTONW, u"詳細設定(&D)...", kButtonStyle, 18, 78, 70, 14},
+    {908, WC_STATICW, nullptr, SS_LEFT, 92, 80, 4, 8},
+    {kCoverCheck, WC_BUTTONW, u"FAXｶﾊﾞｰｼｰﾄ(&C)", kCheckStyle, 18, 96, 80, 10},
+    {kCoverButton, WC_BUTTONW, u"設定(&S)...", kButtonStyle, 104, 94, 56, 14},
+    {911, WC_BUTTONW, u"宛先", BS_GROUPBOX, 10, 116, 330, 106},
+    {912, WC_STATICW, nullptr, SS_LEFT, 18, 128, 4, 8},
+    {913, WC_STATICW, u"名前(&N)", SS_LEFT, 18, 130, 40, 8},
+    {kNameEdit, WC_EDITW, nullptr, kEditStyle, 60, 128, 90, 12},
+    {915, WC_STATICW, u"FAX番号(&X)", SS_LEFT, 156, 130, 40, 8},
+    {kNumberEdit, WC_EDITW, nullptr, kEditStyle, 198, 128, 90, 12},
+    {kEcmCheck, WC_BUTTONW, u"ECM(&E)", kCheckStyle, 18, 144, 40, 10},
+    {kOverseasCheck, WC_BUTTONW, u"海外(&O)", kCheckStyle, 62, 144, 40, 10},
+    {kV34Check, WC_BUTTONW, u"V.34(&V)", kCheckStyle, 106, 144, 40, 10},
+    {kAddButton, WC_BUTTONW, u"追加(&A)", kButtonStyle, 292, 127, 44, 14},
+    {920, WC_STATICW, u"宛先一覧", SS_LEFT, 18, 158, 40, 8},
+    {kPhoneBookButton, WC_BUTTONW, u"電話帳(&B)...", kButtonStyle, 240, 142, 50, 14},
+    {922, WC_STATICW, nullptr, SS_LEFT, 60, 158, 4, 8},
+    {kDestinationList, WC_LISTVIEWW, nullptr,
+     LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, 18, 168, 270, 50},
+    {kDeleteButton, WC_BUTTONW, u"削除(&L)", kButtonStyle, 292, 168, 44, 14},
+    {kPhoneBookPicture, WC_STATICW, nullptr, SS_LEFT, 216, 142, 20, 14},
+    {926, WC_STATICW, u"宛先数", SS_LEFT, 292, 196, 30, 8},
+    {kCountLabel, WC_STATICW, u"0/100", SS_LEFT, 292, 206, 44, 8},
+    {kCoverPicture, WC_STATICW, nullptr, SS_LEFT, 176, 94, 24, 20},
+    {kOutputPicture, WC_STATICW, nullptr, SS_LEFT, 180, 10, 70, 60},
+    {kOutputPicture2, WC_STATICW, nullptr, SS_LEFT, 256, 10, 70, 60},
+    {kDeferredButton, WC_BUTTONW, nullptr, BS_OWNERDRAW, 0, 0, 1, 1},
+};
+const W32_DIALOG_TEMPLATE kTemplate = {
+    WS_CHILD | WS_CAPTION | WS_DISABLED, nullptr, u"ＭＳ Ｐゴシック", 9, 0, 0, 350, 230, kItems,
+    sizeof(kItems) / sizeof(kItems[0])};
+const W32_RESOURCE_ITEM kResources[] = {{RT_DIALOG, kFaxPageTemplate, &kTemplate, 0}};
+const W32_RESOURCE_TABLE kTable = {nullptr, 0, nullptr,    0, nullptr, 0,
+                                   nullptr, 0, kResources, 1, nullptr, nullptr};
+const bool g_registered = W32RegisterModuleResources(&g_registered, &kTable);
+
+} // namespace
+} // namespace faxpage
+
+using namespace faxpage;
+
+INT_PTR FaxPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    (void)g_registered;
+    if (message == WM_INITDIALOG) {
+        auto* psp = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
+        UI_CONTEXT* context = psp ? *reinterpret_cast<UI_CONTEXT**>(psp->lParam) : nullptr;
+        if (context == nullptr) return FALSE;
+        auto* b = static_cast<FAX_PAGE_BLOCK*>(AllocDialogBlock(page, sizeof(FAX_PAGE_BLOCK)));
+        if (b == nullptr) return FALSE;
+        InitFaxPage(page, b, context);
+        return TRUE;
+    }
+    FAX_PAGE_BLOCK* b = BlockOf(page);
+    if (b == nullptr || b->context == nullptr) return FALSE;
+    switch (message) {
+    case WM_COMMAND:
+        Command(page, b, wParam);
+        return TRUE;
+    case WM_NOTIFY:
+        return Notify(page, b, reinterpret_cast<const NMHDR*>(lParam));
+    case WM_PAINT: {
+        PAINTSTRUCT ps{};
+        BeginPaint(page, &ps);
+        DrawPictures(b);
+        EndPaint(page, &ps);
+        return TRUE;
+    }
+    case WM_DRAWITEM:
+        if (wParam == kDeferredButton) ShowDeferredResolution(page, b->context);
+        return TRUE;
+    case WM_HELP: {
+        const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
+        ShowPageHelp(static_cast<HWND>(info->hItemHandle), HELP_WM_HELP,
+                     reinterpret_cast<ULONG_PTR>(g_helpIdTable));
+        return TRUE;
+    }
+    case WM_CONTEXTMENU:
+        ShowPageHelp(reinterpret_cast<HWND>(wParam), HELP_CONTEXTMENU,
+                     reinterpret_cast<ULONG_PTR>(g_helpIdTable));
+        return TRUE;
+    case WM_DESTROY:
+        Destroy(page, b);
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
