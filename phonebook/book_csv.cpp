@@ -4,6 +4,8 @@
 // byte 0x1A.
 #include "phonebook/phonebook.h"
 
+#include "phonebook/dialogs.h"
+
 #include <w32/kernel.h>
 #include <w32/text.h>
 
@@ -45,11 +47,6 @@ int LeadingInteger(const std::string& cell) {
     if (v > 0x7FFFFFFFLL) v = 0x7FFFFFFFLL;
     if (v < -0x80000000LL) v = -0x80000000LL;
     return int(v);
-}
-
-bool AllowedFaxByte(char c) {
-    return (c >= '0' && c <= '9') || c == '#' || c == '*' || c == '-' || c == 'E' || c == 'P' || c == 'T' ||
-           c == ' ';
 }
 
 // "%-13s": the text left-justified, padded with spaces to 13 bytes.
@@ -98,17 +95,7 @@ CPB_CsvRow CPB_MainDlg::ParseCsvRow(const std::string& line, int filter) {
     row.name = LeftBytes(f, kTextBytes);
     if (!NextCsvField(line, pos, f)) return row;
     const std::string fax = LeftBytes(f, kFaxBytes);
-    if (filter > 0) {
-        for (char c : fax) {
-            if (AllowedFaxByte(c)) {
-                row.fax += c;
-            } else {
-                ShowMessage(hwnd_, 26, MB_OK, std::string(1, c));
-            }
-        }
-    } else {
-        row.fax = fax;
-    }
+    row.fax = filter > 0 ? CPB_PersonDlg::FilterFaxNumber(fax, hwnd_) : fax;
     for (std::string* text : {&row.company, &row.department}) {
         if (!NextCsvField(line, pos, f)) return row;
         *text = LeftBytes(f, kTextBytes);
@@ -246,17 +233,7 @@ bool CPB_MainDlg::LoadBookCsv(const std::string& path, const std::string& name) 
             HTREEITEM child = FindFolderChild(parent, folder);
             parent = child ? child : InsertTreeItem(parent, folder, true, -1);
         }
-        auto person = std::make_unique<CPB_Person>();
-        person->name = row.name;
-        person->fax = row.fax;
-        person->company = row.company;
-        person->department = row.department;
-        person->ecm = row.ecm;
-        person->overseas = row.overseas;
-        person->v34_mode = row.v34_mode;
-        person->id = st.nextPersonId++;
-        const int id = person->id;
-        st.persons[size_t(freeSlot_++)] = std::move(person);
+        const int id = StoreNewPerson(row, freeSlot_++).id;
         InsertTreeItem(parent, row.name, false, id);
         AddToGroupsFromRow(row, id);
     }

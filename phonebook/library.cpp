@@ -10,13 +10,11 @@
 namespace phonebook {
 namespace {
 
-// The application object's names: the profile lives under
+// The profile of the application object:
 // HKEY_CURRENT_USER\Software\<registry key>\<application name>\<section>.
-constexpr const char16_t* kAppName = u"TVPBK";
-constexpr const char16_t* kRegistryKey = u"Tessaly";
-
 std::u16string AppKey(const std::string& section) {
-    return std::u16string(u"Software\\") + kRegistryKey + u"\\" + kAppName + u"\\" + Wide(section);
+    return std::u16string(u"Software\\") + App().RegistryKey() + u"\\" + App().AppName() + u"\\" +
+           Wide(section);
 }
 
 } // namespace
@@ -61,14 +59,15 @@ std::string LoadText(UINT id) {
 
 namespace {
 
-// Replaces the first "%s", "%c" or "%d" of the format by the argument.
+// Replaces the first "%s", "%c", "%d" or "%1" of the format by the argument.
 std::string Format(const std::string& format, const std::string& arg) {
     for (size_t i = 0; i + 1 < format.size(); ++i) {
         if (IsDBCSLeadByteEx(CP_ACP, BYTE(format[i]))) {
             ++i;
             continue;
         }
-        if (format[i] == '%' && (format[i + 1] == 's' || format[i + 1] == 'c' || format[i + 1] == 'd'))
+        if (format[i] == '%' &&
+            (format[i + 1] == 's' || format[i + 1] == 'c' || format[i + 1] == 'd' || format[i + 1] == '1'))
             return format.substr(0, i) + arg + format.substr(i + 2);
     }
     return format;
@@ -83,7 +82,7 @@ int ShowMessage(HWND owner, UINT id, UINT type, const std::string& arg) {
         (kind == MB_OK || kind == MB_OKCANCEL || kind == MB_YESNO || kind == MB_YESNOCANCEL))
         type |= MB_ICONEXCLAMATION;
     const std::u16string text = Wide(Format(LoadText(id), arg));
-    return MessageBoxW(owner, text.c_str(), kAppName, type);
+    return MessageBoxW(owner, text.c_str(), App().AppName(), type);
 }
 
 int ShowMessageNumber(HWND owner, UINT id, int number) {

@@ -3,6 +3,8 @@
 // the caller, the file commands, and new persons and folders.
 #include "phonebook/phonebook.h"
 
+#include "phonebook/dialogs.h"
+
 #include <w32/kernel.h>
 #include <w32/module.h>
 
@@ -46,7 +48,7 @@ std::string EntryText(const CHAR* field) {
 
 } // namespace
 
-CPB_MainDlg::CPB_MainDlg() {
+CPB_MainDlg::CPB_MainDlg() : PbDialog(IDD_PHONEBOOK, nullptr) {
     LibraryState& st = State();
     // The phone-book directory: a driver directory that holds the marker
     // file, else the system directory.
@@ -68,6 +70,7 @@ CPB_MainDlg::CPB_MainDlg() {
 
 CPB_MainDlg::~CPB_MainDlg() {
     FreeAllPersons();
+    if (menu_) DestroyMenu(menu_);
 }
 
 int CPB_MainDlg::GetOsClass() {
@@ -89,33 +92,12 @@ int CPB_MainDlg::GetOsClass() {
     return 0;
 }
 
-INT_PTR CPB_MainDlg::DoModal() {
-    return DialogBoxParamW(State().instance, MAKEINTRESOURCEW(IDD_PHONEBOOK), nullptr, DialogProc,
-                           LPARAM(this));
-}
-
-INT_PTR CALLBACK CPB_MainDlg::DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_INITDIALOG) {
-        auto* self = reinterpret_cast<CPB_MainDlg*>(lParam);
-        SetWindowLongW(hwnd, DWL_USER, LONG(lParam));
-        self->hwnd_ = hwnd;
-        return self->OnInitDialog();
+bool CPB_MainDlg::OnCommand(int id, int code) {
+    if (code != BN_CLICKED) return false; // menu items arrive with code 0 as well
+    if (id >= ID_GROUP_FIRST && id < ID_GROUP_FIRST + kGroupCount) {
+        AddToGroup(State().groupNodes[size_t(id - ID_GROUP_FIRST)]);
+        return true;
     }
-    auto* self = reinterpret_cast<CPB_MainDlg*>(GetWindowLongW(hwnd, DWL_USER));
-    if (!self) return FALSE;
-    switch (msg) {
-    case WM_COMMAND:
-        if (HIWORD(wParam) == BN_CLICKED) self->OnCommand(LOWORD(wParam));
-        return TRUE;
-    case WM_NOTIFY:
-        SetWindowLongW(hwnd, DWL_MSGRESULT, LONG(self->OnNotify(reinterpret_cast<const NMHDR*>(lParam))));
-        return TRUE;
-    default:
-        return FALSE;
-    }
-}
-
-void CPB_MainDlg::OnCommand(int id) {
     switch (id) {
     case IDOK:
         OnOK();
@@ -136,6 +118,12 @@ void CPB_MainDlg::OnCommand(int id) {
     case IDC_ADD_DESTINATION:
         OnAddToDestinations();
         break;
+    case IDC_EDIT:
+        OnEdit();
+        break;
+    case IDC_DELETE:
+        OnDelete();
+        break;
     case IDC_LOAD:
     case ID_FILE_OPEN:
         OnFileOpen();
@@ -148,20 +136,111 @@ void CPB_MainDlg::OnCommand(int id) {
     case ID_FILE_SAVE:
         OnFileSave();
         break;
+    case ID_FILE_NEW:
+        OnFileNew();
+        break;
     case IDC_HELP_BUTTON:
         ShowHelpTopic(50001);
         break;
     case ID_HELP_FILE:
         ShowHelpTopic(50000);
         break;
-    default:
+    case ID_APP_ABOUT:
+        OnAppAbout();
         break;
+    case ID_TREE_EDIT_PERSON:
+    case ID_TREE_EDIT_MEMBER:
+        EditPersonFromTree(SelectedItem());
+        break;
+    case ID_LIST_EDIT:
+    case ID_LIST_EDIT_MEMBER:
+        if (ListMark() >= 0) EditPersonFromList(ListMark());
+        break;
+    case ID_TREE_EDIT_FOLDER:
+        EditFolderName(SelectedItem());
+        break;
+    case ID_TREE_EDIT_GROUP:
+        EditGroupName(SelectedItem());
+        break;
+    case ID_TREE_DELETE_PERSON:
+        DeletePerson(SelectedItem(), true, true, true);
+        ShowItem(SelectedItem());
+        break;
+    case ID_TREE_DELETE_FOLDER:
+        DeleteFolder(SelectedItem());
+        ShowItem(SelectedItem());
+        break;
+    case ID_LIST_DELETE:
+        if (ListMark() >= 0) DeletePersonFromList(ListMark());
+        break;
+    case ID_TREE_REMOVE_MEMBER:
+        RemoveMemberItem(SelectedItem());
+        break;
+    case ID_LIST_REMOVE_MEMBERS:
+        OnRemoveListMembers();
+        break;
+    case ID_TREE_ADD_PERSON:
+    case ID_TREE_ADD_MEMBER:
+    case ID_TREE_ADD_GROUP:
+        AddAllRowsToDestinations();
+        break;
+    case ID_LIST_ADD:
+    case ID_LIST_ADD_MEMBERS:
+        if (ListMark() >= 0) AddSelectedRowsToDestinations(ListMark());
+        break;
+    case ID_CUT:
+        OnCut();
+        break;
+    case ID_COPY:
+        OnCopy();
+        break;
+    case ID_PASTE:
+        OnPaste();
+        break;
+    default:
+        return false;
     }
+    return true;
 }
 
-LRESULT CPB_MainDlg::OnNotify(const NMHDR* hdr) {
-    if (hdr && hdr->idFrom == UINT_PTR(IDC_TREE) && hdr->code == NM_CLICK) OnClickTree();
-    return 0;
+bool CPB_MainDlg::OnNotify(const NMHDR* hdr, LRESULT& result) {
+    result = 0;
+    if (!hdr) return false;
+    if (hdr->code == HDN_ITEMCLICKW) {
+        OnHeaderClick(reinterpret_cast<const NMHEADERW*>(hdr)->iItem);
+        return true;
+    }
+    if (hdr->idFrom == UINT_PTR(IDC_TREE)) {
+        switch (hdr->code) {
+        case NM_CLICK:
+            OnClickTree();
+            return true;
+        case NM_RCLICK:
+            result = OnTreeRightClick();
+            return true;
+        case TVN_KEYDOWN:
+            OnTreeKeyDown(reinterpret_cast<const NMTVKEYDOWN*>(hdr));
+            return true;
+        default:
+            return false;
+        }
+    }
+    if (hdr->idFrom == UINT_PTR(IDC_PERSON_LIST)) {
+        switch (hdr->code) {
+        case NM_RCLICK: {
+            POINT p{};
+            GetCursorPos(&p);
+            ShowPersonListMenu(p.x, p.y);
+            return true;
+        }
+        case LVN_KEYDOWN:
+            OnPersonListKeyDown(reinterpret_cast<const NMLVKEYDOWN*>(hdr));
+            return true;
+        default:
+            return false;
+        }
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -188,6 +267,47 @@ std::string CPB_MainDlg::ItemText(HTREEITEM item) {
 
 HTREEITEM CPB_MainDlg::NextItem(HTREEITEM item, UINT code) {
     return reinterpret_cast<HTREEITEM>(SendMessageW(Item(IDC_TREE), TVM_GETNEXTITEM, code, LPARAM(item)));
+}
+
+void CPB_MainDlg::SetItemText(HTREEITEM item, const std::string& text) {
+    const std::u16string wide = Wide(text);
+    TVITEMW it{};
+    it.mask = TVIF_TEXT | TVIF_HANDLE;
+    it.hItem = item;
+    it.pszText = const_cast<LPWSTR>(wide.c_str());
+    SendMessageW(Item(IDC_TREE), TVM_SETITEMW, 0, LPARAM(&it));
+}
+
+void CPB_MainDlg::SelectItem(HTREEITEM item) {
+    SendMessageW(Item(IDC_TREE), TVM_SELECTITEM, TVGN_CARET, LPARAM(item));
+}
+
+void CPB_MainDlg::SortChildren(HTREEITEM parent) {
+    if (parent) SendMessageW(Item(IDC_TREE), TVM_SORTCHILDREN, 0, LPARAM(parent));
+}
+
+void CPB_MainDlg::DeleteItem(HTREEITEM item) {
+    if (item) SendMessageW(Item(IDC_TREE), TVM_DELETEITEM, 0, LPARAM(item));
+}
+
+CPB_Person* CPB_MainDlg::FindPerson(int id, int* slot) {
+    auto& persons = State().persons;
+    for (int i = 0; i < kPersonSlots; ++i)
+        if (persons[size_t(i)] && persons[size_t(i)]->id == id) {
+            if (slot) *slot = i;
+            return persons[size_t(i)].get();
+        }
+    return nullptr;
+}
+
+HTREEITEM CPB_MainDlg::FindMember(HTREEITEM node, int id) {
+    for (HTREEITEM c = NextItem(node, TVGN_CHILD); c; c = NextItem(c, TVGN_NEXT))
+        if (ItemData(c) == LPARAM(id)) return c;
+    return nullptr;
+}
+
+int CPB_MainDlg::ListMark() {
+    return int(SendMessageW(Item(IDC_PERSON_LIST), LVM_GETSELECTIONMARK, 0, 0));
 }
 
 std::string CPB_MainDlg::ListText(int list, int row, int column) {
@@ -346,6 +466,8 @@ BOOL CPB_MainDlg::OnInitDialog() {
     constexpr UINT kSetIcon = 0x0080; // WM_SETICON
     SendMessageW(hwnd_, kSetIcon, 1, LPARAM(icon_));
     SendMessageW(hwnd_, kSetIcon, 0, LPARAM(icon_));
+    menu_ = LoadMenuW(st.instance, MAKEINTRESOURCEW(IDM_WINDOW));
+    if (menu_) SetMenu(hwnd_, menu_);
     for (int id : {IDC_LOAD, IDC_SAVE_AS, IDC_FILE_FRAME})
         ShowWindow(Item(id), SW_HIDE);
     ReadRememberedBook();
@@ -577,19 +699,9 @@ void CPB_MainDlg::OnNewPerson() {
         return;
     }
     if (FindFreePersonSlot() < 0) return;
-    PersonFields fields;
-    if (!RunPersonDialog(hwnd_, fields)) return;
-    auto person = std::make_unique<CPB_Person>();
-    person->name = fields.name;
-    person->fax = fields.fax;
-    person->company = fields.company;
-    person->department = fields.department;
-    person->ecm = fields.ecm;
-    person->overseas = fields.overseas;
-    person->v34_mode = fields.v34_mode;
-    person->id = st.nextPersonId++;
-    const CPB_Person& p = *person;
-    st.persons[size_t(freeSlot_)] = std::move(person);
+    CPB_PersonDlg dialog;
+    if (dialog.DoModal() != IDOK) return;
+    const CPB_Person& p = StoreNewPerson(dialog, freeSlot_);
     HTREEITEM item = InsertTreeItem(selected ? selected : st.bookRoot, p.name, false, p.id);
     SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, LPARAM(item));
     SendMessageW(Item(IDC_PERSON_LIST), LVM_DELETEALLITEMS, 0, 0);
@@ -612,8 +724,9 @@ void CPB_MainDlg::OnNewFolder() {
         return;
     }
     if (GetFolderDepth(selected, true) < 0) return;
-    std::string name;
-    if (!RunFolderDialog(hwnd_, name)) return;
+    CPB_FolderDlg dialog;
+    if (dialog.DoModal() != IDOK) return;
+    const std::string name = dialog.name;
     if (!selected) selected = st.bookRoot;
     if (FindFolderChild(selected, name)) {
         ShowMessage(hwnd_, 51);
@@ -666,13 +779,13 @@ void CPB_MainDlg::OnOK() {
         std::memcpy(&st.exchange.entries[i], &entry, sizeof entry);
     }
     FreeAllPersons();
-    EndDialog(hwnd_, IDOK);
+    EndDialog(IDOK);
 }
 
 void CPB_MainDlg::OnCancel() {
     if (State().modified && !QuerySave()) return;
     FreeAllPersons();
-    EndDialog(hwnd_, IDCANCEL);
+    EndDialog(IDCANCEL);
 }
 
 bool CPB_MainDlg::QuerySave() {
@@ -760,6 +873,61 @@ bool CPB_MainDlg::OnFileSave() {
     if (st.bookName == kDefaultBook) return OnFileSaveAs();
     if (st.modified) return SaveBookCsv(st.bookPath, st.bookName);
     return true;
+}
+
+} // namespace phonebook
+
+namespace phonebook {
+
+// A right click on the tree: its context menu at the cursor.
+LRESULT CPB_MainDlg::OnTreeRightClick() {
+    POINT p{};
+    GetCursorPos(&p);
+    ShowTreeMenu(p.x, p.y);
+    return 0;
+}
+
+// The tree's context menu for the item at a screen point.
+void CPB_MainDlg::ShowTreeMenu(int x, int y) {
+    LibraryState& st = State();
+    HWND tree = Item(IDC_TREE);
+    TVHITTESTINFO hit{};
+    hit.pt = {x, y - 2};
+    ScreenToClient(tree, &hit.pt);
+    SendMessageW(tree, TVM_HITTEST, 0, LPARAM(&hit));
+    HTREEITEM item = (hit.flags & TVHT_ONITEM) ? hit.hItem : nullptr;
+    if (!item || item == st.groupsRoot) return;
+    SelectItem(item);
+    ShowItem(item);
+
+    const CPB_CsvRow row = ParseCsvRow(GetClipboardText(), 1);
+    const bool personOnClipboard = !row.name.empty() && !row.fax.empty();
+    if (item == st.bookRoot && !personOnClipboard) return;
+
+    int sub = 0;
+    const LPARAM data = ItemData(item);
+    const HTREEITEM parent = NextItem(item, TVGN_PARENT);
+    const bool inGroups =
+        parent && (parent == st.groupsRoot || NextItem(parent, TVGN_PARENT) == st.groupsRoot);
+    if (item == st.bookRoot || (data == -1 && !inGroups))
+        sub = 1;
+    else if (data == -1)
+        sub = 3; // a group node
+    else if (inGroups)
+        sub = 2; // a group member
+    HMENU menu = LoadMenuW(st.instance, MAKEINTRESOURCEW(IDM_TREE));
+    if (!menu) return;
+    HMENU popup = GetSubMenu(menu, sub);
+    if (sub == 1) {
+        EnableMenuItem(popup, ID_PASTE, MF_BYCOMMAND | (personOnClipboard ? MF_ENABLED : MF_GRAYED));
+        if (item == st.bookRoot)
+            for (UINT id : {ID_CUT, ID_TREE_DELETE_FOLDER, ID_TREE_EDIT_FOLDER})
+                EnableMenuItem(popup, id, MF_BYCOMMAND | MF_GRAYED);
+    } else if (sub == 0) {
+        BuildGroupSubmenu(popup);
+    }
+    TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, x, y, 0, hwnd_, nullptr);
+    DestroyMenu(menu);
 }
 
 } // namespace phonebook

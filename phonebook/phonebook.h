@@ -4,6 +4,7 @@
 // the window's controls take wide text.
 #pragma once
 
+#include "phonebook/dialog_base.h"
 #include "render/pdl/tgcmn/job_state.h"
 
 #include <w32/comctl_views.h>
@@ -50,6 +51,31 @@ enum : int {
     ID_APP_ABOUT = 32821,
     IDI_PHONEBOOK = 2000,
     IDB_FIRST_TREE_IMAGE = 2001, // 2001 to 2006
+    IDM_TREE = 2015,
+    IDM_PERSON_LIST = 2016,
+    IDM_WINDOW = 2018,
+    // The context menus' commands.
+    ID_PASTE = 32780,
+    ID_TREE_DELETE_PERSON = 32781,
+    ID_TREE_EDIT_PERSON = 32782,
+    ID_TREE_ADD_PERSON = 32783,
+    ID_TREE_DELETE_FOLDER = 32788,
+    ID_TREE_EDIT_FOLDER = 32789,
+    ID_TREE_REMOVE_MEMBER = 32790,
+    ID_TREE_EDIT_MEMBER = 32791,
+    ID_TREE_ADD_MEMBER = 32792,
+    ID_TREE_EDIT_GROUP = 32793,
+    ID_TREE_ADD_GROUP = 32795,
+    ID_LIST_DELETE = 32798,
+    ID_LIST_EDIT = 32799,
+    ID_LIST_ADD = 32800,
+    ID_LIST_REMOVE_MEMBERS = 32802,
+    ID_LIST_EDIT_MEMBER = 32803,
+    ID_LIST_ADD_MEMBERS = 32804,
+    ID_ADD_TO_GROUP = 32812,
+    ID_CUT = 32813,
+    ID_COPY = 32814,
+    ID_GROUP_FIRST = 33001, // 33001 to 33010: add to group 1 to 10
 };
 
 // The library's texts from its string table, as multibyte text.
@@ -84,14 +110,17 @@ struct CPB_CsvRow {
     std::array<std::string, kGroupCount> group;
 };
 
-// What the person and folder dialogs hand back.
-struct PersonFields {
-    std::string name, fax, company, department;
-    int ecm = 1, overseas = 0, v34_mode = 1;
-};
-// The person and folder dialogs: true on OK, with the fields filled.
-bool RunPersonDialog(HWND owner, PersonFields& fields);
-bool RunFolderDialog(HWND owner, std::string& name);
+// Copies the seven values of a person (name, FAX, company, department, ECM,
+// overseas, V.34) between a record, a dialog and a parsed row.
+template <class From, class To> void CopyPersonFields(const From& from, To& to) {
+    to.name = from.name;
+    to.fax = from.fax;
+    to.company = from.company;
+    to.department = from.department;
+    to.ecm = from.ecm;
+    to.overseas = from.overseas;
+    to.v34_mode = from.v34_mode;
+}
 
 class CPB_MainDlg;
 
@@ -113,17 +142,44 @@ struct LibraryState {
 };
 LibraryState& State();
 
+// A new person with the given values in a slot of the person table, with the
+// next person id.
+template <class From> CPB_Person& StoreNewPerson(const From& values, int slot) {
+    LibraryState& st = State();
+    auto person = std::make_unique<CPB_Person>();
+    CopyPersonFields(values, *person);
+    person->id = st.nextPersonId++;
+    CPB_Person& stored = *person;
+    st.persons[size_t(slot)] = std::move(person);
+    return stored;
+}
+
 // The profile of the application key HKCU\Software\Tessaly\TVPBK.
 std::string GetProfileText(const std::string& section, const char* value);
 bool WriteProfileText(const std::string& section, const char* value, const std::string& text);
 std::string ProfileSection(); // "PHONEBOOK\JPN"
 
-class CPB_MainDlg {
+// The library's application object: its name is the caption of every
+// message box, and with the registry key it names the profile's key
+// HKEY_CURRENT_USER\Software\Tessaly\TVPBK.
+class CPB_App {
+  public:
+    CPB_App();
+    ~CPB_App();
+    void SetRegistryKey(const char16_t* key) { registryKey_ = key; }
+    const char16_t* AppName() const { return appName_; }
+    const char16_t* RegistryKey() const { return registryKey_; }
+
+  private:
+    const char16_t* appName_ = nullptr;
+    const char16_t* registryKey_ = nullptr;
+};
+CPB_App& App();
+
+class CPB_MainDlg : public PbDialog {
   public:
     CPB_MainDlg();
-    ~CPB_MainDlg();
-    // Runs the window modally; IDOK, IDCANCEL or -1.
-    INT_PTR DoModal();
+    ~CPB_MainDlg() override;
 
     static int GetOsClass();
 
@@ -138,14 +194,23 @@ class CPB_MainDlg {
     void EnsureFolderPath(const std::string& f1, const std::string& f2, const std::string& f3);
     void AddToGroupsFromRow(const CPB_CsvRow& row, int id);
 
-  private:
-    static INT_PTR CALLBACK DialogProc(HWND, UINT, WPARAM, LPARAM);
-    BOOL OnInitDialog();
-    void OnCommand(int id);
-    LRESULT OnNotify(const NMHDR* hdr);
-    void OnOK();
-    void OnCancel();
+    // Column comparisons of the two lists (LVM_SORTITEMS callbacks; the value
+    // is the column).
+    static int CALLBACK ComparePersonsAsc(LPARAM a, LPARAM b, LPARAM column);
+    static int CALLBACK ComparePersonsDesc(LPARAM a, LPARAM b, LPARAM column);
+    static int CALLBACK CompareDestinationsAsc(LPARAM a, LPARAM b, LPARAM column);
+    static int CALLBACK CompareDestinationsDesc(LPARAM a, LPARAM b, LPARAM column);
 
+  protected:
+    bool PreTranslateMessage(MSG* msg) override;
+    BOOL OnInitDialog() override;
+    bool OnCommand(int id, int code) override;
+    bool OnNotify(const NMHDR* hdr, LRESULT& result) override;
+    void OnOK() override;
+    void OnCancel() override;
+
+  private:
+    // Window and book (main_dlg.cpp).
     void ReloadBook(bool discard);
     void CreateGroupNodes(const CPB_CsvRow* header);
     int GetItemKind(HTREEITEM item);
@@ -168,28 +233,71 @@ class CPB_MainDlg {
     bool OnFileSaveAs();
     bool OnFileSave();
     bool QuerySave();
-    void OnClickTree();
+    void BuildEmptyBook();
+    void ReadRememberedBook();
+    LRESULT OnTreeRightClick();
+    void ShowTreeMenu(int x, int y);
+
+    // Editing (editing.cpp).
+    void OnEdit();
+    void EditPersonFromTree(HTREEITEM item);
+    void EditPersonFromList(int row);
+    void RenamePersonItems(const std::string& name, int id);
+    void EditFolderName(HTREEITEM item);
+    void EditGroupName(HTREEITEM item);
+    void OnDelete();
+    void DeleteFolder(HTREEITEM item);
+    void DeletePerson(HTREEITEM item, bool ask, bool removeItem, bool removeMemberships);
+    void DeletePersonFromList(int row);
+    void RemoveListRow(int row, int id);
+    void OnRemoveListMembers();
     void OnAddToDestinations();
     void AddAllRowsToDestinations();
     void AddSelectedRowsToDestinations(int mark);
     bool AddDestination(int row);
-    void BuildEmptyBook();
-    void ReadRememberedBook();
+    void BuildGroupSubmenu(HMENU menu);
+    void AddToGroup(HTREEITEM node);
+    bool AddPersonToGroup(HTREEITEM node, int id);
+    void CopyItemToClipboard(HTREEITEM item);
+    void OnCopy();
+    void OnCut();
+    void OnPaste();
+    std::string GetClipboardText();
+    void PasteRow(HTREEITEM target, const std::string& text);
+    void ShowPersonListMenu(int x, int y);
+    void RemoveMemberItem(HTREEITEM item);
+
+    // Keys, sorting and window commands (window_commands.cpp).
+    void OnClickTree();
+    void OnTreeKeyDown(const NMTVKEYDOWN* key);
+    void OnPersonListKeyDown(const NMLVKEYDOWN* key);
+    void OnHeaderClick(int column);
+    void OnFileNew();
+    void OnAppAbout();
 
     // Tree and list helpers.
-    HWND Item(int id) const { return GetDlgItem(hwnd_, id); }
     LPARAM ItemData(HTREEITEM item);
     std::string ItemText(HTREEITEM item);
+    void SetItemText(HTREEITEM item, const std::string& text);
     HTREEITEM NextItem(HTREEITEM item, UINT code);
+    HTREEITEM SelectedItem() { return NextItem(nullptr, TVGN_CARET); }
+    void SelectItem(HTREEITEM item);
+    void SortChildren(HTREEITEM parent);
+    void DeleteItem(HTREEITEM item);
+    CPB_Person* FindPerson(int id, int* slot = nullptr);
+    HTREEITEM FindMember(HTREEITEM node, int id);
+    int ListMark();
     std::string ListText(int list, int row, int column);
     void WriteRowTexts(HWND list, int row, const std::string texts[4], const int flags[3]);
     void InsertColumns(HWND list);
     void WalkForSave(HTREEITEM item, std::vector<std::string>& folders, std::string& out);
 
-    HWND hwnd_ = nullptr;
     HICON icon_ = nullptr;
     HIMAGELIST images_ = nullptr;
+    HMENU menu_ = nullptr;
     int freeSlot_ = 0;
+    bool personSort_[7] = {};
+    bool destinationSort_[7] = {};
 };
 
 } // namespace phonebook

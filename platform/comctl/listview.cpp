@@ -290,6 +290,12 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         l->images[wParam] = reinterpret_cast<HIMAGELIST>(lParam);
         return LRESULT(old);
     }
+    case WM_KEYDOWN: {
+        NMLVKEYDOWN nm{};
+        nm.wVKey = WORD(wParam);
+        Notify(hwnd, nm.hdr, LVN_KEYDOWN);
+        return 0;
+    }
     default:
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
@@ -333,6 +339,14 @@ void ClickListColumn(HWND list, int column) {
     POINT p{4, 8};
     ClientToScreen(list, &p);
     SetCursorPos(p.x, p.y);
+    // The header tells the list's parent first (idFrom 0), then the list.
+    NMHEADERW header{};
+    header.hdr.hwndFrom = list;
+    header.hdr.idFrom = 0;
+    header.hdr.code = HDN_ITEMCLICKW;
+    header.iItem = column;
+    if (HWND parent = GetParent(list)) SendMessageW(parent, WM_NOTIFY, 0, LPARAM(&header));
+    if (!Find(list)) return;
     NMLISTVIEW nm{};
     nm.iItem = -1;
     nm.iSubItem = column;

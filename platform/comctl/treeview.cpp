@@ -367,6 +367,36 @@ LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
                           (item->stateMask ? item->stateMask : ~0u);
         return TRUE;
     }
+    case WM_KEYDOWN: {
+        // The parent hears of the key first; then Up, Down, Home and End move
+        // the caret over the visible items.
+        NMTVKEYDOWN nm{};
+        nm.wVKey = WORD(wParam);
+        Notify(hwnd, nm.hdr, TVN_KEYDOWN);
+        if (!Find(hwnd)) return 0;
+        auto rows = Visible(t);
+        if (rows.empty()) return 0;
+        auto at = std::find(rows.begin(), rows.end(), t->caret);
+        Node* to = nullptr;
+        switch (wParam) {
+        case 0x26: // VK_UP
+            to = at == rows.end() ? rows.front() : at != rows.begin() ? *(at - 1) : nullptr;
+            break;
+        case 0x28: // VK_DOWN
+            to = at == rows.end() ? rows.front() : at + 1 != rows.end() ? *(at + 1) : nullptr;
+            break;
+        case 0x24: // VK_HOME
+            to = rows.front();
+            break;
+        case 0x23: // VK_END
+            to = rows.back();
+            break;
+        default:
+            break;
+        }
+        if (to && to != t->caret) Select(hwnd, t, to, TVC_BYKEYBOARD);
+        return 0;
+    }
     default:
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     }

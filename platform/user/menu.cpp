@@ -4,11 +4,14 @@
 #include <w32/comctl_views.h>
 #include <w32/windows.h>
 #include <w32/menu.h>
+#include <w32/menu_more.h>
+#include <w32/module.h>
 #include <w32/testing/menu.h>
 
 #include "machine/machine.h"
 #include "user/window_internal.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -140,6 +143,60 @@ int IndexOf(const Menu* menu, UINT id) {
     return -1;
 }
 
+// The item by position, or by command searched through the popup items too;
+// holder gets the menu that holds it.
+w32test::MenuItem* FindItem(HMENU handle, UINT where, UINT flags, Menu** holder = nullptr) {
+    Menu* menu = FindMenu(handle);
+    if (!menu) return nullptr;
+    if ((flags & MF_BYPOSITION) != 0) {
+        if (where >= menu->items.size()) return nullptr;
+        if (holder) *holder = menu;
+        return &menu->items[where];
+    }
+    for (w32test::MenuItem& item : menu->items) {
+        if (IsSeparator(item)) continue;
+        if ((item.flags & MF_POPUP) != 0) {
+            if (w32test::MenuItem* inner =
+                    FindItem(reinterpret_cast<HMENU>(ULONG_PTR(item.id)), where, flags, holder))
+                return inner;
+            continue;
+        }
+        if (item.id == where) {
+            if (holder) *holder = menu;
+            return &item;
+        }
+    }
+    return nullptr;
+}
+
+HMENU BuildMenu(const W32_MENU_ITEM* items, UINT count) {
+    HMENU handle = CreatePopupMenu();
+    for (UINT i = 0; i < count; ++i) {
+        const W32_MENU_ITEM& src = items[i];
+        if (src.popup)
+            AppendMenuW(handle, MF_POPUP | (src.flags & (MF_GRAYED | MF_DISABLED)),
+                        UINT_PTR(BuildMenu(src.popup, src.popupCount)), src.text);
+        else if (!src.text)
+            AppendMenuW(handle, MF_SEPARATOR, 0, nullptr);
+        else
+            AppendMenuW(handle, src.flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED), src.id, src.text);
+    }
+    return handle;
+}
+
+// The menu bars of windows.
+std::map<HWND, HMENU>& WindowMenus() {
+    static std::map<HWND, HMENU> menus;
+    return menus;
+}
+
+void ResetWindowMenus() {
+    WindowMenus().clear();
+}
+
+const bool barsRegistered =
+    w32::machine::RegisterPart({"user-menu-bars", ResetWindowMenus, nullptr, nullptr});
+
 } // namespace
 
 W32API HMENU WINAPI CreatePopupMenu(void) {
@@ -168,11 +225,18 @@ W32API BOOL WINAPI AppendMenuW(HMENU hMenu, UINT flags, UINT_PTR id, LPCWSTR ite
 }
 
 W32API BOOL WINAPI DestroyMenu(HMENU hMenu) {
-    if (!FindMenu(hMenu)) {
+    Menu* menu = FindMenu(hMenu);
+    if (!menu) {
         SetLastError(ERROR_INVALID_MENU_HANDLE);
         return FALSE;
     }
+    // The popup menus of its items go with it.
+    std::vector<HMENU> popups;
+    for (const w32test::MenuItem& item : menu->items)
+        if ((item.flags & MF_POPUP) != 0) popups.push_back(reinterpret_cast<HMENU>(ULONG_PTR(item.id)));
     S().menus.erase(hMenu);
+    for (HMENU popup : popups)
+        DestroyMenu(popup);
     return TRUE;
 }
 
@@ -270,6 +334,82 @@ W32API HWND WINAPI WindowFromPoint(POINT point) {
     return nullptr;
 }
 
+W32API HMENU WINAPI CreateMenu(void) {
+    return CreatePopupMenu();
+}
+
+W32API HMENU WINAPI LoadMenuW(HINSTANCE hInstance, LPCWSTR lpMenuName) {
+    HRSRC res = FindResourceW(hInstance, lpMenuName, RT_MENU);
+    auto* t =
+        res ? static_cast<const W32_MENU_TEMPLATE*>(LockResource(LoadResource(hInstance, res))) : nullptr;
+    if (!t) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    return BuildMenu(t->items, t->itemCount);
+}
+
+W32API BOOL WINAPI ModifyMenuW(HMENU hMnu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem,
+                               LPCWSTR lpNewItem) {
+    Menu* holder = nullptr;
+    w32test::MenuItem* item = FindItem(hMnu, uPosition, uFlags, &holder);
+    if (!item || ((uFlags & MF_POPUP) != 0 && !FindMenu(reinterpret_cast<HMENU>(uIDNewItem)))) {
+        SetLastError(ERROR_INVALID_MENU_HANDLE);
+        return FALSE;
+    }
+    const HMENU oldPopup =
+        (item->flags & MF_POPUP) != 0 ? reinterpret_cast<HMENU>(ULONG_PTR(item->id)) : nullptr;
+    w32test::MenuItem entry;
+    entry.flags = uFlags & ~UINT(MF_BYPOSITION);
+    entry.id = (uFlags & MF_SEPARATOR) != 0 ? 0 : UINT(uIDNewItem);
+    if ((uFlags & MF_OWNERDRAW) != 0)
+        entry.data = reinterpret_cast<ULONG_PTR>(lpNewItem);
+    else if ((uFlags & (MF_SEPARATOR | MF_BITMAP)) == 0 && lpNewItem)
+        entry.text = lpNewItem;
+    *item = entry;
+    holder->measured = false;
+    if (oldPopup && oldPopup != reinterpret_cast<HMENU>(uIDNewItem)) DestroyMenu(oldPopup);
+    return TRUE;
+}
+
+W32API DWORD WINAPI EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable) {
+    w32test::MenuItem* item = FindItem(hMenu, uIDEnableItem, uEnable);
+    if (!item) return DWORD(-1);
+    const DWORD old = item->flags & (MF_GRAYED | MF_DISABLED);
+    item->flags = (item->flags & ~UINT(MF_GRAYED | MF_DISABLED)) | (uEnable & (MF_GRAYED | MF_DISABLED));
+    return old;
+}
+
+W32API HMENU WINAPI GetSubMenu(HMENU hMenu, int nPos) {
+    w32test::MenuItem* item = nPos < 0 ? nullptr : FindItem(hMenu, UINT(nPos), MF_BYPOSITION);
+    if (!item || (item->flags & MF_POPUP) == 0) return nullptr;
+    return reinterpret_cast<HMENU>(ULONG_PTR(item->id));
+}
+
+W32API int WINAPI GetMenuStringW(HMENU hMenu, UINT uIDItem, LPWSTR lpString, int cchMax, UINT flags) {
+    w32test::MenuItem* item = FindItem(hMenu, uIDItem, flags);
+    if (!item) return 0;
+    if (!lpString || cchMax <= 0) return int(item->text.size());
+    const size_t n = std::min(item->text.size(), size_t(cchMax - 1));
+    item->text.copy(lpString, n);
+    lpString[n] = 0;
+    return int(n);
+}
+
+W32API BOOL WINAPI SetMenu(HWND hWnd, HMENU hMenu) {
+    if (!Find(hWnd) || (hMenu && !FindMenu(hMenu))) {
+        SetLastError(ERROR_INVALID_MENU_HANDLE);
+        return FALSE;
+    }
+    WindowMenus()[hWnd] = hMenu;
+    return TRUE;
+}
+
+W32API HMENU WINAPI GetMenu(HWND hWnd) {
+    auto it = WindowMenus().find(hWnd);
+    return it != WindowMenus().end() && Find(hWnd) ? it->second : nullptr;
+}
+
 namespace w32test {
 
 OpenMenu MenuOf(HWND menuWindow) {
@@ -303,8 +443,9 @@ bool ChooseMenuItem(HWND menuWindow, UINT id) {
     Tracking* t = TrackingOf(menuWindow);
     Menu* menu = t ? FindMenu(t->menu) : nullptr;
     if (!menu || t->closed) return false;
-    int index = IndexOf(menu, id);
-    if (index < 0 || (menu->items[size_t(index)].flags & (MF_GRAYED | MF_DISABLED)) != 0) return false;
+    // An item of a popup item is reached through it.
+    const w32test::MenuItem* item = FindItem(t->menu, id, MF_BYCOMMAND);
+    if (!item || (item->flags & (MF_GRAYED | MF_DISABLED | MF_POPUP)) != 0) return false;
     t->chosen = id;
     t->closed = true;
     return true;

@@ -10,9 +10,6 @@
 namespace pbtest {
 namespace {
 
-constexpr int kTree = 1024, kPersons = 1026, kDestinations = 1015;
-constexpr int kAdd = 1028, kEdit = 1022, kDelete = 1012, kRemove = 1013, kCounter = 2003, kApply = 2001;
-
 // A book in the writer's format: two persons in the folder 営業, one at the
 // top, one in group 1.
 std::string SmallBook() {
@@ -38,10 +35,6 @@ PHONEBOOK_BLOCK CallerBlock(int count) {
         e.spare = BYTE(0x50 + i);
     }
     return b;
-}
-
-HTREEITEM Root(HWND tree) {
-    return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
 }
 
 class Window : public PhoneBook {
@@ -192,8 +185,7 @@ TEST_F(Window, TreeAndButtonsFollowTheClickedItem) {
     EXPECT_EQ(+block.count, 0);
 }
 
-TEST_F(Window, NewFolderAndPersonWaitForTheirDialogs) {
-    // Until the person and folder dialogs exist they answer Cancel: nothing is made.
+TEST_F(Window, CancelledPersonAndFolderDialogsMakeNothing) {
     PHONEBOOK_BLOCK block = CallerBlock(0);
     w32test::PushUserScript([](HWND w) {
         HWND tree = GetDlgItem(w, kTree);

@@ -293,6 +293,28 @@ typedef struct tagNMLISTVIEW {
 } NMLISTVIEW, *LPNMLISTVIEW;
 static_assert(sizeof(NMLISTVIEW) == 44);
 
+#pragma pack(push, 1)
+typedef struct tagLVKEYDOWN {
+    NMHDR hdr;
+    WORD wVKey;
+    UINT flags;
+} NMLVKEYDOWN, *LPNMLVKEYDOWN;
+#pragma pack(pop)
+static_assert(sizeof(NMLVKEYDOWN) == 18);
+
+// The header of a report-view list: its notifications reach the list's parent
+// with idFrom 0 (the header's own id) before the list's LVN_COLUMNCLICK.
+#define HDN_FIRST (0U - 300U)
+#define HDN_ITEMCLICKW (HDN_FIRST - 22)
+
+typedef struct tagNMHEADERW {
+    NMHDR hdr;
+    int iItem;
+    int iButton;
+    void* pitem;
+} NMHEADERW, *LPNMHEADERW;
+static_assert(sizeof(NMHEADERW) == 24);
+
 // LVM_SORTITEMS: the callback gets the two items' lParam values and the
 // caller's value; negative when the first comes first.
 typedef int(CALLBACK* PFNLVCOMPARE)(LPARAM, LPARAM, LPARAM);

@@ -6,6 +6,7 @@
 #include <w32/timers.h>
 #include <w32/updown.h>
 #include <w32/user.h>
+#include <w32/keyboard.h>
 
 #ifndef WM_SETCURSOR
 #define WM_SETCURSOR 0x0020

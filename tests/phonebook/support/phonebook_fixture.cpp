@@ -2,7 +2,11 @@
 
 #include <w32/kernel.h>
 #include <w32/registry.h>
+#include <w32/testing/input.h>
+#include <w32/testing/menu.h>
 #include <w32/text.h>
+
+#include <cstring>
 
 namespace pbtest {
 
@@ -182,6 +186,78 @@ std::u16string Text(HWND dialog, int id) {
     WCHAR buf[256] = {};
     GetDlgItemTextW(dialog, id, buf, 256);
     return buf;
+}
+
+HTREEITEM Root(HWND tree) {
+    return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+}
+
+HTREEITEM GroupsRoot(HWND tree) {
+    return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(Root(tree))));
+}
+
+HTREEITEM Group(HWND tree, int i) {
+    HTREEITEM g = reinterpret_cast<HTREEITEM>(
+        SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, LPARAM(GroupsRoot(tree))));
+    for (int k = 1; k < i && g; ++k)
+        g = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(g)));
+    return g;
+}
+
+std::vector<std::u16string> MessageTexts() {
+    std::vector<std::u16string> texts;
+    for (const auto& m : w32test::MessageBoxes())
+        texts.push_back(m.text);
+    return texts;
+}
+
+std::string PersonRow(const std::string& head) {
+    return head + ",,,,,,,,,,,,,\r\n";
+}
+
+void ChooseFromMenu(UINT id) {
+    w32test::PushUserScript([id](HWND m) {
+        if (id) {
+            EXPECT_TRUE(w32test::ChooseMenuItem(m, id)) << "menu item " << id;
+        }
+    });
+}
+
+bool NoMenuOpens(const std::function<void()>& act) {
+    bool opened = false;
+    w32test::PushUserScript([&](HWND) { opened = true; });
+    act();
+    if (!opened) {
+        // The script is still waiting: a menu of the test's own takes it.
+        HWND owner = CreateWindowExW(0, u"Static", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        HMENU menu = CreatePopupMenu();
+        TrackPopupMenu(menu, 0, 0, 0, 0, owner, nullptr);
+        DestroyMenu(menu);
+        DestroyWindow(owner);
+        opened = false;
+    }
+    return !opened;
+}
+
+std::string ClipboardText() {
+    std::string text;
+    if (!OpenClipboard(nullptr)) return "<busy>";
+    if (HANDLE mem = GetClipboardData(CF_TEXT)) {
+        text = static_cast<const char*>(GlobalLock(mem));
+        GlobalUnlock(mem);
+    }
+    CloseClipboard();
+    return text;
+}
+
+void PutOnClipboard(const std::string& text) {
+    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, text.size() + 1);
+    std::memcpy(GlobalLock(mem), text.data(), text.size());
+    GlobalUnlock(mem);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    SetClipboardData(CF_TEXT, mem);
+    CloseClipboard();
 }
 
 void PhoneBook::SetUp() {

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 #include <w32/comctl_views.h>
+#include <w32/menu_more.h>
 #include <w32/testing.h>
 #include <w32/testing/comctl.h>
 #include <w32/windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,26 @@ std::vector<std::u16string> Children(HWND tree, HTREEITEM parent);
 std::u16string CellText(HWND list, int row, int column);
 int Rows(HWND list);
 std::u16string Text(HWND dialog, int id);
+
+// The window's control ids.
+constexpr int kTree = 1024, kPersons = 1026, kDestinations = 1015;
+constexpr int kAdd = 1028, kEdit = 1022, kDelete = 1012, kRemove = 1013, kCounter = 2003, kApply = 2001;
+constexpr int kNewPerson = 1006, kNewFolder = 1010;
+// The book root, the groups root and group node i (1 to 10).
+HTREEITEM Root(HWND tree);
+HTREEITEM GroupsRoot(HWND tree);
+HTREEITEM Group(HWND tree, int i);
+// The texts of the message boxes shown so far.
+std::vector<std::u16string> MessageTexts();
+// A person row of the book format with empty folders and no groups.
+std::string PersonRow(const std::string& head);
+// Pushes a script for the next popup menu: chooses the command (0 dismisses).
+void ChooseFromMenu(UINT id);
+// Whether the act opens no popup menu.
+bool NoMenuOpens(const std::function<void()>& act);
+// The CF_TEXT text on the clipboard, and a text put there.
+std::string ClipboardText();
+void PutOnClipboard(const std::string& text);
 
 class PhoneBook : public ::testing::Test {
   protected:

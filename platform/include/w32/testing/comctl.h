@@ -15,7 +15,14 @@ void ClickTreeItem(HWND tree, HTREEITEM item);
 // selected row. The row gets the focus and the selection mark
 // (LVN_ITEMCHANGED for each changed row), then NM_CLICK goes to the parent.
 void ClickListRow(HWND list, int row, bool extend = false);
-// A click on a column header of a report-view list (LVN_COLUMNCLICK).
+// A click on a column header of a report-view list: the cursor moves onto the
+// header, HDN_ITEMCLICKW (idFrom 0) and then LVN_COLUMNCLICK go to the parent.
 void ClickListColumn(HWND list, int column);
+// A right click on a tree item: the cursor moves onto the item's text and
+// NM_RCLICK goes to the parent; the selection stays as it was.
+void RightClickTreeItem(HWND tree, HTREEITEM item);
+// A right click on a list-view row: a row not yet selected becomes the only
+// selected row with the focus and the selection mark; then NM_RCLICK.
+void RightClickListRow(HWND list, int row);
 
 } // namespace w32test

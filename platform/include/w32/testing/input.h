@@ -3,6 +3,7 @@
 
 #include <w32/user_input.h>
 #include <w32/testing/timers.h>
+#include <w32/testing/keyboard.h>
 
 #include <vector>
 
