@@ -215,9 +215,11 @@ struct UI_CONTEXT {
     // (the user settings, dialog 1800). The user-size target of the user
     // paper sizes dialog is DetailDialogs.userPaperMode.
     LONG lPasswordDialogMode;
+    // 1 once a page of the sheet has been applied.
+    LONG bApplied;
     BYTE WorkArea[6124 - ValueListBytes(2) - 2 * sizeof(CHECK_VALUE) - 8 - 3 * sizeof(void*) - 8 -
                   2 * 6 * sizeof(LONG) - 2 * MAX_PATH * sizeof(WCHAR) - sizeof(PREVIEW_STATE) -
-                  sizeof(DETAIL_DIALOG_FIELDS) - sizeof(LONG)];
+                  sizeof(DETAIL_DIALOG_FIELDS) - 2 * sizeof(LONG)];
     // The settings files of a settings-library copy of the context: the file
     // its settings were last read from and its private working file in the
     // temporary directory. Empty in a sheet's own context.

@@ -371,8 +371,10 @@ TEST_F(FaxPage, ApplyCommitsTheDestinationsAndTheFaxSettings) {
         w32test::ClickItem(page, 918); // overseas
         AddDestination(page, u"Someone", u"0312345678");
         EXPECT_EQ(context->nRecipients, 0);
+        EXPECT_EQ(context->bApplied, 0);
         Ok(page);
     });
+    EXPECT_EQ(context->bApplied, 1);
     EXPECT_EQ(context->nRecipients, 1);
     EXPECT_EQ(context->nRecipientsLoaded, 1);
     EXPECT_EQ(std::u16string(context->szRecipientName[0]), u"Someone");

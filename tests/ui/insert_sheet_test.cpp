@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "platform/reslib/reslib.h"
+#include "settings/res_library.h"
+#include "ui/constraints/feature_registry.h"
 
 namespace {
 
@@ -230,6 +232,68 @@ TEST_F(InsertSheet, SwitchingTabTextOnExplainsWhatForbidsIt) {
         EXPECT_EQ(w32test::MessageBoxes().back().type, unsigned(MB_ICONINFORMATION));
         w32test::ClickItem(d, IDCANCEL);
     });
+}
+
+// A change line of the notice: the setting's and the value's names.
+std::u16string ChangeLine(WORD control, SHORT value) {
+    const std::u16string format = GetResString(22310);
+    std::u16string line = format.substr(0, format.find(u'[')) + u"[";
+    LPCWSTR name = GetFeatureName(control);
+    LPCWSTR valueName = GetValueName(control, value);
+    return line + (name ? name : u"") + u"|" + (valueName ? valueName : u"") + u"]";
+}
+
+TEST_F(InsertSheet, TheNoticeButtonTellsOnceWhatTheOpenerReplaced) {
+    context->lpInterSheetListTray->current = 2;
+    context->lpInterSheetListBinding->current = 3;
+    context->PrnTabIndex.current = 1;
+    struct Case {
+        const char* what;
+        WORD mode;
+        LONG type, tray, binding, tab; // the forced-change flags
+        SHORT printType;
+        bool shown;
+        std::vector<std::pair<WORD, SHORT>> lines;
+    };
+    const Case cases[] = {
+        {"nothing replaced", 2, 0, 0, 0, 0, 2, false, {}},
+        {"an entry being added", 1, 1, 1, 0, 0, 2, false, {}},
+        {"binding outside a duplex range", 2, 0, 0, 1, 0, 2, true, {}},
+        {"all four, in their order", 2, 1, 1, 1, 1, 3, true, {{2405, 3}, {2407, 2}, {2409, 3}, {2411, 1}}},
+        {"all four but binding outside duplex", 2, 1, 1, 1, 1, 2, true, {{2405, 2}, {2407, 2}, {2411, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        *edit = INTERSHEET_EDIT{};
+        edit->mode = c.mode;
+        edit->printTypeForced = c.type;
+        edit->trayForced = c.tray;
+        edit->bindingForced = c.binding;
+        edit->tabTextForced = c.tab;
+        context->lpInterSheetListPRNType->current = c.printType;
+        w32test::ClearMessageBoxes();
+        std::u16string expected = u"#22226";
+        Open([&](HWND d) {
+            for (const auto& [control, value] : c.lines)
+                expected += ChangeLine(control, value);
+            // The notice's button is drawn twice: one notice at most.
+            DRAWITEMSTRUCT item{};
+            item.CtlType = ODT_BUTTON;
+            item.CtlID = 2429;
+            item.hwndItem = GetDlgItem(d, 2429);
+            SendMessageW(d, WM_DRAWITEM, 2429, reinterpret_cast<LPARAM>(&item));
+            SendMessageW(d, WM_DRAWITEM, 2429, reinterpret_cast<LPARAM>(&item));
+            w32test::ClickItem(d, IDCANCEL);
+        });
+        if (!c.shown) {
+            EXPECT_TRUE(w32test::MessageBoxes().empty());
+            continue;
+        }
+        ASSERT_EQ(w32test::MessageBoxes().size(), 1u);
+        EXPECT_EQ(LastBoxCaption(), u"#20157");
+        EXPECT_EQ(LastBoxText(), expected);
+        EXPECT_EQ(w32test::MessageBoxes().back().type & MB_ICONMASK, unsigned(MB_ICONINFORMATION));
+    }
 }
 
 TEST_F(InsertSheet, OkKeepsTheHeadingAndCancelDropsTheWorkingCopy) {

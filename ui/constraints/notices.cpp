@@ -20,6 +20,7 @@
 #include "ui/constraints/feature_registry.h"
 #include "ui/constraints/gutter_services.h"
 #include "ui/constraints/resolution.h"
+#include "ui/dialogs/intersheet_dialogs.h"
 #include "ui/pages/zoom_geometry.h"
 
 namespace {
@@ -27,6 +28,11 @@ namespace {
 constexpr WORD kCopies = 103;
 constexpr WORD kMarginMode = 2301;
 constexpr SHORT kGutterDialog = 2300;
+// The insert-sheet dialog's controls of the entry's settings.
+constexpr WORD kInsertSheetType = 2405;
+constexpr WORD kInsertSheetTray = 2407;
+constexpr WORD kInsertSheetBinding = 2409;
+constexpr WORD kInsertSheetTabText = 2411;
 
 // String ids.
 constexpr UINT kCaptionControlChange = 22203; // (name)
@@ -34,6 +40,8 @@ constexpr UINT kCaptionUserSize = 21008;
 constexpr UINT kCaptionBindingMargin = 21019;
 constexpr UINT kCaptionRecall = 22101;
 constexpr UINT kCaptionUnavailable = 22211;
+constexpr UINT kCaptionInsertSheet = 20157;
+constexpr UINT kInsertSheetForced = 22226;
 constexpr UINT kLineCopies = 22207;       // (name, copies)
 constexpr UINT kLineRecallCopies = 22103; // (name, copies)
 constexpr UINT kLineChange = 22310;       // (name, value name)
@@ -50,6 +58,7 @@ constexpr NOTICE_ROOM kUnavailableRoom = {512, 0};
 constexpr NOTICE_ROOM kControlRoom = {1024, 64};
 constexpr NOTICE_ROOM kLongControlRoom = {3072, 64};
 constexpr NOTICE_ROOM kAdjustedRoom = {1024, 0};
+constexpr NOTICE_ROOM kInsertSheetRoom = {1024, 64};
 constexpr NOTICE_ROOM kReportRoom = {4096, 64};
 constexpr int kCaptionChars = 32;
 // wsprintfW writes at most 1024 characters and the terminator.
@@ -162,6 +171,12 @@ class NoticeText {
             ++lines;
         }
         return lines;
+    }
+    // One line "name value" of a feature and one of its values.
+    void AddValueLine(WORD feature, SHORT value) {
+        wsprintfW(format_, GetResString(kLineChange), Text(GetFeatureName(feature)),
+                  Text(GetValueName(feature, value)));
+        AddText(format_, true);
     }
     void AddBlockerLines(const CHANGE_LIST* list) {
         if (list == nullptr || list->blockers == nullptr) return;
@@ -399,4 +414,26 @@ void ShowBindingMarginAdjusted(HWND dialog, UI_CONTEXT* context) {
     notice.SetCaption(kCaptionBindingMargin);
     if (BuildGutterAdjustedText(dialog, context, notice.buffer()) == 0) return;
     MessageBoxW(dialog, notice.text(), notice.caption(), MB_OK | MB_ICONINFORMATION);
+}
+
+void ShowInsertSheetConflicts(HWND dialog, UI_CONTEXT* context) {
+    INTERSHEET_DIALOG_STATE* state = InterSheetDialogState(context);
+    if (state == nullptr || state->insertSheetNotice == 0) return;
+    state->insertSheetNotice = 0;
+    const INTERSHEET_EDIT* edit = InterSheetEdit(context);
+    if (edit == nullptr || context->lpInterSheetEntries == nullptr || edit->mode != 2) return;
+    if (!edit->printTypeForced && !edit->trayForced && !edit->bindingForced && !edit->tabTextForced) return;
+    NoticeText notice(kInsertSheetRoom);
+    if (!notice.ok()) return;
+    BindFeatureRegistry(context);
+    notice.SetCaption(kCaptionInsertSheet);
+    notice.AddId(kInsertSheetForced);
+    const auto value = [](const OPTION_LIST* list) { return list != nullptr ? list->current : SHORT(0); };
+    const SHORT type = value(context->lpInterSheetListPRNType);
+    if (edit->printTypeForced) notice.AddValueLine(kInsertSheetType, type);
+    if (edit->trayForced) notice.AddValueLine(kInsertSheetTray, value(context->lpInterSheetListTray));
+    if (edit->bindingForced && type == 3)
+        notice.AddValueLine(kInsertSheetBinding, value(context->lpInterSheetListBinding));
+    if (edit->tabTextForced) notice.AddValueLine(kInsertSheetTabText, context->PrnTabIndex.current);
+    Show(dialog, notice, MB_OK);
 }

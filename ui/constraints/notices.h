@@ -43,3 +43,8 @@ void ShowCreationResolution(HWND window, UI_CONTEXT* context, CHANGE_REQUEST* re
 // context's notice flag (set when the dialog opens) is set, clears it and
 // tells which margins the dialog adjusted, if any.
 void ShowBindingMarginAdjusted(HWND dialog, UI_CONTEXT* context);
+// The one-shot notice of the insert-sheet dialog 2400: while the context's
+// notice flag (set when the dialog opens) is set, clears it and, for an
+// entry being edited whose settings the opener had to replace, tells which
+// settings now hold which values.
+void ShowInsertSheetConflicts(HWND dialog, UI_CONTEXT* context);

@@ -7,10 +7,8 @@
 
 struct UI_CONTEXT;
 
+#include "ui/constraints/notices.h"
 #include "ui/pages/page_list_edits.h"
-
-// The one-shot notice of dialog 2400 (forced changes of the edited entry).
-void ShowInsertSheetConflicts(HWND dialog, UI_CONTEXT* context);
 
 #if __has_include(<w32/timers.h>)
 #include <w32/timers.h>

@@ -22,6 +22,22 @@ COVER_SHEET_BLOCK* BlockOf(HWND dialog) {
     return static_cast<COVER_SHEET_BLOCK*>(GetDialogBlock(dialog));
 }
 
+COVER_SHEET_BLOCK* CreateCoverSheetDialogBlock(HWND dialog, UI_CONTEXT* context) {
+    auto* b = static_cast<COVER_SHEET_BLOCK*>(AllocDialogBlock(dialog, sizeof(COVER_SHEET_BLOCK)));
+    if (b != nullptr) b->context = context;
+    return b;
+}
+
+void FreeCoverSheetDialogBlock(HWND dialog) {
+    COVER_SHEET_BLOCK* b = BlockOf(dialog);
+    if (b == nullptr) return;
+    if (b->senderBackup) FreeLockedBlock(b->senderBackup);
+    if (b->destinationBackup) FreeLockedBlock(b->destinationBackup);
+    b->senderBackup = nullptr;
+    b->destinationBackup = nullptr;
+    FreeDialogBlock(dialog);
+}
+
 void Invalidate(HWND dialog, COVER_SHEET_BLOCK* b) {
     InvalidateRect(dialog, &b->preview.inner, FALSE);
 }
@@ -217,9 +233,8 @@ void FillCombo(HWND dialog, WORD control, const UINT* ids, int count) {
 void InitCoverSheetDialog(HWND dialog, UI_CONTEXT* c) {
     FAXCOVER_BLOCK* block = GetCoverSheetRecord(c);
     if (block == nullptr) return;
-    auto* b = static_cast<COVER_SHEET_BLOCK*>(AllocDialogBlock(dialog, sizeof(COVER_SHEET_BLOCK)));
+    COVER_SHEET_BLOCK* b = CreateCoverSheetDialogBlock(dialog, c);
     if (b == nullptr) return;
-    b->context = c;
     ShowWindow(GetDlgItem(dialog, kPreviewArea), SW_HIDE);
     SendDlgItemMessageW(dialog, kZoomSpin, UDM_SETRANGE, 0, MAKELONG(800, 50));
     SendDlgItemMessageW(dialog, kXSpin, UDM_SETRANGE, 0, MAKELONG(100, 0));
@@ -312,9 +327,7 @@ void CloseCoverSheetDialog(HWND dialog, COVER_SHEET_BLOCK* b, INT_PTR result) {
     RestoreEdits(dialog, b);
     if (b->hover) DestroyCursor(b->hover);
     if (b->drag) DestroyCursor(b->drag);
-    if (b->senderBackup) FreeLockedBlock(b->senderBackup);
-    if (b->destinationBackup) FreeLockedBlock(b->destinationBackup);
-    FreeDialogBlock(dialog);
+    FreeCoverSheetDialogBlock(dialog);
     EndDialog(dialog, result);
 }
 

@@ -76,6 +76,11 @@ struct COVER_SHEET_BLOCK {
 };
 
 COVER_SHEET_BLOCK* BlockOf(HWND dialog);
+// The dialog's zeroed block with the context, kept in the window (null
+// without memory); freed with the backups of the sender and destination
+// texts, the window long cleared.
+COVER_SHEET_BLOCK* CreateCoverSheetDialogBlock(HWND dialog, UI_CONTEXT* context);
+void FreeCoverSheetDialogBlock(HWND dialog);
 // The inner page rectangle of the preview, invalidated without erasing.
 void Invalidate(HWND dialog, COVER_SHEET_BLOCK* b);
 // Focus to the edit with all its text selected.

@@ -457,6 +457,7 @@ void Apply(HWND page, FAX_PAGE_BLOCK* b) {
     CommitAllSettings(c);
     CommitRecallDetails(c);
     SaveSettingBlocksOnApply(c, kSaveBlocksOnApply);
+    c->bApplied = 1;
     Check(page, kFaxRadio, IsFax(c));
     Check(page, kPrinterRadio, !IsFax(c));
     if (auto callback = reinterpret_cast<PFNCOMPROPSHEET>(c->pfnAddPropertyPage))

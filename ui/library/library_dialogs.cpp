@@ -128,11 +128,22 @@ LIBRARY_ENTRY* SelectedEntry(LIBRARY_DIALOG* record) {
 // ---------------------------------------------------------------------------
 // Shared pieces.
 
+// The record's text buffers, all or none: false without memory.
+bool CreateLibraryDialogBuffers(LIBRARY_DIALOG* record) {
+    record->buffers = static_cast<DIALOG_BUFFERS*>(AllocLockedBlock(sizeof(DIALOG_BUFFERS)));
+    return record->buffers != nullptr;
+}
+
+void FreeLibraryDialogBuffers(LIBRARY_DIALOG* record) {
+    FreeLockedBlock(record->buffers);
+    record->buffers = nullptr;
+}
+
 LIBRARY_DIALOG* CreateLibraryDialogRecord(HWND dialog, UI_CONTEXT* context) {
     auto* record = static_cast<LIBRARY_DIALOG*>(AllocDialogBlock(dialog, sizeof(LIBRARY_DIALOG)));
     if (record == nullptr) return nullptr;
     record->context = context;
-    record->buffers = static_cast<DIALOG_BUFFERS*>(AllocLockedBlock(sizeof(DIALOG_BUFFERS)));
+    CreateLibraryDialogBuffers(record);
     return record;
 }
 
@@ -280,26 +291,58 @@ void DisableControls(HWND dialog, WORD first, WORD last) {
         if (HWND control = GetDlgItem(dialog, id)) EnableWindow(control, FALSE);
 }
 
-void FreeLibraryDialog(HWND dialog, LIBRARY_DIALOG* record) {
-    if (record->nameProc != nullptr) {
-        WORD name = record->dialogId == kSaveSettingsDialog ? kSaveName : kOrganizeName;
-        WORD comment = record->dialogId == kSaveSettingsDialog ? kSaveComment : kOrganizeComment;
-        SetWindowLongW(GetDlgItem(dialog, name), GWL_WNDPROC,
-                       LONG(reinterpret_cast<LONG_PTR>(record->nameProc)));
-        SetWindowLongW(GetDlgItem(dialog, comment), GWL_WNDPROC,
-                       LONG(reinterpret_cast<LONG_PTR>(record->commentProc)));
-    }
+// Puts back the procedures of the name and comment edits.
+void RestoreLibraryEdits(HWND dialog, LIBRARY_DIALOG* record) {
+    if (record->nameProc == nullptr) return;
+    WORD name = record->dialogId == kSaveSettingsDialog ? kSaveName : kOrganizeName;
+    WORD comment = record->dialogId == kSaveSettingsDialog ? kSaveComment : kOrganizeComment;
+    SetWindowLongW(GetDlgItem(dialog, name), GWL_WNDPROC, LONG(reinterpret_cast<LONG_PTR>(record->nameProc)));
+    SetWindowLongW(GetDlgItem(dialog, comment), GWL_WNDPROC,
+                   LONG(reinterpret_cast<LONG_PTR>(record->commentProc)));
+    record->nameProc = record->commentProc = nullptr;
+}
+
+// Closes the library and frees what the record holds, then the record; the
+// window long is cleared.
+void ReleaseLibraryDialog(HWND dialog, LIBRARY_DIALOG* record) {
     CloseSettingsLibrary(record->library);
+    record->library = nullptr;
     FreeRecallOptions(record->options);
-    FreeLockedBlock(record->buffers);
+    record->options = nullptr;
+    FreeLibraryDialogBuffers(record);
     FreeDialogBlock(dialog);
+}
+
+void DestroySaveDialog(HWND dialog) {
+    LIBRARY_DIALOG* record = RecordOf(dialog);
+    if (record == nullptr) return;
+    RestoreLibraryEdits(dialog, record);
+    if (record->shown != nullptr) DeleteClonedSettings(record->library, record->shown);
+    record->shown = nullptr;
+    ReleaseLibraryDialog(dialog, record);
+}
+
+void DestroyRecallDialog(HWND dialog) {
+    LIBRARY_DIALOG* record = RecordOf(dialog);
+    if (record == nullptr) return;
+    ReleaseLibraryDialog(dialog, record);
+}
+
+void DestroyOrganizeDialog(HWND dialog) {
+    LIBRARY_DIALOG* record = RecordOf(dialog);
+    if (record == nullptr) return;
+    RestoreLibraryEdits(dialog, record);
+    ReleaseLibraryDialog(dialog, record);
 }
 
 void EndLibraryDialog(HWND dialog, INT_PTR result) {
     if (LIBRARY_DIALOG* record = RecordOf(dialog)) {
-        if (record->dialogId == kSaveSettingsDialog && record->shown != nullptr)
-            DeleteClonedSettings(record->library, record->shown);
-        FreeLibraryDialog(dialog, record);
+        if (record->dialogId == kSaveSettingsDialog)
+            DestroySaveDialog(dialog);
+        else if (record->dialogId == kRecallSettingsDialog)
+            DestroyRecallDialog(dialog);
+        else
+            DestroyOrganizeDialog(dialog);
     }
     EndDialog(dialog, result);
 }

@@ -639,8 +639,8 @@ int RefreshLibraryPreview(HWND dialog, UI_CONTEXT* context) {
         return 0;
     }
     LoadUserPaperSizes(context);
-    InvalidateDevicePictureArea(dialog, 166, context);
+    InvalidateDevicePictureParts(dialog, 166, context);
     InvalidatePreviewFrame(dialog, 166, context);
-    InvalidateOutputPageParts(dialog, 167, context);
+    InvalidateOutputPreview(dialog, 167, context);
     return 1;
 }

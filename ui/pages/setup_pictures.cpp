@@ -79,7 +79,7 @@ constexpr LAYOUT_IMAGE kLayoutImages[] = {
     {8, 10000, 10001}, {10, 10002, 10003}, {5, 10004, 10005}, {6, 10006, 10007}, {7, 10008, 10009},
 };
 
-void DrawItemBackground(const DRAWITEMSTRUCT* item) {
+void DrawComboItemBackground(const DRAWITEMSTRUCT* item) {
     int color = COLOR_WINDOW;
     if (item->itemState & ODS_DISABLED)
         color = COLOR_BTNFACE;
@@ -92,7 +92,7 @@ void DrawItemBackground(const DRAWITEMSTRUCT* item) {
     if (brush != nullptr) DeleteObject(brush);
 }
 
-void DrawItemImage(const SETUP_PAGE_BLOCK* block, const DRAWITEMSTRUCT* item) {
+void DrawComboItemImage(const SETUP_PAGE_BLOCK* block, const DRAWITEMSTRUCT* item) {
     const WORD control = static_cast<WORD>(item->CtlID);
     HBITMAP mask = nullptr;
     HBITMAP image = GetLayoutItemImage(block, control, static_cast<SHORT>(item->itemData), &mask);
@@ -113,7 +113,7 @@ void DrawItemImage(const SETUP_PAGE_BLOCK* block, const DRAWITEMSTRUCT* item) {
     DeleteDC(memory);
 }
 
-void DrawItemText(const SETUP_PAGE_BLOCK* block, const DRAWITEMSTRUCT* item) {
+void DrawComboItemText(const SETUP_PAGE_BLOCK* block, const DRAWITEMSTRUCT* item) {
     const WORD control = static_cast<WORD>(item->CtlID);
     const OPTION_LIST* list = nullptr;
     int dx = 0;
@@ -238,7 +238,7 @@ HBITMAP GetLayoutItemImage(const SETUP_PAGE_BLOCK* block, WORD control, SHORT va
 void DrawLayoutComboItem(HWND page, const DRAWITEMSTRUCT* item) {
     SETUP_PAGE_BLOCK* block = GetSetupPageBlock(page);
     if (block == nullptr || block->context == nullptr || item == nullptr) return;
-    DrawItemBackground(item);
-    DrawItemImage(block, item);
-    DrawItemText(block, item);
+    DrawComboItemBackground(item);
+    DrawComboItemImage(block, item);
+    DrawComboItemText(block, item);
 }

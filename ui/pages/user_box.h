@@ -85,6 +85,10 @@ void WarnInvalidPassword(HWND dialog);
 // hide choice, Cancel stores nothing; context help.
 INT_PTR RunUserBoxMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam,
                           void (*init)(HWND, UI_CONTEXT*), int (*store)(USER_BOX_BLOCK*));
+// The commands of those dialogs: the hide switch, OK through `store` and
+// Cancel; the user settings dialog 1800 stores with StoreUserPassword.
+void RunUserBoxCommand(HWND dialog, WORD command, int (*store)(USER_BOX_BLOCK*));
+void OnUserPasswordCommand(HWND dialog, WORD command);
 
 INT_PTR UserPasswordDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR BoxSaveDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

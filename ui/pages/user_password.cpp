@@ -383,37 +383,44 @@ const bool g_registered = W32RegisterModuleResources(&g_registered, &kTable);
 
 } // namespace
 
+void RunUserBoxCommand(HWND dialog, WORD command, int (*store)(USER_BOX_BLOCK*)) {
+    auto* block = static_cast<USER_BOX_BLOCK*>(GetDialogBlock(dialog));
+    switch (command) {
+    case kHidePassword:
+        if (block) ToggleHidePassword(dialog, block);
+        break;
+    case IDOK:
+        if (!block) {
+            EndDialog(dialog, IDCANCEL); // nothing to store without the block
+            break;
+        }
+        if (!store(block)) break;
+        block->context->UnDisplayPassword_Check.current = static_cast<SHORT>(block->hidden);
+        ReleaseUserBoxBlock(dialog, block);
+        EndDialog(dialog, IDOK);
+        break;
+    case IDCANCEL:
+        ReleaseUserBoxBlock(dialog, block);
+        EndDialog(dialog, IDCANCEL);
+        break;
+    default:
+        break;
+    }
+}
+
+void OnUserPasswordCommand(HWND dialog, WORD command) {
+    RunUserBoxCommand(dialog, command, StoreUserPassword);
+}
+
 INT_PTR RunUserBoxMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam,
                           void (*init)(HWND, UI_CONTEXT*), int (*store)(USER_BOX_BLOCK*)) {
     switch (message) {
     case WM_INITDIALOG:
         init(dialog, reinterpret_cast<UI_CONTEXT*>(lParam));
         return TRUE;
-    case WM_COMMAND: {
-        auto* block = static_cast<USER_BOX_BLOCK*>(GetDialogBlock(dialog));
-        switch (LOWORD(wParam)) {
-        case kHidePassword:
-            if (block) ToggleHidePassword(dialog, block);
-            break;
-        case IDOK:
-            if (!block) {
-                EndDialog(dialog, IDCANCEL); // nothing to store without the block
-                break;
-            }
-            if (!store(block)) break;
-            block->context->UnDisplayPassword_Check.current = static_cast<SHORT>(block->hidden);
-            ReleaseUserBoxBlock(dialog, block);
-            EndDialog(dialog, IDOK);
-            break;
-        case IDCANCEL:
-            ReleaseUserBoxBlock(dialog, block);
-            EndDialog(dialog, IDCANCEL);
-            break;
-        default:
-            break;
-        }
+    case WM_COMMAND:
+        RunUserBoxCommand(dialog, LOWORD(wParam), store);
         return TRUE;
-    }
     case WM_HELP:
         ShowHelpForControl(lParam);
         return TRUE;
@@ -426,5 +433,9 @@ INT_PTR RunUserBoxMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 INT_PTR UserPasswordDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND) {
+        OnUserPasswordCommand(dialog, LOWORD(wParam));
+        return TRUE;
+    }
     return RunUserBoxMessage(dialog, message, wParam, lParam, InitUserPasswordDialog, StoreUserPassword);
 }

@@ -111,6 +111,10 @@ void InvalidateStatusIcons(HWND dialog, int controlId, UI_CONTEXT* context);
 void InvalidateOutputPageParts(HWND dialog, int controlId, UI_CONTEXT* context);
 void InvalidateDevicePictureArea(HWND dialog, int controlId, UI_CONTEXT* context);
 void InvalidatePreviewFrame(HWND dialog, int controlId, UI_CONTEXT* context);
+// The device picture's parts and the output preview of a dialog that shows
+// them side by side in two controls (the settings-library dialogs).
+void InvalidateDevicePictureParts(HWND dialog, int controlId, UI_CONTEXT* context);
+void InvalidateOutputPreview(HWND dialog, int controlId, UI_CONTEXT* context);
 void InvalidateAllPreviews(HWND dialog, UI_CONTEXT* context);
 
 // x and y are taken as 16-bit signed values.

@@ -1021,6 +1021,14 @@ void InvalidatePreviewFrame(HWND dialog, int controlId, UI_CONTEXT* c) {
     if (c) Invalidate(dialog, controlId, c->Preview.innerArea);
 }
 
+void InvalidateDevicePictureParts(HWND dialog, int controlId, UI_CONTEXT* c) {
+    InvalidateDevicePictureArea(dialog, controlId, c);
+}
+
+void InvalidateOutputPreview(HWND dialog, int controlId, UI_CONTEXT* c) {
+    InvalidateOutputPageParts(dialog, controlId, c);
+}
+
 void InvalidateAllPreviews(HWND dialog, UI_CONTEXT* c) {
     if (!c) return;
     InvalidatePreviewFrame(dialog, kPictureControl, c);
