@@ -252,6 +252,21 @@ void FillDynamicValueList(OPTION_LIB lib, UI_CONTEXT* context) {
     FillValueOptionList(lib, kParam100List, context->lpParam100, Default(lib, kParam100List));
 }
 
+// The pages' preview-view switch: a list of two rows (1 paper, 2 device)
+// that starts on the paper view, which is also what the restore-defaults
+// buttons go back to.
+static void InitPreviewView(UI_CONTEXT* context) {
+    VALUE_LIST head{};
+    head.current = 1;
+    head.committed = 1;
+    head.defaultValue = 1;
+    head.state = 1;
+    head.count = 2;
+    const VALUE_ITEM items[2] = {{1, 1}, {2, 1}};
+    std::memcpy(context->PreviewViewList, &head, sizeof head);
+    std::memcpy(context->PreviewViewList + sizeof head, items, sizeof items);
+}
+
 void FillContextExtras(OPTION_LIB lib, UI_CONTEXT* context, DRV_DEVMODE* devmode) {
     if (context == nullptr || devmode == nullptr) return;
     context->Param233 = devmode->Param233;
@@ -259,6 +274,7 @@ void FillContextExtras(OPTION_LIB lib, UI_CONTEXT* context, DRV_DEVMODE* devmode
     FillTabLists(lib, context, devmode);
     SetWatermarkIndex(context, devmode);
     FillDynamicValueList(lib, context);
+    InitPreviewView(context);
 }
 
 void LoadContextPaths(OPTION_LIB lib, UI_CONTEXT* context, DRV_DEVMODE* devmode, LPVOID /*ignored*/,

@@ -224,6 +224,20 @@ TEST_F(UiContextTest, ListsOfTheContextAloneAndTheWatermarkIndexes) {
     EXPECT_EQ(context->InterSheetListData_nCurrent, context->lpInterSheetList->current);
 }
 
+TEST_F(UiContextTest, ThePreviewViewStartsOnThePaperView) {
+    ASSERT_EQ(CreateUiContext(lib, &context, &dm, nullptr, printer), 1);
+    VALUE_LIST head{};
+    std::memcpy(&head, context->PreviewViewList, sizeof head);
+    EXPECT_EQ(head.current, 1);
+    EXPECT_EQ(head.committed, 1);
+    EXPECT_EQ(head.defaultValue, 1);
+    ASSERT_EQ(head.count, 2);
+    VALUE_ITEM items[2]{};
+    std::memcpy(items, context->PreviewViewList + sizeof head, sizeof items);
+    EXPECT_EQ(items[0].value, 1);
+    EXPECT_EQ(items[1].value, 2);
+}
+
 TEST_F(UiContextTest, PathsAndNamesOfThePrinter) {
     ASSERT_EQ(CreateUiContext(lib, &context, &dm, nullptr, printer), 1);
     std::u16string directory = w32test::DriverDirectory();

@@ -544,6 +544,9 @@ TEST_F(SetupPage, LayoutItemsAreDrawnWithThePictureOfTheirValue) {
 TEST_F(SetupPage, ThePreviewViewChangesWithoutMarkingTheSheet) {
     Open();
     Show([&](HWND, HWND page) {
+        // A fresh sheet shows the paper view.
+        EXPECT_TRUE(Checked(page, 163));
+        EXPECT_FALSE(Checked(page, 164));
         w32test::ClearInvalidations();
         w32test::Click(Item(page, 164));
         BYTE view[2];

@@ -11,7 +11,9 @@
 #include "ui/constraints/finishing_rules.h"
 #include "ui/constraints/paper_table.h"
 #include "ui/constraints/rule_index.h"
+#include "ui/dialogs/detail_dialogs.h"
 #include "ui/dialogs/intersheet_dialogs.h"
+#include "ui/dialogs/watermark_editor.h"
 #include "ui/pages/dialog_helpers.h"
 
 WORD g_FeatureRegistryCount;
@@ -173,7 +175,11 @@ SHORT GetRadioButtonValue(SHORT control) {
 }
 
 LONG MarkControlChanged(HWND window, WORD feature, SHORT value) {
-    switch (GetFeatureDialog(feature)) {
+    return MarkOwnerChanged(GetFeatureDialog(feature), window, feature, value);
+}
+
+LONG MarkOwnerChanged(WORD owner, HWND window, WORD feature, SHORT value) {
+    switch (owner) {
     case kOwnerSetup:
         return SetupPageMarkChanged(window, feature, value);
     case kOwnerCover:
@@ -198,6 +204,18 @@ LONG MarkControlChanged(HWND window, WORD feature, SHORT value) {
         return MarkTabTextDetailChanged(window, feature, value);
     case kCoverInsertDialog:
         return MarkCoverInsertChanged(window, feature, value);
+    case kWatermarkEditorTemplate:
+        return MarkWatermarkEditChanged(window, feature, value);
+    case kOhpInterleaveDialog:
+        return MarkOhpInterleaveChanged(window, feature, value);
+    case kImageShiftDialog:
+        return MarkImageShiftChanged(window, feature, value);
+    case kPrintPositionDialog:
+        return MarkPrintPositionChanged(window, feature, value);
+    case kPunchDialog:
+        return MarkPunchChanged(window, feature, value);
+    case kFinishingPage:
+        return MarkPage300Changed(window, feature, value);
     default:
         return 0; // the Font and FAX pages, unregistered features
     }

@@ -163,6 +163,9 @@ SHORT GetRadioButtonValue(SHORT control);
 // the feature and returns that routine's result; 0 without calling anything
 // for the Font and FAX pages and for an unregistered feature.
 LONG MarkControlChanged(HWND window, WORD feature, SHORT value);
+// The same hand-over by the owning page or dialog id; 0 for an owner
+// without a mark routine.
+LONG MarkOwnerChanged(WORD owner, HWND window, WORD feature, SHORT value);
 
 // The owners' mark routines that MarkControlChanged reaches.
 LONG SetupPageMarkChanged(HWND window, WORD control, SHORT value);

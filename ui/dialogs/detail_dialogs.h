@@ -26,6 +26,7 @@ enum : WORD {
     kGutterDialog = 2300,
     kImageShiftDialog = 2320,
     kPrintPositionDialog = 2355,
+    kFinishingPage = 300, // no template: the print-on-demand finishing controls
     kBookletDialog = 2760,
     kTimerPrintDialog = 2770,
     kPunchDialog = 2790,
@@ -74,6 +75,17 @@ void RefreshImageShiftControls(HWND dialog);
 INT_PTR PrintPositionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 LONG MarkPrintPositionChanged(HWND dialog, WORD control, SHORT value);
 void RefreshPrintPositionControls(HWND dialog);
+
+// The print-on-demand finishing controls (page 300): no page of the sheet
+// holds them; a window that does takes the context as the creation parameter
+// of Page300DlgProc, which shows its settings. The mark routine takes a
+// control id of the page, marks what it shows and refreshes it.
+INT_PTR Page300DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+LONG MarkPage300Changed(HWND page, WORD control, SHORT value);
+void RefreshPage300Controls(HWND page);
+// The picture the page's picture box shows: 1 the first (print on demand
+// with wait mode), 2 the second.
+SHORT Page300Picture(const UI_CONTEXT* context);
 
 // ---------------------------------------------------------------------------
 // User paper sizes (dialog 2200, on a duplicate of the sheet's context) and
