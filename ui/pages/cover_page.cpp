@@ -353,6 +353,7 @@ void ApplyCoverPage(UI_CONTEXT* context, HWND page) {
     CommitRecallDetails(context);
     StoreInsertSheetList(page, context);
     SaveSettingBlocksOnApply(context, kSaveBlocksOnApply);
+    context->bApplied = 1;
 }
 
 // A radio of a cover group: resolved when it is now set and its value is not

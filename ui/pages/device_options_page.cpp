@@ -259,6 +259,7 @@ INT_PTR OnNotify(HWND page, DEVICE_OPTIONS_BLOCK* block, UINT code) {
         return TRUE;
     case PSN_APPLY:
         CommitDeviceOptions(context);
+        context->bApplied = 1;
         lstrcpynW(context->szNetworkAddress, block->networkAddress, 16);
         if (auto callback = reinterpret_cast<PFNCOMPROPSHEET>(context->pfnAddPropertyPage))
             callback(reinterpret_cast<HANDLE>(context->lAddPropertyPageData), CPSFUNC_SET_RESULT,

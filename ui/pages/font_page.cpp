@@ -389,6 +389,7 @@ INT_PTR FontNotify(HWND page, const NMHDR* header) {
         CommitFontPage(context);
         StoreFontSubstList(page, block);
         SaveSettingBlocksOnApply(context, kSaveBlocksOnApply);
+        context->bApplied = 1;
         ReportSheetResultOk(context);
         SetWindowLongW(page, DWL_MSGRESULT, PSNRET_NOERROR);
         return TRUE;

@@ -428,6 +428,7 @@ void ApplyFormPage(UI_CONTEXT* context, HWND page) {
     CommitAllSettings(context);
     CommitRecallDetails(context);
     SaveSettingBlocksOnApply(context, kSaveBlocksOnApply);
+    context->bApplied = 1;
 }
 
 namespace {

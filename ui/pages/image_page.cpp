@@ -372,6 +372,7 @@ void ApplyImagePage(UI_CONTEXT* c) {
     CommitAllSettings(c);
     CommitRecallDetails(c);
     SaveSettingBlocksOnApply(c, kSaveBlocksOnApply);
+    c->bApplied = 1;
     Mask(c) = kImageAll;
     ReportPageApplied(c);
 }

@@ -620,6 +620,7 @@ void ApplySetupPage(UI_CONTEXT* c, HWND) {
     CommitAllSettings(c);
     CommitRecallDetails(c);
     SaveSettingBlocksOnApply(c, kSaveBlocksOnApply);
+    c->bApplied = 1;
 }
 
 INT_PTR SetupPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -190,6 +190,7 @@ void ApplyWatermarkPage(UI_CONTEXT* c) {
     CommitAllSettings(c);
     CommitRecallDetails(c);
     SaveSettingBlocksOnApply(c, kSaveBlocksOnApply);
+    c->bApplied = 1;
 }
 
 namespace {
