@@ -266,6 +266,60 @@ void PrintTextPage(HDC dc, const std::vector<std::u16string>& lines, int page) {
     DeleteObject(font);
 }
 
+// One page of the sample document: a heading with the page number, a framed
+// grey panel, a hatched ellipse, a zigzag line and a small checkered image,
+// so that the job carries text, paths, brushes and an image on every page.
+void PrintSamplePage(HDC dc, int page, int pages) {
+    const int dpiX = GetDeviceCaps(dc, LOGPIXELSX), dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+    const int left = dpiX / 2, top = dpiY / 2;
+    const int height = dpiY * 14 / 72;
+    HFONT font = CreateFontW(-height, 0, 0, 0, FW_BOLD, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0,
+                             VARIABLE_PITCH | FF_ROMAN, u"ＭＳ Ｐ明朝");
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    WCHAR heading[96];
+    wsprintfW(heading, u"QR-586 sample document, page %d of %d", page, pages);
+    TextOutW(dc, left, top, heading, lstrlenW(heading));
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+
+    const int panelTop = top + height * 2;
+    HBRUSH grey = CreateSolidBrush(RGB(0xC0, 0xC0, 0xC0));
+    HPEN pen = CreatePen(PS_SOLID, dpiX / 100, RGB(0, 0, 0));
+    HGDIOBJ oldBrush = SelectObject(dc, grey);
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    Rectangle(dc, left, panelTop, left + dpiX * 3, panelTop + dpiY * 2);
+    HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(0, 0, 0));
+    SelectObject(dc, hatch);
+    Ellipse(dc, left + dpiX / 4, panelTop + dpiY / 4, left + dpiX * 2, panelTop + dpiY * 7 / 4);
+    POINT zigzag[6];
+    for (int i = 0; i < 6; ++i)
+        zigzag[i] = POINT{left + dpiX * 2 + i * dpiX / 6, panelTop + (i % 2 ? dpiY / 2 : dpiY * 3 / 2)};
+    Polyline(dc, zigzag, 6);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(hatch);
+    DeleteObject(grey);
+    DeleteObject(pen);
+
+    // An 8 x 8 checkerboard of 1-bit pixels, stretched to half an inch.
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colors[2];
+    } info{};
+    info.header.biSize = sizeof info.header;
+    info.header.biWidth = 8;
+    info.header.biHeight = 8;
+    info.header.biPlanes = 1;
+    info.header.biBitCount = 1;
+    info.colors[1] = RGBQUAD{0xFF, 0xFF, 0xFF, 0};
+    DWORD rows[8];
+    for (int y = 0; y < 8; ++y)
+        rows[y] = y % 2 ? 0x55 : 0xAA;
+    StretchDIBits(dc, left, panelTop + dpiY * 9 / 4, dpiX / 2, dpiY / 2, 0, 0, 8, 8, rows,
+                  reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
+}
+
 int PagesOfText(const std::string& text) {
     if (text.empty()) return 1;
     long long lines = 0;
@@ -521,7 +575,10 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             err << "qrprint: StartPage of page " << page << " failed (error " << GetLastError() << ")\n";
             break;
         }
-        if (!options.textFile.empty()) PrintTextPage(dc, lines, page);
+        if (!options.textFile.empty())
+            PrintTextPage(dc, lines, page);
+        else
+            PrintSamplePage(dc, page, pages);
         ok = EndPage(dc) > 0;
         if (!ok) err << "qrprint: EndPage of page " << page << " failed (error " << GetLastError() << ")\n";
     }
