@@ -309,15 +309,39 @@ bool TransferSettingsKey(WORD keyId, LONG keyRow, const WCHAR* section, const WC
     }
 }
 
-// The setting of a count key for the current section: its levels, with the
-// count key's own key number.
+// A typed read of a key's number setting (AccessKeyParameter): its value
+// widened by its width code. False for a key without a setting or whose
+// setting is no number.
+bool AccessKeyParameter(UI_CONTEXT* context, LONG keyRow, const KEY_LEVELS* levels, LONG* value) {
+    KEY_SETTING setting{};
+    if (!DescribeKeyParameter(context, keyRow, levels, &setting) || !IsNumberCode(setting.code)) return false;
+    *value = ReadNumber(setting.address, setting.code);
+    return true;
+}
+
+// The levels of a count key for the current section, with the count key's
+// own key number.
+bool CountKeyLevels(UI_CONTEXT* context, WORD countKeyId, const KEY_LEVELS* levels, KEY_LEVELS* countLevels) {
+    *countLevels = KEY_LEVELS{};
+    if (FindKeyLevels(countKeyId, countLevels, context) == 0) return false;
+    countLevels->sectionNumber = levels->sectionNumber;
+    countLevels->keyNumber = context->pKeyEntries[countLevels->keyRow].firstIndex;
+    return true;
+}
+
+// The setting of a count key for the current section.
 bool DescribeCountKey(UI_CONTEXT* context, WORD countKeyId, const KEY_LEVELS* levels, KEY_SETTING* setting) {
     KEY_LEVELS countLevels{};
-    if (FindKeyLevels(countKeyId, &countLevels, context) == 0) return false;
-    countLevels.sectionNumber = levels->sectionNumber;
-    countLevels.keyNumber = context->pKeyEntries[countLevels.keyRow].firstIndex;
-    return DescribeKeyParameter(context, countLevels.keyRow, &countLevels, setting) &&
+    return CountKeyLevels(context, countKeyId, levels, &countLevels) &&
+           DescribeKeyParameter(context, countLevels.keyRow, &countLevels, setting) &&
            IsNumberCode(setting->code);
+}
+
+// The current value of a count key for the current section.
+bool ReadCountKey(UI_CONTEXT* context, WORD countKeyId, const KEY_LEVELS* levels, LONG* value) {
+    KEY_LEVELS countLevels{};
+    return CountKeyLevels(context, countKeyId, levels, &countLevels) &&
+           AccessKeyParameter(context, countLevels.keyRow, &countLevels, value);
 }
 
 // The last key number of a counted array (GetKeyArrayRange): first index +
@@ -326,9 +350,8 @@ bool DescribeCountKey(UI_CONTEXT* context, WORD countKeyId, const KEY_LEVELS* le
 LONG GetKeyArrayRange(WORD keyId, WORD countKeyId, const KEY_LEVELS* levels, UI_CONTEXT* context) {
     KEY_ENTRY* key = context->pKeyEntries + levels->keyRow;
     (void)keyId;
-    KEY_SETTING count{};
-    if (!DescribeCountKey(context, countKeyId, levels, &count)) return static_cast<LONG>(key->firstIndex) - 1;
-    LONG n = ReadNumber(count.address, count.code);
+    LONG n = 0;
+    if (!ReadCountKey(context, countKeyId, levels, &n)) return static_cast<LONG>(key->firstIndex) - 1;
     if (n < 1) return static_cast<LONG>(key->firstIndex) - 1;
     // Never beyond the table's own range: the arrays end there.
     LONG last = static_cast<LONG>(key->firstIndex) + n - 1;
@@ -371,9 +394,8 @@ LONG ArrayCapacity(UI_CONTEXT* context, LONG keyRow, const KEY_LEVELS* levels) {
 // reaches beyond its list.
 void BoundCount(UI_CONTEXT* context, LONG keyRow, const KEY_LEVELS* levels) {
     const KEY_ENTRY& key = context->pKeyEntries[keyRow];
-    KEY_SETTING count{};
-    if (!DescribeCountKey(context, key.countKeyId, levels, &count)) return;
-    LONG n = ReadNumber(count.address, count.code);
+    LONG n = 0;
+    if (!ReadCountKey(context, key.countKeyId, levels, &n)) return;
     LONG capacity = ArrayCapacity(context, keyRow, levels);
     if (n < 0)
         StoreKeyNumber(key.countKeyId, 0, levels, context);

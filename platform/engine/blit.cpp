@@ -55,14 +55,57 @@ bool InSource(const SURFOBJ* so, LONG x, LONG y) {
     return x >= 0 && y >= 0 && x < so->sizlBitmap.cx && y < so->sizlBitmap.cy;
 }
 
+LONG Wrap(LONG v, LONG n) {
+    const LONG r = v % n;
+    return r < 0 ? r + n : r;
+}
+
+// The bitmap of a hatched or pattern brush, locked while a transfer tiles it
+// from the brush origin.
+class BrushTile {
+  public:
+    BrushTile(BRUSHOBJ* brush, const POINTL* origin) {
+        if (!brush || brush->iSolidColor != 0xFFFFFFFF) return;
+        brush_ = BrushFromObject(brush);
+        if (!brush_ || !brush_->pattern) return;
+        so_ = EngLockSurface(brush_->pattern);
+        if (so_ && (!Drawable(so_) || so_->sizlBitmap.cx <= 0 || so_->sizlBitmap.cy <= 0)) {
+            EngUnlockSurface(so_);
+            so_ = nullptr;
+        }
+        if (origin) origin_ = *origin;
+    }
+    ~BrushTile() {
+        if (so_) EngUnlockSurface(so_);
+    }
+    BrushTile(const BrushTile&) = delete;
+    BrushTile& operator=(const BrushTile&) = delete;
+
+    bool Present() const { return so_ != nullptr; }
+    ULONG At(LONG x, LONG y) const {
+        const LONG px = Wrap(x - origin_.x, so_->sizlBitmap.cx);
+        const LONG py = Wrap(y - origin_.y, so_->sizlBitmap.cy);
+        return SourceColor(so_, &brush_->xlate.xo, px, py);
+    }
+
+  private:
+    Brush* brush_ = nullptr;
+    SURFOBJ* so_ = nullptr;
+    POINTL origin_{0, 0};
+};
+
 // Stretches the source rectangle onto the target rectangle (nearest pixel),
 // combining source, brush and target with the raster operation's low byte.
+// A hatched or pattern brush is tiled from the brush origin (the target's
+// (0, 0) when none is given).
 BOOL StretchRop(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlo, RECTL* prclDest, RECTL* prclSrc,
-                BRUSHOBJ* brush, BYTE rop) {
+                BRUSHOBJ* brush, BYTE rop, const POINTL* brushOrigin = nullptr) {
     if (!Drawable(dst) || !prclDest) return FALSE;
     bool useSrc = ((rop >> 2) & 0x33) != (rop & 0x33);
     if (useSrc && (!Drawable(src) || !prclSrc)) return FALSE;
     ULONG pat = brush && brush->iSolidColor != 0xFFFFFFFF ? brush->iSolidColor & 0xFFFFFF : 0;
+    const bool usePattern = ((rop >> 4) & 0x0F) != (rop & 0x0F);
+    BrushTile tile(usePattern ? brush : nullptr, brushOrigin);
     LONG dw = prclDest->right - prclDest->left, dh = prclDest->bottom - prclDest->top;
     if (dw == 0 || dh == 0) return TRUE;
     LONG sw = useSrc ? prclSrc->right - prclSrc->left : 0, sh = useSrc ? prclSrc->bottom - prclSrc->top : 0;
@@ -77,6 +120,7 @@ BOOL StretchRop(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlo, RECTL*
                 if (!InSource(src, sx, sy)) continue;
                 s = SourceColor(src, xlo, sx, sy);
             }
+            if (tile.Present()) pat = tile.At(x, y);
             ULONG d = GetPixelRgb(dst, x, y);
             SetPixelRgb(dst, x, y, Rop3(rop, pat, s, d));
         }
@@ -125,14 +169,16 @@ bool ClipContains(CLIPOBJ* co, LONG x, LONG y) {
 using namespace w32::engine;
 
 W32API BOOL WINAPI EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ* pxlo,
-                             RECTL* prclTrg, POINTL* pptlSrc, POINTL*, BRUSHOBJ* pbo, POINTL*, ROP4 rop4) {
+                             RECTL* prclTrg, POINTL* pptlSrc, POINTL*, BRUSHOBJ* pbo, POINTL* pptlBrush,
+                             ROP4 rop4) {
     if (!prclTrg) return FALSE;
     RECTL src{};
     if (pptlSrc) {
         src = {pptlSrc->x, pptlSrc->y, pptlSrc->x + (prclTrg->right - prclTrg->left),
                pptlSrc->y + (prclTrg->bottom - prclTrg->top)};
     }
-    return StretchRop(psoTrg, psoSrc, pco, pxlo, prclTrg, pptlSrc ? &src : nullptr, pbo, BYTE(rop4 & 0xFF));
+    return StretchRop(psoTrg, psoSrc, pco, pxlo, prclTrg, pptlSrc ? &src : nullptr, pbo, BYTE(rop4 & 0xFF),
+                      pptlBrush);
 }
 
 W32API BOOL WINAPI EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,

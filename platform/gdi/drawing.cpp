@@ -8,6 +8,7 @@
 #include "engine/paths.h"
 #include "engine/surfaces.h"
 #include "gdi/memdc.h"
+#include "gdi/pattern_brush.h"
 #include "gdi/printdc.h"
 #include "module/bitmap.h"
 
@@ -30,14 +31,16 @@ enum class Kind { Pen, Brush };
 struct GdiObject {
     uint32_t magic = kObjectMagic;
     Kind kind = Kind::Pen;
-    int style = PS_SOLID; // pens: PS_; brushes: -1 solid, -2 null, else HS_ hatch
+    int style = PS_SOLID; // pens: PS_; brushes: -1 solid, -2 null, -3 pattern, else HS_ hatch
     int width = 0;
     COLORREF color = 0;
     bool stock = false;
+    PatternBits pattern = nullptr; // pattern brushes
 };
 
 constexpr int kSolidBrush = -1;
 constexpr int kNullBrush = -2;
+constexpr int kPatternBrush = -3;
 
 std::unordered_set<const void*>& LiveObjects() {
     static std::unordered_set<const void*> live;
@@ -115,6 +118,8 @@ FLONG Hooks(PrinterDC* dc) {
 
 BRUSHOBJ* MakeBrush(PrinterDC* dc, const GdiObject& brush, COLORREF background, SURFOBJ* target) {
     auto realize = Ddi<PFN_DrvRealizeBrush>(dc, INDEX_DrvRealizeBrush);
+    if (brush.style == kPatternBrush && brush.pattern)
+        return w32test::NewPatternBrush(*brush.pattern, target, realize);
     if (brush.style >= 0 && brush.style < HS_DDI_MAX)
         return w32test::NewHatchBrush(ULONG(brush.style), brush.color, background, target, realize);
     return w32test::NewSolidBrush(brush.color);
@@ -129,6 +134,10 @@ void Play(PrinterDC* dc, const Figure& f, SURFOBJ* surface, POINTL origin) {
         r.records = f.records;
         r.fill = f.fill;
         r.fillColor = f.brush.color;
+        if (f.brush.style == kPatternBrush && f.brush.pattern) {
+            const PatternBits pattern = f.brush.pattern;
+            r.fillAt = [pattern](LONG x, LONG y) { return PatternColorAt(*pattern, x, y); };
+        }
         r.stroke = f.stroke;
         r.penColor = f.pen.color;
         r.penWidth = f.pen.width;
@@ -236,6 +245,12 @@ int SetClip(PrinterDC* dc, std::vector<RECTL> rects) {
 }
 
 } // namespace
+
+HBRUSH NewPatternBrushObject(PatternBits pattern) {
+    GdiObject o{kObjectMagic, Kind::Brush, kPatternBrush, 0, 0, false, nullptr};
+    o.pattern = std::move(pattern);
+    return static_cast<HBRUSH>(NewObject(o));
+}
 
 // The path brackets (gdipath.cpp) draw their figures like any other.
 BOOL DrawPathRecords(HDC hdc, std::vector<engine::PathRecord> records, bool fillable) {

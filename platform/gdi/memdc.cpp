@@ -192,7 +192,7 @@ void FillFigures(const Plotter& plot, const std::vector<std::pair<std::vector<Pt
             const LONG xa = LONG(std::ceil(cross[i].first - 0.5)),
                        xb = LONG(std::ceil(cross[i + 1].first - 0.5));
             for (LONG x = std::max<LONG>(xa, 0); x < xb && x < plot.so->sizlBitmap.cx; ++x)
-                plot.Plot(x, y, plot.f.fillColor);
+                plot.Plot(x, y, plot.f.fillAt ? plot.f.fillAt(x, y) : plot.f.fillColor);
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "engine/paths.h"
 #include "gdi/printdc.h"
 
+#include <functional>
 #include <vector>
 
 namespace w32::gdi {
@@ -31,6 +32,8 @@ struct RasterFigure {
     std::vector<engine::PathRecord> records;
     bool fill = false;
     COLORREF fillColor = 0;
+    // A pattern brush's colour at a pixel of the surface, in place of fillColor.
+    std::function<COLORREF(LONG, LONG)> fillAt;
     bool stroke = false;
     COLORREF penColor = 0;
     int penWidth = 1;

@@ -5,6 +5,7 @@
 #include <w32/testing/gdi.h>
 #include <w32/windows.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -200,6 +201,92 @@ TEST(WindowDc, DrawsIntoTheWindowsOwnPixelsAndRecordsInvalidations) {
     EXPECT_FALSE(seen[0].whole);
     EXPECT_TRUE(seen[1].whole);
     DestroyWindow(w);
+}
+
+// The 3 x 2 tile the brushes are made from.
+constexpr std::array<std::array<COLORREF, 3>, 2> kTile = {{
+    {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)},
+    {RGB(10, 20, 30), RGB(0, 0, 0), RGB(200, 100, 50)},
+}};
+
+COLORREF TileAt(int x, int y) {
+    return kTile[size_t(y % 2)][size_t(x % 3)];
+}
+
+// A pattern brush of the tile, made in a bitmap of its own which is deleted
+// before the brush is used: the brush keeps its own copy.
+HBRUSH TileBrush() {
+    HDC tileDc = CreateCompatibleDC(nullptr);
+    HBITMAP tile = CreateCompatibleBitmap(tileDc, 3, 2);
+    HGDIOBJ old = SelectObject(tileDc, tile);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            SetPixel(tileDc, x, y, kTile[size_t(y)][size_t(x)]);
+    SelectObject(tileDc, old);
+    DeleteDC(tileDc);
+    HBRUSH brush = CreatePatternBrush(tile);
+    EXPECT_TRUE(DeleteObject(tile));
+    return brush;
+}
+
+// Every pixel of the rectangle shows the tile at its own DC position.
+void ExpectTiled(HDC dc, const RECT& r) {
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            ASSERT_EQ(GetPixel(dc, x, y), TileAt(x, y)) << x << ", " << y;
+}
+
+TEST_F(MemoryDc, PatternBrushFillsTileFromTheDcOriginNotFromTheFiguresCorner) {
+    HBRUSH brush = TileBrush();
+    ASSERT_NE(brush, nullptr);
+    // Figures starting at odd places: the tile stays aligned with (0, 0).
+    const RECT filled{5, 7, 16, 12};
+    ASSERT_TRUE(FillRect(dc, &filled, brush));
+    ExpectTiled(dc, filled);
+    EXPECT_EQ(GetPixel(dc, 4, 7), kWhite);
+    EXPECT_EQ(GetPixel(dc, 16, 11), kWhite);
+    EXPECT_EQ(GetPixel(dc, 5, 12), kWhite);
+
+    HGDIOBJ oldBrush = SelectObject(dc, brush);
+    ASSERT_TRUE(PatBlt(dc, 21, 1, 7, 5, PATCOPY));
+    ExpectTiled(dc, RECT{21, 1, 28, 6});
+    // Without a pen a rectangle's interior is the brush's alone.
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+    ASSERT_TRUE(Rectangle(dc, 23, 17, 35, 26));
+    ExpectTiled(dc, RECT{23, 17, 35, 26});
+    EXPECT_EQ(GetPixel(dc, 35, 20), kWhite);
+    // A polygon fills its inside with the tile as well.
+    const POINT triangle[] = {{2, 16}, {14, 16}, {2, 28}};
+    ASSERT_TRUE(Polygon(dc, triangle, 3));
+    ExpectTiled(dc, RECT{3, 17, 6, 20});
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(brush);
+}
+
+TEST_F(MemoryDc, PatternBrushTileCombinesWithTheTargetByTheRasterOperation) {
+    HBRUSH brush = TileBrush();
+    ASSERT_NE(brush, nullptr);
+    HGDIOBJ oldBrush = SelectObject(dc, brush);
+    // White XOR tile: each pixel becomes the tile's inverse.
+    ASSERT_TRUE(PatBlt(dc, 0, 0, 9, 4, PATINVERT));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 9; ++x)
+            EXPECT_EQ(GetPixel(dc, x, y), ~TileAt(x, y) & 0xFFFFFF) << x << ", " << y;
+    // The same again gives white back.
+    ASSERT_TRUE(PatBlt(dc, 0, 0, 9, 4, PATINVERT));
+    EXPECT_EQ(GetPixel(dc, 4, 1), kWhite);
+    SelectObject(dc, oldBrush);
+    DeleteObject(brush);
+}
+
+TEST_F(MemoryDc, PatternBrushNeedsABitmap) {
+    SetLastError(0);
+    EXPECT_EQ(CreatePatternBrush(nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    HBRUSH solid = CreateSolidBrush(0);
+    EXPECT_EQ(CreatePatternBrush(reinterpret_cast<HBITMAP>(solid)), nullptr) << "a brush is no bitmap";
+    DeleteObject(solid);
 }
 
 } // namespace

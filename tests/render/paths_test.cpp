@@ -330,6 +330,34 @@ TEST_F(PathBodies, AnSShapedBezierWithBulgingHalvesIsSentAsTwoSegments) {
         << "announced count includes the extra half";
 }
 
+TEST(BezierHalves, MidpointsAreTruncatedTowardZero) {
+    struct Case {
+        POINTFIX p[4];
+        POINTFIX halves[7];
+    } cases[] = {
+        // An exact arch: every midpoint is whole.
+        {{{0, 0}, {16, 32}, {48, 32}, {64, 0}},
+         {{0, 0}, {8, 16}, {20, 24}, {32, 24}, {44, 24}, {56, 16}, {64, 0}}},
+        // Odd and negative sums: -3/2 is -1 and -5/2 is -2, not -2 and -3.
+        {{{-3, 1}, {0, 0}, {5, -7}, {-1, 2}},
+         {{-3, 1}, {-1, 0}, {0, -1}, {1, -1}, {2, -2}, {2, -2}, {-1, 2}}},
+    };
+    for (const Case& c : cases) {
+        POINTFIX h[7];
+        SplitBezierPoints(c.p, h);
+        for (int i = 0; i < 7; ++i) {
+            EXPECT_EQ(h[i].x, c.halves[i].x) << "point " << i;
+            EXPECT_EQ(h[i].y, c.halves[i].y) << "point " << i;
+        }
+        BEZIER_SEGMENT first, second;
+        SplitBezier(BEZIER_SEGMENT{{c.p[0], c.p[1], c.p[2], c.p[3]}}, &first, &second);
+        EXPECT_EQ(first.p[3].x, second.p[0].x);
+        EXPECT_EQ(first.p[3].y, second.p[0].y);
+        EXPECT_EQ(second.p[2].x, h[5].x);
+        EXPECT_EQ(second.p[2].y, h[5].y);
+    }
+}
+
 TEST_F(PathBodies, BezierCurvatureTable) {
     struct Case {
         std::vector<POINTFIX> p;

@@ -375,12 +375,39 @@ TEST_F(InsertSheet, TheTabPreviewDrawsTheTabAndThePrintTypeMark) {
         Canvas on(client.right, client.bottom, control);
         DrawTabPreview(d, &on.item, context, 2418);
         EXPECT_EQ(on.At(8 + 5, 24 + 5), Picture(15910)) << "the mark of a sheet after the pages";
-        // The tab body left of the tab rectangle's edge is yellow.
+        // The tab body left of the tab rectangle's edge shows the tab
+        // pattern (a 32 x 32 picture in a black frame), tiled from the
+        // DC's origin: down the body's column, every pixel that is neither
+        // the yellow outline nor the white cover is the pattern's pixel.
         const int centreX = client.right / 2 + 28, centreY = client.bottom / 2 + 5;
-        bool yellow = false;
-        for (int x = centreX - 1; x > 0 && !yellow; --x)
-            yellow = on.At(x, centreY) == RGB(255, 255, 0);
-        EXPECT_TRUE(yellow);
+        int column = -1;
+        for (int x = centreX - 1; x > 0 && column < 0; --x)
+            if (on.At(x, centreY) == Picture(15912)) column = x;
+        ASSERT_GT(column, 0) << "the tab body holds the pattern";
+        auto patternAt = [](int x, int y) {
+            const bool frame = x % 32 == 0 || x % 32 == 31 || y % 32 == 0 || y % 32 == 31;
+            return frame ? RGB(0, 0, 0) : Picture(15912);
+        };
+        // The body's run of the column around the centre, up to its
+        // outline (or the white cover) above and below.
+        auto inBody = [&](int y) {
+            const COLORREF c = on.At(column, y);
+            return c != RGB(255, 255, 0) && c != RGB(255, 255, 255) && c != RGB(128, 128, 128);
+        };
+        int top = centreY, bottom = centreY;
+        while (top > 0 && inBody(top - 1))
+            --top;
+        while (bottom + 1 < client.bottom && inBody(bottom + 1))
+            ++bottom;
+        int patterned = 0, frameRows = 0;
+        for (int y = top; y <= bottom; ++y) {
+            const COLORREF c = on.At(column, y);
+            EXPECT_EQ(c, patternAt(column, y)) << "at " << column << ", " << y;
+            ++patterned;
+            if (c == RGB(0, 0, 0)) ++frameRows;
+        }
+        EXPECT_GT(patterned, 32) << "the body spans more than one tile";
+        EXPECT_GT(frameRows, 0) << "the tiles' frames cross the body";
         EXPECT_EQ(on.At(client.right - 3, centreY), RGB(255, 255, 255)) << "white right of the tab";
         w32test::ClickItem(d, IDCANCEL);
     });

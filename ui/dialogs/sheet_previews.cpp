@@ -317,11 +317,14 @@ void DrawHeading(const TAB_GEOMETRY& g) {
 void DrawTab(TAB_GEOMETRY& g, UI_CONTEXT* context) {
     const LONG l = g.tab.left, t = g.tab.top, r = g.tab.right, b = g.tab.bottom;
     const int g1 = g.gap1, g2 = g.gap2;
-    // The tab body. The stand-in has no pattern brushes: the body takes the
-    // pattern's yellow as a solid colour.
+    // The tab body, filled with the tab pattern (plain yellow when the
+    // pattern cannot be had).
     const POINT body[] = {{l - g1, t - g1 - g2}, {l, t - g1 - g2}, {l, t - g1},          {r, t}, {r, b},
                           {l, b + g1},           {l, b + g1 + g2}, {l - g1, b + g1 + g2}};
-    HBRUSH fill = CreateSolidBrush(RGB(255, 255, 0));
+    HBITMAP pattern = Bitmap(15912);
+    HBRUSH fill = pattern != nullptr ? CreatePatternBrush(pattern) : nullptr;
+    if (pattern != nullptr) DeleteObject(pattern);
+    if (fill == nullptr) fill = CreateSolidBrush(RGB(255, 255, 0));
     DrawPolygon(g.dc, body, 8, RGB(255, 255, 0), fill);
     DeleteObject(fill);
     DrawHeading(g);

@@ -147,6 +147,7 @@ W32API int WINAPI GetDeviceCaps(HDC hdc, int index);
 W32API HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color);
 W32API HBRUSH WINAPI CreateSolidBrush(COLORREF color);
 W32API HBRUSH WINAPI CreateHatchBrush(int iHatch, COLORREF color);
+W32API HBRUSH WINAPI CreatePatternBrush(HBITMAP hbm);
 W32API HGDIOBJ WINAPI GetStockObject(int i);
 W32API HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h);
 W32API BOOL WINAPI DeleteObject(HGDIOBJ h);

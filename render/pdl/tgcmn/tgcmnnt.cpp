@@ -213,13 +213,17 @@ ULONG PdlGetGlyphMode(DHPDEV, FONTOBJ*) {
     return 1;
 }
 
-ULONG PdlDitherColor(PDEV* pdev, ULONG, ULONG, ULONG*) {
+ULONG CommonDitherColor(PDEV* pdev, ULONG, ULONG, ULONG*) {
     if (!_bValidatePDEV(pdev)) {
         DebugFailed(kSource, __LINE__, "_bValidatePDEV");
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     return IsOnePlaneOutput(&pdev->devmode.dmPublic) ? DCR_HALFTONE : DCR_SOLID;
+}
+
+ULONG PdlDitherColor(PDEV* pdev, ULONG mode, ULONG rgb, ULONG* out) {
+    return CommonDitherColor(pdev, mode, rgb, out);
 }
 
 BOOL PdlRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ* psoMask, XLATEOBJ* pxlo,

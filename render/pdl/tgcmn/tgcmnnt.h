@@ -49,6 +49,9 @@ int PdlAdjustDevInfo(PDEV* pdev, const DEVMODEW* devmode, GDIINFO* gdiinfo, DEVI
 int PdlEnableSurface(PDEV* pdev, FLONG* hooks, ULONG* format);
 ULONG PdlDrawEscape(SURFOBJ* pso, ULONG escape, CLIPOBJ* pco, RECTL* rect, ULONG inSize, PVOID in); // 0
 ULONG PdlGetGlyphMode(DHPDEV dhpdev, FONTOBJ* pfo);                                                 // 1
+// DCR_HALFTONE (the engine halftones the colour) for one-plane 1-bit
+// output, else DCR_SOLID; 0 with ERROR_INVALID_PARAMETER for an invalid PDEV.
+ULONG CommonDitherColor(PDEV* pdev, ULONG mode, ULONG rgb, ULONG* out);
 ULONG PdlDitherColor(PDEV* pdev, ULONG mode, ULONG rgb, ULONG* out);
 BOOL PdlRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ* psoMask, XLATEOBJ* pxlo,
                      ULONG hatch);

@@ -48,19 +48,21 @@ int WritePaperSize(PDEV* pdev, SHORT paperCode, SHORT orientation, LONG width, L
     const WCHAR* paperName = GetPdlPaperName(paperCode);
     char name[kNameBytes + 1];
     WideToAnsi(name, paperName[0] ? paperName : u"A4", sizeof name);
-    char sizes[6 * (HUNDREDTHS_TEXT_SIZE + 1) + 1] = "";
+    StreamPrintf(pdev, "pps %s ", name);
     if (IsUserPaperCode(paperCode)) {
         const LONG values[6] = {width, length, left, top, right, bottom};
-        char* p = sizes;
         for (LONG v : values) {
-            char text[HUNDREDTHS_TEXT_SIZE];
-            for (const char* t = FormatHundredths(text, v); *t; ++t)
-                *p++ = *t;
-            *p++ = ' ';
+            WriteHundredths(pdev, v);
+            StreamPrintf(pdev, " ");
         }
-        *p = 0;
     }
-    StreamPrintf(pdev, "pps %s %s%s;\n", name, sizes, orientation == DMORIENT_LANDSCAPE ? "L" : "P");
+    StreamPrintf(pdev, "%s;\n", orientation == DMORIENT_LANDSCAPE ? "L" : "P");
+    return 1;
+}
+
+int WriteHundredths(PDEV* pdev, LONG value) {
+    char text[HUNDREDTHS_TEXT_SIZE];
+    StreamPrintf(pdev, "%s", FormatHundredths(text, value));
     return 1;
 }
 

@@ -43,6 +43,9 @@ int WriteOrigin(PDEV* pdev, LONG x, LONG y);
 int WritePaperSize(PDEV* pdev, SHORT paperCode, SHORT orientation, LONG width, LONG length, LONG left,
                    LONG top, LONG right, LONG bottom);
 
+// One number of "pps" in the hundredths form ("%12.34", "%-4.06").
+int WriteHundredths(PDEV* pdev, LONG value);
+
 // "ppt NAME;" with the tray table's TVPDL name, "A" for a code not there.
 int WritePaperTray(PDEV* pdev, SHORT trayCode);
 

@@ -547,12 +547,20 @@ void TraceTransform(XFORMOBJ* pxo) {
 
 } // namespace
 
-void SplitBezier(const BEZIER_SEGMENT& s, BEZIER_SEGMENT* first, BEZIER_SEGMENT* second) {
-    const POINTFIX q0 = Mid(s.p[0], s.p[1]), q1 = Mid(s.p[1], s.p[2]), q2 = Mid(s.p[2], s.p[3]);
+void SplitBezierPoints(const POINTFIX* p, POINTFIX* halves) {
+    const POINTFIX q0 = Mid(p[0], p[1]), q1 = Mid(p[1], p[2]), q2 = Mid(p[2], p[3]);
     const POINTFIX r0 = Mid(q0, q1), r1 = Mid(q1, q2);
     const POINTFIX m = Mid(r0, r1);
-    *first = BEZIER_SEGMENT{{s.p[0], q0, r0, m}};
-    *second = BEZIER_SEGMENT{{m, r1, q2, s.p[3]}};
+    const POINTFIX all[7] = {p[0], q0, r0, m, r1, q2, p[3]};
+    for (int i = 0; i < 7; ++i)
+        halves[i] = all[i];
+}
+
+void SplitBezier(const BEZIER_SEGMENT& s, BEZIER_SEGMENT* first, BEZIER_SEGMENT* second) {
+    POINTFIX h[7];
+    SplitBezierPoints(s.p, h);
+    *first = BEZIER_SEGMENT{{h[0], h[1], h[2], h[3]}};
+    *second = BEZIER_SEGMENT{{h[3], h[4], h[5], h[6]}};
 }
 
 bool IsBezierTooCurved(const BEZIER_SEGMENT& s) {

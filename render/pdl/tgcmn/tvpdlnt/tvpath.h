@@ -44,7 +44,11 @@ void ClearPathCache(PDEV* pdev);
 struct BEZIER_SEGMENT {
     POINTFIX p[4];
 };
-// Halves a segment at t = 1/2 with truncated integer midpoints.
+// Halves the segment P0..P3 (four points) at t = 1/2 with integer midpoints
+// ((a + b) / 2, truncating): halves receives seven points, the first half
+// P0, Q0, R0, M and the second M, R1, Q2, P3 sharing the midpoint M.
+void SplitBezierPoints(const POINTFIX* segment, POINTFIX* halves);
+// Both halves of a segment as segments of their own.
 void SplitBezier(const BEZIER_SEGMENT& segment, BEZIER_SEGMENT* first, BEZIER_SEGMENT* second);
 // True when the segment's midpoint lies more than 28/16 pixel from its chord.
 bool IsBezierTooCurved(const BEZIER_SEGMENT& segment);

@@ -1,0 +1,55 @@
+// CreatePatternBrush: the brush keeps its own copy of the bitmap's pixels,
+// so the bitmap may be deleted or drawn into afterwards without changing
+// the brush. The copy is a 32-bit bitmap, rows first row first.
+#include "gdi/pattern_brush.h"
+
+#include "module/bitmap.h"
+
+#include <w32/gdi.h>
+#include <w32/kernel.h>
+
+#include <cstring>
+
+namespace w32::gdi {
+namespace {
+
+LONG Wrap(LONG v, LONG n) {
+    const LONG r = v % n;
+    return r < 0 ? r + n : r;
+}
+
+} // namespace
+
+COLORREF PatternColorAt(const w32test::BrushPattern& pattern, LONG x, LONG y) {
+    if (pattern.width <= 0 || pattern.height <= 0) return 0;
+    const LONG px = Wrap(x, pattern.width);
+    LONG row = Wrap(y, pattern.height);
+    if (!pattern.topDown) row = pattern.height - 1 - row;
+    const size_t at = size_t(row) * size_t(pattern.width) * 4 + size_t(px) * 4;
+    if (at + 3 > pattern.bits.size()) return 0;
+    // Blue in the low byte.
+    return COLORREF(pattern.bits[at + 2]) | COLORREF(pattern.bits[at + 1]) << 8 |
+           COLORREF(pattern.bits[at]) << 16;
+}
+
+} // namespace w32::gdi
+
+W32API HBRUSH WINAPI CreatePatternBrush(HBITMAP hbm) {
+    const w32::bitmap::Bitmap* b = w32::bitmap::Lookup(hbm);
+    if (!b || b->width <= 0 || b->height <= 0 || b->bitsPixel != 32) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto pattern = std::make_shared<w32test::BrushPattern>();
+    pattern->format = BMF_32BPP;
+    pattern->width = b->width;
+    pattern->height = b->height;
+    pattern->topDown = !b->bottomUp;
+    pattern->bits.resize(size_t(b->width) * size_t(b->height) * 4);
+    for (LONG y = 0; y < b->height; ++y) {
+        const size_t from = size_t(y) * size_t(b->widthBytes);
+        if (from + size_t(b->width) * 4 > b->bits.size()) break;
+        std::memcpy(&pattern->bits[size_t(y) * size_t(b->width) * 4], &b->bits[from], size_t(b->width) * 4);
+    }
+    return w32::gdi::NewPatternBrushObject(std::move(pattern));
+}

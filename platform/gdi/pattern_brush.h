@@ -1,0 +1,18 @@
+// Pattern brushes: a brush that tiles a copy of a bitmap, taken when the
+// brush is made, from the brush origin (the DC's (0, 0)).
+#pragma once
+
+#include <w32/testing/engine.h>
+
+#include <memory>
+
+namespace w32::gdi {
+
+using PatternBits = std::shared_ptr<const w32test::BrushPattern>;
+
+// A brush object holding the pattern (drawing.cpp keeps the brush objects).
+HBRUSH NewPatternBrushObject(PatternBits pattern);
+// The colour (0x00BBGGRR) of the tiled pattern at a pixel of the surface.
+COLORREF PatternColorAt(const w32test::BrushPattern& pattern, LONG x, LONG y);
+
+} // namespace w32::gdi
