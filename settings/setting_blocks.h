@@ -261,6 +261,8 @@ constexpr int kInterSheetTextBytes = 540;
 
 // One inserted-sheet record; stored as REG_BINARY and sent to the rendering
 // library unchanged.
+// Packed: the records sit at any offset of the areas that hold them.
+#pragma pack(push, 1)
 struct INTERSHEET_ENTRY {
     WCHAR pageList[129];
     SHORT type;
@@ -277,6 +279,7 @@ struct INTERSHEET_ENTRY {
     SHORT tabTextFontStyle;
     SHORT tabTextFontSize;
 };
+#pragma pack(pop)
 static_assert(sizeof(INTERSHEET_ENTRY) == 476);
 static_assert(offsetof(INTERSHEET_ENTRY, type) == 258 && offsetof(INTERSHEET_ENTRY, tray) == 260 &&
               offsetof(INTERSHEET_ENTRY, enabled) == 262 && offsetof(INTERSHEET_ENTRY, tabText) == 268 &&

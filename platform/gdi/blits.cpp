@@ -245,7 +245,9 @@ W32API int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, in
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    const BITMAPINFOHEADER& h = lpbmi->bmiHeader;
+    // The caller's header may sit at any address: read it by copy.
+    BITMAPINFOHEADER h;
+    memcpy(&h, lpbmi, sizeof h);
     auto t = std::make_shared<DibTransfer>();
     t->format = FormatOfBits(h.biBitCount);
     if (h.biSize < sizeof h || h.biCompression != BI_RGB || t->format == 0 || h.biWidth <= 0 ||
@@ -267,7 +269,8 @@ W32API int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, in
             return 0;
         }
         for (ULONG i = 0; i < entries; ++i) {
-            const RGBQUAD& q = lpbmi->bmiColors[i];
+            RGBQUAD q;
+            memcpy(&q, reinterpret_cast<const BYTE*>(lpbmi) + sizeof h + i * sizeof q, sizeof q);
             t->palette.push_back(ULONG(q.rgbRed) | ULONG(q.rgbGreen) << 8 | ULONG(q.rgbBlue) << 16);
         }
     }

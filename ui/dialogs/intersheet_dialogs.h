@@ -19,17 +19,20 @@ constexpr WORD kIndexPaperDialog = 2720;
 constexpr WORD kCoverInsertDialog = 2800;
 
 // The inserted-sheet entry being edited: the context's 540-byte edit record.
+#pragma pack(push, 1) // kept at an odd offset of the context's work area
 struct INTERSHEET_EDIT {
     WORD mode; // 1 add, 2 edit
     WCHAR pageText[129];
     WORD entryIndex;
     WCHAR headingText[65];        // committed on OK
     WCHAR workingHeadingText[65]; // live copy of the heading edit
+    WORD reserved;                // keeps the flags on their 4-byte offsets
     LONG trayForced;
     LONG printTypeForced;
     LONG bindingForced;
     LONG tabTextForced;
 };
+#pragma pack(pop)
 static_assert(offsetof(INTERSHEET_EDIT, entryIndex) == 260 && sizeof(INTERSHEET_EDIT) == 540);
 
 // The state these dialogs keep in the context between paints and openings:

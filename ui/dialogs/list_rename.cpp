@@ -84,6 +84,8 @@ void Init(HWND dialog, UI_CONTEXT* context) {
 
 void Ok(HWND dialog, RENAME_LIST_BLOCK* block) {
     UI_CONTEXT* context = block->context;
+    // The Cover page that opened the dialog owns the controls to refresh.
+    HWND owner = GetParent(dialog);
     bool clearEntries = false;
     if (context->Mixplex_Check.current != block->mixplexAtOpening &&
         context->InterSheetListData_PageListNum > 0) {
@@ -139,11 +141,11 @@ void Ok(HWND dialog, RENAME_LIST_BLOCK* block) {
         context->Front_Check.current = 0;
         context->Back_Check.current = 0;
         context->InsertCoverSheet_Check.current = 0;
-        CoverPageMarkChanged(dialog, 201, 0);
-        CoverPageMarkChanged(dialog, 205, 0);
-        CoverPageMarkChanged(dialog, 240, 0);
+        CoverPageMarkChanged(owner, 201, 0);
+        CoverPageMarkChanged(owner, 205, 0);
+        CoverPageMarkChanged(owner, 240, 0);
     }
-    CoverPageMarkChanged(dialog, 247, 0);
+    CoverPageMarkChanged(owner, 247, 0);
     Close(dialog, block, IDOK);
 }
 

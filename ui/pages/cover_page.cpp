@@ -129,9 +129,14 @@ constexpr WORD kReadOnlyControls[] = {
     kBackAnchor,     kRestoreDefaults, kTrayFrame,      kViewLabel,   kPaperView, kDeviceView, kPreviewPanel,
     kPreviewPicture, kStatusStrip,     kSettingsButton, kTrayLabel,   kTrayCombo};
 
+// The page's block; null for a window that holds none, or holds the smaller
+// block of another dialog (the mark routine may be handed any window).
 COVER_PAGE_BLOCK* BlockOf(HWND page) {
     auto* block = static_cast<COVER_PAGE_BLOCK*>(GetDialogBlock(page));
-    return block != nullptr && block->context != nullptr ? block : nullptr;
+    if (block == nullptr) return nullptr;
+    HGLOBAL handle = GlobalHandle(block);
+    if (handle == nullptr || GlobalSize(handle) < sizeof(COVER_PAGE_BLOCK)) return nullptr;
+    return block->context != nullptr ? block : nullptr;
 }
 
 DWORD& UpdateMask(UI_CONTEXT* context) {
