@@ -430,17 +430,17 @@ INT_PTR CoverCommand(HWND page, WPARAM wParam) {
         StoreInsertSheetList(page, context);
         ShowSettingsMenu(page, context, wParam);
         return TRUE;
-    case kMenuSaveSettings:
+    case kMenuSave:
         if (RunLibraryDialog(block, kSaveSettingsDialog, SaveSettingsDlgProc) == 1) NotifySheetChanged(page);
         return TRUE;
-    case kMenuRecallSettings:
+    case kMenuRecall:
         SnapshotFeatureValues(context);
         if (RunLibraryDialog(block, kRecallSettingsDialog, RecallSettingsDlgProc) == 1) {
             ResolveRecall(page, context);
             NotifySheetChanged(page);
         }
         return TRUE;
-    case kMenuOrganizeLibrary:
+    case kMenuOrganize:
         RunLibraryDialog(block, kOrganizeLibraryDialog, OrganizeLibraryDlgProc);
         NotifySheetChanged(page);
         return TRUE;
@@ -448,7 +448,7 @@ INT_PTR CoverCommand(HWND page, WPARAM wParam) {
         if (RunLibraryDialog(block, kRecallDetailsDialog, RecallDetailsDlgProc) == 1)
             NotifySheetChanged(page);
         return TRUE;
-    case kMenuLibraryFull:
+    case kMenuSaveFull:
         WarnLibraryFull(page);
         return TRUE;
     default:

@@ -13,7 +13,7 @@
 #include "ui/pages/form_page.h"
 #include "ui/pages/page_help.h"
 #include "ui/pages/pages.h"
-#include "ui/pages/settings_menu_services.h"
+#include "ui/pages/page_services.h"
 #include "ui/pictures/pictures.h"
 
 #include <initializer_list>
@@ -643,7 +643,7 @@ void OnCommand(HWND page, FORM_PAGE_BLOCK* block, WORD id, WORD code) {
         if (RunLibraryDialog(page, context, kRecallDetailsDialog, RecallDetailsDlgProc) == 1)
             NotifySheetChanged(page);
         return;
-    case kMenuLibraryFull:
+    case kMenuSaveFull:
         WarnLibraryFull(page);
         return;
     case kPaperView:

@@ -40,16 +40,16 @@ BOOL RunPageMenuCommand(HWND page, UI_CONTEXT* context, WORD command, PAGE_AFTER
         return TRUE;
     }
     switch (command) {
-    case kMenuSaveSettings:
+    case kMenuSave:
         if (RunLibraryDialog(page, context, kSaveSettingsDialog, SaveSettingsDlgProc) == 1)
             NotifySheetChanged(page);
         return TRUE;
-    case kMenuRecallSettings:
+    case kMenuRecall:
         SnapshotFeatureValues(context);
         if (RunLibraryDialog(page, context, kRecallSettingsDialog, RecallSettingsDlgProc) == 1)
             afterRecall(page, context);
         return TRUE;
-    case kMenuOrganizeLibrary:
+    case kMenuOrganize:
         RunLibraryDialog(page, context, kOrganizeLibraryDialog, OrganizeLibraryDlgProc);
         NotifySheetChanged(page);
         return TRUE;
@@ -57,7 +57,7 @@ BOOL RunPageMenuCommand(HWND page, UI_CONTEXT* context, WORD command, PAGE_AFTER
         if (RunLibraryDialog(page, context, kRecallDetailsDialog, RecallDetailsDlgProc) == 1)
             NotifySheetChanged(page);
         return TRUE;
-    case kMenuLibraryFull:
+    case kMenuSaveFull:
         WarnLibraryFull(page);
         return TRUE;
     default:

@@ -10,12 +10,6 @@
 
 struct UI_CONTEXT;
 
-// The menu's commands by the names the pages use.
-constexpr WORD kMenuSaveSettings = kMenuSave;
-constexpr WORD kMenuRecallSettings = kMenuRecall;
-constexpr WORD kMenuOrganizeLibrary = kMenuOrganize;
-constexpr WORD kMenuLibraryFull = kMenuSaveFull;
-
 // The Cover page's restore defaults: the cover-insertion tray back to its
 // default and the cover-insertion page list emptied.
 void ResetCoverInsertPages(UI_CONTEXT* context);

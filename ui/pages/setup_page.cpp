@@ -38,12 +38,6 @@ constexpr UINT kNoPasswordText = 25201;
 constexpr UINT kNoPasswordCaption = 20023;
 constexpr UINT kJobCombinationText = 25402;
 constexpr UINT kJobCombinationCaption = 25401;
-// Settings-menu commands.
-constexpr WORD kMenuSave = 2582;
-constexpr WORD kMenuRecall = 2583;
-constexpr WORD kMenuOrganize = 2584;
-constexpr WORD kMenuRecallDetails = 2585;
-constexpr WORD kMenuSaveWhenFull = 2586;
 
 HINSTANCE PageInstance(HWND page) {
     return reinterpret_cast<HINSTANCE>(static_cast<LONG_PTR>(GetWindowLongW(page, GWL_HINSTANCE)));
@@ -195,7 +189,7 @@ void ConfidentialFlow(HWND page, UI_CONTEXT* context) {
     ResolveAfterControlChange(page, context, kSetupConfidential);
     if (context->Password_Check.current == 1) {
         context->lPasswordDialogMode = 1;
-        RunDialog(page, kConfidentialPasswordDialog, UserPasswordDlgProc, context);
+        RunDialog(page, kConfidentialDialog, UserPasswordDlgProc, context);
         if (PasswordIsEmpty(context)) DropConfidentialOutput(page, context);
     }
     NotifySheetChanged(page);
@@ -203,7 +197,7 @@ void ConfidentialFlow(HWND page, UI_CONTEXT* context) {
 
 void UserSettingsFlow(HWND page, UI_CONTEXT* context) {
     context->lPasswordDialogMode = 0;
-    if (RunDialog(page, kUserPasswordDialog, UserPasswordDlgProc, context) != IDOK) return;
+    if (RunDialog(page, kUserSettingsDialog, UserPasswordDlgProc, context) != IDOK) return;
     const bool empty = PasswordIsEmpty(context);
     // Secure print (output method 2) needs a password.
     if (empty && context->lpOutputMethod != nullptr && context->lpOutputMethod->current == 2)
@@ -353,7 +347,7 @@ BOOL OnCommand(HWND page, WPARAM wParam) {
         if (RunDialog(page, kRecallDetailsDialog, RecallDetailsDlgProc, context) == IDOK)
             NotifySheetChanged(page);
         return TRUE;
-    case kMenuSaveWhenFull:
+    case kMenuSaveFull:
         WarnLibraryFull(page);
         return TRUE;
     default:

@@ -8,12 +8,6 @@
 
 #include "ui/dialogs/detail_dialogs.h"
 #include "ui/library/settings_menu.h"
+#include "ui/pages/user_box.h"
 
 struct UI_CONTEXT;
-
-// Dialog templates of the user ID and password dialogs.
-constexpr WORD kUserPasswordDialog = 1800;
-constexpr WORD kConfidentialPasswordDialog = 2000;
-
-// The user ID and password dialogs 1800 and 2000 (1 OK, 2 Cancel).
-INT_PTR UserPasswordDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
