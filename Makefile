@@ -1,7 +1,13 @@
 # The project's two commands:
-#   make demo   sets up, builds and runs the main job
+#   make demo   sets up, builds what the main job needs and runs it
 #   make test   sets up, builds and runs the whole test suite
-.PHONY: demo test asan setup build clean
+# and the sanitizer suite that CI runs after it (make asan). The qemu variants
+# run every i386 program under qemu-i386 even where the kernel runs them
+# natively: machines whose kernels lack 32-bit support always take that road.
+# Tests run as many at a time as the machine has cores (JOBS=n to change).
+.PHONY: demo test asan test-qemu asan-qemu setup build clean
+
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 setup:
 	@bash tools/setup.sh
@@ -10,17 +16,31 @@ build: setup
 	@cmake --preset default >/dev/null
 	@cmake --build --preset default
 
-demo: build
+demo: setup
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default --target qrprint qrjob
 	@tools/run32 build/default/tools/qrprint --pages 2 -o build/default/sample.prn
 	@tools/run32 build/default/tools/qrjob --pages 1 build/default/sample.prn
 
 test: build
-	@ctest --preset default
+	@ctest --preset default -j $(JOBS)
 
 asan: setup
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan
-	@ctest --preset asan
+	@ctest --preset asan -j $(JOBS)
+
+test-qemu:
+	@QR_QEMU=1 bash tools/setup.sh
+	@cmake --preset qemu >/dev/null
+	@cmake --build --preset qemu
+	@ctest --preset qemu -j $(JOBS)
+
+asan-qemu:
+	@QR_QEMU=1 bash tools/setup.sh
+	@cmake --preset asan-qemu >/dev/null
+	@cmake --build --preset asan-qemu
+	@ctest --preset asan-qemu -j $(JOBS)
 
 clean:
 	rm -rf build

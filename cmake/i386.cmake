@@ -12,8 +12,15 @@ add_compile_options(-msse2 -mfpmath=sse)
 add_link_options(-m32)
 
 # Some x86-64 kernels are built without 32-bit support; there the i386
-# programs (tests, tools) run under qemu's user-mode emulator, which the setup
-# script installs.
+# programs (tests, tools, benchmarks) run under qemu's user-mode emulator,
+# which the setup script installs. A machine that runs i386 natively can still
+# take the emulator's road, so that what only shows under qemu (its address
+# space, its signal handling) is seen before CI meets it on another machine:
+# the qemu presets set QR_I386_NATIVE=OFF, and QR_RUN32=qemu in the
+# environment does the same for a first configure (tools/run32 honours it too).
+if(NOT DEFINED QR_I386_NATIVE AND "$ENV{QR_RUN32}" STREQUAL "qemu")
+  set(QR_I386_NATIVE OFF CACHE INTERNAL "")
+endif()
 if(NOT DEFINED QR_I386_NATIVE)
   set(_probe "${CMAKE_BINARY_DIR}/qr-i386-probe")
   execute_process(

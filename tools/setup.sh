@@ -32,8 +32,9 @@ done
 
 # Kernels without 32-bit support run the i386 programs under qemu-user. The
 # probe needs the 32-bit toolchain, so it comes after that is installed.
+# QR_QEMU=1 installs it anyway, for the qemu presets on a native machine.
 probe=$(mktemp)
-if printf 'int main(void){return 0;}' | cc -m32 -x c - -o "$probe" 2>/dev/null && ! "$probe" 2>/dev/null; then
+if [ -n "${QR_QEMU:-}" ] || { printf 'int main(void){return 0;}' | cc -m32 -x c - -o "$probe" 2>/dev/null && ! "$probe" 2>/dev/null; }; then
   command -v qemu-i386 >/dev/null || install qemu-user
 fi
 rm -f "$probe"
