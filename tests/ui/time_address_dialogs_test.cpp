@@ -101,7 +101,7 @@ TEST_F(TimerDialog, ValuesOutsideTheirRangeAreCorrectedWhileTyping) {
         EXPECT_TRUE(w32test::MessageBoxes().empty());
         w32test::TypeText(GetDlgItem(dialog, 2772), u"1x8");
         EXPECT_EQ(ItemText(dialog, 2772), u"18");
-        EXPECT_EQ(w32test::Beeps().size(), 1u) << "the letter is refused";
+        EXPECT_EQ(w32test::Beeps(), std::vector<UINT>{10}) << "the letter is refused";
         EXPECT_EQ(context->TimerHour.current, 18);
         // The arrows step the hour and show it with two digits.
         w32test::ClickSpin(GetDlgItem(dialog, 2773), true);
@@ -215,7 +215,7 @@ TEST_F(AddressDialog, ThirdDigitsKeepAnOctetAtMost255AndMoveTheFocusOn) {
             w32test::TypeText(GetDlgItem(dialog, 1812), c.typed);
             EXPECT_EQ(ItemText(dialog, 1812), c.shown);
             EXPECT_EQ(GetDlgCtrlID(GetFocus()), c.focus);
-            EXPECT_EQ(w32test::Beeps().size(), c.beeps);
+            EXPECT_EQ(w32test::Beeps(), std::vector<UINT>(c.beeps, 10));
         }
         // After the fourth octet the focus goes to OK.
         w32test::TypeText(GetDlgItem(dialog, 1815), u"100");

@@ -36,7 +36,7 @@ LRESULT CALLBACK OctetProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam
     const WCHAR key = WCHAR(wParam);
     if (IsEditControlKey(key)) return CallWindowProcW(previous, edit, message, wParam, lParam);
     if (key < u'0' || key > u'9') {
-        MessageBeep(MB_OK);
+        MessageBeep(10);
         return 0;
     }
     WCHAR text[8] = {};
@@ -44,7 +44,7 @@ LRESULT CALLBACK OctetProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam
     if (lstrlenW(text) != 2) return CallWindowProcW(previous, edit, message, wParam, lParam);
     const bool digits = text[0] >= u'0' && text[0] <= u'9' && text[1] >= u'0' && text[1] <= u'9';
     if (!digits || !ThirdDigitAllowed(text, key)) {
-        MessageBeep(MB_OK);
+        MessageBeep(10);
         return 0;
     }
     const LRESULT result = CallWindowProcW(previous, edit, message, wParam, lParam);

@@ -104,7 +104,7 @@ LRESULT CALLBACK TimeEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lPa
     if (message == WM_CHAR) {
         const WCHAR key = WCHAR(wParam);
         if (!IsDigitOrEditKey(key)) {
-            MessageBeep(MB_OK);
+            MessageBeep(10);
             return 0;
         }
     } else if (message == WM_KILLFOCUS) {
