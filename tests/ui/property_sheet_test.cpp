@@ -5,6 +5,7 @@
 #include "ui/support/ui_fixture.h"
 
 #include "settings/ui_context.h"
+#include "ui/constraints/resolution.h"
 #include "ui/entry/entry.h"
 #include "ui/pages/dialog_helpers.h"
 
@@ -196,6 +197,42 @@ TEST_F(PropertySheet, SetUpStateOfTheContextFollowsTheCallersMode) {
         info.Reason = PROPSHEETUI_REASON_DESTROY;
         EXPECT_EQ(sheets(&info, 0), 1);
         EXPECT_EQ(info.UserData, 0u);
+    }
+}
+
+// The page language remembered at the last apply travels in the DEVMODE; a
+// sheet whose printer now has another one resolves with the page-language
+// mark set (the creation request holds the mark's feature at 1), and the
+// mark is gone again once the sheet is set up.
+TEST_F(PropertySheet, PageLanguageChangedSinceTheLastApplyIsMarkedAtCreation) {
+    auto sheets = Export<PFN_Sheets>("DrvDocumentPropertySheets");
+    std::u16string name = kPrinter;
+    const DRV_DEVMODE stored = Current();
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed" : "unchanged");
+        DRV_DEVMODE in = stored;
+        in.bParam235 = BYTE(changed ? stored.lpPDLType + 1 : stored.lpPDLType);
+        in.bParam239 = stored.lpCopierHardDisk;
+        DRV_DEVMODE out{};
+        DOCUMENTPROPERTYHEADER header{sizeof header,    0,
+                                      printer_,         name.data(),
+                                      &in.dmPublic,     &out.dmPublic,
+                                      DRV_DEVMODE_SIZE, DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER};
+        Host host;
+        PROPSHEETUI_INFO info{sizeof info,     0x100, 0, PROPSHEETUI_REASON_INIT, &host, Host::Callback,
+                              LPARAM(&header), 0,     0};
+        ASSERT_EQ(sheets(&info, LPARAM(&header)), 1);
+        UI_CONTEXT* context = reinterpret_cast<PAGE_SET*>(info.UserData)->pUiContext;
+        ASSERT_NE(context->pDeferredResolution, nullptr);
+        const CHANGE_REQUEST* request = context->pDeferredResolution->request;
+        int mark = -1;
+        for (WORD i = 0; i < request->count; ++i)
+            if (request->items[i].feature == 846) mark = request->items[i].requested;
+        EXPECT_EQ(mark, changed ? 1 : 0);
+        EXPECT_EQ(context->PdlChangeMarker.current, 0) << "the mark holds only while the sheet is set up";
+        EXPECT_EQ(context->HardDiskChangeMarker.current, 0);
+        info.Reason = PROPSHEETUI_REASON_DESTROY;
+        EXPECT_EQ(sheets(&info, 0), 1);
     }
 }
 

@@ -129,12 +129,13 @@ void InitialiseSheetContext(PAGE_SET* pageSet, BOOL deviceSheet) {
         ComputeUserSizeMargins(context, kFeatureDocumentSize, context->lpMediaSize->current);
     if (context->lpOutputPaper && IsUserPaperCode(context->lpOutputPaper->current))
         ComputeUserSizeMargins(context, kFeatureOutputPaper, context->lpOutputPaper->current);
-    // A page language or copier hard disk that differs from its applied
-    // value is marked changed while the start-up evaluation runs.
-    if (context->lpPDLType && context->lpPDLType->current != context->lpPDLType->committed)
+    // A page language or copier hard disk that differs from the value the
+    // last apply remembered (the DEVMODE carries it) is marked changed while
+    // the start-up evaluation runs. The lists' own applied values are no
+    // guide: a new context starts with them equal to the current ones.
+    if (context->lpPDLType && context->lpPDLType->current != context->bParam235)
         context->PdlChangeMarker.current = 1;
-    if (context->lpCopierHardDisk &&
-        context->lpCopierHardDisk->current != context->lpCopierHardDisk->committed)
+    if (context->lpCopierHardDisk && context->lpCopierHardDisk->current != context->bParam239)
         context->HardDiskChangeMarker.current = 1;
     BindFeatureRegistry(context);
     EvaluateControlEnableRules(nullptr, context);
