@@ -143,27 +143,36 @@ TEST_F(UserBoxDialogs, OkRefusesWhatPastingBroughtIn) {
         const char16_t* caption;
         const char16_t* text;
         int emptied; // the field the warning empties besides the passwords
+        WORD hidden; // the hide state: which password field is on screen
+        int focus;   // the field that has the focus after the warning
     };
     const Case cases[] = {
         {"a letter in the user ID", kUserSettingsDialog, kUserIdField, u"12a", u"#21012[#25101]",
-         u"#21013[#25101]#21011", kUserIdField},
-        {"a blank in the password", kUserSettingsDialog, kPlainPassword, u"a b", u"#21012[#25204]",
-         u"#21013[#25204]#25203", kPlainPassword},
+         u"#21013[#25101]#21011", kUserIdField, 0, kUserIdField},
+        {"a blank in the shown password", kUserSettingsDialog, kPlainPassword, u"a b", u"#21012[#25204]",
+         u"#21013[#25204]#25203", kPlainPassword, 0, kPlainPassword},
+        {"a blank in the masked password", kUserSettingsDialog, kMaskedPassword, u"a b", u"#21012[#25204]",
+         u"#21013[#25204]#25203", kMaskedPassword, 1, kMaskedPassword},
+        {"a blank in the box dialog's password", kBoxSaveDialog, kPlainPassword, u"a b", u"#21012[#25204]",
+         u"#21013[#25204]#25203", kPlainPassword, 0, kPlainPassword},
         {"a user ID of zeros", kBoxSaveDialog, kUserIdField, u"000", u"#21012[#25101]",
-         u"#21000[#25101|#25102|99999]", kUserIdField},
+         u"#21000[#25101|#25102|99999]", kUserIdField, 0, kUserIdField},
         {"a letter in the box number", kBoxSaveDialog, kBoxNumberField, u"12x", u"#21012[#25301]",
-         u"#21013[#25301]#21011", kBoxNumberField},
+         u"#21013[#25301]#21011", kBoxNumberField, 0, kBoxNumberField},
     };
     for (const Case& c : cases) {
         w32test::ClearMessageBoxes();
+        context->UnDisplayPassword_Check.current = c.hidden;
         std::u16string left, password;
         bool stillOpen = false;
+        int focus = 0;
         const INT_PTR result = Run(c.dialog, [&](HWND dialog) {
             SetDlgItemTextW(dialog, c.field, c.pasted); // pasted text passes the key filter
             w32test::ClickItem(dialog, IDOK);
             stillOpen = IsWindow(dialog) && GetDialogBlock(dialog) != nullptr;
             left = Text(dialog, c.emptied);
-            password = Text(dialog, kPlainPassword);
+            password = Text(dialog, c.hidden ? kMaskedPassword : kPlainPassword);
+            focus = GetDlgCtrlID(GetFocus());
             w32test::ClickItem(dialog, IDCANCEL);
         });
         EXPECT_EQ(result, IDCANCEL) << c.what;
@@ -173,6 +182,7 @@ TEST_F(UserBoxDialogs, OkRefusesWhatPastingBroughtIn) {
         EXPECT_EQ(w32test::MessageBoxes()[0].text, c.text) << c.what;
         EXPECT_EQ(w32test::MessageBoxes()[0].type, unsigned(MB_ICONWARNING)) << c.what;
         EXPECT_EQ(left, u"") << c.what;
+        EXPECT_EQ(focus, c.focus) << c.what;
         if (c.field != kBoxNumberField) {
             EXPECT_EQ(password, u"") << c.what;
         }

@@ -244,7 +244,10 @@ void WarnInvalidEntry(HWND dialog, WORD control) {
 void WarnInvalidPassword(HWND dialog) {
     ShowFieldWarning(dialog, kPasswordName, kPasswordDetail);
     EmptyPasswords(dialog);
-    SetFocus(GetDlgItem(dialog, kMaskedPassword));
+    // The focus goes to the password field the person sees: the masked one
+    // or, while the password is shown, the plain one in the same place.
+    HWND masked = GetDlgItem(dialog, kMaskedPassword);
+    SetFocus(IsWindowVisible(masked) ? masked : GetDlgItem(dialog, kPlainPassword));
 }
 
 void ShowPasswordFields(HWND dialog, USER_BOX_BLOCK* block) {
