@@ -120,6 +120,10 @@ int StreamPrintf(PDEV* pdev, const char* format, ...) {
     va_start(args, format);
     int length = FormatStreamText(line, format, args);
     va_end(args);
+    // The writers bound their variable parts so that no line reaches 256
+    // bytes. One that does anyway is reported and dropped, not cut at 255
+    // bytes: a cut line would lose its terminator ";\n" or a PJL line its
+    // closing quote and line feed, and run into the next command.
     if (length >= STREAM_LINE_SIZE) {
         DebugAssertionFailed(kSource, __LINE__);
         return 0;
