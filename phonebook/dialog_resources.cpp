@@ -19,20 +19,20 @@ const W32_RESOURCE_STRING kStrings[] = {
 
 // Template 5000. The four labels come after the buttons.
 const W32_DIALOG_ITEM kPersonItems[] = {
-    {IDC_PERSON_NAME, WC_EDITW, nullptr, kEditStyle, 62, 10, 130, 13},
-    {IDC_PERSON_FAX, WC_EDITW, nullptr, kEditStyle, 62, 28, 130, 13},
-    {IDC_PERSON_COMPANY, WC_EDITW, nullptr, kEditStyle, 62, 46, 130, 13},
-    {IDC_PERSON_DEPARTMENT, WC_EDITW, nullptr, kEditStyle, 62, 64, 130, 13},
-    {IDC_PERSON_ECM, WC_BUTTONW, u"ECM(&E)", kCheckStyle, 10, 86, 50, 10},
-    {IDC_PERSON_OVERSEAS, WC_BUTTONW, u"海外通信(&T)", kCheckStyle, 66, 86, 60, 10},
-    {IDC_PERSON_V34, WC_BUTTONW, u"V.34(&V)", kCheckStyle, 132, 86, 50, 10},
-    {IDOK, WC_BUTTONW, u"OK", WS_TABSTOP | WS_DISABLED | BS_DEFPUSHBUTTON, 202, 10, 50, 14},
-    {IDCANCEL, WC_BUTTONW, u"ｷｬﾝｾﾙ", WS_TABSTOP, 202, 28, 50, 14},
-    {IDC_DIALOG_HELP, WC_BUTTONW, u"ヘルプ(&H)", WS_TABSTOP, 202, 46, 50, 14},
-    {0xFFFF, WC_STATICW, u"名前(&N)", SS_LEFT, 10, 12, 50, 10},
-    {0xFFFF, WC_STATICW, u"FAX番号(&X)", SS_LEFT, 10, 30, 50, 10},
-    {0xFFFF, WC_STATICW, u"会社名(&C)", SS_LEFT, 10, 48, 50, 10},
-    {0xFFFF, WC_STATICW, u"部署名(&D)", SS_LEFT, 10, 66, 50, 10},
+    {IDC_PERSON_NAME, WC_EDITW, nullptr, WS_VISIBLE | kEditStyle, 62, 10, 130, 13},
+    {IDC_PERSON_FAX, WC_EDITW, nullptr, WS_VISIBLE | kEditStyle, 62, 28, 130, 13},
+    {IDC_PERSON_COMPANY, WC_EDITW, nullptr, WS_VISIBLE | kEditStyle, 62, 46, 130, 13},
+    {IDC_PERSON_DEPARTMENT, WC_EDITW, nullptr, WS_VISIBLE | kEditStyle, 62, 64, 130, 13},
+    {IDC_PERSON_ECM, WC_BUTTONW, u"ECM(&E)", WS_VISIBLE | kCheckStyle, 10, 86, 50, 10},
+    {IDC_PERSON_OVERSEAS, WC_BUTTONW, u"海外通信(&T)", WS_VISIBLE | kCheckStyle, 66, 86, 60, 10},
+    {IDC_PERSON_V34, WC_BUTTONW, u"V.34(&V)", WS_VISIBLE | kCheckStyle, 132, 86, 50, 10},
+    {IDOK, WC_BUTTONW, u"OK", WS_VISIBLE | WS_TABSTOP | WS_DISABLED | BS_DEFPUSHBUTTON, 202, 10, 50, 14},
+    {IDCANCEL, WC_BUTTONW, u"ｷｬﾝｾﾙ", WS_VISIBLE | WS_TABSTOP, 202, 28, 50, 14},
+    {IDC_DIALOG_HELP, WC_BUTTONW, u"ヘルプ(&H)", WS_VISIBLE | WS_TABSTOP, 202, 46, 50, 14},
+    {0xFFFF, WC_STATICW, u"名前(&N)", WS_VISIBLE | SS_LEFT, 10, 12, 50, 10},
+    {0xFFFF, WC_STATICW, u"FAX番号(&X)", WS_VISIBLE | SS_LEFT, 10, 30, 50, 10},
+    {0xFFFF, WC_STATICW, u"会社名(&C)", WS_VISIBLE | SS_LEFT, 10, 48, 50, 10},
+    {0xFFFF, WC_STATICW, u"部署名(&D)", WS_VISIBLE | SS_LEFT, 10, 66, 50, 10},
 };
 const W32_DIALOG_TEMPLATE kPersonTemplate = {kDialogStyle,
                                              u"個人情報",
@@ -46,11 +46,11 @@ const W32_DIALOG_TEMPLATE kPersonTemplate = {kDialogStyle,
                                              sizeof kPersonItems / sizeof kPersonItems[0]};
 
 const W32_DIALOG_ITEM kFolderItems[] = {
-    {0xFFFF, WC_STATICW, u"フォルダ名(&F)", SS_LEFT, 10, 12, 56, 10},
-    {IDC_FOLDER_NAME, WC_EDITW, nullptr, kEditStyle, 68, 10, 124, 13},
-    {IDOK, WC_BUTTONW, u"OK", WS_TABSTOP | WS_DISABLED | BS_DEFPUSHBUTTON, 202, 10, 50, 14},
-    {IDCANCEL, WC_BUTTONW, u"ｷｬﾝｾﾙ", WS_TABSTOP, 202, 28, 50, 14},
-    {IDC_DIALOG_HELP, WC_BUTTONW, u"ヘルプ(&H)", WS_TABSTOP, 202, 46, 50, 14},
+    {0xFFFF, WC_STATICW, u"フォルダ名(&F)", WS_VISIBLE | SS_LEFT, 10, 12, 56, 10},
+    {IDC_FOLDER_NAME, WC_EDITW, nullptr, WS_VISIBLE | kEditStyle, 68, 10, 124, 13},
+    {IDOK, WC_BUTTONW, u"OK", WS_VISIBLE | WS_TABSTOP | WS_DISABLED | BS_DEFPUSHBUTTON, 202, 10, 50, 14},
+    {IDCANCEL, WC_BUTTONW, u"ｷｬﾝｾﾙ", WS_VISIBLE | WS_TABSTOP, 202, 28, 50, 14},
+    {IDC_DIALOG_HELP, WC_BUTTONW, u"ヘルプ(&H)", WS_VISIBLE | WS_TABSTOP, 202, 46, 50, 14},
 };
 const W32_DIALOG_TEMPLATE kFolderTemplate = {kDialogStyle,
                                              u"フォルダ情報",
@@ -64,11 +64,11 @@ const W32_DIALOG_TEMPLATE kFolderTemplate = {kDialogStyle,
                                              sizeof kFolderItems / sizeof kFolderItems[0]};
 
 const W32_DIALOG_ITEM kGroupItems[] = {
-    {0xFFFF, WC_STATICW, u"グループ名(&G)", SS_LEFT, 10, 12, 56, 10},
-    {IDC_GROUP_NAME, WC_EDITW, nullptr, kEditStyle, 68, 10, 124, 13},
-    {IDOK, WC_BUTTONW, u"OK", WS_TABSTOP | WS_DISABLED | BS_DEFPUSHBUTTON, 202, 10, 50, 14},
-    {IDCANCEL, WC_BUTTONW, u"ｷｬﾝｾﾙ", WS_TABSTOP, 202, 28, 50, 14},
-    {IDC_DIALOG_HELP, WC_BUTTONW, u"ヘルプ(&H)", WS_TABSTOP, 202, 46, 50, 14},
+    {0xFFFF, WC_STATICW, u"グループ名(&G)", WS_VISIBLE | SS_LEFT, 10, 12, 56, 10},
+    {IDC_GROUP_NAME, WC_EDITW, nullptr, WS_VISIBLE | kEditStyle, 68, 10, 124, 13},
+    {IDOK, WC_BUTTONW, u"OK", WS_VISIBLE | WS_TABSTOP | WS_DISABLED | BS_DEFPUSHBUTTON, 202, 10, 50, 14},
+    {IDCANCEL, WC_BUTTONW, u"ｷｬﾝｾﾙ", WS_VISIBLE | WS_TABSTOP, 202, 28, 50, 14},
+    {IDC_DIALOG_HELP, WC_BUTTONW, u"ヘルプ(&H)", WS_VISIBLE | WS_TABSTOP, 202, 46, 50, 14},
 };
 const W32_DIALOG_TEMPLATE kGroupTemplate = {kDialogStyle,
                                             u"同報グループ情報",
@@ -82,10 +82,11 @@ const W32_DIALOG_TEMPLATE kGroupTemplate = {kDialogStyle,
                                             sizeof kGroupItems / sizeof kGroupItems[0]};
 
 const W32_DIALOG_ITEM kAboutItems[] = {
-    {0xFFFF, WC_STATICW, nullptr, 0x0003L /* SS_ICON */, 10, 10, 20, 20},
-    {0xFFFF, WC_STATICW, u"TVPBK Version 1.0", SS_LEFT | 0x0080L /* SS_NOPREFIX */, 40, 10, 120, 8},
-    {0xFFFF, WC_STATICW, u"Copyright (C) Tessaly", SS_LEFT, 40, 24, 120, 8},
-    {IDOK, WC_BUTTONW, u"OK", WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 170, 7, 50, 14},
+    {0xFFFF, WC_STATICW, nullptr, WS_VISIBLE | 0x0003L /* SS_ICON */, 10, 10, 20, 20},
+    {0xFFFF, WC_STATICW, u"TVPBK Version 1.0", WS_VISIBLE | SS_LEFT | 0x0080L /* SS_NOPREFIX */, 40, 10, 120,
+     8},
+    {0xFFFF, WC_STATICW, u"Copyright (C) Tessaly", WS_VISIBLE | SS_LEFT, 40, 24, 120, 8},
+    {IDOK, WC_BUTTONW, u"OK", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 170, 7, 50, 14},
 };
 const W32_DIALOG_TEMPLATE kAboutTemplate = {kDialogStyle,
                                             u"バージョン情報",

@@ -77,10 +77,9 @@ HWND CreateDialogFromTemplate(const W32_DIALOG_TEMPLATE* t, HINSTANCE instance, 
     SetWindowLongW(dlg, DWL_DLGPROC, LONG(reinterpret_cast<LONG_PTR>(proc)));
     for (UINT i = 0; i < t->itemCount; ++i) {
         const W32_DIALOG_ITEM& it = t->items[i];
-        HWND c =
-            CreateWindowExW(0, it.className, it.text, it.style | WS_CHILD | WS_VISIBLE, DialogUnitsX(it.x),
-                            DialogUnitsY(it.y), DialogUnitsX(it.cx), DialogUnitsY(it.cy), dlg,
-                            reinterpret_cast<HMENU>(ULONG_PTR(it.id)), instance, nullptr);
+        HWND c = CreateWindowExW(0, it.className, it.text, it.style | WS_CHILD, DialogUnitsX(it.x),
+                                 DialogUnitsY(it.y), DialogUnitsX(it.cx), DialogUnitsY(it.cy), dlg,
+                                 reinterpret_cast<HMENU>(ULONG_PTR(it.id)), instance, nullptr);
         if (!c) {
             DestroyWindow(dlg);
             return nullptr;
@@ -90,7 +89,7 @@ HWND CreateDialogFromTemplate(const W32_DIALOG_TEMPLATE* t, HINSTANCE instance, 
     HWND firstTab = nullptr;
     for (HWND c : w->children) {
         Window* cw = Find(c);
-        if (cw && (cw->style & WS_TABSTOP) && cw->enabled) {
+        if (cw && (cw->style & WS_TABSTOP) && cw->enabled && cw->visible) {
             firstTab = c;
             break;
         }

@@ -39,12 +39,14 @@ const W32_MENU_ITEM kBar[] = {{0, u"File", MF_POPUP, kPopup, 4}};
 const W32_MENU_TEMPLATE kMenu = {kBar, 1};
 
 const W32_DIALOG_ITEM kDialogItems[] = {
-    {IDOK, WC_BUTTONW, u"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 10, 10, 40, 14},
-    {IDCANCEL, WC_BUTTONW, u"Cancel", WS_TABSTOP, 60, 10, 40, 14},
-    {100, WC_EDITW, nullptr, WS_TABSTOP, 10, 30, 90, 12},
+    // Without WS_VISIBLE: created hidden, and no first tab stop.
+    {102, WC_EDITW, nullptr, WS_TABSTOP, 10, 44, 90, 12},
+    {IDOK, WC_BUTTONW, u"OK", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 10, 10, 40, 14},
+    {IDCANCEL, WC_BUTTONW, u"Cancel", WS_VISIBLE | WS_TABSTOP, 60, 10, 40, 14},
+    {100, WC_EDITW, nullptr, WS_VISIBLE | WS_TABSTOP, 10, 30, 90, 12},
 };
-const W32_DIALOG_TEMPLATE kDialog = {WS_POPUP | WS_CAPTION, u"Keys", u"MS Shell Dlg", 8, 0, 0, 120, 50,
-                                     kDialogItems,          3};
+const W32_DIALOG_TEMPLATE kDialog = {WS_POPUP | WS_CAPTION, u"Keys", u"MS Shell Dlg", 8, 0, 0, 120, 60,
+                                     kDialogItems,          4};
 const W32_RESOURCE_ITEM kItems[] = {{RT_MENU, 700, &kMenu, 0}, {RT_DIALOG, 701, &kDialog, 0}};
 const W32_RESOURCE_TABLE kTable = {nullptr, 0, nullptr, 0, nullptr, 0,
                                    nullptr, 0, kItems,  2, nullptr, nullptr};
@@ -200,6 +202,17 @@ TEST_F(Input, KeysPassTheFilterHooksThenTheDialogManager) {
     EXPECT_EQ(DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(701), nullptr, KeysDialogProc, 0),
               IDOK);
     EXPECT_TRUE(g_filtered.empty());
+}
+
+TEST_F(Input, TemplateItemsKeepTheirOwnVisibility) {
+    w32test::PushUserScript([](HWND d) {
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, 102)));
+        EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, 100)));
+        EXPECT_EQ(GetFocus(), GetDlgItem(d, IDOK)) << "the first tab stop that shows";
+        w32test::PressKey(GetDlgItem(d, 100), VK_ESCAPE);
+    });
+    EXPECT_EQ(DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(701), nullptr, KeysDialogProc, 0),
+              IDCANCEL);
 }
 
 TEST_F(Input, TheInputContextCanBeDetached) {

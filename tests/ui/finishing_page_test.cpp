@@ -23,11 +23,11 @@ namespace {
 constexpr WORD kTemplate = 39300;
 
 #define CHECKBOX(id)                                                                                         \
-    { id, WC_BUTTONW, u"c", BS_AUTOCHECKBOX | WS_TABSTOP, 4, 4, 40, 10 }
+    { id, WC_BUTTONW, u"c", WS_VISIBLE | BS_AUTOCHECKBOX | WS_TABSTOP, 4, 4, 40, 10 }
 #define RADIO(id, group)                                                                                     \
-    { id, WC_BUTTONW, u"r", BS_AUTORADIOBUTTON | (group), 4, 4, 40, 10 }
+    { id, WC_BUTTONW, u"r", WS_VISIBLE | BS_AUTORADIOBUTTON | (group), 4, 4, 40, 10 }
 #define COMBO(id)                                                                                            \
-    { id, WC_COMBOBOXW, nullptr, CBS_DROPDOWNLIST | CBS_HASSTRINGS | WS_VSCROLL, 4, 4, 80, 90 }
+    { id, WC_COMBOBOXW, nullptr, WS_VISIBLE | CBS_DROPDOWNLIST | CBS_HASSTRINGS | WS_VSCROLL, 4, 4, 80, 90 }
 
 const W32_DIALOG_ITEM kItems[] = {
     CHECKBOX(301),        CHECKBOX(302),
@@ -41,7 +41,7 @@ const W32_DIALOG_ITEM kItems[] = {
     RADIO(340, WS_GROUP), RADIO(341, 0),
     RADIO(163, WS_GROUP), RADIO(164, 0),
     COMBO(303),           COMBO(343),
-    COMBO(304),           {IDOK, WC_BUTTONW, u"OK", BS_DEFPUSHBUTTON | WS_GROUP, 4, 90, 40, 14},
+    COMBO(304),           {IDOK, WC_BUTTONW, u"OK", WS_VISIBLE | BS_DEFPUSHBUTTON | WS_GROUP, 4, 90, 40, 14},
 };
 const W32_DIALOG_TEMPLATE kPage = {WS_POPUP | WS_CAPTION,  u"POD", u"MS Shell Dlg", 9, 0, 0, 200, 110, kItems,
                                    UINT(std::size(kItems))};

@@ -135,13 +135,13 @@ void Command(HWND dialog, WORD control, WORD notification) {
 
 constexpr WCHAR kFont[] = u"ＭＳ Ｐゴシック";
 const W32_DIALOG_ITEM kItems[] = {
-    {2801, WC_STATICW, u"PI ﾄﾚｲ(&C)", SS_LEFT, 7, 9, 60, 10},
-    {kTrayCombo, WC_COMBOBOXW, u"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 70, 7, 120, 80},
-    {2803, WC_STATICW, u"ﾍﾟｰｼﾞ指定(&P)", SS_LEFT, 7, 27, 60, 10},
-    {kPageEdit, WC_EDITW, u"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 70, 25, 120, 12},
-    {2805, WC_STATICW, u"入力例  2,4,6-10  (ｶﾝﾏ,ﾊｲﾌﾝ）", SS_LEFT, 70, 40, 120, 10},
-    {IDOK, WC_BUTTONW, u"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 200, 7, 50, 14},
-    {IDCANCEL, WC_BUTTONW, u"ｷｬﾝｾﾙ", BS_PUSHBUTTON | WS_TABSTOP, 200, 24, 50, 14},
+    {2801, WC_STATICW, u"PI ﾄﾚｲ(&C)", WS_VISIBLE | SS_LEFT, 7, 9, 60, 10},
+    {kTrayCombo, WC_COMBOBOXW, u"", WS_VISIBLE | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 70, 7, 120, 80},
+    {2803, WC_STATICW, u"ﾍﾟｰｼﾞ指定(&P)", WS_VISIBLE | SS_LEFT, 7, 27, 60, 10},
+    {kPageEdit, WC_EDITW, u"", WS_VISIBLE | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 70, 25, 120, 12},
+    {2805, WC_STATICW, u"入力例  2,4,6-10  (ｶﾝﾏ,ﾊｲﾌﾝ）", WS_VISIBLE | SS_LEFT, 70, 40, 120, 10},
+    {IDOK, WC_BUTTONW, u"OK", WS_VISIBLE | BS_DEFPUSHBUTTON | WS_TABSTOP, 200, 7, 50, 14},
+    {IDCANCEL, WC_BUTTONW, u"ｷｬﾝｾﾙ", WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, 200, 24, 50, 14},
 };
 const W32_DIALOG_TEMPLATE kTemplate = {
     WS_POPUP | WS_CAPTION | WS_SYSMENU, u"ｶﾊﾞｰ挿入設定", kFont, 9, 0, 0, 257, 58, kItems,

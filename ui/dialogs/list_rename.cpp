@@ -186,10 +186,10 @@ void Command(HWND dialog, WORD control) {
 
 constexpr WCHAR kFont[] = u"ＭＳ Ｐゴシック";
 const W32_DIALOG_ITEM kItems[] = {
-    {2432, WC_STATICW, u"ﾘｽﾄ名(&N)", SS_LEFT, 7, 9, 50, 10},
-    {kNameEdit, WC_EDITW, u"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 60, 7, 100, 12},
-    {IDOK, WC_BUTTONW, u"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 170, 7, 50, 14},
-    {IDCANCEL, WC_BUTTONW, u"ｷｬﾝｾﾙ", BS_PUSHBUTTON | WS_TABSTOP, 170, 24, 50, 14},
+    {2432, WC_STATICW, u"ﾘｽﾄ名(&N)", WS_VISIBLE | SS_LEFT, 7, 9, 50, 10},
+    {kNameEdit, WC_EDITW, u"", WS_VISIBLE | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 60, 7, 100, 12},
+    {IDOK, WC_BUTTONW, u"OK", WS_VISIBLE | BS_DEFPUSHBUTTON | WS_TABSTOP, 170, 7, 50, 14},
+    {IDCANCEL, WC_BUTTONW, u"ｷｬﾝｾﾙ", WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, 170, 24, 50, 14},
 };
 const W32_DIALOG_TEMPLATE kTemplate = {
     WS_POPUP | WS_CAPTION | WS_SYSMENU, u"ﾘｽﾄ名の変更", kFont, 9, 0, 0, 227, 45, kItems,

@@ -152,15 +152,16 @@ void ShowRecallDetailsHelp(HWND window, UINT command) {
 constexpr WCHAR kFont[] = u"ＭＳ Ｐゴシック";
 constexpr DWORD kCheck = BS_AUTOCHECKBOX | WS_TABSTOP;
 const W32_DIALOG_ITEM kItems[] = {
-    {kGroupBox, WC_BUTTONW, u"呼び出す項目（以下の項目は選択可能です）", BS_GROUPBOX, 7, 7, 206, 78},
-    {2542, WC_BUTTONW, u"原稿ｻｲｽﾞ､用紙方向､部数(&S)", kCheck, 15, 20, 190, 12},
-    {2546, WC_BUTTONW, u"ｳｫｰﾀｰﾏｰｸの［ﾒｯｾｰｼﾞﾘｽﾄ情報］(&W)", kCheck, 15, 35, 190, 12},
-    {2547, WC_BUTTONW, u"FAXの［FAXｶﾊﾞｰｼｰﾄ設定］(&C)", kCheck, 15, 50, 190, 12},
-    {2544, WC_BUTTONW, u"ﾌｫｰﾑの［ﾌｧｲﾙ参照ﾘｽﾄ情報］(&F)", kCheck, 15, 65, 190, 12},
-    {kSelectAll, WC_BUTTONW, u"全て選択(&A)", BS_PUSHBUTTON | WS_TABSTOP, 7, 92, 70, 14},
-    {kDefaults, WC_BUTTONW, u"初期値に戻す(&D)", BS_PUSHBUTTON | WS_TABSTOP, 81, 92, 70, 14},
-    {IDOK, WC_BUTTONW, u"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 220, 7, 50, 14},
-    {IDCANCEL, WC_BUTTONW, u"ｷｬﾝｾﾙ", BS_PUSHBUTTON | WS_TABSTOP, 220, 24, 50, 14},
+    {kGroupBox, WC_BUTTONW, u"呼び出す項目（以下の項目は選択可能です）", WS_VISIBLE | BS_GROUPBOX, 7, 7, 206,
+     78},
+    {2542, WC_BUTTONW, u"原稿ｻｲｽﾞ､用紙方向､部数(&S)", WS_VISIBLE | kCheck, 15, 20, 190, 12},
+    {2546, WC_BUTTONW, u"ｳｫｰﾀｰﾏｰｸの［ﾒｯｾｰｼﾞﾘｽﾄ情報］(&W)", WS_VISIBLE | kCheck, 15, 35, 190, 12},
+    {2547, WC_BUTTONW, u"FAXの［FAXｶﾊﾞｰｼｰﾄ設定］(&C)", WS_VISIBLE | kCheck, 15, 50, 190, 12},
+    {2544, WC_BUTTONW, u"ﾌｫｰﾑの［ﾌｧｲﾙ参照ﾘｽﾄ情報］(&F)", WS_VISIBLE | kCheck, 15, 65, 190, 12},
+    {kSelectAll, WC_BUTTONW, u"全て選択(&A)", WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, 7, 92, 70, 14},
+    {kDefaults, WC_BUTTONW, u"初期値に戻す(&D)", WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, 81, 92, 70, 14},
+    {IDOK, WC_BUTTONW, u"OK", WS_VISIBLE | BS_DEFPUSHBUTTON | WS_TABSTOP, 220, 7, 50, 14},
+    {IDCANCEL, WC_BUTTONW, u"ｷｬﾝｾﾙ", WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, 220, 24, 50, 14},
 };
 const W32_DIALOG_TEMPLATE kTemplate = {
     WS_POPUP | WS_CAPTION | WS_SYSMENU, u"呼出の詳細設定", kFont, 9, 0, 0, 277, 113, kItems,

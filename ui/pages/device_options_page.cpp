@@ -277,19 +277,19 @@ INT_PTR OnNotify(HWND page, DEVICE_OPTIONS_BLOCK* block, UINT code) {
 }
 
 const WCHAR kPageFont[] = u"ＭＳ Ｐゴシック";
-constexpr DWORD kList = 0x50230103 & ~DWORD(WS_CHILD | WS_VISIBLE);
+constexpr DWORD kList = 0x50230103;
 const W32_DIALOG_ITEM kItems[] = {
-    {kGroup, WC_BUTTONW, u"ｵﾌﾟｼｮﾝ", BS_GROUPBOX, 6, 12, 208, 94},
-    {801, WC_STATICW, u"給紙ﾕﾆｯﾄ(&P)", 0, 18, 29, 69, 10},
+    {kGroup, WC_BUTTONW, u"ｵﾌﾟｼｮﾝ", WS_VISIBLE | BS_GROUPBOX, 6, 12, 208, 94},
+    {801, WC_STATICW, u"給紙ﾕﾆｯﾄ(&P)", WS_VISIBLE, 18, 29, 69, 10},
     {kSourceUnit, WC_COMBOBOXW, nullptr, kList, 106, 27, 81, 160},
-    {803, WC_STATICW, u"排紙ﾕﾆｯﾄ(&O)", 0, 18, 47, 67, 10},
+    {803, WC_STATICW, u"排紙ﾕﾆｯﾄ(&O)", WS_VISIBLE, 18, 47, 67, 10},
     {kOutputUnit, WC_COMBOBOXW, nullptr, kList, 106, 45, 81, 160},
-    {805, WC_STATICW, u"ﾊｰﾄﾞﾃﾞｨｽｸ(&H)", 0, 18, 65, 80, 10},
+    {805, WC_STATICW, u"ﾊｰﾄﾞﾃﾞｨｽｸ(&H)", WS_VISIBLE, 18, 65, 80, 10},
     {kHardDisk, WC_COMBOBOXW, nullptr, kList, 106, 63, 81, 160},
-    {807, WC_STATICW, u"FAXﾕﾆｯﾄ(&F)", 0, 18, 83, 67, 10},
+    {807, WC_STATICW, u"FAXﾕﾆｯﾄ(&F)", WS_VISIBLE, 18, 83, 67, 10},
     {kFaxUnit, WC_COMBOBOXW, nullptr, kList, 106, 81, 81, 160},
-    {kPicture, WC_BUTTONW, nullptr, BS_OWNERDRAW, 223, 27, 110, 80},
-    {kNoticeButton, WC_BUTTONW, nullptr, BS_OWNERDRAW, 1, 1, 1, 1},
+    {kPicture, WC_BUTTONW, nullptr, WS_VISIBLE | BS_OWNERDRAW, 223, 27, 110, 80},
+    {kNoticeButton, WC_BUTTONW, nullptr, WS_VISIBLE | BS_OWNERDRAW, 1, 1, 1, 1},
 };
 
 } // namespace

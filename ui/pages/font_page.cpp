@@ -407,25 +407,25 @@ INT_PTR FontNotify(HWND page, const NMHDR* header) {
 constexpr WCHAR kFont[] = u"ＭＳ Ｐゴシック";
 constexpr WORD kNoId = 0xFFFF;
 const W32_DIALOG_ITEM kItems[] = {
-    {kNoId, WC_BUTTONW, nullptr, BS_GROUPBOX, 8, 7, 253, 165},
-    {kUseFonts, WC_BUTTONW, u"ﾌﾟﾘﾝﾀﾌｫﾝﾄを使用する(&F)", BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP, 18, 7, 94,
-     10},
-    {kTableFrame, WC_BUTTONW, u"TrueTypeﾌｫﾝﾄ置き換えﾃｰﾌﾞﾙ(&T)", BS_GROUPBOX, 15, 19, 240, 101},
-    {kFaceHeading, WC_STATICW, u"TrueTypeﾌｫﾝﾄ", SS_LEFT, 33, 34, 76, 9},
-    {kPrinterHeading, WC_STATICW, u"使用するﾌﾟﾘﾝﾀﾌｫﾝﾄ", SS_LEFT, 142, 34, 76, 9},
+    {kNoId, WC_BUTTONW, nullptr, WS_VISIBLE | BS_GROUPBOX, 8, 7, 253, 165},
+    {kUseFonts, WC_BUTTONW, u"ﾌﾟﾘﾝﾀﾌｫﾝﾄを使用する(&F)", WS_VISIBLE | BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP,
+     18, 7, 94, 10},
+    {kTableFrame, WC_BUTTONW, u"TrueTypeﾌｫﾝﾄ置き換えﾃｰﾌﾞﾙ(&T)", WS_VISIBLE | BS_GROUPBOX, 15, 19, 240, 101},
+    {kFaceHeading, WC_STATICW, u"TrueTypeﾌｫﾝﾄ", WS_VISIBLE | SS_LEFT, 33, 34, 76, 9},
+    {kPrinterHeading, WC_STATICW, u"使用するﾌﾟﾘﾝﾀﾌｫﾝﾄ", WS_VISIBLE | SS_LEFT, 142, 34, 76, 9},
     {kPairList, WC_LISTBOXW, nullptr,
-     LBS_NOTIFY | LBS_SORT | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT | WS_BORDER | WS_VSCROLL | WS_GROUP |
-         WS_TABSTOP,
+     WS_VISIBLE | LBS_NOTIFY | LBS_SORT | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT | WS_BORDER | WS_VSCROLL |
+         WS_GROUP | WS_TABSTOP,
      24, 46, 224, 66},
-    {kEditFrame, WC_BUTTONW, u"ﾌｫﾝﾄの置き換え設定(&P)", BS_GROUPBOX, 15, 125, 240, 40},
-    {kFaceLabel, WC_STATICW, u"TrueTypeﾌｫﾝﾄ", SS_LEFT, 24, 135, 62, 10},
-    {kPrinterLabel, WC_STATICW, u"使用するﾌﾟﾘﾝﾀﾌｫﾝﾄ", SS_LEFT, 142, 134, 76, 9},
-    {kSelectedFace, WC_STATICW, nullptr, SS_LEFT, 26, 148, 100, 8},
-    {kPrinterCombo, WC_COMBOBOXW, nullptr, CBS_DROPDOWNLIST | WS_VSCROLL | WS_GROUP | WS_TABSTOP, 140, 145,
-     108, 100},
-    {kRestoreDefaults, WC_BUTTONW, u"標準に戻す(&D)", BS_PUSHBUTTON | WS_GROUP | WS_TABSTOP, 281, 206, 53,
-     14},
-    {kNoticeButton, WC_BUTTONW, nullptr, BS_OWNERDRAW, 1, 1, 1, 1},
+    {kEditFrame, WC_BUTTONW, u"ﾌｫﾝﾄの置き換え設定(&P)", WS_VISIBLE | BS_GROUPBOX, 15, 125, 240, 40},
+    {kFaceLabel, WC_STATICW, u"TrueTypeﾌｫﾝﾄ", WS_VISIBLE | SS_LEFT, 24, 135, 62, 10},
+    {kPrinterLabel, WC_STATICW, u"使用するﾌﾟﾘﾝﾀﾌｫﾝﾄ", WS_VISIBLE | SS_LEFT, 142, 134, 76, 9},
+    {kSelectedFace, WC_STATICW, nullptr, WS_VISIBLE | SS_LEFT, 26, 148, 100, 8},
+    {kPrinterCombo, WC_COMBOBOXW, nullptr, WS_VISIBLE | CBS_DROPDOWNLIST | WS_VSCROLL | WS_GROUP | WS_TABSTOP,
+     140, 145, 108, 100},
+    {kRestoreDefaults, WC_BUTTONW, u"標準に戻す(&D)", WS_VISIBLE | BS_PUSHBUTTON | WS_GROUP | WS_TABSTOP, 281,
+     206, 53, 14},
+    {kNoticeButton, WC_BUTTONW, nullptr, WS_VISIBLE | BS_OWNERDRAW, 1, 1, 1, 1},
 };
 const W32_DIALOG_TEMPLATE kTemplate = {
     WS_POPUP | WS_CAPTION | WS_SYSMENU, u"ﾌｫﾝﾄ", kFont, 9, 0, 0, 350, 230, kItems,

@@ -337,19 +337,26 @@ void InitUserPasswordDialog(HWND dialog, UI_CONTEXT* context) {
 const WCHAR kFont[] = u"ＭＳ Ｐゴシック";
 constexpr DWORD kEdit = ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER;
 #define USER_PASSWORD_ITEMS                                                                                  \
-    {kUserIdLabel, WC_STATICW, u"ﾕｰｻﾞｰID(&U)", 0, 16, 16, 38, 8},                                            \
-        {kUserIdField, WC_EDITW, nullptr, kEdit, 58, 14, 68, 13},                                            \
-        {kPasswordLabel, WC_STATICW, u"ﾊﾟｽﾜｰﾄﾞ(&P)", 0, 16, 36, 36, 8},                                      \
-        {kMaskedPassword, WC_EDITW, nullptr, kEdit | ES_PASSWORD, 58, 34, 68, 13},                           \
-        {kPlainPassword, WC_EDITW, nullptr, kEdit, 58, 34, 68, 13},                                          \
-        {kHidePassword, WC_BUTTONW, u"ﾊﾟｽﾜｰﾄﾞを隠す(&D)", BS_AUTOCHECKBOX | WS_TABSTOP, 58, 55, 73, 11},     \
-        {IDOK, WC_BUTTONW, u"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 19, 82, 50, 14}, {                          \
-        IDCANCEL, WC_BUTTONW, u"ｷｬﾝｾﾙ", BS_PUSHBUTTON | WS_TABSTOP, 73, 82, 50, 14                           \
+    {kUserIdLabel, WC_STATICW, u"ﾕｰｻﾞｰID(&U)", WS_VISIBLE, 16, 16, 38, 8},                                   \
+        {kUserIdField, WC_EDITW, nullptr, WS_VISIBLE | kEdit, 58, 14, 68, 13},                               \
+        {kPasswordLabel, WC_STATICW, u"ﾊﾟｽﾜｰﾄﾞ(&P)", WS_VISIBLE, 16, 36, 36, 8},                             \
+        {kMaskedPassword, WC_EDITW, nullptr, WS_VISIBLE | kEdit | ES_PASSWORD, 58, 34, 68, 13},              \
+        {kPlainPassword, WC_EDITW, nullptr, WS_VISIBLE | kEdit, 58, 34, 68, 13},                             \
+        {kHidePassword,                                                                                      \
+         WC_BUTTONW,                                                                                         \
+         u"ﾊﾟｽﾜｰﾄﾞを隠す(&D)",                                                                               \
+         WS_VISIBLE | BS_AUTOCHECKBOX | WS_TABSTOP,                                                          \
+         58,                                                                                                 \
+         55,                                                                                                 \
+         73,                                                                                                 \
+         11},                                                                                                \
+        {IDOK, WC_BUTTONW, u"OK", WS_VISIBLE | BS_DEFPUSHBUTTON | WS_TABSTOP, 19, 82, 50, 14}, {             \
+        IDCANCEL, WC_BUTTONW, u"ｷｬﾝｾﾙ", WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, 73, 82, 50, 14              \
     }
 const W32_DIALOG_ITEM kUserItems[] = {USER_PASSWORD_ITEMS};
 const W32_DIALOG_ITEM kConfidentialItems[] = {
     USER_PASSWORD_ITEMS,
-    {kUserIdText, WC_STATICW, nullptr, 0, 59, 16, 68, 13},
+    {kUserIdText, WC_STATICW, nullptr, WS_VISIBLE, 59, 16, 68, 13},
 };
 #undef USER_PASSWORD_ITEMS
 constexpr DWORD kDialogStyle = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;

@@ -124,14 +124,15 @@ INT_PTR VersionNotify(HWND page, const NMHDR* header) {
 constexpr WCHAR kFont[] = u"ＭＳ Ｐゴシック";
 constexpr DWORD kCentred = SS_CENTER;
 const W32_DIALOG_ITEM kItems[] = {
-    {kLogo, WC_BUTTONW, nullptr, BS_OWNERDRAW, 120, 12, 210, 120},
-    {kModelLine, WC_STATICW, nullptr, kCentred, 10, 118, 330, 12},
-    {kLanguageLine, WC_STATICW, u"TVPDL2 V Driver", kCentred, 10, 142, 330, 12},
-    {kVersionLine, WC_STATICW, nullptr, kCentred, 10, 154, 330, 12},
-    {kMakerNotice, WC_STATICW, u"Copyright (C) TESSALY VARROW Co., Ltd.", kCentred, 10, 178, 330, 12},
-    {kCoMakerNotice, WC_STATICW, u"Print controller software under licence from its co-maker.", kCentred, 10,
-     190, 330, 12},
-    {kNoticeButton, WC_BUTTONW, nullptr, BS_OWNERDRAW, 1, 1, 1, 1},
+    {kLogo, WC_BUTTONW, nullptr, WS_VISIBLE | BS_OWNERDRAW, 120, 12, 210, 120},
+    {kModelLine, WC_STATICW, nullptr, WS_VISIBLE | kCentred, 10, 118, 330, 12},
+    {kLanguageLine, WC_STATICW, u"TVPDL2 V Driver", WS_VISIBLE | kCentred, 10, 142, 330, 12},
+    {kVersionLine, WC_STATICW, nullptr, WS_VISIBLE | kCentred, 10, 154, 330, 12},
+    {kMakerNotice, WC_STATICW, u"Copyright (C) TESSALY VARROW Co., Ltd.", WS_VISIBLE | kCentred, 10, 178, 330,
+     12},
+    {kCoMakerNotice, WC_STATICW, u"Print controller software under licence from its co-maker.",
+     WS_VISIBLE | kCentred, 10, 190, 330, 12},
+    {kNoticeButton, WC_BUTTONW, nullptr, WS_VISIBLE | BS_OWNERDRAW, 1, 1, 1, 1},
 };
 const W32_DIALOG_TEMPLATE kTemplate = {
     WS_POPUP | WS_CAPTION | WS_SYSMENU, u"ﾊﾞｰｼﾞｮﾝ", kFont, 9, 0, 0, 350, 230, kItems,

@@ -275,7 +275,7 @@ typedef struct W32_DIALOG_ITEM {
     WORD id;
     LPCWSTR className; // WC_BUTTONW, WC_EDITW, ... or a registered class
     LPCWSTR text;      // may be null
-    DWORD style;       // WS_CHILD and WS_VISIBLE are added
+    DWORD style;       // as given (WS_VISIBLE for a control that shows); WS_CHILD is added
     SHORT x, y, cx, cy;
 } W32_DIALOG_ITEM;
 
