@@ -105,6 +105,30 @@ bool IsDefaultOverlayName(const DRV_DEVMODE* dm) {
     return std::memcmp(dm->szOverlayFile, kDefaultForm, sizeof(kDefaultForm)) == 0;
 }
 
+// A job record arrives whole from the application, which may have changed any
+// public field: a paper, orientation or paper source the driver does not
+// offer, or a copy count outside its range, takes the driver's default, the
+// value the record would keep had it been merged through the document
+// properties. The page the application lays out and the job's paper, copies
+// and orientation then agree whichever way the record came.
+void RepairPublicFields(OPTION_LIB lib, LONG* scratch, DEVMODEW& pub) {
+    struct Listed {
+        SHORT list;
+        SHORT DEVMODEW::*field;
+    };
+    static constexpr Listed kListed[] = {{OPTLIST_PAPER, &DEVMODEW::dmPaperSize},
+                                         {OPTLIST_ORIENTATION, &DEVMODEW::dmOrientation},
+                                         {OPTLIST_SOURCE, &DEVMODEW::dmDefaultSource}};
+    if (scratch) {
+        for (const Listed& l : kListed) {
+            SHORT kept = 0;
+            if (MatchListValue(lib, scratch, l.list, pub.*l.field, &kept, MATCH_16) < 0)
+                pub.*l.field = static_cast<SHORT>(GetOptionDefault(lib, l.list));
+        }
+    }
+    pub.dmCopies = ClampToRange(lib, OPTLIST_COPIES, pub.dmCopies);
+}
+
 BOOL Validate(OPTION_LIB lib, DRV_DEVMODE* dm, HANDLE printer, bool renderVariant) {
     if (!dm) return 0;
     if (renderVariant)
@@ -117,6 +141,7 @@ BOOL Validate(OPTION_LIB lib, DRV_DEVMODE* dm, HANDLE printer, bool renderVarian
     LONG* scratch = static_cast<LONG*>(AllocLockedBlock(kValidateScratchBytes));
     const SHORT oldQuality = pub.dmPrintQuality;
     const SHORT oldResolution = dm->lpResolution;
+    if (renderVariant) RepairPublicFields(lib, scratch, pub);
 
     // Resolution.
     bool printJob = true;

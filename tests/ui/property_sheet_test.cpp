@@ -46,7 +46,7 @@ TEST_F(PropertySheet, SizeProbeAndDevmodeOnlyCalls) {
     EXPECT_EQ(w32test::PendingUserScripts(), 0);
 }
 
-TEST_F(PropertySheet, DevmodeOnlyCopiesAForeignInputUnchanged) {
+TEST_F(PropertySheet, DevmodeOnlyMergesAForeignInputIntoTheDriversRecord) {
     DEVMODEW foreign{};
     std::memcpy(foreign.dmDeviceName, u"Other", 12);
     foreign.dmSpecVersion = 0x401;
@@ -57,14 +57,15 @@ TEST_F(PropertySheet, DevmodeOnlyCopiesAForeignInputUnchanged) {
     ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, kPrinter, reinterpret_cast<DEVMODEW*>(out.data()),
                                   &foreign, DM_IN_BUFFER | DM_OUT_BUFFER),
               1);
-    // The input's own bytes, with the print fields that every copied output
-    // announces added to dmFields.
-    auto* copied = reinterpret_cast<DEVMODEW*>(out.data());
-    EXPECT_EQ(copied->dmFields,
+    // The driver's own record with the input's orientation, and the print
+    // fields that every copied output announces added to dmFields.
+    const auto* dm = reinterpret_cast<const DRV_DEVMODE*>(out.data());
+    EXPECT_TRUE(IsValidDevmode(dm));
+    EXPECT_EQ(std::u16string(dm->dmPublic.dmDeviceName), kPrinter);
+    EXPECT_EQ(dm->dmPublic.dmOrientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(dm->dmPublic.dmFields &
+                  DWORD(DM_ORIENTATION | DM_COPIES | DM_PRINTQUALITY | DM_DUPLEX | DM_YRESOLUTION),
               DWORD(DM_ORIENTATION | DM_COPIES | DM_PRINTQUALITY | DM_DUPLEX | DM_YRESOLUTION));
-    copied->dmFields = foreign.dmFields;
-    EXPECT_EQ(std::memcmp(out.data(), &foreign, sizeof foreign), 0);
-    EXPECT_EQ(out[sizeof foreign], 0xCD) << "only the input's own bytes";
 }
 
 TEST_F(PropertySheet, PromptOkWritesTheSheetsDevmodeAndCancelNothing) {

@@ -93,13 +93,10 @@ LONG DevmodeOnly(DOCUMENTPROPERTYHEADER* header) {
         FreeLockedBlock(block);
         return -1;
     }
-    if (HasUpdateOrCopy(header->fMode)) {
-        const DEVMODEW* input = header->pdmIn;
-        if (input && !IsSameDevmodeHeader(reinterpret_cast<const DRV_DEVMODE*>(input), request.pResult))
-            std::memcpy(header->pdmOut, input, std::min<DWORD>(DevmodeBytes(input), DRV_DEVMODE_SIZE));
-        else
-            std::memcpy(header->pdmOut, block->buffer, DRV_DEVMODE_SIZE);
-    }
+    // The output is always this driver's record with the input's public
+    // settings merged in, also for the input of another driver or of an
+    // older layout: an application hands it to CreateDC as it is.
+    if (HasUpdateOrCopy(header->fMode)) std::memcpy(header->pdmOut, block->buffer, DRV_DEVMODE_SIZE);
     CloseOptionLibrary(request.optionLib);
     FreeLockedBlock(block);
     return 1;
