@@ -72,11 +72,13 @@ BYTE* SetModelTag(DRV_DEVMODE* dm) {
     return dm->ModelTag;
 }
 
+// The sizes come first: a record is read no further than they say it
+// reaches, and a record of this driver's sizes holds every field below.
 BOOL IsValidDevmode(const DRV_DEVMODE* dm) {
     if (!dm) return 0;
     const DEVMODEW& pub = dm->dmPublic;
-    return pub.dmSpecVersion == DRV_SPEC_VERSION && pub.dmSize == DRV_PUBLIC_SIZE &&
-           pub.dmDriverExtra == DRV_DRIVER_EXTRA &&
+    return pub.dmSize == DRV_PUBLIC_SIZE && pub.dmDriverExtra == DRV_DRIVER_EXTRA &&
+           pub.dmSpecVersion == DRV_SPEC_VERSION &&
            IsSameDriverVersion(pub.dmDriverVersion, DRV_DRIVER_VERSION) && HasPrivateMarker(dm) &&
            HasModelTag(dm);
 }
@@ -85,8 +87,8 @@ BOOL IsSameDevmodeHeader(const DRV_DEVMODE* a, const DRV_DEVMODE* b) {
     if (!a || !b) return 0;
     const DEVMODEW& pa = a->dmPublic;
     const DEVMODEW& pb = b->dmPublic;
-    return pa.dmSpecVersion == pb.dmSpecVersion && pa.dmSize == pb.dmSize &&
-           pa.dmDriverExtra == pb.dmDriverExtra &&
+    return pa.dmSize == pb.dmSize && pa.dmDriverExtra == pb.dmDriverExtra &&
+           pa.dmSpecVersion == pb.dmSpecVersion &&
            IsSameDriverVersion(pa.dmDriverVersion, pb.dmDriverVersion) && HasPrivateMarker(a) &&
            IsSameModelTag(a, b);
 }

@@ -8,6 +8,7 @@
 #include <w32/module.h>
 #include <w32/spooler.h>
 
+#include <cstddef>
 #include <cstring>
 #include <unordered_set>
 
@@ -86,6 +87,15 @@ std::vector<BYTE> DefaultDevmode(HANDLE printer, const std::u16string& device) {
     dm->dmSpecVersion = DM_SPECVERSION;
     dm->dmSize = sizeof(DEVMODEW);
     return out;
+}
+
+// The smallest public part a DEVMODE may have: the oldest layout, which ends
+// with dmCollate. A record that states a smaller one is refused before any
+// of it is copied or handed to the driver.
+constexpr WORD kMinimumDevmodeSize = offsetof(DEVMODEW, dmFormName);
+
+bool IsAcceptedDevmode(const DEVMODEW* pdm) {
+    return pdm->dmSize >= kMinimumDevmodeSize;
 }
 
 bool EnablePdev(PrinterDC* dc, DHPDEV* out) {
@@ -194,7 +204,7 @@ bool Draw(PrinterDC* dc, const BandOp& op) {
 using namespace w32::gdi;
 
 W32API HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR, const DEVMODEW* pdm) {
-    if (!pwszDevice) {
+    if (!pwszDevice || (pdm && !IsAcceptedDevmode(pdm))) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
@@ -273,7 +283,7 @@ W32API HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR, con
 
 W32API HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* pdm) {
     PrinterDC* dc = FromHandle(hdc);
-    if (!dc || !pdm || dc->inPage) {
+    if (!dc || !pdm || !IsAcceptedDevmode(pdm) || dc->inPage) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }

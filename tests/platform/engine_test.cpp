@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -273,6 +274,42 @@ TEST_F(PrinterDcTest, DocumentEventsComeAroundTheDdiCalls) {
     EXPECT_EQ(CreateDCW(nullptr, u"TestEvents", nullptr, nullptr), nullptr);
     EXPECT_EQ(Log(), "Event 1\nDisableDriver\n");
     failEvent_(0);
+}
+
+// A DEVMODE whose public part is smaller than the oldest layout (which ends
+// with dmCollate, 102 bytes) is refused before the driver or its
+// configuration library sees any of it; the oldest layout and later ones
+// make a DC.
+TEST_F(PrinterDcTest, DevmodesSmallerThanTheOldestLayoutAreRefused) {
+    HDC dc = CreateDCW(nullptr, u"TestEvents", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    Log();
+    std::vector<BYTE> bytes(sizeof(DEVMODEW) + 64, 0);
+    auto* dm = reinterpret_cast<DEVMODEW*>(bytes.data());
+    dm->dmSpecVersion = DM_SPECVERSION;
+    struct Case {
+        WORD size;
+        WORD extra;
+        bool accepted;
+    };
+    for (const Case& c : {Case{0, 0, false}, Case{8, 0, false}, Case{8, 64, false}, Case{71, 0, false},
+                          Case{101, 0, false}, Case{102, 0, true}, Case{220, 0, true}, Case{220, 64, true}}) {
+        SCOPED_TRACE(c.size);
+        dm->dmSize = c.size;
+        dm->dmDriverExtra = c.extra;
+        SetLastError(0);
+        HDC made = CreateDCW(nullptr, u"TestEvents", nullptr, dm);
+        EXPECT_EQ(made != nullptr, c.accepted);
+        if (made) DeleteDC(made);
+        SetLastError(0);
+        EXPECT_EQ(ResetDCW(dc, dm) == dc, c.accepted);
+        if (!c.accepted) {
+            EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+            EXPECT_EQ(Log(), "") << "neither library heard of it";
+        }
+        Log();
+    }
+    DeleteDC(dc);
 }
 
 TEST_F(PrinterDcTest, UnknownPrintersAndBadHandlesFail) {
