@@ -287,6 +287,59 @@ TEST_F(PrintedText, WithoutTheFontSwitchOrAListTextIsGlyphImages) {
     }
 }
 
+// Glyph images that lie wholly outside the page are not sent: a large font
+// near an edge sends the images of the glyphs that reach onto the page only.
+TEST_F(PrintedText, GlyphImagesOutsideThePageAreNotSent) {
+    struct Case {
+        const char* where;
+        POINT (*at)(int width, int height); // the string's top-left corner on the page
+        size_t images;
+    };
+    // "ABCDEFGH" in cells of 200 x 400 pixels.
+    const Case cases[] = {
+        {"inside",
+         [](int, int) {
+             return POINT{200, 300};
+         },
+         8},
+        {"first glyph across the right edge",
+         [](int w, int) {
+             return POINT{w - 100, 300};
+         },
+         1},
+        {"wholly right of the page",
+         [](int w, int) {
+             return POINT{w + 20, 300};
+         },
+         0},
+        {"above the page",
+         [](int, int) {
+             return POINT{200, -410};
+         },
+         0},
+        {"across the bottom edge",
+         [](int, int h) {
+             return POINT{200, h - 50};
+         },
+         8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        auto pages = Print(1, [&](HDC dc, int) {
+            const POINT at = c.at(GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES));
+            HFONT f = MakeFont({u"Times New Roman", -400});
+            SelectObject(dc, f);
+            SetBkMode(dc, TRANSPARENT);
+            TextOutW(dc, at.x, at.y, u"ABCDEFGH", 8);
+            SelectObject(dc, GetStockObject(SYSTEM_FONT));
+            DeleteObject(f);
+        });
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(Named(jobreader::CommandTexts(pages[0]), "mta").size(), c.images);
+        machine = std::make_unique<entrytest::PrinterMachine>(false);
+    }
+}
+
 // Underline and strike-out bars follow the characters as solid boxes.
 TEST_F(PrintedText, UnderlineIsASolidBoxAfterTheCharacters) {
     FontSpec font{u"Arial"};

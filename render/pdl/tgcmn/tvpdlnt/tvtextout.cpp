@@ -508,10 +508,34 @@ bool ScaledGlyph(PDEV* pdev, FONTOBJ* pfo, HGLYPH hg, const POINTL& at, GlyphIma
     return ok;
 }
 
-void WriteGlyphs(PDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, const IFIMETRICS* ifi, LONG number) {
+// False when the glyph's image at its position lies wholly outside the
+// visible rectangle (surface coordinates), so that no pixel of it can show.
+bool GlyphTouches(FONTOBJ* pfo, const GLYPHPOS& pos, const RECTL* visible) {
+    if (!visible) return true;
+    HGLYPH hg = pos.hg;
+    PVOID data = nullptr;
+    if (FONTOBJ_cGetGlyphs(pfo, FO_GLYPHBITS, 1, &hg, &data) != 1 || !data) return true;
+    const GLYPHBITS* bits = static_cast<GLYPHDATA*>(data)->gdf.pgb;
+    if (!bits) return true;
+    const LONGLONG left = LONGLONG(pos.ptl.x) + bits->ptlOrigin.x;
+    const LONGLONG top = LONGLONG(pos.ptl.y) + bits->ptlOrigin.y;
+    return left < visible->right && top < visible->bottom && left + bits->sizlBitmap.cx > visible->left &&
+           top + bits->sizlBitmap.cy > visible->top;
+}
+
+// Glyph images that cannot touch the visible rectangle are not sent (a
+// huge font near the page edge would otherwise send the images of every
+// glyph beyond it); resident-font characters go out as before.
+void WriteGlyphs(PDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, const IFIMETRICS* ifi, LONG number,
+                 const RECTL* visible) {
     const bool full = pdev->scale == kFullScale;
     const WCHAR* text = pstro->pwszOrg;
     auto one = [&](const GLYPHPOS& pos) {
+        const bool touches = GlyphTouches(pfo, pos, visible);
+        if (!touches && number == kNoFont) {
+            if (text) ++text;
+            return;
+        }
         GlyphImage g;
         BYTE* buffer = nullptr;
         bool have;
@@ -539,7 +563,8 @@ void WriteGlyphs(PDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, const IFIMETRICS* ifi,
         const WCHAR c = text ? *text : 0;
         if (text) ++text;
         if (have) {
-            if (number == kNoFont || !WriteDeviceChar(pdev, c, g.x, g.y, ifi)) WriteGlyphBitmap(pdev, g);
+            if ((number == kNoFont || !WriteDeviceChar(pdev, c, g.x, g.y, ifi)) && touches)
+                WriteGlyphBitmap(pdev, g);
         }
         delete[] buffer;
     };
@@ -560,22 +585,22 @@ void WriteGlyphs(PDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, const IFIMETRICS* ifi,
     }
 }
 
-void SelectDeviceFont(PDEV* pdev, STROBJ* pstro, FONTOBJ* pfo) {
+void SelectDeviceFont(PDEV* pdev, STROBJ* pstro, FONTOBJ* pfo, const RECTL* visible) {
     IFIMETRICS* ifi = FONTOBJ_pifi(pfo);
     if (!ifi) {
         StreamPrintf(pdev, "rem FONTOBJ_pifi == NULL;\n");
-        WriteGlyphs(pdev, pfo, pstro, nullptr, kNoFont);
+        WriteGlyphs(pdev, pfo, pstro, nullptr, kNoFont, visible);
         return;
     }
     const LONG number = MatchResidentFont(pdev, ifi);
     if (number == kNoFont || (pstro->flAccel & SO_GLYPHINDEX_TEXTOUT)) {
-        WriteGlyphs(pdev, pfo, pstro, ifi, kNoFont);
+        WriteGlyphs(pdev, pfo, pstro, ifi, kNoFont, visible);
         return;
     }
     XFORMOBJ* xform = FONTOBJ_pxoGetXform(pfo);
     if (!xform) {
         StreamPrintf(pdev, "rem FONTOBJ_pxoGetXform == NULL;\n");
-        WriteGlyphs(pdev, pfo, pstro, ifi, kNoFont);
+        WriteGlyphs(pdev, pfo, pstro, ifi, kNoFont, visible);
         return;
     }
     XFORML m{};
@@ -584,14 +609,14 @@ void SelectDeviceFont(PDEV* pdev, STROBJ* pstro, FONTOBJ* pfo) {
     attrs.height = FontHeight(pdev, ifi, xform);
     attrs.widthRatio = FontWidthRatio(m);
     if (!IsDeviceFontSizeAllowed(attrs)) {
-        WriteGlyphs(pdev, pfo, pstro, ifi, kNoFont);
+        WriteGlyphs(pdev, pfo, pstro, ifi, kNoFont, visible);
         return;
     }
     attrs.angle = FontEscapement(xform);
     attrs.boldSimulation = (pfo->flFontType & FO_SIM_BOLD) ? 1 : 0;
     attrs.italicSimulation = (pfo->flFontType & FO_SIM_ITALIC) ? 1 : 0;
     WriteFontSelect(pdev, ifi, &attrs, number);
-    WriteGlyphs(pdev, pfo, pstro, ifi, number);
+    WriteGlyphs(pdev, pfo, pstro, ifi, number, visible);
 }
 
 } // namespace
@@ -753,7 +778,9 @@ BOOL TextOutBody(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL*
         if (!IsInkFreeBrush(pdev, pboOpaque, nullptr)) SetPageBlank(pdev, 0);
     }
     SetTextColors(pdev, pboFore, mix);
-    SelectDeviceFont(pdev, pstro, pfo);
+    // What the clip leaves visible; a trivial clip leaves the whole surface.
+    const RECTL* visible = pco && pco->iDComplexity != DC_TRIVIAL ? &pco->rclBounds : nullptr;
+    SelectDeviceFont(pdev, pstro, pfo, visible);
     if (prclExtra) {
         WriteExtraRects(pdev, prclExtra);
         if (!IsInkFreeBrush(pdev, pboFore, nullptr)) SetPageBlank(pdev, 0);
