@@ -1,7 +1,10 @@
 // The book file: comma-separated text in the ANSI code page, lines ending in
 // CR LF, a comment header, the marker line "FILE = DIR", a header row naming
 // the broadcast groups, one row per person and per empty folder, and the end
-// byte 0x1A.
+// byte 0x1A. A cell is quoted when it holds a comma or a double quote or
+// begins with "#"; inner quotes are doubled. The reader also takes what other
+// programs make of such a file: any cell quoted, comment lines quoted, LF or
+// CR line ends, UTF-8 and UTF-16 text.
 #include "phonebook/phonebook.h"
 
 #include "phonebook/dialogs.h"
@@ -16,6 +19,9 @@ namespace {
 
 constexpr char kEndOfFile = 0x1A;
 constexpr const char* kCrLf = "\r\n";
+// Longer than any line the format holds (twenty cells of at most 40 bytes,
+// even with every byte a doubled quote): a longer line is damage.
+constexpr size_t kLongestLine = 4096;
 
 // The header comment lines 23 to 32: one per group, in this order.
 constexpr UINT kGroupLines[kGroupCount] = {45, 46, 47, 48, 49, 58, 59, 60, 61, 62};
@@ -31,10 +37,14 @@ size_t FindChar(const std::string& s, char c, size_t from) {
     return std::string::npos;
 }
 
+bool IsBlank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 // The value of an optional sign and decimal digits after leading white space.
 int LeadingInteger(const std::string& cell) {
     size_t i = 0;
-    while (i < cell.size() && (cell[i] == ' ' || (cell[i] >= '\t' && cell[i] <= '\r')))
+    while (i < cell.size() && IsBlank(cell[i]))
         ++i;
     bool negative = false;
     if (i < cell.size() && (cell[i] == '+' || cell[i] == '-')) negative = cell[i++] == '-';
@@ -49,6 +59,28 @@ int LeadingInteger(const std::string& cell) {
     return int(v);
 }
 
+// Whether a number cell holds an integer that fits in 32 bits and nothing
+// else (white space around it aside).
+bool IsCleanInteger(const std::string& cell) {
+    size_t i = 0;
+    while (i < cell.size() && IsBlank(cell[i]))
+        ++i;
+    if (i < cell.size() && (cell[i] == '+' || cell[i] == '-')) ++i;
+    const size_t digits = i;
+    long long v = 0;
+    while (i < cell.size() && cell[i] >= '0' && cell[i] <= '9' && v <= 0x80000000LL)
+        v = v * 10 + (cell[i++] - '0');
+    const bool any = i > digits;
+    while (i < cell.size() && IsBlank(cell[i]))
+        ++i;
+    return any && i == cell.size() && v <= 0x7FFFFFFFLL;
+}
+
+bool NeedsQuotes(const std::string& text) {
+    return (!text.empty() && text[0] == '#') || FindChar(text, ',', 0) != std::string::npos ||
+           FindChar(text, '"', 0) != std::string::npos;
+}
+
 // "%-13s": the text left-justified, padded with spaces to 13 bytes.
 std::string GroupLine(UINT id, const std::string& name) {
     std::string format = LoadText(id);
@@ -58,32 +90,200 @@ std::string GroupLine(UINT id, const std::string& name) {
     return at == std::string::npos ? format : format.substr(0, at) + padded + format.substr(at + 5);
 }
 
+// ---------------------------------------------------------------------------
+// The file's bytes and their text
+
+// Reads the whole file; NO_ERROR or the error that stopped it.
+DWORD ReadWholeFile(const std::string& path, std::string& bytes) {
+    HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return GetLastError() != NO_ERROR ? GetLastError() : ERROR_READ_FAULT;
+    DWORD error = NO_ERROR;
+    char buf[4096];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, buf, sizeof buf, &got, nullptr)) {
+            error = GetLastError() != NO_ERROR ? GetLastError() : ERROR_READ_FAULT;
+            break;
+        }
+        if (got == 0) break;
+        bytes.append(buf, got);
+    }
+    CloseHandle(file);
+    return error;
+}
+
+// A book's text in the ANSI code page.
+struct BookText {
+    std::string text;
+    const char* encoding = nullptr; // the Unicode encoding the file was written in
+    bool replaced = false;          // characters the code page lacks became the default character
+};
+
+bool ValidIn(UINT codePage, const std::string& bytes) {
+    return bytes.empty() || MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(),
+                                                int(bytes.size()), nullptr, 0) > 0;
+}
+
+std::string AnsiFromWide(const std::u16string& wide, bool& replaced) {
+    if (wide.empty()) return {};
+    BOOL used = FALSE;
+    const int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(n > 0 ? n : 0), '\0');
+    if (n > 0) WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), out.data(), n, nullptr, &used);
+    replaced = used != FALSE;
+    return out;
+}
+
+// The text of the file as far as text reading goes (to the first end-of-file
+// character). A file with a UTF-16 or UTF-8 byte-order mark, or one that is
+// valid UTF-8 and not valid in the ANSI code page, is Unicode text and is
+// turned into the code page.
+BookText DecodeBook(const std::string& bytes) {
+    BookText book;
+    const auto startsWith = [&](const char* mark) { return bytes.rfind(mark, 0) == 0; };
+    if (startsWith("\xFF\xFE") || startsWith("\xFE\xFF")) {
+        const bool bigEndian = bytes[0] == '\xFE';
+        std::u16string wide;
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+            const char16_t c = bigEndian ? char16_t(BYTE(bytes[i]) << 8 | BYTE(bytes[i + 1]))
+                                         : char16_t(BYTE(bytes[i]) | BYTE(bytes[i + 1]) << 8);
+            if (c == kEndOfFile) break;
+            wide += c;
+        }
+        book.encoding = "UTF-16";
+        book.text = AnsiFromWide(wide, book.replaced);
+        return book;
+    }
+    std::string text = bytes.substr(0, bytes.find(kEndOfFile));
+    bool utf8 = false;
+    if (startsWith("\xEF\xBB\xBF")) {
+        text.erase(0, 3);
+        utf8 = true;
+    } else {
+        bool ascii = true;
+        for (char c : text)
+            ascii = ascii && BYTE(c) < 0x80;
+        utf8 = !ascii && ValidIn(CP_UTF8, text) && !ValidIn(CP_ACP, text);
+    }
+    if (!utf8) {
+        book.text = std::move(text);
+        return book;
+    }
+    std::u16string wide;
+    if (!text.empty()) {
+        const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+        wide.assign(size_t(n > 0 ? n : 0), u'\0');
+        if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), n);
+    }
+    book.encoding = "UTF-8";
+    book.text = AnsiFromWide(wide, book.replaced);
+    return book;
+}
+
+// Drops what no row can hold: NUL bytes, and lead bytes without their trail
+// byte (a file cut inside a double-byte character), which would otherwise
+// swallow the comma after them. Returns whether anything was dropped.
+bool DropBrokenBytes(std::string& line) {
+    std::string out;
+    bool dropped = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const BYTE b = BYTE(line[i]);
+        if (b == 0) {
+            dropped = true;
+        } else if (IsDBCSLeadByteEx(CP_ACP, b)) {
+            const BYTE t = i + 1 < line.size() ? BYTE(line[i + 1]) : 0;
+            if ((t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC)) {
+                out += line[i];
+                out += line[++i];
+            } else {
+                dropped = true;
+            }
+        } else {
+            out += line[i];
+        }
+    }
+    if (dropped) line.swap(out);
+    return dropped;
+}
+
+// Whether a line holds no row: every cell empty, or a comment line written
+// with its one cell quoted (as CSV writers that quote every cell write it).
+bool IsBlankOrQuotedComment(const std::string& line) {
+    size_t pos = 0;
+    std::string field;
+    bool first = true;
+    while (CPB_MainDlg::NextCsvField(line, pos, field)) {
+        const bool comment = first && line[0] == '"' && !field.empty() && field[0] == '#';
+        if (!field.empty() && !comment) return false;
+        first = false;
+    }
+    return true;
+}
+
+// Writes the pieces into a new file in the folder of path, flushes it, and
+// only then puts it in the place of path: a failure leaves path as it was and
+// removes the new file.
+enum class WriteResult { Written, NotCreated, NotWritten };
+WriteResult WriteReplacing(const std::string& path, const std::vector<std::string>& pieces) {
+    const size_t cut = path.find_last_of("\\/");
+    const std::u16string folder = Wide(cut == std::string::npos ? "." : path.substr(0, cut + 1));
+    WCHAR temp[MAX_PATH] = {};
+    if (!GetTempFileNameW(folder.c_str(), u"pbk", 0, temp)) return WriteResult::NotCreated;
+    HANDLE file = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DeleteFileW(temp);
+        return WriteResult::NotCreated;
+    }
+    bool ok = true;
+    for (const std::string& piece : pieces) {
+        DWORD written = 0;
+        ok = WriteFile(file, piece.data(), DWORD(piece.size()), &written, nullptr) && written == piece.size();
+        if (!ok) break;
+    }
+    ok = ok && FlushFileBuffers(file);
+    ok = CloseHandle(file) && ok;
+    ok = ok && MoveFileExW(temp, Wide(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (ok) return WriteResult::Written;
+    DeleteFileW(temp);
+    return WriteResult::NotWritten;
+}
+
 } // namespace
 
-bool CPB_MainDlg::NextCsvField(const std::string& line, size_t& pos, std::string& field) {
+bool CPB_MainDlg::NextCsvField(const std::string& line, size_t& pos, std::string& field, bool* malformed) {
     const size_t n = line.size();
     field.clear();
     if (pos >= n) return false;
+    size_t at = pos;
     if (line[pos] == '"') {
-        const size_t close = FindChar(line, '"', pos + 1);
-        if (close == std::string::npos) {
-            field = line.substr(pos + 1);
-            pos = n;
-            return true;
+        // A doubled quote stands for one quote; a lone quote ends the field.
+        at = pos + 1;
+        for (;;) {
+            const size_t quote = FindChar(line, '"', at);
+            if (quote == std::string::npos) {
+                field += line.substr(at);
+                pos = n;
+                if (malformed) *malformed = true;
+                return true;
+            }
+            field += line.substr(at, quote - at);
+            at = quote + 1;
+            if (at < n && line[at] == '"') {
+                field += '"';
+                ++at;
+                continue;
+            }
+            break;
         }
-        field = line.substr(pos + 1, close - pos - 1);
-        const size_t comma = FindChar(line, ',', close + 1);
-        pos = comma == std::string::npos ? n : comma + 1;
-        return true;
     }
-    const size_t comma = FindChar(line, ',', pos);
-    if (comma == std::string::npos) {
-        field = line.substr(pos);
-        pos = n;
-    } else {
-        field = line.substr(pos, comma - pos);
-        pos = comma + 1;
-    }
+    // Up to the next comma (after a quoted part: what stands between its
+    // closing quote and the comma stays with the field).
+    const size_t comma = FindChar(line, ',', at);
+    const size_t end = comma == std::string::npos ? n : comma;
+    if (at != pos && end > at && malformed) *malformed = true;
+    field += line.substr(at, end - at);
+    pos = comma == std::string::npos ? n : comma + 1;
     return true;
 }
 
@@ -91,35 +291,59 @@ CPB_CsvRow CPB_MainDlg::ParseCsvRow(const std::string& line, int filter) {
     CPB_CsvRow row;
     size_t pos = 0;
     std::string f;
-    if (!NextCsvField(line, pos, f)) return row;
-    row.name = LeftBytes(f, kTextBytes);
-    if (!NextCsvField(line, pos, f)) return row;
-    const std::string fax = LeftBytes(f, kFaxBytes);
-    row.fax = filter > 0 ? CPB_PersonDlg::FilterFaxNumber(fax, hwnd_) : fax;
-    for (std::string* text : {&row.company, &row.department}) {
-        if (!NextCsvField(line, pos, f)) return row;
-        *text = LeftBytes(f, kTextBytes);
-    }
-    if (!NextCsvField(line, pos, f)) return row;
-    row.ecm = LeadingInteger(f);
-    if (!NextCsvField(line, pos, f)) return row;
-    row.overseas = LeadingInteger(f);
-    if (!NextCsvField(line, pos, f)) return row;
-    row.v34_mode = LeadingInteger(f);
-    if (row.v34_mode != 0) row.ecm = 1;
-    for (std::string& folder : row.folder) {
-        if (!NextCsvField(line, pos, f)) return row;
-        folder = LeftBytes(f, kTextBytes);
-    }
-    for (std::string& group : row.group) {
-        if (!NextCsvField(line, pos, f)) return row;
-        group = LeftBytes(f, kTextBytes);
-    }
+    bool damaged = false;
+    const auto next = [&] { return NextCsvField(line, pos, f, &damaged); };
+    const auto text = [&](size_t max) {
+        damaged = damaged || f.size() > max;
+        return LeftBytes(f, max);
+    };
+    const auto number = [&] {
+        damaged = damaged || (!f.empty() && !IsCleanInteger(f));
+        return LeadingInteger(f);
+    };
+    [&] {
+        if (!next()) return;
+        row.name = text(kTextBytes);
+        if (!next()) return;
+        const std::string fax = text(kFaxBytes);
+        row.fax = filter > 0 ? CPB_PersonDlg::FilterFaxNumber(fax, hwnd_) : fax;
+        for (std::string* cell : {&row.company, &row.department}) {
+            if (!next()) return;
+            *cell = text(kTextBytes);
+        }
+        if (!next()) return;
+        row.ecm = number();
+        if (!next()) return;
+        row.overseas = number();
+        if (!next()) return;
+        row.v34_mode = number();
+        if (row.v34_mode != 0) row.ecm = 1;
+        for (std::string& folder : row.folder) {
+            if (!next()) return;
+            folder = text(kTextBytes);
+        }
+        for (std::string& group : row.group) {
+            if (!next()) return;
+            group = text(kTextBytes);
+            number();
+        }
+    }();
+    rowDamaged_ = rowDamaged_ || damaged;
     return row;
 }
 
 std::string CPB_MainDlg::QuoteCsvField(const std::string& text, bool addComma) {
-    std::string out = FindChar(text, ',', 0) != std::string::npos ? "\"" + text + "\"" : text;
+    std::string out;
+    if (NeedsQuotes(text)) {
+        out = "\"";
+        for (size_t i = 0; i < text.size(); i += CharLength(text, i)) {
+            out.append(text, i, CharLength(text, i));
+            if (text[i] == '"') out += '"';
+        }
+        out += '"';
+    } else {
+        out = text;
+    }
     if (addComma) out += ',';
     return out;
 }
@@ -167,49 +391,36 @@ void CPB_MainDlg::AddToGroupsFromRow(const CPB_CsvRow& row, int id) {
 // ---------------------------------------------------------------------------
 // Reading
 
-bool CPB_MainDlg::LoadBookCsv(const std::string& path, const std::string& name) {
+int CPB_MainDlg::ReadBookRows(const std::string& text, bool& damaged) {
     LibraryState& st = State();
-    HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    std::string bytes;
-    char buf[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buf, sizeof buf, &got, nullptr) && got > 0)
-        bytes.append(buf, got);
-    CloseHandle(file);
-    // Text mode: the first 0x1A ends the file, CR LF ends a line.
-    const size_t eof = bytes.find(kEndOfFile);
-    if (eof != std::string::npos) bytes.resize(eof);
-
-    HWND tree = Item(IDC_TREE);
-    SendMessageW(tree, TVM_DELETEITEM, 0, LPARAM(TVI_ROOT));
-    st.groupsRoot = nullptr;
-    st.groupNodes.fill(nullptr);
-    st.bookRoot = InsertTreeItem(nullptr, name, true, -1);
-
     st.rows.assign(kRowSlots, CPB_CsvRow{});
     int e = 0;
     bool started = false, groupsMade = false;
-    size_t at = 0;
-    while (at < bytes.size()) {
-        size_t nl = bytes.find('\n', at);
-        std::string line = bytes.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
-        at = nl == std::string::npos ? bytes.size() : nl + 1;
-        if (nl != std::string::npos && !line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
-        const size_t fileAt = line.find("FILE");
-        if (fileAt != std::string::npos) {
-            if (line.find("DIR", fileAt + 5) != std::string::npos) started = true;
+    // A line ends at CR LF, LF or CR.
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + (text.compare(end, 2, kCrLf) == 0 ? 2 : 1);
+        if (line.size() > kLongestLine) damaged = true;
+        if (DropBrokenBytes(line)) damaged = true;
+        if (line.empty() || line[0] == '#' || IsBlankOrQuotedComment(line)) continue;
+        if (!started) {
+            // The marker: "FILE", and "DIR" at least five bytes after its start.
+            const size_t fileAt = line.find("FILE");
+            if (fileAt != std::string::npos && line.find("DIR", fileAt + 5) != std::string::npos)
+                started = true;
             continue;
         }
-        if (!started) continue;
         if (e == kRowSlots) {
             ShowMessage(hwnd_, 20);
             break;
         }
         CPB_CsvRow& row = st.rows[size_t(e)];
+        rowDamaged_ = false;
         row = ParseCsvRow(line, e > 0 ? 1 : 0);
+        // The header row's number columns hold their titles.
+        if (e > 0 && rowDamaged_) damaged = true;
         if (!groupsMade) {
             CreateGroupNodes(&row);
             groupsMade = true;
@@ -222,7 +433,33 @@ bool CPB_MainDlg::LoadBookCsv(const std::string& path, const std::string& name) 
     }
     // Without a data row the book still gets its groups, with their default names.
     if (!groupsMade) CreateGroupNodes(nullptr);
+    return e;
+}
 
+bool CPB_MainDlg::LoadBookCsv(const std::string& path, const std::string& name) {
+    LibraryState& st = State();
+    std::string bytes;
+    const DWORD error = ReadWholeFile(path, bytes);
+    if (error != NO_ERROR) {
+        lastRead_ = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? BookRead::Missing
+                                                                                   : BookRead::Unreadable;
+        return false;
+    }
+    lastRead_ = BookRead::Loaded;
+    const BookText book = DecodeBook(bytes);
+    bytes.clear();
+
+    // The file could be read: its book takes the place of the open one.
+    DeleteAllPersons();
+    HWND tree = Item(IDC_TREE);
+    SendMessageW(tree, TVM_DELETEITEM, 0, LPARAM(TVI_ROOT));
+    st.groupsRoot = nullptr;
+    st.groupNodes.fill(nullptr);
+    st.bookRoot = InsertTreeItem(nullptr, name, true, -1);
+    st.saveAsOnly = false;
+
+    bool damaged = false;
+    const int e = ReadBookRows(book.text, damaged);
     freeSlot_ = 0;
     st.nextPersonId = 0;
     for (int i = 1; i < e; ++i) {
@@ -243,30 +480,37 @@ bool CPB_MainDlg::LoadBookCsv(const std::string& path, const std::string& name) 
     SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, LPARAM(st.bookRoot));
     ShowItem(st.bookRoot);
     UpdateWindow(hwnd_);
+    if (book.replaced) ShowMessage(hwnd_, IDS_BOOK_ENCODING, MB_OK, book.encoding);
+    if (damaged) ShowMessage(hwnd_, IDS_BOOK_DAMAGED, MB_OK, name);
     return true;
 }
 
 // ---------------------------------------------------------------------------
 // Writing
 
-void CPB_MainDlg::WalkForSave(HTREEITEM item, std::vector<std::string>& folders, std::string& out) {
+void CPB_MainDlg::WalkForSave(HTREEITEM item, std::vector<std::string>& folders,
+                              std::vector<std::string>& out) {
+    const auto folderPath = [&] {
+        std::array<std::string, 3> f;
+        for (size_t i = 0; i < folders.size() && i < 3; ++i)
+            f[i] = folders[i];
+        return f;
+    };
     for (HTREEITEM c = NextItem(item, TVGN_CHILD); c; c = NextItem(c, TVGN_NEXT)) {
         const LPARAM id = ItemData(c);
         if (id != -1) {
-            std::string f[3];
-            for (size_t i = 0; i < folders.size() && i < 3; ++i)
-                f[i] = folders[i];
-            out += FormatCsvRow(f[0], f[1], f[2], int(id));
+            // An item whose person is gone gives no row.
+            if (!FindPerson(int(id))) continue;
+            const auto f = folderPath();
+            out.push_back(FormatCsvRow(f[0], f[1], f[2], int(id)));
             continue;
         }
         folders.push_back(ItemText(c));
         if (NextItem(c, TVGN_CHILD)) {
             WalkForSave(c, folders, out);
         } else {
-            std::string f[3];
-            for (size_t i = 0; i < folders.size() && i < 3; ++i)
-                f[i] = folders[i];
-            out += FormatCsvRow(f[0], f[1], f[2], -1);
+            const auto f = folderPath();
+            out.push_back(FormatCsvRow(f[0], f[1], f[2], -1));
         }
         folders.pop_back();
     }
@@ -274,52 +518,49 @@ void CPB_MainDlg::WalkForSave(HTREEITEM item, std::vector<std::string>& folders,
 
 bool CPB_MainDlg::SaveBookCsv(const std::string& path, const std::string& name) {
     LibraryState& st = State();
-    HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        ShowMessage(hwnd_, 65);
-        return false;
-    }
     std::array<std::string, kGroupCount> groups;
     for (int i = 0; i < kGroupCount; ++i)
         groups[size_t(i)] = ItemText(st.groupNodes[size_t(i)]);
 
-    std::string out;
+    // Each piece is one write: the header, each row, the end byte.
+    std::vector<std::string> pieces(1);
+    std::string& head = pieces[0];
     const std::string rule = LoadText(27);
     for (UINT id = 27; id <= 33; ++id)
-        out += LoadText(id);
-    out += rule;
-    out += kCrLf;
-    out += rule;
-    out += LoadText(34);
-    out += "#";
-    out += kCrLf;
+        head += LoadText(id);
+    head += rule;
+    head += kCrLf;
+    head += rule;
+    head += LoadText(34);
+    head += "#";
+    head += kCrLf;
     for (UINT id = 35; id <= 44; ++id)
-        out += LoadText(id);
+        head += LoadText(id);
     for (int i = 0; i < kGroupCount; ++i)
-        out += GroupLine(kGroupLines[i], groups[size_t(i)]);
-    out += rule;
-    out += "FILE = DIR";
-    out += kCrLf;
-    out += kCrLf;
-    out += LoadText(50);
+        head += GroupLine(kGroupLines[i], groups[size_t(i)]);
+    head += rule;
+    head += "FILE = DIR";
+    head += kCrLf;
+    head += kCrLf;
+    head += LoadText(50);
     for (const std::string& g : groups)
-        out += "," + g;
-    out += kCrLf;
+        head += "," + QuoteCsvField(g, false);
+    head += kCrLf;
 
     SendMessageW(Item(IDC_TREE), TVM_EXPAND, TVE_EXPAND, LPARAM(st.bookRoot));
     std::vector<std::string> folders;
-    WalkForSave(st.bookRoot, folders, out);
-    out += kEndOfFile;
+    WalkForSave(st.bookRoot, folders, pieces);
+    pieces.emplace_back(1, kEndOfFile);
 
-    DWORD written = 0;
-    const bool ok =
-        WriteFile(file, out.data(), DWORD(out.size()), &written, nullptr) && written == out.size();
-    CloseHandle(file);
-    if (!ok) {
-        // A book that did not reach the disk whole is not saved.
+    switch (WriteReplacing(path, pieces)) {
+    case WriteResult::NotCreated:
         ShowMessage(hwnd_, 65);
         return false;
+    case WriteResult::NotWritten:
+        ShowMessage(hwnd_, IDS_SAVE_FAILED, MB_OK, name);
+        return false;
+    case WriteResult::Written:
+        break;
     }
     st.modified = false;
     WriteProfileText(ProfileSection(), "PhoneBook_FullPath", path);

@@ -83,26 +83,28 @@ void CPB_MainDlg::EditPersonFromList(int row) {
     WriteRowTexts(list, row, texts, flags);
 }
 
-void CPB_MainDlg::RenamePersonItems(const std::string& name, int id) {
-    LibraryState& st = State();
+HTREEITEM CPB_MainDlg::FindBookItem(int id) {
     // The book part, folders entered depth first, whether expanded or not.
-    std::vector<HTREEITEM> pending{st.bookRoot};
-    bool found = false;
-    while (!pending.empty() && !found) {
+    std::vector<HTREEITEM> pending{State().bookRoot};
+    while (!pending.empty()) {
         HTREEITEM parent = pending.front();
         pending.erase(pending.begin());
         std::vector<HTREEITEM> folders;
         for (HTREEITEM c = NextItem(parent, TVGN_CHILD); c; c = NextItem(c, TVGN_NEXT)) {
             const LPARAM data = ItemData(c);
-            if (data == LPARAM(id)) {
-                SetItemText(c, name);
-                SortChildren(parent);
-                found = true;
-                break;
-            }
+            if (data == LPARAM(id)) return c;
             if (data == -1) folders.push_back(c);
         }
         pending.insert(pending.begin(), folders.begin(), folders.end());
+    }
+    return nullptr;
+}
+
+void CPB_MainDlg::RenamePersonItems(const std::string& name, int id) {
+    LibraryState& st = State();
+    if (HTREEITEM item = FindBookItem(id)) {
+        SetItemText(item, name);
+        SortChildren(NextItem(item, TVGN_PARENT));
     }
     for (HTREEITEM node : st.groupNodes)
         if (HTREEITEM member = FindMember(node, id)) SetItemText(member, name);
@@ -208,20 +210,30 @@ void CPB_MainDlg::DeletePersonFromList(int row) {
     if (!SendMessageW(list, LVM_GETITEMW, 0, LPARAM(&it))) return;
     const int id = int(it.lParam);
     if (ShowMessage(hwnd_, 22, MB_YESNO, ListText(IDC_PERSON_LIST, row, 0)) != IDYES) return;
-    RemoveListRow(row, id);
+    // The person of the row leaves the book with its own item, whatever the
+    // tree shows now (the list may have been filled for another item).
+    SendMessageW(list, LVM_DELETEITEM, WPARAM(row), 0);
+    DeleteItem(FindBookItem(id));
     int slot = -1;
     if (FindPerson(id, &slot)) State().persons[size_t(slot)].reset();
     for (HTREEITEM node : State().groupNodes)
         if (HTREEITEM member = FindMember(node, id)) DeleteItem(member);
+    if (SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == 0)
+        for (int button : {IDC_ADD_DESTINATION, IDC_EDIT, IDC_DELETE})
+            EnableWindow(Item(button), FALSE);
+    State().modified = true;
 }
 
 void CPB_MainDlg::RemoveListRow(int row, int id) {
     HWND list = Item(IDC_PERSON_LIST);
     SendMessageW(list, LVM_DELETEITEM, WPARAM(row), 0);
+    // The member of the selected group that carries the id, or the selected
+    // member itself when it is that person.
     HTREEITEM selected = SelectedItem();
-    if (selected && ItemData(selected) == -1)
+    const LPARAM data = ItemData(selected);
+    if (selected && data == -1)
         DeleteItem(FindMember(selected, id));
-    else
+    else if (data == LPARAM(id))
         DeleteItem(selected);
     if (SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == 0)
         for (int button : {IDC_ADD_DESTINATION, IDC_EDIT, IDC_DELETE})
@@ -301,23 +313,29 @@ bool CPB_MainDlg::AddPersonToGroup(HTREEITEM node, int id) {
 // ---------------------------------------------------------------------------
 // Clipboard
 
-void CPB_MainDlg::CopyItemToClipboard(HTREEITEM item) {
+bool CPB_MainDlg::CopyItemToClipboard(HTREEITEM item) {
     const LPARAM id = item ? ItemData(item) : -1;
-    if (id == -1) return;
+    if (id == -1) return false;
     const std::string row = FormatCsvRow("", "", "", int(id));
     HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, row.size() + 1);
-    if (!mem) return;
-    if (void* p = GlobalLock(mem)) {
-        std::memcpy(p, row.data(), row.size());
-        GlobalUnlock(mem);
+    void* p = mem ? GlobalLock(mem) : nullptr;
+    if (!p) {
+        if (mem) GlobalFree(mem);
+        ShowMessage(hwnd_, IDS_CLIPBOARD_FAILED);
+        return false;
     }
-    if (!OpenClipboard(hwnd_)) {
+    std::memcpy(p, row.data(), row.size());
+    GlobalUnlock(mem);
+    bool placed = false;
+    if (OpenClipboard(hwnd_)) {
+        placed = EmptyClipboard() && SetClipboardData(CF_TEXT, mem);
+        CloseClipboard();
+    }
+    if (!placed) {
         GlobalFree(mem);
-        return;
+        ShowMessage(hwnd_, IDS_CLIPBOARD_FAILED);
     }
-    EmptyClipboard();
-    if (!SetClipboardData(CF_TEXT, mem)) GlobalFree(mem);
-    CloseClipboard();
+    return placed;
 }
 
 void CPB_MainDlg::OnCopy() {
@@ -328,7 +346,8 @@ void CPB_MainDlg::OnCopy() {
 void CPB_MainDlg::OnCut() {
     HTREEITEM item = SelectedItem();
     if (!item || ItemData(item) == -1) return;
-    CopyItemToClipboard(item);
+    // A person whose row did not reach the clipboard stays in the book.
+    if (!CopyItemToClipboard(item)) return;
     DeletePerson(item, false, true, true);
     ShowItem(SelectedItem());
 }

@@ -547,6 +547,9 @@ void CPB_MainDlg::ReloadBook(bool discard) {
     st.nextPersonId = 0;
     if (LoadBookCsv(st.bookPath, st.bookName)) return;
     BuildEmptyBook();
+    // A file that is there but could not be read is never saved over unasked.
+    st.saveAsOnly = lastRead_ == BookRead::Unreadable;
+    if (st.saveAsOnly) ShowMessage(hwnd_, IDS_BOOK_UNREADABLE, MB_OK, st.bookName);
 }
 
 void CPB_MainDlg::CreateGroupNodes(const CPB_CsvRow* header) {
@@ -767,7 +770,8 @@ void CPB_MainDlg::OnOK() {
     if (st.bookName == kDefaultBook) {
         if (!OnFileSaveAs()) return;
     } else if (st.modified) {
-        SaveBookCsv(st.bookPath, st.bookName);
+        // A failed save keeps the window and its edits; the user was told.
+        if (!OnFileSave()) return;
     }
     HWND list = Item(IDC_DESTINATION_LIST);
     const int count = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
@@ -819,11 +823,10 @@ void CPB_MainDlg::OnFileOpen() {
     ofn.lpstrDefExt = u"csv";
     ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER;
     if (!GetOpenFileNameW(&ofn)) return;
+    const std::string oldPath = st.bookPath, oldName = st.bookName;
     st.bookPath = Narrow(file);
     st.bookName = Narrow(file + ofn.nFileOffset);
-    DeleteAllPersons();
-    freeSlot_ = 0;
-    st.nextPersonId = 0;
+    // The open book gives way only to a book that could be read.
     if (LoadBookCsv(st.bookPath, st.bookName)) {
         WriteProfileText(ProfileSection(), "PhoneBook_FullPath", st.bookPath);
         WriteProfileText(ProfileSection(), "PhoneBook_Name", st.bookName);
@@ -831,9 +834,18 @@ void CPB_MainDlg::OnFileOpen() {
         st.modified = false;
         return;
     }
-    // The records of the old book are gone: the tree must not keep showing
-    // them. The chosen file becomes an empty book of that name.
+    if (lastRead_ == BookRead::Unreadable) {
+        ShowMessage(hwnd_, IDS_BOOK_UNREADABLE, MB_OK, st.bookName);
+        st.bookPath = oldPath;
+        st.bookName = oldName;
+        return;
+    }
+    // No such file: a new, empty book of that name.
+    DeleteAllPersons();
+    freeSlot_ = 0;
+    st.nextPersonId = 0;
     st.modified = false;
+    st.saveAsOnly = false;
     BuildEmptyBook();
 }
 
@@ -855,22 +867,20 @@ bool CPB_MainDlg::OnFileSaveAs() {
     ofn.lpstrDefExt = u"csv";
     ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER;
     if (!GetSaveFileNameW(&ofn)) return false;
-    st.bookPath = Narrow(file);
-    st.bookName = Narrow(file + ofn.nFileOffset);
-    if (!SaveBookCsv(st.bookPath, st.bookName)) return false;
-    const std::u16string name = Wide(st.bookName);
-    TVITEMW it{};
-    it.mask = TVIF_TEXT | TVIF_HANDLE;
-    it.hItem = st.bookRoot;
-    it.pszText = const_cast<LPWSTR>(name.c_str());
-    SendMessageW(Item(IDC_TREE), TVM_SETITEMW, 0, LPARAM(&it));
+    const std::string path = Narrow(file), name = Narrow(file + ofn.nFileOffset);
+    // A failed save changes nothing: the book keeps its file.
+    if (!SaveBookCsv(path, name)) return false;
+    st.bookPath = path;
+    st.bookName = name;
+    st.saveAsOnly = false;
+    SetItemText(st.bookRoot, st.bookName);
     EnableWindow(Item(IDC_APPLY), TRUE);
     return true;
 }
 
 bool CPB_MainDlg::OnFileSave() {
     LibraryState& st = State();
-    if (st.bookName == kDefaultBook) return OnFileSaveAs();
+    if (st.bookName == kDefaultBook || st.saveAsOnly) return OnFileSaveAs();
     if (st.modified) return SaveBookCsv(st.bookPath, st.bookName);
     return true;
 }

@@ -18,7 +18,8 @@
 namespace phonebook {
 
 constexpr int kPersonSlots = 1001;
-constexpr int kRowSlots = 1001;
+// The header row and a row for every person the window can hold.
+constexpr int kRowSlots = kPersonSlots + 1;
 constexpr int kMaxDestinations = 100;
 constexpr int kGroupCount = 10;
 constexpr size_t kTextBytes = 40; // names, companies, departments, folders
@@ -76,6 +77,15 @@ enum : int {
     ID_CUT = 32813,
     ID_COPY = 32814,
     ID_GROUP_FIRST = 33001, // 33001 to 33010: add to group 1 to 10
+};
+
+// Messages of the book file and the clipboard (string table ids).
+enum : UINT {
+    IDS_BOOK_DAMAGED = 80,    // the book file held bytes or cells that could not be read as written
+    IDS_BOOK_UNREADABLE = 81, // the book file exists but could not be read
+    IDS_SAVE_FAILED = 82,     // writing or replacing the book file failed; the old file is kept
+    IDS_BOOK_ENCODING = 83,   // a Unicode book held characters the ANSI code page lacks
+    IDS_CLIPBOARD_FAILED = 84,
 };
 
 // The library's texts from its string table, as multibyte text.
@@ -139,6 +149,9 @@ struct LibraryState {
     HTREEITEM bookRoot = nullptr, groupsRoot = nullptr;
     std::array<HTREEITEM, kGroupCount> groupNodes{};
     std::string groupsRootText;
+    // The open book's file exists but could not be read: a save goes through
+    // Save As, so that it never lands on that file unasked.
+    bool saveAsOnly = false;
 };
 LibraryState& State();
 
@@ -190,7 +203,10 @@ class CPB_MainDlg : public PbDialog {
     static std::string QuoteCsvField(const std::string& text, bool addComma);
     bool IsGroupMember(HTREEITEM node, int id);
     CPB_CsvRow ParseCsvRow(const std::string& line, int filter);
-    static bool NextCsvField(const std::string& line, size_t& pos, std::string& field);
+    // malformed (when given) is set when the field is not well-formed CSV: a
+    // quote without its end, or text after a field's closing quote.
+    static bool NextCsvField(const std::string& line, size_t& pos, std::string& field,
+                             bool* malformed = nullptr);
     void EnsureFolderPath(const std::string& f1, const std::string& f2, const std::string& f3);
     void AddToGroupsFromRow(const CPB_CsvRow& row, int id);
 
@@ -210,6 +226,9 @@ class CPB_MainDlg : public PbDialog {
     void OnCancel() override;
 
   private:
+    // How the last LoadBookCsv found the file.
+    enum class BookRead { Loaded, Missing, Unreadable };
+
     // Window and book (main_dlg.cpp).
     void ReloadBook(bool discard);
     void CreateGroupNodes(const CPB_CsvRow* header);
@@ -258,7 +277,7 @@ class CPB_MainDlg : public PbDialog {
     void BuildGroupSubmenu(HMENU menu);
     void AddToGroup(HTREEITEM node);
     bool AddPersonToGroup(HTREEITEM node, int id);
-    void CopyItemToClipboard(HTREEITEM item);
+    bool CopyItemToClipboard(HTREEITEM item);
     void OnCopy();
     void OnCut();
     void OnPaste();
@@ -290,12 +309,16 @@ class CPB_MainDlg : public PbDialog {
     std::string ListText(int list, int row, int column);
     void WriteRowTexts(HWND list, int row, const std::string texts[4], const int flags[3]);
     void InsertColumns(HWND list);
-    void WalkForSave(HTREEITEM item, std::vector<std::string>& folders, std::string& out);
+    void WalkForSave(HTREEITEM item, std::vector<std::string>& folders, std::vector<std::string>& out);
+    HTREEITEM FindBookItem(int id);
+    int ReadBookRows(const std::string& text, bool& damaged);
 
     HICON icon_ = nullptr;
     HIMAGELIST images_ = nullptr;
     HMENU menu_ = nullptr;
     int freeSlot_ = 0;
+    BookRead lastRead_ = BookRead::Loaded;
+    bool rowDamaged_ = false; // set by ParseCsvRow for a cell it could not take as written
     bool personSort_[7] = {};
     bool destinationSort_[7] = {};
 };

@@ -72,6 +72,14 @@ const W32_RESOURCE_STRING kStrings[] = {
     {63, u"これ以上同報グループ '%s' に追加できません。"},
     {64, u"送付先一覧に追加できる個人データは %d件までです。登録件数を確認してください。"},
     {65, u"指定した場所に保存できません。"},
+    {IDS_BOOK_DAMAGED,
+     u"電話帳ファイル '%s' "
+     u"は壊れているか、電話帳に入らないデータを含んでいます。読み取れたデータだけを表示します。"},
+    {IDS_BOOK_UNREADABLE, u"電話帳ファイル '%s' を読み込めません。"},
+    {IDS_SAVE_FAILED, u"電話帳ファイル '%s' に保存できませんでした。元のファイルは変更されていません。"},
+    {IDS_BOOK_ENCODING,
+     u"電話帳ファイルは %s で書かれています。システムの文字コードにない文字は '?' に置き換えました。"},
+    {IDS_CLIPBOARD_FAILED, u"クリップボードに書き込めません。"},
 };
 
 // Template 141. The buttons 1003 and 1002 and their group box are created

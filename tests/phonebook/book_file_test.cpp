@@ -1,13 +1,40 @@
 // The book file read by the window and written back through Save As: a book
-// in the writer's own format comes back byte for byte, and damaged or unusual
-// files give the rows, groups and messages their reading rules say.
+// in the writer's own format comes back byte for byte; damaged files, and
+// files as other programs write them, give every person that can be read and
+// one clear word about what could not; a save that fails leaves the old file.
 #include "phonebook/support/phonebook_fixture.h"
+
+#include <w32/kernel.h>
+#include <w32/testing/input.h>
+#include <w32/text.h>
+
+#include <algorithm>
 
 namespace pbtest {
 namespace {
 
 std::string Commas(int n) {
     return std::string(size_t(n), ',');
+}
+
+std::u16string Damaged(const std::u16string& file) {
+    return u"電話帳ファイル '" + file +
+           u"' は壊れているか、電話帳に入らないデータを含んでいます。読み取れたデータだけを表示します。";
+}
+
+// The names in a folder of the machine.
+std::vector<std::u16string> FolderFiles(const std::u16string& folder) {
+    std::vector<std::u16string> names;
+    WIN32_FIND_DATAW found{};
+    HANDLE h = FindFirstFileW((folder + u"*").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::u16string name = found.cFileName;
+        if (name != u"." && name != u"..") names.push_back(name);
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // Opens the book at path in the window, saves it as out, and returns the
@@ -88,11 +115,11 @@ TEST_F(BookFile, RowsAsTheReaderTakesThem) {
          DefaultGroups(),
          person("A,1,,,2,0,0"),
          {}},
-        {"quoted name with a comma; a quote without its end takes the rest",
+        {"quoted name with a comma; a quote without its end takes the rest of the line",
          P + "\"B, C\",2\r\nX,\"55,6\r\n",
          DefaultGroups(),
          person("\"B, C\",2,,,1,0,1") + person("X,556,,,1,0,1"),
-         {u"文字 ',' は入力できません。"}},
+         {u"文字 ',' は入力できません。", Damaged(u"In.csv")}},
         {"disallowed FAX bytes are dropped",
          P + "Tel,(03)12-34 EPT*#\r\n",
          DefaultGroups(),
@@ -103,10 +130,10 @@ TEST_F(BookFile, RowsAsTheReaderTakesThem) {
          DefaultGroups(),
          "",
          {paren1, paren2}},
-        {"a line holding FILE is never a row",
-         P + "FILEMAN,1\r\nB,2\r\n",
+        {"after the marker a line holding FILE and DIR is a row like any other",
+         P + "FILE DIR,1,FILE\r\nB,2\r\n",
          DefaultGroups(),
-         person("B,2,,,1,0,1"),
+         person("B,2,,,1,0,1") + "FILE DIR,1,FILE,,1,0,1,,," + Commas(10) + "\r\n",
          {}},
         {"lines before the marker, comments and empty lines are skipped",
          "A,1\r\n" + P + "#B,2\r\n\r\nC,3\r\n",
@@ -130,7 +157,7 @@ TEST_F(BookFile, RowsAsTheReaderTakesThem) {
          P + longName + "," + std::string(40, '9') + "\r\n",
          DefaultGroups(),
          person(cutName + "," + std::string(38, '9') + ",,,1,0,1"),
-         {}},
+         {Damaged(u"In.csv")}},
         {"folder rows make folders; only empty folders are written",
          P + ",,,,,,,F1,F2,F3\r\n,,,,,,,F1,,\r\nA,,x\r\n,,,,,,,,F9\r\n",
          DefaultGroups(),
@@ -145,32 +172,265 @@ TEST_F(BookFile, RowsAsTheReaderTakesThem) {
     }
 }
 
-TEST_F(BookFile, ABookOfMoreThanAThousandPersonsKeepsTheFirstThousand) {
+TEST_F(BookFile, AFailedSaveAsIsReportedAndChangesNothing) {
+    const std::string book = BookHeader(DefaultGroups()) + "A,1\r\n\x1A";
+    // A folder that does not exist.
+    EXPECT_EQ(ReadAndWrite(book, u"C:\\Missing\\Out.csv"),
+              std::vector<std::u16string>{u"指定した場所に保存できません。"});
+    EXPECT_EQ(Remembered(u"PhoneBook_FullPath"), kBookDir + u"In.csv");
+    // A write that fails: no file of that name, and nothing left behind.
+    w32test::FailNth(w32test::Fault::FileWrite, 2); // the test's own write of the book is the first
+    EXPECT_EQ(ReadAndWrite(book, kBookDir + u"Out.csv"),
+              std::vector<std::u16string>{
+                  u"電話帳ファイル 'Out.csv' に保存できませんでした。元のファイルは変更されていません。"});
+    EXPECT_EQ(Remembered(u"PhoneBook_FullPath"), kBookDir + u"In.csv");
+    EXPECT_EQ(FolderFiles(kBookDir), std::vector<std::u16string>{u"In.csv"});
+}
+
+TEST_F(BookFile, AFailedSaveLeavesTheOldFileAndKeepsTheWindowWithItsEdits) {
+    const std::u16string in = kBookDir + u"In.csv";
+    const std::string book =
+        BookHeader(DefaultGroups()) + PersonRow("A,1,,,1,0,1") + PersonRow("B,2,,,1,0,1") + "\x1A";
+    WriteBytes(in, book);
+    Remember(in, u"In.csv");
+    const std::vector<std::u16string> failed = {
+        u"電話帳ファイル 'In.csv' に保存できませんでした。元のファイルは変更されていません。"};
+    const auto newFolder = [](HWND w, const std::u16string& name) {
+        w32test::ClickTreeItem(GetDlgItem(w, kTree), Root(GetDlgItem(w, kTree)));
+        w32test::PushUserScript([name](HWND d) {
+            w32test::TypeText(GetDlgItem(d, 2004), name);
+            w32test::ClickItem(d, IDOK);
+        });
+        w32test::ClickItem(w, kNewFolder);
+    };
+    std::string saved;
+    PHONEBOOK_BLOCK block{};
+    w32test::PushUserScript([&](HWND w) {
+        HWND tree = GetDlgItem(w, kTree);
+        newFolder(w, u"New");
+        // Each write of the save fails in turn: the old file stays whole and
+        // the new one is gone.
+        int failures = 0;
+        for (int n = 1;; ++n) {
+            w32test::ClearMessageBoxes();
+            w32test::FailNth(w32test::Fault::FileWrite, n);
+            w32test::PressKey(tree, 'S', w32test::kCtrl);
+            if (MessageTexts().empty()) break;
+            ++failures;
+            EXPECT_EQ(MessageTexts(), failed) << "write " << n;
+            EXPECT_EQ(ReadBytes(in), book) << "write " << n;
+            EXPECT_EQ(FolderFiles(kBookDir), std::vector<std::u16string>{u"In.csv"}) << "write " << n;
+        }
+        w32test::FailNth(w32test::Fault::FileWrite, 0);
+        EXPECT_GT(failures, 1);
+        saved = ReadBytes(in);
+        EXPECT_NE(saved.find(",,,,,,,New,,\r\n"), std::string::npos);
+        // OK with a failed save keeps the window and its edits.
+        newFolder(w, u"Two");
+        w32test::ClearMessageBoxes();
+        w32test::FailNth(w32test::Fault::FileWrite, 1);
+        w32test::ClickItem(w, IDOK);
+        EXPECT_EQ(MessageTexts(), failed);
+        EXPECT_TRUE(IsWindowVisible(w));
+        EXPECT_NE(Child(tree, Root(tree), u"Two"), nullptr);
+        // A file that cannot be replaced (read-only) is not touched either.
+        SetFileAttributesW(in.c_str(), FILE_ATTRIBUTE_READONLY);
+        w32test::ClearMessageBoxes();
+        w32test::ClickItem(w, IDOK);
+        EXPECT_EQ(MessageTexts(), failed);
+        EXPECT_EQ(ReadBytes(in), saved);
+        SetFileAttributesW(in.c_str(), FILE_ATTRIBUTE_NORMAL);
+        w32test::ClickItem(w, IDOK);
+    });
+    Run(block);
+    EXPECT_EQ(ReadBytes(in), BookHeader(DefaultGroups()) + PersonRow("A,1,,,1,0,1") +
+                                 PersonRow("B,2,,,1,0,1") + ",,,,,,,New,,\r\n,,,,,,,Two,,\r\n\x1A");
+    EXPECT_EQ(FolderFiles(kBookDir), std::vector<std::u16string>{u"In.csv"});
+}
+
+TEST_F(BookFile, AFileThatCannotBeReadIsNeverSavedOverUnasked) {
+    const std::u16string in = kBookDir + u"In.csv";
+    const std::string book = BookHeader(DefaultGroups()) + PersonRow("A,1,,,1,0,1") + "\x1A";
+    WriteBytes(in, book);
+    const std::u16string unreadable = u"電話帳ファイル 'In.csv' を読み込めません。";
+    // The remembered book is held open by another program that shares nothing.
+    HANDLE held = CreateFileW(in.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    Remember(in, u"In.csv");
+    PHONEBOOK_BLOCK block{};
+    w32test::PushUserScript([&](HWND w) {
+        HWND tree = GetDlgItem(w, kTree);
+        EXPECT_EQ(MessageTexts(), std::vector<std::u16string>{unreadable});
+        EXPECT_TRUE(Children(tree, Root(tree)).empty());
+        // A change, then OK: the save asks for a name; cancelled, the window stays.
+        w32test::PushUserScript([](HWND d) {
+            w32test::TypeText(GetDlgItem(d, 2004), u"New");
+            w32test::ClickItem(d, IDOK);
+        });
+        w32test::ClickItem(w, kNewFolder);
+        FileDialog(u"");
+        w32test::ClickItem(w, IDOK);
+        EXPECT_TRUE(IsWindowVisible(w));
+        // Opening a file that cannot be read keeps the open book.
+        w32test::PushMessageBoxAnswer(IDNO);
+        FileDialog(in);
+        w32test::PressKey(tree, 'O', w32test::kCtrl);
+        EXPECT_EQ(Children(tree, Root(tree)), std::vector<std::u16string>{u"New"});
+        w32test::PushMessageBoxAnswer(IDNO);
+        w32test::ClickItem(w, IDCANCEL);
+    });
+    Run(block);
+    CloseHandle(held);
+    EXPECT_EQ(MessageTexts(), (std::vector<std::u16string>{unreadable, u"編集内容を保存しますか？",
+                                                           unreadable, u"編集内容を保存しますか？"}));
+    EXPECT_EQ(ReadBytes(in), book);
+}
+
+// What the window shows of its book: every item of the book part with its
+// folder path, each person's seven cells, and the groups with their members.
+std::vector<std::u16string> Shown(HWND w) {
+    HWND tree = GetDlgItem(w, kTree), persons = GetDlgItem(w, kPersons);
+    std::vector<std::u16string> shown;
+    std::vector<std::pair<HTREEITEM, std::u16string>> pending{{Root(tree), u""}};
+    while (!pending.empty()) {
+        const auto [parent, path] = pending.back();
+        pending.pop_back();
+        for (HTREEITEM c =
+                 reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, LPARAM(parent)));
+             c; c = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(c)))) {
+            const std::u16string item = path + u"/" + ItemText(tree, c);
+            if (ItemData(tree, c) == -1) {
+                shown.push_back(item + u"/");
+                pending.emplace_back(c, item);
+                continue;
+            }
+            w32test::ClickTreeItem(tree, c);
+            std::u16string cells = item + u":";
+            for (int column = 0; column < 7; ++column)
+                cells += u"[" + CellText(persons, 0, column) + u"]";
+            shown.push_back(cells);
+        }
+    }
+    for (int g = 1; g <= 10; ++g) {
+        std::u16string group = u"group " + ItemText(tree, Group(tree, g)) + u":";
+        for (const std::u16string& member : Children(tree, Group(tree, g)))
+            group += u"[" + member + u"]";
+        shown.push_back(group);
+    }
+    return shown;
+}
+
+TEST_F(BookFile, EveryTextTheDialogsTakeSurvivesSaveAndReload) {
+    struct Person {
+        std::u16string name, fax, company, department;
+    };
+    const Person persons[] = {
+        {u"\"Quoted", u"1", u"", u""},
+        {u"#Hash", u"2", u"#", u"\""},
+        {u"Comma, \"and\" quote", u"3", u"a,b", u"\"\""},
+        {u"FILE = DIR", u"4", u"FILE", u"FILE = DIR"},
+        {u"end\"", u"5", u" spaced ", u","},
+        {u"山田,\"太郎\"", u"6", u"会社\"", u"#部,署"},
+    };
+    const std::u16string folders[] = {u"a,\"b\"", u"#f", u"FILE DIR"};
+    const std::pair<int, std::u16string> groups[] = {
+        {1, u"A,B"}, {2, u"\"Q\""}, {3, u"#G"}, {4, u"FILE = DIR"}, {10, u"Last, \"one\""}};
+    WriteBytes(kBookDir + u"In.csv", BookHeader(DefaultGroups()) + "\x1A");
+    Remember(kBookDir + u"In.csv", u"In.csv");
+    const std::u16string out = kBookDir + u"Out.csv";
+    PHONEBOOK_BLOCK block{};
+    w32test::PushUserScript([&](HWND w) {
+        HWND tree = GetDlgItem(w, kTree);
+        const auto newPerson = [&](HTREEITEM parent, const Person& p, int group) {
+            w32test::ClickTreeItem(tree, parent);
+            w32test::PushUserScript([&p](HWND d) {
+                w32test::TypeText(GetDlgItem(d, 5000), p.name);
+                w32test::TypeText(GetDlgItem(d, 5002), p.fax);
+                w32test::TypeText(GetDlgItem(d, 5003), p.company);
+                w32test::TypeText(GetDlgItem(d, 5004), p.department);
+                w32test::ClickItem(d, IDOK);
+            });
+            w32test::ClickItem(w, kNewPerson);
+            ChooseFromMenu(UINT(33000 + group));
+            w32test::RightClickTreeItem(tree, Child(tree, parent, p.name));
+        };
+        int group = 1;
+        for (const Person& p : persons)
+            newPerson(Root(tree), p, group++);
+        for (const std::u16string& folder : folders) {
+            w32test::ClickTreeItem(tree, Root(tree));
+            w32test::PushUserScript([&folder](HWND d) {
+                w32test::TypeText(GetDlgItem(d, 2004), folder);
+                w32test::ClickItem(d, IDOK);
+            });
+            w32test::ClickItem(w, kNewFolder);
+            newPerson(Child(tree, Root(tree), folder), persons[2], 10);
+        }
+        for (const auto& [g, name] : groups) {
+            ChooseFromMenu(32793);
+            w32test::PushUserScript([&name](HWND d) {
+                w32test::TypeText(GetDlgItem(d, 5007), name);
+                w32test::ClickItem(d, IDOK);
+            });
+            w32test::RightClickTreeItem(tree, Group(tree, g));
+        }
+        const std::vector<std::u16string> before = Shown(w);
+        SaveAs(w, out);
+        FileDialog(out);
+        w32test::PressKey(tree, 'O', w32test::kCtrl);
+        EXPECT_EQ(ItemText(tree, Root(tree)), u"Out.csv");
+        EXPECT_EQ(Shown(w), before);
+        w32test::ClickItem(w, IDCANCEL);
+    });
+    Run(block);
+    EXPECT_TRUE(MessageTexts().empty());
+}
+
+TEST_F(BookFile, TheThousandAndFirstPersonTypedInComesBack) {
+    std::string book = BookHeader(DefaultGroups());
+    for (int i = 0; i < 1000; ++i)
+        book += PersonRow("P" + std::to_string(1000 + i) + "," + std::to_string(i) + ",,,1,0,1");
+    WriteBytes(kBookDir + u"In.csv", book + "\x1A");
+    Remember(kBookDir + u"In.csv", u"In.csv");
+    PHONEBOOK_BLOCK block{};
+    w32test::PushUserScript([&](HWND w) {
+        w32test::PushUserScript([](HWND d) {
+            w32test::TypeText(GetDlgItem(d, 5000), u"Zed");
+            w32test::TypeText(GetDlgItem(d, 5002), u"9");
+            w32test::ClickItem(d, IDOK);
+        });
+        w32test::ClickItem(w, kNewPerson);
+        w32test::ClickItem(w, IDOK);
+    });
+    Run(block);
+    w32test::PushUserScript([&](HWND w) {
+        HWND tree = GetDlgItem(w, kTree);
+        EXPECT_EQ(Children(tree, Root(tree)).size(), 1001u);
+        EXPECT_NE(Child(tree, Root(tree), u"Zed"), nullptr);
+        // The table is full: a 1002nd is refused before the dialog opens.
+        w32test::ClickItem(w, kNewPerson);
+        w32test::ClickItem(w, IDCANCEL);
+    });
+    Run(block);
+    EXPECT_EQ(MessageTexts(), std::vector<std::u16string>{u"これ以上個人は作成できません。"});
+}
+
+TEST_F(BookFile, TheReaderKeepsEveryPersonTheWindowCanHold) {
+    // 1001 persons fill the window's table and all come back; a 1002nd is
+    // refused with a word.
     std::string book = BookHeader(DefaultGroups());
     std::string kept;
-    for (int i = 0; i < 1001; ++i) {
+    for (int i = 0; i < 1002; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "N%04d", i);
         book += std::string(name) + "," + std::to_string(i) + "\r\n";
-        if (i < 1000)
+        if (i < 1001)
             kept += std::string(name) + "," + std::to_string(i) + ",,,1,0,1,,," + Commas(10) + "\r\n";
     }
     const std::u16string out = kBookDir + u"Out.csv";
     EXPECT_EQ(ReadAndWrite(book + "\x1A", out),
               std::vector<std::u16string>{u"これ以上個人データは入力できません。"});
     EXPECT_EQ(ReadBytes(out), BookHeader(DefaultGroups()) + kept + "\x1A");
-}
-
-TEST_F(BookFile, AFailedSaveIsReportedAndChangesNothing) {
-    const std::string book = BookHeader(DefaultGroups()) + "A,1\r\n\x1A";
-    // A folder that does not exist, then a write that fails.
-    EXPECT_EQ(ReadAndWrite(book, u"C:\\Missing\\Out.csv"),
-              std::vector<std::u16string>{u"指定した場所に保存できません。"});
-    EXPECT_EQ(Remembered(u"PhoneBook_FullPath"), kBookDir + u"In.csv");
-    w32test::FailNth(w32test::Fault::FileWrite, 2); // the test's own write of the book is the first
-    EXPECT_EQ(ReadAndWrite(book, kBookDir + u"Out.csv"),
-              std::vector<std::u16string>{u"指定した場所に保存できません。"});
-    EXPECT_EQ(Remembered(u"PhoneBook_FullPath"), kBookDir + u"In.csv");
 }
 
 } // namespace

@@ -82,6 +82,14 @@ std::u16string Remembered(const char16_t* value) {
     return s == ERROR_SUCCESS ? std::u16string(buf) : u"<none>";
 }
 
+std::string CsvCell(const std::string& text) {
+    if (text.find_first_of(",\"") == std::string::npos && (text.empty() || text[0] != '#')) return text;
+    std::string out = "\"";
+    for (char c : text)
+        out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
 std::vector<std::u16string> DefaultGroups() {
     std::vector<std::u16string> g;
     for (int i = 1; i <= 10; ++i) {
@@ -128,7 +136,7 @@ std::string BookHeader(const std::vector<std::u16string>& groups) {
     out += Ansi(rule + u"\r\nFILE = DIR\r\n\r\n");
     out += Ansi(u"名前,FAX番号,会社名,部署名,ECM設定,海外通信,V.34設定,フォルダ1,フォルダ2,フォルダ3");
     for (const auto& g : groups)
-        out += "," + Ansi(g);
+        out += "," + CsvCell(Ansi(g));
     return out + "\r\n";
 }
 

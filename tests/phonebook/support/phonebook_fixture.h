@@ -37,6 +37,9 @@ std::u16string Remembered(const char16_t* value);
 // and including the header row (lines 1 to 36).
 std::string BookHeader(const std::vector<std::u16string>& groups);
 std::vector<std::u16string> DefaultGroups();
+// A cell as the writer puts it: quoted, inner quotes doubled, when it holds a
+// comma or a quote or begins with "#".
+std::string CsvCell(const std::string& text);
 
 // The window's controls and items.
 std::u16string ItemText(HWND tree, HTREEITEM item);
