@@ -286,6 +286,148 @@ TEST_F(BookFile, AFileThatCannotBeReadIsNeverSavedOverUnasked) {
     EXPECT_EQ(ReadBytes(in), book);
 }
 
+TEST_F(BookFile, DamagedBooksKeepEveryReadablePersonAndSaySoOnce) {
+    const std::string P = BookHeader(DefaultGroups());
+    const std::string yamada = Ansi(u"山田"), ta = Ansi(u"田");
+    auto person = [](const std::string& head) { return head + ",,," + Commas(10) + "\r\n"; };
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string rows; // as written back
+    } cases[] = {
+        {"cut inside a double-byte character at the end", P + "A,1\r\nB,2," + ta.substr(0, 1),
+         person("A,1,,,1,0,1") + person("B,2,,,1,0,1")},
+        {"a lead byte without its trail byte before a comma", P + yamada + ta.substr(0, 1) + ",2\r\nC,3\r\n",
+         person("C,3,,,1,0,1") + person(yamada + ",2,,,1,0,1")},
+        {"NUL bytes in a row and a run of zeroed blocks",
+         P + std::string("A\0,1\r\n", 6) + std::string(9000, '\0') + "\r\nB,2\r\n",
+         person("A,1,,,1,0,1") + person("B,2,,,1,0,1")},
+        {"an enormous line", P + "A," + std::string(100000, '9') + "\r\nB,2\r\n",
+         person("A," + std::string(38, '9') + ",,,1,0,1") + person("B,2,,,1,0,1")},
+        {"garbage in the number columns", P + "A,1,,,x,yes,1.5,,,,one\r\nB,2,,,1,0,99999999999\r\n",
+         person("A,1,,,1,0,1") + person("B,2,,,1,0,2147483647")},
+        {"a quote that never ends, and text after a closing quote", P + "\"A,1\r\n\"B\"b,2\r\n",
+         person("Bb,2,,,1,0,1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::u16string out = kBookDir + u"Out.csv";
+        EXPECT_EQ(ReadAndWrite(c.file, out), std::vector<std::u16string>{Damaged(u"In.csv")});
+        EXPECT_EQ(ReadBytes(out), P + c.rows + "\x1A");
+        // Opened and closed without a save, the file stays as it was.
+        EXPECT_EQ(ReadBytes(kBookDir + u"In.csv"), c.file);
+    }
+}
+
+std::string Utf8(const std::u16string& text) {
+    const int n =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::string Utf16(const std::u16string& text) {
+    std::string out = "\xFF\xFE";
+    for (char16_t c : text) {
+        out += char(c & 0xFF);
+        out += char(c >> 8);
+    }
+    return out;
+}
+
+// A cell quoted whatever it holds, as spreadsheet programs write CSV.
+std::string Quoted(const std::string& cell) {
+    std::string out = "\"";
+    for (char c : cell)
+        out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+// Each line of the book's comment header with every cell quoted, blank lines
+// as empty cells (cells split at each comma).
+std::string QuoteCommentLines(const std::string& header) {
+    std::string out;
+    for (size_t at = 0; at < header.size();) {
+        const size_t end = header.find("\r\n", at);
+        const std::string line = header.substr(at, end - at);
+        at = end + 2;
+        if (line.empty()) {
+            out += Commas(19) + "\r\n";
+            continue;
+        }
+        std::string cells;
+        for (size_t from = 0;;) {
+            const size_t comma = line.find(',', from);
+            cells += Quoted(line.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+            if (comma == std::string::npos) break;
+            cells += ',';
+            from = comma + 1;
+        }
+        out += cells + "\r\n";
+    }
+    return out;
+}
+
+TEST_F(BookFile, BooksAsOtherProgramsWriteThemAreReadRight) {
+    std::vector<std::u16string> groups = DefaultGroups();
+    groups[0] = u"東京, 大阪";
+    groups[1] = u"Team \"A\"";
+    const std::string yamada = Ansi(u"山田");
+    const std::string rows = ",,,,,,,Empty,,\r\n\"#Tag\",022,,,0,0,0,Sales,,,,1" + Commas(8) + "\r\n" +
+                             yamada + ",011,\"ACME \"\"West\"\"\",Ops,1,0,1,,,,1" + Commas(9) + "\r\n";
+    const std::string ours = BookHeader(groups) + rows; // as the writer writes it, without its end byte
+
+    // The same book from a spreadsheet program: every cell quoted.
+    const std::string header = BookHeader(groups);
+    const size_t headerRow = header.rfind("\r\n", header.size() - 3) + 2;
+    std::string spreadsheet = QuoteCommentLines(header.substr(0, headerRow));
+    for (const char16_t* title : {u"名前", u"FAX番号", u"会社名", u"部署名", u"ECM設定", u"海外通信",
+                                  u"V.34設定", u"フォルダ1", u"フォルダ2", u"フォルダ3"})
+        spreadsheet += Quoted(Ansi(title)) + ",";
+    for (const std::u16string& g : groups)
+        spreadsheet += Quoted(Ansi(g)) + (&g == &groups.back() ? "\r\n" : ",");
+    spreadsheet += Quoted("") + "," + Quoted("") + Commas(5) + "," + Quoted("Empty") + ",\"\",\"\"\r\n";
+    spreadsheet +=
+        "\"#Tag\",\"022\",\"\",\"\",\"0\",\"0\",\"0\",\"Sales\",\"\",\"\",\"\",\"1\"" + Commas(8) + "\r\n";
+    spreadsheet += Quoted(yamada) +
+                   ",\"011\",\"ACME \"\"West\"\"\",\"Ops\",\"1\",\"0\",\"1\",\"\",\"\",\"\",\"1\"" +
+                   Commas(9) + "\r\n";
+
+    std::string lf = ours, cr = ours;
+    for (size_t at; (at = lf.find("\r\n")) != std::string::npos;)
+        lf.erase(at, 1);
+    for (size_t at; (at = cr.find("\r\n")) != std::string::npos;)
+        cr.erase(at + 1, 1);
+    const std::string zoe = ",,,,,,,Empty,,\r\n\"#Tag\",022,,,0,0,0,Sales,,,,1" + Commas(8) +
+                            "\r\nZo?,033,,,1,0,1" + Commas(13) + "\r\n" + yamada +
+                            ",011,\"ACME \"\"West\"\"\",Ops,1,0,1,,,,1" + Commas(9) + "\r\n";
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string rows; // as written back
+        std::vector<std::u16string> messages;
+    } cases[] = {
+        {"every cell quoted, the comment lines too, no end byte", spreadsheet, rows, {}},
+        {"LF line ends", lf, rows, {}},
+        {"CR line ends", cr, rows, {}},
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + Utf8(Wide(ours)), rows, {}},
+        {"UTF-8 without a mark", Utf8(Wide(ours + "\x1A")), rows, {}},
+        {"UTF-16 with a mark", Utf16(Wide(ours)), rows, {}},
+        {"UTF-8 with a character the code page lacks",
+         Utf8(Wide(ours) + u"Zoë,033\r\n"),
+         zoe,
+         {u"電話帳ファイルは UTF-8 で書かれています。システムの文字コードにない文字は '?' "
+          u"に置き換えました。"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::u16string out = kBookDir + u"Out.csv";
+        EXPECT_EQ(ReadAndWrite(c.file, out), c.messages);
+        EXPECT_EQ(ReadBytes(out), BookHeader(groups) + c.rows + "\x1A");
+    }
+}
+
 // What the window shows of its book: every item of the book part with its
 // folder path, each person's seven cells, and the groups with their members.
 std::vector<std::u16string> Shown(HWND w) {

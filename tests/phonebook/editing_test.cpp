@@ -347,3 +347,62 @@ TEST_F(Editing, CopyPasteAndCutGoThroughTheClipboardAsBookRows) {
 
 } // namespace
 } // namespace pbtest
+
+namespace pbtest {
+namespace {
+
+TEST_F(Editing, DeleteFromAListTheTreeNoLongerShowsTakesExactlyThatPerson) {
+    // The folder's list stays while the tree's selection moves by key: to the
+    // book root (Home), or to the person Yamada (End, with the groups folded).
+    for (const UINT key : {UINT(VK_HOME), UINT(VK_END)}) {
+        SCOPED_TRACE(key);
+        WriteBytes(Book(), OfficeBook());
+        w32test::ClearMessageBoxes();
+        PHONEBOOK_BLOCK block{};
+        w32test::PushUserScript([&](HWND w) {
+            HWND tree = GetDlgItem(w, kTree), persons = GetDlgItem(w, kPersons);
+            SendMessageW(tree, TVM_EXPAND, TVE_COLLAPSE, LPARAM(GroupsRoot(tree)));
+            HTREEITEM sales = Child(tree, Root(tree), u"Sales");
+            w32test::ClickTreeItem(tree, sales);
+            w32test::PressKey(tree, key);
+            EXPECT_NE(reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)), sales);
+            ASSERT_EQ(CellText(persons, 0, 0), u"Sato");
+            w32test::ClickListRow(persons, 0);
+            w32test::PushMessageBoxAnswer(IDYES);
+            w32test::PressKey(persons, 'D');
+            EXPECT_EQ(Children(tree, sales), (std::vector<std::u16string>{u"East", u"Suzuki", u"Tanaka"}));
+            EXPECT_EQ(Children(tree, Root(tree)), (std::vector<std::u16string>{u"Sales", u"Yamada"}));
+            EXPECT_EQ(Children(tree, Group(tree, 1)), std::vector<std::u16string>{u"Yamada"});
+            w32test::ClickItem(w, IDOK);
+        });
+        Run(block);
+        EXPECT_EQ(MessageTexts(), std::vector<std::u16string>{u"個人 'Sato' を削除してもよろしいですか？"});
+        EXPECT_EQ(BookBody(ReadBytes(Book())),
+                  Row("Ito,044,,,1,0,1", "Sales", "East", "", {2}) + Row("Suzuki,033,,,1,0,1", "Sales") +
+                      Row("Tanaka,055,,,1,0,1", "Sales") +
+                      Row("Yamada,011,Acme,Ops,1,0,1", "", "", "", {1, 2, 3}) + "\x1A");
+    }
+}
+
+TEST_F(Editing, ACutWhoseRowDidNotReachTheClipboardDeletesNothing) {
+    PutOnClipboard("before");
+    PHONEBOOK_BLOCK block{};
+    w32test::PushUserScript([&](HWND w) {
+        HWND tree = GetDlgItem(w, kTree);
+        // Another program holds the clipboard open.
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        ChooseFromMenu(32813);
+        w32test::RightClickTreeItem(tree, Child(tree, Root(tree), u"Yamada"));
+        CloseClipboard();
+        EXPECT_NE(Child(tree, Root(tree), u"Yamada"), nullptr);
+        EXPECT_EQ(Children(tree, Group(tree, 3)), std::vector<std::u16string>{u"Yamada"});
+        w32test::ClickItem(w, IDCANCEL);
+    });
+    Run(block);
+    EXPECT_EQ(MessageTexts(), std::vector<std::u16string>{u"クリップボードに書き込めません。"});
+    EXPECT_EQ(ClipboardText(), "before");
+    EXPECT_EQ(ReadBytes(Book()), OfficeBook());
+}
+
+} // namespace
+} // namespace pbtest
