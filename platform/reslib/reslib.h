@@ -3,7 +3,8 @@
 //
 // Strings: every id from 20000 to 64000. An id of the table below answers with
 // its text, or with the marker "#<id>[<fields>]" that carries the wsprintf
-// fields its callers pass; every other id answers with the marker "#<id>".
+// fields its callers pass; every other id answers with the marker "#<id>",
+// but for one long text (kLongString).
 // Bitmaps: every id from 10000 to 19999, a 24-bit picture framed in black and
 // filled with BitmapColor(id), so that a drawn picture tells its id.
 // Cursors: 11000 (hover) and 11001 (drag).
@@ -32,10 +33,21 @@ inline constexpr UINT kLastBitmap = 19999;
 inline constexpr UINT kHoverCursor = 11000;
 inline constexpr UINT kDragCursor = 11001;
 
+// One text longer than any caller's load buffer: kLongStringChars digits
+// "0123456789" over and over, so that a cut shows where it fell.
+inline constexpr UINT kLongString = 63999;
+inline constexpr int kLongStringChars = 1500;
+
 // The text the library answers for a string id ("" outside its range, where it
 // has no string at all).
 inline std::u16string StringText(UINT id) {
     if (id < kFirstString || id > kLastString) return {};
+    if (id == kLongString) {
+        std::u16string digits;
+        for (int i = 0; i < kLongStringChars; ++i)
+            digits += char16_t(u'0' + i % 10);
+        return digits;
+    }
     for (const StringRow& row : kStrings) {
         if (row.id != id) continue;
         if (row.text) return row.text;

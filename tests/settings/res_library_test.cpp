@@ -54,6 +54,19 @@ TEST_F(ResLibraryTest, IdsOutsideTheRangeAndTheEmptyIdGiveTheEmptyText) {
     EXPECT_EQ(GetResString(19999), GetResString(21200));
 }
 
+// A text of 1,500 characters comes back cut to the 999 characters that fit
+// the load buffer with their terminator, from the cache and as a length.
+TEST_F(ResLibraryTest, ALongTextIsCutTo999Characters) {
+    Use use;
+    ASSERT_NE(use.module, nullptr);
+    const std::u16string whole = Text(reslib::kLongString);
+    ASSERT_EQ(whole.size(), size_t(reslib::kLongStringChars));
+    LPCWSTR text = GetResString(reslib::kLongString);
+    EXPECT_EQ(std::u16string(text), whole.substr(0, 999));
+    EXPECT_EQ(GetResString(reslib::kLongString), text) << "cached as cut";
+    EXPECT_EQ(GetResStringLength(reslib::kLongString), 999);
+}
+
 TEST_F(ResLibraryTest, StringLengthsAreNotCached) {
     {
         Use use;
