@@ -599,6 +599,8 @@ TEST_F(SetupPage, TheDetailEntriesLeaveTheValueTheyReplaced) {
         // The names carry the binding margin after the dialog.
         EXPECT_EQ(Entries(Item(page, 156))[size_t(Selected(Item(page, 156)))], u"#21461(10 mm)");
 
+        w32test::Click(Item(page, 155)); // a binding margin keeps the other booklet mode out
+        ASSERT_EQ(context->BindMargin_Check.current, 0);
         w32test::Click(Item(page, 159));
         ASSERT_EQ(context->EngBooklet_Check.current, 1);
         const SHORT booklet = context->lpEngBooklet->current;
@@ -607,6 +609,54 @@ TEST_F(SetupPage, TheDetailEntriesLeaveTheValueTheyReplaced) {
         EXPECT_EQ(context->wSubDialogId, 100);
         EXPECT_EQ(SendMessageW(Item(page, 160), CB_GETCURSEL, 0, 0),
                   LRESULT(SendMessageW(Item(page, 160), CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(u"#21506"))));
+    });
+}
+
+// Cancel in the binding-margin dialog leaves the margins, the position and
+// the sheet as they were; OK in the booklet dialog with the other mode moves
+// the booklet to the other pair of controls, which the page then shows.
+TEST_F(SetupPage, BindingMarginCancelAndBookletDetailsOkFromThePage) {
+    Open();
+    context->BindMargin_Check.current = 1;
+    context->lpBindMargin->current = 2;
+    const SHORT front = context->fMargin.current;
+    Show([&](HWND, HWND page) {
+        ASSERT_TRUE(IsWindowEnabled(Item(page, 156)));
+        const int shown = Selected(Item(page, 156));
+        w32test::PushUserScript([](HWND dialog) {
+            w32test::TypeText(GetDlgItem(dialog, 2306), u"5");
+            w32test::ClickItem(dialog, 2302);
+            w32test::ClickItem(dialog, IDCANCEL);
+        });
+        Pick(page, 156, context->lpBindMargin, 10);
+        EXPECT_EQ(w32test::PendingUserScripts(), 0) << "the binding-margin dialog opened";
+        EXPECT_EQ(context->lpBindMargin->current, 2);
+        EXPECT_EQ(context->fMargin.current, front);
+        EXPECT_EQ(context->lpMarginMode->current, 1);
+        EXPECT_EQ(Selected(Item(page, 156)), shown);
+        EXPECT_EQ(context->wSubDialogId, 100);
+        EXPECT_FALSE(SheetChanged());
+
+        w32test::Click(Item(page, 155)); // a binding margin keeps the other booklet mode out
+        ASSERT_EQ(context->BindMargin_Check.current, 0);
+        w32test::Click(Item(page, 159));
+        ASSERT_EQ(context->EngBooklet_Check.current, 1);
+        ASSERT_TRUE(IsWindowVisible(Item(page, 160)));
+        w32test::PushUserScript([](HWND dialog) {
+            w32test::ClickItem(dialog, 2762);
+            w32test::ClickItem(dialog, IDOK);
+        });
+        Pick(page, 160, context->lpEngBooklet, 3);
+        EXPECT_EQ(w32test::PendingUserScripts(), 0) << "the booklet dialog opened";
+        EXPECT_EQ(context->lpBookletMode->current, 2);
+        EXPECT_EQ(context->Booklet_Check.current, 1);
+        EXPECT_TRUE(IsWindowVisible(Item(page, 134)));
+        EXPECT_TRUE(IsWindowVisible(Item(page, 135)));
+        EXPECT_FALSE(IsWindowVisible(Item(page, 159)));
+        EXPECT_FALSE(IsWindowVisible(Item(page, 160)));
+        EXPECT_TRUE(Checked(page, 134));
+        EXPECT_EQ(context->wSubDialogId, 100);
+        EXPECT_TRUE(SheetChanged());
     });
 }
 
@@ -656,6 +706,60 @@ TEST_F(SetupPage, ConfidentialOutputNeedsAPassword) {
                 EXPECT_EQ(w32test::MessageBoxes()[0].caption, u"#20023");
                 EXPECT_EQ(w32test::MessageBoxes()[0].type & MB_ICONMASK, unsigned(MB_ICONINFORMATION));
             }
+        });
+        Close();
+    }
+}
+
+// The user-settings button: OK of dialog 1800 with an empty password takes
+// confidential output and job combination back, each with its notice; a
+// password keeps them; Cancel changes nothing and leaves the sheet as it was.
+TEST_F(SetupPage, UserSettingsWithoutAPasswordDropConfidentialOutputAndJobCombination) {
+    struct Case {
+        const char* what;
+        const char16_t* typed; // the password typed in the dialog
+        int button;
+        SHORT confidential, combination; // afterwards
+        std::vector<std::u16string> notices;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"OK without a password", u"", IDOK, 0, 0, {u"#25201", u"#25402"}, true},
+        {"OK with a password", u"abc1", IDOK, 1, 1, {}, true},
+        {"Cancel", u"", IDCANCEL, 1, 1, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open();
+        context->lpHardDisk->current = 2;
+        context->lpOutput->current = 2;
+        ScramblePassword(u"old", context->szSecurePassword);
+        context->Password_Check.current = 1;
+        context->JobComb_Check.current = 1;
+        w32test::ClearMessageBoxes();
+        Show([&](HWND, HWND page) {
+            w32test::PushUserScript([&](HWND dialog) {
+                const int field = IsWindowVisible(GetDlgItem(dialog, 1802)) ? 1802 : 1808;
+                SetDlgItemTextW(dialog, field, c.typed);
+                w32test::ClickItem(dialog, c.button);
+            });
+            w32test::Click(Item(page, 145));
+            EXPECT_EQ(w32test::PendingUserScripts(), 0) << "dialog 1800 opened";
+            EXPECT_EQ(context->lPasswordDialogMode, 0);
+            EXPECT_EQ(context->Password_Check.current, c.confidential);
+            EXPECT_EQ(Checked(page, 144), c.confidential == 1);
+            EXPECT_EQ(context->JobComb_Check.current, c.combination);
+            std::vector<std::u16string> notices;
+            for (const auto& box : w32test::MessageBoxes()) {
+                notices.push_back(box.text);
+                EXPECT_EQ(box.type & MB_ICONMASK, unsigned(MB_ICONINFORMATION));
+            }
+            EXPECT_EQ(notices, c.notices);
+            if (c.notices.size() == 2) {
+                EXPECT_EQ(w32test::MessageBoxes()[0].caption, u"#20023");
+                EXPECT_EQ(w32test::MessageBoxes()[1].caption, u"#25401");
+            }
+            EXPECT_EQ(SheetChanged(), c.changed);
         });
         Close();
     }
