@@ -4,6 +4,7 @@
 // helpers of the pages.
 #include "ui/support/ui_fixture.h"
 
+#include "settings/printer_state.h"
 #include "settings/ui_context.h"
 #include "ui/constraints/resolution.h"
 #include "ui/entry/entry.h"
@@ -198,6 +199,111 @@ TEST_F(PropertySheet, SetUpStateOfTheContextFollowsTheCallersMode) {
         info.Reason = PROPSHEETUI_REASON_DESTROY;
         EXPECT_EQ(sheets(&info, 0), 1);
         EXPECT_EQ(info.UserData, 0u);
+    }
+}
+
+// Under the spreadsheet host a DEVMODE the driver cannot read as its own is
+// merged before the worker sees it. The merge works on a copy: the caller's
+// input stays as it was, and when no memory is left for the copy the worker
+// runs without an input and answers the printer's own settings.
+TEST_F(PropertySheet, SpreadsheetHostHandsTheWorkerAMergedCopyOfAForeignInput) {
+    w32test::SetProcessImageName(u"C:\\Office\\EXCEL.EXE");
+    const DRV_DEVMODE printer = Current();
+    ASSERT_EQ(printer.dmPublic.dmOrientation, DMORIENT_PORTRAIT);
+    DEVMODEW foreign{};
+    std::memcpy(foreign.dmDeviceName, u"Other", 12);
+    foreign.dmSpecVersion = 0x401;
+    foreign.dmSize = sizeof(DEVMODEW);
+    foreign.dmFields = DM_ORIENTATION;
+    foreign.dmOrientation = DMORIENT_LANDSCAPE;
+    const DEVMODEW before = foreign;
+    for (const bool memory : {true, false}) {
+        SCOPED_TRACE(memory ? "merged" : "no memory for the merged copy");
+        DRV_DEVMODE out{};
+        if (!memory) w32test::FailNth(w32test::Fault::Alloc, 1);
+        ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, kPrinter, &out.dmPublic, &foreign,
+                                      DM_IN_BUFFER | DM_OUT_BUFFER),
+                  1);
+        EXPECT_TRUE(IsValidDevmode(&out));
+        EXPECT_EQ(out.dmPublic.dmOrientation, memory ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT);
+        EXPECT_EQ(std::memcmp(&foreign, &before, sizeof foreign), 0) << "the caller's input is untouched";
+    }
+}
+
+// Under the spreadsheet host the printer's BookMode status bends what every
+// copied DEVMODE reports: status 1 (fax chosen) one simplex copy at the
+// BookMode resolution, status 2 (print chosen) the resolution with copies and
+// duplex announced, any other status copies and duplex only.
+TEST_F(PropertySheet, SpreadsheetHostBookModeStatusAdjustsTheOutput) {
+    w32test::SetProcessImageName(u"C:\\Office\\EXCEL.EXE");
+    GetBookModeStatus(kPrinter); // makes the printer's BookMode key current
+    ASSERT_TRUE(SetBookModeResolution(kPrinter, 200));
+    DRV_DEVMODE in = Current();
+    in.dmPublic.dmCopies = in.PublicMirror.dmCopies = 3;
+    struct Case {
+        DWORD status;
+        SHORT copies, quality;
+        BYTE output;
+        DWORD setFields, clearFields;
+    };
+    const DWORD kFour = DM_COPIES | DM_PRINTQUALITY | DM_DUPLEX | DM_YRESOLUTION;
+    const Case cases[] = {
+        {1, 1, 200, 1, 0, kFour},
+        {2, 3, 200, 2, DM_COPIES | DM_DUPLEX, DM_PRINTQUALITY | DM_YRESOLUTION},
+        {0, 3, in.dmPublic.dmPrintQuality, in.lpOutput, DM_COPIES | DM_DUPLEX, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        ASSERT_TRUE(SetBookModeStatus(kPrinter, c.status));
+        DRV_DEVMODE out{};
+        ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, kPrinter, &out.dmPublic, &in.dmPublic,
+                                      DM_IN_BUFFER | DM_OUT_BUFFER),
+                  1);
+        EXPECT_EQ(out.dmPublic.dmCopies, c.copies);
+        EXPECT_EQ(out.PublicMirror.dmCopies, c.copies);
+        EXPECT_EQ(out.dmPublic.dmPrintQuality, c.quality);
+        EXPECT_EQ(out.dmPublic.dmYResolution, c.quality);
+        EXPECT_EQ(out.lpOutput, c.output);
+        if (c.status == 1) {
+            EXPECT_EQ(out.dmPublic.dmDuplex, DMDUP_SIMPLEX);
+        }
+        EXPECT_EQ(out.dmPublic.dmFields & c.setFields, c.setFields);
+        EXPECT_EQ(out.dmPublic.dmFields & c.clearFields, 0u);
+    }
+}
+
+// The print dialog's OK (mode 14) stores the BookMode resolution for every
+// host: the fax resolution of a fax job, 600 for a printed one.
+TEST_F(PropertySheet, PrintDialogOkStoresTheBookModeResolution) {
+    auto sheets = Export<PFN_Sheets>("DrvDocumentPropertySheets");
+    std::u16string name = kPrinter;
+    GetBookModeStatus(kPrinter);
+    DRV_DEVMODE in = Current();
+    for (const bool fax : {true, false}) {
+        SCOPED_TRACE(fax ? "fax" : "print");
+        ASSERT_TRUE(SetBookModeResolution(kPrinter, 400));
+        DRV_DEVMODE out{};
+        DOCUMENTPROPERTYHEADER header{sizeof header,    0,
+                                      printer_,         name.data(),
+                                      &in.dmPublic,     &out.dmPublic,
+                                      DRV_DEVMODE_SIZE, DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER};
+        Host host;
+        PROPSHEETUI_INFO info{sizeof info,     0x100, 0, PROPSHEETUI_REASON_INIT, &host, Host::Callback,
+                              LPARAM(&header), 0,     0};
+        ASSERT_EQ(sheets(&info, LPARAM(&header)), 1);
+        UI_CONTEXT* context = reinterpret_cast<PAGE_SET*>(info.UserData)->pUiContext;
+        context->lpOutput->current = context->lpOutput->committed = fax ? 1 : 2;
+        const OPTION_LIST* quality = context->lpQuality;
+        ASSERT_NE(quality, nullptr);
+        ASSERT_GT(quality->count, 0);
+        context->lpQuality->current = context->lpQuality->committed = quality->items[0].value;
+        SETRESULT_INFO ok{sizeof ok, 0, nullptr, CPSUI_OK};
+        info.Reason = PROPSHEETUI_REASON_SET_RESULT;
+        EXPECT_EQ(sheets(&info, LPARAM(&ok)), 1);
+        EXPECT_EQ(out.lpOutput, fax ? 1 : 2);
+        EXPECT_EQ(GetBookModeResolution(kPrinter), fax ? DWORD(out.lpQuality) : 600u);
+        info.Reason = PROPSHEETUI_REASON_DESTROY;
+        EXPECT_EQ(sheets(&info, 0), 1);
     }
 }
 
