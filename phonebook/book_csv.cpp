@@ -93,8 +93,13 @@ std::string GroupLine(UINT id, const std::string& name) {
 // ---------------------------------------------------------------------------
 // The file's bytes and their text
 
-// Reads the whole file; NO_ERROR or the error that stopped it.
-DWORD ReadWholeFile(const std::string& path, std::string& bytes) {
+// Far more than the longest book the window can hold: what lies beyond is
+// not read.
+constexpr size_t kLargestBook = 16u << 20;
+
+// Reads the file, at most kLargestBook bytes of it (cut tells whether there
+// was more); NO_ERROR or the error that stopped it.
+DWORD ReadWholeFile(const std::string& path, std::string& bytes, bool& cut) {
     HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return GetLastError() != NO_ERROR ? GetLastError() : ERROR_READ_FAULT;
@@ -107,6 +112,10 @@ DWORD ReadWholeFile(const std::string& path, std::string& bytes) {
             break;
         }
         if (got == 0) break;
+        if (bytes.size() + got > kLargestBook) {
+            cut = true;
+            break;
+        }
         bytes.append(buf, got);
     }
     CloseHandle(file);
@@ -306,7 +315,9 @@ CPB_CsvRow CPB_MainDlg::ParseCsvRow(const std::string& line, int filter) {
         row.name = text(kTextBytes);
         if (!next()) return;
         const std::string fax = text(kFaxBytes);
-        row.fax = filter > 0 ? CPB_PersonDlg::FilterFaxNumber(fax, hwnd_) : fax;
+        row.fax = filter > 0
+                      ? CPB_PersonDlg::FilterFaxNumber(fax, hwnd_, readingBook_ ? &faxFiltered_ : nullptr)
+                      : fax;
         for (std::string* cell : {&row.company, &row.department}) {
             if (!next()) return;
             *cell = text(kTextBytes);
@@ -428,6 +439,10 @@ int CPB_MainDlg::ReadBookRows(const std::string& text, bool& damaged) {
         if (!row.name.empty() && !row.fax.empty()) {
             ++e;
         } else {
+            // A name without a FAX number (or the other way round) is no
+            // person the book can hold.
+            if (row.name.empty() != row.fax.empty() || !row.company.empty() || !row.department.empty())
+                damaged = true;
             EnsureFolderPath(row.folder[0], row.folder[1], row.folder[2]);
         }
     }
@@ -439,7 +454,8 @@ int CPB_MainDlg::ReadBookRows(const std::string& text, bool& damaged) {
 bool CPB_MainDlg::LoadBookCsv(const std::string& path, const std::string& name) {
     LibraryState& st = State();
     std::string bytes;
-    const DWORD error = ReadWholeFile(path, bytes);
+    bool damaged = false;
+    const DWORD error = ReadWholeFile(path, bytes, damaged);
     if (error != NO_ERROR) {
         lastRead_ = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? BookRead::Missing
                                                                                    : BookRead::Unreadable;
@@ -458,8 +474,10 @@ bool CPB_MainDlg::LoadBookCsv(const std::string& path, const std::string& name) 
     st.bookRoot = InsertTreeItem(nullptr, name, true, -1);
     st.saveAsOnly = false;
 
-    bool damaged = false;
+    readingBook_ = true;
+    faxFiltered_ = false;
     const int e = ReadBookRows(book.text, damaged);
+    readingBook_ = false;
     freeSlot_ = 0;
     st.nextPersonId = 0;
     for (int i = 1; i < e; ++i) {
@@ -481,6 +499,7 @@ bool CPB_MainDlg::LoadBookCsv(const std::string& path, const std::string& name) 
     ShowItem(st.bookRoot);
     UpdateWindow(hwnd_);
     if (book.replaced) ShowMessage(hwnd_, IDS_BOOK_ENCODING, MB_OK, book.encoding);
+    if (faxFiltered_) ShowMessage(hwnd_, IDS_FAX_FILTERED, MB_OK, name);
     if (damaged) ShowMessage(hwnd_, IDS_BOOK_DAMAGED, MB_OK, name);
     return true;
 }

@@ -35,8 +35,10 @@ class CPB_PersonDlg : public PbDialog {
     int ecm = 1, overseas = 0, v34_mode = 1;
 
     // The text without the bytes a FAX number may not hold (0-9 # * - E P T
-    // and space stay); message 26 for each byte dropped.
-    static std::string FilterFaxNumber(const std::string& text, HWND owner = nullptr);
+    // and space stay); message 26 for each byte dropped, or, with dropped
+    // given, no message and *dropped set when a byte was dropped.
+    static std::string FilterFaxNumber(const std::string& text, HWND owner = nullptr,
+                                       bool* dropped = nullptr);
 
   protected:
     bool DoDataExchange(bool save) override;

@@ -16,11 +16,13 @@ bool IsKeyDown(const MSG* msg, UINT vk) {
 
 } // namespace
 
-std::string CPB_PersonDlg::FilterFaxNumber(const std::string& text, HWND owner) {
+std::string CPB_PersonDlg::FilterFaxNumber(const std::string& text, HWND owner, bool* dropped) {
     std::string out;
     for (char c : text) {
         if (AllowedFaxByte(c))
             out += c;
+        else if (dropped)
+            *dropped = true;
         else
             ShowMessage(owner, 26, MB_OK, std::string(1, c));
     }

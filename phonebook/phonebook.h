@@ -86,6 +86,7 @@ enum : UINT {
     IDS_SAVE_FAILED = 82,     // writing or replacing the book file failed; the old file is kept
     IDS_BOOK_ENCODING = 83,   // a Unicode book held characters the ANSI code page lacks
     IDS_CLIPBOARD_FAILED = 84,
+    IDS_FAX_FILTERED = 85, // bytes a FAX number may not hold were dropped while a book was read
 };
 
 // The library's texts from its string table, as multibyte text.
@@ -318,7 +319,12 @@ class CPB_MainDlg : public PbDialog {
     HMENU menu_ = nullptr;
     int freeSlot_ = 0;
     BookRead lastRead_ = BookRead::Loaded;
-    bool rowDamaged_ = false; // set by ParseCsvRow for a cell it could not take as written
+    // While a book file is read: ParseCsvRow sets rowDamaged_ for a cell it
+    // could not take as written, and faxFiltered_ (in place of a message for
+    // each byte) when it drops bytes from a FAX number.
+    bool readingBook_ = false;
+    bool rowDamaged_ = false;
+    bool faxFiltered_ = false;
     bool personSort_[7] = {};
     bool destinationSort_[7] = {};
 };

@@ -22,6 +22,10 @@ std::u16string Damaged(const std::u16string& file) {
            u"' は壊れているか、電話帳に入らないデータを含んでいます。読み取れたデータだけを表示します。";
 }
 
+std::u16string FaxFiltered(const std::u16string& file) {
+    return u"電話帳ファイル '" + file + u"' のFAX番号から、使用できない文字を取り除きました。";
+}
+
 // The names in a folder of the machine.
 std::vector<std::u16string> FolderFiles(const std::u16string& folder) {
     std::vector<std::u16string> names;
@@ -90,7 +94,6 @@ TEST_F(BookFile, RowsAsTheReaderTakesThem) {
     auto person = [](const std::string& head) { return head + ",,," + Commas(10) + "\r\n"; };
     std::vector<std::u16string> groupsG1 = DefaultGroups();
     groupsG1[0] = u"G1";
-    const std::u16string paren1 = u"文字 '(' は入力できません。", paren2 = u"文字 ')' は入力できません。";
 
     struct Case {
         const char* what;
@@ -119,17 +122,17 @@ TEST_F(BookFile, RowsAsTheReaderTakesThem) {
          P + "\"B, C\",2\r\nX,\"55,6\r\n",
          DefaultGroups(),
          person("\"B, C\",2,,,1,0,1") + person("X,556,,,1,0,1"),
-         {u"文字 ',' は入力できません。", Damaged(u"In.csv")}},
-        {"disallowed FAX bytes are dropped",
-         P + "Tel,(03)12-34 EPT*#\r\n",
+         {FaxFiltered(u"In.csv"), Damaged(u"In.csv")}},
+        {"disallowed FAX bytes are dropped, and said once for the book",
+         P + "Tel,(03)12-34 EPT*#\r\nTel2,(06)1\r\n",
          DefaultGroups(),
-         person("Tel,0312-34 EPT*#,,,1,0,1"),
-         {paren1, paren2}},
-        {"a FAX of disallowed bytes only makes no person",
+         person("Tel,0312-34 EPT*#,,,1,0,1") + person("Tel2,061,,,1,0,1"),
+         {FaxFiltered(u"In.csv")}},
+        {"a FAX of disallowed bytes only makes no person, and says so",
          P + "A,()\r\n",
          DefaultGroups(),
          "",
-         {paren1, paren2}},
+         {FaxFiltered(u"In.csv"), Damaged(u"In.csv")}},
         {"after the marker a line holding FILE and DIR is a row like any other",
          P + "FILE DIR,1,FILE\r\nB,2\r\n",
          DefaultGroups(),
@@ -162,7 +165,7 @@ TEST_F(BookFile, RowsAsTheReaderTakesThem) {
          P + ",,,,,,,F1,F2,F3\r\n,,,,,,,F1,,\r\nA,,x\r\n,,,,,,,,F9\r\n",
          DefaultGroups(),
          ",,,,,,,F1,F2,F3\r\n",
-         {}},
+         {Damaged(u"In.csv")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
