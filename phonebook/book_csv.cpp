@@ -230,6 +230,36 @@ bool IsBlankOrQuotedComment(const std::string& line) {
     return true;
 }
 
+// The next line from at that may hold a row (a line ends at CR LF, LF or CR;
+// empty lines, comment lines and lines of empty cells are passed over), with
+// what no row can hold dropped (damaged then set); false at the end.
+bool NextRowLine(const std::string& text, size_t& at, std::string& line, bool& damaged) {
+    while (at < text.size()) {
+        size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string::npos) end = text.size();
+        line = text.substr(at, end - at);
+        at = end + (text.compare(end, 2, kCrLf) == 0 ? 2 : 1);
+        if (line.size() > kLongestLine) damaged = true;
+        if (DropBrokenBytes(line)) damaged = true;
+        if (!line.empty() && line[0] != '#' && !IsBlankOrQuotedComment(line)) return true;
+    }
+    return false;
+}
+
+// Where the rows of a book start: just after its marker line ("FILE", and
+// "DIR" at least five bytes after its start), or npos when there is none.
+// Lines before the marker are never rows. empty tells whether the text held
+// nothing but blank lines.
+size_t RowsStart(const std::string& text, bool& empty, bool& damaged) {
+    empty = text.find_first_not_of("\r\n") == std::string::npos;
+    std::string line;
+    for (size_t at = 0; NextRowLine(text, at, line, damaged);) {
+        const size_t fileAt = line.find("FILE");
+        if (fileAt != std::string::npos && line.find("DIR", fileAt + 5) != std::string::npos) return at;
+    }
+    return std::string::npos;
+}
+
 // Writes the pieces into a new file in the folder of path, flushes it, and
 // only then puts it in the place of path: a failure leaves path as it was and
 // removes the new file.
@@ -402,27 +432,13 @@ void CPB_MainDlg::AddToGroupsFromRow(const CPB_CsvRow& row, int id) {
 // ---------------------------------------------------------------------------
 // Reading
 
-int CPB_MainDlg::ReadBookRows(const std::string& text, bool& damaged) {
+int CPB_MainDlg::ReadBookRows(const std::string& text, size_t start, bool& damaged) {
     LibraryState& st = State();
     st.rows.assign(kRowSlots, CPB_CsvRow{});
     int e = 0;
-    bool started = false, groupsMade = false;
-    // A line ends at CR LF, LF or CR.
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find_first_of("\r\n", at);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(at, end - at);
-        at = end + (text.compare(end, 2, kCrLf) == 0 ? 2 : 1);
-        if (line.size() > kLongestLine) damaged = true;
-        if (DropBrokenBytes(line)) damaged = true;
-        if (line.empty() || line[0] == '#' || IsBlankOrQuotedComment(line)) continue;
-        if (!started) {
-            // The marker: "FILE", and "DIR" at least five bytes after its start.
-            const size_t fileAt = line.find("FILE");
-            if (fileAt != std::string::npos && line.find("DIR", fileAt + 5) != std::string::npos)
-                started = true;
-            continue;
-        }
+    bool groupsMade = false;
+    std::string line;
+    for (size_t at = start; NextRowLine(text, at, line, damaged);) {
         if (e == kRowSlots) {
             ShowMessage(hwnd_, 20);
             break;
@@ -446,8 +462,6 @@ int CPB_MainDlg::ReadBookRows(const std::string& text, bool& damaged) {
             EnsureFolderPath(row.folder[0], row.folder[1], row.folder[2]);
         }
     }
-    // Without a data row the book still gets its groups, with their default names.
-    if (!groupsMade) CreateGroupNodes(nullptr);
     return e;
 }
 
@@ -461,9 +475,17 @@ bool CPB_MainDlg::LoadBookCsv(const std::string& path, const std::string& name) 
                                                                                    : BookRead::Unreadable;
         return false;
     }
-    lastRead_ = BookRead::Loaded;
     const BookText book = DecodeBook(bytes);
     bytes.clear();
+    // A file without the marker holds no book: an empty one is a new book, any
+    // other is not taken for one (a save would put a book in its place).
+    bool empty = false;
+    const size_t start = RowsStart(book.text, empty, damaged);
+    if (start == std::string::npos && !empty) {
+        lastRead_ = BookRead::NotABook;
+        return false;
+    }
+    lastRead_ = BookRead::Loaded;
 
     // The file could be read: its book takes the place of the open one.
     DeleteAllPersons();
@@ -476,7 +498,9 @@ bool CPB_MainDlg::LoadBookCsv(const std::string& path, const std::string& name) 
 
     readingBook_ = true;
     faxFiltered_ = false;
-    const int e = ReadBookRows(book.text, damaged);
+    const int e = start == std::string::npos ? 0 : ReadBookRows(book.text, start, damaged);
+    // Without a data row the book still gets its groups, with their default names.
+    if (!st.groupsRoot) CreateGroupNodes(nullptr);
     readingBook_ = false;
     freeSlot_ = 0;
     st.nextPersonId = 0;

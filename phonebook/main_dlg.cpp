@@ -547,9 +547,15 @@ void CPB_MainDlg::ReloadBook(bool discard) {
     st.nextPersonId = 0;
     if (LoadBookCsv(st.bookPath, st.bookName)) return;
     BuildEmptyBook();
-    // A file that is there but could not be read is never saved over unasked.
-    st.saveAsOnly = lastRead_ == BookRead::Unreadable;
-    if (st.saveAsOnly) ShowMessage(hwnd_, IDS_BOOK_UNREADABLE, MB_OK, st.bookName);
+    // A file that is there but could not be read as a book is never saved
+    // over unasked.
+    st.saveAsOnly = lastRead_ != BookRead::Missing;
+    if (st.saveAsOnly) ShowUnreadBook();
+}
+
+void CPB_MainDlg::ShowUnreadBook() {
+    ShowMessage(hwnd_, lastRead_ == BookRead::NotABook ? IDS_NOT_A_BOOK : IDS_BOOK_UNREADABLE, MB_OK,
+                State().bookName);
 }
 
 void CPB_MainDlg::CreateGroupNodes(const CPB_CsvRow* header) {
@@ -834,8 +840,8 @@ void CPB_MainDlg::OnFileOpen() {
         st.modified = false;
         return;
     }
-    if (lastRead_ == BookRead::Unreadable) {
-        ShowMessage(hwnd_, IDS_BOOK_UNREADABLE, MB_OK, st.bookName);
+    if (lastRead_ != BookRead::Missing) {
+        ShowUnreadBook();
         st.bookPath = oldPath;
         st.bookName = oldName;
         return;

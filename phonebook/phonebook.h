@@ -87,6 +87,7 @@ enum : UINT {
     IDS_BOOK_ENCODING = 83,   // a Unicode book held characters the ANSI code page lacks
     IDS_CLIPBOARD_FAILED = 84,
     IDS_FAX_FILTERED = 85, // bytes a FAX number may not hold were dropped while a book was read
+    IDS_NOT_A_BOOK = 86,   // a file with text but without the marker line
 };
 
 // The library's texts from its string table, as multibyte text.
@@ -228,7 +229,7 @@ class CPB_MainDlg : public PbDialog {
 
   private:
     // How the last LoadBookCsv found the file.
-    enum class BookRead { Loaded, Missing, Unreadable };
+    enum class BookRead { Loaded, Missing, Unreadable, NotABook };
 
     // Window and book (main_dlg.cpp).
     void ReloadBook(bool discard);
@@ -254,6 +255,7 @@ class CPB_MainDlg : public PbDialog {
     bool OnFileSave();
     bool QuerySave();
     void BuildEmptyBook();
+    void ShowUnreadBook(); // why the book file could not be read
     void ReadRememberedBook();
     LRESULT OnTreeRightClick();
     void ShowTreeMenu(int x, int y);
@@ -312,7 +314,7 @@ class CPB_MainDlg : public PbDialog {
     void InsertColumns(HWND list);
     void WalkForSave(HTREEITEM item, std::vector<std::string>& folders, std::vector<std::string>& out);
     HTREEITEM FindBookItem(int id);
-    int ReadBookRows(const std::string& text, bool& damaged);
+    int ReadBookRows(const std::string& text, size_t start, bool& damaged);
 
     HICON icon_ = nullptr;
     HIMAGELIST images_ = nullptr;

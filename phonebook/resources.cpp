@@ -80,6 +80,7 @@ const W32_RESOURCE_STRING kStrings[] = {
     {IDS_BOOK_ENCODING,
      u"電話帳ファイルは %s で書かれています。システムの文字コードにない文字は '?' に置き換えました。"},
     {IDS_CLIPBOARD_FAILED, u"クリップボードに書き込めません。"},
+    {IDS_NOT_A_BOOK, u"ファイル '%s' は電話帳ファイルではありません。"},
     {IDS_FAX_FILTERED, u"電話帳ファイル '%s' のFAX番号から、使用できない文字を取り除きました。"},
 };
 

@@ -143,7 +143,11 @@ TEST_F(BookFile, RowsAsTheReaderTakesThem) {
          DefaultGroups(),
          person("C,3,,,1,0,1"),
          {}},
-        {"no marker: the book root and the default groups", "A,1\r\nB,2\r\n\x1A", DefaultGroups(), "", {}},
+        {"no marker: not taken for a book; the book root and the default groups",
+         "A,1\r\nB,2\r\n\x1A",
+         DefaultGroups(),
+         "",
+         {u"ファイル 'In.csv' は電話帳ファイルではありません。"}},
         {"marker without rows", marker, DefaultGroups(), "", {}},
         {"the first row after the marker is the header, even a person row",
          marker + "H,9,,,,,,,,,G1\r\nA,1\r\n",
@@ -256,6 +260,9 @@ TEST_F(BookFile, AFileThatCannotBeReadIsNeverSavedOverUnasked) {
     const std::string book = BookHeader(DefaultGroups()) + PersonRow("A,1,,,1,0,1") + "\x1A";
     WriteBytes(in, book);
     const std::u16string unreadable = u"電話帳ファイル 'In.csv' を読み込めません。";
+    // A contact list of another program, without the book's marker line.
+    const std::u16string list = kBookDir + u"List.csv";
+    WriteBytes(list, "name,fax\r\nA,1\r\n");
     // The remembered book is held open by another program that shares nothing.
     HANDLE held = CreateFileW(in.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
@@ -274,19 +281,28 @@ TEST_F(BookFile, AFileThatCannotBeReadIsNeverSavedOverUnasked) {
         FileDialog(u"");
         w32test::ClickItem(w, IDOK);
         EXPECT_TRUE(IsWindowVisible(w));
-        // Opening a file that cannot be read keeps the open book.
+        // Opening a file that cannot be read, or one that holds no book,
+        // keeps the open book.
         w32test::PushMessageBoxAnswer(IDNO);
         FileDialog(in);
         w32test::PressKey(tree, 'O', w32test::kCtrl);
         EXPECT_EQ(Children(tree, Root(tree)), std::vector<std::u16string>{u"New"});
         w32test::PushMessageBoxAnswer(IDNO);
+        FileDialog(list);
+        w32test::PressKey(tree, 'O', w32test::kCtrl);
+        EXPECT_EQ(Children(tree, Root(tree)), std::vector<std::u16string>{u"New"});
+        EXPECT_EQ(ItemText(tree, Root(tree)), u"In.csv");
+        w32test::PushMessageBoxAnswer(IDNO);
         w32test::ClickItem(w, IDCANCEL);
     });
     Run(block);
     CloseHandle(held);
-    EXPECT_EQ(MessageTexts(), (std::vector<std::u16string>{unreadable, u"編集内容を保存しますか？",
-                                                           unreadable, u"編集内容を保存しますか？"}));
+    const std::u16string ask = u"編集内容を保存しますか？";
+    EXPECT_EQ(MessageTexts(),
+              (std::vector<std::u16string>{unreadable, ask, unreadable, ask,
+                                           u"ファイル 'List.csv' は電話帳ファイルではありません。", ask}));
     EXPECT_EQ(ReadBytes(in), book);
+    EXPECT_EQ(ReadBytes(list), "name,fax\r\nA,1\r\n");
 }
 
 TEST_F(BookFile, DamagedBooksKeepEveryReadablePersonAndSaySoOnce) {
