@@ -84,7 +84,9 @@ class Resolve : public uitest::SheetContextTest {
         std::vector<REQUEST_ITEM> request;
         SHORT kind;
     };
-    Outcome Passes(WORD control, ResolutionDriver driver = ResolutionDriver::ControlChange) {
+    // `extra` items (feature, value) join the built request as if built with it.
+    Outcome Passes(WORD control, ResolutionDriver driver = ResolutionDriver::ControlChange,
+                   const std::vector<Setting>& extra = {}) {
         CHANGE_ITEM changes[kChangeListRoom]{};
         BLOCKER_ITEM blockers[kChangeListRoom]{};
         CHANGE_LIST list{};
@@ -97,6 +99,10 @@ class Resolve : public uitest::SheetContextTest {
             BuildRequestAllFeatures(page, context, &request);
         else
             BuildRequestForControl(page, context, control, &request);
+        for (const Setting& s : extra) {
+            if (request.items) request.items[request.count++] = REQUEST_ITEM{s.first, s.second, s.second};
+            request.builtCount = request.count;
+        }
         const WORD built = request.count;
         SnapshotFeatureValues(context);
         RunResolutionPasses(page, context, &request, &list, driver);
@@ -121,6 +127,45 @@ class Resolve : public uitest::SheetContextTest {
 
 // ---------------------------------------------------------------------------
 // The pass loop.
+
+// A rule whose first condition stays in the request while its fix is another
+// radio of the same group fires in every pass: "create form" requested with
+// fax output gives "no form" once a pass, so its changes count the passes.
+// A resolution that still grows ends after 21 passes, not settled; one whose
+// first pass already has a result kind still runs a second pass.
+TEST_F(Resolve, PassesRunAtLeastTwiceAndAtMostTwentyOneTimes) {
+    struct Case {
+        const char* what;
+        ResolutionDriver driver;
+        std::vector<Setting> extra; // further request items (feature, value), settings as well
+        int passes;
+        SHORT kind;
+    };
+    const Case cases[] = {
+        {"control change that never settles",
+         ResolutionDriver::ControlChange,
+         {},
+         21,
+         kResultNotSettledControl},
+        {"recall that never settles", ResolutionDriver::Recall, {}, 21, kResultNotSettled},
+        {"a graphics-mode rule in the first pass",
+         ResolutionDriver::ControlChange,
+         {{637, 1}},
+         2,
+         kResultGraphicsModeRule},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Set({{902, 1}, {402, 2}, {612, c.extra.empty() ? SHORT(2) : SHORT(1)}});
+        Set(c.extra);
+        const Outcome out = Passes(402, c.driver, c.extra);
+        EXPECT_EQ(out.kind, c.kind);
+        EXPECT_EQ(std::count_if(out.changes.begin(), out.changes.end(),
+                                [](const CHANGE_ITEM& i) { return i.feature == 401 && i.value == 1; }),
+                  c.passes);
+        Set({{401, 1}, {612, 2}, {637, 0}});
+    }
+}
 
 TEST_F(Resolve, RasterModeBlocksBookletAndTheRefusedChangeLeavesEverySetting) {
     Set({{612, 1}});
