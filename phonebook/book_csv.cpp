@@ -127,6 +127,7 @@ struct BookText {
     std::string text;
     const char* encoding = nullptr; // the Unicode encoding the file was written in
     bool replaced = false;          // characters the code page lacks became the default character
+    bool cut = false;               // UTF-16 text ending in half a character
 };
 
 bool ValidIn(UINT codePage, const std::string& bytes) {
@@ -154,6 +155,7 @@ BookText DecodeBook(const std::string& bytes) {
     if (startsWith("\xFF\xFE") || startsWith("\xFE\xFF")) {
         const bool bigEndian = bytes[0] == '\xFE';
         std::u16string wide;
+        book.cut = bytes.size() % 2 != 0;
         for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
             const char16_t c = bigEndian ? char16_t(BYTE(bytes[i]) << 8 | BYTE(bytes[i + 1]))
                                          : char16_t(BYTE(bytes[i]) | BYTE(bytes[i + 1]) << 8);
@@ -477,6 +479,7 @@ bool CPB_MainDlg::LoadBookCsv(const std::string& path, const std::string& name) 
     }
     const BookText book = DecodeBook(bytes);
     bytes.clear();
+    damaged = damaged || book.cut;
     // A file without the marker holds no book: an empty one is a new book, any
     // other is not taken for one (a save would put a book in its place).
     bool empty = false;

@@ -305,6 +305,23 @@ TEST_F(BookFile, AFileThatCannotBeReadIsNeverSavedOverUnasked) {
     EXPECT_EQ(ReadBytes(list), "name,fax\r\nA,1\r\n");
 }
 
+std::string Utf8(const std::u16string& text) {
+    const int n =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::string Utf16(const std::u16string& text) {
+    std::string out = "\xFF\xFE";
+    for (char16_t c : text) {
+        out += char(c & 0xFF);
+        out += char(c >> 8);
+    }
+    return out;
+}
+
 TEST_F(BookFile, DamagedBooksKeepEveryReadablePersonAndSaySoOnce) {
     const std::string P = BookHeader(DefaultGroups());
     const std::string yamada = Ansi(u"山田"), ta = Ansi(u"田");
@@ -327,6 +344,7 @@ TEST_F(BookFile, DamagedBooksKeepEveryReadablePersonAndSaySoOnce) {
          person("A,1,,,1,0,1") + person("B,2,,,1,0,2147483647")},
         {"a quote that never ends, and text after a closing quote", P + "\"A,1\r\n\"B\"b,2\r\n",
          person("Bb,2,,,1,0,1")},
+        {"UTF-16 cut inside a character", Utf16(Wide(P + "A,1\r\n")) + "B", person("A,1,,,1,0,1")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -336,23 +354,6 @@ TEST_F(BookFile, DamagedBooksKeepEveryReadablePersonAndSaySoOnce) {
         // Opened and closed without a save, the file stays as it was.
         EXPECT_EQ(ReadBytes(kBookDir + u"In.csv"), c.file);
     }
-}
-
-std::string Utf8(const std::u16string& text) {
-    const int n =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
-
-std::string Utf16(const std::u16string& text) {
-    std::string out = "\xFF\xFE";
-    for (char16_t c : text) {
-        out += char(c & 0xFF);
-        out += char(c >> 8);
-    }
-    return out;
 }
 
 // A cell quoted whatever it holds, as spreadsheet programs write CSV.
