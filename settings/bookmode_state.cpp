@@ -47,9 +47,12 @@ HKEY OpenCurrentBookModeKey(LPCWSTR printerName, bool* reset) {
     return key;
 }
 
+// The key is made current before the value goes in: a value written into a
+// key without its version would be reset, and so lost, by the next read.
 BOOL SetBookModeValue(LPCWSTR printerName, LPCWSTR valueName, DWORD value) {
-    HKEY key = nullptr;
-    if (!OpenBookModeKey(printerName, &key, nullptr)) return 0;
+    bool reset = false;
+    HKEY key = OpenCurrentBookModeKey(printerName, &reset);
+    if (!key) return 0;
     BOOL ok = SetDword(key, valueName, value) ? 1 : 0;
     RegCloseKey(key);
     return ok;

@@ -4,6 +4,7 @@
 // the value lies and in which width, and reads or writes one registry value
 // under the printer key of HKEY_CURRENT_USER.
 #include <cstring>
+#include <initializer_list>
 
 #include "settings/feature_switches.h"
 #include "settings/registry_access.h"
@@ -295,6 +296,60 @@ int SerializeBlock(BLOCK_SET* set, const BLOCK_DEF_PART* part, WORD blockId, LPC
     return 1;
 }
 
+namespace {
+
+bool SameName(const WCHAR* a, const WCHAR* b) {
+    int c = 0;
+    while (a[c] != 0 && a[c] == b[c])
+        ++c;
+    return a[c] == b[c];
+}
+
+// The fax cover-sheet block shares its key with the records of the fax job's
+// temporary files. The block goes; the records stay, so that the end of
+// their document still finds and deletes the files. 1 when the key is done
+// with (emptied, or deleted when nothing was kept).
+int PurgeFaxCoverKey(HKEY root, LPCWSTR printerName, LPCWSTR keyPath) {
+    static constexpr const WCHAR* kRecords[] = {u"Tempfile Count", u"Tempfile Name"};
+    HKEY key = nullptr;
+    if (RegOpenKeyWrap(nullptr, root, keyPath, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return 0;
+    WCHAR name[kRegistryPathChars];
+    WCHAR child[kRegistryPathChars];
+    bool keptAny = false;
+    DWORD index = 0;
+    for (;;) {
+        DWORD chars = kRegistryPathChars;
+        if (RegEnumKeyExW(key, index, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        bool record = false;
+        for (const WCHAR* r : kRecords)
+            record = record || SameName(r, name);
+        int length = 0;
+        for (const WCHAR* part : {keyPath, u"\\", static_cast<LPCWSTR>(name)})
+            for (int i = 0; part[i] != 0 && length + 1 < kRegistryPathChars; ++i)
+                child[length++] = part[i];
+        child[length] = 0;
+        if (record || DeletePrinterKeyTree(root, printerName, child) != 1) {
+            keptAny = keptAny || record;
+            ++index;
+        }
+    }
+    if (!keptAny) {
+        RegCloseKeyWrap(nullptr, key);
+        return DeletePrinterKeyTree(root, printerName, keyPath);
+    }
+    for (;;) {
+        DWORD chars = kRegistryPathChars;
+        if (RegEnumValueW(key, 0, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
+            RegDeleteValueW(key, name) != ERROR_SUCCESS)
+            break;
+    }
+    RegCloseKeyWrap(nullptr, key);
+    return 1;
+}
+
+} // namespace
+
 int PurgePrinterSubkeys(const BLOCK_DEFS* defs, LPCWSTR printerName) {
     if (defs == nullptr || printerName == nullptr || printerName[0] == 0) return 0;
     static constexpr const WCHAR* kKept[] = {u"QR_UIPROFILE", u"BookMode", u"TempPlistID"};
@@ -321,11 +376,16 @@ int PurgePrinterSubkeys(const BLOCK_DEFS* defs, LPCWSTR printerName) {
             ++index;
             continue;
         }
-        // A deleted subkey moves the others down: start again.
-        if (DeletePrinterKeyTree(root, printerName, child) == 1)
-            index = 0;
-        else
+        // A deleted subkey moves the others down: start again. The cover-sheet
+        // key keeps the temporary-file records, so it is emptied, not deleted.
+        if (SameName(name, u"Fax Cover Sheet")) {
+            PurgeFaxCoverKey(root, printerName, child);
             ++index;
+        } else if (DeletePrinterKeyTree(root, printerName, child) == 1) {
+            index = 0;
+        } else {
+            ++index;
+        }
     }
     RegCloseKeyWrap(nullptr, key);
     return 1;

@@ -171,6 +171,7 @@ int AccessFontSubItem(WORD itemId, void* buffer, LONG* bufferSize, SHORT wantedC
 
 int LoadFontSubBlock(FONTSUB_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName) {
     int result = Serialize(block, part, printerName, kSerializeRead);
+    if (Enabled() && result == 1 && static_cast<SHORT>(block->FontSubTblNum) < 0) block->FontSubTblNum = 0;
     if (Enabled() && result == 1 && static_cast<SHORT>(block->FontSubTblNum) > kFontPairCapacity)
         block->FontSubTblNum = kFontPairCapacity;
     return result;

@@ -163,6 +163,8 @@ int AccessFormItem(WORD itemId, void* buffer, LONG* bufferSize, SHORT wantedCode
 
 int LoadFormBlock(FORM_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName) {
     int result = Serialize(block, part, printerName, kSerializeRead);
+    // A negative count (the count item is signed 16-bit) holds no form.
+    if (Enabled() && result == 1 && static_cast<SHORT>(block->FormListNum) < 0) block->FormListNum = 0;
     if (Enabled() && result == 1 && block->FormListNum > kFormListCapacity)
         block->FormListNum = kFormListCapacity;
     return result;

@@ -241,8 +241,17 @@ int RecordTempPlistId(UI_CONTEXT* context, DRV_DEVMODE* /*devmode*/, DWORD id) {
     SlotName(slot, name);
     DWORD old = ReadRingValue(path, name);
     // The slot may hold this very id from ten saves ago: its file is the one
-    // just written and stays.
-    if (old != 0 && Low16(old) != Low16(id)) DeletePhoneListFile(old);
+    // just written and stays. So does the file of an id that another slot
+    // still records (a DEVMODE saved again after others): it leaves the ring
+    // only with its last slot.
+    bool recordedElsewhere = false;
+    for (DWORD s = 1; s <= kPhoneListRingSize && old != 0; ++s) {
+        if (s == slot) continue;
+        WCHAR other[12];
+        SlotName(s, other);
+        if (Low16(ReadRingValue(path, other)) == Low16(old)) recordedElsewhere = true;
+    }
+    if (old != 0 && Low16(old) != Low16(id) && !recordedElsewhere) DeletePhoneListFile(old);
     WriteRingValue(key, u"idx", slot);
     WriteRingValue(key, name, id);
     if (key != nullptr) RegCloseKey(key);

@@ -309,15 +309,16 @@ BOOL WriteMultiLineValue(WORD keyId, LPCWSTR sectionName, LPCWSTR keyName, LPCWS
     if (line == nullptr) return FALSE;
     BOOL result = FALSE;
     LONG at = 0;
-    for (LONG n = 0;; ++n) {
+    LONG n = 0;
+    for (;; ++n) {
+        // A line ends at CR LF, at LF, or at a CR alone: a value holding a
+        // line break would end its line in the file and lose the rest.
         LONG end = at;
-        while (text[end] != 0 && text[end] != u'\n')
+        while (text[end] != 0 && text[end] != u'\n' && text[end] != u'\r')
             ++end;
-        // The carriage return of a CR LF pair is not part of the line.
-        LONG stop = end > at && text[end] == u'\n' && text[end - 1] == u'\r' ? end - 1 : end;
         LONG length = 0;
         if (before != 0) line[length++] = u'*';
-        for (LONG i = at; i < stop; ++i)
+        for (LONG i = at; i < end; ++i)
             line[length++] = tabs && text[i] == u'\t' ? u' ' : text[i];
         if (after != 0) line[length++] = u'*';
         line[length] = 0;
@@ -325,7 +326,18 @@ BOOL WriteMultiLineValue(WORD keyId, LPCWSTR sectionName, LPCWSTR keyName, LPCWS
         if (counted) wsprintfW(number, u"%d", static_cast<int>(n));
         result = ProfileWriteString(nullptr, sectionName, counted ? number : keyName, line, path);
         if (!result || text[end] == 0) break;
-        at = end + 1;
+        at = text[end] == u'\r' && text[end + 1] == u'\n' ? end + 2 : end + 1;
+    }
+    // The lines of a longer text written there before go: a reader takes
+    // every line up to the first gap.
+    for (LONG k = n + 1; result && counted; ++k) {
+        WCHAR number[kSettingsNumberChars];
+        wsprintfW(number, u"%d", static_cast<int>(k));
+        WCHAR probe[2] = {};
+        if (ProfileReadString(nullptr, sectionName, number, u"", probe, 2, path) == 0 &&
+            ProfileReadString(nullptr, sectionName, number, u"x", probe, 2, path) != 0)
+            break; // no such key
+        if (!ProfileWriteString(nullptr, sectionName, number, nullptr, path)) result = FALSE;
     }
     FreeLockedBlock(line);
     return result;

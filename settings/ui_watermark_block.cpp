@@ -193,7 +193,9 @@ int AccessWatermarkItem(WORD itemId, void* buffer, LONG* bufferSize, SHORT wante
 
 int LoadWatermarkBlock(WATERMARK_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName) {
     int result = Serialize(block, part, printerName, kSerializeRead);
-    // A stored count beyond the list claims entries the block does not hold.
+    // A stored count beyond the list claims entries the block does not hold;
+    // a negative one (the count item is signed 16-bit) holds none.
+    if (Enabled() && result == 1 && static_cast<SHORT>(block->WMarkListNum) < 0) block->WMarkListNum = 0;
     if (Enabled() && result == 1 && block->WMarkListNum > kWatermarkCapacity)
         block->WMarkListNum = kWatermarkCapacity;
     return result;

@@ -323,6 +323,25 @@ TEST_F(FaxJob, CoverPageStateIsWrittenBackButTheSignatureAndMirrorResolution) {
     EndDoc(dc);
 }
 
+TEST_F(FaxJob, RestoringTheSavedStateKeepsAFailedWrite) {
+    MakeFax(true);
+    Open();
+    ASSERT_GT(StartDocument(u"Cover"), 0);
+    PDEV* pdev = Pdev();
+    const COVER_PAGE_STATE saved = CoverStateOf(*pdev);
+    ASSERT_EQ(saved.flags & PDEV_OUTPUT_FAILED, 0u);
+
+    // The cover page's output could not be written: the record flush marks
+    // the PDEV as it does for a channel that refuses a record.
+    DrawPage(1000);
+    pdev->flags |= PDEV_OUTPUT_FAILED;
+
+    ASSERT_EQ(EscIn(dc, ESC_SET_COVER_PAGE_STATE, saved), 1);
+    EXPECT_NE(pdev->flags & PDEV_OUTPUT_FAILED, 0u);
+    EXPECT_LE(StartPage(dc), 0) << "the next page fails";
+    EXPECT_LE(EndDoc(dc), 0) << "the document reports the lost bytes";
+}
+
 TEST_F(FaxJob, PageSetupAndSubJobReset) {
     MakeFax(true);
     Open();

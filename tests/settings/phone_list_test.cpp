@@ -208,6 +208,31 @@ TEST_F(PhoneListTest, TheEleventhIdPushesTheOldestFileOutOfTheRing) {
         EXPECT_TRUE(Exists(ids[i])) << i;
 }
 
+// Two DEVMODEs saved in turn fill the ring with their ids alternately; a
+// third pushes one slot of the first out, but other slots still record it.
+TEST_F(PhoneListTest, AnIdStillRecordedInAnotherSlotKeepsItsFile) {
+    const DWORD first = SaveOne(u"First");
+    const DWORD second = SaveOne(u"Second");
+    for (int i = 2; i < 10; ++i) {
+        dm.PhoneListId = i % 2 == 0 ? first : second;
+        context->nRecipients = 1;
+        SetRecipient(0, i % 2 == 0 ? u"First" : u"Second", u"1", 1, 0, 0);
+        ASSERT_EQ(SaveRecipientTempFile(context, &dm), 1);
+    }
+    ASSERT_EQ(Ring(u"idx"), 10);
+    ASSERT_EQ(Ring(u"1"), first);
+    const DWORD third = SaveOne(u"Third");
+    EXPECT_EQ(Ring(u"1"), third);
+    EXPECT_TRUE(Exists(first)) << "slots 3, 5, 7 and 9 still record it";
+    EXPECT_TRUE(Exists(second));
+
+    // Once its last slot is pushed out, the file goes.
+    for (int i = 0; i < 9; ++i)
+        SaveOne(u"Later");
+    EXPECT_FALSE(Exists(first));
+    EXPECT_FALSE(Exists(second));
+}
+
 TEST_F(PhoneListTest, AnIdSavedAgainAfterTenOthersKeepsItsFile) {
     // Slot 10 is current; slot 1, the next one, holds the id being saved.
     DWORD id = SaveOne(u"Kept");

@@ -78,7 +78,7 @@ TEST_F(PrinterRegistryTest, FirstUseWritesTheVersionAndTheDefaultsAndPurgesNothi
     EXPECT_EQ(CheckDriverVersion(kPrinter, DRV_DRIVER_VERSION), DRIVER_VERSION_SAME);
 }
 
-TEST_F(PrinterRegistryTest, AnotherVersionPurgesTheBlocksAndKeepsTheIndexBookModeAndPhoneList) {
+TEST_F(PrinterRegistryTest, AnotherVersionPurgesTheBlocksAndKeepsTheIndexBookModePhoneListAndFaxFileRecords) {
     WriteDwordValue(Key(), u"DriverVersion", 0x8403);
     for (const char16_t* kept : {u"QR_UIPROFILE", u"BookMode", u"TempPlistID"})
         WriteDwordValue(Key(kept), u"x", 7);
@@ -94,9 +94,10 @@ TEST_F(PrinterRegistryTest, AnotherVersionPurgesTheBlocksAndKeepsTheIndexBookMod
     for (const char16_t* kept : {u"QR_UIPROFILE", u"BookMode", u"TempPlistID"})
         EXPECT_EQ(ReadValue(Key(kept), u"x").Dword(), 7u) << std::string(kept, kept + 4);
     EXPECT_FALSE(KeyExists(Key(u"Other")));
-    // The temporary-file records go with the "Fax Cover Sheet" key.
-    EXPECT_FALSE(KeyExists(Key(u"Fax Cover Sheet\\Tempfile Count")));
-    EXPECT_FALSE(KeyExists(Key(u"Fax Cover Sheet\\Tempfile Name")));
+    // The temporary-file records stay beside the fresh cover-sheet block, so
+    // that the end of their document still deletes the files.
+    EXPECT_EQ(ReadValue(Key(u"Fax Cover Sheet\\Tempfile Count"), u"0").Dword(), 2u);
+    EXPECT_EQ(ReadValue(Key(u"Fax Cover Sheet\\Tempfile Name"), u"0").Text(), u"C:\\Temp\\a.vfc");
     EXPECT_EQ(ReadValue(Key(u"Fax Cover Sheet"), u"Pagenum").Dword(), 1u);
     // Fresh defaults: sixteen watermarks, none of the old keys beyond them.
     EXPECT_EQ(ReadValue(Key(u"WaterMark"), u"WMarkListNum").Dword(), 16u);

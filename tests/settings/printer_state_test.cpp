@@ -102,15 +102,14 @@ TEST_F(PrinterStateTest, BookModeKeyIsCreatedOrResetWithItsDefaults) {
     }
 }
 
-TEST_F(PrinterStateTest, SettersWriteOnlyTheirValue) {
+TEST_F(PrinterStateTest, SettersOnAMissingKeyKeepTheirValueForTheNextRead) {
     EXPECT_EQ(SetBookModeStatus(u"QR-586", 1), 1);
+    EXPECT_EQ(Value(u"QR-586", u"Version"), 0x8404) << "the key is made current first";
     EXPECT_EQ(SetBookModeResolution(u"QR-586", 400), 1);
     EXPECT_EQ(Value(u"QR-586", u"Status"), 1);
     EXPECT_EQ(Value(u"QR-586", u"Resolution"), 400);
-    EXPECT_EQ(Value(u"QR-586", u"Version"), -1);
-    // Without a version the next read resets the key.
-    EXPECT_EQ(GetBookModeStatus(u"QR-586"), 0u);
-    EXPECT_EQ(Value(u"QR-586", u"Version"), 0x8404);
+    EXPECT_EQ(GetBookModeStatus(u"QR-586"), 1u);
+    EXPECT_EQ(GetBookModeResolution(u"QR-586"), 400u);
     EXPECT_EQ(SetBookModeStatus(nullptr, 1), 0);
     EXPECT_EQ(GetBookModeStatus(nullptr), 0u);
     EXPECT_EQ(GetBookModeResolution(nullptr), 600u);

@@ -13,6 +13,7 @@
 #include "settings/driver_services.h"
 #include "settings/feature_switches.h"
 #include "settings/feature_switches_testing.h"
+#include "settings/printer_state.h"
 #include "settings/registry_access.h"
 #include "settings/res_library.h"
 #include "settings/setting_blocks.h"
@@ -392,6 +393,25 @@ TEST_F(SettingBlocksTest, StoredCountsNeverReachBeyondTheArrays) {
     EXPECT_EQ(DescribeFontSubItem(34, -1, nullptr, nullptr, nullptr, set->fontSub), 0);
 }
 
+TEST_F(SettingBlocksTest, StoredNegativeCountsLoadAsEmptyLists) {
+    struct Case {
+        const char* what;
+        DWORD stored;
+    };
+    const Case cases[] = {{"-1", 0xFFFFFFFF}, {"-1 in 16 bits", 0xFFFF}, {"lowest", 0x8000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteDword(Key(u"WaterMark"), u"WMarkListNum", c.stored);
+        WriteDword(Key(u"Form\\Overlay File"), u"FormListNum", c.stored);
+        WriteDword(Key(u"FontSubTbl"), u"FontSubTblNum", c.stored);
+        set = LoadedSet();
+        EXPECT_EQ(set->waterMark->WMarkListNum, 0);
+        EXPECT_EQ(set->form->FormListNum, 0);
+        EXPECT_EQ(set->fontSub->FontSubTblNum, 0);
+        FreeBlockSet(&set);
+    }
+}
+
 TEST_F(SettingBlocksTest, KeyRowsAreNeverReadAsValues) {
     // Values named like the keys of the block and its "Overlay File" section
     // would otherwise be read over the block's own pointers.
@@ -568,6 +588,24 @@ TEST_F(SettingBlocksTest, PurgeKeepsOnlyTheProfileBookModeAndPhoneList) {
         EXPECT_FALSE(KeyExists(Key(gone)));
     EXPECT_EQ(PurgePrinterSubkeys(nullptr, kPrinter), 0);
     EXPECT_EQ(PurgePrinterSubkeys(&defs, nullptr), 0);
+}
+
+// The records of a fax job's temporary files share the cover-sheet key: the
+// block goes, the records stay for the end of their document.
+TEST_F(SettingBlocksTest, PurgeKeepsTheFaxTemporaryFileRecords) {
+    ASSERT_EQ(WriteBlockSetDefaults(&defs, kPrinter), 1);
+    WriteCoverTempCount(kPrinter, 2);
+    WriteCoverTempName(kPrinter, 0, u"C:\\Temp\\vfc1.tmp");
+    WriteCoverTempName(kPrinter, 1, u"C:\\Temp\\vfj2.tmp");
+    ASSERT_EQ(PurgePrinterSubkeys(&defs, kPrinter), 1);
+
+    EXPECT_EQ(ReadCoverTempCount(kPrinter, 0), 2u);
+    WCHAR name[MAX_PATH] = {};
+    ReadCoverTempName(kPrinter, 1, name);
+    EXPECT_EQ(std::u16string(name), u"C:\\Temp\\vfj2.tmp");
+    const std::u16string fax = Key(u"Fax Cover Sheet");
+    EXPECT_EQ(Read(fax, u"Zoom").type, 0u) << "the block's values are gone";
+    EXPECT_FALSE(KeyExists(fax + u"\\Comment"));
 }
 
 TEST_F(SettingBlocksTest, DefaultsSnapshotHoldsEachItemsDefault) {

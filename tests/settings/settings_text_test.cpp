@@ -188,6 +188,15 @@ TEST_F(SettingsTextTest, GuardedTextsAreWrittenAndReadLineByLine) {
     file = roundTrip(kCommentKey, u"Faxcoversheet Comment", u"0", u"");
     EXPECT_EQ(file, "[Faxcoversheet Comment]\r\n0=*\r\n");
     EXPECT_EQ(Read(file, kCommentKey, u"0"), u"");
+    // A carriage return alone breaks the line too, so nothing after it is lost.
+    file = roundTrip(kCommentKey, u"Faxcoversheet Comment", u"0", u"one\rtwo\nthree");
+    EXPECT_EQ(file, "[Faxcoversheet Comment]\r\n0=*one\r\n1=*two\r\n2=*three\r\n");
+    EXPECT_EQ(Read(file, kCommentKey, u"0"), u"one\r\ntwo\r\nthree");
+    // Written over a longer comment, the old lines past the new ones go.
+    EXPECT_TRUE(WriteMultiLineValue(kCommentKey, u"Faxcoversheet Comment", u"0", u"only", kFile));
+    file = ReadMachineFile(kFile);
+    EXPECT_EQ(file, "[Faxcoversheet Comment]\r\n0=*only\r\n");
+    EXPECT_EQ(Read(file, kCommentKey, u"0"), u"only");
     // A name is guarded on both sides; a line break keeps only its last line.
     file = roundTrip(kListNameKey, u"ISListName", u"Name1", u"first\r\nsecond");
     EXPECT_EQ(file, "[ISListName]\r\nName1=*second*\r\n");

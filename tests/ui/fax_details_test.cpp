@@ -180,16 +180,22 @@ TEST_F(FaxDetails, SubAddressAndSenderIdAreCheckedOnTheirSwitchesAndOnOk) {
     }
 }
 
-TEST_F(FaxDetails, OpeningDropsWhatACancelledVisitClicked) {
+TEST_F(FaxDetails, CancelDropsWhatTheVisitClicked) {
     context->PcFaxPas_Check.current = context->PcFaxPas_Check.committed = 0;
+    context->DelaySend_Check.current = context->DelaySend_Check.committed = 0;
     Run([](HWND dialog) {
         w32test::ClickItem(dialog, 1821);
+        w32test::ClickItem(dialog, 1822);
+        EXPECT_EQ(IsDlgButtonChecked(dialog, 1822), UINT(BST_CHECKED));
         w32test::ClickItem(dialog, IDCANCEL);
     });
-    EXPECT_EQ(context->PcFaxPas_Check.current, 1) << "a click changes the current value at once";
-    EXPECT_EQ(context->PcFaxPas_Check.committed, 0);
+    // A cancelled delayed send must not reach the job through the next apply.
+    EXPECT_EQ(context->PcFaxPas_Check.current, 0);
+    EXPECT_EQ(context->DelaySend_Check.current, 0);
+    EXPECT_EQ(context->DelaySend_Check.committed, 0);
     Run([](HWND dialog) {
         EXPECT_EQ(IsDlgButtonChecked(dialog, 1821), UINT(BST_UNCHECKED));
+        EXPECT_EQ(IsDlgButtonChecked(dialog, 1822), UINT(BST_UNCHECKED));
         w32test::ClickItem(dialog, IDCANCEL);
     });
     EXPECT_EQ(context->PcFaxPas_Check.current, 0);

@@ -7,6 +7,7 @@
 #include <w32/testing.h>
 
 #include "settings/ui_context.h"
+#include "ui/library/library_services.h"
 #include "ui/library/settings_library.h"
 
 #include <functional>
@@ -413,6 +414,12 @@ TEST_F(LibraryFile, NamesAndCommentsKeepTheirTextAndRefuseDamagedLines) {
     EXPECT_EQ(ReadCommentSection(u"C", u"default", comment, sizeof comment, file.c_str()), 0);
     EXPECT_EQ(std::u16string(comment), u"");
 
+    // A carriage return alone breaks the line: what follows it stays.
+    WCHAR lone[] = u"first\rsecond\r\nthird";
+    ASSERT_EQ(WriteCommentSection(u"C", lone, file.c_str()), 1);
+    EXPECT_EQ(ReadCommentSection(u"C", u"default", comment, sizeof comment, file.c_str()), 20);
+    EXPECT_EQ(std::u16string(comment), u"first\r\nsecond\r\nthird");
+
     struct Case {
         const char* what;
         std::vector<std::pair<std::u16string, std::u16string>> keys; // of section "C", after emptying it
@@ -440,6 +447,24 @@ TEST_F(LibraryFile, NamesAndCommentsKeepTheirTextAndRefuseDamagedLines) {
                   c.result);
         EXPECT_EQ(std::u16string(read), c.read);
     }
+}
+
+TEST_F(LibraryFile, ApplyTakesTheEntryShownAtThePosition) {
+    context->Copies.current = 2;
+    SaveSet(u"Two", u"");
+    context->Copies.current = 5;
+    SaveSet(u"Five", u"");
+    ASSERT_EQ(MoveOrDeleteLibraryEntry(library, 1, kMoveEntryUp), 1); // "Five" is shown first
+    ASSERT_EQ(std::u16string(Entry(0)->displayName), u"Five");
+    BYTE* options = CreateRecallOptions();
+    ASSERT_NE(options, nullptr);
+    SetRecallOption(options, 0, 1); // copies with the document size
+    context->Copies.current = 1;
+    ASSERT_EQ(ApplyLibraryEntry(library, 0, context, options), 1);
+    EXPECT_EQ(context->Copies.current, 5);
+    ASSERT_EQ(ApplyLibraryEntry(library, 1, context, options), 1);
+    EXPECT_EQ(context->Copies.current, 2);
+    FreeRecallOptions(options);
 }
 
 // ---- The save dialog's copy ----------------------------------------------------
@@ -487,6 +512,28 @@ TEST_F(LibraryFile, PrivateSettingsAreResetBeforeASaveWithAWarning) {
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(Notices().empty());
     DeleteClonedSettings(library, copy);
+}
+
+// Whichever allocation fails while the save dialog prepares its copy, a copy
+// that is made carries none of the private settings.
+TEST_F(LibraryFile, PrivateSettingsAreResetWhateverAllocationFails) {
+    context->lpOutput->current = 1;
+    context->Password_Check.current = 1;
+    context->lpOverlay->current = 2;
+    int made = 0;
+    for (int n = 1; n <= 150; ++n) {
+        SCOPED_TRACE(n);
+        w32test::FailNth(w32test::Fault::Alloc, n);
+        UI_CONTEXT* copy = CloneSettingsForSave(library, context);
+        w32test::FailNth(w32test::Fault::Alloc, 0);
+        if (copy == nullptr) continue;
+        ++made;
+        EXPECT_EQ(copy->Password_Check.current, 0);
+        EXPECT_EQ(copy->lpOverlay->current, 1);
+        EXPECT_EQ(copy->lpOutput->current, 2);
+        DeleteClonedSettings(library, copy);
+    }
+    EXPECT_GT(made, 0);
 }
 
 TEST_F(LibraryFile, SmallServices) {

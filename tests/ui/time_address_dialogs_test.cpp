@@ -225,18 +225,29 @@ TEST_F(AddressDialog, ThirdDigitsKeepAnOctetAtMost255AndMoveTheFocusOn) {
     EXPECT_EQ(buffer[0], 0) << "Cancel leaves the buffer as it was";
 }
 
-TEST_F(AddressDialog, AnEmptyOctetKeepsTheDialogOpenWithTheFocusThere) {
-    WCHAR buffer[16] = u"1.2.3.4";
-    const INT_PTR result = Run(buffer, [&](HWND dialog) {
-        w32test::TypeText(GetDlgItem(dialog, 1814), u"\b");
-        w32test::ClickItem(dialog, IDOK);
-        EXPECT_EQ(GetDlgCtrlID(GetFocus()), 1814);
-        EXPECT_EQ(std::u16string(buffer), u"1.2.3.4");
-        w32test::TypeText(GetDlgItem(dialog, 1814), u"9");
-        w32test::ClickItem(dialog, IDOK);
-    });
-    EXPECT_EQ(result, IDOK);
-    EXPECT_EQ(std::u16string(buffer), u"1.2.9.4");
+TEST_F(AddressDialog, OkKeepsTheDialogOpenAtAnOctetThatIsNoNumberUpTo255) {
+    // Typing cannot make these, but the paste code passes the key filter.
+    struct Case {
+        const char* what;
+        const char16_t* third;
+    };
+    const Case cases[] = {
+        {"empty", u""}, {"letters", u"1a"}, {"above 255", u"300"}, {"a sign", u"-1"}, {"a blank", u" 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WCHAR buffer[16] = u"1.2.3.4";
+        const INT_PTR result = Run(buffer, [&](HWND dialog) {
+            SetDlgItemTextW(dialog, 1814, c.third);
+            w32test::ClickItem(dialog, IDOK);
+            EXPECT_EQ(GetDlgCtrlID(GetFocus()), 1814);
+            EXPECT_EQ(std::u16string(buffer), u"1.2.3.4");
+            SetDlgItemTextW(dialog, 1814, u"9");
+            w32test::ClickItem(dialog, IDOK);
+        });
+        EXPECT_EQ(result, IDOK);
+        EXPECT_EQ(std::u16string(buffer), u"1.2.9.4");
+    }
 }
 
 } // namespace

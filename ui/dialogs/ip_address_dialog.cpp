@@ -83,13 +83,28 @@ void CloseAddressDialog(HWND dialog, ADDRESS_BLOCK* block, int result) {
     EndDialog(dialog, result);
 }
 
+// An octet as OK takes it: one to three digits of a value up to 255. The
+// paste code passes the key filter, so text of any kind can arrive here.
+bool IsOctet(const WCHAR* piece) {
+    int value = 0, digits = 0;
+    for (; piece[digits] != 0; ++digits) {
+        if (piece[digits] < u'0' || piece[digits] > u'9') return false;
+        value = value * 10 + (piece[digits] - u'0');
+    }
+    return digits >= 1 && digits <= 3 && value <= 255;
+}
+
 void AcceptAddress(HWND dialog, ADDRESS_BLOCK* block) {
     WCHAR address[kBufferChars] = {};
     for (int octet = 0; octet < kOctets; ++octet) {
-        WCHAR piece[4] = {};
-        GetDlgItemTextW(dialog, kFirstOctet + octet, piece, 4);
-        if (piece[0] == 0) {
-            SetFocus(GetDlgItem(dialog, kFirstOctet + octet));
+        WCHAR piece[8] = {};
+        GetDlgItemTextW(dialog, kFirstOctet + octet, piece, 8);
+        if (!IsOctet(piece)) {
+            // The first octet that is empty or no number up to 255 keeps the
+            // dialog open, with its text selected for the correction.
+            HWND edit = GetDlgItem(dialog, kFirstOctet + octet);
+            SetFocus(edit);
+            SendMessageW(edit, EM_SETSEL, 0, -1);
             return;
         }
         if (octet > 0) lstrcatW(address, u".");

@@ -222,6 +222,10 @@ void Command(HWND dialog, WPARAM wParam) {
         OnOk(dialog, b);
         return;
     case IDCANCEL:
+        // What the clicks changed goes back: a cancelled visit must not
+        // reach the job through the sheet's next apply.
+        for (int i = 0; i < 4; ++i)
+            Settings(c, i)->current = Settings(c, i)->committed;
         Close(dialog, b, IDCANCEL);
         return;
     default:

@@ -62,7 +62,10 @@ int ApplyLibraryEntry(SETTINGS_LIBRARY* library, int position, UI_CONTEXT* conte
     if (library == nullptr || context == nullptr || options == nullptr || position < 0 ||
         position >= library->count || position >= kLibraryMaxEntries)
         return 0;
-    LIBRARY_ENTRY* entry = library->slots[position];
+    // Entries are addressed by display position: a moved entry keeps its slot.
+    const SHORT slot = library->displayOrder[position];
+    if (slot < 0 || slot >= kLibraryMaxEntries) return 0;
+    LIBRARY_ENTRY* entry = library->slots[slot];
     if (entry == nullptr || entry->settings == nullptr) return 0;
     UI_CONTEXT* stored = entry->settings;
 

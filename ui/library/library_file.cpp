@@ -236,14 +236,15 @@ int WriteCommentSection(LPCWSTR section, LPWSTR text, LPCWSTR file) {
     int start = 0;
     for (int i = 0;; ++i) {
         if (text[i] == u'\t') text[i] = u' ';
-        if (text[i] != u'\n' && text[i] != 0) continue;
-        int end = i;
-        if (text[i] == u'\n' && end > start && text[end - 1] == u'\r') --end;
+        // A line ends at CR LF, at LF, or at a CR alone, which the file would
+        // otherwise take as the end of the value.
+        if (text[i] != u'\n' && text[i] != u'\r' && text[i] != 0) continue;
         WCHAR key[16];
         wsprintfW(key, u"%d", line);
-        if (!WriteStarredText(section, key, text + start, end - start, file)) return 0;
+        if (!WriteStarredText(section, key, text + start, i - start, file)) return 0;
         ++line;
         if (text[i] == 0) break;
+        if (text[i] == u'\r' && text[i + 1] == u'\n') ++i;
         start = i + 1;
     }
     WCHAR count[16];
@@ -693,23 +694,29 @@ void BuildResetSettingsText(UI_CONTEXT* settings, LPWSTR text, int* length) {
 
 int ReportResetSettings(SETTINGS_LIBRARY* library, UI_CONTEXT* settings) {
     if (settings == nullptr) return 0;
+    int shown = 1;
     if (HasPrivateOutputSettings(settings)) {
         int length = 0;
         BuildResetSettingsText(settings, nullptr, &length);
         auto* text = static_cast<LPWSTR>(AllocLockedBlock(static_cast<DWORD>(length) * sizeof(WCHAR)));
-        if (text == nullptr) return 0;
-        BuildResetSettingsText(settings, text, &length);
-        HWND owner = library != nullptr ? library->owner : nullptr;
-        MessageBoxW(owner, text, GetResString(kCaptionReset), MB_OK | MB_ICONWARNING);
-        FreeLockedBlock(text);
+        if (text != nullptr) {
+            BuildResetSettingsText(settings, text, &length);
+            HWND owner = library != nullptr ? library->owner : nullptr;
+            MessageBoxW(owner, text, GetResString(kCaptionReset), MB_OK | MB_ICONWARNING);
+            FreeLockedBlock(text);
+        } else {
+            shown = 0;
+        }
     }
+    // Without the warning's text the reset still happens: a password, fax
+    // output or overlay must never reach a file meant to be shared.
     settings->Password_Check.current = 0;
     settings->JobComb_Check.current = 0;
     SetListValue(settings->lpOverlay, 1);
     SetListValue(settings->lpOutput, 2);
     SetListValue(settings->lpOutputMethod, 1);
     if (settings->FaxCover_ReceivePersonal.current == 2) settings->FaxCover_ReceivePersonal.current = 0;
-    return 1;
+    return shown;
 }
 
 void AdjustLoadedEntrySettings(SETTINGS_LIBRARY* library, LIBRARY_ENTRY* entry) {

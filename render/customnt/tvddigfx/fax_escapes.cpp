@@ -153,7 +153,9 @@ void ResetSubJob(PDEV* pdev) {
 }
 
 void ApplyCoverPageState(PDEV* pdev, const COVER_PAGE_STATE& s) {
-    pdev->flags = s.flags;
+    // A failed write stays failed: the state saved before the cover page
+    // must not clear it, or the document would end as if no byte was lost.
+    pdev->flags = s.flags | (pdev->flags & PDEV_OUTPUT_FAILED);
     pdev->pageCounter = s.pageCounter;
     pdev->openCopies = static_cast<SHORT>(s.openCopies.value);
     pdev->cellX = s.cellX;
