@@ -95,6 +95,81 @@ bool ReadWholeFile(LPCWSTR path, BYTE** bytes, DWORD* count) {
     return true;
 }
 
+// A UTF-8 byte-order mark is taken off; its file's values are UTF-8.
+void TakeByteOrderMark(SETTINGS_FILE* file) {
+    file->codePage = CP_ACP;
+    if (file->byteCount < 3 || file->bytes[0] != 0xEF || file->bytes[1] != 0xBB || file->bytes[2] != 0xBF)
+        return;
+    std::memmove(file->bytes, file->bytes + 3, file->byteCount - 3);
+    file->byteCount -= 3;
+    file->codePage = CP_UTF8;
+}
+
+bool IsLineBlank(BYTE b) {
+    return b == kBlank || b == '\t';
+}
+
+// Whether the line [at, feed) is the header "[name]": blanks and tabs may
+// follow the "]", and a CR may end the line before its line feed.
+bool IsHeaderLine(const SETTINGS_FILE* file, DWORD at, DWORD feed, const WCHAR* name) {
+    DWORD end = feed;
+    if (end > at && file->bytes[end - 1] == '\r') --end;
+    while (end > at && IsLineBlank(file->bytes[end - 1]))
+        --end;
+    if (end - at < 2 || file->bytes[at] != '[' || file->bytes[end - 1] != ']') return false;
+    return BytesEqualName(file->bytes + at + 1, end - at - 2, name);
+}
+
+// The value of `keyName` in the section whose first line is at `start`,
+// into `output`; its length in bytes, or -1 when the key counts as missing.
+LONG ReadKeyInSection(const SETTINGS_FILE* file, LONG start, LPCWSTR keyName, LPWSTR output,
+                      LONG outputChars) {
+    const BYTE* bytes = file->bytes;
+    DWORD at = static_cast<DWORD>(start);
+    while (at < file->byteCount) {
+        at = SkipBlanks(file, at);
+        if (at >= file->byteCount || bytes[at] == '[') break; // the next section
+        DWORD end = at;
+        while (end < file->byteCount && bytes[end] != '=' && bytes[end] != '\r' && bytes[end] != '\n')
+            ++end;
+        // Blanks before the "=" belong to no key name ("key = value", as
+        // common writers of such files put it); the value then starts after
+        // the blanks that follow the "=".
+        DWORD nameEnd = end;
+        const bool equals = end < file->byteCount && bytes[end] == '=';
+        while (equals && nameEnd > at && IsLineBlank(bytes[nameEnd - 1]))
+            --nameEnd;
+        if (nameEnd > at && BytesEqualName(bytes + at, nameEnd - at, keyName)) {
+            DWORD value = equals ? end + 1 : end;
+            if (nameEnd < end)
+                while (value < file->byteCount && IsLineBlank(bytes[value]))
+                    ++value;
+            DWORD stop = value;
+            while (stop < file->byteCount && bytes[stop] != '\r' && bytes[stop] != '\n')
+                ++stop;
+            // A value whose line does not end (the end of the file: a file
+            // cut short) counts as missing; so does one that does not fit.
+            if (stop >= file->byteCount) break;
+            int length = static_cast<int>(stop - value);
+            int chars = length == 0
+                            ? 0
+                            : MultiByteToWideChar(file->codePage, 0, reinterpret_cast<LPCSTR>(bytes + value),
+                                                  length, nullptr, 0);
+            if (length != 0 && chars <= 0) break;
+            if (chars + 1 > outputChars) break;
+            if (chars > 0)
+                MultiByteToWideChar(file->codePage, 0, reinterpret_cast<LPCSTR>(bytes + value), length,
+                                    output, chars);
+            output[chars] = 0;
+            return length;
+        }
+        LONG feed = FindLineFeed(file, end);
+        if (feed < 0) break;
+        at = static_cast<DWORD>(feed) + 1;
+    }
+    return -1;
+}
+
 // Rows of the section index: one per section row and number.
 LONG CountIndexRows(const UI_CONTEXT* context) {
     LONG rows = 0;
@@ -124,6 +199,7 @@ SETTINGS_FILE* OpenSettingsFile(UI_CONTEXT* context, LPCWSTR path) {
         FreeLockedBlock(file);
         return nullptr;
     }
+    TakeByteOrderMark(file);
     LONG rows = CountIndexRows(context);
     file->sections = static_cast<SECTION_INDEX*>(
         AllocLockedBlock(static_cast<DWORD>(rows > 0 ? rows : 1) * sizeof(SECTION_INDEX)));
@@ -156,18 +232,12 @@ void CloseSettingsFile(SETTINGS_FILE* file) {
 
 LONG FindSettingsSection(LPCWSTR sectionName, const SETTINGS_FILE* file) {
     if (sectionName == nullptr || file == nullptr || file->bytes == nullptr) return -1;
-    // The header line: "[" name "]" CR LF, nothing else after the blanks.
-    WCHAR header[64 + 8];
-    LONG nameLength = TextLength(sectionName);
-    if (nameLength + 4 >= static_cast<LONG>(sizeof header / sizeof header[0])) return -1;
-    wsprintfW(header, u"[%s]\r\n", sectionName);
     DWORD at = 0;
     while (at < file->byteCount) {
         at = SkipBlanks(file, at);
         LONG feed = FindLineFeed(file, at);
         if (feed < 0) return -1; // the last line has no line feed
-        DWORD lineBytes = static_cast<DWORD>(feed) - at + 1;
-        if (BytesEqualName(file->bytes + at, lineBytes, header)) return feed + 1;
+        if (IsHeaderLine(file, at, static_cast<DWORD>(feed), sectionName)) return feed + 1;
         at = static_cast<DWORD>(feed) + 1;
     }
     return -1;
@@ -186,42 +256,18 @@ LONG ReadSettingsKey(const KEY_LEVELS* levels, LPCWSTR keyName, LPCWSTR defaultT
                      LONG outputChars, const SETTINGS_FILE* file) {
     if (output == nullptr || outputChars <= 0) return 0;
     LONG start = keyName != nullptr && keyName[0] != 0 ? FindSectionIndex(levels, file) : -1;
-    if (start < 0) {
-        CopyCut(output, outputChars, defaultText);
-        return 0;
-    }
-    const BYTE* bytes = file->bytes;
-    DWORD at = static_cast<DWORD>(start);
-    while (at < file->byteCount) {
-        at = SkipBlanks(file, at);
-        if (at >= file->byteCount || bytes[at] == '[') break; // the next section
-        DWORD end = at;
-        while (end < file->byteCount && bytes[end] != '=' && bytes[end] != '\r' && bytes[end] != '\n')
-            ++end;
-        if (end > at && BytesEqualName(bytes + at, end - at, keyName)) {
-            DWORD value = end < file->byteCount && bytes[end] == '=' ? end + 1 : end;
-            DWORD stop = value;
-            while (stop < file->byteCount && bytes[stop] != '\r' && bytes[stop] != '\n')
-                ++stop;
-            // A value whose line has no CR (the end of the file, or a line
-            // feed alone) counts as missing; so does one that does not fit.
-            if (stop >= file->byteCount || bytes[stop] != '\r') break;
-            int length = static_cast<int>(stop - value);
-            int chars = length == 0 ? 0
-                                    : MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<LPCSTR>(bytes + value),
-                                                          length, nullptr, 0);
-            if (length != 0 && chars <= 0) break;
-            if (chars + 1 > outputChars) break;
-            if (chars > 0)
-                MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<LPCSTR>(bytes + value), length, output,
-                                    chars);
-            output[chars] = 0;
-            return length;
-        }
-        LONG feed = FindLineFeed(file, end);
-        if (feed < 0) break;
-        at = static_cast<DWORD>(feed) + 1;
-    }
+    LONG length = start >= 0 ? ReadKeyInSection(file, start, keyName, output, outputChars) : -1;
+    if (length >= 0) return length;
+    CopyCut(output, outputChars, defaultText);
+    return 0;
+}
+
+LONG ReadSettingsFileValue(const SETTINGS_FILE* file, LPCWSTR sectionName, LPCWSTR keyName,
+                           LPCWSTR defaultText, LPWSTR output, LONG outputChars) {
+    if (output == nullptr || outputChars <= 0) return 0;
+    LONG start = keyName != nullptr && keyName[0] != 0 ? FindSettingsSection(sectionName, file) : -1;
+    LONG length = start >= 0 ? ReadKeyInSection(file, start, keyName, output, outputChars) : -1;
+    if (length >= 0) return length;
     CopyCut(output, outputChars, defaultText);
     return 0;
 }

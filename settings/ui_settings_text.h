@@ -26,18 +26,22 @@ struct SECTION_INDEX {
     WORD number;    // the section number
 };
 
-// An opened settings file: the whole file in memory and its section index.
+// An opened settings file: the whole file in memory (without a UTF-8
+// byte-order mark), its section index, and the code page of its values:
+// the ANSI code page, or UTF-8 for a file that begins with the mark.
 struct SETTINGS_FILE {
     WCHAR path[MAX_PATH];
     BYTE* bytes;
     DWORD byteCount;
     LONG sectionCount;
     SECTION_INDEX* sections;
+    UINT codePage;
 };
 
 // The walk's position: the key rows that name the current section and key
 // (rows of the context's KEY_ENTRY array), their numbers, whether an export
 // produced a value for writing, and whether a write of it failed.
+struct SETTINGS_IMPORT_REPORT;
 struct KEY_LEVELS {
     WORD sectionRow;
     WORD keyRow;
@@ -45,6 +49,27 @@ struct KEY_LEVELS {
     WORD keyNumber;
     DWORD wrote;
     DWORD writeFailed;
+    // An import that reports what it could not read: the report (null when
+    // none is kept) and what became of the last key read (kImport...).
+    SETTINGS_IMPORT_REPORT* report;
+    DWORD lastImport;
+};
+
+// What an import made of one key.
+enum : DWORD {
+    kImportRead = 0,
+    kImportMissing = 1,    // the file lacks the key
+    kImportUnreadable = 2, // a number that does not parse, a text longer than its field
+};
+
+// The keys an import could not read: those a whole file holds but this one
+// lacks (a single key, or an entry within a count the file gives), values
+// that do not parse or do not fit, and values the repair had to replace.
+constexpr int kImportReportChars = 512;
+struct SETTINGS_IMPORT_REPORT {
+    LONG unread;                     // how many
+    WCHAR names[kImportReportChars]; // their names, joined by ", ", cut with "..."
+    BYTE* readRows;                  // during the import: the key rows read from the file
 };
 
 // Modes of the walk.
@@ -72,6 +97,10 @@ LONG FindSectionIndex(const KEY_LEVELS* levels, const SETTINGS_FILE* file);
 // without CR, a value that does not fit with its terminator).
 LONG ReadSettingsKey(const KEY_LEVELS* levels, LPCWSTR keyName, LPCWSTR defaultText, LPWSTR output,
                      LONG outputChars, const SETTINGS_FILE* file);
+// A plain value of any section, found by its name (the library's own
+// sections of a set file); as ReadSettingsKey otherwise.
+LONG ReadSettingsFileValue(const SETTINGS_FILE* file, LPCWSTR sectionName, LPCWSTR keyName,
+                           LPCWSTR defaultText, LPWSTR output, LONG outputChars);
 // One key: a guarded text through ReadMultiLineValue, else ReadSettingsKey.
 LONG ReadSettingsValue(const KEY_LEVELS* levels, WORD keyId, LPCWSTR sectionName, LPCWSTR keyName,
                        LPCWSTR defaultText, LPWSTR output, LONG outputChars, const SETTINGS_FILE* file);
@@ -92,6 +121,10 @@ int IsTabToSpaceKey(WORD keyId);
 
 // Empties the context's setting blocks, then imports the whole file.
 int ImportSettingsFile(UI_CONTEXT* context, LPCWSTR path);
+// The same from a file already opened (read once for everything taken from
+// it), saying in `report` (emptied first; may be null) which keys could not
+// be read. The import's result.
+int ImportOpenedSettingsFile(UI_CONTEXT* context, const SETTINGS_FILE* file, SETTINGS_IMPORT_REPORT* report);
 // Writes every enabled key; 1 when values were produced for writing and
 // every write succeeded, 0 when nothing was produced or a write failed (the
 // file is then incomplete).

@@ -19,6 +19,9 @@
 
 namespace {
 
+int WalkKeys(UI_CONTEXT* context, LPCWSTR path, UI_CONTEXT* other, WORD selectionGroup, int mode,
+             SETTINGS_IMPORT_REPORT* report, const SETTINGS_FILE* opened);
+
 // Block items whose default is a text of the resource library: the string
 // id is the base plus the list index (inserted-sheet list names), plus the
 // entry (user paper names), or the base alone.
@@ -252,27 +255,70 @@ bool ExportValue(const KEY_SETTING& setting, WORD keyId, const WCHAR* section, c
     return false;
 }
 
+bool IsBlankOrTab(WCHAR c) {
+    return c == u' ' || c == u'\t';
+}
+
 // Import of one value (ConvertSettingsValue, import).
 bool ImportValue(const KEY_SETTING& setting, WORD keyId, const WCHAR* section, const WCHAR* keyName,
-                 const KEY_LEVELS* levels, const SETTINGS_FILE* file) {
+                 KEY_LEVELS* levels, const SETTINGS_FILE* file) {
     if (setting.code != kWidthText && !IsNumberCode(setting.code)) return false;
+    levels->lastImport = kImportUnreadable;
     auto* text = static_cast<WCHAR*>(AllocLockedBlock(kSettingsValueChars * sizeof(WCHAR)));
     if (text == nullptr) return false;
     ReadSettingsValue(levels, keyId, section, keyName, SETTINGS_MISSING_TEXT, text, kSettingsValueChars,
                       file);
     bool done = false;
     if (IsMissingText(text)) {
+        levels->lastImport = kImportMissing;
         StoreDefault(setting);
     } else if (IsNumberCode(setting.code)) {
+        // A number carries no blanks; a file tidied by hand may have some.
+        LONG first = 0, end = TextLength(text);
+        while (IsBlankOrTab(text[first]))
+            ++first;
+        while (end > first && IsBlankOrTab(text[end - 1]))
+            --end;
+        text[end] = 0;
         BYTE value[4] = {};
-        if (ParseDecimalText(value, setting.code, text) != 0)
+        if (ParseDecimalText(value, setting.code, text + first) != 0)
             done = CopyValueIn(setting.address, setting.size, value, NumberBytes(setting.code), setting.code,
                                setting.code) >= 0;
     } else {
         done = StoreText(setting, text);
     }
     FreeLockedBlock(text);
+    if (done) levels->lastImport = kImportRead;
     return done;
+}
+
+// Adds a key's name to the report: the key alone in the title section, else
+// the section and the key.
+void ReportUnread(SETTINGS_IMPORT_REPORT* report, const WCHAR* section, const WCHAR* keyName, bool title) {
+    if (report == nullptr) return;
+    ++report->unread;
+    WCHAR name[2 * kNameChars + 4] = {};
+    if (title)
+        wsprintfW(name, u"%s", keyName);
+    else
+        wsprintfW(name, u"%s:%s", section, keyName);
+    const int capacity = kImportReportChars;
+    int length = static_cast<int>(TextLength(report->names));
+    if (length >= 3 && report->names[length - 1] == u'.' && report->names[length - 2] == u'.' &&
+        report->names[length - 3] == u'.')
+        return; // already cut
+    const int need = static_cast<int>(TextLength(name)) + (length > 0 ? 2 : 0);
+    if (length + need + 4 >= capacity) {
+        if (length + 5 < capacity) lstrcatW(report->names, length > 0 ? u", ..." : u"...");
+        return;
+    }
+    if (length > 0) lstrcatW(report->names, u", ");
+    lstrcatW(report->names, name);
+}
+
+// The title section is the key table's first row.
+bool IsTitleSection(const KEY_LEVELS* levels) {
+    return levels->sectionRow == 0;
 }
 
 // The copy of one setting from the other context into the walked one
@@ -296,6 +342,7 @@ bool TransferSettingsKey(WORD keyId, LONG keyRow, const WCHAR* section, const WC
                          KEY_LEVELS* levels, UI_CONTEXT* context, const SETTINGS_FILE* file, LPCWSTR path,
                          UI_CONTEXT* other, int mode) {
     KEY_SETTING setting{};
+    levels->lastImport = kImportRead;
     if (!DescribeKeyParameter(context, keyRow, levels, &setting)) return false;
     switch (mode) {
     case kWalkImport:
@@ -425,6 +472,19 @@ void WalkKeyRow(UI_CONTEXT* context, LONG keyRow, KEY_LEVELS* levels, const SETT
             levels->keyNumber = static_cast<WORD>(k);
             lastSucceeded = TransferSettingsKey(key.keyId, keyRow, section, name, levels, context, file, path,
                                                 other, mode);
+            if (mode == kWalkImport && levels->report != nullptr) {
+                // A missing entry ends an array that the file does not count;
+                // a single key, or an entry within the file's count, a whole
+                // file always holds.
+                const bool single = !counted && key.isCountKey == 0 && key.firstIndex == key.lastIndex &&
+                                    sectionRow.firstIndex == sectionRow.lastIndex;
+                const bool within = counted && key.countValid != 0;
+                if (levels->lastImport == kImportUnreadable ||
+                    (levels->lastImport == kImportMissing && (single || within || key.isCountKey != 0)))
+                    ReportUnread(levels->report, section, name, IsTitleSection(levels));
+                else if (lastSucceeded && levels->report->readRows != nullptr)
+                    levels->report->readRows[keyRow] = 1;
+            }
             if (lastSucceeded) {
                 ++transferred;
             } else if (endsOnFailure) {
@@ -449,31 +509,32 @@ void WalkKeyRow(UI_CONTEXT* context, LONG keyRow, KEY_LEVELS* levels, const SETT
 
 // The value a setting must keep: inside the range row of its parameter, or
 // one of its option list's values.
-void RepairSetting(UI_CONTEXT* context, OPTION_LIB lib, const PARAM_ENTRY& param) {
+// True when the value had to be replaced.
+bool RepairSetting(UI_CONTEXT* context, OPTION_LIB lib, const PARAM_ENTRY& param) {
     void* at = nullptr;
     LONG bytes = 0, size = 0;
     SHORT code = 0;
     if (GetParameter(param.paramId, nullptr, &bytes, 0, &at, &size, &code, context, kParamCurrent) != 0 ||
         at == nullptr || !IsNumberCode(code))
-        return;
+        return false;
     auto* address = static_cast<BYTE*>(at);
     if (param.optionListId == kNoList) {
         const UIPARAM_RANGE* range = FindUiParamRange(param.paramId);
-        if (range == nullptr || range->minimum == -1 || range->maximum == -1) return;
+        if (range == nullptr || range->minimum == -1 || range->maximum == -1) return false;
         LONG value = ReadNumber(address, code);
         bool inside = (code == kWidthU32 || code == kWidthU32Alt)
                           ? static_cast<DWORD>(value) >= static_cast<DWORD>(range->minimum) &&
                                 static_cast<DWORD>(value) <= static_cast<DWORD>(range->maximum)
                           : value >= range->minimum && value <= range->maximum;
-        if (inside || range->defaultText == nullptr) return;
+        if (inside || range->defaultText == nullptr) return false;
         BYTE parsed[4] = {};
         if (ParseDecimalText(parsed, code, range->defaultText) != 0)
             CopyValueIn(address, size, parsed, NumberBytes(code), code, code);
-        return;
+        return true;
     }
     auto listId = static_cast<SHORT>(param.optionListId);
     LONG count = QueryOptionList(lib, listId, OPTQ_COUNT, nullptr, 0, 0);
-    if (count <= 0) return;
+    if (count <= 0) return false;
     SHORT value;
     std::memcpy(&value, address, sizeof value);
     bool valid = false;
@@ -486,9 +547,34 @@ void RepairSetting(UI_CONTEXT* context, OPTION_LIB lib, const PARAM_ENTRY& param
             valid = static_cast<SHORT>(
                         QueryOptionList(lib, listId, OPTQ_VALUE, nullptr, static_cast<WORD>(i), 0)) == value;
     }
-    if (valid) return;
+    if (valid) return false;
     SHORT fallback = static_cast<SHORT>(GetOptionDefault(lib, listId));
     std::memcpy(address, &fallback, sizeof fallback);
+    return true;
+}
+
+// The repair, naming in the report each key read from the file whose value
+// had to be replaced.
+int Validate(UI_CONTEXT* context, WORD selectionGroup, SETTINGS_IMPORT_REPORT* report) {
+    if (context == nullptr || context->pKeyEntries == nullptr || context->pParamEntries == nullptr) return 0;
+    OPTION_LIB lib = OpenOptionLibrary();
+    if (lib == nullptr) return 0;
+    for (LONG r = 0; r < context->nKeyEntries; ++r) {
+        const KEY_ENTRY& key = context->pKeyEntries[r];
+        if (selectionGroup != 0 && key.selectionGroup != selectionGroup) continue;
+        if (key.keyName[0] == 0 || key.paramIndex < 0 || key.paramIndex >= context->nParamEntries) continue;
+        const PARAM_ENTRY& param = context->pParamEntries[key.paramIndex];
+        if (param.paramId == 0 || param.keyId != key.keyId || param.descriptor == nullptr) continue;
+        if (RepairSetting(context, lib, param) && report != nullptr && report->readRows != nullptr &&
+            report->readRows[r] != 0) {
+            KEY_LEVELS levels{};
+            if (FindKeyLevels(key.keyId, &levels, context) != 0)
+                ReportUnread(report, context->pKeyEntries[levels.sectionRow].sectionName, key.keyName,
+                             IsTitleSection(&levels));
+        }
+    }
+    CloseOptionLibrary(lib);
+    return 1;
 }
 
 } // namespace
@@ -514,20 +600,30 @@ int FindKeyLevels(WORD keyId, KEY_LEVELS* levels, UI_CONTEXT* context) {
 }
 
 int WalkSettingsKeys(UI_CONTEXT* context, LPCWSTR path, UI_CONTEXT* other, WORD selectionGroup, int mode) {
+    return WalkKeys(context, path, other, selectionGroup, mode, nullptr, nullptr);
+}
+
+namespace {
+
+int WalkKeys(UI_CONTEXT* context, LPCWSTR path, UI_CONTEXT* other, WORD selectionGroup, int mode,
+             SETTINGS_IMPORT_REPORT* report, const SETTINGS_FILE* opened) {
     if (context == nullptr || context->pKeyEntries == nullptr) return 0;
-    if ((mode == kWalkImport || mode == kWalkExport) && path == nullptr) return 0;
+    if ((mode == kWalkImport || mode == kWalkExport) && path == nullptr && opened == nullptr) return 0;
     if (mode == kWalkCopy && (other == nullptr || other->pKeyEntries == nullptr)) return 0;
     if (mode != kWalkImport && mode != kWalkExport && mode != kWalkCopy) return 0;
     for (LONG r = 0; r < context->nKeyEntries; ++r) {
         context->pKeyEntries[r].countRead = 0;
         context->pKeyEntries[r].countValid = 0;
     }
-    SETTINGS_FILE* file = nullptr;
-    if (mode == kWalkImport) {
-        file = OpenSettingsFile(context, path);
-        if (file == nullptr) return 0;
+    SETTINGS_FILE* own = nullptr;
+    const SETTINGS_FILE* file = opened;
+    if (mode == kWalkImport && file == nullptr) {
+        own = OpenSettingsFile(context, path);
+        if (own == nullptr) return 0;
+        file = own;
     }
     KEY_LEVELS levels{};
+    levels.report = mode == kWalkImport ? report : nullptr;
     int passes = mode == kWalkExport ? 1 : 2;
     for (int pass = 1; pass <= passes; ++pass) {
         for (LONG r = 0; r < context->nKeyEntries; ++r) {
@@ -539,10 +635,12 @@ int WalkSettingsKeys(UI_CONTEXT* context, LPCWSTR path, UI_CONTEXT* other, WORD 
             WalkKeyRow(context, r, &levels, file, path, other, mode, passes == 2 ? pass : 2);
         }
     }
-    CloseSettingsFile(file);
+    CloseSettingsFile(own);
     // An export that lost a value is not reported as a saved set.
     return mode == kWalkExport ? (levels.wrote != 0 && levels.writeFailed == 0 ? 1 : 0) : 1;
 }
+
+} // namespace
 
 int RunFileWalk(UI_CONTEXT* context, LPCWSTR path, WORD selectionGroup, int mode) {
     LoadResLibrary();
@@ -568,13 +666,42 @@ int ExportSettingsGroups(UI_CONTEXT* context, LPCWSTR path, WORD selectionGroup)
     return RunFileWalk(context, path, selectionGroup, kWalkExport);
 }
 
+namespace {
+
+void EmptyBlocks(UI_CONTEXT* context) {
+    if (context == nullptr || context->pBlockSet == nullptr) return;
+    BLOCK_SET* empty = AllocBlockSet();
+    CopyBlockSet(context->pBlockSet, empty);
+    FreeBlockSet(&empty);
+}
+
+} // namespace
+
 int ImportSettingsFile(UI_CONTEXT* context, LPCWSTR path) {
-    if (context != nullptr && context->pBlockSet != nullptr) {
-        BLOCK_SET* empty = AllocBlockSet();
-        CopyBlockSet(context->pBlockSet, empty);
-        FreeBlockSet(&empty);
-    }
+    EmptyBlocks(context);
     return ImportSettingsGroups(context, path, 0);
+}
+
+int ImportOpenedSettingsFile(UI_CONTEXT* context, const SETTINGS_FILE* file, SETTINGS_IMPORT_REPORT* report) {
+    if (file == nullptr) return 0;
+    EmptyBlocks(context);
+    if (report != nullptr) {
+        report->unread = 0;
+        report->names[0] = 0;
+        report->readRows =
+            context != nullptr && context->nKeyEntries > 0
+                ? static_cast<BYTE*>(AllocLockedBlock(static_cast<DWORD>(context->nKeyEntries)))
+                : nullptr;
+    }
+    LoadResLibrary();
+    int result = WalkKeys(context, nullptr, nullptr, 0, kWalkImport, report, file);
+    FreeResLibrary();
+    Validate(context, 0, report);
+    if (report != nullptr) {
+        FreeLockedBlock(report->readRows);
+        report->readRows = nullptr;
+    }
+    return result;
 }
 
 int ExportSettingsFile(UI_CONTEXT* context, LPCWSTR path) {
@@ -588,17 +715,5 @@ int CopySettingsGroups(UI_CONTEXT* destination, UI_CONTEXT* source, WORD selecti
 }
 
 int ValidateImportedParameters(UI_CONTEXT* context, WORD selectionGroup) {
-    if (context == nullptr || context->pKeyEntries == nullptr || context->pParamEntries == nullptr) return 0;
-    OPTION_LIB lib = OpenOptionLibrary();
-    if (lib == nullptr) return 0;
-    for (LONG r = 0; r < context->nKeyEntries; ++r) {
-        const KEY_ENTRY& key = context->pKeyEntries[r];
-        if (selectionGroup != 0 && key.selectionGroup != selectionGroup) continue;
-        if (key.keyName[0] == 0 || key.paramIndex < 0 || key.paramIndex >= context->nParamEntries) continue;
-        const PARAM_ENTRY& param = context->pParamEntries[key.paramIndex];
-        if (param.paramId == 0 || param.keyId != key.keyId || param.descriptor == nullptr) continue;
-        RepairSetting(context, lib, param);
-    }
-    CloseOptionLibrary(lib);
-    return 1;
+    return Validate(context, selectionGroup, nullptr);
 }

@@ -166,8 +166,8 @@ TEST_F(SettingsImportTest, HandMadeAndDamagedFiles) {
              EXPECT_EQ(Text(c->pBlockSet->form->formList[1], 260), u"B");
              EXPECT_EQ(Text(c->pBlockSet->form->formList[2], 260), u"");
          }},
-        {"blanks around the =", title + "Copies = 4\r\n",
-         [&](UI_CONTEXT* c) { EXPECT_EQ(Get(c, 1), copiesDefault); }},
+        {"blanks around the =", title + "Copies = 4\r\n", [](UI_CONTEXT* c) { EXPECT_EQ(Get(c, 1), 4); }},
+        {"blanks around a number", title + "Copies= 4 \r\n", [](UI_CONTEXT* c) { EXPECT_EQ(Get(c, 1), 4); }},
         {"a number that does not parse", title + "Copies=4x\r\n",
          [](UI_CONTEXT* c) { EXPECT_EQ(Get(c, 1), 3); }},
         {"an empty number is 0, then repaired", title + "Copies=\r\n",
@@ -221,6 +221,81 @@ TEST_F(SettingsImportTest, HandMadeAndDamagedFiles) {
         }
         EXPECT_EQ(ImportSettingsFile(context, kFile), c.file.empty() ? 0 : 1);
         c.check(context);
+    }
+}
+
+// A set saved back by other tools (line feeds alone, blanks around the "=",
+// a UTF-8 byte-order mark) reads as the set it was; a file cut short or
+// holding values that cannot be read says which keys it could not read.
+TEST_F(SettingsImportTest, FilesOfOtherToolsReadWholeAndDamageIsNamed) {
+    Set(context, 1, 5); // Copies
+    Set(context, 2, 2); // lpOrientation
+    std::memcpy(context->szSenderID, u"0312", sizeof u"0312");
+    AddWatermark(context, 0, u"COPY", 48);
+    FAXCOVER_BLOCK* cover = context->pBlockSet->faxCover;
+    std::memcpy(cover->Text, u"one\r\ntwo", sizeof u"one\r\ntwo");
+    std::memcpy(cover->SenderName, u"Taro", sizeof u"Taro");
+    ASSERT_EQ(ExportSettingsFile(context, kFile), 1);
+    const std::string whole = ReadMachineFile(kFile);
+    const size_t copies = whole.find("Copies=5\r\n");
+    ASSERT_NE(copies, std::string::npos);
+
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string out;
+        for (size_t at = 0;;) {
+            size_t next = whole.find(from, at);
+            out += whole.substr(at, next == std::string::npos ? std::string::npos : next - at);
+            if (next == std::string::npos) return out;
+            out += to;
+            at = next + from.size();
+        }
+    };
+    std::string spaced;
+    for (size_t at = 0; at < whole.size();) {
+        size_t end = whole.find("\r\n", at);
+        std::string line = whole.substr(at, end - at);
+        size_t equals = line[0] == '[' ? std::string::npos : line.find('=');
+        spaced +=
+            (equals == std::string::npos ? line : line.substr(0, equals) + " = " + line.substr(equals + 1)) +
+            "\r\n";
+        at = end + 2;
+    }
+    struct Case {
+        const char* what;
+        std::string file;
+        std::u16string unread; // the report's names
+    };
+    const Case cases[] = {
+        {"as written", whole, u""},
+        {"line feeds alone", replaced("\r\n", "\n"), u""},
+        {"blanks around the =", spaced, u""},
+        {"a UTF-8 byte-order mark", "\xEF\xBB\xBF" + whole, u""},
+        {"a number that does not parse", replaced("Copies=5", "Copies=abc"), u"Copies"},
+        {"a number outside its list", replaced("Copies=5", "Copies=60000"), u"Copies"},
+        {"cut inside the title section", whole.substr(0, copies + 10), u"lpOrientation"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteMachineFile(kSecondFile, c.file));
+        DestroyUiContext(&other);
+        other = NewContext();
+        SETTINGS_IMPORT_REPORT report{};
+        report.unread = -1;
+        SETTINGS_FILE* opened = OpenSettingsFile(other, kSecondFile);
+        ASSERT_NE(opened, nullptr);
+        ASSERT_EQ(ImportOpenedSettingsFile(other, opened, &report), 1);
+        CloseSettingsFile(opened);
+        if (c.unread.empty()) {
+            EXPECT_EQ(report.unread, 0) << std::string(report.names, report.names + lstrlenW(report.names));
+            // Read right: the set exports the very file it came from.
+            ASSERT_TRUE(DeleteFileW(kSecondFile));
+            ASSERT_EQ(ExportSettingsFile(other, kSecondFile), 1);
+            EXPECT_TRUE(ReadMachineFile(kSecondFile) == whole);
+        } else {
+            EXPECT_GE(report.unread, 1);
+            const std::u16string names = report.names;
+            EXPECT_NE(names.find(c.unread), std::u16string::npos) << std::string(names.begin(), names.end());
+        }
     }
 }
 

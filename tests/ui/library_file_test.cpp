@@ -7,6 +7,7 @@
 #include <w32/testing.h>
 
 #include "settings/ui_context.h"
+#include "settings/ui_settings_text.h"
 #include "ui/library/library_services.h"
 #include "ui/library/settings_library.h"
 
@@ -34,9 +35,11 @@ void SetProfile(const std::u16string& path, const std::u16string& section, const
     ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), key.c_str(), value, path.c_str()));
 }
 
-// A file as this driver writes it, holding only its library sections.
-void MakeFile(const std::u16string& stem, const std::u16string& name = u"") {
+// A file as this driver writes it: the sheet's settings and the library's
+// sections.
+void WriteSetFile(UI_CONTEXT* sheet, const std::u16string& stem, const std::u16string& name) {
     const std::u16string path = Path(stem);
+    ASSERT_EQ(ExportSettingsFile(sheet, path.c_str()), 1);
     SetProfile(path, u"QR_SETTING LIBRARY NAME", u"name",
                (u"*" + (name.empty() ? stem : name) + u"*").c_str());
     SetProfile(path, kInfo, u"manufacture", u"TESSALY VARROW");
@@ -101,6 +104,9 @@ class LibraryFile : public uitest::SheetContextTest {
         return library;
     }
     LIBRARY_ENTRY* Entry(int position) { return library->slots[library->displayOrder[position]]; }
+    void MakeFile(const std::u16string& stem, const std::u16string& name = u"") {
+        WriteSetFile(context, stem, name);
+    }
     // Saves the sheet's settings as a new set through the save dialog's copy.
     void SaveSet(const std::u16string& name, const std::u16string& comment) {
         UI_CONTEXT* copy = CloneSettingsForSave(library, context);
@@ -176,16 +182,39 @@ TEST_F(LibraryFile, ARenameWritesTheNewFileAndRemovesTheOldOne) {
     ASSERT_EQ(library->count, 1);
     EXPECT_EQ(std::u16string(Entry(0)->displayName), u"Final");
 
-    // The old file cannot go (held open without sharing): the rename fails,
-    // the set stays under its old name, and no second file is left.
+    // The old file cannot go (held open without sharing): the set moves to
+    // its new file all the same, the old file stays, and the user is told.
     HANDLE held = CreateFileW(Path(u"Final").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(RenameLibraryEntry(library, 0, u"Other"), 0);
+    EXPECT_EQ(RenameLibraryEntry(library, 0, u"Other"), 1);
     CloseHandle(held);
-    EXPECT_EQ(Notices(), std::vector<std::u16string>{u"#25704/#21105"});
+    ASSERT_EQ(w32test::MessageBoxes().size(), 1u);
+    EXPECT_NE(w32test::MessageBoxes()[0].text.find(Path(u"Final")), std::u16string::npos);
+    EXPECT_EQ(w32test::MessageBoxes()[0].caption, u"#21105");
     EXPECT_TRUE(FileThere(Path(u"Final")));
-    EXPECT_FALSE(FileThere(Path(u"Other")));
-    EXPECT_EQ(std::u16string(Entry(0)->stem), u"Final");
+    EXPECT_EQ(Profile(Path(u"Other"), u"QR_SETTING LIBRARY NAME", u"name"), u"*Other*");
+    EXPECT_EQ(std::u16string(Entry(0)->stem), u"Other");
+}
+
+// A rename never replaces a file that belongs to no entry: it is refused by
+// name, and the file keeps every byte.
+TEST_F(LibraryFile, ARenameOntoAFileOfTheUserIsRefused) {
+    SaveSet(u"Draft", u"");
+    const std::u16string mine = Path(u"Notes");
+    SetProfile(mine, u"Mine", u"keep", u"me");
+    const std::string before = Bytes(mine);
+    w32test::ClearMessageBoxes();
+    EXPECT_EQ(RenameLibraryEntry(library, 0, u"Notes"), 0);
+    ASSERT_EQ(w32test::MessageBoxes().size(), 1u);
+    EXPECT_NE(w32test::MessageBoxes()[0].text.find(u"\"Notes.vsf\""), std::u16string::npos);
+    EXPECT_EQ(w32test::MessageBoxes()[0].caption, u"#21105");
+    EXPECT_EQ(Bytes(mine), before);
+    EXPECT_TRUE(FileThere(Path(u"Draft")));
+    EXPECT_EQ(std::u16string(Entry(0)->stem), u"Draft");
+    // A name that differs from the entry's own file only in letter case is
+    // the entry's own file.
+    EXPECT_EQ(RenameLibraryEntry(library, 0, u"DRAFT"), 1);
+    EXPECT_EQ(std::u16string(Entry(0)->displayName), u"DRAFT");
 }
 
 // A write that fails at any file write leaves the set on disk as it was and
@@ -446,6 +475,57 @@ TEST_F(LibraryFile, NamesAndCommentsKeepTheirTextAndRefuseDamagedLines) {
         EXPECT_EQ(ReadCommentSection(u"C", u"default", read, c.outChars * sizeof(WCHAR), file.c_str()),
                   c.result);
         EXPECT_EQ(std::u16string(read), c.read);
+    }
+}
+
+// A set file that was cut short or holds values that cannot be read is
+// recalled only with a notice that names the set and what it lacks.
+TEST_F(LibraryFile, ADamagedSetIsNamedWithWhatItLacks) {
+    context->Copies.current = 7;
+    SaveSet(u"Weekly", u"");
+    const std::string whole = Bytes(Path(u"Weekly"));
+    const size_t copies = whole.find("Copies=7\r\n");
+    ASSERT_NE(copies, std::string::npos);
+    struct Case {
+        const char* what;
+        std::string file;
+        std::u16string named; // empty: no notice
+    };
+    const Case cases[] = {
+        {"whole", whole, u""},
+        {"line feeds alone",
+         [&] {
+             std::string out;
+             for (char c : whole)
+                 if (c != '\r') out += c;
+             return out;
+         }(),
+         u""},
+        {"cut inside the settings", whole.substr(0, copies + 12), u"lpOrientation"},
+        {"a number that does not parse", std::string(whole).replace(copies, 8, "Copies=abc"), u"Copies"},
+        {"a number outside its list", std::string(whole).replace(copies, 8, "Copies=60000"), u"Copies"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HANDLE file =
+            CreateFileW(Path(u"Weekly").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        WriteFile(file, c.file.data(), DWORD(c.file.size()), &written, nullptr);
+        CloseHandle(file);
+        w32test::ClearMessageBoxes();
+        ASSERT_NE(Reopen(), nullptr);
+        ASSERT_EQ(library->count, 1) << "the set stays in the library";
+        if (c.named.empty()) {
+            EXPECT_TRUE(Notices().empty());
+            EXPECT_EQ(Entry(0)->settings->Copies.current, 7);
+            continue;
+        }
+        ASSERT_EQ(w32test::MessageBoxes().size(), 1u);
+        const std::u16string text = w32test::MessageBoxes()[0].text;
+        EXPECT_NE(text.find(u"\"Weekly\""), std::u16string::npos);
+        EXPECT_NE(text.find(c.named), std::u16string::npos) << std::string(text.begin(), text.end());
+        EXPECT_EQ(w32test::MessageBoxes()[0].caption, u"#21102");
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "settings/support/registry_readback.h"
 #include "settings/ui_context.h"
+#include "settings/ui_settings_text.h"
 #include "ui/library/settings_library.h"
 
 #include <string>
@@ -101,10 +102,12 @@ std::vector<std::u16string> StandardStems(std::initializer_list<int> indexes) {
     return stems;
 }
 
-// A settings file as the library knows it: its attributes, display name and
-// the identity of this driver.
-void MakeSettingsFile(const std::u16string& folder, const std::u16string& stem, int attributes = 1) {
+// A settings file as the library knows it: the sheet's settings, its
+// attributes, display name and the identity of this driver.
+void WriteSettingsFile(UI_CONTEXT* sheet, const std::u16string& folder, const std::u16string& stem,
+                       int attributes) {
     const std::u16string path = folder + u"\\" + stem + u".vsf";
+    ASSERT_EQ(ExportSettingsFile(sheet, path.c_str()), 1);
     ASSERT_TRUE(WritePrivateProfileStringW(u"QR_SETTING LIBRARY NAME", u"name", (u"*" + stem + u"*").c_str(),
                                            path.c_str()));
     const std::u16string info = u"QR_SETTING LIBRARY DRIVERINFO";
@@ -142,6 +145,9 @@ class SettingsLibrary : public uitest::SheetContextTest {
         uitest::SheetContextTest::TearDown();
     }
 
+    void MakeSettingsFile(const std::u16string& folder, const std::u16string& stem, int attributes = 1) {
+        WriteSettingsFile(context, folder, stem, attributes);
+    }
     void SeedStandardFiles(std::initializer_list<int> indexes = {0, 1, 2, 3}) {
         for (int i : indexes)
             MakeSettingsFile(driverDir, u"V586QB3" + Digits(i), 0);

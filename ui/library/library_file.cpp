@@ -6,6 +6,7 @@
 // working copy first and reaches the entry's file through a staging copy.
 #include "ui/library/settings_library.h"
 #include "ui/library/library_services.h"
+#include "ui/library/library_notices.h"
 
 #include "settings/driver_services.h"
 #include "settings/registry_access.h"
@@ -52,6 +53,8 @@ constexpr UINT kLabelSystem = 21107;
 constexpr UINT kLabelModel = 21108;
 constexpr UINT kLabelVersion = 21109;
 constexpr UINT kCaptionLoad = 21102;
+// The notice of a rename's old file (caption 21105).
+constexpr UINT kCaptionRename = 21105;
 // The reset warning (caption 21103).
 constexpr UINT kCaptionReset = 21103;
 
@@ -203,6 +206,117 @@ LPCWSTR ValueName(WORD feature, SHORT value) {
     return name != nullptr ? name : u"";
 }
 
+// Where the library's own sections are read from: a set file already read
+// whole (the one reader of a load), or a file read through the profile
+// functions.
+struct VALUE_SOURCE {
+    const SETTINGS_FILE* opened;
+    LPCWSTR path;
+};
+
+// A text value (the default when missing); its length in characters.
+int SourceText(const VALUE_SOURCE& source, LPCWSTR section, LPCWSTR key, LPCWSTR defaultText, LPWSTR out,
+               DWORD chars) {
+    if (source.opened == nullptr)
+        return static_cast<int>(
+            ProfileReadString(nullptr, section, key, defaultText, out, chars, source.path));
+    ReadSettingsFileValue(source.opened, section, key, defaultText, out, static_cast<LONG>(chars));
+    return lstrlenW(out);
+}
+
+// A number as the profile functions read one: leading digits with a sign,
+// 0 for a value that is no number, the default when missing.
+int SourceInt(const VALUE_SOURCE& source, LPCWSTR section, LPCWSTR key, int defaultValue) {
+    if (source.opened == nullptr) return ProfileReadInt(nullptr, section, key, defaultValue, source.path);
+    WCHAR text[32];
+    ReadSettingsFileValue(source.opened, section, key, SETTINGS_MISSING_TEXT, text, 32);
+    if (lstrcmpW(text, SETTINGS_MISSING_TEXT) == 0) return defaultValue;
+    const WCHAR* p = text;
+    while (*p == u' ' || *p == u'\t')
+        ++p;
+    const bool negative = *p == u'-';
+    if (*p == u'-' || *p == u'+') ++p;
+    int value = 0;
+    for (; *p >= u'0' && *p <= u'9'; ++p)
+        value = value * 10 + (*p - u'0');
+    return negative ? -value : value;
+}
+
+int ReadStarred(const VALUE_SOURCE& source, LPCWSTR section, LPCWSTR key, LPCWSTR defaultText, LPWSTR out) {
+    if (out == nullptr) return 0;
+    WCHAR value[kStarredReadChars];
+    const int length = SourceText(source, section, key, u"**", value, kStarredReadChars);
+    if (length > 2 && length < static_cast<int>(kStarredReadChars) && value[0] == u'*' &&
+        value[length - 1] == u'*') {
+        value[length - 1] = 0;
+        CopyText(out, kLibraryNameChars + 1, value + 1);
+        return length - 2;
+    }
+    CopyText(out, kLibraryNameChars + 1, defaultText);
+    return 0;
+}
+
+int ReadComment(const VALUE_SOURCE& source, LPCWSTR section, LPCWSTR defaultText, LPWSTR out,
+                DWORD outBytes) {
+    const int capacity = static_cast<int>(outBytes / sizeof(WCHAR));
+    if (out == nullptr || capacity < 1) return 0;
+    const int count = SourceInt(source, section, kCommentCountKey, 0);
+    if (count == 0) return 0;
+    auto* line = static_cast<LPWSTR>(AllocLockedBlock(kCommentLineChars * sizeof(WCHAR)));
+    if (line == nullptr) {
+        CopyText(out, capacity, defaultText);
+        return 0;
+    }
+    int length = 0;
+    bool damaged = false;
+    for (int k = 0; k < count && !damaged; ++k) {
+        WCHAR key[16];
+        wsprintfW(key, u"%d", k);
+        const int n = SourceText(source, section, key, u"**", line, kCommentLineChars);
+        if (n < 2 || line[0] != u'*' || line[n - 1] != u'*') {
+            damaged = true;
+            break;
+        }
+        const int inside = n - 2;
+        const bool last = k + 1 == count;
+        if (length + inside + (last ? 1 : 3) > capacity) {
+            damaged = true;
+            break;
+        }
+        std::memcpy(out + length, line + 1, static_cast<size_t>(inside) * sizeof(WCHAR));
+        length += inside;
+        if (!last) {
+            out[length++] = u'\r';
+            out[length++] = u'\n';
+        }
+        out[length] = 0;
+    }
+    FreeLockedBlock(line);
+    if (damaged) {
+        CopyText(out, capacity, defaultText);
+        return 0;
+    }
+    return length;
+}
+
+int ReadDriverInfo(const VALUE_SOURCE& source, LPCWSTR file, LIBRARY_ENTRY* entry) {
+    if (entry == nullptr || file == nullptr) return 0;
+    SourceText(source, kDriverInfoSection, u"manufacture", u"", entry->manufacturer, kIdentityChars);
+    SourceText(source, kDriverInfoSection, u"product", u"", entry->product, kIdentityChars);
+    SourceText(source, kDriverInfoSection, u"system", u"", entry->system, kIdentityChars);
+    SourceText(source, kDriverInfoSection, u"model", u"", entry->model, kIdentityChars);
+    SourceText(source, kDriverInfoSection, u"version", u"", entry->version, kIdentityChars);
+    entry->libraryVersion = SourceInt(source, kDriverInfoSection, u"usetversion", 0);
+    LONG attributes = SourceInt(source, kDriverInfoSection, u"attributes", kEntryUser);
+    // A value the library does not know makes an ordinary user entry.
+    if (attributes > kEntryStandardDeletable) attributes = kEntryUser;
+    if (attributes == kEntryUser &&
+        (!ProbeFolderWritable(entry->settings, entry->directory) || !IsFileWritable(entry->settings, file)))
+        attributes = kEntryUserReadOnly;
+    entry->attributes = attributes;
+    return entry->manufacturer[0] != 0 && entry->product[0] != 0 ? 1 : 0;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -216,16 +330,7 @@ BOOL WriteStarredValue(LPCWSTR section, LPCWSTR key, LPCWSTR text, LPCWSTR file)
 }
 
 int ReadStarredValue(LPCWSTR section, LPCWSTR key, LPCWSTR defaultText, LPWSTR out, LPCWSTR file) {
-    if (out == nullptr) return 0;
-    WCHAR value[kStarredReadChars];
-    DWORD length = ProfileReadString(nullptr, section, key, u"**", value, kStarredReadChars, file);
-    if (length > 2 && length < kStarredReadChars && value[0] == u'*' && value[length - 1] == u'*') {
-        value[length - 1] = 0;
-        CopyText(out, kLibraryNameChars + 1, value + 1);
-        return static_cast<int>(length - 2);
-    }
-    CopyText(out, kLibraryNameChars + 1, defaultText);
-    return 0;
+    return ReadStarred(VALUE_SOURCE{nullptr, file}, section, key, defaultText, out);
 }
 
 int WriteCommentSection(LPCWSTR section, LPWSTR text, LPCWSTR file) {
@@ -253,46 +358,7 @@ int WriteCommentSection(LPCWSTR section, LPWSTR text, LPCWSTR file) {
 }
 
 int ReadCommentSection(LPCWSTR section, LPCWSTR defaultText, LPWSTR out, DWORD outBytes, LPCWSTR file) {
-    const int capacity = static_cast<int>(outBytes / sizeof(WCHAR));
-    if (out == nullptr || capacity < 1) return 0;
-    const int count = ProfileReadInt(nullptr, section, kCommentCountKey, 0, file);
-    if (count == 0) return 0;
-    auto* line = static_cast<LPWSTR>(AllocLockedBlock(kCommentLineChars * sizeof(WCHAR)));
-    if (line == nullptr) {
-        CopyText(out, capacity, defaultText);
-        return 0;
-    }
-    int length = 0;
-    bool damaged = false;
-    for (int k = 0; k < count && !damaged; ++k) {
-        WCHAR key[16];
-        wsprintfW(key, u"%d", k);
-        int n =
-            static_cast<int>(ProfileReadString(nullptr, section, key, u"**", line, kCommentLineChars, file));
-        if (n < 2 || line[0] != u'*' || line[n - 1] != u'*') {
-            damaged = true;
-            break;
-        }
-        const int inside = n - 2;
-        const bool last = k + 1 == count;
-        if (length + inside + (last ? 1 : 3) > capacity) {
-            damaged = true;
-            break;
-        }
-        std::memcpy(out + length, line + 1, static_cast<size_t>(inside) * sizeof(WCHAR));
-        length += inside;
-        if (!last) {
-            out[length++] = u'\r';
-            out[length++] = u'\n';
-        }
-        out[length] = 0;
-    }
-    FreeLockedBlock(line);
-    if (damaged) {
-        CopyText(out, capacity, defaultText);
-        return 0;
-    }
-    return length;
+    return ReadComment(VALUE_SOURCE{nullptr, file}, section, defaultText, out, outBytes);
 }
 
 // ---------------------------------------------------------------------------
@@ -319,22 +385,7 @@ int WriteDriverInfoSection(const LIBRARY_ENTRY* entry, LPCWSTR file) {
 }
 
 int ReadDriverInfoSection(LPCWSTR file, LIBRARY_ENTRY* entry) {
-    if (entry == nullptr || file == nullptr) return 0;
-    ProfileReadString(nullptr, kDriverInfoSection, u"manufacture", u"", entry->manufacturer, kIdentityChars,
-                      file);
-    ProfileReadString(nullptr, kDriverInfoSection, u"product", u"", entry->product, kIdentityChars, file);
-    ProfileReadString(nullptr, kDriverInfoSection, u"system", u"", entry->system, kIdentityChars, file);
-    ProfileReadString(nullptr, kDriverInfoSection, u"model", u"", entry->model, kIdentityChars, file);
-    ProfileReadString(nullptr, kDriverInfoSection, u"version", u"", entry->version, kIdentityChars, file);
-    entry->libraryVersion = ProfileReadInt(nullptr, kDriverInfoSection, u"usetversion", 0, file);
-    LONG attributes = ProfileReadInt(nullptr, kDriverInfoSection, u"attributes", kEntryUser, file);
-    // A value the library does not know makes an ordinary user entry.
-    if (attributes > kEntryStandardDeletable) attributes = kEntryUser;
-    if (attributes == kEntryUser &&
-        (!ProbeFolderWritable(entry->settings, entry->directory) || !IsFileWritable(entry->settings, file)))
-        attributes = kEntryUserReadOnly;
-    entry->attributes = attributes;
-    return entry->manufacturer[0] != 0 && entry->product[0] != 0 ? 1 : 0;
+    return ReadDriverInfo(VALUE_SOURCE{nullptr, file}, file, entry);
 }
 
 // ---------------------------------------------------------------------------
@@ -352,13 +403,25 @@ int WriteUiParamSection(UI_CONTEXT* settings, LPCWSTR file) {
     return result;
 }
 
-int ReadSettingsFile(UI_CONTEXT* settings, LPCWSTR file) {
+int ReadSettingsFile(UI_CONTEXT* settings, LPCWSTR file, SETTINGS_IMPORT_REPORT* report) {
     if (settings == nullptr || IsEmpty(file)) return 0;
     HANDLE handle = CreateFileW(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return 0;
     CloseHandle(handle);
-    ImportSettingsFile(settings, file);
+    // The file is read once; the settings and the page lists come from it.
+    SETTINGS_FILE* opened = OpenSettingsFile(settings, file);
+    if (opened != nullptr) {
+        ImportOpenedSettingsFile(settings, opened, report);
+    } else {
+        // An empty file holds no settings: the blocks are emptied and the
+        // settings repaired as for any import, and none of them was read.
+        ImportSettingsFile(settings, file);
+        if (report != nullptr) {
+            report->unread = 1;
+            CopyText(report->names, kImportReportChars, kUiParamSection);
+        }
+    }
     // The inserted-sheet lists give their names to the list of lists.
     OPTION_LIST* names = settings->lpInterSheetList;
     if (names != nullptr && settings->pBlockSet != nullptr && settings->pBlockSet->interSheet != nullptr &&
@@ -373,11 +436,12 @@ int ReadSettingsFile(UI_CONTEXT* settings, LPCWSTR file) {
     const int bytes = MeasurePageSpecText();
     auto* text = static_cast<WCHAR*>(AllocLockedBlock(static_cast<DWORD>(bytes)));
     if (text != nullptr) {
-        ProfileReadString(nullptr, kUiParamSection, kPageSpecKey, u"", text,
-                          static_cast<DWORD>(bytes) / sizeof(WCHAR), file);
+        SourceText(VALUE_SOURCE{opened, file}, kUiParamSection, kPageSpecKey, u"", text,
+                   static_cast<DWORD>(bytes) / sizeof(WCHAR));
         ParsePageSpec(settings, text);
         FreeLockedBlock(text);
     }
+    CloseSettingsFile(opened);
     CopyText(settings->szSettingsFilePath, MAX_PATH, file);
     CopyText(settings->szWorkingFilePath, MAX_PATH, file);
     return 1;
@@ -422,10 +486,15 @@ LIBRARY_ENTRY* LoadLibraryEntry(SETTINGS_LIBRARY* library, LPCWSTR directory, LP
     CopyText(entry->writtenDirectory, kLibraryPathChars + 1, directory);
     CopyText(entry->writtenStem, kLibraryNameChars + 1, stem);
     CopyText(entry->writtenExtension, kLibraryExtensionChars + 1, extension);
-    ReadCommentSection(kCommentSection, u"", entry->comment, sizeof entry->comment, path);
-    ReadStarredValue(kNameSection, kNameKey, stem, entry->displayName, path);
-
-    if (!ReadDriverInfoSection(path, entry)) {
+    // The library's sections are read with the same reader as the settings,
+    // from the file read once.
+    SETTINGS_FILE* opened = OpenSettingsFile(library->context, path);
+    const VALUE_SOURCE source{opened, path};
+    ReadComment(source, kCommentSection, u"", entry->comment, sizeof entry->comment);
+    ReadStarred(source, kNameSection, kNameKey, stem, entry->displayName);
+    const int identified = ReadDriverInfo(source, path, entry);
+    CloseSettingsFile(opened);
+    if (!identified) {
         FreeLibraryEntry(entry);
         *error = kLoadNoDriverInfo;
         return nullptr;
@@ -485,12 +554,16 @@ LIBRARY_ENTRY* LoadLibraryEntry(SETTINGS_LIBRARY* library, LPCWSTR directory, LP
     }
     CopyText(entry->settings->szWorkingFilePath, MAX_PATH, working);
     if (library->loadMode == kLoadWithSettings) {
-        if (!ReadSettingsFile(entry->settings, working)) {
+        SETTINGS_IMPORT_REPORT report{};
+        if (!ReadSettingsFile(entry->settings, working, &report)) {
             DiscardEntry(entry, working);
             *error = kLoadUnreadable;
             return nullptr;
         }
         AdjustLoadedEntrySettings(library, entry);
+        // A set that lacks settings is never recalled without a word.
+        if (report.unread > 0)
+            ShowLibraryNotice(library, kNoticeSetIncomplete, entry->displayName, report.names, kCaptionLoad);
     }
     *error = 0;
     return entry;
@@ -572,20 +645,20 @@ int WriteLibraryEntry(SETTINGS_LIBRARY* library, LIBRARY_ENTRY* entry, LPCWSTR p
     if (renamed && !MakeLibraryFilePath(writtenPath, entry->writtenDirectory, entry->writtenStem,
                                         entry->writtenExtension))
         renamed = false;
-    // The new file is written before the old one goes, and taken back when
-    // the old one cannot go, so that a failure never loses the set.
-    if (!FileCopy(nullptr, staging, path, FALSE)) {
+    // The new file is written whole before the old one goes. Under a new
+    // name it never replaces a file that is there already: that file is not
+    // the entry's own.
+    if (!FileCopy(nullptr, staging, path, renamed ? TRUE : FALSE)) {
         FileDelete(nullptr, staging);
         return 0;
     }
-    if (renamed && FileExists(nullptr, writtenPath) && !FileDelete(nullptr, writtenPath)) {
-        FileDelete(nullptr, path);
-        FileDelete(nullptr, staging);
-        return 0;
-    }
+    // An old file that cannot go stays beside the new one, which now holds
+    // the set: nothing is lost, and the user is told.
+    const bool oldKept = renamed && FileExists(nullptr, writtenPath) && !FileDelete(nullptr, writtenPath);
     std::memcpy(entry->writtenDirectory, entry->directory, sizeof entry->directory);
     std::memcpy(entry->writtenStem, entry->stem, sizeof entry->stem);
     std::memcpy(entry->writtenExtension, entry->extension, sizeof entry->extension);
+    if (oldKept) ShowLibraryNotice(library, kNoticeOldFileKept, writtenPath, nullptr, kCaptionRename);
     if (!FileDelete(nullptr, staging)) return 0;
     entry->state = kEntryUnchanged;
     return 1;

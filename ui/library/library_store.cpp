@@ -3,6 +3,7 @@
 // move, delete, rename, comment), the writability probes, the remembered
 // folders and the recall options.
 #include "ui/library/settings_library.h"
+#include "ui/library/library_notices.h"
 
 #include "settings/driver_services.h"
 #include "settings/registry_access.h"
@@ -93,6 +94,27 @@ int MakeLibraryFilePath(LPWSTR out, LPCWSTR directory, LPCWSTR stem, LPCWSTR ext
 int ShowLibraryMessage(SETTINGS_LIBRARY* library, UINT textId, UINT captionId, UINT style) {
     HWND owner = library != nullptr ? library->owner : nullptr;
     return MessageBoxW(owner, GetResString(textId), GetResString(captionId), style);
+}
+
+int ShowLibraryNotice(SETTINGS_LIBRARY* library, LPCWSTR format, LPCWSTR detail, LPCWSTR more,
+                      UINT captionId) {
+    if (format == nullptr) return 0;
+    // wsprintfW writes at most 1,024 characters; the detail is cut to fit.
+    const int moreChars = more != nullptr ? lstrlenW(more) : 0;
+    const int capacity = 1025 + 1 + moreChars;
+    auto* text = static_cast<LPWSTR>(AllocLockedBlock(static_cast<DWORD>(capacity) * sizeof(WCHAR)));
+    if (text == nullptr) return 0;
+    WCHAR cut[513];
+    CopyText(cut, 513, detail != nullptr ? detail : u"");
+    wsprintfW(text, format, cut);
+    if (more != nullptr) {
+        lstrcatW(text, u"\n");
+        lstrcatW(text, more);
+    }
+    HWND owner = library != nullptr ? library->owner : nullptr;
+    int answer = MessageBoxW(owner, text, GetResString(captionId), MB_OK | MB_ICONWARNING);
+    FreeLockedBlock(text);
+    return answer;
 }
 
 // ---------------------------------------------------------------------------
@@ -383,6 +405,17 @@ int RenameLibraryEntry(SETTINGS_LIBRARY* library, int position, LPCWSTR name) {
     }
     if (!usable) {
         Warn(library, kMsgRenameRefused, kCaptionOrganise);
+        return 0;
+    }
+    // A file of that name that is not the entry's own (a file the user put
+    // in the folder) is never replaced.
+    WCHAR ownPath[kLibraryPathChars];
+    if (FileExists(nullptr, path) && (!MakeLibraryFilePath(ownPath, entry->writtenDirectory,
+                                                           entry->writtenStem, entry->writtenExtension) ||
+                                      !SameText(ownPath, path))) {
+        WCHAR fileName[kLibraryPathChars];
+        wsprintfW(fileName, u"%s.%s", name, entry->extension);
+        ShowLibraryNotice(library, kNoticeRenameTargetExists, fileName, nullptr, kCaptionOrganise);
         return 0;
     }
     WCHAR oldDisplayName[kLibraryNameChars + 1], oldStem[kLibraryNameChars + 1];

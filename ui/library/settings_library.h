@@ -284,9 +284,11 @@ int ReadDriverInfoSection(LPCWSTR file, LIBRARY_ENTRY* entry);
 // Every settings key and the page lists into the file; 0 when a value could
 // not be written.
 int WriteUiParamSection(UI_CONTEXT* settings, LPCWSTR file);
-// Every settings key and the page lists from the file; 0 when the file does
-// not open for reading.
-int ReadSettingsFile(UI_CONTEXT* settings, LPCWSTR file);
+// Every settings key and the page lists from the file, read once; 0 when
+// the file does not open for reading. `report`, when given, names the keys
+// the file could not give.
+struct SETTINGS_IMPORT_REPORT;
+int ReadSettingsFile(UI_CONTEXT* settings, LPCWSTR file, SETTINGS_IMPORT_REPORT* report = nullptr);
 // The settings the save dialog shows and saves: a copy of the sheet's
 // settings over a working file of its own, cleared of private settings.
 UI_CONTEXT* CloneSettingsForSave(SETTINGS_LIBRARY* library, UI_CONTEXT* sheet);

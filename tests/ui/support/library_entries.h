@@ -7,6 +7,7 @@
 #include <w32/windows.h>
 
 #include "settings/ui_context.h"
+#include "settings/ui_settings_text.h"
 #include "ui/library/settings_library.h"
 
 #include <string>
@@ -28,10 +29,12 @@ inline void SaveLibraryEntry(UI_CONTEXT* context, const std::u16string& name,
     CloseSettingsLibrary(library);
 }
 
-// A standard file of this driver (attributes 0) in the driver directory; the
+// A standard file of this driver (attributes 0, the sheet's settings) in the
+// driver directory; the
 // library lists it when its index is first made.
 inline void WriteStandardFile(UI_CONTEXT* context, const std::u16string& stem) {
     const std::u16string path = std::u16string(context->szDriverDirectory) + u"\\" + stem + u".vsf";
+    ASSERT_EQ(ExportSettingsFile(context, path.c_str()), 1);
     const std::pair<const char16_t*, const char16_t*> info[] = {{u"manufacture", u"TESSALY VARROW"},
                                                                 {u"product", u"TESSALY VARROW TVPDL Driver"},
                                                                 {u"system", u"MS Windows 2000"},
