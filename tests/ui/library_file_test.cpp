@@ -2,6 +2,7 @@
 // library and read back from its file after reopening, a rename, the checks
 // of a load with their messages, writes that fail part-way, the name and
 // comment encodings, and the reset of private settings before a save.
+#include "ui/support/library_entries.h"
 #include "ui/support/sheet_context.h"
 
 #include <w32/testing.h>
@@ -39,7 +40,7 @@ void SetProfile(const std::u16string& path, const std::u16string& section, const
 // sections.
 void WriteSetFile(UI_CONTEXT* sheet, const std::u16string& stem, const std::u16string& name) {
     const std::u16string path = Path(stem);
-    ASSERT_EQ(ExportSettingsFile(sheet, path.c_str()), 1);
+    uitest::WriteSheetSettings(sheet, path);
     SetProfile(path, u"QR_SETTING LIBRARY NAME", u"name",
                (u"*" + (name.empty() ? stem : name) + u"*").c_str());
     SetProfile(path, kInfo, u"manufacture", u"TESSALY VARROW");

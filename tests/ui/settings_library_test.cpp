@@ -3,6 +3,7 @@
 // driver directory, the operations on entries, the identity checks with the
 // migration and the conversion question, corrupt indexes and allocation
 // faults.
+#include "ui/support/library_entries.h"
 #include "ui/support/sheet_context.h"
 
 #include <w32/testing.h>
@@ -107,7 +108,7 @@ std::vector<std::u16string> StandardStems(std::initializer_list<int> indexes) {
 void WriteSettingsFile(UI_CONTEXT* sheet, const std::u16string& folder, const std::u16string& stem,
                        int attributes) {
     const std::u16string path = folder + u"\\" + stem + u".vsf";
-    ASSERT_EQ(ExportSettingsFile(sheet, path.c_str()), 1);
+    uitest::WriteSheetSettings(sheet, path);
     ASSERT_TRUE(WritePrivateProfileStringW(u"QR_SETTING LIBRARY NAME", u"name", (u"*" + stem + u"*").c_str(),
                                            path.c_str()));
     const std::u16string info = u"QR_SETTING LIBRARY DRIVERINFO";
@@ -393,33 +394,53 @@ TEST_F(SettingsLibrary, AFullLibraryTakesNoFurtherEntry) {
 
 // ---- Corrupt indexes ----------------------------------------------------------
 
-TEST_F(SettingsLibrary, CorruptIndexValuesAreBounded) {
+// A damaged index is never rewritten away: every record whose file exists
+// stays (records no position names come after the others), the user is told
+// once, and the save leaves a whole index that the next opening takes
+// silently.
+TEST_F(SettingsLibrary, DamagedIndexesKeepTheirEntriesAndAreReportedOnce) {
     struct Case {
         const char* what;
         void (*corrupt)();
-        bool opens;
         std::vector<std::u16string> stems; // what the opening keeps
+        bool reported;
     };
     const Case cases[] = {
-        {"count 26", [] { WriteDwordValue(kIndexKey + u"\\Count", u"count", 26); }, false, {}},
+        {"count 26", [] { WriteDwordValue(kIndexKey + u"\\Count", u"count", 26); }, {u"A", u"B", u"C"}, true},
         {"count 0xFFFFFFFF",
          [] { WriteDwordValue(kIndexKey + u"\\Count", u"count", 0xFFFFFFFF); },
-         false,
-         {}},
-        {"count as text", [] { WriteTextValue(kIndexKey + u"\\Count", u"count", u"3"); }, true, {}},
+         {u"A", u"B", u"C"},
+         true},
+        {"count as text",
+         [] { WriteTextValue(kIndexKey + u"\\Count", u"count", u"3"); },
+         {u"A", u"B", u"C"},
+         true},
+        {"count missing",
+         [] { RegDeleteKeyW(HKEY_CURRENT_USER, (kIndexKey + u"\\Count").c_str()); },
+         {u"A", u"B", u"C"},
+         true},
         {"turn beyond the slots",
          [] { WriteDwordValue(kIndexKey + u"\\Turn", u"1", 99); },
-         true,
-         {u"A", u"C"}},
+         {u"A", u"C", u"B"},
+         true},
         {"negative turn",
          [] { WriteDwordValue(kIndexKey + u"\\Turn", u"0", 0xFFFFFFFF); },
-         true,
-         {u"B", u"C"}},
-        {"one slot named twice", [] { WriteDwordValue(kIndexKey + u"\\Turn", u"2", 0); }, true, {u"A", u"B"}},
+         {u"B", u"C", u"A"},
+         true},
+        {"one slot named twice",
+         [] { WriteDwordValue(kIndexKey + u"\\Turn", u"2", 0); },
+         {u"A", u"B", u"C"},
+         true},
+        {"a position without its record",
+         [] { RegDeleteKeyW(HKEY_CURRENT_USER, FileInfoKey(kIndexKey, 1).c_str()); },
+         {u"A", u"C"},
+         true},
+        // Records whose file cannot be named lose their entry, as a file
+        // that was moved away does.
         {"name longer than a stem",
          [] { WriteTextValue(FileInfoKey(kIndexKey, 1), u"Name", std::u16string(41, u'B')); },
-         true,
-         {u"A", u"C"}},
+         {u"A", u"C"},
+         false},
         {"name without terminator",
          [] {
              HKEY key;
@@ -427,16 +448,12 @@ TEST_F(SettingsLibrary, CorruptIndexValuesAreBounded) {
              RegSetValueExW(key, u"Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(u"C"), 2);
              RegCloseKey(key);
          },
-         true,
-         {u"A", u"B", u"C"}},
+         {u"A", u"B", u"C"},
+         false},
         {"path as a number",
          [] { WriteDwordValue(FileInfoKey(kIndexKey, 0), u"Path", 7); },
-         true,
-         {u"B", u"C"}},
-        {"file info missing",
-         [] { RegDeleteKeyW(HKEY_CURRENT_USER, FileInfoKey(kIndexKey, 1).c_str()); },
-         true,
-         {u"A", u"C"}},
+         {u"B", u"C"},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -449,12 +466,55 @@ TEST_F(SettingsLibrary, CorruptIndexValuesAreBounded) {
         WriteIdentity(kBaseKey, kCurrent);
         WriteIndex(kBaseKey, {{kUserFolder, u"A", 1}, {kUserFolder, u"B", 1}, {kUserFolder, u"C", 1}});
         c.corrupt();
+        w32test::ClearMessageBoxes();
         library = CreateSettingsLibrary(nullptr, context, kLoadHeadersOnly);
-        ASSERT_EQ(library != nullptr, c.opens);
-        if (!c.opens) continue;
+        ASSERT_NE(library, nullptr);
         EXPECT_EQ(Stems(library), c.stems);
         EXPECT_EQ(IndexStems(), c.stems);
+        EXPECT_EQ(w32test::MessageBoxes().size(), c.reported ? 1u : 0u);
+        if (c.reported) {
+            EXPECT_EQ(w32test::MessageBoxes()[0].caption, u"#21102");
+        }
+        // Once written whole, the index opens without a word.
+        w32test::ClearMessageBoxes();
+        ASSERT_NE(Reopen(kLoadHeadersOnly), nullptr);
+        EXPECT_EQ(Stems(library), c.stems);
+        EXPECT_TRUE(Notices().empty());
     }
+}
+
+// A file whose driver identity cannot be read is reported once at the
+// opening and keeps its index record through every save, so that the set
+// comes back when the file is mended.
+TEST_F(SettingsLibrary, AnUnreadableSetKeepsItsPlaceInTheIndex) {
+    for (const char16_t* stem : {u"A", u"B", u"C"})
+        MakeSettingsFile(kUserFolder, stem);
+    WriteIdentity(kBaseKey, kCurrent);
+    WriteIndex(kBaseKey, {{kUserFolder, u"A", 1}, {kUserFolder, u"B", 1}, {kUserFolder, u"C", 1}});
+    const std::u16string damaged = kUserFolder + u"\\B.vsf";
+    ASSERT_TRUE(
+        WritePrivateProfileStringW(u"QR_SETTING LIBRARY DRIVERINFO", u"manufacture", u"", damaged.c_str()));
+
+    w32test::ClearMessageBoxes();
+    ASSERT_NE(Reopen(), nullptr);
+    EXPECT_EQ(Stems(library), (std::vector<std::u16string>{u"A", u"C"}));
+    ASSERT_EQ(w32test::MessageBoxes().size(), 1u);
+    EXPECT_NE(w32test::MessageBoxes()[0].text.find(damaged), std::u16string::npos);
+    EXPECT_EQ(IndexStems(), (std::vector<std::u16string>{u"A", u"C", u"B"}));
+
+    // A save of the library keeps the record; the library counts it.
+    ASSERT_EQ(AddLibraryEntryFromCurrent(library, context, kUserFolder.c_str(), u"D", u""), 1);
+    ASSERT_EQ(SaveSettingsLibrary(library), 1);
+    EXPECT_EQ(IndexStems(), (std::vector<std::u16string>{u"A", u"C", u"D", u"B"}));
+    EXPECT_EQ(LibraryRecordCount(library), 4);
+
+    // Mended, the set is listed again.
+    ASSERT_TRUE(WritePrivateProfileStringW(u"QR_SETTING LIBRARY DRIVERINFO", u"manufacture",
+                                           kCurrent.manufacturer.c_str(), damaged.c_str()));
+    w32test::ClearMessageBoxes();
+    ASSERT_NE(Reopen(), nullptr);
+    EXPECT_EQ(Stems(library), (std::vector<std::u16string>{u"A", u"C", u"D", u"B"}));
+    EXPECT_TRUE(Notices().empty());
 }
 
 // ---- Identity, migration and conversion ---------------------------------------

@@ -374,6 +374,30 @@ LONG ReadLibraryCount(SETTINGS_LIBRARY* library) {
     return QueryDword(path, u"count", &count) ? count : 0;
 }
 
+int ReadLibraryCountValue(SETTINGS_LIBRARY* library, LONG* count) {
+    WCHAR path[kSubkeyChars];
+    if (library == nullptr || count == nullptr || !IndexSubkey(path, ReadIndexKey(library), u"Count"))
+        return 0;
+    return QueryDword(path, u"count", count) ? 1 : 0;
+}
+
+int ReadLibraryTurnValue(SETTINGS_LIBRARY* library, LONG position, LONG* slot) {
+    WCHAR path[kSubkeyChars];
+    WCHAR name[16];
+    if (library == nullptr || slot == nullptr || !IndexSubkey(path, ReadIndexKey(library), u"Turn")) return 0;
+    wsprintfW(name, u"%d", static_cast<int>(position));
+    return QueryDword(path, name, slot) ? 1 : 0;
+}
+
+int LibraryFileInfoExists(SETTINGS_LIBRARY* library, LONG slot) {
+    WCHAR path[kSubkeyChars];
+    if (library == nullptr || !IsSlot(slot) || !FileInfoSubkey(path, ReadIndexKey(library), slot)) return 0;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+    RegCloseKey(key);
+    return 1;
+}
+
 int WriteLibraryCount(SETTINGS_LIBRARY* library, LONG count) {
     WCHAR path[kSubkeyChars];
     if (library == nullptr || !IndexSubkey(path, library->indexKey, u"Count")) return 0;
@@ -443,12 +467,14 @@ int DeleteLibraryIndexKeys(SETTINGS_LIBRARY* library) {
     if (library == nullptr) return 1;
     WCHAR path[kSubkeyChars];
     if (IndexSubkey(path, library->indexKey, u"Turn")) RegDeleteKeyW(HKEY_CURRENT_USER, path);
+    // Every slot's record goes, also past a gap: a record left behind would
+    // come back as an entry the index lost.
     for (LONG slot = 0; slot < kLibraryMaxEntries; ++slot) {
         if (!FileInfoSubkey(path, library->indexKey, slot)) break;
         HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) break;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
         RegCloseKey(key);
-        if (RegDeleteKeyW(HKEY_CURRENT_USER, path) != ERROR_SUCCESS) break;
+        RegDeleteKeyW(HKEY_CURRENT_USER, path);
     }
     return 1;
 }
@@ -483,6 +509,9 @@ int WriteLibraryIdentity(SETTINGS_LIBRARY* library, LPCWSTR manufacturer, LPCWST
 int CreateStandardLibraryIndex(SETTINGS_LIBRARY* library) {
     if (library == nullptr || library->context == nullptr) return 0;
     if (!WriteLibraryCount(library, kStandardEntryCount)) return 0;
+    // The records of the index it replaces go, so that none of them is
+    // taken for an entry the index lost.
+    DeleteLibraryIndexKeys(library);
     for (LONG i = 0; i < kStandardEntryCount; ++i) {
         WriteLibraryTurn(library, i, i);
         WriteStandardFileInfo(library, i, i);

@@ -35,6 +35,7 @@ constexpr UINT kCaptionSave = 21102;
 constexpr UINT kCaptionAdd = 21103;
 constexpr UINT kCaptionOrganise = 21105;
 constexpr UINT kCaptionImport = 21106;
+constexpr UINT kCaptionLoad = 21102;
 
 bool Append(LPWSTR out, int capacity, int& length, LPCWSTR part) {
     for (; *part != 0; ++part) {
@@ -135,13 +136,16 @@ SETTINGS_LIBRARY* CreateSettingsLibrary(HWND owner, UI_CONTEXT* context, BYTE lo
         FreeLockedBlock(library);
         return nullptr;
     }
-    LONG count = ReadLibraryCount(library);
-    if (count < 0 || count > kLibraryMaxEntries) {
-        FreeLockedBlock(library);
-        return nullptr;
-    }
+    // A count that is missing while records are there, no number, or beyond
+    // the limit is damage: the entries are taken from the records, and the
+    // user is told once, as the save below writes the index whole again.
+    LONG count = 0;
+    const bool counted = ReadLibraryCountValue(library, &count) != 0;
+    bool countDamaged =
+        counted ? (count < 0 || count > kLibraryMaxEntries) : LibraryFileInfoExists(library, 0) != 0;
+    if (!counted || countDamaged) count = 0;
     library->count = count;
-    DropMissingLibraryFiles(library);
+    const bool repaired = RecoverLibraryOrder(library, countDamaged ? 1 : 0) != 0;
     // A library that lacks entries for want of memory is not saved: the save
     // would drop them from the index.
     if (!LoadLibraryEntries(library)) {
@@ -149,6 +153,7 @@ SETTINGS_LIBRARY* CreateSettingsLibrary(HWND owner, UI_CONTEXT* context, BYTE lo
         return nullptr;
     }
     SaveSettingsLibrary(library);
+    if (repaired) ShowLibraryNotice(library, kNoticeIndexRepaired, nullptr, nullptr, kCaptionLoad);
     // An earlier index taken over as it stands: with its entries now under
     // the current index, the identity goes there too, so that the next
     // opening reads the current index.
@@ -177,6 +182,15 @@ void FreeLibraryEntries(SETTINGS_LIBRARY* library) {
         FreeLibraryEntry(library->slots[slot]);
         library->slots[slot] = nullptr;
     }
+    for (LONG h = 0; h < library->heldCount && h < kLibraryMaxEntries; ++h) {
+        FreeLockedBlock(library->held[h]);
+        library->held[h] = nullptr;
+    }
+    library->heldCount = 0;
+}
+
+LONG LibraryRecordCount(const SETTINGS_LIBRARY* library) {
+    return library == nullptr ? 0 : library->count + library->heldCount;
 }
 
 int CloseSettingsLibrary(SETTINGS_LIBRARY* library) {
@@ -224,6 +238,68 @@ void DropMissingLibraryFiles(SETTINGS_LIBRARY* library) {
     library->count = kept;
 }
 
+int RecoverLibraryOrder(SETTINGS_LIBRARY* library, int countDamaged) {
+    if (library == nullptr) return 0;
+    const LONG limit = countDamaged ? kLibraryMaxEntries : library->count;
+    bool named[kLibraryMaxEntries] = {};
+    bool damaged = countDamaged != 0;
+    LONG kept = 0;
+    WCHAR paths[kLibraryMaxEntries][kLibraryPathChars];
+    auto keep = [&](LONG slot) {
+        WCHAR folder[kLibraryPathChars + 1], stem[kLibraryNameChars + 1],
+            extension[kLibraryExtensionChars + 1];
+        WCHAR* path = paths[kept];
+        ReadLibraryFileInfo(library, slot, folder, stem, extension);
+        // A file deleted or moved away leaves the library without a word;
+        // a file already kept is one entry.
+        if (!MakeLibraryFilePath(path, folder, stem, extension) || !FileExists(nullptr, path)) return;
+        for (LONG k = 0; k < kept; ++k)
+            if (SameText(paths[k], path)) return;
+        library->displayOrder[kept++] = static_cast<SHORT>(slot);
+    };
+    for (LONG i = 0; i < limit && i < kLibraryMaxEntries; ++i) {
+        LONG slot = 0;
+        if (!ReadLibraryTurnValue(library, i, &slot)) {
+            damaged = damaged || !countDamaged;
+            continue;
+        }
+        if (slot < 0 || slot >= kLibraryMaxEntries || named[slot] || !LibraryFileInfoExists(library, slot)) {
+            damaged = true;
+            continue;
+        }
+        named[slot] = true;
+        keep(slot);
+    }
+    // Records that no position names are entries the index lost.
+    for (LONG slot = 0; slot < kLibraryMaxEntries && kept < kLibraryMaxEntries; ++slot) {
+        if (named[slot] || !LibraryFileInfoExists(library, slot)) continue;
+        const LONG before = kept;
+        keep(slot);
+        if (kept != before) damaged = true;
+    }
+    library->count = kept;
+    return damaged ? 1 : 0;
+}
+
+namespace {
+
+// Keeps the index record of a file that cannot be read: it is not listed,
+// and every save writes it back. False without memory for it.
+bool HoldLibraryRecord(SETTINGS_LIBRARY* library, LONG slot, LPCWSTR folder, LPCWSTR stem,
+                       LPCWSTR extension) {
+    if (library->heldCount >= kLibraryMaxEntries) return false;
+    auto* record = static_cast<LIBRARY_ENTRY*>(AllocLockedBlock(sizeof(LIBRARY_ENTRY)));
+    if (record == nullptr) return false;
+    CopyText(record->directory, kLibraryPathChars + 1, folder);
+    CopyText(record->stem, kLibraryNameChars + 1, stem);
+    CopyText(record->extension, kLibraryExtensionChars + 1, extension);
+    record->attributes = ReadLibraryFileType(library, slot);
+    library->held[library->heldCount++] = record;
+    return true;
+}
+
+} // namespace
+
 int LoadLibraryEntries(SETTINGS_LIBRARY* library) {
     if (library == nullptr) return 0;
     int complete = 1;
@@ -231,6 +307,9 @@ int LoadLibraryEntries(SETTINGS_LIBRARY* library) {
     std::memcpy(named, library->displayOrder, sizeof named);
     for (LONG i = 0; i < kLibraryMaxEntries; ++i)
         library->slots[i] = nullptr;
+    // The files that cannot be read, one line each, for one notice.
+    auto* list =
+        static_cast<LPWSTR>(AllocLockedBlock(kLibraryMaxEntries * (kLibraryPathChars + 1) * sizeof(WCHAR)));
     for (LONG i = 0; i < library->count && i < kLibraryMaxEntries; ++i) {
         WCHAR folder[kLibraryPathChars + 1], stem[kLibraryNameChars + 1],
             extension[kLibraryExtensionChars + 1];
@@ -241,8 +320,21 @@ int LoadLibraryEntries(SETTINGS_LIBRARY* library) {
         if (library->slots[i] == nullptr &&
             (error == kLoadNoMemory || error == kLoadNoWorkingCopy || error == kLoadNoSettingsCopy))
             complete = 0;
+        // A file that is there but cannot be read keeps its record: the
+        // save must not drop a set the user may still mend.
+        if (library->slots[i] == nullptr && (error == kLoadNoDriverInfo || error == kLoadUnreadable)) {
+            if (!HoldLibraryRecord(library, named[i], folder, stem, extension)) complete = 0;
+            WCHAR path[kLibraryPathChars];
+            if (list != nullptr && MakeLibraryFilePath(path, folder, stem, extension)) {
+                if (list[0] != 0) lstrcatW(list, u"\n");
+                lstrcatW(list, path);
+            }
+        }
     }
     CompactLibraryEntries(library);
+    if (list != nullptr && list[0] != 0)
+        ShowLibraryNotice(library, kNoticeEntriesUnreadable, nullptr, list, kCaptionLoad);
+    FreeLockedBlock(list);
     return complete;
 }
 
@@ -250,8 +342,16 @@ int SaveSettingsLibrary(SETTINGS_LIBRARY* library) {
     if (library == nullptr || library->count < 0 || library->count > kLibraryMaxEntries) return 0;
     // Slots emptied since the last compaction are not written.
     CompactLibraryEntries(library);
-    WriteLibraryCount(library, library->count);
+    WriteLibraryCount(library, LibraryRecordCount(library));
     DeleteLibraryIndexKeys(library);
+    // The held records follow the entries, in the slots after theirs.
+    for (LONG h = 0; h < library->heldCount && library->count + h < kLibraryMaxEntries; ++h) {
+        const LONG slot = library->count + h;
+        const LIBRARY_ENTRY* record = library->held[h];
+        WriteLibraryTurn(library, slot, slot);
+        WriteLibraryFileInfo(library, slot, record->directory, record->stem, record->extension,
+                             record->attributes);
+    }
     for (LONG i = 0; i < library->count; ++i) {
         SHORT slot = library->displayOrder[i];
         WriteLibraryTurn(library, i, slot);
@@ -277,7 +377,7 @@ int SaveSettingsLibrary(SETTINGS_LIBRARY* library) {
 int AddLibraryEntryFromCurrent(SETTINGS_LIBRARY* library, UI_CONTEXT* settings, LPCWSTR folder, LPCWSTR name,
                                LPCWSTR comment) {
     if (library == nullptr || settings == nullptr || IsEmpty(folder) || IsEmpty(name) || comment == nullptr ||
-        library->count >= kLibraryMaxEntries || library->count < 0)
+        LibraryRecordCount(library) >= kLibraryMaxEntries || library->count < 0)
         return 0;
     WCHAR path[kLibraryPathChars];
     if (lstrlenW(name) > kLibraryNameChars || !MakeLibraryFilePath(path, folder, name, kLibraryExtension)) {
@@ -330,7 +430,7 @@ int ImportLibraryFile(SETTINGS_LIBRARY* library, LPCWSTR folder, LPCWSTR stem, L
             return 0;
         }
     }
-    if (library->count == kLibraryMaxEntries) return 0;
+    if (LibraryRecordCount(library) >= kLibraryMaxEntries) return 0;
     LONG error = 0;
     LIBRARY_ENTRY* entry = LoadLibraryEntry(library, folder, stem, extension, &error, 0);
     if (entry == nullptr) {

@@ -116,6 +116,12 @@ struct SETTINGS_LIBRARY {
     LIBRARY_ENTRY* slots[kLibraryMaxEntries];
     WCHAR baseKey[kLibraryKeyChars];
     WCHAR indexKey[kLibraryKeyChars];
+    // Index records of files that could not be read at the opening (no
+    // driver identity, or not readable): not listed, but written back by
+    // every save, so that mending the file brings the set back. Their
+    // entries hold the file's names and attributes only.
+    LONG heldCount;
+    LIBRARY_ENTRY* held[kLibraryMaxEntries];
 };
 
 static_assert(offsetof(SETTINGS_LIBRARY, loadMode) == 8);
@@ -131,7 +137,8 @@ static_assert(offsetof(SETTINGS_LIBRARY, displayOrder) == 3364);
 static_assert(offsetof(SETTINGS_LIBRARY, slots) == 3416);
 static_assert(offsetof(SETTINGS_LIBRARY, baseKey) == 3516);
 static_assert(offsetof(SETTINGS_LIBRARY, indexKey) == 4540);
-static_assert(sizeof(SETTINGS_LIBRARY) == 5564);
+static_assert(offsetof(SETTINGS_LIBRARY, heldCount) == 5564);
+static_assert(sizeof(SETTINGS_LIBRARY) == 5668);
 
 // The parts of a set that an apply copies: seven flags (1 = apply) in a
 // block of 12 bytes.
@@ -151,14 +158,22 @@ int CloseSettingsLibrary(SETTINGS_LIBRARY* library);
 // Rewrites the index and every entry that needs writing.
 int SaveSettingsLibrary(SETTINGS_LIBRARY* library);
 
-// Frees the entries of display positions 0..count-1 and empties their slots.
+// Frees the entries of display positions 0..count-1 and empties their slots,
+// and the held records.
 void FreeLibraryEntries(SETTINGS_LIBRARY* library);
+// Entries and held records together: what the index holds, at most 25.
+LONG LibraryRecordCount(const SETTINGS_LIBRARY* library);
 // Removes the empty slots; the entries keep their display order and are
 // renumbered so that display position = slot = 0..count-1.
 void CompactLibraryEntries(SETTINGS_LIBRARY* library);
 // The display order from the index's "Turn" values, keeping only slots whose
 // file exists; count := the number kept.
 void DropMissingLibraryFiles(SETTINGS_LIBRARY* library);
+// The same for an index that may be damaged (a count that is no number or
+// beyond the limit, positions that name no record or one record twice,
+// records no position names): every record whose file exists is kept, those
+// no position names after the others. 1 when the index was damaged.
+int RecoverLibraryOrder(SETTINGS_LIBRARY* library, int countDamaged);
 // Loads the entry of every display position (a file that cannot be used
 // leaves the library), then compacts. 0 when a load failed for want of
 // memory or of a temporary file: the library is then incomplete and must not
@@ -225,6 +240,12 @@ int FillLibraryKeys(SETTINGS_LIBRARY* library);
 int CheckLibraryIdentity(SETTINGS_LIBRARY* library);
 
 LONG ReadLibraryCount(SETTINGS_LIBRARY* library);
+// The raw index values, telling a missing or damaged value from 0: 1 when
+// the value is a REG_DWORD (any number), 0 otherwise.
+int ReadLibraryCountValue(SETTINGS_LIBRARY* library, LONG* count);
+int ReadLibraryTurnValue(SETTINGS_LIBRARY* library, LONG position, LONG* slot);
+// 1 when the index holds the "File Info" key of the slot.
+int LibraryFileInfoExists(SETTINGS_LIBRARY* library, LONG slot);
 int WriteLibraryCount(SETTINGS_LIBRARY* library, LONG count);
 LONG ReadLibraryTurn(SETTINGS_LIBRARY* library, LONG position);
 int WriteLibraryTurn(SETTINGS_LIBRARY* library, LONG position, LONG slot);

@@ -17,6 +17,30 @@ namespace uitest {
 
 inline const std::u16string kLibraryFolder = u"C:\\Settings";
 
+// A new file at `path` holding the settings of a fresh sheet as a set file
+// holds them. The export (slow: one profile write a key) is made once per
+// test program and its bytes written again for every file.
+inline void WriteSheetSettings(UI_CONTEXT* context, const std::u16string& path) {
+    static std::string exported;
+    if (exported.empty()) {
+        const char16_t* once = u"C:\\sheet-settings.txt";
+        ASSERT_EQ(ExportSettingsFile(context, once), 1);
+        HANDLE in = CreateFileW(once, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(in, INVALID_HANDLE_VALUE);
+        exported.resize(GetFileSize(in, nullptr));
+        DWORD read = 0;
+        ReadFile(in, exported.data(), DWORD(exported.size()), &read, nullptr);
+        CloseHandle(in);
+        DeleteFileW(once);
+    }
+    HANDLE out = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(out, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(out, exported.data(), DWORD(exported.size()), &written, nullptr);
+    CloseHandle(out);
+    ASSERT_EQ(written, exported.size());
+}
+
 // Stores the sheet's current settings as a user entry in kLibraryFolder.
 inline void SaveLibraryEntry(UI_CONTEXT* context, const std::u16string& name,
                              const std::u16string& comment = u"") {
@@ -34,7 +58,7 @@ inline void SaveLibraryEntry(UI_CONTEXT* context, const std::u16string& name,
 // library lists it when its index is first made.
 inline void WriteStandardFile(UI_CONTEXT* context, const std::u16string& stem) {
     const std::u16string path = std::u16string(context->szDriverDirectory) + u"\\" + stem + u".vsf";
-    ASSERT_EQ(ExportSettingsFile(context, path.c_str()), 1);
+    WriteSheetSettings(context, path);
     const std::pair<const char16_t*, const char16_t*> info[] = {{u"manufacture", u"TESSALY VARROW"},
                                                                 {u"product", u"TESSALY VARROW TVPDL Driver"},
                                                                 {u"system", u"MS Windows 2000"},
