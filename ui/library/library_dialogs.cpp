@@ -625,7 +625,8 @@ void InitSaveDialog(HWND dialog, UI_CONTEXT* context) {
     InitSummaryTabs(dialog, kSaveTabs, record->shown);
     RefreshLibraryPreview(dialog, record->shown);
 
-    if (record->library->count >= kLibraryMaxEntries) {
+    // Records held for files that cannot be read take their places too.
+    if (LibraryRecordCount(record->library) >= kLibraryMaxEntries) {
         WCHAR text[1025];
         wsprintfW(text, GetResString(21010), kLibraryMaxEntries);
         ShowLibraryTextWarning(dialog, 0, 21103, text);
@@ -894,7 +895,8 @@ void RefreshOrganizeDialog(HWND dialog) {
         EnableWindow(GetDlgItem(dialog, kOrganizeDelete),
                      count > 0 && entry != nullptr && entry->attributes != 0);
     if (mask & 0x40) {
-        EnableWindow(GetDlgItem(dialog, kOrganizeRegister), count < kLibraryMaxEntries);
+        EnableWindow(GetDlgItem(dialog, kOrganizeRegister),
+                     LibraryRecordCount(record->library) < kLibraryMaxEntries);
         WCHAR line[32];
         wsprintfW(line, u"%ld/%d", LONG(count), kLibraryMaxEntries);
         SetDlgItemTextW(dialog, kOrganizeCount, line);

@@ -120,7 +120,9 @@ int ShowSettingsMenu(HWND page, UI_CONTEXT* context, WORD button) {
     const UINT drawn = MF_OWNERDRAW;
     const UINT label = MF_OWNERDRAW | MF_DISABLED;
     Append(menu, label, kMenuTitle, GetResString(26300));
-    Append(menu, drawn, count != kLibraryMaxEntries ? kMenuSave : kMenuSaveFull, GetResString(26301));
+    // Records held for files that cannot be read take their places too.
+    Append(menu, drawn, LibraryRecordCount(library) < kLibraryMaxEntries ? kMenuSave : kMenuSaveFull,
+           GetResString(26301));
     Append(menu, drawn, kMenuRecall, GetResString(26302));
     Append(menu, drawn, kMenuOrganize, GetResString(21105));
     Append(menu, MF_SEPARATOR | MF_DISABLED, 0, nullptr);
