@@ -177,9 +177,9 @@ TEST_F(SettingsMenu, ItemsAreDrawnWithTheirPicturesAndTheSelectionColours) {
     EXPECT_EQ(DrawSettingsMenuItem(nullptr), 0);
 }
 
-TEST_F(SettingsMenu, AFullLibraryOffersSaveOnlyAsAWarning) {
-    // One stored set and 24 copies of its file under other names.
-    SaveEntry(u"SetA");
+// One stored set and 24 copies of its file under other names: SetA to SetY.
+void FillLibrary(UI_CONTEXT* context) {
+    uitest::SaveLibraryEntry(context, u"SetA");
     SETTINGS_LIBRARY* library = OpenSettingsLibrary(nullptr, context);
     ASSERT_NE(library, nullptr);
     for (int i = 1; i < kLibraryMaxEntries; ++i) {
@@ -192,6 +192,29 @@ TEST_F(SettingsMenu, AFullLibraryOffersSaveOnlyAsAWarning) {
     }
     ASSERT_EQ(SaveSettingsLibrary(library), 1);
     CloseSettingsLibrary(library);
+}
+
+// A file that cannot be read keeps its place in the index, so the library
+// is still full with one entry fewer listed.
+TEST_F(SettingsMenu, ARecordOfAnUnreadableFileTakesItsPlace) {
+    FillLibrary(context);
+    const std::u16string damaged = kUserFolder + u"\\SetB.vsf";
+    ASSERT_TRUE(
+        WritePrivateProfileStringW(u"QR_SETTING LIBRARY DRIVERINFO", u"manufacture", u"", damaged.c_str()));
+    w32test::OpenMenu seen;
+    Open([&](HWND menu) {
+        seen = w32test::MenuOf(menu);
+        w32test::ChooseMenuItem(menu, kMenuSaveFull);
+    });
+    ASSERT_GE(seen.items.size(), 2u);
+    EXPECT_EQ(seen.items[1].id, UINT(kMenuSaveFull));
+    ASSERT_EQ(w32test::MessageBoxes().size(), 2u);
+    EXPECT_NE(w32test::MessageBoxes()[0].text.find(damaged), std::u16string::npos);
+    EXPECT_EQ(w32test::MessageBoxes()[1].text, u"#21010[25]");
+}
+
+TEST_F(SettingsMenu, AFullLibraryOffersSaveOnlyAsAWarning) {
+    FillLibrary(context);
 
     w32test::OpenMenu seen;
     std::vector<std::u16string> texts;
