@@ -248,8 +248,50 @@ std::vector<std::u16string> LinesOfText(const std::string& text) {
     return lines;
 }
 
-// One page of the text: its lines in 10-point "ＭＳ ゴシック", half an inch
-// from the left and top edges of the printable area, 1.2 lines apart.
+int PagesOfText(const std::string& text) {
+    if (text.empty()) return 1;
+    long long lines = 0;
+    for (char c : text)
+        lines += c == '\n';
+    if (text.back() != '\n') ++lines;
+    long long pages = (lines + kLinesPerPage - 1) / kLinesPerPage;
+    return static_cast<int>(pages < 1 ? 1 : pages > kMaxPages ? kMaxPages : pages);
+}
+
+bool CopyFile(const std::string& from, const std::string& to, std::string& error) {
+    std::string bytes;
+    if (!jobreader::ReadFileBytes(from, bytes, error)) return false;
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        error = "cannot write " + to;
+        return false;
+    }
+    return true;
+}
+
+// The printer, installed with the driver when it is missing.
+bool EnsurePrinter(const std::u16string& name, std::ostream& out, std::string& error) {
+    HANDLE printer = nullptr;
+    if (OpenPrinterW(name.c_str(), &printer, nullptr)) {
+        ClosePrinter(printer);
+        return true;
+    }
+    if (!w32test::InstallQr586Printer(name)) {
+        error = "cannot install the printer " + Quote(Narrow(name)) + " (error " +
+                std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    // A real installation lets the printer's interface library set it up.
+    int initialised = w32test::SendPrinterEvent(name, PRINTER_EVENT_INITIALIZE);
+    out << "installed the QR-586 driver and the printer " << Quote(Narrow(name))
+        << (initialised == TRUE ? "" : " (its interface library did not initialise it)") << "\n";
+    return true;
+}
+
+} // namespace
+
 void PrintTextPage(HDC dc, const std::vector<std::u16string>& lines, int page) {
     const int dpiX = GetDeviceCaps(dc, LOGPIXELSX), dpiY = GetDeviceCaps(dc, LOGPIXELSY);
     const int height = dpiY * 10 / 72;
@@ -266,9 +308,6 @@ void PrintTextPage(HDC dc, const std::vector<std::u16string>& lines, int page) {
     DeleteObject(font);
 }
 
-// One page of the sample document: a heading with the page number, a framed
-// grey panel, a hatched ellipse, a zigzag line and a small checkered image,
-// so that the job carries text, paths, brushes and an image on every page.
 void PrintSamplePage(HDC dc, int page, int pages) {
     const int dpiX = GetDeviceCaps(dc, LOGPIXELSX), dpiY = GetDeviceCaps(dc, LOGPIXELSY);
     const int left = dpiX / 2, top = dpiY / 2;
@@ -319,50 +358,6 @@ void PrintSamplePage(HDC dc, int page, int pages) {
     StretchDIBits(dc, left, panelTop + dpiY * 9 / 4, dpiX / 2, dpiY / 2, 0, 0, 8, 8, rows,
                   reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
 }
-
-int PagesOfText(const std::string& text) {
-    if (text.empty()) return 1;
-    long long lines = 0;
-    for (char c : text)
-        lines += c == '\n';
-    if (text.back() != '\n') ++lines;
-    long long pages = (lines + kLinesPerPage - 1) / kLinesPerPage;
-    return static_cast<int>(pages < 1 ? 1 : pages > kMaxPages ? kMaxPages : pages);
-}
-
-bool CopyFile(const std::string& from, const std::string& to, std::string& error) {
-    std::string bytes;
-    if (!jobreader::ReadFileBytes(from, bytes, error)) return false;
-    std::ofstream out(to, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        error = "cannot write " + to;
-        return false;
-    }
-    return true;
-}
-
-// The printer, installed with the driver when it is missing.
-bool EnsurePrinter(const std::u16string& name, std::ostream& out, std::string& error) {
-    HANDLE printer = nullptr;
-    if (OpenPrinterW(name.c_str(), &printer, nullptr)) {
-        ClosePrinter(printer);
-        return true;
-    }
-    if (!w32test::InstallQr586Printer(name)) {
-        error = "cannot install the printer " + Quote(Narrow(name)) + " (error " +
-                std::to_string(GetLastError()) + ")";
-        return false;
-    }
-    // A real installation lets the printer's interface library set it up.
-    int initialised = w32test::SendPrinterEvent(name, PRINTER_EVENT_INITIALIZE);
-    out << "installed the QR-586 driver and the printer " << Quote(Narrow(name))
-        << (initialised == TRUE ? "" : " (its interface library did not initialise it)") << "\n";
-    return true;
-}
-
-} // namespace
 
 bool ApplySetting(DRV_DEVMODE& record, const std::string& name, const std::string& value,
                   std::string& error) {

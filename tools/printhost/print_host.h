@@ -5,6 +5,8 @@
 // job file is and what it holds.
 #pragma once
 
+#include <w32/windows.h>
+
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -33,6 +35,17 @@ struct Options {
     std::string output;            // copy the job file here ("" none)
     std::string title;             // document name ("" the default)
 };
+
+// One page of a text (the lines of the whole text; page counts from 1): its
+// lines in 10-point "ＭＳ ゴシック", half an inch from the left and top edges
+// of the printable area, 1.2 lines apart, kLinesPerPage lines a page.
+void PrintTextPage(HDC dc, const std::vector<std::u16string>& lines, int page);
+
+// Page page of pages of the sample document: a heading with the page number,
+// a framed grey panel, a hatched ellipse, a zigzag line and a small checkered
+// image, so that the job carries text, paths, brushes and an image on every
+// page.
+void PrintSamplePage(HDC dc, int page, int pages);
 
 // Parses the arguments after the program name. False with a message for an
 // unknown option, a missing or wrong value, or a setting that the record
