@@ -131,8 +131,14 @@ void BM_OutputPath(benchmark::State& state) {
     w32test::StartMachine();
     HANDLE printer = nullptr;
     DOC_INFO_1W doc = {const_cast<LPWSTR>(u"bench"), nullptr, const_cast<LPWSTR>(u"RAW")};
-    if (!w32test::InstallQr586Printer(u"QR-586") || !OpenPrinterW(u"QR-586", &printer, nullptr) ||
-        StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc)) == 0) {
+    // A kept machine (QR_MACHINE) may have the printer already.
+    if (!OpenPrinterW(u"QR-586", &printer, nullptr) &&
+        (!w32test::InstallQr586Printer(u"QR-586") || !OpenPrinterW(u"QR-586", &printer, nullptr))) {
+        state.SkipWithError("no printer");
+        return;
+    }
+    if (StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc)) == 0) {
+        ClosePrinter(printer);
         state.SkipWithError("no printer job");
         return;
     }
