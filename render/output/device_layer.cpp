@@ -280,10 +280,6 @@ bool IsDeviceDestination(SURFOBJ* pso) {
 
 } // namespace
 
-void DevWriteRaw(PDEV* pdev, const void* bytes, DWORD count) {
-    PdlWriteBytes(pdev, bytes, count);
-}
-
 // ---------------------------------------------------------------------------
 // Drawing calls.
 

@@ -26,10 +26,32 @@ bool SendDataRecord(PDEV* pdev) {
     return ok;
 }
 
+// Sends count bytes (at most a record's capacity) as one data record straight
+// from where they are, as SendDataRecord would send them from the record.
+bool SendDataInPlace(PDEV* pdev, const BYTE* bytes, DWORD count) {
+    if (pdev->flags & PDEV_OUTPUT_FAILED) return true;
+    bool ok = HandleChannelData(pdev->outputChannel, bytes, count) != 0;
+    if (!ok) pdev->flags |= PDEV_OUTPUT_FAILED;
+    return ok;
+}
+
+// Most writes are command lines of a few dozen bytes: they are copied in
+// words, without a library call each.
 void Append(PDEV* pdev, const BYTE* bytes, DWORD count) {
-    memcpy(pdev->recordBuffer + pdev->recordWritePosition, bytes, count);
+    BYTE* to = pdev->recordBuffer + pdev->recordWritePosition;
     pdev->recordWritePosition += count;
     pdev->recordUsed += count;
+    if (count > 64) {
+        memcpy(to, bytes, count);
+        return;
+    }
+    for (; count >= 4; count -= 4, to += 4, bytes += 4) {
+        DWORD word;
+        memcpy(&word, bytes, sizeof word);
+        memcpy(to, &word, sizeof word);
+    }
+    for (; count > 0; --count)
+        *to++ = *bytes++;
 }
 
 bool SendOpenRecord(PDEV* pdev) {
@@ -75,11 +97,12 @@ BOOL BufferOutput(PDEV* pdev, const void* bytes, WORD count) {
         Append(pdev, p, count);
         return 1;
     }
+    // A write longer than a record goes out a full record at a time, each
+    // piece sent as it stands (the last one too).
     DWORD left = count;
     while (left > 0) {
         DWORD piece = left < pdev->recordCapacity ? left : pdev->recordCapacity;
-        Append(pdev, p, piece);
-        if (!SendDataRecord(pdev)) return 0;
+        if (!SendDataInPlace(pdev, p, piece)) return 0;
         p += piece;
         left -= piece;
     }

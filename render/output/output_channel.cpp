@@ -97,11 +97,7 @@ int HandleChannelRecord(OUTPUT_CHANNEL* channel, const BYTE* record, DWORD lengt
         break;
     case 3: {
         DWORD header = record[1];
-        if (!channel->store || header > length) break;
-        DWORD count = length - header;
-        LONG written = WritePageStore(channel->store, record + header, count);
-        if (written == STORE_SHORT_WRITE) channel->store = nullptr; // destroyed by the store itself
-        ok = written == static_cast<LONG>(count) ? 1 : 0;
+        if (header <= length) ok = HandleChannelData(channel, record + header, length - header);
         break;
     }
     case 4:
@@ -125,6 +121,13 @@ int HandleChannelRecord(OUTPUT_CHANNEL* channel, const BYTE* record, DWORD lengt
     }
     if (ok && taken) *taken = length;
     return ok;
+}
+
+int HandleChannelData(OUTPUT_CHANNEL* channel, const BYTE* bytes, DWORD count) {
+    if (!channel || !channel->store) return 0;
+    LONG written = WritePageStore(channel->store, bytes, count);
+    if (written == STORE_SHORT_WRITE) channel->store = nullptr; // destroyed by the store itself
+    return written == static_cast<LONG>(count) ? 1 : 0;
 }
 
 void DestroyOutputChannel(OUTPUT_CHANNEL* channel) {

@@ -63,6 +63,11 @@ OUTPUT_CHANNEL* CreateOutputChannel(BLOCK_POOL* pool, HANDLE printer);
 // work.
 int HandleChannelRecord(OUTPUT_CHANNEL* channel, const BYTE* record, DWORD length, DWORD* taken);
 
+// A data record whose bytes lie apart from its header: the same as handing
+// HandleChannelRecord a data record of these count bytes, without first
+// copying them behind a header. Returns 1 when the store took all of them.
+int HandleChannelData(OUTPUT_CHANNEL* channel, const BYTE* bytes, DWORD count);
+
 // Destroys the channel's store, closes its overlay form file and frees it. A
 // null channel does nothing.
 void DestroyOutputChannel(OUTPUT_CHANNEL* channel);

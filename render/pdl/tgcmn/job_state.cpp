@@ -19,12 +19,13 @@ void RouteOutput(PDEV* pdev, const void* bytes, DWORD count) {
     JOB_STATE* job = GetJobState(pdev);
     if (!job || !bytes || count == 0) return;
     if (job->discardOutput == 1) return;
-    if (IsFaxJob(pdev) && !HasFaxDestinations(pdev)) return;
+    const bool fax = IsFaxJob(pdev);
+    if (fax && !HasFaxDestinations(pdev)) return;
     if (job->blankPageBuffering) {
         PageBufferWrite(pdev, bytes, count);
         return;
     }
-    if (IsFaxThroughFiles(pdev) && HasFaxDestinations(pdev)) {
+    if (fax && IsFaxThroughFiles(pdev) && HasFaxDestinations(pdev)) {
         FaxCaptureWrite(pdev, bytes, count);
         return;
     }

@@ -7,11 +7,20 @@
 
 struct PDEV;
 
-// Device layer: the stream's raw write; hands the bytes to PdlWriteBytes.
-void DevWriteRaw(PDEV* pdev, const void* bytes, DWORD count);
+// Routing of the job's bytes (job_state.h).
+void RouteOutput(PDEV* pdev, const void* bytes, DWORD count);
 
 // Page-language entry layer: hands the bytes to RouteOutput.
-void PdlWriteBytes(PDEV* pdev, const void* bytes, DWORD count);
+inline void PdlWriteBytes(PDEV* pdev, const void* bytes, DWORD count) {
+    RouteOutput(pdev, bytes, count);
+}
+
+// Device layer: the stream's raw write; hands the bytes to PdlWriteBytes.
+// Both links only pass the bytes on, so they stand here, where a write
+// costs no call of its own for them.
+inline void DevWriteRaw(PDEV* pdev, const void* bytes, DWORD count) {
+    PdlWriteBytes(pdev, bytes, count);
+}
 
 // Job kind of the job's DRV_DEVMODE and its fax destinations.
 BOOL IsFaxJob(PDEV* pdev);           // lpOutput 1

@@ -44,13 +44,6 @@ int _bValidatePDEV(const PDEV* pdev) {
 }
 
 // ---------------------------------------------------------------------------
-// Output path: the stream's raw write arrives here.
-
-void PdlWriteBytes(PDEV* pdev, const void* bytes, DWORD count) {
-    RouteOutput(pdev, bytes, count);
-}
-
-// ---------------------------------------------------------------------------
 // Document, page and job state.
 
 void PdlStartDoc(PDEV* pdev, LPCWSTR) {
