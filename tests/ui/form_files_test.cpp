@@ -20,9 +20,9 @@
 
 namespace {
 
-const std::string kTvpdl = "foc ....";
+const std::string kTvpdl = "foc A A 1 W1 0;\n";
 const std::string kPcl5e = "\x1b&f16Y...";
-const std::string kPclXl = ") HP-PCL XL;1;1";
+const std::string kPclXl = ") HP-PCL XL;1;1\n";
 
 void WriteFile(const std::u16string& path, const std::string& bytes) {
     HANDLE file =
@@ -117,6 +117,10 @@ TEST_F(FormFiles, PrinterLanguageDecidesWhichFormsFit) {
     WriteFile(u"C:\\forms\\e.vfo", kPcl5e);
     WriteFile(u"C:\\forms\\x.vfo", kPclXl);
     WriteFile(u"C:\\forms\\u.vfo", "junk");
+    // Forms cut short: a command without its end, a stream header without its
+    // line feed. They are not forms of any language until they are whole.
+    WriteFile(u"C:\\forms\\tc.vfo", kTvpdl + "foc Albert");
+    WriteFile(u"C:\\forms\\xc.vfo", ") HP-PCL XL;1;");
     struct Case {
         SHORT printer;
         const char16_t* form;
@@ -124,18 +128,18 @@ TEST_F(FormFiles, PrinterLanguageDecidesWhichFormsFit) {
         int mismatch;
     };
     const Case cases[] = {
-        {0, u"t", 1, 0}, {0, u"e", 0, 0}, {0, u"x", 0, 0}, {0, u"u", 0, 0}, //
-        {1, u"t", 0, 2}, {1, u"e", 1, 0}, {1, u"x", 1, 1}, {1, u"u", 0, 2}, //
-        {2, u"t", 0, 2}, {2, u"e", 1, 1}, {2, u"x", 1, 0}, {3, u"x", 1, 0}, //
-        {7, u"t", 0, 0},
+        {0, u"t", 1, 0}, {0, u"e", 0, 0},  {0, u"x", 0, 0},  {0, u"u", 0, 0}, //
+        {1, u"t", 0, 2}, {1, u"e", 1, 0},  {1, u"x", 1, 1},  {1, u"u", 0, 2}, //
+        {2, u"t", 0, 2}, {2, u"e", 1, 1},  {2, u"x", 1, 0},  {3, u"x", 1, 0}, //
+        {7, u"t", 0, 0}, {0, u"tc", 0, 0}, {2, u"xc", 0, 2}, {1, u"xc", 0, 2},
     };
     for (const Case& c : cases) {
         SetPrinterLanguage(c.printer);
         const std::u16string path = u"C:\\forms\\" + std::u16string(c.form) + u".vfo";
         EXPECT_EQ(FormFitsPrinterLanguage(context, path.c_str()), c.fits)
-            << c.printer << " " << int(c.form[0]);
+            << c.printer << " " << std::string(c.form, c.form + std::char_traits<char16_t>::length(c.form));
         EXPECT_EQ(CheckFormLanguageMismatch(context, path.c_str()), c.mismatch)
-            << c.printer << " " << int(c.form[0]);
+            << c.printer << " " << std::string(c.form, c.form + std::char_traits<char16_t>::length(c.form));
     }
 }
 
@@ -183,8 +187,12 @@ TEST_F(FormFiles, EntriesAreAddedOnceAndTheListHoldsAHundred) {
 }
 
 TEST_F(FormFiles, RowsShowTheFormsThatFitAndTheListDropsTheOthers) {
-    WriteFile(u"C:\\forms\\small.vfo", std::string(1335 - kTvpdl.size(), 'x').insert(0, kTvpdl));
-    WriteFile(u"C:\\forms\\big.vfo", std::string(1336 - kTvpdl.size(), 'x').insert(0, kTvpdl));
+    // Whole forms of 1,335 and 1,336 bytes: a remark pads the first command.
+    const auto padded = [](size_t size) {
+        return kTvpdl + "rem " + std::string(size - kTvpdl.size() - 6, 'x') + ";\n";
+    };
+    WriteFile(u"C:\\forms\\small.vfo", padded(1335));
+    WriteFile(u"C:\\forms\\big.vfo", padded(1336));
     WriteFile(u"C:\\forms\\e.vfo", kPcl5e);
     WriteFile(u"C:\\forms\\x.vfo", kPclXl);
     List({u"C:\\forms\\small.vfo", u"C:\\forms\\gone.vfo", u"C:\\forms\\big.vfo", u"C:\\forms\\e.vfo"});

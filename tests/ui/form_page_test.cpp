@@ -18,9 +18,9 @@
 
 namespace {
 
-const std::string kTvpdl = "foc ....";
+const std::string kTvpdl = "foc A A 1 W1 0;\n";
 const std::string kPcl5e = "\x1b&f16Y...";
-const std::string kPclXl = ") HP-PCL XL;1;1";
+const std::string kPclXl = ") HP-PCL XL;1;1\n";
 
 enum : int { kNone = 401, kCreate = 402, kPrint = 403, kDelete = 406, kBrowse = 411 };
 

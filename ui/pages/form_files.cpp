@@ -102,10 +102,44 @@ void GetFormFileLanguage(UI_CONTEXT*, LPCWSTR path, int* language) {
     }
 }
 
-int FormFitsPrinterLanguage(UI_CONTEXT* context, LPCWSTR path) {
-    const int printer = PrinterLanguage(context);
+namespace {
+
+// A form file counts only when it is whole. A page-description form is a run
+// of commands, each ended by ";" and a line feed, so a whole one ends with
+// them; a PCL XL form's stream header is a text line, whole once its line
+// feed is there. A PCL 5e form carries nothing that marks its end: its
+// signature is all that can be checked.
+bool FormFileIsWhole(LPCWSTR path, int language) {
+    if (language != kFormTvpdl && language != kFormPclXl) return language == kFormPcl5e;
+    HANDLE file = OpenForReading(path);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool whole = false;
+    BYTE bytes[256] = {};
+    DWORD got = 0;
+    if (language == kFormTvpdl) {
+        const DWORD size = GetFileSize(file, nullptr);
+        whole = size != INVALID_FILE_SIZE && size >= 2 &&
+                SetFilePointer(file, LONG(size - 2), nullptr, FILE_BEGIN) == size - 2 &&
+                ReadFile(file, bytes, 2, &got, nullptr) && got == 2 && bytes[0] == ';' && bytes[1] == '\n';
+    } else if (ReadFile(file, bytes, sizeof bytes, &got, nullptr)) {
+        whole = std::memchr(bytes, '\n', got) != nullptr;
+    }
+    CloseHandle(file);
+    return whole;
+}
+
+// The form's page language when the file is whole, else "not recognised".
+int WholeFormLanguage(UI_CONTEXT* context, LPCWSTR path) {
     int form = kFormUnknown;
     GetFormFileLanguage(context, path, &form);
+    return FormFileIsWhole(path, form) ? form : kFormUnknown;
+}
+
+} // namespace
+
+int FormFitsPrinterLanguage(UI_CONTEXT* context, LPCWSTR path) {
+    const int printer = PrinterLanguage(context);
+    const int form = WholeFormLanguage(context, path);
     if (printer == 0) return form == kFormTvpdl ? 1 : 0;
     if (printer >= 1 && printer <= 3) return form == kFormPcl5e || form == kFormPclXl ? 1 : 0;
     return 0;
@@ -114,8 +148,7 @@ int FormFitsPrinterLanguage(UI_CONTEXT* context, LPCWSTR path) {
 int CheckFormLanguageMismatch(UI_CONTEXT* context, LPCWSTR path) {
     const int printer = PrinterLanguage(context);
     if (printer < 1 || printer > 3) return 0;
-    int form = kFormUnknown;
-    GetFormFileLanguage(context, path, &form);
+    const int form = WholeFormLanguage(context, path);
     const int own = printer == 1 ? kFormPcl5e : kFormPclXl;
     const int other = printer == 1 ? kFormPclXl : kFormPcl5e;
     if (form == own) return 0;
