@@ -96,10 +96,7 @@ void CloseBooklet(HWND dialog, int result) {
 
 void BookletCommand(HWND dialog, WORD control) {
     BOOKLET_BLOCK* block = Block(dialog);
-    if (block == nullptr) {
-        if (control == IDOK || control == IDCANCEL) EndDialog(dialog, control);
-        return;
-    }
+    if (DialogBlockMissing(dialog, block, control)) return;
     UI_CONTEXT* c = block->context;
     c->wSubDialogId = SHORT(kBookletDialog);
     switch (control) {

@@ -41,18 +41,9 @@ void Refresh(HWND dialog, COVER_INSERT_BLOCK* block) {
 LRESULT CALLBACK PageEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
     COVER_INSERT_BLOCK* block = Block(GetParent(edit));
     if (block == nullptr) return DefWindowProcW(edit, message, wParam, lParam);
-    if (message == WM_CHAR && !IsEditControlCharacter(wParam)) {
-        WCHAR text[kMaxChars + 8] = {};
-        WCHAR result[kMaxChars + 8] = {};
-        GetWindowTextW(edit, text, kMaxChars + 1);
-        const DWORD selection = static_cast<DWORD>(SendMessageW(edit, EM_GETSEL, 0, 0));
-        const int length =
-            InsertCharAtSelection(text, result, kMaxChars, selection, static_cast<WCHAR>(wParam));
-        if (length == 0 || CheckPageListSyntax(result, length, 3) != 0) {
-            MessageBeep(10);
-            return 0;
-        }
-    }
+    if (message == WM_CHAR && !IsEditControlKey(wParam) &&
+        PageListKeyRefused(edit, kMaxChars, static_cast<WCHAR>(wParam)))
+        return RefuseKey();
     return CallWindowProcW(block->previousEditProc, edit, message, wParam, lParam);
 }
 
@@ -90,29 +81,29 @@ bool CheckAndStorePages(HWND dialog, COVER_INSERT_BLOCK* block) {
     WCHAR text[kMaxChars + 8] = {};
     GetWindowTextW(edit, text, kMaxChars + 5);
     SHORT pages[1000] = {};
-    auto reject = [&](auto warn) {
-        MessageBeep(MB_ICONEXCLAMATION);
-        warn();
-        FocusAndSelectEdit(dialog, edit);
-        return false;
-    };
     const int syntax = CheckPageListSyntax(text, lstrlenW(text), 3);
-    if (syntax != 0) return reject([&] { WarnPageListError(dialog, kCaption, syntax, 5); });
+    if (syntax != 0) {
+        RefusePageList(dialog, edit, kCaption, syntax, 5);
+        return false;
+    }
     const int count = ParsePageRange(text, pages, kMaxPages);
-    if (count < 0) return reject([&] { WarnPageListError(dialog, kCaption, 5, 3); });
+    if (count < 0) {
+        RefusePageList(dialog, edit, kCaption, 5, 3);
+        return false;
+    }
     SHORT duplicates[14] = {};
     const int found = FindDuplicatePages(pages, count, duplicates, 14);
-    if (found > 0) return reject([&] { WarnDuplicatePages(dialog, kCaption, duplicates, found); });
+    if (found > 0) {
+        RefuseDuplicatePages(dialog, edit, kCaption, duplicates, found);
+        return false;
+    }
     SetPageSlot(&block->context->pagenumStr, count, kInsertSlot, pages);
     return true;
 }
 
 void Command(HWND dialog, WORD control, WORD notification) {
     COVER_INSERT_BLOCK* block = Block(dialog);
-    if (block == nullptr) {
-        if (control == IDOK || control == IDCANCEL) EndDialog(dialog, control);
-        return;
-    }
+    if (DialogBlockMissing(dialog, block, control)) return;
     UI_CONTEXT* context = block->context;
     switch (control) {
     case kTrayCombo:

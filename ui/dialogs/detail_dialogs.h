@@ -15,6 +15,7 @@
 
 #include "ui/constraints/engine_services.h"
 #include "ui/constraints/feature_registry.h"
+#include "ui/dialogs/edit_filters.h"
 
 struct UI_CONTEXT;
 
@@ -134,15 +135,6 @@ void UseDetailDialogTemplates();
 void ShowDialogHelp(HWND window, UINT command);
 // WM_HELP and WM_CONTEXTMENU of a detail dialog.
 void HandleDialogHelp(HWND dialog, UINT message, LPARAM lParam);
-// The control characters every key filter lets pass (copy, backspace, paste,
-// cut, undo).
-bool IsEditControlKey(WCHAR key);
-// A digit or one of those control characters: what the number boxes take.
-bool IsDigitOrEditKey(WCHAR key);
-// Puts a key filter in front of the dialog's edit; returns the procedure it
-// had, which RestoreEditProc puts back.
-WNDPROC SubclassEdit(HWND dialog, WORD edit, WNDPROC filter);
-void RestoreEditProc(HWND dialog, WORD edit, WNDPROC previous);
 // The resource text of an id formatted with wsprintfW into out (at most 1024
 // characters).
 void FormatResText(LPWSTR out, UINT id, ...);

@@ -1,5 +1,5 @@
-// What the detail dialogs share: context help, the key-filter control keys
-// and formatted resource texts.
+// What the detail dialogs share: context help and formatted resource texts
+// (their key filters: edit_filters.cpp).
 #include "settings/res_library.h"
 #include "ui/dialogs/detail_dialogs.h"
 #include "ui/pages/dialog_helpers.h"
@@ -20,26 +20,6 @@ void HandleDialogHelp(HWND dialog, UINT message, LPARAM lParam) {
     } else {
         ShowDialogHelp(dialog, HELP_CONTEXTMENU);
     }
-}
-
-bool IsEditControlKey(WCHAR key) {
-    return key == 3 || key == 8 || key == 22 || key == 24 || key == 26;
-}
-
-bool IsDigitOrEditKey(WCHAR key) {
-    return IsEditControlKey(key) || (key >= u'0' && key <= u'9');
-}
-
-WNDPROC SubclassEdit(HWND dialog, WORD edit, WNDPROC filter) {
-    HWND item = GetDlgItem(dialog, edit);
-    if (item == nullptr) return nullptr;
-    return reinterpret_cast<WNDPROC>(SetWindowLongW(item, GWLP_WNDPROC, reinterpret_cast<LONG>(filter)));
-}
-
-void RestoreEditProc(HWND dialog, WORD edit, WNDPROC previous) {
-    HWND item = GetDlgItem(dialog, edit);
-    if (item != nullptr && previous != nullptr)
-        SetWindowLongW(item, GWLP_WNDPROC, reinterpret_cast<LONG>(previous));
 }
 
 void FormatResText(LPWSTR out, UINT id, ...) {

@@ -160,18 +160,10 @@ LRESULT CALLBACK MarginBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lPa
     if (block == nullptr) return DefWindowProcW(box, message, wParam, lParam);
     const bool front = GetDlgCtrlID(box) == kFrontBox;
     WNDPROC previous = front ? block->frontProc : block->backProc;
-    if (message == WM_CHAR) {
-        const WCHAR key = WCHAR(wParam);
-        if (!IsDigitOrEditKey(key)) {
-            MessageBeep(10);
-            return 0;
-        }
-    } else if (message == WM_KILLFOCUS) {
-        const HWND next = reinterpret_cast<HWND>(wParam);
-        if (next != GetDlgItem(dialog, IDCANCEL) && block->checking == 0 &&
-            CheckGutterMargin(dialog, block, front) == 0)
-            return 0;
-    }
+    if (message == WM_CHAR && !IsDigitOrEditKey(WCHAR(wParam))) return RefuseKey();
+    if (FocusLeavesForCheck(dialog, message, wParam, block->checking) &&
+        CheckGutterMargin(dialog, block, front) == 0)
+        return 0;
     return CallWindowProcW(previous, box, message, wParam, lParam);
 }
 
@@ -247,10 +239,7 @@ void MarginBoxChanged(HWND dialog, GUTTER_BLOCK* block, bool front) {
 
 void GutterCommand(HWND dialog, WORD control, WORD code) {
     GUTTER_BLOCK* block = Block(dialog);
-    if (block == nullptr) {
-        if (control == IDOK || control == IDCANCEL) EndDialog(dialog, control);
-        return;
-    }
+    if (DialogBlockMissing(dialog, block, control)) return;
     UI_CONTEXT* context = block->context;
     context->wSubDialogId = SHORT(kGutterDialog);
     switch (control) {

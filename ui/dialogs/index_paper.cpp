@@ -155,7 +155,7 @@ LRESULT CALLBACK NumberEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM l
     INDEX_PAPER_BLOCK* block = Block(dialog);
     const int i = FieldOf(static_cast<WORD>(GetDlgCtrlID(edit)));
     if (block == nullptr || i < 0) return DefWindowProcW(edit, message, wParam, lParam);
-    if (message == WM_CHAR && !IsEditControlCharacter(wParam)) {
+    if (message == WM_CHAR && !IsEditControlKey(wParam)) {
         WCHAR text[8] = {};
         GetWindowTextW(edit, text, 8);
         const DWORD selection = static_cast<DWORD>(SendMessageW(edit, EM_GETSEL, 0, 0));
@@ -167,15 +167,10 @@ LRESULT CALLBACK NumberEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM l
             refused = true;
         else if (wParam == u'0')
             refused = (caret == 1 && text[0] == u'0') || (caret == 2 && text[0] == u'-' && text[1] == u'0');
-        if (refused) {
-            MessageBeep(10);
-            return 0;
-        }
+        if (refused) return RefuseKey();
     }
-    if (message == WM_KILLFOCUS && block->validation == 0 &&
-        reinterpret_cast<HWND>(wParam) != GetDlgItem(dialog, IDCANCEL)) {
-        if (!CheckField(dialog, block, i)) return 0;
-    }
+    if (FocusLeavesForCheck(dialog, message, wParam, block->validation) && !CheckField(dialog, block, i))
+        return 0;
     return CallWindowProcW(block->previousEditProc[i], edit, message, wParam, lParam);
 }
 
@@ -234,10 +229,7 @@ void NumberChanged(HWND dialog, INDEX_PAPER_BLOCK* block, int i) {
 
 void Command(HWND dialog, WORD control, WORD notification) {
     INDEX_PAPER_BLOCK* block = Block(dialog);
-    if (block == nullptr) {
-        if (control == IDOK || control == IDCANCEL) EndDialog(dialog, control);
-        return;
-    }
+    if (DialogBlockMissing(dialog, block, control)) return;
     UI_CONTEXT* context = block->context;
     const int field = FieldOf(control);
     if (field >= 0) {

@@ -195,38 +195,23 @@ LRESULT CALLBACK PageEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lPa
     HWND dialog = GetParent(edit);
     INSERT_SHEET_BLOCK* block = Block(dialog);
     if (block == nullptr) return DefWindowProcW(edit, message, wParam, lParam);
-    if (message == WM_CHAR && !IsEditControlCharacter(wParam)) {
-        bool refused = block->context->PrnTabIndex.current != 0 && (wParam == u',' || wParam == u'-');
-        if (!refused) {
-            WCHAR text[kPageChars + 8] = {};
-            WCHAR result[kPageChars + 8] = {};
-            GetWindowTextW(edit, text, kPageChars + 1);
-            const DWORD selection = static_cast<DWORD>(SendMessageW(edit, EM_GETSEL, 0, 0));
-            const int length =
-                InsertCharAtSelection(text, result, kPageChars, selection, static_cast<WCHAR>(wParam));
-            refused = length == 0 || CheckPageListSyntax(result, length, 3) != 0;
-        }
-        if (refused) {
-            MessageBeep(10);
-            return 0;
-        }
+    if (message == WM_CHAR && !IsEditControlKey(wParam)) {
+        // One page only on tab paper: no list and no range.
+        const bool oneOnly = block->context->PrnTabIndex.current != 0 && (wParam == u',' || wParam == u'-');
+        if (oneOnly || PageListKeyRefused(edit, kPageChars, static_cast<WCHAR>(wParam))) return RefuseKey();
     }
-    if (message == WM_KILLFOCUS && block->validation == 0 &&
-        reinterpret_cast<HWND>(wParam) != GetDlgItem(dialog, IDCANCEL)) {
-        if (ValidateInsertSheetPages(block) == 0) return 0;
-    }
+    if (FocusLeavesForCheck(dialog, message, wParam, block->validation) &&
+        ValidateInsertSheetPages(block) == 0)
+        return 0;
     return CallWindowProcW(block->previousPageProc, edit, message, wParam, lParam);
 }
 
 LRESULT CALLBACK HeadingEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
     INSERT_SHEET_BLOCK* block = Block(GetParent(edit));
     if (block == nullptr) return DefWindowProcW(edit, message, wParam, lParam);
-    if (message == WM_CHAR && !IsEditControlCharacter(wParam) && wParam >= 32) {
+    if (message == WM_CHAR && !IsEditControlKey(wParam) && wParam >= 32) {
         const DWORD selection = static_cast<DWORD>(SendMessageW(edit, EM_GETSEL, 0, 0));
-        if (GetWindowTextLengthW(edit) > 64 && LOWORD(selection) == HIWORD(selection)) {
-            MessageBeep(10);
-            return 0;
-        }
+        if (GetWindowTextLengthW(edit) > 64 && LOWORD(selection) == HIWORD(selection)) return RefuseKey();
     }
     return CallWindowProcW(block->previousHeadingProc, edit, message, wParam, lParam);
 }
@@ -302,10 +287,7 @@ HMODULE OwnModule() {
 
 void Command(HWND dialog, WORD control, WORD notification) {
     INSERT_SHEET_BLOCK* block = Block(dialog);
-    if (block == nullptr) {
-        if (control == IDOK || control == IDCANCEL) EndDialog(dialog, control);
-        return;
-    }
+    if (DialogBlockMissing(dialog, block, control)) return;
     UI_CONTEXT* context = block->context;
     context->wSubDialogId = kInsertSheetDialog;
     switch (control) {
@@ -548,9 +530,7 @@ int ValidateInsertSheetPages(void* opaque) {
     WCHAR text[kPageChars + 1] = {};
     GetWindowTextW(field, text, kPageChars + 1);
     auto reject = [&](int error, int fieldKind) {
-        MessageBeep(MB_ICONEXCLAMATION);
-        WarnPageListError(dialog, kCaption, error, fieldKind);
-        FocusAndSelectEdit(dialog, field);
+        RefusePageList(dialog, field, kCaption, error, fieldKind);
         GlobalFree(pages);
         return 0;
     };
@@ -575,9 +555,7 @@ int ValidateInsertSheetPages(void* opaque) {
         SHORT duplicates[6] = {};
         const int found = FindDuplicatePages(pages, total, duplicates, 6);
         if (found > 0) {
-            MessageBeep(MB_ICONEXCLAMATION);
-            WarnDuplicatePages(dialog, kCaption, duplicates, found);
-            FocusAndSelectEdit(dialog, field);
+            RefuseDuplicatePages(dialog, field, kCaption, duplicates, found);
             GlobalFree(pages);
             return 0;
         }

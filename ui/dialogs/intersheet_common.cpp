@@ -91,10 +91,6 @@ bool HandleSheetDialogHelp(HWND dialog, UINT message, LPARAM lParam) {
     return false;
 }
 
-bool IsEditControlCharacter(WPARAM c) {
-    return c == 3 || c == 8 || c == 22 || c == 24 || c == 26;
-}
-
 bool TakeComboSelection(HWND dialog, WORD control, OPTION_LIST* list) {
     if (list == nullptr) return false;
     const WORD row = FindComboSelectionInOptions(GetDlgItem(dialog, control), list);

@@ -10,6 +10,7 @@
 
 #include "settings/setting_blocks.h"
 #include "settings/ui_context.h"
+#include "ui/dialogs/edit_filters.h"
 
 // Template ids.
 constexpr WORD kInsertSheetDialog = 2400;
@@ -106,12 +107,6 @@ void ShowSheetDialogHelp(HWND window, UINT command, ULONG_PTR data);
 // WM_HELP (the control's topic) and WM_CONTEXTMENU (the dialog's) through
 // the help-id table; false for other messages.
 bool HandleSheetDialogHelp(HWND dialog, UINT message, LPARAM lParam);
-// The control characters every key filter lets through (3, 8, 22, 24, 26).
-bool IsEditControlCharacter(WPARAM character);
-// Puts a key filter in place of a control's window procedure and returns the
-// previous one (null without the control); RestoreEditProc puts it back.
-WNDPROC SubclassEdit(HWND dialog, WORD control, WNDPROC proc);
-void RestoreEditProc(HWND dialog, WORD control, WNDPROC previous);
 // The list's current value and index := the row whose name the combo box
 // shows selected; false when none does.
 bool TakeComboSelection(HWND dialog, WORD control, OPTION_LIST* list);

@@ -35,18 +35,12 @@ LRESULT CALLBACK OctetProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam
     if (message != WM_CHAR) return CallWindowProcW(previous, edit, message, wParam, lParam);
     const WCHAR key = WCHAR(wParam);
     if (IsEditControlKey(key)) return CallWindowProcW(previous, edit, message, wParam, lParam);
-    if (key < u'0' || key > u'9') {
-        MessageBeep(10);
-        return 0;
-    }
+    if (key < u'0' || key > u'9') return RefuseKey();
     WCHAR text[8] = {};
     GetWindowTextW(edit, text, 8);
     if (lstrlenW(text) != 2) return CallWindowProcW(previous, edit, message, wParam, lParam);
     const bool digits = text[0] >= u'0' && text[0] <= u'9' && text[1] >= u'0' && text[1] <= u'9';
-    if (!digits || !ThirdDigitAllowed(text, key)) {
-        MessageBeep(10);
-        return 0;
-    }
+    if (!digits || !ThirdDigitAllowed(text, key)) return RefuseKey();
     const LRESULT result = CallWindowProcW(previous, edit, message, wParam, lParam);
     SetFocus(GetDlgItem(dialog, octet + 1 < kOctets ? kFirstOctet + octet + 1 : IDOK));
     return result;

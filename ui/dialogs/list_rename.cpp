@@ -49,10 +49,8 @@ LRESULT CALLBACK NameEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lPa
         const DWORD selection = static_cast<DWORD>(SendMessageW(edit, EM_GETSEL, 0, 0));
         const bool nothingSelected = LOWORD(selection) == HIWORD(selection);
         if ((wParam >= 32 && GetWindowTextLengthW(edit) >= kNameChars && nothingSelected) ||
-            (wParam == u' ' && LOWORD(selection) == 0)) {
-            MessageBeep(10);
-            return 0;
-        }
+            (wParam == u' ' && LOWORD(selection) == 0))
+            return RefuseKey();
     }
     return CallWindowProcW(block->previousEditProc, edit, message, wParam, lParam);
 }
@@ -151,10 +149,7 @@ void Ok(HWND dialog, RENAME_LIST_BLOCK* block) {
 
 void Command(HWND dialog, WORD control) {
     RENAME_LIST_BLOCK* block = Block(dialog);
-    if (block == nullptr) {
-        if (control == IDOK || control == IDCANCEL) EndDialog(dialog, control);
-        return;
-    }
+    if (DialogBlockMissing(dialog, block, control)) return;
     UI_CONTEXT* context = block->context;
     context->wSubDialogId = kListRenameDialog;
     switch (control) {

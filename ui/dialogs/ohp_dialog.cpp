@@ -72,10 +72,7 @@ void InitOhp(HWND dialog, UI_CONTEXT* c) {
 
 void OhpCommand(HWND dialog, WORD control, WORD code) {
     OHP_BLOCK* block = Block(dialog);
-    if (block == nullptr) {
-        if (control == IDOK || control == IDCANCEL) EndDialog(dialog, control);
-        return;
-    }
+    if (DialogBlockMissing(dialog, block, control)) return;
     UI_CONTEXT* c = block->context;
     c->wSubDialogId = SHORT(kOhpInterleaveDialog);
     switch (control) {

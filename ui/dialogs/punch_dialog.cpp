@@ -52,10 +52,7 @@ bool OtherHolesKeepPaper(HWND dialog, UI_CONTEXT* c) {
 
 void PunchCommand(HWND dialog, WORD control) {
     PUNCH_BLOCK* block = Block(dialog);
-    if (block == nullptr) {
-        if (control == IDOK || control == IDCANCEL) EndDialog(dialog, control);
-        return;
-    }
+    if (DialogBlockMissing(dialog, block, control)) return;
     UI_CONTEXT* c = block->context;
     c->wSubDialogId = SHORT(kPunchDialog);
     switch (control) {

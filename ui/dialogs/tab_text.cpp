@@ -63,7 +63,7 @@ LRESULT CALLBACK SizeEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lPa
     HWND dialog = GetParent(edit);
     TAB_TEXT_BLOCK* block = Block(dialog);
     if (block == nullptr) return DefWindowProcW(edit, message, wParam, lParam);
-    if (message == WM_CHAR && !IsEditControlCharacter(wParam)) {
+    if (message == WM_CHAR && !IsEditControlKey(wParam)) {
         WCHAR text[8] = {};
         GetWindowTextW(edit, text, 8);
         const DWORD selection = static_cast<DWORD>(SendMessageW(edit, EM_GETSEL, 0, 0));
@@ -71,15 +71,10 @@ LRESULT CALLBACK SizeEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lPa
         bool refused = wParam < u'0' || wParam > u'9';
         if (wParam >= 32 && lstrlenW(text) > 2 && nothingSelected) refused = true;
         if (wParam == u'0' && text[0] == u'0' && LOWORD(selection) == 1) refused = true;
-        if (refused) {
-            MessageBeep(10);
-            return 0;
-        }
+        if (refused) return RefuseKey();
     }
-    if (message == WM_KILLFOCUS && block->validation == 0 &&
-        reinterpret_cast<HWND>(wParam) != GetDlgItem(dialog, IDCANCEL)) {
-        if (ValidateTabTextSize(dialog) == 0) return 0;
-    }
+    if (FocusLeavesForCheck(dialog, message, wParam, block->validation) && ValidateTabTextSize(dialog) == 0)
+        return 0;
     return CallWindowProcW(block->previousSizeProc, edit, message, wParam, lParam);
 }
 
@@ -126,10 +121,7 @@ OPTION_LIST* ListOf(UI_CONTEXT* context, WORD control) {
 
 void Command(HWND dialog, WORD control, WORD notification) {
     TAB_TEXT_BLOCK* block = Block(dialog);
-    if (block == nullptr) {
-        if (control == IDOK || control == IDCANCEL) EndDialog(dialog, control);
-        return;
-    }
+    if (DialogBlockMissing(dialog, block, control)) return;
     UI_CONTEXT* context = block->context;
     context->wSubDialogId = kInsertSheetDialog;
     switch (control) {

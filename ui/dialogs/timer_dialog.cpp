@@ -101,17 +101,9 @@ LRESULT CALLBACK TimeEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lPa
     if (block == nullptr) return DefWindowProcW(edit, message, wParam, lParam);
     const bool hour = GetDlgCtrlID(edit) == kHourEdit;
     WNDPROC previous = hour ? block->hourProc : block->minuteProc;
-    if (message == WM_CHAR) {
-        const WCHAR key = WCHAR(wParam);
-        if (!IsDigitOrEditKey(key)) {
-            MessageBeep(10);
-            return 0;
-        }
-    } else if (message == WM_KILLFOCUS) {
-        if (reinterpret_cast<HWND>(wParam) != GetDlgItem(dialog, IDCANCEL) && block->checking == 0 &&
-            CheckTime(dialog, block, hour) == 0)
-            return 0;
-    }
+    if (message == WM_CHAR && !IsDigitOrEditKey(WCHAR(wParam))) return RefuseKey();
+    if (FocusLeavesForCheck(dialog, message, wParam, block->checking) && CheckTime(dialog, block, hour) == 0)
+        return 0;
     return CallWindowProcW(previous, edit, message, wParam, lParam);
 }
 
@@ -179,10 +171,7 @@ void TimeEditChanged(HWND dialog, TIMER_BLOCK* block, bool hour) {
 
 void TimerCommand(HWND dialog, WORD control, WORD code) {
     TIMER_BLOCK* block = Block(dialog);
-    if (block == nullptr) {
-        if (control == IDOK || control == IDCANCEL) EndDialog(dialog, control);
-        return;
-    }
+    if (DialogBlockMissing(dialog, block, control)) return;
     UI_CONTEXT* context = block->context;
     context->wSubDialogId = SHORT(kTimerPrintDialog);
     switch (control) {

@@ -283,12 +283,9 @@ LRESULT CALLBACK UserPaperEditProc(HWND edit, UINT message, WPARAM wParam, LPARA
     WNDPROC previous = id == kNameEdit    ? record->nameProc
                        : id == kWidthEdit ? record->widthProc
                                           : record->lengthProc;
-    if (message == WM_CHAR && id != kNameEdit && !SizeKeyAllowed(edit, record->context, WCHAR(wParam))) {
-        MessageBeep(10);
-        return 0;
-    }
-    if (message == WM_KILLFOCUS && reinterpret_cast<HWND>(wParam) != GetDlgItem(dialog, IDCANCEL) &&
-        record->validating == 0) {
+    if (message == WM_CHAR && id != kNameEdit && !SizeKeyAllowed(edit, record->context, WCHAR(wParam)))
+        return RefuseKey();
+    if (FocusLeavesForCheck(dialog, message, wParam, record->validating)) {
         const int passed =
             id == kNameEdit ? CheckName(dialog, record) : CheckSize(dialog, record, id == kWidthEdit);
         if (passed == 0) return 0;
@@ -412,10 +409,7 @@ void SizeEditChanged(HWND dialog, USERPAPER_RECORD* record, bool width) {
 
 void UserPaperCommand(HWND dialog, WORD control, WORD code) {
     USERPAPER_RECORD* record = Record(dialog);
-    if (record == nullptr) {
-        if (control == IDOK || control == IDCANCEL) EndDialog(dialog, control);
-        return;
-    }
+    if (DialogBlockMissing(dialog, record, control)) return;
     UI_CONTEXT* context = record->context;
     DETAIL_DIALOG_FIELDS& w = Working(context);
     constexpr DWORD kAfterLoad =

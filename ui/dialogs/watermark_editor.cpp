@@ -6,6 +6,7 @@
 #include "settings/res_library.h"
 #include "settings/setting_blocks.h"
 #include "settings/ui_context.h"
+#include "ui/dialogs/edit_filters.h"
 #include "ui/pages/dialog_helpers.h"
 #include "ui/pages/page_commands.h"
 #include "ui/pictures/watermark_preview.h"
@@ -312,7 +313,7 @@ namespace {
 // Key filters of the three edit boxes.
 
 bool Refuse() {
-    MessageBeep(10);
+    RefuseKey();
     return true;
 }
 

@@ -6,16 +6,13 @@
 #include "settings/res_library.h"
 #include "settings/setting_blocks.h"
 #include "settings/ui_context.h"
+#include "ui/dialogs/edit_filters.h"
 #include "ui/fax/cover_dialog.h"
 #include "ui/fax/fax_dialogs.h"
 #include "ui/pages/dialog_helpers.h"
 
 namespace cover {
 namespace {
-
-bool IsControlCharacter(WPARAM c) {
-    return c == 3 || c == 8 || c == 22 || c == 24 || c == 26;
-}
 
 int FilterIndex(WORD id) {
     for (int i = 0; i < kFilteredCount; ++i)
@@ -96,10 +93,8 @@ LRESULT CALLBACK CoverEditFilter(HWND edit, UINT message, WPARAM wParam, LPARAM 
     const int index = FilterIndex(id);
     if (b == nullptr || index < 0) return DefWindowProcW(edit, message, wParam, lParam);
     WNDPROC previous = b->previous[index];
-    if (message == WM_CHAR && !IsControlCharacter(wParam) && RefuseCharacter(id, edit, WCHAR(wParam))) {
-        MessageBeep(10);
-        return 0;
-    }
+    if (message == WM_CHAR && !IsEditControlKey(wParam) && RefuseCharacter(id, edit, WCHAR(wParam)))
+        return RefuseKey();
     if (message == WM_KILLFOCUS && CheckOnFocusLoss(dialog, b, id, reinterpret_cast<HWND>(wParam))) {
         FAXCOVER_BLOCK* block = GetCoverSheetRecord(b->context);
         if (id == kFileEdit) {

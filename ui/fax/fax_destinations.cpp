@@ -12,14 +12,11 @@
 #include "settings/driver_services.h"
 #include "settings/res_library.h"
 #include "settings/ui_context.h"
+#include "ui/dialogs/edit_filters.h"
 #include "ui/pages/dialog_helpers.h"
 
 namespace faxpage {
 namespace {
-
-bool IsControlCharacter(WPARAM c) {
-    return c == 3 || c == 8 || c == 22 || c == 24 || c == 26;
-}
 
 bool IsFaxNumberCharacter(WCHAR c) {
     if (c >= u'0' && c <= u'9') return true;
@@ -139,14 +136,11 @@ int ListCount(HWND page) {
 LRESULT CALLBACK NumberEditFilter(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
     FAX_PAGE_BLOCK* b = BlockOf(GetParent(edit));
     if (b == nullptr || b->numberProc == nullptr) return DefWindowProcW(edit, message, wParam, lParam);
-    if (message == WM_CHAR && !IsControlCharacter(wParam)) {
+    if (message == WM_CHAR && !IsEditControlKey(wParam)) {
         bool allowed = false;
         for (int i = 0; b->allowed[i] != 0; ++i)
             if (b->allowed[i] == WCHAR(wParam)) allowed = true;
-        if (!allowed) {
-            MessageBeep(10);
-            return 0;
-        }
+        if (!allowed) return RefuseKey();
     }
     if (message == WM_CUT || message == WM_COPY) {
         DWORD start = 0, end = 0;

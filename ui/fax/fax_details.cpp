@@ -7,6 +7,7 @@
 
 #include "settings/res_library.h"
 #include "settings/ui_context.h"
+#include "ui/dialogs/edit_filters.h"
 #include "ui/fax/fax_dialogs.h"
 #include "ui/pages/dialog_helpers.h"
 
@@ -50,10 +51,6 @@ CHECK_VALUE* Settings(UI_CONTEXT* c, int i) {
     return all[i];
 }
 
-bool IsControlCharacter(WPARAM c) {
-    return c == 3 || c == 8 || c == 22 || c == 24 || c == 26;
-}
-
 bool Allowed(WORD id, WCHAR c) {
     if (c >= u'0' && c <= u'9') return true;
     return id == kSenderIdEdit && (c == u'#' || c == u'*');
@@ -68,10 +65,7 @@ LRESULT CALLBACK DetailsEditFilter(HWND edit, UINT message, WPARAM wParam, LPARA
         if (kFiltered[i] == id) index = i;
     if (b == nullptr || index < 0 || b->previous[index] == nullptr)
         return DefWindowProcW(edit, message, wParam, lParam);
-    if (message == WM_CHAR && !IsControlCharacter(wParam) && !Allowed(id, WCHAR(wParam))) {
-        MessageBeep(10);
-        return 0;
-    }
+    if (message == WM_CHAR && !IsEditControlKey(wParam) && !Allowed(id, WCHAR(wParam))) return RefuseKey();
     if ((message == WM_CUT || message == WM_COPY) && (id == kHourEdit || id == kMinuteEdit)) {
         DWORD start = 0, end = 0;
         SendMessageW(edit, EM_GETSEL, WPARAM(&start), LPARAM(&end));

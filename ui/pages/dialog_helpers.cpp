@@ -210,6 +210,12 @@ void* GetDialogBlock(HWND window) {
     return reinterpret_cast<void*>(LONG_PTR(GetWindowLongW(window, DWL_USER)));
 }
 
+bool DialogBlockMissing(HWND dialog, const void* block, WORD control) {
+    if (block != nullptr) return false;
+    if (control == IDOK || control == IDCANCEL) EndDialog(dialog, control);
+    return true;
+}
+
 void FreeDialogBlock(HWND window) {
     void* block = GetDialogBlock(window);
     if (!block) return;

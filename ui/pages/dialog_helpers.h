@@ -19,6 +19,10 @@ struct UI_CONTEXT;
 void* AllocDialogBlock(HWND window, DWORD size);
 void* GetDialogBlock(HWND window);
 void FreeDialogBlock(HWND window);
+// A command to a dialog whose block is missing (its memory ran out at
+// WM_INITDIALOG): true, and OK or Cancel end the dialog with their own id;
+// every other control does nothing. False while the block is there.
+bool DialogBlockMissing(HWND dialog, const void* block, WORD control);
 
 // Help ids of the help file's topics, as WinHelp's HELP_WM_HELP and
 // HELP_CONTEXTMENU take them: pairs {control id, context id} ended by {0, 0}.

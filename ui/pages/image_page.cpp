@@ -437,8 +437,9 @@ INT_PTR ImageCommand(HWND page, WORD control, WORD code) {
     IMAGE_PAGE_BLOCK* block = BlockOf(page);
     if (!block || !block->context) return 0;
     UI_CONTEXT* c = block->context;
-    c->wSubDialogId = kImagePageTemplate;
-    if (RunPageMenuCommand(page, c, control, AfterImageRecall)) return 1;
+    static constexpr PAGE_COMMANDS kShared = {kImagePageTemplate, kSettingsButton, AfterImageRecall,
+                                              ImagePageMarkChanged};
+    if (RunSharedPageCommand(page, c, control, kShared)) return 1;
     switch (control) {
     case kTonerSave:
     case kPrintBlack:
@@ -476,13 +477,6 @@ INT_PTR ImageCommand(HWND page, WORD control, WORD code) {
         DrawImageSample(page);
         SetFocus(GetDlgItem(page, kRestore));
         NotifySheetChanged(page);
-        return 1;
-    case kPaperView:
-    case kDeviceView:
-        SwitchPreviewView(page, c, control, ImagePageMarkChanged);
-        return 1;
-    case kSettingsButton:
-        ShowSettingsMenu(page, c, WPARAM(control) | WPARAM(code) << 16);
         return 1;
     default:
         return 0;

@@ -5,6 +5,7 @@
 #include "settings/ui_context.h"
 #include "ui/constraints/resolution.h"
 #include "ui/library/recall_details.h"
+#include "ui/library/settings_menu.h"
 #include "ui/pages/dialog_helpers.h"
 #include "ui/pages/page_services.h"
 #include "ui/pictures/pictures.h"
@@ -100,6 +101,18 @@ void SwitchPreviewView(HWND page, UI_CONTEXT* context, WORD control, PAGE_MARK_R
     InvalidateAllPreviews(page, context);
     SetPreviewView(context, view);
     mark(page, control, view);
+}
+
+BOOL RunSharedPageCommand(HWND page, UI_CONTEXT* context, WORD control, const PAGE_COMMANDS& commands) {
+    context->wSubDialogId = SHORT(commands.templateId);
+    if (RunPageMenuCommand(page, context, control, commands.afterRecall)) return TRUE;
+    if (control == 163 || control == 164) {
+        SwitchPreviewView(page, context, control, commands.mark);
+        return TRUE;
+    }
+    if (control != commands.settingsButton) return FALSE;
+    ShowSettingsMenu(page, context, control);
+    return TRUE;
 }
 
 BOOL DrawPagePreviewItem(HWND page, UI_CONTEXT* context, const DRAWITEMSTRUCT* item, WORD noticeButton) {

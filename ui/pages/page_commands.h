@@ -32,6 +32,19 @@ void CommitPreviewView(UI_CONTEXT* context);
 typedef LONG (*PAGE_MARK_ROUTINE)(HWND page, WORD control, SHORT value);
 void SwitchPreviewView(HWND page, UI_CONTEXT* context, WORD control, PAGE_MARK_ROUTINE mark);
 
+// What a page with a settings button and the preview view does alike with
+// a command: the page's template becomes the context's sub-dialog id, then a
+// settings-menu command (RunPageMenuCommand), a view radio (163, 164:
+// SwitchPreviewView with the page's mark routine) or the settings button (its
+// menu) is carried out. TRUE when the command was one of these.
+struct PAGE_COMMANDS {
+    WORD templateId;
+    WORD settingsButton;
+    PAGE_AFTER_RECALL afterRecall;
+    PAGE_MARK_ROUTINE mark;
+};
+BOOL RunSharedPageCommand(HWND page, UI_CONTEXT* context, WORD control, const PAGE_COMMANDS& commands);
+
 // The owner-drawn preview items of a page: 166 the output-page picture (view
 // 1) or the device picture with its options, 167 the status icons, and the
 // page's one-unit notice button. FALSE for any other item.

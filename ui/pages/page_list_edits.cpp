@@ -5,6 +5,7 @@
 
 #include "settings/page_lists.h"
 #include "settings/res_library.h"
+#include "ui/pages/dialog_helpers.h"
 
 namespace {
 
@@ -123,4 +124,16 @@ void WarnPageListError(HWND window, UINT captionId, int error, int fieldKind) {
         break;
     }
     MessageBoxW(window, text, GetResString(captionId), MB_ICONWARNING);
+}
+
+void RefusePageList(HWND dialog, HWND field, UINT captionId, int error, int fieldKind) {
+    MessageBeep(MB_ICONEXCLAMATION);
+    WarnPageListError(dialog, captionId, error, fieldKind);
+    FocusAndSelectEdit(dialog, field);
+}
+
+void RefuseDuplicatePages(HWND dialog, HWND field, UINT captionId, SHORT* duplicates, int count) {
+    MessageBeep(MB_ICONEXCLAMATION);
+    WarnDuplicatePages(dialog, captionId, duplicates, count);
+    FocusAndSelectEdit(dialog, field);
 }

@@ -16,3 +16,8 @@ int FindDuplicatePages(const SHORT* numbers, int count, SHORT* duplicates, int r
 // Warning boxes of the page-list edits.
 void WarnDuplicatePages(HWND window, UINT captionId, SHORT* numbers, int count);
 void WarnPageListError(HWND window, UINT captionId, int error, int fieldKind);
+// A page list the dialog will not take: the exclamation beep, the warning
+// (WarnPageListError, or WarnDuplicatePages for the pages given twice), and
+// the field's text selected with the focus in it.
+void RefusePageList(HWND dialog, HWND field, UINT captionId, int error, int fieldKind);
+void RefuseDuplicatePages(HWND dialog, HWND field, UINT captionId, SHORT* duplicates, int count);

@@ -4,6 +4,7 @@
 // holds the page until it is corrected.
 #include "settings/res_library.h"
 #include "settings/ui_context.h"
+#include "ui/dialogs/edit_filters.h"
 #include "ui/constraints/engine_services.h"
 #include "ui/constraints/feature_registry.h"
 #include "ui/pages/setup_page.h"
@@ -45,10 +46,7 @@ LRESULT FilteredEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, 
     SETUP_PAGE_BLOCK* block = GetSetupPageBlock(page);
     WNDPROC own = block == nullptr ? nullptr : (zoom ? block->zoomEditProc : block->copiesEditProc);
     if (own == nullptr) return DefWindowProcW(edit, message, wParam, lParam);
-    if (message == WM_CHAR && RefusesCharacter(edit, static_cast<WCHAR>(wParam))) {
-        MessageBeep(10);
-        return 0;
-    }
+    if (message == WM_CHAR && RefusesCharacter(edit, static_cast<WCHAR>(wParam))) return RefuseKey();
     if (zoom && message == WM_KILLFOCUS && wParam != 0) {
         const int next = GetDlgCtrlID(reinterpret_cast<HWND>(wParam));
         bool check = true;

@@ -319,12 +319,13 @@ void OpenWatermarkEditor(HWND page, WATERMARK_PAGE_BLOCK* block) {
     InvalidateInner(page, block);
 }
 
-INT_PTR WatermarkCommand(HWND page, WORD control, WORD code) {
+INT_PTR WatermarkCommand(HWND page, WORD control) {
     WATERMARK_PAGE_BLOCK* block = BlockOf(page);
     if (!block || !block->context) return 0;
     UI_CONTEXT* c = block->context;
-    c->wSubDialogId = kWatermarkPageTemplate;
-    if (RunPageMenuCommand(page, c, control, AfterWatermarkRecall)) return 1;
+    static constexpr PAGE_COMMANDS kShared = {kWatermarkPageTemplate, kSettingsButton, AfterWatermarkRecall,
+                                              WatermarkPageMarkChanged};
+    if (RunSharedPageCommand(page, c, control, kShared)) return 1;
     switch (control) {
     case kUse:
         ResolveAfterControlChange(page, c, kUse);
@@ -356,13 +357,6 @@ INT_PTR WatermarkCommand(HWND page, WORD control, WORD code) {
     case kFirstPage:
         ResolveAfterControlChange(page, c, kFirstPage);
         NotifySheetChanged(page);
-        return 1;
-    case kPaperView:
-    case kDeviceView:
-        SwitchPreviewView(page, c, control, WatermarkPageMarkChanged);
-        return 1;
-    case kSettingsButton:
-        ShowSettingsMenu(page, c, WPARAM(control) | WPARAM(code) << 16);
         return 1;
     default:
         return 0;
@@ -488,7 +482,7 @@ INT_PTR WatermarkPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_NOTIFY:
         return WatermarkNotify(page, reinterpret_cast<const NMHDR*>(lParam));
     case WM_COMMAND:
-        return WatermarkCommand(page, LOWORD(wParam), HIWORD(wParam));
+        return WatermarkCommand(page, LOWORD(wParam));
     default:
         return 0;
     }
