@@ -16,6 +16,7 @@
 #include "ui/constraints/table_rules.h"
 #include "ui/library/recall_details.h"
 #include "ui/pages/dialog_helpers.h"
+#include "ui/pages/page_commands.h"
 #include "ui/pages/intersheet_lists.h"
 #include "ui/pages/page_services.h"
 #include "ui/pages/pages.h"
@@ -147,21 +148,6 @@ SHORT ListValue(const VALUE_LIST* list) {
     return list != nullptr ? list->current : 0;
 }
 
-// The preview view switch lies in place in the context, not aligned for its
-// record: read and written by bytes.
-SHORT PreviewView(const UI_CONTEXT* context) {
-    SHORT view = 0;
-    std::memcpy(&view, context->PreviewViewList + offsetof(VALUE_LIST, current), sizeof view);
-    return view;
-}
-void SetPreviewView(UI_CONTEXT* context, SHORT view) {
-    std::memcpy(context->PreviewViewList + offsetof(VALUE_LIST, current), &view, sizeof view);
-}
-void CommitPreviewView(UI_CONTEXT* context) {
-    SHORT view = PreviewView(context);
-    std::memcpy(context->PreviewViewList + offsetof(VALUE_LIST, committed), &view, sizeof view);
-}
-
 // Fills the page's combo of the list (a missing control only has its rows
 // and value brought up to date): the selectable rows in list order, then the
 // current value, which falls back to the default when it is not selectable.
@@ -276,7 +262,7 @@ void RefreshCoverPage(HWND page, COVER_PAGE_BLOCK* block) {
     }
     if ((mask & kViewBit) != 0) {
         mask &= ~kViewBit;
-        const SHORT view = PreviewView(context);
+        const SHORT view = GetPreviewView(context);
         if (view == kPaperViewValue || view == kDeviceViewValue) {
             CheckDlgButton(page, kPaperView, view == kPaperViewValue ? BST_CHECKED : BST_UNCHECKED);
             CheckDlgButton(page, kDeviceView, view == kDeviceViewValue ? BST_CHECKED : BST_UNCHECKED);
@@ -370,7 +356,7 @@ void CoverRadioClicked(COVER_PAGE_BLOCK* block, WORD control, const VALUE_LIST* 
 }
 
 void SwitchView(COVER_PAGE_BLOCK* block, WORD control, SHORT view) {
-    if (PreviewView(block->context) == view) return;
+    if (GetPreviewView(block->context) == view) return;
     InvalidateAllPreviews(block->page, block->context);
     SetPreviewView(block->context, view);
     CoverPageMarkChanged(block->page, control, 0);
@@ -503,7 +489,7 @@ INT_PTR CoverDrawItem(HWND page, WPARAM control, DRAWITEMSTRUCT* item) {
         DrawSettingsMenuItem(item);
         return TRUE;
     case kPreviewPicture:
-        if (PreviewView(context) == kPaperViewValue) {
+        if (GetPreviewView(context) == kPaperViewValue) {
             DrawOutputPreview(page, item, context, 0);
         } else {
             DrawDevicePicture(page, item, context);
@@ -585,9 +571,7 @@ INT_PTR CoverPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     }
     case WM_MEASUREITEM:
-        if (wParam != 0) return FALSE;
-        MeasureSettingsMenuItem(page, reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
-        return TRUE;
+        return MeasurePageMenuItem(page, wParam, lParam);
     case WM_DRAWITEM:
         return CoverDrawItem(page, wParam, reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
     case WM_COMMAND:

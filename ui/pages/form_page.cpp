@@ -10,6 +10,7 @@
 #include "ui/constraints/resolution.h"
 #include "ui/library/recall_details.h"
 #include "ui/pages/dialog_helpers.h"
+#include "ui/pages/page_commands.h"
 #include "ui/pages/form_page.h"
 #include "ui/pages/page_help.h"
 #include "ui/pages/pages.h"
@@ -815,9 +816,7 @@ INT_PTR FormPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     }
     case WM_MEASUREITEM:
-        if (wParam != 0) return FALSE;
-        MeasureSettingsMenuItem(page, reinterpret_cast<tagMEASUREITEMSTRUCT*>(lParam));
-        return TRUE;
+        return MeasurePageMenuItem(page, wParam, lParam);
     case WM_HELP:
         ShowHelpForControl(lParam);
         return TRUE;

@@ -115,6 +115,12 @@ BOOL RunSharedPageCommand(HWND page, UI_CONTEXT* context, WORD control, const PA
     return TRUE;
 }
 
+INT_PTR MeasurePageMenuItem(HWND page, WPARAM wParam, LPARAM lParam) {
+    if (wParam != 0) return FALSE;
+    MeasureSettingsMenuItem(page, reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
+    return TRUE;
+}
+
 BOOL DrawPagePreviewItem(HWND page, UI_CONTEXT* context, const DRAWITEMSTRUCT* item, WORD noticeButton) {
     if (item->CtlID == 166) {
         if (GetPreviewView(context) == 1) {

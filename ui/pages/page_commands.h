@@ -50,6 +50,10 @@ BOOL RunSharedPageCommand(HWND page, UI_CONTEXT* context, WORD control, const PA
 // page's one-unit notice button. FALSE for any other item.
 BOOL DrawPagePreviewItem(HWND page, UI_CONTEXT* context, const DRAWITEMSTRUCT* item, WORD noticeButton);
 
+// WM_MEASUREITEM of a page: the settings menu's owner-drawn items (wParam
+// 0) are measured and TRUE returned; FALSE for any other item.
+INT_PTR MeasurePageMenuItem(HWND page, WPARAM wParam, LPARAM lParam);
+
 // WM_HELP (the control that asked) and WM_CONTEXTMENU (the page) through the
 // shared help-id table.
 void ShowPageControlHelp(HWND page, UINT message, LPARAM lParam);

@@ -19,6 +19,7 @@
 #include "ui/constraints/table_rules.h"
 #include "ui/library/recall_details.h"
 #include "ui/pages/dialog_helpers.h"
+#include "ui/pages/page_commands.h"
 #include "ui/pages/pages.h"
 #include "ui/pages/setup_page.h"
 #include "ui/pages/setup_services.h"
@@ -46,11 +47,6 @@ HINSTANCE PageInstance(HWND page) {
 INT_PTR RunDialog(HWND page, WORD templateId, DLGPROC procedure, UI_CONTEXT* context) {
     return DialogBoxParamW(PageInstance(page), MAKEINTRESOURCEW(templateId), page, procedure,
                            reinterpret_cast<LPARAM>(context));
-}
-
-void ShowPageHelp(HWND window, UINT command, ULONG_PTR data) {
-    WCHAR path[MAX_PATH] = {};
-    ShowHelp(window, path, command, data);
 }
 
 // A change of one control: resolved, then the sheet's Apply comes alive.
@@ -642,9 +638,7 @@ INT_PTR SetupPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DRAWITEM:
         return OnDrawItem(page, wParam, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
     case WM_MEASUREITEM:
-        if (wParam != 0) return FALSE;
-        MeasureSettingsMenuItem(page, reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
-        return TRUE;
+        return MeasurePageMenuItem(page, wParam, lParam);
     case WM_HELP: {
         const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
         if (info == nullptr) return TRUE;

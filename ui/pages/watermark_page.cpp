@@ -472,9 +472,7 @@ INT_PTR WatermarkPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DRAWITEM:
         return WatermarkDrawItem(page, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
     case WM_MEASUREITEM:
-        if (wParam != 0) return 0;
-        MeasureSettingsMenuItem(page, reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
-        return 1;
+        return MeasurePageMenuItem(page, wParam, lParam);
     case WM_HELP:
     case WM_CONTEXTMENU:
         ShowPageControlHelp(page, message, lParam);
