@@ -26,14 +26,23 @@ ULONG Rop3(BYTE rop, ULONG p, ULONG s, ULONG d) {
     return r & 0xFFFFFF;
 }
 
+// The colour of a palette index of a 1- or 8-bit source: its entry of the
+// translation table, else the grey of the index.
+ULONG IndexColor(const SURFOBJ* src, const XLATEOBJ* xlo, ULONG index) {
+    if (xlo && (xlo->flXlate & XO_TABLE) && xlo->pulXlate && index < xlo->cEntries)
+        return xlo->pulXlate[index] & 0xFFFFFF;
+    return src->iBitmapFormat == BMF_1BPP ? (index ? 0xFFFFFF : 0) : index * 0x010101u;
+}
+
+bool Indexed(const SURFOBJ* so) {
+    return so->iBitmapFormat == BMF_1BPP || so->iBitmapFormat == BMF_8BPP;
+}
+
 ULONG SourceColor(SURFOBJ* src, XLATEOBJ* xlo, LONG x, LONG y) {
-    if (xlo && (xlo->flXlate & XO_TABLE) && xlo->pulXlate &&
-        (src->iBitmapFormat == BMF_1BPP || src->iBitmapFormat == BMF_8BPP)) {
-        const auto* row = static_cast<const BYTE*>(src->pvScan0) + y * src->lDelta;
-        ULONG index = src->iBitmapFormat == BMF_1BPP ? ((row[x >> 3] >> (7 - (x & 7))) & 1) : row[x];
-        if (index < xlo->cEntries) return xlo->pulXlate[index] & 0xFFFFFF;
-    }
-    return GetPixelRgb(src, x, y);
+    if (!Indexed(src)) return GetPixelRgb(src, x, y);
+    const auto* row = static_cast<const BYTE*>(src->pvScan0) + y * src->lDelta;
+    return IndexColor(src, xlo,
+                      src->iBitmapFormat == BMF_1BPP ? ((row[x >> 3] >> (7 - (x & 7))) & 1) : row[x]);
 }
 
 bool Drawable(SURFOBJ* so) {
@@ -49,10 +58,6 @@ RECTL CutToSurface(const RECTL& r, const SURFOBJ* so) {
     c.right = std::min<LONG>(c.right, so->sizlBitmap.cx);
     c.bottom = std::min<LONG>(c.bottom, so->sizlBitmap.cy);
     return c;
-}
-
-bool InSource(const SURFOBJ* so, LONG x, LONG y) {
-    return x >= 0 && y >= 0 && x < so->sizlBitmap.cx && y < so->sizlBitmap.cy;
 }
 
 LONG Wrap(LONG v, LONG n) {
@@ -94,10 +99,124 @@ class BrushTile {
     POINTL origin_{0, 0};
 };
 
+// The spans of one row that a clip lets through, cut to [left, right): the
+// clip's rectangles are gathered once for the whole transfer.
+class ClipSpans {
+  public:
+    ClipSpans(CLIPOBJ* co, LONG left, LONG right) : left_(left), right_(right) {
+        if (!co || co->iDComplexity == DC_TRIVIAL) return;
+        const RECTL& b = co->rclBounds;
+        bounds_ = b;
+        bounded_ = true;
+        left_ = std::max(left_, b.left);
+        right_ = std::min(right_, b.right);
+        Clip* c = co->iDComplexity == DC_RECT ? nullptr : ClipFromObject(co);
+        if (c) rects_ = &c->rects;
+    }
+    // The spans of row y, left to right, without overlaps.
+    const std::vector<std::pair<LONG, LONG>>& Row(LONG y) {
+        spans_.clear();
+        if (left_ >= right_ || (bounded_ && (y < bounds_.top || y >= bounds_.bottom))) return spans_;
+        if (!rects_) {
+            spans_.emplace_back(left_, right_);
+            return spans_;
+        }
+        for (const RECTL& r : *rects_) {
+            if (y < r.top || y >= r.bottom) continue;
+            const LONG l = std::max(r.left, left_), h = std::min(r.right, right_);
+            if (l < h) spans_.emplace_back(l, h);
+        }
+        std::sort(spans_.begin(), spans_.end());
+        size_t n = 0;
+        for (const auto& span : spans_) {
+            if (n > 0 && span.first <= spans_[n - 1].second)
+                spans_[n - 1].second = std::max(spans_[n - 1].second, span.second);
+            else
+                spans_[n++] = span;
+        }
+        spans_.resize(n);
+        return spans_;
+    }
+
+  private:
+    LONG left_, right_;
+    RECTL bounds_{};
+    bool bounded_ = false;
+    const std::vector<RECTL>* rects_ = nullptr;
+    std::vector<std::pair<LONG, LONG>> spans_;
+};
+
+// The raster operation of one pixel, remembered for the last inputs: runs
+// of equal colours are the rule.
+class RopCache {
+  public:
+    explicit RopCache(BYTE rop) : rop_(rop) {}
+    ULONG operator()(ULONG p, ULONG s, ULONG d) {
+        if (!valid_ || p != p_ || s != s_ || d != d_) {
+            p_ = p, s_ = s, d_ = d;
+            r_ = Rop3(rop_, p, s, d);
+            valid_ = true;
+        }
+        return r_;
+    }
+
+  private:
+    BYTE rop_;
+    bool valid_ = false;
+    ULONG p_ = 0, s_ = 0, d_ = 0, r_ = 0;
+};
+
+// Whether a colour becomes a white pixel of a 1-bit bitmap.
+bool WhiteBit(ULONG rgb) {
+    const ULONG r = rgb & 0xFF, g = (rgb >> 8) & 0xFF, b = (rgb >> 16) & 0xFF;
+    return (r * 30 + g * 59 + b * 11) >= 128 * 100;
+}
+
+// Eight bits of a 1-bit row from bit position at on, the first in the high
+// bit; bits past the row's last byte read as 0.
+BYTE EightBits(const BYTE* row, LONG rowBytes, LONG at) {
+    if (at < 0) return BYTE(EightBits(row, rowBytes, 0) >> -at); // bits before the row read as 0
+    const LONG i = at >> 3, shift = at & 7;
+    const unsigned high = row[i];
+    const unsigned low = shift && i + 1 < rowBytes ? row[i + 1] : 0;
+    return BYTE(((high << 8 | low) << shift) >> 8);
+}
+
+// A 1-bit source onto a 1-bit target without stretching and with a solid or
+// no brush: the result of each pixel depends only on its source and target
+// bits, so whole bytes are combined at once.
+void OneBitRows(SURFOBJ* dst, SURFOBJ* src, XLATEOBJ* xlo, ClipSpans& spans, const RECTL& cut, LONG dx,
+                LONG dy, ULONG pat, BYTE rop) {
+    // mask[s][d]: all ones where source bit s over target bit d gives white.
+    BYTE mask[2][2];
+    for (int sBit = 0; sBit < 2; ++sBit)
+        for (int dBit = 0; dBit < 2; ++dBit)
+            mask[sBit][dBit] =
+                WhiteBit(Rop3(rop, pat, IndexColor(src, xlo, ULONG(sBit)), dBit ? 0xFFFFFF : 0)) ? 0xFF : 0;
+    const LONG srcRowBytes = (src->sizlBitmap.cx + 7) / 8;
+    for (LONG y = cut.top; y < cut.bottom; ++y) {
+        const auto* in = static_cast<const BYTE*>(src->pvScan0) + ptrdiff_t(y + dy) * src->lDelta;
+        auto* out = static_cast<BYTE*>(dst->pvScan0) + ptrdiff_t(y) * dst->lDelta;
+        for (const auto& [left, right] : spans.Row(y)) {
+            for (LONG x = left; x < right;) {
+                const LONG byte = x >> 3, first = x & 7, last = std::min<LONG>(8, right - (x & ~7));
+                const BYTE take = BYTE((0xFF >> first) & ~(0xFF >> last));
+                const BYTE s = EightBits(in, srcRowBytes, (x & ~7) + dx);
+                const BYTE d = out[byte];
+                const BYTE r = BYTE((s & d & mask[1][1]) | (s & ~d & mask[1][0]) | (~s & d & mask[0][1]) |
+                                    (~s & ~d & mask[0][0]));
+                out[byte] = BYTE((d & ~take) | (r & take));
+                x = (x & ~7) + 8;
+            }
+        }
+    }
+}
+
 // Stretches the source rectangle onto the target rectangle (nearest pixel),
 // combining source, brush and target with the raster operation's low byte.
 // A hatched or pattern brush is tiled from the brush origin (the target's
-// (0, 0) when none is given).
+// (0, 0) when none is given). The source column of each target column and
+// the clip's spans of each row are worked out once.
 BOOL StretchRop(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlo, RECTL* prclDest, RECTL* prclSrc,
                 BRUSHOBJ* brush, BYTE rop, const POINTL* brushOrigin = nullptr) {
     if (!Drawable(dst) || !prclDest) return FALSE;
@@ -110,19 +229,67 @@ BOOL StretchRop(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlo, RECTL*
     if (dw == 0 || dh == 0) return TRUE;
     LONG sw = useSrc ? prclSrc->right - prclSrc->left : 0, sh = useSrc ? prclSrc->bottom - prclSrc->top : 0;
     RECTL cut = CutToSurface(*prclDest, dst);
-    for (LONG y = cut.top; y < cut.bottom; ++y) {
+    if (cut.left >= cut.right || cut.top >= cut.bottom) return TRUE;
+    ClipSpans spans(clip, cut.left, cut.right);
+
+    // The source column of every target column (-1: outside the source).
+    std::vector<LONG> columns;
+    if (useSrc) {
+        columns.resize(size_t(cut.right - cut.left));
         for (LONG x = cut.left; x < cut.right; ++x) {
-            if (!ClipContains(clip, x, y)) continue;
-            ULONG s = 0;
-            if (useSrc) {
-                LONG sx = prclSrc->left + LONG((int64_t(x - prclDest->left) * sw) / dw);
-                LONG sy = prclSrc->top + LONG((int64_t(y - prclDest->top) * sh) / dh);
-                if (!InSource(src, sx, sy)) continue;
-                s = SourceColor(src, xlo, sx, sy);
+            const LONG sx = prclSrc->left + LONG((int64_t(x - prclDest->left) * sw) / dw);
+            columns[size_t(x - cut.left)] = sx >= 0 && sx < src->sizlBitmap.cx ? sx : -1;
+        }
+    }
+    auto sourceRow = [&](LONG y) {
+        const LONG sy = prclSrc->top + LONG((int64_t(y - prclDest->top) * sh) / dh);
+        return sy >= 0 && sy < src->sizlBitmap.cy ? sy : -1;
+    };
+
+    // An unstretched 1-bit copy-like transfer goes a byte at a time.
+    if (useSrc && !tile.Present() && dst->iBitmapFormat == BMF_1BPP && src->iBitmapFormat == BMF_1BPP &&
+        dw == sw && dh == sh && dw > 0 && dh > 0) {
+        const LONG dx = prclSrc->left - prclDest->left, dy = prclSrc->top - prclDest->top;
+        RECTL inside = cut; // where the source has pixels
+        inside.left = std::max(inside.left, -dx);
+        inside.right = std::min(inside.right, src->sizlBitmap.cx - dx);
+        inside.top = std::max(inside.top, -dy);
+        inside.bottom = std::min(inside.bottom, src->sizlBitmap.cy - dy);
+        if (inside.left >= inside.right || inside.top >= inside.bottom) return TRUE;
+        ClipSpans insideSpans(clip, inside.left, inside.right);
+        OneBitRows(dst, src, xlo, insideSpans, inside, dx, dy, pat, rop);
+        return TRUE;
+    }
+
+    // Colours of an indexed source, by index.
+    std::vector<ULONG> palette;
+    if (useSrc && Indexed(src)) {
+        palette.resize(src->iBitmapFormat == BMF_1BPP ? 2 : 256);
+        for (size_t i = 0; i < palette.size(); ++i)
+            palette[i] = IndexColor(src, xlo, ULONG(i));
+    }
+    RopCache combine(rop);
+    for (LONG y = cut.top; y < cut.bottom; ++y) {
+        const LONG sy = useSrc ? sourceRow(y) : 0;
+        if (sy < 0) continue;
+        const auto* in =
+            useSrc ? static_cast<const BYTE*>(src->pvScan0) + ptrdiff_t(sy) * src->lDelta : nullptr;
+        for (const auto& [left, right] : spans.Row(y)) {
+            for (LONG x = left; x < right; ++x) {
+                ULONG s = 0;
+                if (useSrc) {
+                    const LONG sx = columns[size_t(x - cut.left)];
+                    if (sx < 0) continue;
+                    if (src->iBitmapFormat == BMF_1BPP)
+                        s = palette[(in[sx >> 3] >> (7 - (sx & 7))) & 1];
+                    else if (src->iBitmapFormat == BMF_8BPP)
+                        s = palette[in[sx]];
+                    else
+                        s = GetPixelRgb(src, sx, sy);
+                }
+                if (tile.Present()) pat = tile.At(x, y);
+                SetPixelRgb(dst, x, y, combine(pat, s, GetPixelRgb(dst, x, y)));
             }
-            if (tile.Present()) pat = tile.At(x, y);
-            ULONG d = GetPixelRgb(dst, x, y);
-            SetPixelRgb(dst, x, y, Rop3(rop, pat, s, d));
         }
     }
     return TRUE;

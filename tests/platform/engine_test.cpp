@@ -83,6 +83,63 @@ TEST(EngineBitmap, EraseAndRasterOperations) {
     EngDeleteSurface(h);
 }
 
+// Unstretched 1-bit transfers at every bit alignment of source and target,
+// through a clip rectangle, against the raster operation
+// worked out pixel by pixel (1 is white; the brush is solid black or white).
+TEST(EngineBitmap, OneBitTransfersMatchTheRasterOperationAtEveryAlignment) {
+    constexpr LONG kW = 45, kH = 6;
+    HSURF hs = NewBitmap(kW, kH, BMF_1BPP), hd = NewBitmap(kW, kH, BMF_1BPP);
+    SURFOBJ* src = EngLockSurface(hs);
+    SURFOBJ* dst = EngLockSurface(hd);
+    auto fill = [](SURFOBJ* so, unsigned seed) {
+        for (LONG y = 0; y < so->sizlBitmap.cy; ++y)
+            for (LONG i = 0; i < so->lDelta; ++i)
+                static_cast<BYTE*>(so->pvScan0)[y * so->lDelta + i] =
+                    BYTE((i * 37 + y * 101 + seed) * 2654435761u >> 13);
+    };
+    CLIPOBJ clip{};
+    clip.iDComplexity = DC_RECT;
+    clip.rclBounds = RECTL{2, 1, 40, 5};
+    struct Case {
+        ROP4 rop;
+        ULONG brush;
+    } cases[] = {{0xCCCC, 0}, {0x3333, 0},        {0x8888, 0}, {0xEEEE, 0},
+                 {0x6666, 0}, {0xC0C0, 0xFFFFFF}, {0xC0C0, 0}};
+    for (const Case& c : cases)
+        for (LONG sx : {0, 3, 8, 13})
+            for (LONG tx : {0, 5, 9}) {
+                fill(src, 1);
+                fill(dst, 2);
+                std::vector<ULONG> before(kW * kH);
+                for (LONG y = 0; y < kH; ++y)
+                    for (LONG x = 0; x < kW; ++x)
+                        before[y * kW + x] = Pixel(dst, x, y);
+                BRUSHOBJ brush{};
+                brush.iSolidColor = c.brush;
+                RECTL target{tx, 0, tx + 30, kH};
+                POINTL from{sx, 1};
+                ASSERT_TRUE(EngBitBlt(dst, src, nullptr, &clip, nullptr, &target, &from, nullptr, &brush,
+                                      nullptr, c.rop));
+                for (LONG y = 0; y < kH; ++y)
+                    for (LONG x = 0; x < kW; ++x) {
+                        const LONG fx = x - tx + sx, fy = y + 1;
+                        ULONG want = before[y * kW + x];
+                        if (x >= tx && x < tx + 30 && fx < kW && fy < kH && x >= 2 && x < 40 && y >= 1 &&
+                            y < 5) {
+                            const ULONG p = c.brush ? 1 : 0, sBit = Pixel(src, fx, fy);
+                            want = (c.rop >> (p * 4 + sBit * 2 + want)) & 1;
+                        }
+                        ASSERT_EQ(Pixel(dst, x, y), want)
+                            << "rop " << std::hex << c.rop << std::dec << " source x " << sx << " target x "
+                            << tx << " at " << x << "," << y;
+                    }
+            }
+    EngUnlockSurface(dst);
+    EngUnlockSurface(src);
+    EngDeleteSurface(hd);
+    EngDeleteSurface(hs);
+}
+
 TEST(EngineSurface, DeviceSurfacesAssociateWithTheirDevice) {
     HSURF h = EngCreateDeviceSurface(nullptr, SIZEL{10, 20}, BMF_24BPP);
     ASSERT_NE(h, nullptr);
