@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <tuple>
 #include <unordered_set>
 
 namespace w32::engine {
@@ -145,21 +148,68 @@ std::unordered_set<const void*>& LiveObjects() {
     return live;
 }
 
+// The GLYPHBITS record of a character in a logical font. Images depend only
+// on the cell, the design weight and the character, and every string drawn
+// realizes its font afresh: the records are kept for the fonts to share, up
+// to a bound.
+std::vector<BYTE> GlyphBitsRecord(const LOGFONTW& lf, WCHAR c) {
+    struct Key {
+        LONG height, width;
+        USHORT weight;
+        WCHAR c;
+        bool operator<(const Key& o) const {
+            return std::tie(height, width, weight, c) < std::tie(o.height, o.width, o.weight, o.c);
+        }
+    };
+    constexpr size_t kKept = 4096;
+    static std::mutex mutex;
+    static std::map<Key, std::vector<BYTE>> kept;
+    const Key key{FontCellHeight(lf), lf.lfWidth > 0 ? lf.lfWidth : 0, DesignWeight(lf.lfWeight), c};
+    {
+        std::lock_guard lock(mutex);
+        auto it = kept.find(key);
+        if (it != kept.end()) return it->second;
+    }
+    LONG width = 0, height = 0;
+    std::vector<BYTE> image = GlyphImage(lf, c, &width, &height);
+    std::vector<BYTE> bits(offsetof(GLYPHBITS, aj) + std::max<size_t>(image.size(), 1));
+    auto* gb = reinterpret_cast<GLYPHBITS*>(bits.data());
+    gb->ptlOrigin = POINTL{0, -FontAscent(lf)};
+    gb->sizlBitmap = SIZEL{width, height};
+    if (!image.empty()) std::memcpy(gb->aj, image.data(), image.size());
+    std::lock_guard lock(mutex);
+    if (kept.size() >= kKept) kept.clear();
+    kept.emplace(key, bits);
+    return bits;
+}
+
 GlyphEntry* Glyph(Font* font, HGLYPH hg) {
     auto& slot = font->glyphs[hg];
     if (slot) return slot.get();
     slot = std::make_unique<GlyphEntry>();
     GlyphEntry& g = *slot;
-    LONG width = 0, height = 0;
-    std::vector<BYTE> image = GlyphImage(font->lf, WCHAR(hg), &width, &height);
-    const LONG ascent = FontAscent(font->lf);
-    g.bits.resize(offsetof(GLYPHBITS, aj) + std::max<size_t>(image.size(), 1));
-    auto* gb = reinterpret_cast<GLYPHBITS*>(g.bits.data());
-    gb->ptlOrigin = POINTL{0, -ascent};
-    gb->sizlBitmap = SIZEL{width, height};
-    if (!image.empty()) std::memcpy(gb->aj, image.data(), image.size());
-    // The outline: every run of ink as a closed rectangle, relative to the
-    // glyph origin, in 28.4.
+    g.bits = GlyphBitsRecord(font->lf, WCHAR(hg));
+    const auto* gb = reinterpret_cast<const GLYPHBITS*>(g.bits.data());
+    const LONG ascent = FontAscent(font->lf), height = gb->sizlBitmap.cy;
+    const LONG advance = CharAdvance(font->lf, WCHAR(hg));
+    g.data.hg = hg;
+    g.data.fxD = advance * 16;
+    g.data.fxA = 0;
+    g.data.fxAB = advance * 16;
+    g.data.fxInkTop = ascent * 16;
+    g.data.fxInkBottom = (ascent - height) * 16;
+    g.data.rclInk = RECTL{0, -ascent, gb->sizlBitmap.cx, height - ascent};
+    g.data.ptqD.x[1] = advance;
+    return &g;
+}
+
+// The glyph's outline, made when it is first asked for: every run of ink of
+// the image as a closed rectangle, relative to the glyph origin, in 28.4.
+Path* GlyphOutline(GlyphEntry& g) {
+    if (g.path) return g.path;
+    const auto* gb = reinterpret_cast<const GLYPHBITS*>(g.bits.data());
+    const LONG width = gb->sizlBitmap.cx, height = gb->sizlBitmap.cy, ascent = -gb->ptlOrigin.y;
+    const BYTE* image = gb->aj;
     std::vector<PathRecord> records;
     const LONG stride = (width + 7) >> 3;
     for (LONG y = 0; y < height; ++y)
@@ -178,16 +228,7 @@ GlyphEntry* Glyph(Font* font, HGLYPH hg) {
             x = end;
         }
     g.path = NewPathObject(records);
-    const LONG advance = CharAdvance(font->lf, WCHAR(hg));
-    g.data.hg = hg;
-    g.data.fxD = advance * 16;
-    g.data.fxA = 0;
-    g.data.fxAB = advance * 16;
-    g.data.fxInkTop = ascent * 16;
-    g.data.fxInkBottom = (ascent - height) * 16;
-    g.data.rclInk = RECTL{0, -ascent, width, height - ascent};
-    g.data.ptqD.x[1] = advance;
-    return &g;
+    return g.path;
 }
 
 } // namespace
@@ -363,7 +404,7 @@ W32API ULONG WINAPI FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, 
     if (iMode == FO_GLYPHBITS)
         g->data.gdf.pgb = reinterpret_cast<GLYPHBITS*>(g->bits.data());
     else {
-        if (!g->path) return 0;
+        if (!GlyphOutline(*g)) return 0;
         g->path->next = 0;
         g->data.gdf.ppo = &g->path->po;
     }
