@@ -289,8 +289,10 @@ void BM_JobPeakMemory(benchmark::State& state) {
                         doc.Page([&](HDC dc) { printhost::PrintSamplePage(dc, page, pages); });
                     bytes = doc.Finish();
                 }
+                // The peak of the job itself, before the check reads it back.
+                const double peak = static_cast<double>(StatusBytes("VmHWM:") - before);
                 if (WellFormed(bytes, pages)) {
-                    result[0] = static_cast<double>(StatusBytes("VmHWM:") - before);
+                    result[0] = peak;
                     result[1] = static_cast<double>(bytes.size());
                 }
             }
