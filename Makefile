@@ -1,13 +1,15 @@
 # The project's two commands:
 #   make demo   sets up, builds what the main job needs and runs it
 #   make test   sets up, builds and runs the whole test suite
-# and the sanitizer suite that CI runs after it (make asan). The qemu variants
+# and the sanitizer suite that CI runs after it (make asan); make fuzz runs
+# every fuzz target for FUZZ_SECONDS (default an hour) each, four at a time. The qemu variants
 # run every i386 program under qemu-i386 even where the kernel runs them
 # natively: machines whose kernels lack 32-bit support always take that road.
 # Tests run as many at a time as the machine has cores (JOBS=n to change).
-.PHONY: demo test asan test-qemu asan-qemu setup build clean
+.PHONY: demo test asan fuzz test-qemu asan-qemu setup build clean
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 3600
 
 setup:
 	@bash tools/setup.sh
@@ -29,6 +31,9 @@ asan: setup
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan
 	@ctest --preset asan -j $(JOBS)
+
+fuzz:
+	@bash tools/fuzz.sh -t $(FUZZ_SECONDS) -p 4
 
 test-qemu:
 	@QR_QEMU=1 bash tools/setup.sh

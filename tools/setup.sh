@@ -30,6 +30,16 @@ for p in g++-multilib ninja-build libgtest-dev:i386 libgmock-dev:i386 libbenchma
 done
 [ ${#need[@]} -eq 0 ] || install "${need[@]}"
 
+# The fuzz targets (tools/fuzz.sh) need clang and its i386 sanitizer and
+# libFuzzer runtimes; only asked for by that script.
+if [ -n "${QR_FUZZ_SETUP:-}" ]; then
+  need=()
+  for p in clang libclang-rt-14-dev; do
+    installed "$p" || need+=("$p")
+  done
+  [ ${#need[@]} -eq 0 ] || install "${need[@]}"
+fi
+
 # Kernels without 32-bit support run the i386 programs under qemu-user. The
 # probe needs the 32-bit toolchain, so it comes after that is installed.
 # QR_QEMU=1 installs it anyway, for the qemu presets on a native machine.

@@ -34,6 +34,7 @@ std::string StateDir() {
 }
 
 int g_faultCountdown[int(w32test::Fault::Count)];
+int g_faultOperations[int(w32test::Fault::Count)];
 
 // The driver directory is a real folder of the machine; the built driver
 // libraries appear in it as links to the build's driver folder, so that a
@@ -61,6 +62,7 @@ const std::string& Root() {
 }
 
 bool InjectFault(w32test::Fault kind) {
+    ++g_faultOperations[int(kind)];
     int& n = g_faultCountdown[int(kind)];
     if (n <= 0) return false;
     return --n == 0;
@@ -99,6 +101,8 @@ void StartMachine(const char* root) {
         g_root.pop_back();
     for (int& n : g_faultCountdown)
         n = 0;
+    for (int& n : g_faultOperations)
+        n = 0;
     fs::create_directories(g_root + "/drive_c");
     LinkDriverLibraries();
     for (const MachinePart& p : Parts())
@@ -122,6 +126,15 @@ void SaveMachine() {
 
 void FailNth(Fault kind, int n) {
     g_faultCountdown[int(kind)] = n < 0 ? 0 : n;
+}
+
+int CountedOperations(Fault kind) {
+    return g_faultOperations[int(kind)];
+}
+
+void ResetOperationCounts() {
+    for (int& n : g_faultOperations)
+        n = 0;
 }
 
 std::u16string DriverDirectory() {

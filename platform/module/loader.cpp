@@ -55,6 +55,7 @@ std::mutex g_mutex;
 std::vector<std::unique_ptr<Library>> g_libraries;
 std::u16string g_imageName = kDefaultImageName;
 std::vector<std::u16string> g_absent;
+bool g_keepMapped = false;
 
 HMODULE SystemHandle(size_t i) {
     return reinterpret_cast<HMODULE>(&g_systemHandles[i * 16]);
@@ -268,7 +269,7 @@ W32API HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD 
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
-    void* dl = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* dl = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL | (g_keepMapped ? RTLD_NODELETE : 0));
     if (!dl) {
         std::fprintf(stderr, "w32: cannot load %s: %s\n", host.c_str(), dlerror());
         SetLastError(ERROR_BAD_EXE_FORMAT);
@@ -415,7 +416,8 @@ W32API BOOL WINAPI GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* module
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    *module = (flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) ? ModuleOfAddress(name) : GetModuleHandleW(name);
+    *module =
+        (flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) ? ModuleOfAddress(name) : GetModuleHandleW(name);
     if (!*module) SetLastError(ERROR_MOD_NOT_FOUND);
     return *module != nullptr;
 }
@@ -430,6 +432,11 @@ void SetProcessImageName(const std::u16string& windowsPath) {
 void MarkSystemLibraryAbsent(const std::u16string& name) {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_absent.push_back(ParseName(name.c_str()).base);
+}
+
+void KeepLibrariesMapped(bool keep) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_keepMapped = keep;
 }
 
 void RemoveResourceLibrary() {

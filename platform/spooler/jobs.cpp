@@ -193,6 +193,22 @@ std::string PortBytes(const std::u16string& printerName) {
     return "";
 }
 
+void ForgetFinishedJobs() {
+    std::lock_guard lock(Mutex());
+    std::vector<PrintJob>& jobs = w32::spooler::Jobs();
+    bool open = false;
+    for (PrintJob& j : jobs) {
+        if (j.state == PrintJob::State::Spooling) {
+            open = true;
+        } else {
+            j.bytes.clear();
+            j.bytes.shrink_to_fit();
+        }
+    }
+    // Open handles address their job by its place in the list.
+    if (!open) jobs.clear();
+}
+
 std::vector<PrintJob> Jobs(const std::u16string& printerName) {
     std::lock_guard lock(Mutex());
     std::vector<PrintJob> out;

@@ -29,7 +29,6 @@ using w32::registry::SystemScope;
 namespace {
 
 constexpr char16_t kEnvironment[] = u"Windows NT x86";
-constexpr char16_t kPrintKey[] = u"SYSTEM\\CurrentControlSet\\Control\\Print";
 constexpr char16_t kDriversKey[] =
     u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\Version-3";
 constexpr char16_t kPrintersKey[] = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers";
@@ -71,7 +70,7 @@ class Reg {
         auto d = Get(name);
         if (!d) return u"";
         std::u16string s(d->size() / 2, u'\0');
-        std::memcpy(s.data(), d->data(), s.size() * 2);
+        if (!s.empty()) std::memcpy(s.data(), d->data(), s.size() * 2);
         return s.substr(0, s.find(u'\0'));
     }
     DWORD Dword(LPCWSTR name, DWORD fallback = 0) const {

@@ -6,13 +6,6 @@
 
 namespace {
 
-constexpr WCHAR kPageFont[] = u"ＭＳ Ｐゴシック";
-constexpr DWORD kPageStyle = WS_CHILD | WS_CAPTION | WS_DISABLED;
-
-constexpr W32_DIALOG_TEMPLATE Page(SHORT width) {
-    return {kPageStyle, nullptr, kPageFont, 9, 0, 0, width, 230, nullptr, 0};
-}
-
 const W32_DIALOG_TEMPLATE& kSetup = g_SetupPageTemplate;
 
 const W32_RESOURCE_ITEM kItems[] = {

@@ -29,6 +29,11 @@ enum class Fault {
     Count
 };
 void FailNth(Fault kind, int n);
+// The operations of a kind that fault injection counted since the machine
+// started or since ResetOperationCounts: an operation that made this many
+// can be swept by failing its 1st, 2nd, ... n-th in turn.
+int CountedOperations(Fault kind);
+void ResetOperationCounts();
 
 // The Windows path of the driver directory (the system directory followed by
 // spool, drivers, w32x86 and 3, with a trailing backslash) and the host path

@@ -74,4 +74,9 @@ struct PrintJob {
 };
 std::vector<PrintJob> Jobs(const std::u16string& printerName = u"");
 
+// Forgets the finished jobs of the machine, for programs that print without
+// end (a fuzz target): their bytes go, and when no job is open the list is
+// emptied (the next job's id is 1 again). The port files stay.
+void ForgetFinishedJobs();
+
 } // namespace w32test

@@ -1,0 +1,38 @@
+// A registry subtree of the fuzz machine taken whole and put back as it
+// was, so that a run that changed it leaves the next run the same start.
+#pragma once
+
+#include <w32/windows.h>
+
+#include <string>
+#include <vector>
+
+namespace fuzzing {
+
+class RegistryTree {
+  public:
+    struct Value {
+        std::u16string key; // below the tree's root path ("" for the root itself)
+        std::u16string name;
+        DWORD type = REG_NONE;
+        std::vector<BYTE> data;
+    };
+
+    // Takes the subtree root\path as it is now (empty when missing).
+    RegistryTree(HKEY root, std::u16string path);
+    // Deletes the subtree and writes the one taken back.
+    void Restore() const;
+    const std::vector<Value>& Values() const { return values_; }
+    HKEY Root() const { return root_; }
+    std::u16string FullPath(const std::u16string& key) const {
+        return key.empty() ? path_ : path_ + u"\\" + key;
+    }
+
+  private:
+    HKEY root_;
+    std::u16string path_;
+    std::vector<std::u16string> keys_; // every key below the root, parents first
+    std::vector<Value> values_;
+};
+
+} // namespace fuzzing
