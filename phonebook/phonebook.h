@@ -5,7 +5,7 @@
 #pragma once
 
 #include "phonebook/dialog_base.h"
-#include "render/pdl/tgcmn/job_state.h"
+#include "settings/phonebook_block.h"
 
 #include <w32/comctl_views.h>
 #include <w32/windows.h>

@@ -415,6 +415,19 @@ int PurgePrinterSubkeys(const BLOCK_DEFS* defs, LPCWSTR printerName);
 // context's blocks anew.
 int SaveSettingBlocksOnApply(UI_CONTEXT* context);
 
+// What the blocks' item functions share. ReportBlockItem hands an item's
+// description (address, size in bytes, width code) to the outs a caller gave
+// (each may be null) and returns 1. CopyDescribedItem finishes an access: -1
+// when the describe failed (described 0) or gave no address; otherwise the
+// outs get the description and the result is CopyValueOut's.
+int ReportBlockItem(void* at, LONG bytes, SHORT width, void** address, LONG* size, SHORT* code);
+int CopyDescribedItem(int described, void* at, LONG bytes, SHORT width, void* buffer, LONG* bufferSize,
+                      SHORT wantedCode, void** address, LONG* size, SHORT* code);
+// A list count read back from the registry: a negative one (the count item is
+// signed 16-bit) holds nothing, one beyond the list's capacity claims entries
+// the block does not hold and becomes the capacity.
+void ClampStoredCount(WORD* count, WORD capacity);
+
 // Describes (address, size in bytes, width code) or accesses (typed copy
 // out of the item, CopyValueOut) an item of the block `blockId` of the set,
 // handing each block the indexes it uses of the section index and the key

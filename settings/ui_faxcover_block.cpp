@@ -90,10 +90,8 @@ int DescribeFaxCoverItem(WORD itemId, void** address, LONG* size, SHORT* code, F
     if (block == nullptr || itemId == 0) return 0;
     for (const FAXCOVER_ITEM* item = kItems; item->itemId != 0; ++item) {
         if (item->itemId != itemId) continue;
-        if (address != nullptr) *address = reinterpret_cast<BYTE*>(block) + item->offset;
-        if (size != nullptr) *size = item->size;
-        if (code != nullptr) *code = item->code;
-        return 1;
+        return ReportBlockItem(reinterpret_cast<BYTE*>(block) + item->offset, item->size, item->code, address,
+                               size, code);
     }
     return 0; // item 90 (the Comment key) has no description
 }
@@ -103,11 +101,9 @@ int AccessFaxCoverItem(WORD itemId, void* buffer, LONG* bufferSize, SHORT wanted
     void* at = nullptr;
     LONG bytes = 0;
     SHORT width = 0;
-    if (DescribeFaxCoverItem(itemId, &at, &bytes, &width, block) == 0 || at == nullptr) return -1;
-    if (address != nullptr) *address = at;
-    if (size != nullptr) *size = bytes;
-    if (code != nullptr) *code = width;
-    return CopyValueOut(at, bytes, buffer, bufferSize, width, wantedCode);
+    const int described = DescribeFaxCoverItem(itemId, &at, &bytes, &width, block);
+    return CopyDescribedItem(described, at, bytes, width, buffer, bufferSize, wantedCode, address, size,
+                             code);
 }
 
 int LoadFaxCoverBlock(FAXCOVER_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName) {

@@ -151,10 +151,7 @@ int DescribeFontSubItem(WORD itemId, LONG pairIndex, void** address, LONG* size,
     default:
         return 0; // the two list keys (33, 35) have no description
     }
-    if (address != nullptr) *address = at;
-    if (size != nullptr) *size = bytes;
-    if (code != nullptr) *code = width;
-    return 1;
+    return ReportBlockItem(at, bytes, width, address, size, code);
 }
 
 int AccessFontSubItem(WORD itemId, void* buffer, LONG* bufferSize, SHORT wantedCode, LONG pairIndex,
@@ -162,18 +159,14 @@ int AccessFontSubItem(WORD itemId, void* buffer, LONG* bufferSize, SHORT wantedC
     void* at = nullptr;
     LONG bytes = 0;
     SHORT width = 0;
-    if (DescribeFontSubItem(itemId, pairIndex, &at, &bytes, &width, block) == 0 || at == nullptr) return -1;
-    if (address != nullptr) *address = at;
-    if (size != nullptr) *size = bytes;
-    if (code != nullptr) *code = width;
-    return CopyValueOut(at, bytes, buffer, bufferSize, width, wantedCode);
+    const int described = DescribeFontSubItem(itemId, pairIndex, &at, &bytes, &width, block);
+    return CopyDescribedItem(described, at, bytes, width, buffer, bufferSize, wantedCode, address, size,
+                             code);
 }
 
 int LoadFontSubBlock(FONTSUB_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName) {
     int result = Serialize(block, part, printerName, kSerializeRead);
-    if (Enabled() && result == 1 && static_cast<SHORT>(block->FontSubTblNum) < 0) block->FontSubTblNum = 0;
-    if (Enabled() && result == 1 && static_cast<SHORT>(block->FontSubTblNum) > kFontPairCapacity)
-        block->FontSubTblNum = kFontPairCapacity;
+    if (Enabled() && result == 1) ClampStoredCount(&block->FontSubTblNum, kFontPairCapacity);
     return result;
 }
 

@@ -142,10 +142,7 @@ int DescribeFormItem(WORD itemId, LONG listIndex, LONG promptIndex, void** addre
     default:
         return 0; // item 2 (the Overlays key) has no description
     }
-    if (address != nullptr) *address = at;
-    if (size != nullptr) *size = bytes;
-    if (code != nullptr) *code = width;
-    return 1;
+    return ReportBlockItem(at, bytes, width, address, size, code);
 }
 
 int AccessFormItem(WORD itemId, void* buffer, LONG* bufferSize, SHORT wantedCode, LONG listIndex,
@@ -153,20 +150,14 @@ int AccessFormItem(WORD itemId, void* buffer, LONG* bufferSize, SHORT wantedCode
     void* at = nullptr;
     LONG bytes = 0;
     SHORT width = 0;
-    if (DescribeFormItem(itemId, listIndex, promptIndex, &at, &bytes, &width, block) == 0 || at == nullptr)
-        return -1;
-    if (address != nullptr) *address = at;
-    if (size != nullptr) *size = bytes;
-    if (code != nullptr) *code = width;
-    return CopyValueOut(at, bytes, buffer, bufferSize, width, wantedCode);
+    const int described = DescribeFormItem(itemId, listIndex, promptIndex, &at, &bytes, &width, block);
+    return CopyDescribedItem(described, at, bytes, width, buffer, bufferSize, wantedCode, address, size,
+                             code);
 }
 
 int LoadFormBlock(FORM_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName) {
     int result = Serialize(block, part, printerName, kSerializeRead);
-    // A negative count (the count item is signed 16-bit) holds no form.
-    if (Enabled() && result == 1 && static_cast<SHORT>(block->FormListNum) < 0) block->FormListNum = 0;
-    if (Enabled() && result == 1 && block->FormListNum > kFormListCapacity)
-        block->FormListNum = kFormListCapacity;
+    if (Enabled() && result == 1) ClampStoredCount(&block->FormListNum, kFormListCapacity);
     return result;
 }
 

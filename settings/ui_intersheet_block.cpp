@@ -244,10 +244,7 @@ int DescribeInterSheetItem(WORD itemId, LONG listIndex, LONG entryIndex, void** 
         }
         if (base == nullptr) return 0;
     }
-    if (address != nullptr) *address = base + item->offset;
-    if (size != nullptr) *size = item->size;
-    if (code != nullptr) *code = item->code;
-    return 1;
+    return ReportBlockItem(base + item->offset, item->size, item->code, address, size, code);
 }
 
 int AccessInterSheetItem(WORD itemId, void* buffer, LONG* bufferSize, SHORT wantedCode, LONG listIndex,
@@ -255,11 +252,9 @@ int AccessInterSheetItem(WORD itemId, void* buffer, LONG* bufferSize, SHORT want
     void* at = nullptr;
     LONG bytes = 0;
     SHORT width = 0;
-    if (DescribeInterSheetItem(itemId, listIndex, entryIndex, &at, &bytes, &width, block) == 0) return -1;
-    if (address != nullptr) *address = at;
-    if (size != nullptr) *size = bytes;
-    if (code != nullptr) *code = width;
-    return CopyValueOut(at, bytes, buffer, bufferSize, width, wantedCode);
+    const int described = DescribeInterSheetItem(itemId, listIndex, entryIndex, &at, &bytes, &width, block);
+    return CopyDescribedItem(described, at, bytes, width, buffer, bufferSize, wantedCode, address, size,
+                             code);
 }
 
 int LoadInterSheetBlock(INTERSHEET_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName) {

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "render/pdl/tgcmn/job_state.h"
 #include "settings/driver_services.h"
+#include "settings/phonebook_block.h"
 #include "settings/drv_devmode.h"
 #include "settings/registry_access.h"
 #include "settings/ui_context.h"

@@ -68,6 +68,28 @@ void FreeDefs(int slot, BLOCK_DEF_PART* part) {
 } // namespace
 
 // ---------------------------------------------------------------------------
+// What the blocks' item functions share.
+
+int ReportBlockItem(void* at, LONG bytes, SHORT width, void** address, LONG* size, SHORT* code) {
+    if (address != nullptr) *address = at;
+    if (size != nullptr) *size = bytes;
+    if (code != nullptr) *code = width;
+    return 1;
+}
+
+int CopyDescribedItem(int described, void* at, LONG bytes, SHORT width, void* buffer, LONG* bufferSize,
+                      SHORT wantedCode, void** address, LONG* size, SHORT* code) {
+    if (described == 0 || at == nullptr) return -1;
+    ReportBlockItem(at, bytes, width, address, size, code);
+    return CopyValueOut(at, bytes, buffer, bufferSize, width, wantedCode);
+}
+
+void ClampStoredCount(WORD* count, WORD capacity) {
+    if (static_cast<SHORT>(*count) < 0) *count = 0;
+    if (*count > capacity) *count = capacity;
+}
+
+// ---------------------------------------------------------------------------
 // User paper items.
 
 int DescribeUserPaperItem(WORD itemId, LONG entryIndex, void** address, LONG* size, SHORT* code,
@@ -99,10 +121,7 @@ int DescribeUserPaperItem(WORD itemId, LONG entryIndex, void** address, LONG* si
             return 0;
         }
     }
-    if (address != nullptr) *address = at;
-    if (size != nullptr) *size = bytes;
-    if (code != nullptr) *code = width;
-    return 1;
+    return ReportBlockItem(at, bytes, width, address, size, code);
 }
 
 int AccessUserPaperItem(WORD itemId, void* buffer, LONG* bufferSize, SHORT wantedCode, LONG entryIndex,
@@ -110,12 +129,9 @@ int AccessUserPaperItem(WORD itemId, void* buffer, LONG* bufferSize, SHORT wante
     void* at = nullptr;
     LONG bytes = 0;
     SHORT width = 0;
-    if (DescribeUserPaperItem(itemId, entryIndex, &at, &bytes, &width, block) == 0 || at == nullptr)
-        return -1;
-    if (address != nullptr) *address = at;
-    if (size != nullptr) *size = bytes;
-    if (code != nullptr) *code = width;
-    return CopyValueOut(at, bytes, buffer, bufferSize, width, wantedCode);
+    const int described = DescribeUserPaperItem(itemId, entryIndex, &at, &bytes, &width, block);
+    return CopyDescribedItem(described, at, bytes, width, buffer, bufferSize, wantedCode, address, size,
+                             code);
 }
 
 int SaveUserPaperBlock(USERPAPER_BLOCK* block, const BLOCK_DEF_PART* part, HANDLE printer) {
@@ -262,13 +278,10 @@ int AccessBlockItem(WORD blockId, WORD itemId, LONG sectionIndex, LONG keyIndex,
     void* at = nullptr;
     LONG bytes = 0;
     SHORT width = 0;
-    if (DescribeBlockItem(blockId, itemId, sectionIndex, keyIndex, set, &at, &bytes, &width) == 0 ||
-        at == nullptr)
-        return -1;
-    if (address != nullptr) *address = at;
-    if (size != nullptr) *size = bytes;
-    if (code != nullptr) *code = width;
-    return CopyValueOut(at, bytes, buffer, bufferSize, width, wantedCode);
+    const int described =
+        DescribeBlockItem(blockId, itemId, sectionIndex, keyIndex, set, &at, &bytes, &width);
+    return CopyDescribedItem(described, at, bytes, width, buffer, bufferSize, wantedCode, address, size,
+                             code);
 }
 
 // ---------------------------------------------------------------------------

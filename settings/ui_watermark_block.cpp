@@ -173,10 +173,7 @@ int DescribeWatermarkItem(WORD itemId, LONG entry, void** address, LONG* size, S
             return 0;
         }
     }
-    if (address != nullptr) *address = at;
-    if (size != nullptr) *size = bytes;
-    if (code != nullptr) *code = width;
-    return 1;
+    return ReportBlockItem(at, bytes, width, address, size, code);
 }
 
 int AccessWatermarkItem(WORD itemId, void* buffer, LONG* bufferSize, SHORT wantedCode, LONG entry,
@@ -184,20 +181,14 @@ int AccessWatermarkItem(WORD itemId, void* buffer, LONG* bufferSize, SHORT wante
     void* at = nullptr;
     LONG bytes = 0;
     SHORT width = 0;
-    if (DescribeWatermarkItem(itemId, entry, &at, &bytes, &width, block) == 0 || at == nullptr) return -1;
-    if (address != nullptr) *address = at;
-    if (size != nullptr) *size = bytes;
-    if (code != nullptr) *code = width;
-    return CopyValueOut(at, bytes, buffer, bufferSize, width, wantedCode);
+    const int described = DescribeWatermarkItem(itemId, entry, &at, &bytes, &width, block);
+    return CopyDescribedItem(described, at, bytes, width, buffer, bufferSize, wantedCode, address, size,
+                             code);
 }
 
 int LoadWatermarkBlock(WATERMARK_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName) {
     int result = Serialize(block, part, printerName, kSerializeRead);
-    // A stored count beyond the list claims entries the block does not hold;
-    // a negative one (the count item is signed 16-bit) holds none.
-    if (Enabled() && result == 1 && static_cast<SHORT>(block->WMarkListNum) < 0) block->WMarkListNum = 0;
-    if (Enabled() && result == 1 && block->WMarkListNum > kWatermarkCapacity)
-        block->WMarkListNum = kWatermarkCapacity;
+    if (Enabled() && result == 1) ClampStoredCount(&block->WMarkListNum, kWatermarkCapacity);
     return result;
 }
 

@@ -9,6 +9,8 @@
 
 #include <w32/windows.h>
 
+#include "settings/phonebook_block.h"
+
 struct PDEV;
 
 #pragma pack(push, 1)
@@ -28,26 +30,6 @@ struct FAX_FILE_NAME {
     WCHAR name[30];
 };
 static_assert(sizeof(FAX_FILE_NAME) == 60);
-
-// One fax destination: four 44-byte ANSI texts and three flag bytes.
-struct PHONEBOOK_ENTRY {
-    CHAR name[44];
-    CHAR faxNumber[44];
-    CHAR company[44];
-    CHAR department[44];
-    BYTE ecm;
-    BYTE overseas;
-    BYTE v34;
-    BYTE spare;
-};
-static_assert(sizeof(PHONEBOOK_ENTRY) == 180);
-static_assert(offsetof(PHONEBOOK_ENTRY, faxNumber) == 44 && offsetof(PHONEBOOK_ENTRY, ecm) == 176);
-
-struct PHONEBOOK_BLOCK {
-    LONG count;
-    PHONEBOOK_ENTRY entries[100];
-};
-static_assert(sizeof(PHONEBOOK_BLOCK) == 18004);
 
 // The current page set-up of the page-language writer (0.01 mm units).
 struct PAGE_SETUP_RECORD {
