@@ -1,13 +1,17 @@
 // Drawing calls of an application on a printer DC: pens, brushes, the raster
 // operation, the fill mode and the clip of the DC, and the figures that
 // become the engine's path calls of the graphics library (DrvStrokePath,
-// DrvFillPath, DrvStrokeAndFillPath) with real path, clip, brush and
-// transform objects. On a banded surface each figure is recorded and played
-// again for every band, moved by the band's origin.
+// DrvFillPath, DrvStrokeAndFillPath, path_calls.cpp) with real path, clip,
+// brush and transform objects; curves go as Bezier runs. On a banded surface
+// each figure is recorded and played again for every band it reaches, moved
+// by the band's origin and clipped to the band.
 #include "engine/clip.h"
+#include "engine/outline.h"
 #include "engine/paths.h"
 #include "engine/surfaces.h"
+#include "gdi/curves.h"
 #include "gdi/memdc.h"
+#include "gdi/path_calls.h"
 #include "gdi/pattern_brush.h"
 #include "gdi/printdc.h"
 #include "module/bitmap.h"
@@ -111,11 +115,6 @@ template <typename F> F Ddi(PrinterDC* dc, ULONG index) {
     return reinterpret_cast<F>(dc->ddi[index]);
 }
 
-FLONG Hooks(PrinterDC* dc) {
-    auto* s = engine::SurfaceFromHandle(dc->hsurf);
-    return s ? s->hooks : 0;
-}
-
 BRUSHOBJ* MakeBrush(PrinterDC* dc, const GdiObject& brush, COLORREF background, SURFOBJ* target) {
     auto realize = Ddi<PFN_DrvRealizeBrush>(dc, INDEX_DrvRealizeBrush);
     if (brush.style == kPatternBrush && brush.pattern)
@@ -123,6 +122,43 @@ BRUSHOBJ* MakeBrush(PrinterDC* dc, const GdiObject& brush, COLORREF background, 
     if (brush.style >= 0 && brush.style < HS_DDI_MAX)
         return w32test::NewHatchBrush(ULONG(brush.style), brush.color, background, target, realize);
     return w32test::NewSolidBrush(brush.color);
+}
+
+// The clip of a figure on the surface whose top-left corner lies at origin
+// of the page. Unbanded, it is the DC's clip (none: DC_TRIVIAL). On a band,
+// the engine clips to the band as well and calls the driver only for the
+// bands the figure reaches: a driver that sends the figure on as it is
+// (moved back by the band's origin) draws each part of it once, in its own
+// band. A figure wholly inside the band of an unclipped DC needs no clip.
+// False when the figure misses the surface.
+bool BandClip(PrinterDC* dc, const Figure& f, SURFOBJ* surface, POINTL origin, engine::Clip& clip) {
+    auto* s = engine::SurfaceFromHandle(dc->hsurf);
+    std::vector<RECTL> rects = f.clip;
+    if (s && s->banding) {
+        const RECTL band{origin.x, origin.y, origin.x + surface->sizlBitmap.cx,
+                         origin.y + surface->sizlBitmap.cy};
+        RECTL reach{};
+        if (!engine::RecordBounds(f.records, &reach)) return false;
+        const LONG pen = f.stroke ? f.pen.width / 2 + 1 : 0;
+        reach = RECTL{reach.left - pen, reach.top - pen, reach.right + pen, reach.bottom + pen};
+        if (!f.clipped) rects = {band};
+        std::vector<RECTL> inBand;
+        for (const RECTL& r : rects) {
+            const RECTL c{std::max(r.left, band.left), std::max(r.top, band.top),
+                          std::min(r.right, band.right), std::min(r.bottom, band.bottom)};
+            const bool reached =
+                c.left < reach.right && reach.left < c.right && c.top < reach.bottom && reach.top < c.bottom;
+            if (c.left < c.right && c.top < c.bottom && reached) inBand.push_back(c);
+        }
+        if (inBand.empty()) return false;
+        const bool inside = reach.left >= band.left && reach.top >= band.top && reach.right <= band.right &&
+                            reach.bottom <= band.bottom;
+        rects = !f.clipped && inside ? std::vector<RECTL>{} : inBand;
+    }
+    for (RECTL& r : rects)
+        r = RECTL{r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y};
+    engine::InitClip(clip, rects);
+    return true;
 }
 
 // Calls the graphics library for the figure on the surface whose top-left
@@ -148,18 +184,12 @@ void Play(PrinterDC* dc, const Figure& f, SURFOBJ* surface, POINTL origin) {
         Rasterize(surface, r);
         return;
     }
-    const FLONG hooks = Hooks(dc);
     std::vector<engine::PathRecord> records = f.records;
     for (engine::PathRecord& r : records)
         for (POINTFIX& p : r.points)
             p = POINTFIX{p.x - origin.x * 16, p.y - origin.y * 16};
-    engine::Path* path = engine::NewPathObject(records);
-    if (!path) return;
     engine::Clip clip;
-    std::vector<RECTL> rects = f.clip;
-    for (RECTL& r : rects)
-        r = RECTL{r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y};
-    engine::InitClip(clip, rects);
+    if (!BandClip(dc, f, surface, origin, clip)) return;
     clip.co.iUniq = f.clipId;
     static XFORMOBJ* identity = w32test::NewXform(GX_IDENTITY);
     BRUSHOBJ* fill = f.fill ? MakeBrush(dc, f.brush, f.background, surface) : nullptr;
@@ -175,20 +205,21 @@ void Play(PrinterDC* dc, const Figure& f, SURFOBJ* surface, POINTL origin) {
         la.elWidth.l = 1;
     }
     POINTL brushOrigin{0, 0};
-    if (f.fill && f.stroke) {
-        if (auto fn = Ddi<PFN_DrvStrokeAndFillPath>(dc, INDEX_DrvStrokeAndFillPath);
-            fn && (hooks & HOOK_STROKEANDFILLPATH))
-            fn(surface, &path->po, &clip.co, identity, pen, &la, fill, &brushOrigin, f.mix, f.fillMode);
-    } else if (f.fill) {
-        if (auto fn = Ddi<PFN_DrvFillPath>(dc, INDEX_DrvFillPath); fn && (hooks & HOOK_FILLPATH))
-            fn(surface, &path->po, &clip.co, fill, &brushOrigin, f.mix, f.fillMode);
-    } else if (f.stroke) {
-        if (auto fn = Ddi<PFN_DrvStrokePath>(dc, INDEX_DrvStrokePath); fn && (hooks & HOOK_STROKEPATH))
-            fn(surface, &path->po, &clip.co, identity, pen, &brushOrigin, &la, f.mix);
-    }
+    PathCall call;
+    call.dc = dc;
+    call.surface = surface;
+    call.clip = &clip.co;
+    call.xform = identity;
+    call.fill = fill;
+    call.pen = pen;
+    call.line = &la;
+    call.penWidth = std::max(f.pen.width, 1);
+    call.mix = f.mix;
+    call.fillMode = f.fillMode;
+    call.brushOrigin = &brushOrigin;
+    DrawPath(call, records);
     if (fill) w32test::DeleteBrush(fill);
     if (pen) w32test::DeleteBrush(pen);
-    engine::DeletePathObject(path);
 }
 
 // Draws records with the DC's pen (stroke) and brush (fill) as far as they
@@ -225,6 +256,36 @@ std::vector<POINTL> Points(const POINT* apt, size_t n) {
 
 RECTL Ordered(int left, int top, int right, int bottom) {
     return RECTL{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+}
+
+// The box of a curve or rectangle call: ordered, and without its last row
+// and column when it is outlined (the outline runs on the last pixel
+// inside). False, with ERROR_INVALID_PARAMETER, for a coordinate beyond
+// what the engine can hold.
+bool FigureBox(HDC hdc, std::initializer_list<LONG> values, int left, int top, int right, int bottom,
+               RECTL* box) {
+    PrinterDC* dc = FromHandle(hdc);
+    if (!dc) return false;
+    if (!CoordinatesFit(values)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    RECTL r = Ordered(left, top, right, bottom);
+    if (PenOf(dc).style != PS_NULL) {
+        r.right = std::max(r.left, r.right - 1);
+        r.bottom = std::max(r.top, r.bottom - 1);
+    }
+    *box = r;
+    return true;
+}
+
+bool PointsFit(const POINT* apt, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (!CoordinatesFit({apt[i].x, apt[i].y})) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return false;
+        }
+    return true;
 }
 
 // The DC's clip rectangles, or the whole page (the printable area) while
@@ -355,7 +416,9 @@ W32API BOOL WINAPI LineTo(HDC hdc, int x, int y) {
     PrinterDC* dc = FromHandle(hdc);
     if (!dc) return FALSE;
     const POINTL from{dc->position.x, dc->position.y};
-    dc->position = POINT{x, y};
+    const POINT to{x, y};
+    if (!PointsFit(&to, 1) || !CoordinatesFit({from.x, from.y})) return FALSE;
+    dc->position = to;
     return DrawRecords(hdc, w32::engine::PolylineRecords({from, POINTL{x, y}}, false), false);
 }
 
@@ -364,6 +427,7 @@ W32API BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    if (!PointsFit(apt, size_t(cpt))) return FALSE;
     return DrawRecords(hdc, w32::engine::PolylineRecords(Points(apt, size_t(cpt)), false), false);
 }
 
@@ -373,6 +437,7 @@ W32API BOOL WINAPI PolyBezier(HDC hdc, const POINT* apt, DWORD cpt) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    if (!PointsFit(apt, cpt)) return FALSE;
     auto records = w32::engine::PolylineRecords(Points(apt, cpt), false);
     records[0].flags |= PD_BEZIERS;
     return DrawRecords(hdc, records, false);
@@ -383,6 +448,7 @@ W32API BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    if (!PointsFit(apt, size_t(cpt))) return FALSE;
     return DrawRecords(hdc, w32::engine::PolylineRecords(Points(apt, size_t(cpt)), true), true);
 }
 
@@ -390,13 +456,8 @@ W32API BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt) {
 // filled; a drawn outline runs on the last pixel inside, at right - 1 and
 // bottom - 1.
 W32API BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
-    PrinterDC* dc = FromHandle(hdc);
-    if (!dc) return FALSE;
-    RECTL r = Ordered(left, top, right, bottom);
-    if (PenOf(dc).style != PS_NULL) {
-        r.right = std::max(r.left, r.right - 1);
-        r.bottom = std::max(r.top, r.bottom - 1);
-    }
+    RECTL r;
+    if (!FigureBox(hdc, {left, top, right, bottom}, left, top, right, bottom, &r)) return FALSE;
     return DrawRecords(hdc,
                        w32::engine::PolylineRecords({POINTL{r.left, r.top}, POINTL{r.right, r.top},
                                                      POINTL{r.right, r.bottom}, POINTL{r.left, r.bottom}},
@@ -404,27 +465,45 @@ W32API BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) 
                        true);
 }
 
-// The ellipse through points on the inscribed curve, one every few pixels
-// of its circumference, as a polygon.
 W32API BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
-    PrinterDC* dc = FromHandle(hdc);
-    if (!dc) return FALSE;
-    RECTL r = Ordered(left, top, right, bottom);
-    if (PenOf(dc).style != PS_NULL) {
-        r.right = std::max(r.left, r.right - 1);
-        r.bottom = std::max(r.top, r.bottom - 1);
-    }
-    const double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0;
-    const double rx = (r.right - r.left) / 2.0, ry = (r.bottom - r.top) / 2.0;
-    const int n = std::max(8, int((rx + ry) * 2));
-    w32::engine::PathRecord rec;
-    rec.flags = PD_BEGINSUBPATH | PD_ENDSUBPATH | PD_CLOSEFIGURE;
-    for (int i = 0; i < n; ++i) {
-        const double a = 2 * 3.14159265358979323846 * i / n;
-        rec.points.push_back(POINTFIX{FIX(std::lround((cx + rx * std::cos(a)) * 16)),
-                                      FIX(std::lround((cy + ry * std::sin(a)) * 16))});
-    }
-    return DrawRecords(hdc, {rec}, true);
+    RECTL r;
+    if (!FigureBox(hdc, {left, top, right, bottom}, left, top, right, bottom, &r)) return FALSE;
+    return DrawRecords(hdc, EllipseRecords(r), true);
+}
+
+namespace {
+
+BOOL DrawArc(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd,
+             ArcShape shape) {
+    RECTL r;
+    if (!FigureBox(hdc, {left, top, right, bottom, xStart, yStart, xEnd, yEnd}, left, top, right, bottom, &r))
+        return FALSE;
+    return DrawRecords(hdc, ArcRecords(r, POINTL{xStart, yStart}, POINTL{xEnd, yEnd}, shape),
+                       shape != ArcShape::Open);
+}
+
+} // namespace
+
+W32API BOOL WINAPI Arc(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd,
+                       int yEnd) {
+    return DrawArc(hdc, left, top, right, bottom, xStart, yStart, xEnd, yEnd, ArcShape::Open);
+}
+
+W32API BOOL WINAPI Chord(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd,
+                         int yEnd) {
+    return DrawArc(hdc, left, top, right, bottom, xStart, yStart, xEnd, yEnd, ArcShape::Chord);
+}
+
+W32API BOOL WINAPI Pie(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd,
+                       int yEnd) {
+    return DrawArc(hdc, left, top, right, bottom, xStart, yStart, xEnd, yEnd, ArcShape::Pie);
+}
+
+W32API BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
+    RECTL r;
+    if (!FigureBox(hdc, {left, top, right, bottom, width, height}, left, top, right, bottom, &r))
+        return FALSE;
+    return DrawRecords(hdc, RoundRectRecords(r, SIZEL{width, height}), true);
 }
 
 W32API int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {

@@ -8,6 +8,8 @@
 #include "render/output/page_store.h"
 #include "render/pdl/tgcmn/output_links.h"
 #include "render/pdl/tgcmn/tgcmnnt.h"
+#include "render/pdl/tgcmn/tvpdlnt/tvclip.h"
+#include "render/pdl/tgcmn/tvpdlnt/tvpath.h"
 
 const BYTE g_DitherPatterns[DITHER_PATTERN_COUNT][8] = {
     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, // 0
@@ -550,9 +552,30 @@ BOOL DevStartPage(SURFOBJ* pso) {
     return (pdev->flags & PDEV_OUTPUT_FAILED) ? FALSE : TRUE;
 }
 
+// Bands: the engine draws the page once per band, each time in the band's
+// own coordinates. Paths and their clips go to the page as commands (not
+// into the band's bitmap), so the band's top is added back to them
+// (bandTop) and the engine's band clip keeps each figure's part within its
+// band: every figure lands once, where it lies on the page. The clip-path
+// and rectangle-list caches hold band coordinates, so they do not outlive
+// their band.
+namespace {
+
+void MoveToBand(PDEV* pdev, LONG top) {
+    if (pdev->bandTop == top) return;
+    pdev->bandTop = top;
+    ClearPathCache(pdev);
+    ClearClipCache(pdev);
+}
+
+} // namespace
+
 BOOL DevStartBanding(SURFOBJ* pso, POINTL* origin) {
     BOOL started = DevStartPage(pso);
-    if (PDEV* pdev = PdevOf(pso); IsValidPdev(pdev)) pdev->bandIndex = 0;
+    if (PDEV* pdev = PdevOf(pso); IsValidPdev(pdev)) {
+        pdev->bandIndex = 0;
+        MoveToBand(pdev, 0);
+    }
     if (origin) *origin = POINTL{0, 0};
     return started;
 }
@@ -582,11 +605,13 @@ BOOL DevNextBand(SURFOBJ* pso, POINTL* origin) {
             PaintWhite(pso);
         }
         ++pdev->bandIndex;
+        MoveToBand(pdev, next);
         if (origin) *origin = POINTL{0, next};
         return TRUE;
     }
     // The last band: only its rows that lie on the page go out.
     if (origin) *origin = POINTL{-1, -1};
+    MoveToBand(pdev, 0);
     if (raster && top < pdev->pageHeight)
         FillRectOnSurface(pdev, pso, RECTL{0, top, bandWidth, pdev->pageHeight}, kRopAndSource, 0);
     if (!Flush(pdev)) return FALSE;

@@ -545,6 +545,8 @@ typedef union {
 } FLOAT_LONG, *PFLOAT_LONG;
 
 #define LA_GEOMETRIC 0x00000001
+// What a path call of a driver answers for an error (not a refusal).
+#define DDI_ERROR 0xFFFFFFFF
 #define LA_ALTERNATE 0x00000002
 #define LA_STARTGAP 0x00000004
 #define LA_STYLED 0x00000008

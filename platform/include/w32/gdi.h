@@ -385,6 +385,19 @@ W32API COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color);
 // The ellipse inscribed in the rectangle, outlined with the pen and filled
 // with the brush.
 W32API BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom);
+// Parts of the ellipse inscribed in the rectangle, counterclockwise from the
+// point where the line from its centre through (xStart, yStart) meets it to
+// the one through (xEnd, yEnd): the arc alone (outlined), closed by its
+// chord, or as a pie slice through the centre (outlined and filled).
+W32API BOOL WINAPI Arc(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd,
+                       int yEnd);
+W32API BOOL WINAPI Chord(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd,
+                         int yEnd);
+W32API BOOL WINAPI Pie(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd,
+                       int yEnd);
+// A rectangle whose corners are quarters of an ellipse of the given width
+// and height.
+W32API BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height);
 // The metrics of the DC's font: its cell height, four fifths of it above the
 // baseline, half of it as the average character width.
 W32API BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm);

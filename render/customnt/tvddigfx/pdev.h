@@ -67,7 +67,11 @@ struct PDEV {
     DWORD recordWritePosition; // next byte in recordBuffer
     DWORD recordUsed;          // data bytes in the current record
     BYTE recordBuffer[RECORD_HEADER_SIZE + RECORD_CAPACITY];
-    BYTE reserved4128[8];
+    // The page row of the top of the band being drawn while a banded page is
+    // drawn, else 0: the path and clip writers add it back to the band's
+    // coordinates, so that a figure lands where it lies on the page.
+    LONG bandTop;
+    BYTE reserved4132[4];
     WCHAR* documentName; // from the pool, or null
     LONG copies;
     HANDLE engineDevice;
@@ -111,7 +115,8 @@ PDEV_AT(recordCapacity, 20);
 PDEV_AT(recordWritePosition, 24);
 PDEV_AT(recordUsed, 28);
 PDEV_AT(recordBuffer, 32);
-PDEV_AT(reserved4128, 4128);
+PDEV_AT(bandTop, 4128);
+PDEV_AT(reserved4132, 4132);
 PDEV_AT(documentName, 4136);
 PDEV_AT(copies, 4140);
 PDEV_AT(engineDevice, 4144);

@@ -96,9 +96,16 @@ RECTL GetClipBounds(CLIPOBJ* clip) {
     return box;
 }
 
+// A clip rectangle of the band being drawn moved to the page (the band's
+// top added back; 0 outside banded pages).
+RECTL OnPage(PDEV* pdev, RECTL r) {
+    return RECTL{r.left, r.top + pdev->bandTop, r.right, r.bottom + pdev->bandTop};
+}
+
 // "csr" for one scaled rectangle, as the offset of its top-left corner from
 // the previous one; the three-number form for a height of 1.
 void WriteClipRect(PDEV* pdev, RECTL r, POINTL& previous) {
+    r = OnPage(pdev, r);
     ScaleRect(pdev, &r);
     const LONG dx = r.left - previous.x, dy = r.top - previous.y;
     const LONG w = r.right - r.left, h = r.bottom - r.top;
@@ -110,6 +117,7 @@ void WriteClipRect(PDEV* pdev, RECTL r, POINTL& previous) {
 }
 
 POINTL BeginClipRects(PDEV* pdev, RECTL box) {
+    box = OnPage(pdev, box);
     ScaleRect(pdev, &box);
     StreamPrintf(pdev, "cpb %d %d %d %d %d;\n", CLIP_RECT_LIST, box.left, box.top, box.right, box.bottom);
     return POINTL{box.left, box.top};
@@ -308,7 +316,7 @@ int UpdateClip(PDEV* pdev, CLIPOBJ* clip, RECTL* target) {
     } else if (clip->iDComplexity == DC_TRIVIAL) {
         number = CLIP_PAGE;
     } else if (clip->iDComplexity == DC_RECT) {
-        RECTL r = clip->rclBounds;
+        RECTL r = OnPage(pdev, clip->rclBounds);
         ScaleRectNonEmpty(pdev, &r);
         if (!SameRect(r, page)) {
             number = CLIP_RECT;

@@ -148,10 +148,20 @@ bool AppendToLastRun(SUBPATH_LIST* list, const POINTFIX* points, ULONG count) {
     return true;
 }
 
-// Gathers the engine's records of one subpath. more receives the engine's
-// more-records answer; failed is set when memory ran out (nothing is
-// returned then). Records without points add nothing.
-SUBPATH_LIST* BuildSubpathList(PATHOBJ* path, BOOL* more, bool* failed) {
+// A record the enumeration has already handed out that belongs to the next
+// subpath (it began one while the last was still open).
+struct CarriedRecord {
+    bool held = false;
+    PATHDATA data{};
+    BOOL engineMore = TRUE; // the engine's last more-records answer
+};
+
+// Gathers the engine's records of one subpath. more receives whether
+// records remain (the engine's answer, or a carried record); failed is set
+// when memory ran out (nothing is returned then). Records without points add
+// nothing. A record that begins a subpath while one is open ends the open
+// one and is carried over to start the next.
+SUBPATH_LIST* BuildSubpathList(PATHOBJ* path, BOOL* more, bool* failed, CarriedRecord* carried) {
     *failed = false;
     auto* list = static_cast<SUBPATH_LIST*>(AllocLockedBlock(sizeof(SUBPATH_LIST)));
     if (!list) {
@@ -161,7 +171,12 @@ SUBPATH_LIST* BuildSubpathList(PATHOBJ* path, BOOL* more, bool* failed) {
     }
     for (;;) {
         PATHDATA pd{};
-        *more = PATHOBJ_bEnum(path, &pd);
+        if (carried->held) {
+            pd = carried->data;
+            carried->held = false;
+        } else {
+            carried->engineMore = PATHOBJ_bEnum(path, &pd);
+        }
         const bool beziers = (pd.flags & PD_BEZIERS) != 0;
         const ULONG kind = beziers ? kRunBeziers : kRunLines;
         const POINTFIX* points = pd.pptfx;
@@ -171,8 +186,8 @@ SUBPATH_LIST* BuildSubpathList(PATHOBJ* path, BOOL* more, bool* failed) {
             // The start of the subpath (a record that does not say so is
             // taken as one when nothing was started).
             if (list->first) {
-                // A second start inside one subpath: the engine never sends
-                // one; the subpath ends before it is read any further.
+                carried->held = true;
+                carried->data = pd;
                 break;
             }
             list->flags = beziers ? kSubpathBeziers : 0;
@@ -203,8 +218,9 @@ SUBPATH_LIST* BuildSubpathList(PATHOBJ* path, BOOL* more, bool* failed) {
             if (pd.flags & PD_CLOSEFIGURE) list->flags |= kSubpathClosed;
             break;
         }
-        if (!*more) break;
+        if (!carried->engineMore) break;
     }
+    *more = carried->held || carried->engineMore;
     return list;
 }
 
@@ -212,14 +228,15 @@ JOB_STATE* Job(PDEV* pdev) {
     return GetJobState(pdev);
 }
 
-// A point in device pixels: shifted, then scaled with the offsets unless
-// the scale is exactly 100 %.
+// A point in device pixels: shifted, moved from its band to the page (the
+// band's top added back), then scaled with the offsets unless the scale is
+// exactly 100 %.
 LONG ScaleX(PDEV* pdev, LONG fix) {
     const LONG v = fix >> 4;
     return pdev->scale == kFullScale ? v : v * pdev->scale / kFullScale + pdev->cellX;
 }
 LONG ScaleY(PDEV* pdev, LONG fix) {
-    const LONG v = fix >> 4;
+    const LONG v = (fix >> 4) + pdev->bandTop;
     return pdev->scale == kFullScale ? v : v * pdev->scale / kFullScale + pdev->cellY;
 }
 POINTL ScalePoint(PDEV* pdev, const POINTFIX& p) {
@@ -319,17 +336,34 @@ void WriteSmallFigure(PDEV* pdev, const POINTFIX& start, const POINTFIX* points,
     StreamPrintf(pdev, ";\n");
 }
 
+// The path is malformed: the printer drops what it received of it.
+void DiscardPath(PDEV* pdev) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    StreamPrintf(pdev, "rem path bzr parameter error;\n");
+    StreamPrintf(pdev, "phe;\n");
+    StreamPrintf(pdev, "phd;\n");
+}
+
 // Drawing paths: subpath by subpath, runs of one kind merged into one
-// command.
-void WritePathFromList(PDEV* pdev, PATHOBJ* path, LONG pathNumber, int* segmentsWritten, int fillMode) {
+// command. False when a Bezier run does not hold whole segments (groups of
+// three points): the path is discarded as a malformed clip path is.
+bool WritePathFromList(PDEV* pdev, PATHOBJ* path, LONG pathNumber, int* segmentsWritten, int fillMode) {
     StreamPrintf(pdev, "phb %d;\n", pathNumber);
     PATHOBJ_vEnumStart(path);
     bool wrote = false;
     BOOL more = TRUE;
+    CarriedRecord carried;
     while (more) {
         bool failed = false;
-        SUBPATH_LIST* list = BuildSubpathList(path, &more, &failed);
+        SUBPATH_LIST* list = BuildSubpathList(path, &more, &failed, &carried);
         if (failed) break;
+        for (SEGMENT_RUN* run = list->first; run; run = run->next)
+            if (run->kind == kRunBeziers && run->count % 3 != 0) {
+                FreeSubpathList(list);
+                if (segmentsWritten) *segmentsWritten = 0;
+                DiscardPath(pdev);
+                return false;
+            }
         if (list->runCount >= 1 && list->first) {
             const POINTFIX start{list->x, list->y};
             POINTL written;
@@ -347,7 +381,6 @@ void WritePathFromList(PDEV* pdev, PATHOBJ* path, LONG pathNumber, int* segments
                 for (SEGMENT_RUN* run = list->first; run; run = run->next) {
                     if (run->count == 0) continue;
                     if (run->kind == kRunBeziers) {
-                        if (run->count < 3) continue;
                         WriteBeziers(pdev, last, RunPoints(run), run->count, &written);
                     } else {
                         WriteLines(pdev, RunPoints(run), run->count, &written);
@@ -362,6 +395,7 @@ void WritePathFromList(PDEV* pdev, PATHOBJ* path, LONG pathNumber, int* segments
     }
     if (segmentsWritten) *segmentsWritten = wrote ? 1 : 0;
     StreamPrintf(pdev, "phe;\n");
+    return true;
 }
 
 PATH_CACHE& PathCache(PDEV* pdev) {
@@ -392,10 +426,7 @@ int WritePath(PDEV* pdev, PATHOBJ* path, LONG pathNumber, int* segmentsWritten) 
             --count;
         }
         if ((pd.flags & PD_BEZIERS) && count % 3 != 0) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            StreamPrintf(pdev, "rem path bzr parameter error;\n");
-            StreamPrintf(pdev, "phe;\n");
-            StreamPrintf(pdev, "phd;\n");
+            DiscardPath(pdev);
             return 0;
         }
         if (count > 0) {
@@ -528,6 +559,18 @@ void MarkInk(PDEV* pdev, BRUSHOBJ* brushA, BRUSHOBJ* brushB) {
     if (!IsInkFreeBrush(pdev, brushA, brushB)) SetPageBlank(pdev, 0);
 }
 
+// A geometric (wide) line is left to the engine, which widens it into the
+// area it covers and fills that: the stroke is declined before anything but
+// the remark is written (a printer pen would draw it one pixel wide). While
+// an application defines a clip path only the path matters, and the stroke
+// goes on.
+bool DeclinesLine(PDEV* pdev, BRUSHOBJ* brush, const LINEATTRS* line) {
+    if (!brush || !line || !(line->fl & LA_GEOMETRIC)) return false;
+    if (Job(pdev)->commandState.clipPathDefined) return false;
+    StreamPrintf(pdev, "rem geometric pen;\n");
+    return true;
+}
+
 void TraceTransform(XFORMOBJ* pxo) {
     if (!pxo) return;
     switch (XFORMOBJ_iGetXform(pxo, nullptr)) {
@@ -599,10 +642,8 @@ ULONG CountBezierSegments(ULONG count, POINTFIX start, const POINTFIX* points) {
 
 int UpdatePath(PDEV* pdev, PATHOBJ* path, LONG pathNumber, int* segmentsWritten, int fillMode) {
     if (!GetJobState(pdev)) return 1;
-    if (pathNumber == PATH_DRAWING) {
-        WritePathFromList(pdev, path, pathNumber, segmentsWritten, fillMode);
-        return 1;
-    }
+    if (pathNumber == PATH_DRAWING)
+        return WritePathFromList(pdev, path, pathNumber, segmentsWritten, fillMode) ? 1 : 0;
     if (PathMatchesCache(pdev, path)) return 1;
     if (WritePath(pdev, path, pathNumber, segmentsWritten))
         StorePathCache(pdev, path);
@@ -643,7 +684,10 @@ BOOL FillPathBody(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINT
         SelectFillBrush(pdev, pbo);
     }
     int segments = 0;
-    UpdatePath(pdev, ppo, PATH_DRAWING, &segments, kFillModeFill);
+    if (!UpdatePath(pdev, ppo, PATH_DRAWING, &segments, kFillModeFill)) {
+        RecordDrawingKind(pdev, DRAWING_NONE);
+        return FALSE;
+    }
     BOOL result = TRUE;
     if (CurrentBrush(pdev) != BRUSH_NONE) {
         if (!WriteFill(pdev, options)) {
@@ -668,13 +712,16 @@ BOOL FillPathBody(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINT
 BOOL StrokePathBody(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL*,
                     LINEATTRS* plineattrs, MIX mix) {
     PDEV* pdev = DrawingPdev(pso);
-    if (!pdev) return FALSE;
+    if (!pdev || DeclinesLine(pdev, pbo, plineattrs)) return FALSE;
     RecordDrawingKind(pdev, DRAWING_PATH);
     UpdateClip(pdev, pco, nullptr);
     WriteRop2(pdev, mix);
     int segments = 0;
     const LONG number = Job(pdev)->commandState.clipPathDefined ? PATH_CLIP : PATH_DRAWING;
-    UpdatePath(pdev, ppo, number, &segments, 0);
+    if (!UpdatePath(pdev, ppo, number, &segments, 0)) {
+        RecordDrawingKind(pdev, DRAWING_NONE);
+        return FALSE;
+    }
     SelectCosmeticPen(pdev, pbo, plineattrs);
     if (segments) {
         TraceTransform(pxo);
@@ -690,11 +737,14 @@ BOOL StrokePathBody(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRU
 BOOL StrokeAndFillPathBody(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ*, BRUSHOBJ* pboStroke,
                            LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL*, MIX mixFill, FLONG options) {
     PDEV* pdev = DrawingPdev(pso);
-    if (!pdev) return FALSE;
+    if (!pdev || DeclinesLine(pdev, pboStroke, plineattrs)) return FALSE;
     RecordDrawingKind(pdev, DRAWING_PATH);
     UpdateClip(pdev, pco, nullptr);
     WriteRop2(pdev, mixFill);
-    UpdatePath(pdev, ppo, PATH_DRAWING, nullptr, 0);
+    if (!UpdatePath(pdev, ppo, PATH_DRAWING, nullptr, 0)) {
+        RecordDrawingKind(pdev, DRAWING_NONE);
+        return FALSE;
+    }
     SelectFillBrush(pdev, pboFill);
     if (CurrentBrush(pdev) != BRUSH_NONE) {
         if (!WriteFill(pdev, options)) {
