@@ -200,6 +200,9 @@ class PrinterDcTest : public ::testing::Test {
         failEvent_ = reinterpret_cast<void (*)(int)>(GetProcAddress(lib, "TestGfxFailEvent"));
         ASSERT_NE(failEvent_, nullptr);
         failEvent_(0);
+        decline_ = reinterpret_cast<void (*)(const char*)>(GetProcAddress(lib, "TestGfxDecline"));
+        ASSERT_NE(decline_, nullptr);
+        decline_("");
         takeLog_();
         lib_ = lib;
     }
@@ -211,6 +214,7 @@ class PrinterDcTest : public ::testing::Test {
     HMODULE lib_ = nullptr;
     const char* (*takeLog_)() = nullptr;
     void (*failEvent_)(int) = nullptr;
+    void (*decline_)(const char*) = nullptr;
 };
 
 TEST_F(PrinterDcTest, ADocumentRunsTheDdiInTheEnginesOrder) {
@@ -378,3 +382,153 @@ TEST_F(PrinterDcTest, UnknownPrintersAndBadHandlesFail) {
 }
 
 } // namespace
+
+// Figures on the test printer: the path calls the engine makes for them.
+class PrinterPathsTest : public PrinterDcTest {
+  protected:
+    HDC Open(bool banded) {
+        DEVMODEW dm{};
+        dm.dmSize = sizeof dm;
+        dm.dmSpecVersion = DM_SPECVERSION;
+        dm.dmPrintQuality = banded ? 1 : 0;
+        HDC dc = CreateDCW(nullptr, u"Test", nullptr, &dm);
+        DOCINFOW di{sizeof di, u"Paths", nullptr, nullptr, 0};
+        EXPECT_GT(StartDocW(dc, &di), 0);
+        EXPECT_EQ(StartPage(dc), 1);
+        Log();
+        return dc;
+    }
+    // The log of the page's path and transfer calls, and the band starts.
+    std::string Close(HDC dc) {
+        EXPECT_EQ(EndPage(dc), 1);
+        std::string log = Log();
+        EndDoc(dc);
+        DeleteDC(dc);
+        std::string kept;
+        for (size_t at = 0; at < log.size();) {
+            const size_t end = log.find('\n', at);
+            const std::string line = log.substr(at, end - at);
+            at = end + 1;
+            if (line.find("Path") != std::string::npos || line.rfind("BitBlt", 0) == 0 ||
+                line.rfind("NextBand", 0) == 0)
+                kept += line + "\n";
+        }
+        return kept;
+    }
+    // Each call as its name and what its path holds: "B" curves, "L" lines
+    // only; then "winding" and "wide" when the call says so.
+    static std::string Shapes(const std::string& log) {
+        std::string out;
+        for (size_t at = 0; at < log.size();) {
+            const size_t end = log.find('\n', at);
+            const std::string line = log.substr(at, end - at);
+            at = end + 1;
+            const std::string name = line.substr(0, line.find(' '));
+            out += name;
+            if (name != "BitBlt" && name != "NextBand")
+                out += line.find(" B") != std::string::npos ? " B" : " L";
+            if (line.find(" winding") != std::string::npos) out += " winding";
+            if (line.find(" wide") != std::string::npos) out += " wide";
+            out += "\n";
+        }
+        return out;
+    }
+};
+
+TEST_F(PrinterPathsTest, CurvesReachTheDriverAsBezierRuns) {
+    struct Case {
+        const char* name;
+        std::function<BOOL(HDC)> draw;
+        const char* log;
+    };
+    // The box 10, 20 to 51, 41 outlined: the ellipse of centre (30, 30) and
+    // radii 20 and 10 (the last row and column are the outline's).
+    const Case kCases[] = {
+        {"ellipse", [](HDC dc) { return Ellipse(dc, 10, 20, 51, 41); },
+         "StrokeAndFillPath ML0 B12. y20,40 trivial\n"},
+        {"quarter arc", [](HDC dc) { return Arc(dc, 10, 20, 51, 41, 60, 30, 30, 0); },
+         "StrokePath ML0 B3 y20,30 trivial\n"},
+        {"half chord", [](HDC dc) { return Chord(dc, 10, 20, 51, 41, 60, 30, 0, 30); },
+         "StrokeAndFillPath ML0 B6. y20,30 trivial\n"},
+        {"quarter pie", [](HDC dc) { return Pie(dc, 10, 20, 51, 41, 30, 90, 60, 30); },
+         "StrokeAndFillPath ML1 B3. y30,40 trivial\n"},
+        {"round rectangle", [](HDC dc) { return RoundRect(dc, 10, 20, 51, 41, 8, 6); },
+         "StrokeAndFillPath ML0 L1 B3 L1 B3 L1 B3 L1 B3. y20,40 trivial\n"},
+    };
+    for (const Case& c : kCases) {
+        HDC dc = Open(false);
+        EXPECT_TRUE(c.draw(dc)) << c.name;
+        EXPECT_EQ(Close(dc), c.log) << c.name;
+    }
+}
+
+// When the driver declines, the engine hands the figure on in simpler
+// forms: curves as lines, a stroke-and-fill as a fill and a stroke, a wide
+// line as the area it covers (filled under the winding rule), and at last
+// the rows of pixels through a transfer.
+TEST_F(PrinterPathsTest, DeclinedPathsAreHandedOnInSimplerForms) {
+    struct Case {
+        const char* declined;
+        int penWidth;
+        const char* calls;
+    };
+    const Case kCases[] = {
+        {"", 6, "StrokeAndFillPath B wide\n"},
+        {"curves", 1, "StrokeAndFillPath B\nStrokeAndFillPath L\n"},
+        {"wide", 6,
+         "StrokeAndFillPath B wide\nStrokeAndFillPath L wide\nFillPath B\nStrokePath B wide\n"
+         "StrokePath L wide\nFillPath L winding\n"},
+        {"strokefill", 1, "StrokeAndFillPath B\nStrokeAndFillPath L\nFillPath B\nStrokePath B\n"},
+        {"strokefill fill stroke", 1,
+         "StrokeAndFillPath B\nStrokeAndFillPath L\nFillPath B\nFillPath L\nBitBlt\nStrokePath B\n"
+         "StrokePath L\nBitBlt\n"},
+    };
+    for (const Case& c : kCases) {
+        decline_(c.declined);
+        HDC dc = Open(false);
+        HPEN pen = CreatePen(PS_SOLID, c.penWidth, 0);
+        HGDIOBJ old = SelectObject(dc, pen);
+        EXPECT_TRUE(Ellipse(dc, 10, 20, 50, 40)) << c.declined;
+        SelectObject(dc, old);
+        DeleteObject(pen);
+        EXPECT_EQ(Shapes(Close(dc)), c.calls) << c.declined;
+    }
+    decline_("");
+}
+
+// A banded page: each figure goes to the driver in the bands it reaches,
+// moved to the band and clipped to it; a figure inside one band needs no
+// clip.
+TEST_F(PrinterPathsTest, ABandedFigureIsClippedToEachBandItReaches) {
+    HDC dc = Open(true);
+    ASSERT_TRUE(Rectangle(dc, 10, 25, 40, 36)); // rows 25 to 35: bands 0 and 1
+    ASSERT_TRUE(Rectangle(dc, 10, 65, 20, 76)); // rows 65 to 75: band 2
+    EXPECT_EQ(Close(dc), "StrokeAndFillPath ML3. y25,35 clip 0,0,100,30\n"
+                         "NextBand 0\n"
+                         "StrokeAndFillPath ML3. y-5,5 clip 0,0,100,30\n"
+                         "NextBand 30\n"
+                         "StrokeAndFillPath ML3. y5,15 trivial\n"
+                         "NextBand 60\n"
+                         "NextBand 90\n");
+}
+
+// The largest coordinates the engine holds draw (and fall back) within
+// bounds; larger ones are refused.
+TEST_F(PrinterPathsTest, HugeCurvesAreBoundedAndBeyondTheRangeRefused) {
+    constexpr int kMax = (1 << 27) - 1;
+    for (const char* declined : {"", "strokefill fill stroke curves"}) {
+        decline_(declined);
+        HDC dc = Open(false);
+        EXPECT_TRUE(Ellipse(dc, -kMax, -kMax, kMax, kMax)) << declined;
+        EXPECT_TRUE(Arc(dc, -kMax, -kMax, kMax, kMax, kMax, 0, 0, kMax)) << declined;
+        EXPECT_FALSE(Close(dc).empty());
+    }
+    decline_("");
+    HDC dc = Open(false);
+    SetLastError(0);
+    EXPECT_FALSE(Ellipse(dc, -kMax - 1, 0, 10, 10));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    const POINT far[2] = {{0, 0}, {kMax + 1, 0}};
+    EXPECT_FALSE(Polyline(dc, far, 2));
+    EXPECT_EQ(Close(dc), "");
+}

@@ -490,6 +490,79 @@ TEST_F(PathBodies, AMalformedBezierClipPathIsDiscarded) {
     EXPECT_EQ(Out([&] { UpdateClip(pdev, clip, nullptr); }).front(), "phb 3") << "nothing was cached";
 }
 
+TEST_F(PathBodies, ASubpathLeftOpenEndsWhereTheNextOneBegins) {
+    PATHOBJ* path = Path({
+        {PD_BEGINSUBPATH, {Fix(0, 0), Fix(10, 0)}},
+        {PD_BEGINSUBPATH, {Fix(50, 50), Fix(60, 60)}},
+        {PD_ENDSUBPATH, {Fix(70, 60)}},
+    });
+    Lines out = From(Stroke(path, Solid(0)), "phb");
+    EXPECT_EQ(Lines(out.begin(), out.begin() + 6),
+              (Lines{"phb 1", "mta 0 0", "ltr 1 10 0", "mta 50 50", "ltr 2 10 10 10 0", "phe"}));
+}
+
+// A Bezier run that does not hold whole segments: the path is discarded as
+// a malformed clip path is, and nothing is filled; the engine then hands
+// the figure on as lines.
+TEST_F(PathBodies, ADrawingPathWithBrokenBezierRunsIsDiscarded) {
+    const std::vector<std::vector<POINTFIX>> kRuns = {
+        {Fix(10, 0), Fix(10, 10)},
+        {Fix(10, 0), Fix(10, 10), Fix(0, 10), Fix(0, 20)},
+    };
+    for (const std::vector<POINTFIX>& run : kRuns) {
+        SetLastError(0);
+        PATHOBJ* path = Path({{PD_BEGINSUBPATH, {Fix(0, 0)}}, {PD_BEZIERS | PD_ENDSUBPATH, run}});
+        Lines out = From(Fill(path, Solid(0), 0x0D0D, FP_ALTERNATEMODE, FALSE), "phb");
+        EXPECT_EQ(out, (Lines{"phb 1", "rem path bzr parameter error", "phe", "phd"})) << run.size();
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    }
+}
+
+// Wide lines are the engine's to draw (it widens them into areas): the
+// stroke calls decline them before they write anything but the remark,
+// unless a clip path is being defined.
+TEST_F(PathBodies, GeometricLinesAreDeclinedBeforeAnythingIsWritten) {
+    PATHOBJ* path = Polygon({{0, 0}, {10, 0}, {10, 10}});
+    LINEATTRS wide{};
+    wide.fl = LA_GEOMETRIC;
+    wide.elWidth.e = 6.0f;
+    EXPECT_EQ(Out([&] {
+                  EXPECT_FALSE(
+                      StrokePathBody(&surface, path, nullptr, nullptr, Solid(0), nullptr, &wide, 0x0D0D));
+              }),
+              (Lines{"rem geometric pen"}));
+    EXPECT_EQ(Out([&] {
+                  EXPECT_FALSE(StrokeAndFillPathBody(&surface, path, nullptr, nullptr, Solid(0), &wide,
+                                                     Solid(0x808080), nullptr, 0x0D0D, FP_ALTERNATEMODE));
+              }),
+              (Lines{"rem geometric pen"}));
+    job().commandState.clipPathDefined = 1;
+    const Lines defining = Out([&] {
+        EXPECT_TRUE(StrokePathBody(&surface, path, nullptr, nullptr, Solid(0), nullptr, &wide, 0x0D0D));
+    });
+    EXPECT_EQ(From(defining, "phb").front(), "phb 3");
+}
+
+// On a banded page the engine draws in band coordinates; the band's top is
+// added back to path points and clips, so the figure lands in its place.
+TEST_F(PathBodies, BandPathsAndClipsLandInTheirPlaceOnThePage) {
+    pdev->bandTop = 600;
+    PATHOBJ* path = Polygon({{100, -20}, {200, -20}, {200, 30}});
+    clips.push_back(w32test::NewRectClip({RECTL{0, 0, 4000, 600}}, 7));
+    Lines out =
+        Out([&] { FillPathBody(&surface, path, clips.back(), Solid(0), nullptr, 0x0D0D, FP_ALTERNATEMODE); });
+    EXPECT_EQ(From(out, "cpc").front(), "cpc 1 0 600 4000 1200");
+    EXPECT_EQ(From(out, "mta").front(), "mta 100 580");
+    clips.push_back(w32test::NewRectClip({RECTL{0, 0, 50, 10}, RECTL{60, 5, 70, 10}}, 8));
+    out =
+        Out([&] { FillPathBody(&surface, path, clips.back(), Solid(0), nullptr, 0x0D0D, FP_ALTERNATEMODE); });
+    const Lines list = From(out, "cpb");
+    ASSERT_GE(list.size(), 4u);
+    EXPECT_EQ(Lines(list.begin(), list.begin() + 4),
+              (Lines{"cpb 4 0 600 70 610", "csr 0 0 50 10", "csr 60 5 10 5", "cpe"}));
+    pdev->bandTop = 0;
+}
+
 TEST_F(PathBodies, StrokesDuringClipPathDefinitionGoToPathThreeThroughTheCache) {
     PATHOBJ* path = Polygon({{0, 0}, {10, 0}, {10, 10}});
     job().commandState.clipPathDefined = 1;

@@ -1,0 +1,486 @@
+#include "tools/pageraster/pageraster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+
+namespace pageraster {
+namespace {
+
+struct Pt {
+    double x, y;
+};
+
+struct Subpath {
+    std::vector<Pt> points;
+    bool closed = false;
+};
+using Path = std::vector<Subpath>;
+
+struct Brush {
+    std::uint8_t fg = kBlack, bg = kWhite;
+    int width = 0, height = 0, rowBytes = 0; // a pattern when width > 0
+    std::string bits;
+};
+
+struct Pen {
+    double width = 1;
+    int brush = 10; // the brush whose colour it draws with
+};
+
+struct Rect {
+    int left, top, right, bottom;
+};
+
+long Int(const std::string& s) {
+    return std::strtol(s.c_str(), nullptr, 10);
+}
+
+double Decimal(const std::string& s) {
+    return std::strtod(s.c_str() + (s.empty() || s[0] != '%' ? 0 : 1), nullptr);
+}
+
+// A colour operand "#..." as its grey level (the lowest byte).
+std::uint8_t Grey(const std::string& s) {
+    return std::uint8_t(std::strtoul(s.c_str() + (s.empty() || s[0] != '#' ? 0 : 1), nullptr, 16) & 0xFF);
+}
+
+// Applies a binary (rop2, 1 to 16) or ternary raster operation bit by bit:
+// bit (P * 2 + D) of rop2 - 1, or bit (P * 4 + S * 2 + D) of rop3.
+std::uint8_t Rop2(int rop2, std::uint8_t p, std::uint8_t d) {
+    std::uint8_t out = 0;
+    for (int b = 0; b < 8; ++b) {
+        const int pb = (p >> b) & 1, db = (d >> b) & 1;
+        if (((rop2 - 1) >> (pb * 2 + db)) & 1) out |= std::uint8_t(1 << b);
+    }
+    return out;
+}
+std::uint8_t Rop3(int rop3, std::uint8_t p, std::uint8_t s, std::uint8_t d) {
+    std::uint8_t out = 0;
+    for (int b = 0; b < 8; ++b) {
+        const int pb = (p >> b) & 1, sb = (s >> b) & 1, db = (d >> b) & 1;
+        if ((rop3 >> (pb * 4 + sb * 2 + db)) & 1) out |= std::uint8_t(1 << b);
+    }
+    return out;
+}
+
+// The rows of an image block: PackBits rows or raw rows of rowBytes.
+std::vector<std::string> Rows(const std::string& data, bool packed, int rows, int rowBytes) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    for (int r = 0; r < rows; ++r) {
+        std::string row;
+        if (!packed) {
+            row = data.substr(std::min(at, data.size()), std::size_t(rowBytes));
+            at += std::size_t(rowBytes);
+        } else {
+            while (int(row.size()) < rowBytes && at < data.size()) {
+                const int h = std::uint8_t(data[at++]);
+                if (h < 128) {
+                    row += data.substr(at, std::size_t(h + 1));
+                    at += std::size_t(h + 1);
+                } else if (h > 128 && at < data.size()) {
+                    row.append(std::size_t(257 - h), data[at++]);
+                }
+            }
+        }
+        row.resize(std::size_t(rowBytes), '\0');
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+class Painter {
+  public:
+    explicit Painter(Bitmap& b) : page(b) {}
+
+    void Run(const jobreader::Page& p) {
+        const auto& items = p.items;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const jobreader::Item& it = items[i];
+            if (it.kind != jobreader::ItemKind::Command) continue;
+            const std::string* data = i + 1 < items.size() && items[i + 1].kind == jobreader::ItemKind::Binary
+                                          ? &items[i + 1].text
+                                          : nullptr;
+            Command(it.name, it.operands, data);
+        }
+    }
+
+  private:
+    Bitmap& page;
+    std::map<int, Path> paths;
+    Path building;
+    int buildingNumber = -1;
+    Pt current{0, 0};
+    std::map<int, Brush> brushes;
+    std::map<int, Pen> pens;
+    int brush = 0, pen = -1;
+    int rop2 = 13, rop3 = 0xCC;
+    bool transparent = false; // images: background pixels not drawn
+    std::uint8_t imageFg = kBlack, imageBg = kWhite;
+    std::map<int, std::vector<Rect>> rectClips;
+    std::vector<std::uint8_t> pathClip; // clip 3: one byte per pixel
+    int clip = 0;
+    double fontHeight = 0;
+    int listClip = -1; // the rectangle list being defined
+    Pt listCorner{0, 0};
+
+    void Command(const std::string& name, const std::vector<std::string>& o, const std::string* data) {
+        auto n = [&](std::size_t k) { return k < o.size() ? Int(o[k]) : 0; };
+        if (name == "phb") {
+            buildingNumber = int(n(0));
+            building.clear();
+        } else if (name == "mta") {
+            current = Pt{double(n(0)), double(n(1))};
+            if (buildingNumber >= 0) building.push_back(Subpath{{current}, false});
+        } else if (name == "ltr" && buildingNumber >= 0 && !building.empty()) {
+            for (long k = 0; k < n(0); ++k) {
+                current = Pt{current.x + n(1 + 2 * k), current.y + n(2 + 2 * k)};
+                building.back().points.push_back(current);
+            }
+        } else if (name == "bzr" && buildingNumber >= 0 && !building.empty()) {
+            for (long k = 0; k < n(0); ++k) {
+                const Pt p0 = current;
+                const Pt p1{p0.x + n(1 + 6 * k), p0.y + n(2 + 6 * k)};
+                const Pt p2{p1.x + n(3 + 6 * k), p1.y + n(4 + 6 * k)};
+                const Pt p3{p2.x + n(5 + 6 * k), p2.y + n(6 + 6 * k)};
+                for (int s = 1; s <= 32; ++s) {
+                    const double t = s / 32.0, u = 1 - t;
+                    building.back().points.push_back(Pt{
+                        u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x,
+                        u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y + t * t * t * p3.y});
+                }
+                current = p3;
+            }
+        } else if (name == "phc" && !building.empty()) {
+            building.back().closed = true;
+        } else if (name == "phe" && buildingNumber >= 0) {
+            paths[buildingNumber] = building;
+            buildingNumber = -1;
+        } else if (name == "phd") {
+            if (o.empty()) {
+                buildingNumber = -1;
+            } else {
+                paths.erase(int(n(0)));
+            }
+        } else if (name == "phf") {
+            if (paths.count(int(n(2)))) Fill(paths[int(n(2))], o[0] == "n", int(n(1)));
+        } else if (name == "phs") {
+            if (n(0) >= 0 && paths.count(int(n(1)))) Stroke(paths[int(n(1))], pens[int(n(0))]);
+        } else if (name == "brc") {
+            Brush solid;
+            solid.fg = solid.bg = Grey(o[1]);
+            brushes[int(n(0))] = solid;
+        } else if (name == "bru" && data) {
+            brushes[int(n(0))] = Brush{Grey(o[1]), Grey(o[2]), int(n(3)), int(n(4)), int(n(5)), *data};
+        } else if (name == "brs") {
+            brush = int(n(0));
+        } else if (name == "lnc" || name == "lnp") {
+            pens[int(n(0))] = Pen{std::max(1.0, Decimal(o.size() > 2 ? o[2] : "1")), int(n(1))};
+        } else if (name == "lns") {
+            pen = int(n(0));
+        } else if (name == "brm") {
+            transparent = n(0) == 1;
+        } else if (name == "bri") {
+            imageFg = Grey(o[0]);
+            imageBg = Grey(o[1]);
+        } else if (name == "rop") {
+            (o[0] == "2" ? rop2 : rop3) = int(std::strtol(o[1].c_str() + 1, nullptr, 16));
+        } else if (name == "cpc") {
+            rectClips[int(n(0))] = {Rect{int(n(1)), int(n(2)), int(n(3)), int(n(4))}};
+        } else if (name == "cpb") {
+            listClip = int(n(0));
+            rectClips[listClip].clear();
+            listCorner = Pt{double(n(1)), double(n(2))};
+        } else if (name == "csr" && listClip >= 0) {
+            listCorner = Pt{listCorner.x + n(0), listCorner.y + n(1)};
+            const int x = int(listCorner.x), y = int(listCorner.y);
+            rectClips[listClip].push_back(Rect{x, y, x + int(n(2)), y + int(o.size() > 3 ? n(3) : 1)});
+        } else if (name == "cpe") {
+            listClip = -1;
+        } else if (name == "cpp") {
+            ClipToPath(int(n(0)));
+        } else if (name == "cps") {
+            clip = int(n(0));
+        } else if (name == "sba") {
+            const int l = int(n(0)), t = int(n(1));
+            FillRect(Rect{l, t, l + int(n(2)), t + int(o.size() > 3 ? n(3) : 1)}, brush);
+        } else if (name == "rcr") {
+            const int l = int(n(0)), t = int(n(1));
+            FillRect(Rect{l, t, l + int(n(2)), t + int(n(3))}, brush);
+        } else if (name == "rct") {
+            FillRect(Rect{int(n(0)), int(n(1)), int(n(2)), int(n(3))}, brush);
+        } else if (name == "fop") {
+            fontHeight = Decimal(o[0]) * 600 / 72;
+        } else if (name == "txo") {
+            if (Grey(o[0]) != 0x20 || o[0].size() > 3) {
+                const int x = int(n(1)), y = int(n(2));
+                const int h = int(std::lround(fontHeight));
+                Rect box{x, y - h * 4 / 5, x + std::max(1, h / 2), y};
+                ForEachIn(box, [&](int px, int py) { Set(px, py, 0x80); });
+            }
+        } else if ((name == "imt" || name == "imm" || name == "bmt" || name == "bmm") && data) {
+            Image(name, o, *data);
+        }
+    }
+
+    bool Clipped(int x, int y) const {
+        if (clip == 3) return pathClip.empty() || !pathClip[std::size_t(y) * page.width + x];
+        auto it = rectClips.find(clip);
+        if (it == rectClips.end()) return false;
+        for (const Rect& r : it->second)
+            if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return false;
+        return true;
+    }
+
+    void Set(int x, int y, std::uint8_t v) {
+        if (x < 0 || y < 0 || x >= page.width || y >= page.height || Clipped(x, y)) return;
+        page.gray[std::size_t(y) * page.width + x] = v;
+    }
+
+    std::uint8_t BrushAt(int number, int x, int y) {
+        const Brush& b = brushes[number];
+        if (b.width <= 0 || b.height <= 0) return b.fg;
+        const int px = ((x % b.width) + b.width) % b.width, py = ((y % b.height) + b.height) % b.height;
+        const std::size_t at = std::size_t(py) * b.rowBytes + std::size_t(px / 8);
+        const bool set = at < b.bits.size() && (std::uint8_t(b.bits[at]) >> (7 - px % 8)) & 1;
+        return set ? b.fg : b.bg;
+    }
+
+    void PaintBrush(int x, int y, int number) {
+        if (x < 0 || y < 0 || x >= page.width || y >= page.height) return;
+        Set(x, y, Rop2(rop2, BrushAt(number, x, y), page.gray[std::size_t(y) * page.width + x]));
+    }
+
+    template <typename F> void ForEachIn(Rect r, F f) {
+        r.left = std::max(r.left, 0);
+        r.top = std::max(r.top, 0);
+        r.right = std::min(r.right, page.width);
+        r.bottom = std::min(r.bottom, page.height);
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                f(x, y);
+    }
+
+    void FillRect(const Rect& r, int number) {
+        if (number < 0) return;
+        ForEachIn(r, [&](int x, int y) { PaintBrush(x, y, number); });
+    }
+
+    // Pixels whose centres lie inside the path; f(x, y) for each.
+    template <typename F> void Cover(const Path& path, bool winding, F f) {
+        double top = 1e18, bottom = -1e18;
+        for (const Subpath& s : path)
+            for (const Pt& p : s.points)
+                top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+        const int y0 = std::max(0, int(std::floor(top))), y1 = std::min(page.height, int(std::ceil(bottom)));
+        for (int y = y0; y < y1; ++y) {
+            const double yc = y + 0.5;
+            std::vector<std::pair<double, int>> cross;
+            for (const Subpath& s : path)
+                for (std::size_t i = 0; i < s.points.size(); ++i) {
+                    const Pt a = s.points[i], b = s.points[(i + 1) % s.points.size()];
+                    if ((a.y <= yc) == (b.y <= yc)) continue;
+                    cross.push_back({a.x + (yc - a.y) * (b.x - a.x) / (b.y - a.y), b.y > a.y ? 1 : -1});
+                }
+            std::sort(cross.begin(), cross.end());
+            int wind = 0;
+            for (std::size_t i = 0; i + 1 < cross.size(); ++i) {
+                wind += cross[i].second;
+                if (winding ? wind == 0 : i % 2 != 0) continue;
+                const int xa = std::max(0, int(std::ceil(cross[i].first - 0.5)));
+                const int xb = std::min(page.width, int(std::ceil(cross[i + 1].first - 0.5)));
+                for (int x = xa; x < xb; ++x)
+                    f(x, y);
+            }
+        }
+    }
+
+    void Fill(const Path& path, bool winding, int number) {
+        if (number < 0) return;
+        std::vector<std::pair<int, int>> pixels;
+        Cover(path, winding, [&](int x, int y) { pixels.push_back({x, y}); });
+        std::sort(pixels.begin(), pixels.end());
+        pixels.erase(std::unique(pixels.begin(), pixels.end()), pixels.end());
+        for (auto [x, y] : pixels)
+            PaintBrush(x, y, number);
+    }
+
+    // The pixels whose centres lie closer than half the pen's width to the
+    // path's lines, which run through the centres of the pixels their
+    // points name (a one-pixel pen: the pixels the lines pass through),
+    // each once.
+    void Stroke(const Path& path, const Pen& p) {
+        std::vector<std::pair<int, int>> pixels;
+        const double r = p.width / 2;
+        for (const Subpath& s : path) {
+            const std::size_t n = s.points.size();
+            const std::size_t segments = s.closed ? n : (n ? n - 1 : 0);
+            for (std::size_t i = 0; i < std::max<std::size_t>(segments, n == 1 ? 1 : 0); ++i) {
+                const Pt a0 = s.points[i], b0 = s.points[(i + 1) % n];
+                if (p.width <= 1) {
+                    const Pt a = a0, b = b0;
+                    const double steps = std::max({std::fabs(b.x - a.x), std::fabs(b.y - a.y), 1.0});
+                    for (int k = 0; k <= int(steps); ++k) {
+                        const double t = k / steps;
+                        pixels.push_back(
+                            {int(std::floor(a.x + (b.x - a.x) * t)), int(std::floor(a.y + (b.y - a.y) * t))});
+                    }
+                    continue;
+                }
+                const Pt a{a0.x + 0.5, a0.y + 0.5}, b{b0.x + 0.5, b0.y + 0.5};
+                const int x0 = int(std::floor(std::min(a.x, b.x) - r)),
+                          x1 = int(std::ceil(std::max(a.x, b.x) + r));
+                const int y0 = int(std::floor(std::min(a.y, b.y) - r)),
+                          y1 = int(std::ceil(std::max(a.y, b.y) + r));
+                const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+                for (int y = std::max(y0, 0); y <= std::min(y1, page.height - 1); ++y)
+                    for (int x = std::max(x0, 0); x <= std::min(x1, page.width - 1); ++x) {
+                        const double cx = x + 0.5, cy = y + 0.5;
+                        double t = len2 ? ((cx - a.x) * dx + (cy - a.y) * dy) / len2 : 0;
+                        t = std::clamp(t, 0.0, 1.0);
+                        const double ex = a.x + dx * t - cx, ey = a.y + dy * t - cy;
+                        if (ex * ex + ey * ey < r * r) pixels.push_back({x, y});
+                    }
+            }
+        }
+        std::sort(pixels.begin(), pixels.end());
+        pixels.erase(std::unique(pixels.begin(), pixels.end()), pixels.end());
+        for (auto [x, y] : pixels)
+            PaintBrush(x, y, p.brush);
+    }
+
+    void ClipToPath(int number) {
+        pathClip.assign(std::size_t(page.width) * page.height, 0);
+        if (!paths.count(number)) return;
+        Cover(paths[number], false, [&](int x, int y) { pathClip[std::size_t(y) * page.width + x] = 1; });
+    }
+
+    void Image(const std::string& name, const std::vector<std::string>& o, const std::string& data) {
+        auto n = [&](std::size_t k) { return k < o.size() ? int(Int(o[k])) : 0; };
+        const bool eight = o[0] == "8", stretched = name[0] == 'b', packed = name[2] == 't';
+        const int w = n(1), h = n(2);
+        const int dw = stretched ? n(3) : w, dh = stretched ? n(4) : h;
+        const int rowBytes = stretched ? n(5) : n(3);
+        if (w <= 0 || h <= 0 || dw <= 0 || dh <= 0) return;
+        const std::vector<std::string> rows = Rows(data, packed, h, rowBytes);
+        const int left = int(current.x), top = int(current.y);
+        for (int y = 0; y < dh; ++y) {
+            const std::string& row = rows[std::size_t(std::int64_t(y) * h / dh)];
+            for (int x = 0; x < dw; ++x) {
+                const int sx = int(std::int64_t(x) * w / dw);
+                std::uint8_t v;
+                if (eight) {
+                    v = std::uint8_t(255 - std::uint8_t(row[std::size_t(sx)]));
+                } else {
+                    const bool set = (std::uint8_t(row[std::size_t(sx / 8)]) >> (7 - sx % 8)) & 1;
+                    if (!set && transparent) continue;
+                    v = set ? imageFg : imageBg;
+                }
+                const int px = left + x, py = top + y;
+                if (px < 0 || py < 0 || px >= page.width || py >= page.height) continue;
+                Set(px, py,
+                    Rop3(rop3, BrushAt(brush, px, py), v, page.gray[std::size_t(py) * page.width + px]));
+            }
+        }
+    }
+};
+
+std::uint32_t Crc(const std::string& bytes) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
+void Be32(std::string& out, std::uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8)
+        out.push_back(char((v >> s) & 0xFF));
+}
+
+void Chunk(std::string& out, const char* type, const std::string& body) {
+    Be32(out, std::uint32_t(body.size()));
+    const std::string typed = std::string(type, 4) + body;
+    out += typed;
+    Be32(out, Crc(typed));
+}
+
+} // namespace
+
+long long Bitmap::InkIn(int left, int top, int right, int bottom) const {
+    long long ink = 0;
+    for (int y = std::max(top, 0); y < std::min(bottom, height); ++y)
+        for (int x = std::max(left, 0); x < std::min(right, width); ++x)
+            ink += gray[std::size_t(y) * width + x] != kWhite;
+    return ink;
+}
+
+Bitmap RenderPage(const jobreader::Page& page, const Options& options) {
+    Bitmap b;
+    b.width = options.width;
+    b.height = options.height;
+    if (!b.width || !b.height)
+        for (const jobreader::Item& it : page.items)
+            if (it.name == "cpc" && it.operands.size() == 5 && it.operands[0] == "0") {
+                b.width = int(Int(it.operands[3]));
+                b.height = int(Int(it.operands[4]));
+                break;
+            }
+    b.width = std::clamp(b.width, 1, 20000);
+    b.height = std::clamp(b.height, 1, 20000);
+    b.gray.assign(std::size_t(b.width) * b.height, kWhite);
+    Painter(b).Run(page);
+    return b;
+}
+
+// Stored (uncompressed) deflate blocks inside the zlib stream: the file is
+// large but needs no compressor.
+bool WritePng(const Bitmap& bitmap, const std::string& path, std::string& error) {
+    std::string raw;
+    for (int y = 0; y < bitmap.height; ++y) {
+        raw.push_back('\0'); // no filter
+        raw.append(reinterpret_cast<const char*>(&bitmap.gray[std::size_t(y) * bitmap.width]),
+                   std::size_t(bitmap.width));
+    }
+    std::string z = "\x78\x01";
+    for (std::size_t at = 0; at < raw.size() || at == 0;) {
+        const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
+        z.push_back(at + n >= raw.size() ? 1 : 0);
+        z.push_back(char(n & 0xFF));
+        z.push_back(char(n >> 8));
+        z.push_back(char(~n & 0xFF));
+        z.push_back(char((~n >> 8) & 0xFF));
+        z.append(raw, at, n);
+        at += n;
+        if (n == 0) break;
+    }
+    std::uint32_t a = 1, b = 0;
+    for (unsigned char c : raw) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    Be32(z, (b << 16) | a);
+    std::string png = "\x89PNG\r\n\x1a\n";
+    std::string head;
+    Be32(head, std::uint32_t(bitmap.width));
+    Be32(head, std::uint32_t(bitmap.height));
+    head += std::string("\x08\x00\x00\x00\x00", 5); // 8-bit grey
+    Chunk(png, "IHDR", head);
+    Chunk(png, "IDAT", z);
+    Chunk(png, "IEND", "");
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(png.data(), std::streamsize(png.size()));
+    out.close();
+    if (!out) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+} // namespace pageraster
