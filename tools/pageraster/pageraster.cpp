@@ -123,6 +123,7 @@ class Painter {
     std::map<int, std::vector<Rect>> rectClips;
     std::vector<std::uint8_t> pathClip; // clip 3: one byte per pixel
     int clip = 0;
+    const std::vector<Rect>* active = nullptr; // the current clip's rectangles
     double fontHeight = 0;
     int listClip = -1; // the rectangle list being defined
     Pt listCorner{0, 0};
@@ -190,6 +191,7 @@ class Painter {
             (o[0] == "2" ? rop2 : rop3) = int(std::strtol(o[1].c_str() + 1, nullptr, 16));
         } else if (name == "cpc") {
             rectClips[int(n(0))] = {Rect{int(n(1)), int(n(2)), int(n(3)), int(n(4))}};
+            Select();
         } else if (name == "cpb") {
             listClip = int(n(0));
             rectClips[listClip].clear();
@@ -200,10 +202,12 @@ class Painter {
             rectClips[listClip].push_back(Rect{x, y, x + int(n(2)), y + int(o.size() > 3 ? n(3) : 1)});
         } else if (name == "cpe") {
             listClip = -1;
+            Select();
         } else if (name == "cpp") {
             ClipToPath(int(n(0)));
         } else if (name == "cps") {
             clip = int(n(0));
+            Select();
         } else if (name == "sba") {
             const int l = int(n(0)), t = int(n(1));
             FillRect(Rect{l, t, l + int(n(2)), t + int(o.size() > 3 ? n(3) : 1)}, brush);
@@ -228,11 +232,34 @@ class Painter {
 
     bool Clipped(int x, int y) const {
         if (clip == 3) return pathClip.empty() || !pathClip[std::size_t(y) * page.width + x];
-        auto it = rectClips.find(clip);
-        if (it == rectClips.end()) return false;
-        for (const Rect& r : it->second)
+        if (!active) return false;
+        for (const Rect& r : *active)
             if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return false;
         return true;
+    }
+
+    // Looks the current clip's rectangles up once, after each clip command.
+    void Select() {
+        auto it = rectClips.find(clip);
+        active = clip != 3 && it != rectClips.end() ? &it->second : nullptr;
+    }
+
+    // The rows the current clip lets through: [top, bottom).
+    std::pair<int, int> ClipRows() const {
+        auto it = rectClips.find(clip);
+        if (clip == 3 || it == rectClips.end()) return {0, page.height};
+        int top = page.height, bottom = 0;
+        for (const Rect& r : it->second)
+            top = std::min(top, r.top), bottom = std::max(bottom, r.bottom);
+        return {std::max(top, 0), std::min(bottom, page.height)};
+    }
+
+    // The current clip when it is one rectangle (the common case, checked
+    // without a search), else null.
+    const Rect* OneRect() const {
+        if (clip == 3) return nullptr;
+        auto it = rectClips.find(clip);
+        return it != rectClips.end() && it->second.size() == 1 ? &it->second[0] : nullptr;
     }
 
     void Set(int x, int y, std::uint8_t v) {
@@ -240,8 +267,7 @@ class Painter {
         page.gray[std::size_t(y) * page.width + x] = v;
     }
 
-    std::uint8_t BrushAt(int number, int x, int y) {
-        const Brush& b = brushes[number];
+    static std::uint8_t BrushAt(const Brush& b, int x, int y) {
         if (b.width <= 0 || b.height <= 0) return b.fg;
         const int px = ((x % b.width) + b.width) % b.width, py = ((y % b.height) + b.height) % b.height;
         const std::size_t at = std::size_t(py) * b.rowBytes + std::size_t(px / 8);
@@ -249,9 +275,10 @@ class Painter {
         return set ? b.fg : b.bg;
     }
 
-    void PaintBrush(int x, int y, int number) {
+    void PaintBrush(int x, int y, const Brush& b) {
         if (x < 0 || y < 0 || x >= page.width || y >= page.height) return;
-        Set(x, y, Rop2(rop2, BrushAt(number, x, y), page.gray[std::size_t(y) * page.width + x]));
+        std::uint8_t& d = page.gray[std::size_t(y) * page.width + x];
+        if (!Clipped(x, y)) d = rop2 == 13 ? BrushAt(b, x, y) : Rop2(rop2, BrushAt(b, x, y), d);
     }
 
     template <typename F> void ForEachIn(Rect r, F f) {
@@ -266,7 +293,8 @@ class Painter {
 
     void FillRect(const Rect& r, int number) {
         if (number < 0) return;
-        ForEachIn(r, [&](int x, int y) { PaintBrush(x, y, number); });
+        const Brush& b = brushes[number];
+        ForEachIn(r, [&](int x, int y) { PaintBrush(x, y, b); });
     }
 
     // Pixels whose centres lie inside the path; f(x, y) for each.
@@ -275,7 +303,9 @@ class Painter {
         for (const Subpath& s : path)
             for (const Pt& p : s.points)
                 top = std::min(top, p.y), bottom = std::max(bottom, p.y);
-        const int y0 = std::max(0, int(std::floor(top))), y1 = std::min(page.height, int(std::ceil(bottom)));
+        const auto [clipTop, clipBottom] = ClipRows();
+        const int y0 = std::max(clipTop, int(std::max(-1.0, std::floor(top))));
+        const int y1 = std::min(clipBottom, int(std::min(double(page.height), std::ceil(bottom))));
         for (int y = y0; y < y1; ++y) {
             const double yc = y + 0.5;
             std::vector<std::pair<double, int>> cross;
@@ -300,12 +330,9 @@ class Painter {
 
     void Fill(const Path& path, bool winding, int number) {
         if (number < 0) return;
-        std::vector<std::pair<int, int>> pixels;
-        Cover(path, winding, [&](int x, int y) { pixels.push_back({x, y}); });
-        std::sort(pixels.begin(), pixels.end());
-        pixels.erase(std::unique(pixels.begin(), pixels.end()), pixels.end());
-        for (auto [x, y] : pixels)
-            PaintBrush(x, y, number);
+        // The spans of one row never overlap: each pixel is painted once.
+        const Brush& b = brushes[number];
+        Cover(path, winding, [&](int x, int y) { PaintBrush(x, y, b); });
     }
 
     // The pixels whose centres lie closer than half the pen's width to the
@@ -313,43 +340,53 @@ class Painter {
     // points name (a one-pixel pen: the pixels the lines pass through),
     // each once.
     void Stroke(const Path& path, const Pen& p) {
-        std::vector<std::pair<int, int>> pixels;
         const double r = p.width / 2;
+        const auto [clipTop, clipBottom] = ClipRows();
+        // Each pixel once: marked first, painted after.
+        std::vector<std::uint8_t> mark(
+            std::size_t(page.width) * std::size_t(std::max(clipBottom - clipTop, 0)), 0);
+        int markTop = clipBottom, markBottom = clipTop;
+        auto add = [&](int x, int y) {
+            if (x < 0 || x >= page.width || y < clipTop || y >= clipBottom) return;
+            mark[std::size_t(y - clipTop) * page.width + x] = 1;
+            markTop = std::min(markTop, y);
+            markBottom = std::max(markBottom, y + 1);
+        };
         for (const Subpath& s : path) {
             const std::size_t n = s.points.size();
             const std::size_t segments = s.closed ? n : (n ? n - 1 : 0);
             for (std::size_t i = 0; i < std::max<std::size_t>(segments, n == 1 ? 1 : 0); ++i) {
                 const Pt a0 = s.points[i], b0 = s.points[(i + 1) % n];
                 if (p.width <= 1) {
-                    const Pt a = a0, b = b0;
-                    const double steps = std::max({std::fabs(b.x - a.x), std::fabs(b.y - a.y), 1.0});
+                    const double steps =
+                        std::min(4e4, std::max({std::fabs(b0.x - a0.x), std::fabs(b0.y - a0.y), 1.0}));
                     for (int k = 0; k <= int(steps); ++k) {
                         const double t = k / steps;
-                        pixels.push_back(
-                            {int(std::floor(a.x + (b.x - a.x) * t)), int(std::floor(a.y + (b.y - a.y) * t))});
+                        add(int(std::floor(a0.x + (b0.x - a0.x) * t)),
+                            int(std::floor(a0.y + (b0.y - a0.y) * t)));
                     }
                     continue;
                 }
                 const Pt a{a0.x + 0.5, a0.y + 0.5}, b{b0.x + 0.5, b0.y + 0.5};
-                const int x0 = int(std::floor(std::min(a.x, b.x) - r)),
-                          x1 = int(std::ceil(std::max(a.x, b.x) + r));
-                const int y0 = int(std::floor(std::min(a.y, b.y) - r)),
-                          y1 = int(std::ceil(std::max(a.y, b.y) + r));
+                const int x0 = std::max(0, int(std::floor(std::min(a.x, b.x) - r)));
+                const int x1 = std::min(page.width - 1, int(std::ceil(std::max(a.x, b.x) + r)));
+                const int y0 = std::max(clipTop, int(std::floor(std::min(a.y, b.y) - r)));
+                const int y1 = std::min(clipBottom - 1, int(std::ceil(std::max(a.y, b.y) + r)));
                 const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
-                for (int y = std::max(y0, 0); y <= std::min(y1, page.height - 1); ++y)
-                    for (int x = std::max(x0, 0); x <= std::min(x1, page.width - 1); ++x) {
+                for (int y = y0; y <= y1; ++y)
+                    for (int x = x0; x <= x1; ++x) {
                         const double cx = x + 0.5, cy = y + 0.5;
                         double t = len2 ? ((cx - a.x) * dx + (cy - a.y) * dy) / len2 : 0;
                         t = std::clamp(t, 0.0, 1.0);
                         const double ex = a.x + dx * t - cx, ey = a.y + dy * t - cy;
-                        if (ex * ex + ey * ey < r * r) pixels.push_back({x, y});
+                        if (ex * ex + ey * ey < r * r) add(x, y);
                     }
             }
         }
-        std::sort(pixels.begin(), pixels.end());
-        pixels.erase(std::unique(pixels.begin(), pixels.end()), pixels.end());
-        for (auto [x, y] : pixels)
-            PaintBrush(x, y, p.brush);
+        const Brush& b = brushes[p.brush];
+        for (int y = markTop; y < markBottom; ++y)
+            for (int x = 0; x < page.width; ++x)
+                if (mark[std::size_t(y - clipTop) * page.width + x]) PaintBrush(x, y, b);
     }
 
     void ClipToPath(int number) {
@@ -367,6 +404,9 @@ class Painter {
         if (w <= 0 || h <= 0 || dw <= 0 || dh <= 0) return;
         const std::vector<std::string> rows = Rows(data, packed, h, rowBytes);
         const int left = int(current.x), top = int(current.y);
+        // The pattern matters only to operations that read it.
+        const bool usesPattern = ((rop3 >> 4) & 0x0F) != (rop3 & 0x0F);
+        const Rect* only = OneRect();
         for (int y = 0; y < dh; ++y) {
             const std::string& row = rows[std::size_t(std::int64_t(y) * h / dh)];
             for (int x = 0; x < dw; ++x) {
@@ -381,8 +421,16 @@ class Painter {
                 }
                 const int px = left + x, py = top + y;
                 if (px < 0 || py < 0 || px >= page.width || py >= page.height) continue;
-                Set(px, py,
-                    Rop3(rop3, BrushAt(brush, px, py), v, page.gray[std::size_t(py) * page.width + px]));
+                std::uint8_t& d = page.gray[std::size_t(py) * page.width + px];
+                if (only ? px < only->left || px >= only->right || py < only->top || py >= only->bottom
+                         : Clipped(px, py))
+                    continue;
+                if (rop3 == 0xCC)
+                    d = v;
+                else if (rop3 == 0x88)
+                    d = std::uint8_t(d & v);
+                else
+                    d = Rop3(rop3, usesPattern ? BrushAt(brushes[brush], px, py) : 0, v, d);
             }
         }
     }
