@@ -2,8 +2,16 @@
 //
 // Format: "[section]" lines start sections; inside a section, "key=value"
 // lines (key and value trimmed of blanks), lines without '=' (a key without a
-// value) and comment lines starting with ';'. Names compare
-// case-insensitively; the first section and the first key of a name count.
+// value: it reads as an empty string but is not listed among the keys) and
+// comment lines starting with ';'. A NUL character ends a line's contents.
+// Names compare case-insensitively; the first section and the first key of a
+// name count.
+//
+// A null file name is WIN.INI; a name without a folder lies in the Windows
+// folder. A file another handle holds without the sharing a profile access
+// needs fails with ERROR_SHARING_VIOLATION. On success the lookups leave
+// NO_ERROR; what falls back to the default (a missing file, section or key)
+// leaves ERROR_FILE_NOT_FOUND.
 //
 // Encoding: a file that starts with a UTF-16 (LE or BE) or UTF-8 byte-order
 // mark is read and written in that encoding; any other file is text in the
@@ -35,9 +43,10 @@ enum class Encoding { Ansi, Utf16LE, Utf16BE, Utf8 };
 
 struct Line {
     enum Kind { Other, Section, Key, Comment, Blank } kind = Other;
-    std::u16string text;  // the line as in the file
-    std::u16string name;  // section or key name, trimmed
-    std::u16string value; // key value, trimmed
+    std::u16string text;   // the line as in the file
+    std::u16string name;   // section or key name, trimmed
+    std::u16string value;  // key value, trimmed
+    bool hasValue = false; // a key line with '='
 };
 
 struct Profile {
@@ -69,7 +78,7 @@ std::u16string Trim(const std::u16string& s) {
 Line Classify(const std::u16string& text) {
     Line line;
     line.text = text;
-    std::u16string t = Trim(text);
+    std::u16string t = Trim(text.substr(0, text.find(u'\0')));
     if (t.empty()) {
         line.kind = Line::Blank;
     } else if (t[0] == u'[') {
@@ -86,6 +95,7 @@ Line Classify(const std::u16string& text) {
         } else {
             line.name = Trim(t.substr(0, eq));
             line.value = Trim(t.substr(eq + 1));
+            line.hasValue = true;
         }
     }
     return line;
@@ -147,13 +157,13 @@ std::string Encode(const std::u16string& text, Encoding enc) {
     return out;
 }
 
-// A name without a folder lies in the Windows folder.
+// A null name is WIN.INI; a name without a folder lies in the Windows folder.
 bool ProfileHostPath(LPCWSTR fileName, std::string& host) {
-    if (!fileName || !*fileName) {
+    std::u16string name = fileName ? fileName : u"win.ini";
+    if (name.empty()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
-    std::u16string name = fileName;
     if (name.find_first_of(u"\\/:") == std::u16string::npos) name = u"C:\\WINDOWS\\" + name;
     return ResolvePath(name.c_str(), host);
 }
@@ -162,6 +172,12 @@ bool ProfileHostPath(LPCWSTR fileName, std::string& host) {
 // the path is bad or the file cannot be read.
 bool Load(LPCWSTR fileName, Profile& p) {
     if (!ProfileHostPath(fileName, p.host)) return false;
+    struct stat st;
+    if (stat(p.host.c_str(), &st) == 0 &&
+        SharingConflict(st, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE)) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return false;
+    }
     std::string bytes;
     if (!ReadHostFile(p.host, bytes)) {
         if (errno == ENOENT || errno == ENOTDIR) return true;
@@ -243,14 +259,17 @@ DWORD CopyString(const std::u16string& s, LPWSTR buf, DWORD size) {
 
 // Copies a list of strings, each with its terminator, and a final terminator.
 // Truncated: the first size - 2 characters and two terminators, result
-// size - 2.
-DWORD CopyList(const std::vector<std::u16string>& items, LPWSTR buf, DWORD size) {
+// size - 2. The section name list counts as truncated unless a character
+// is left over, so a buffer that holds it exactly gets it cut.
+enum class Fit { Exact, Spare };
+
+DWORD CopyList(const std::vector<std::u16string>& items, LPWSTR buf, DWORD size, Fit fit = Fit::Exact) {
     std::u16string flat;
     for (const auto& s : items) {
         flat += s;
         flat += u'\0';
     }
-    if (flat.size() + 1 <= size) {
+    if (flat.size() + 1 + (fit == Fit::Spare && !flat.empty() ? 1 : 0) <= size) {
         std::memcpy(buf, flat.data(), flat.size() * sizeof(WCHAR));
         buf[flat.size()] = 0;
         if (flat.empty() && size > 1) buf[1] = 0;
@@ -284,6 +303,18 @@ std::u16string StripQuotes(const std::u16string& v) {
     return v;
 }
 
+// Loads a profile for reading: an empty file name reads as a missing file.
+bool ReadProfile(LPCWSTR fileName, Profile& p) {
+    if (fileName && !*fileName) return true;
+    return Load(fileName, p);
+}
+
+// A deletion that finds nothing to delete: a missing file is still created,
+// empty.
+BOOL DeletedNothing(const Profile& p) {
+    return p.exists ? TRUE : Save(p);
+}
+
 } // namespace
 } // namespace w32::kernel
 
@@ -295,15 +326,20 @@ W32API DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCW
     if (!lpReturnedString || !nSize) return 0;
     lpReturnedString[0] = 0;
     Profile p;
-    if (!Load(lpFileName, p)) return 0;
-    if (!lpAppName) return CopyList(SectionNames(p), lpReturnedString, nSize);
+    if (!ReadProfile(lpFileName, p)) return 0;
+    if (!lpAppName) {
+        SetLastError(p.exists ? NO_ERROR : ERROR_FILE_NOT_FOUND);
+        return CopyList(SectionNames(p), lpReturnedString, nSize);
+    }
     Range r;
     const bool found = FindSection(p, Trim(lpAppName), r);
     if (!lpKeyName) {
         std::vector<std::u16string> keys;
         if (found)
             for (size_t i = r.header + 1; i < r.end; ++i)
-                if (p.lines[i].kind == Line::Key && !p.lines[i].name.empty()) keys.push_back(p.lines[i].name);
+                if (p.lines[i].kind == Line::Key && p.lines[i].hasValue && !p.lines[i].name.empty())
+                    keys.push_back(p.lines[i].name);
+        SetLastError(found ? NO_ERROR : ERROR_FILE_NOT_FOUND);
         return CopyList(keys, lpReturnedString, nSize);
     }
     long k = found ? FindKey(p, r, Trim(lpKeyName)) : -1;
@@ -357,13 +393,13 @@ W32API BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPC
     Range r;
     const bool found = FindSection(p, app, r);
     if (!lpKeyName) {
-        if (!found) return TRUE;
+        if (!found) return DeletedNothing(p);
         EraseSection(p, app);
         return Save(p);
     }
     const std::u16string key = Trim(lpKeyName);
     if (!lpString) {
-        if (!found) return TRUE;
+        if (!found) return DeletedNothing(p);
         long k;
         bool changed = false;
         while ((k = FindKey(p, r, key)) >= 0) {
@@ -404,17 +440,16 @@ W32API DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedStrin
         return 0;
     }
     Profile p;
-    if (!Load(lpFileName, p)) return 0;
+    if (!ReadProfile(lpFileName, p)) return 0;
     std::vector<std::u16string> entries;
     Range r;
     if (FindSection(p, Trim(lpAppName), r)) {
         for (size_t i = r.header + 1; i < r.end; ++i) {
             const Line& l = p.lines[i];
-            if (l.kind != Line::Key) continue;
-            bool hasValue = Trim(l.text).find(u'=') != std::u16string::npos;
-            entries.push_back(hasValue ? l.name + u"=" + l.value : l.name);
+            if (l.kind == Line::Key) entries.push_back(l.hasValue ? l.name + u"=" + l.value : l.name);
         }
     }
+    SetLastError(p.exists ? NO_ERROR : ERROR_FILE_NOT_FOUND);
     return CopyList(entries, lpReturnedString, nSize);
 }
 
@@ -429,7 +464,7 @@ W32API BOOL WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString, LPC
     const std::u16string app = Trim(lpAppName);
     Range r;
     if (!lpString) {
-        if (!FindSection(p, app, r)) return TRUE;
+        if (!FindSection(p, app, r)) return DeletedNothing(p);
         EraseSection(p, app);
         return Save(p);
     }
@@ -451,6 +486,7 @@ W32API DWORD GetPrivateProfileSectionNamesW(LPWSTR lpszReturnBuffer, DWORD nSize
     if (!lpszReturnBuffer || !nSize) return 0;
     lpszReturnBuffer[0] = 0;
     Profile p;
-    if (!Load(lpFileName, p)) return 0;
-    return CopyList(SectionNames(p), lpszReturnBuffer, nSize);
+    if (!ReadProfile(lpFileName, p)) return 0;
+    SetLastError(p.exists ? NO_ERROR : ERROR_FILE_NOT_FOUND);
+    return CopyList(SectionNames(p), lpszReturnBuffer, nSize, Fit::Spare);
 }

@@ -126,6 +126,113 @@ TEST_F(KernelProfile, SmallBuffersTruncateWithTheDocumentedResults) {
     EXPECT_EQ(Split(names), (std::vector<std::u16string>{u"Alpha", u"Beta"}));
 }
 
+// Only lines with '=' are keys when a section's keys are listed; a line
+// without one still reads (as an empty value) and is part of the section, and
+// a stray NUL ends its line.
+TEST_F(KernelProfile, KeyListsHoldOnlyLinesWithAnEqualsSign) {
+    WriteRaw(std::string("[S]\r\nk1=a\r\nbare\r\n\0\r\nk2=\r\nk3\0=x\r\n[T]\r\n", 36));
+    WCHAR buf[64];
+    std::fill(std::begin(buf), std::end(buf), u'#');
+    EXPECT_EQ(GetPrivateProfileStringW(u"S", nullptr, u"<def>", buf, 64, kIni), 6u);
+    EXPECT_EQ(std::u16string(buf, 7), std::u16string(u"k1\0k2\0\0", 7));
+    EXPECT_EQ(Get(u"S", u"bare"), u"");
+    EXPECT_EQ(GetPrivateProfileSectionW(u"S", buf, 64, kIni), 17u);
+    EXPECT_EQ(Split(buf), (std::vector<std::u16string>{u"k1=a", u"bare", u"k2=", u"k3"}));
+}
+
+// The buffer contents, result and last error of the reading calls.
+TEST_F(KernelProfile, ReadsAnswerWithTheirLastError) {
+    WriteRaw("[Alpha]\r\nKey=abcdef\r\n[Beta]\r\n");
+    enum Call { String, Section, Names };
+    struct Case {
+        const char* what;
+        Call call;
+        const char16_t* section;
+        const char16_t* key;
+        const char16_t* file;
+        DWORD size;
+        DWORD result;
+        std::u16string contents; // with its inner terminators
+        DWORD error;
+    };
+    const std::u16string none = u"C:\\Work\\none.ini";
+    const Case cases[] = {
+        {"key found", String, u"Alpha", u"Key", kIni, 32, 6, std::u16string(u"abcdef\0", 7), NO_ERROR},
+        {"key missing", String, u"Alpha", u"No", kIni, 32, 5, std::u16string(u"<def>\0", 6),
+         ERROR_FILE_NOT_FOUND},
+        {"empty file name", String, u"Alpha", u"Key", u"", 32, 5, std::u16string(u"<def>\0", 6),
+         ERROR_FILE_NOT_FOUND},
+        {"keys of a section", String, u"Alpha", nullptr, kIni, 32, 4, std::u16string(u"Key\0\0", 5),
+         NO_ERROR},
+        {"keys of a missing section", String, u"Gamma", nullptr, kIni, 32, 0, std::u16string(u"\0\0", 2),
+         ERROR_FILE_NOT_FOUND},
+        {"section", Section, u"Alpha", nullptr, kIni, 32, 11, std::u16string(u"Key=abcdef\0\0", 12),
+         NO_ERROR},
+        {"missing section", Section, u"Gamma", nullptr, kIni, 32, 0, std::u16string(u"\0", 1), NO_ERROR},
+        {"section of a missing file", Section, u"Alpha", nullptr, none.c_str(), 32, 0,
+         std::u16string(u"\0", 1), ERROR_FILE_NOT_FOUND},
+        {"null section", Section, nullptr, nullptr, kIni, 32, 0, std::u16string(u"\0", 1),
+         ERROR_INVALID_PARAMETER},
+        {"names", Names, nullptr, nullptr, kIni, 32, 11, std::u16string(u"Alpha\0Beta\0\0", 12), NO_ERROR},
+        {"names, room to spare", Names, nullptr, nullptr, kIni, 13, 11,
+         std::u16string(u"Alpha\0Beta\0\0", 12), NO_ERROR},
+        {"names, exact fit", Names, nullptr, nullptr, kIni, 12, 10, std::u16string(u"Alpha\0Beta\0\0", 12),
+         NO_ERROR},
+        {"names, one short", Names, nullptr, nullptr, kIni, 11, 9, std::u16string(u"Alpha\0Bet\0\0", 11),
+         NO_ERROR},
+        {"names of a missing file", Names, nullptr, nullptr, none.c_str(), 32, 0, std::u16string(u"\0\0", 2),
+         ERROR_FILE_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WCHAR buf[32];
+        std::fill(std::begin(buf), std::end(buf), u'#');
+        SetLastError(0xDEAD);
+        DWORD n = c.call == String ? GetPrivateProfileStringW(c.section, c.key, u"<def>", buf, c.size, c.file)
+                  : c.call == Section ? GetPrivateProfileSectionW(c.section, buf, c.size, c.file)
+                                      : GetPrivateProfileSectionNamesW(buf, c.size, c.file);
+        EXPECT_EQ(n, c.result);
+        EXPECT_EQ(std::u16string(buf, c.contents.size()), c.contents);
+        EXPECT_EQ(GetLastError(), c.error);
+    }
+}
+
+TEST_F(KernelProfile, NullFileNameIsWinIni) {
+    ASSERT_TRUE(WritePrivateProfileStringW(u"windows", u"device", u"QR,qr586,LPT1:", nullptr));
+    EXPECT_TRUE(fs::exists(w32test::HostPath(u"C:\\WINDOWS\\win.ini")));
+    WCHAR buf[32];
+    EXPECT_EQ(GetPrivateProfileStringW(u"windows", u"device", u"", buf, 32, nullptr), 14u);
+    EXPECT_EQ(std::u16string(buf), u"QR,qr586,LPT1:");
+}
+
+// Deleting from a file that is not there still creates it, empty; deleting
+// what an existing file lacks leaves it alone.
+TEST_F(KernelProfile, DeletionsCreateAMissingFileEmpty) {
+    struct Case {
+        const char* what;
+        const char16_t* key;
+        const char16_t* value;
+        bool section;
+    };
+    const Case cases[] = {
+        {"null key", nullptr, nullptr, false},
+        {"null value", u"k", nullptr, false},
+        {"null section body", nullptr, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(w32test::HostPath(kIni));
+        EXPECT_TRUE(c.section ? WritePrivateProfileSectionW(u"S", nullptr, kIni)
+                              : WritePrivateProfileStringW(u"S", c.key, c.value, kIni));
+        ASSERT_TRUE(fs::exists(w32test::HostPath(kIni)));
+        EXPECT_EQ(ReadRaw(), "");
+    }
+    WriteRaw("; kept\n[A]\nx=1\n");
+    EXPECT_TRUE(WritePrivateProfileStringW(u"S", nullptr, nullptr, kIni));
+    EXPECT_TRUE(WritePrivateProfileStringW(u"A", u"y", nullptr, kIni));
+    EXPECT_EQ(ReadRaw(), "; kept\n[A]\nx=1\n");
+}
+
 TEST_F(KernelProfile, NewFileIsWrittenInTheAnsiCodePage) {
     ASSERT_TRUE(WritePrivateProfileStringW(u"Settings", u"Name", u"設定", kIni));
     ASSERT_TRUE(WritePrivateProfileStringW(u"Settings", u"Copies", u"2", kIni));
@@ -212,13 +319,37 @@ TEST_F(KernelProfile, WritesThatCannotHappenFail) {
     EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"K", u"w", u"C:\\Missing\\x.ini"));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
 
-    HANDLE h = CreateFileW(u"C:\\Work\\locked.ini", GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0,
-                           nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    SetLastError(0);
-    EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"K", u"w", u"C:\\Work\\locked.ini"));
-    EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
-    CloseHandle(h);
+    // A file held elsewhere without the sharing a profile access needs.
+    struct Share {
+        DWORD share;
+        bool readFails, writeFails;
+    };
+    const Share shares[] = {{0, true, true},
+                            {FILE_SHARE_READ, false, true},
+                            {FILE_SHARE_WRITE, true, true},
+                            {FILE_SHARE_READ | FILE_SHARE_WRITE, false, false}};
+    for (const Share& c : shares) {
+        SCOPED_TRACE(testing::Message() << "share " << c.share);
+        HANDLE h = CreateFileW(u"C:\\Work\\locked.ini", GENERIC_READ | GENERIC_WRITE, c.share, nullptr,
+                               OPEN_ALWAYS, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        WCHAR buf[8] = {u'#'};
+        SetLastError(0);
+        DWORD n = GetPrivateProfileStringW(u"S", u"K", u"dflt", buf, 8, u"C:\\Work\\locked.ini");
+        if (c.readFails) {
+            EXPECT_EQ(n, 0u);
+            EXPECT_EQ(buf[0], 0);
+            EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+        } else {
+            EXPECT_EQ(std::u16string(buf), u"dflt");
+        }
+        SetLastError(0);
+        EXPECT_EQ(WritePrivateProfileStringW(u"S", u"K", u"w", u"C:\\Work\\locked.ini"), !c.writeFails);
+        if (c.writeFails) {
+            EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+        }
+        CloseHandle(h);
+    }
 
     // An injected write fault fails that one rewrite and keeps the file.
     ASSERT_TRUE(SetFileAttributesW(kIni, FILE_ATTRIBUTE_NORMAL));
