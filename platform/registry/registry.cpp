@@ -101,13 +101,14 @@ bool IsPredefined(HKEY h) {
 }
 
 // Splits a subkey path into its names. A leading backslash or an empty name
-// inside the path is a bad path; one trailing backslash is allowed.
+// inside the path is a bad path; trailing backslashes are allowed.
 bool SplitPath(LPCWSTR path, std::vector<std::u16string>& parts) {
     parts.clear();
     if (!path || !*path) return true;
     std::u16string p(path);
     if (p[0] == u'\\') return false;
-    if (p.back() == u'\\') p.pop_back();
+    while (!p.empty() && p.back() == u'\\')
+        p.pop_back();
     size_t start = 0;
     while (start <= p.size()) {
         size_t end = p.find(u'\\', start);
@@ -225,6 +226,8 @@ LSTATUS OpenOrCreate(HKEY hKey, LPCWSTR lpSubKey, DWORD options, REGSAM sam, boo
     if (rc != ERROR_SUCCESS) return rc;
     std::vector<std::u16string> parts;
     if (!SplitPath(lpSubKey, parts)) return ERROR_BAD_PATHNAME;
+    // What a new key may be is a matter of the key's place in the tree, not
+    // of the rights of the handle it is created through.
     REGSAM granted = 0;
     if (!Grant(JoinFolded(base, parts), sam, granted)) return ERROR_ACCESS_DENIED;
 
@@ -234,7 +237,6 @@ LSTATUS OpenOrCreate(HKEY hKey, LPCWSTR lpSubKey, DWORD options, REGSAM sam, boo
         std::shared_ptr<Key> child = key->Child(name);
         if (!child) {
             if (!create) return ERROR_FILE_NOT_FOUND;
-            if (!createdAny && !(baseAccess & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
             if (IsUserReadOnly(key->FoldedPath())) return ERROR_ACCESS_DENIED;
             const bool wantVolatile = (options & REG_OPTION_VOLATILE) != 0;
             if (key->isVolatile && !wantVolatile) return ERROR_CHILD_MUST_BE_VOLATILE;
@@ -247,6 +249,18 @@ LSTATUS OpenOrCreate(HKEY hKey, LPCWSTR lpSubKey, DWORD options, REGSAM sam, boo
     *phkResult = NewHandle(key, granted);
     if (lpdwDisposition) *lpdwDisposition = createdAny ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     return ERROR_SUCCESS;
+}
+
+// RegOpenKeyW and RegCreateKeyW hand a predefined key back as it is when no
+// subkey is named; RegOpenKeyW does so for any key.
+bool SameHandle(HKEY hKey, LPCWSTR lpSubKey, bool anyKey, PHKEY phkResult) {
+    if (!phkResult || (lpSubKey && *lpSubKey) || !(anyKey || IsPredefined(hKey))) return false;
+    *phkResult = hKey;
+    return true;
+}
+
+bool IsString(DWORD type) {
+    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
 }
 
 void CopyName(const std::u16string& name, LPWSTR out) {
@@ -329,6 +343,7 @@ W32API LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD
 }
 
 W32API LSTATUS RegCreateKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult) {
+    if (SameHandle(hKey, lpSubKey, false, phkResult)) return ERROR_SUCCESS;
     return OpenOrCreate(hKey, lpSubKey, 0, MAXIMUM_ALLOWED, true, phkResult, nullptr);
 }
 
@@ -337,6 +352,7 @@ W32API LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesir
 }
 
 W32API LSTATUS RegOpenKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult) {
+    if (SameHandle(hKey, lpSubKey, true, phkResult)) return ERROR_SUCCESS;
     return OpenOrCreate(hKey, lpSubKey, 0, MAXIMUM_ALLOWED, false, phkResult, nullptr);
 }
 
@@ -377,11 +393,14 @@ W32API LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserv
 
 W32API LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData,
                               DWORD cbData) {
+    // Data in the lowest 64 KiB is no data (a small number passed for a
+    // pointer): refused as Windows does, not read.
+    if ((lpData && reinterpret_cast<uintptr_t>(lpData) < 0x10000) || (!lpData && cbData))
+        return ERROR_NOACCESS;
     std::lock_guard lock(TheTree().mutex);
     std::shared_ptr<Key> key;
     LSTATUS rc = ResolveFor(hKey, KEY_SET_VALUE, key);
     if (rc != ERROR_SUCCESS) return rc;
-    if (!lpData && cbData) return ERROR_NOACCESS;
     const std::u16string name = lpValueName ? lpValueName : u"";
     Value* v = key->FindValue(name);
     if (!v) {
@@ -390,6 +409,16 @@ W32API LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwTyp
     }
     v->type = dwType;
     v->data.assign(lpData, lpData + cbData);
+    // A string whose size leaves out its terminator is stored with it: when
+    // the last character given is not a NUL but the one after it is (the
+    // caller counted the text without its terminator), that NUL is taken
+    // too. Text followed by anything else is stored as given.
+    if (IsString(dwType) && cbData >= sizeof(WCHAR) && cbData % sizeof(WCHAR) == 0) {
+        WCHAR last, next = 0;
+        std::memcpy(&last, lpData + cbData - sizeof(WCHAR), sizeof(WCHAR));
+        if (last) std::memcpy(&next, lpData + cbData, sizeof(WCHAR)); // read only past unterminated text
+        if (last && !next) v->data.insert(v->data.end(), sizeof(WCHAR), 0);
+    }
     key->Touch();
     return ERROR_SUCCESS;
 }
@@ -457,11 +486,15 @@ W32API LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWO
     if (rc != ERROR_SUCCESS) return rc;
     if (dwIndex >= key->values.size()) return ERROR_NO_MORE_ITEMS;
     const Value& v = key->values[dwIndex];
-    if (v.name.size() >= *lpcchValueName) return ERROR_MORE_DATA;
+    const DWORD size = DWORD(v.data.size());
+    if (lpType) *lpType = v.type;
+    if (v.name.size() >= *lpcchValueName) {
+        // The name does not fit: the type and the data size are still told.
+        if (lpcbData) *lpcbData = size;
+        return ERROR_MORE_DATA;
+    }
     CopyName(v.name, lpValueName);
     *lpcchValueName = DWORD(v.name.size());
-    if (lpType) *lpType = v.type;
-    const DWORD size = DWORD(v.data.size());
     if (lpData) {
         if (*lpcbData < size) {
             *lpcbData = size;

@@ -206,8 +206,10 @@ TEST_F(Registry, HandlesCarryOnlyTheRightsTheyWereOpenedWith) {
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kTestKey, 0, KEY_WRITE, &writer), ERROR_SUCCESS);
     EXPECT_EQ(RegSetValueExW(reader, u"v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4),
               ERROR_ACCESS_DENIED);
-    EXPECT_EQ(RegCreateKeyExW(reader, u"New", 0, nullptr, 0, KEY_READ, nullptr, &k, nullptr),
-              ERROR_ACCESS_DENIED);
+    // A subkey is created through any handle: the new key's rights count.
+    ASSERT_EQ(RegCreateKeyExW(reader, u"New", 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(k, u"v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4), ERROR_SUCCESS);
+    RegCloseKey(k);
     EXPECT_EQ(RegSetValueExW(writer, u"v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4), ERROR_SUCCESS);
     EXPECT_EQ(RegQueryValueExW(writer, u"v", nullptr, nullptr, nullptr, &cb), ERROR_ACCESS_DENIED);
     EXPECT_EQ(RegQueryValueExW(reader, u"v", nullptr, nullptr, nullptr, &cb), ERROR_SUCCESS);
@@ -257,6 +259,131 @@ TEST_F(Registry, EnumerationAndKeyInformation) {
     EXPECT_EQ(values, 2u);
     EXPECT_EQ(maxName, 6u);
     EXPECT_EQ(maxData, 10u);
+}
+
+// Strings whose size leaves out their terminator are stored with it; text cut
+// short of more text, other types and sizes that are no whole characters are
+// stored as given.
+TEST_F(Registry, StringsGivenWithoutTheirTerminatorAreStoredWithIt) {
+    struct Case {
+        const char* what;
+        DWORD type;
+        std::u16string text; // the bytes given, as characters
+        DWORD given;         // bytes
+        DWORD stored;
+    };
+    const Case cases[] = {
+        {"sz with terminator", REG_SZ, std::u16string(u"ab\0", 3), 6, 6},
+        {"sz without", REG_SZ, u"ab", 4, 6},
+        {"sz cut short of more text", REG_SZ, u"abc", 4, 4},
+        {"expand sz without", REG_EXPAND_SZ, u"%x%", 6, 8},
+        {"multi sz without its last terminator", REG_MULTI_SZ, std::u16string(u"a\0b\0", 4), 6, 8},
+        {"empty sz", REG_SZ, u"", 0, 0},
+        {"odd size", REG_SZ, u"ab", 3, 3},
+        {"binary", REG_BINARY, u"ab", 4, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(
+            RegSetValueExW(key_, u"s", 0, c.type, reinterpret_cast<const BYTE*>(c.text.data()), c.given),
+            ERROR_SUCCESS);
+        DWORD cb = 0;
+        ASSERT_EQ(RegQueryValueExW(key_, u"s", nullptr, nullptr, nullptr, &cb), ERROR_SUCCESS);
+        EXPECT_EQ(cb, c.stored);
+        std::vector<BYTE> buf(cb + 2, 0xcc);
+        ASSERT_EQ(RegQueryValueExW(key_, u"s", nullptr, nullptr, buf.data(), &cb), ERROR_SUCCESS);
+        std::vector<BYTE> expected = Bytes(c.text.data(), std::min<size_t>(c.given, c.stored));
+        expected.resize(c.stored, 0);
+        EXPECT_EQ(std::vector<BYTE>(buf.begin(), buf.begin() + cb), expected);
+    }
+}
+
+TEST_F(Registry, DataInTheLowestAddressesIsRefusedNotRead) {
+    struct Case {
+        uintptr_t data;
+        DWORD size;
+    };
+    for (const Case& c : {Case{1, 4}, Case{0xFFFF, 0}, Case{0, 4}}) {
+        SCOPED_TRACE(testing::Message() << c.data << " " << c.size);
+        EXPECT_EQ(RegSetValueExW(key_, u"v", 0, REG_BINARY, reinterpret_cast<const BYTE*>(c.data), c.size),
+                  ERROR_NOACCESS);
+    }
+    DWORD cb = 0;
+    EXPECT_EQ(RegQueryValueExW(key_, u"v", nullptr, nullptr, nullptr, &cb), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegSetValueExW(key_, u"v", 0, REG_BINARY, nullptr, 0), ERROR_SUCCESS);
+}
+
+TEST_F(Registry, SubkeyPaths) {
+    struct Case {
+        LPCWSTR path;
+        LSTATUS expected;
+    };
+    const Case cases[] = {
+        {u"P", ERROR_SUCCESS},       {u"P\\", ERROR_SUCCESS},      {u"P\\\\", ERROR_SUCCESS},
+        {u"P\\Q\\", ERROR_SUCCESS},  {u"\\P", ERROR_BAD_PATHNAME}, {u"P\\\\Q", ERROR_BAD_PATHNAME},
+        {u"\\", ERROR_BAD_PATHNAME},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)));
+        HKEY k = nullptr;
+        EXPECT_EQ(RegCreateKeyExW(key_, c.path, 0, nullptr, 0, KEY_READ, nullptr, &k, nullptr), c.expected);
+        RegCloseKey(k);
+        k = nullptr;
+        EXPECT_EQ(RegOpenKeyExW(key_, c.path, 0, KEY_READ, &k), c.expected);
+        RegCloseKey(k);
+    }
+    EXPECT_EQ(RegDeleteKeyW(key_, u"P\\Q\\"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKeyW(key_, u"P\\\\"), ERROR_SUCCESS);
+}
+
+// RegOpenKeyW hands back the key itself when no subkey is named, RegCreateKeyW
+// a predefined key itself; the Ex forms open a new handle.
+TEST_F(Registry, NoSubkeyGivesTheSameHandleWhereDocumented) {
+    struct Case {
+        const char* what;
+        LSTATUS (*call)(HKEY, LPCWSTR, PHKEY);
+        HKEY parent;
+        LPCWSTR path;
+        bool same;
+    };
+    auto openEx = [](HKEY h, LPCWSTR p, PHKEY r) { return RegOpenKeyExW(h, p, 0, KEY_READ, r); };
+    auto createEx = [](HKEY h, LPCWSTR p, PHKEY r) {
+        return RegCreateKeyExW(h, p, 0, nullptr, 0, KEY_READ, nullptr, r, nullptr);
+    };
+    const Case cases[] = {
+        {"open, null", RegOpenKeyW, HKEY_CURRENT_USER, nullptr, true},
+        {"open, empty", RegOpenKeyW, HKEY_LOCAL_MACHINE, u"", true},
+        {"open, own key", RegOpenKeyW, key_, u"", true},
+        {"create, null", RegCreateKeyW, HKEY_CURRENT_USER, nullptr, true},
+        {"create, empty", RegCreateKeyW, HKEY_CLASSES_ROOT, u"", true},
+        {"create, own key", RegCreateKeyW, key_, u"", false},
+        {"open ex", openEx, HKEY_CURRENT_USER, u"", false},
+        {"create ex", createEx, HKEY_CURRENT_USER, u"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HKEY k = nullptr;
+        ASSERT_EQ(c.call(c.parent, c.path, &k), ERROR_SUCCESS);
+        EXPECT_EQ(k == c.parent, c.same);
+        if (!c.same) {
+            EXPECT_EQ(RegCloseKey(k), ERROR_SUCCESS);
+        }
+    }
+}
+
+// A name buffer too small: ERROR_MORE_DATA, with the type and the data size
+// told and the name left alone.
+TEST_F(Registry, EnumeratingIntoASmallNameBufferStillTellsTypeAndSize) {
+    const BYTE data[10] = {};
+    ASSERT_EQ(RegSetValueExW(key_, u"Longer", 0, REG_BINARY, data, 10), ERROR_SUCCESS);
+    WCHAR name[8] = u"xxxxxxx";
+    DWORD cch = 3, type = 0, cb = 0;
+    EXPECT_EQ(RegEnumValueW(key_, 0, name, &cch, nullptr, &type, nullptr, &cb), ERROR_MORE_DATA);
+    EXPECT_EQ(type, DWORD(REG_BINARY));
+    EXPECT_EQ(cb, 10u);
+    EXPECT_EQ(cch, 3u);
+    EXPECT_EQ(std::u16string(name), u"xxxxxxx");
 }
 
 TEST_F(Registry, ClassesRootIsTheMachinesClassesKey) {

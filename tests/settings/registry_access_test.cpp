@@ -203,9 +203,10 @@ TEST_F(RegistryAccessTest, TextsReadFromTheRegistryAreAlwaysTerminated) {
     CreateKey(key);
     HKEY h;
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_ALL_ACCESS, &h), ERROR_SUCCESS);
-    // Stored without terminators: exactly 8 characters, and 3 characters.
-    RegSetValueExW(h, u"Full", 0, REG_SZ, reinterpret_cast<const BYTE*>(u"ABCDEFGH"), 16);
-    RegSetValueExW(h, u"Short", 0, REG_SZ, reinterpret_cast<const BYTE*>(u"XYZ"), 6);
+    // Stored without terminators: exactly 8 characters, and 3 characters (cut
+    // from longer text, so the registry does not count a terminator in).
+    RegSetValueExW(h, u"Full", 0, REG_SZ, reinterpret_cast<const BYTE*>(u"ABCDEFGHI"), 16);
+    RegSetValueExW(h, u"Short", 0, REG_SZ, reinterpret_cast<const BYTE*>(u"XYZW"), 6);
     RegSetValueExW(h, u"Proper", 0, REG_SZ, reinterpret_cast<const BYTE*>(u"OK"), 6);
     RegCloseKey(h);
 

@@ -108,6 +108,8 @@ struct _SECURITY_ATTRIBUTES;
 W32API LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions,
                                REGSAM samDesired, struct _SECURITY_ATTRIBUTES* lpSecurityAttributes,
                                PHKEY phkResult, LPDWORD lpdwDisposition);
+// RegCreateKeyW with a predefined key and no subkey, and RegOpenKeyW with any
+// key and no subkey, give back hKey itself.
 W32API LSTATUS RegCreateKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult);
 W32API LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired,
                              PHKEY phkResult);
@@ -120,6 +122,9 @@ W32API LSTATUS RegFlushKey(HKEY hKey);
 // A null or empty value name is the key's default value.
 W32API LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
                                 LPBYTE lpData, LPDWORD lpcbData);
+// RegSetValueExW: a string type whose size leaves out the terminator that
+// follows the text is stored with it. Data in the lowest 64 KiB of addresses
+// (or none, with a size) is ERROR_NOACCESS.
 W32API LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType,
                               const BYTE* lpData, DWORD cbData);
 W32API LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName);
