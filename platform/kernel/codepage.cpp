@@ -38,7 +38,9 @@
 //   on: a valid pair is consumed whole; a lead byte with an impossible trail
 //   byte is consumed alone, so that the following byte (an ASCII character, the
 //   terminator) is still read as itself. With MB_ERR_INVALID_CHARS the call
-//   fails with ERROR_NO_UNICODE_TRANSLATION.
+//   fails with ERROR_NO_UNICODE_TRANSLATION; so do the single bytes 0xA0,
+//   0xFD, 0xFE and 0xFF, which only read as their private-use characters
+//   without the flag.
 // - UTF-8 to text: an ill-formed sequence gives U+FFFD for each maximal
 //   subpart; text to UTF-8: a lone surrogate gives U+FFFD. With
 //   MB_ERR_INVALID_CHARS / WC_ERR_INVALID_CHARS they fail with
@@ -50,6 +52,9 @@
 //   WC_DEFAULTCHAR, WC_NO_BEST_FIT_CHARS (accepted; these code pages hold no
 //   composed characters, so they change nothing). A code page the machine does
 //   not know fails with ERROR_INVALID_PARAMETER.
+// - The destination may lie anywhere but on the source itself (the same
+//   address fails with ERROR_INVALID_PARAMETER); its declared size is only a
+//   limit.
 // - The last error is left alone on success.
 #include <w32/text.h>
 
@@ -309,7 +314,9 @@ int ToWide(const CodePageTable* t, UINT codePage, DWORD flags, const BYTE* s, in
         }
         const BYTE b = s[i];
         if (!t->IsLead(b)) {
-            // Every non-lead byte of 932 and 1252 is a character.
+            // Every non-lead byte of 932 and 1252 is a character; those of 932
+            // read as private-use characters are invalid to a strict caller.
+            if (strict && t->dbcs && t->single[b] >= 0xF8F0 && t->single[b] <= 0xF8F3) return -1;
             if (!out.Put(t->single[b])) return 0;
             ++i;
             continue;
@@ -385,11 +392,6 @@ int ToBytes(const CodePageTable* t, UINT codePage, DWORD flags, const char16_t* 
     return 1;
 }
 
-bool Overlap(const void* a, size_t aBytes, const void* b, size_t bBytes) {
-    const auto pa = reinterpret_cast<uintptr_t>(a), pb = reinterpret_cast<uintptr_t>(b);
-    return pa < pb + bBytes && pb < pa + aBytes;
-}
-
 } // namespace
 
 W32API UINT GetACP(void) {
@@ -438,7 +440,7 @@ W32API int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteS
         return 0;
     }
     const int n = cbMultiByte < 0 ? int(std::strlen(lpMultiByteStr)) + 1 : cbMultiByte;
-    if (cchWideChar > 0 && Overlap(lpMultiByteStr, size_t(n), lpWideCharStr, size_t(cchWideChar) * 2)) {
+    if (cchWideChar > 0 && static_cast<const void*>(lpWideCharStr) == lpMultiByteStr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
@@ -490,7 +492,7 @@ W32API int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharS
             ++n;
         ++n;
     }
-    if (cbMultiByte > 0 && Overlap(lpWideCharStr, size_t(n) * 2, lpMultiByteStr, size_t(cbMultiByte))) {
+    if (cbMultiByte > 0 && static_cast<const void*>(lpMultiByteStr) == lpWideCharStr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }

@@ -218,6 +218,8 @@ TEST_F(CodePage, InvalidSequences) {
         {"\x85\x40z", 3, u"\u30FBz"},  // unassigned pair
         {"A\x81", 2, u"A\u30FB"},      // lead byte at the end
         {"\x81", -1, u"\u30FB\0"},     // lead byte before the terminator
+        {"\xA0", 1, u"\uF8F0"},        // single bytes outside the standard table
+        {"\xFD", 1, u"\uF8F1"},        {"a\xFE", 2, u"a\uF8F2"}, {"\xFF", 1, u"\uF8F3"},
     };
     for (const Case& c : cases) {
         const std::u16string expected(c.lenient,
@@ -279,10 +281,16 @@ TEST_F(CodePage, BadArgumentsFail) {
          ERROR_INVALID_PARAMETER},
         {"unknown code page", [] { return MultiByteToWideChar(949, 0, "a", 1, w, 4); },
          ERROR_INVALID_PARAMETER},
-        {"overlapping buffers",
+        {"the destination is the source",
          [] {
-             char both[8] = "abc";
-             return MultiByteToWideChar(932, 0, both, 3, reinterpret_cast<LPWSTR>(both + 2), 3);
+             alignas(WCHAR) char both[8] = "abc";
+             return MultiByteToWideChar(932, 0, both, 3, reinterpret_cast<LPWSTR>(both), 4);
+         },
+         ERROR_INVALID_PARAMETER},
+        {"the wide destination is the source",
+         [] {
+             WCHAR both[4] = u"abc";
+             return WideCharToMultiByte(932, 0, both, 3, reinterpret_cast<LPSTR>(both), 8, nullptr, nullptr);
          },
          ERROR_INVALID_PARAMETER},
         {"both compositions",
@@ -308,6 +316,22 @@ TEST_F(CodePage, BadArgumentsFail) {
         EXPECT_EQ(c.call(), 0) << c.what;
         EXPECT_EQ(GetLastError(), c.error) << c.what;
     }
+}
+
+// A destination is only limited by its declared size: one that would reach
+// into the source if it were filled, but ends before it with what the
+// conversion writes, works.
+TEST_F(CodePage, ADestinationDeclaredLargerThanNeededMayReachTheSource) {
+    alignas(WCHAR) char area[32] = {};
+    std::memcpy(area + 16, "abc", 4);
+    EXPECT_EQ(MultiByteToWideChar(932, 0, area + 16, -1, reinterpret_cast<LPWSTR>(area), 16), 4);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(area)), u"abc");
+
+    WCHAR wide[16] = {};
+    std::memcpy(wide + 8, u"xyz", 8);
+    EXPECT_EQ(WideCharToMultiByte(932, 0, wide + 8, -1, reinterpret_cast<LPSTR>(wide), 32, nullptr, nullptr),
+              4);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(wide)), "xyz");
 }
 
 TEST_F(CodePage, LeadBytes) {
