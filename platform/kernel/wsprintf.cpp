@@ -7,9 +7,10 @@
 //   "0x" / "0X" before %x / %X values.
 // - width is a minimum, never a cut. Precision is the minimum number of digits
 //   of a number (0 or missing means 1) and the maximum number of characters
-//   taken from a string (counted in output units: bytes in wsprintfA, where a
-//   double-byte character is taken whole or not at all). Widths are never
-//   taken from the arguments: '*' is an unknown type character (see below).
+//   taken from a string, counted in output units: bytes in wsprintfA, where a
+//   precision that ends inside a double-byte character keeps its lead byte
+//   alone. Widths are never taken from the arguments: '*' is an unknown type
+//   character (see below).
 // - size: 'h' (short numbers, CHAR characters and strings), 'l' and 'w' (WCHAR
 //   characters and strings; long numbers are int-sized here), 'I' (pointer-
 //   sized), "I32" and "I64" (32- and 64-bit numbers).
@@ -121,37 +122,40 @@ int WideUnits(const WCHAR* s, int max) {
 }
 
 // The bytes of code-page-932 text before its terminator that hold at most
-// maxChars characters, or at most maxBytes bytes without splitting a
-// double-byte character (a limit < 0 does not apply). Never reads past the
-// last byte it counts or the terminator.
-int AnsiBytes(const char* s, int maxChars, int maxBytes) {
+// maxChars characters (maxChars < 0: all). Never reads past the last byte it
+// counts or the terminator.
+int AnsiBytes(const char* s, int maxChars) {
     int i = 0, chars = 0;
     while (s[i] && (maxChars < 0 || chars < maxChars)) {
-        const int len = (IsDBCSLeadByte(BYTE(s[i])) && s[i + 1]) ? 2 : 1;
-        if (maxBytes >= 0 && i + len > maxBytes) break;
-        i += len;
+        i += (IsDBCSLeadByte(BYTE(s[i])) && s[i + 1]) ? 2 : 1;
         ++chars;
     }
     return i;
 }
 
-// Writes text into its field: at most `precision` units of it, never part of
-// a character, padded to `width` units.
+// Writes text into its field: at most `precision` units of it (a character
+// the precision ends in gives the units before that end), padded to `width`
+// units.
 template <typename Ch> void PutField(Output<Ch>& out, const Conversion& conv, const Text<Ch>& text) {
     int units = 0;
     size_t chars = 0;
+    int partial = 0; // units of the character the precision cuts
     for (uint8_t len : text.charLen) {
-        if (conv.precision >= 0 && units + len > conv.precision) break;
+        if (conv.precision >= 0 && units + len > conv.precision) {
+            partial = conv.precision - units;
+            break;
+        }
         units += len;
         ++chars;
     }
-    const int pad = conv.width - units;
+    const int pad = conv.width - units - partial;
     if (!conv.left) out.Pad(Ch(' '), pad);
     size_t i = 0;
     for (size_t c = 0; c < chars && !out.Full(); ++c) {
         out.Put(text.units.data() + i, text.charLen[c]);
         i += text.charLen[c];
     }
+    if (partial && !out.Full()) out.Put(text.units.data() + i, partial);
     if (conv.left) out.Pad(Ch(' '), pad);
 }
 
@@ -262,7 +266,7 @@ template <typename Ch> int Format(Ch* lpOut, const Ch* fmt, va_list args) {
             } else if (otherWidth) {
                 const Other* s = static_cast<const Other*>(arg);
                 if constexpr (wide)
-                    Convert(text, s, AnsiBytes(s, conv.precision, -1));
+                    Convert(text, s, AnsiBytes(s, conv.precision));
                 else
                     Convert(text, s, WideUnits(s, conv.precision));
             } else {
@@ -270,7 +274,7 @@ template <typename Ch> int Format(Ch* lpOut, const Ch* fmt, va_list args) {
                 if constexpr (wide)
                     text.Append(s, WideUnits(s, conv.precision));
                 else
-                    text.Append(s, AnsiBytes(s, -1, conv.precision));
+                    text.Append(s, AnsiBytes(s, conv.precision));
             }
             PutField(out, conv, text);
             break;

@@ -74,14 +74,16 @@ struct AnsiCase {
     }
 
 // In wsprintfA %s and %c are CHAR and %S, %C are WCHAR, written in code page
-// 932; the precision counts bytes and never splits a double-byte character.
+// 932; the precision counts bytes, and one that ends inside a double-byte
+// character keeps its lead byte alone.
 TEST_F(Format, AnsiFormats) {
     const AnsiCase cases[] = {
         ANSI_CASE("x=-3 y=0X1F", "x=%d y=%#X", -3, 31),
         ANSI_CASE("abc|\x93\xFA\x96\x7B|\x93\xFA", "%s|%S|%ls", "abc", u"日本", u"日"),
         ANSI_CASE("a\x93\xFA|b", "%c%C|%hc", 'a', u'日', 'b'),
-        ANSI_CASE("\x93\xFA|\x93\xFA|\x93\xFA\x96\x7B", "%.3s|%.3S|%.4s", "\x93\xFA\x96\x7B", u"日本",
+        ANSI_CASE("\x93\xFA\x96|\x93\xFA\x96|\x93\xFA\x96\x7B", "%.3s|%.3S|%.4s", "\x93\xFA\x96\x7B", u"日本",
                   "\x93\xFA\x96\x7B"),
+        ANSI_CASE("\x93|\x93|\x93  |a", "%.1s|%.1S|%-3.1s|%.1s", "\x93\xFA", u"日", "\x93\xFA", "ab"),
         ANSI_CASE("  \x93\xFA|?", "%4S|%C", u"日", u'\u00E9'),
     };
     for (const AnsiCase& c : cases) {
