@@ -4,7 +4,15 @@
 //   so a handle used as a pointer faults at once; its data has an address
 //   only while locked, and an unlocked block moves when it is reallocated.
 // Every block is registered, so a stale or foreign handle is refused with
-// ERROR_INVALID_HANDLE instead of corrupting the heap.
+// ERROR_INVALID_HANDLE instead of corrupting the heap (GlobalUnlock alone
+// answers TRUE for it, as Windows does, and changes nothing).
+//
+// Sizes: a fixed block asked for with 0 bytes holds one byte. Reallocation
+// with GMEM_MODIFY changes attributes only: GMEM_MOVEABLE turns a fixed block
+// into a moveable one (a new handle, the data where it was), GMEM_DISCARDABLE
+// marks a moveable block. Without it, a size of 0 discards an unlocked
+// moveable block when GMEM_MOVEABLE is passed, and otherwise resizes the block
+// to 0 bytes like any other size.
 #include "kernel/kernel_internal.h"
 
 #include "machine/machine.h"
@@ -87,9 +95,9 @@ HGLOBAL Alloc(UINT flags, SIZE_T bytes) {
     auto* b = new Block;
     b->moveable = (flags & GMEM_MOVEABLE) != 0;
     b->flags = flags & (GMEM_DISCARDABLE | GMEM_DDESHARE);
-    b->size = bytes;
+    b->size = !b->moveable && bytes == 0 ? 1 : bytes;
     if (!b->moveable || bytes) {
-        b->data = AllocData(bytes, (flags & GMEM_ZEROINIT) != 0);
+        b->data = AllocData(b->size, (flags & GMEM_ZEROINIT) != 0);
         if (!b->data) {
             delete b;
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -130,11 +138,7 @@ BOOL Unlock(HGLOBAL mem) {
     Heap& h = TheHeap();
     std::lock_guard guard(h.lock);
     Block* b = Find(h, mem);
-    if (!b) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (!b->moveable) return TRUE;
+    if (!b || !b->moveable) return TRUE;
     if (b->locks == 0) {
         SetLastError(ERROR_NOT_LOCKED);
         return FALSE;
@@ -214,14 +218,27 @@ HGLOBAL ReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
         return nullptr;
     }
     if (flags & GMEM_MODIFY) {
-        if (flags & GMEM_DISCARDABLE)
-            b->flags |= GMEM_DISCARDABLE;
-        else
-            b->flags &= ~GMEM_DISCARDABLE;
-        return mem;
+        if (!b->moveable && (flags & GMEM_MOVEABLE)) {
+            const uintptr_t handle = NewMoveableHandle(h);
+            if (!handle) {
+                SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+                return nullptr;
+            }
+            h.byHandle.erase(b->handle);
+            b->moveable = true;
+            b->handle = handle;
+            h.byHandle[handle] = b;
+        }
+        if (b->moveable) {
+            if (flags & GMEM_DISCARDABLE)
+                b->flags |= GMEM_DISCARDABLE;
+            else
+                b->flags &= ~GMEM_DISCARDABLE;
+        }
+        return reinterpret_cast<HGLOBAL>(b->handle);
     }
     const bool zero = (flags & GMEM_ZEROINIT) != 0;
-    if (b->moveable && bytes == 0) {
+    if (b->moveable && bytes == 0 && (flags & GMEM_MOVEABLE)) {
         if (b->locks) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return nullptr;

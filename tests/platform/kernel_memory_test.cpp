@@ -116,6 +116,123 @@ TEST_F(KernelMemory, EmptyMoveableBlockIsDiscarded) {
     EXPECT_EQ(GlobalFree(h), nullptr);
 }
 
+// GlobalUnlock does not look a handle up: a freed or foreign one answers TRUE
+// and keeps the last error, as a fixed block does.
+TEST_F(KernelMemory, UnlockingWhatIsNoMoveableBlockAnswersTrue) {
+    HGLOBAL moveable = GlobalAlloc(GMEM_MOVEABLE, 8);
+    HGLOBAL fixed = GlobalAlloc(GMEM_FIXED, 8);
+    ASSERT_EQ(GlobalFree(moveable), nullptr);
+    ASSERT_EQ(GlobalFree(fixed), nullptr);
+    int local = 0;
+    for (HGLOBAL h : {moveable, fixed, static_cast<HGLOBAL>(&local)}) {
+        SetLastError(ERROR_INVALID_DATA);
+        EXPECT_TRUE(GlobalUnlock(h));
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_DATA));
+    }
+}
+
+TEST_F(KernelMemory, SizesOfEmptyBlocks) {
+    struct Case {
+        const char* what;
+        UINT flags;
+        SIZE_T size;
+        bool discarded;
+    };
+    const Case cases[] = {
+        {"fixed", GMEM_FIXED, 1, false},
+        {"fixed, zeroed", GPTR, 1, false},
+        {"moveable", GMEM_MOVEABLE, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HGLOBAL h = GlobalAlloc(c.flags, 0);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(GlobalSize(h), c.size);
+        EXPECT_EQ((GlobalFlags(h) & GMEM_DISCARDED) != 0, c.discarded);
+        EXPECT_EQ(GlobalFree(h), nullptr);
+    }
+    HLOCAL local = LocalAlloc(LMEM_FIXED, 0);
+    EXPECT_EQ(LocalSize(local), 1u);
+    EXPECT_EQ(LocalFree(local), nullptr);
+}
+
+// Reallocation flags on a moveable (unlocked) and a fixed block of 8 bytes:
+// the block afterwards, or the failure.
+TEST_F(KernelMemory, ReallocationFlagCombinations) {
+    enum Result { SameHandle, NewHandle, Address, Fails };
+    struct Case {
+        const char* what;
+        bool moveable;
+        SIZE_T bytes;
+        UINT flags;
+        Result result;
+        SIZE_T size;      // GlobalSize afterwards
+        bool discarded;   // GMEM_DISCARDED afterwards
+        bool discardable; // GMEM_DISCARDABLE afterwards
+        bool nowMoveable; // the handle is no address
+    };
+    const Case cases[] = {
+        {"moveable, 0 bytes, moveable", true, 0, GMEM_MOVEABLE, SameHandle, 0, true, false, true},
+        {"moveable, 0 bytes, moveable discardable", true, 0, GMEM_MOVEABLE | GMEM_DISCARDABLE, SameHandle, 0,
+         true, false, true},
+        {"moveable, 0 bytes, fixed", true, 0, GMEM_FIXED, SameHandle, 0, false, false, true},
+        {"moveable, 16 bytes, moveable discardable", true, 16, GMEM_MOVEABLE | GMEM_DISCARDABLE, SameHandle,
+         16, false, false, true},
+        {"moveable, modify discardable", true, 99, GMEM_MODIFY | GMEM_DISCARDABLE, SameHandle, 8, false, true,
+         true},
+        {"moveable, modify moveable", true, 99, GMEM_MODIFY | GMEM_MOVEABLE, SameHandle, 8, false, false,
+         true},
+        {"fixed, modify moveable", false, 99, GMEM_MODIFY | GMEM_MOVEABLE, NewHandle, 8, false, false, true},
+        {"fixed, modify moveable discardable", false, 99, GMEM_MODIFY | GMEM_MOVEABLE | GMEM_DISCARDABLE,
+         NewHandle, 8, false, true, true},
+        {"fixed, modify discardable", false, 99, GMEM_MODIFY | GMEM_DISCARDABLE, SameHandle, 8, false, false,
+         false},
+        {"fixed, 0 bytes, fixed", false, 0, GMEM_FIXED, SameHandle, 0, false, false, false},
+        {"fixed, 0 bytes, moveable", false, 0, GMEM_MOVEABLE, Address, 0, false, false, false},
+        {"fixed, larger in place", false, 4096, GMEM_FIXED, Fails, 8, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HGLOBAL h = GlobalAlloc(c.moveable ? GMEM_MOVEABLE : GMEM_FIXED, 8);
+        ASSERT_NE(h, nullptr);
+        void* data = GlobalLock(h);
+        std::memcpy(data, "eight!!", 8);
+        GlobalUnlock(h);
+        HGLOBAL r = GlobalReAlloc(h, c.bytes, c.flags);
+        switch (c.result) {
+        case SameHandle:
+            EXPECT_EQ(r, h);
+            break;
+        case NewHandle:
+            EXPECT_NE(r, h);
+            break;
+        case Address:
+            EXPECT_NE(r, nullptr);
+            break;
+        case Fails:
+            EXPECT_EQ(r, nullptr);
+            r = h;
+            break;
+        }
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(GlobalSize(r), c.size);
+        const UINT flags = GlobalFlags(r);
+        EXPECT_EQ((flags & GMEM_DISCARDED) != 0, c.discarded);
+        EXPECT_EQ((flags & GMEM_DISCARDABLE) != 0, c.discardable);
+        void* p = GlobalLock(r);
+        EXPECT_EQ(p != static_cast<void*>(r), c.nowMoveable);
+        if (c.result == NewHandle) {
+            EXPECT_EQ(p, data) << "the data stays where it was";
+            EXPECT_EQ(GlobalHandle(data), r);
+        }
+        if (c.size == 8) {
+            EXPECT_STREQ(static_cast<const char*>(p), "eight!!");
+        }
+        GlobalUnlock(r);
+        EXPECT_EQ(GlobalFree(r), nullptr);
+    }
+}
+
 // Every allocator counts towards the allocation fault; the due one fails with
 // ERROR_NOT_ENOUGH_MEMORY and the next succeeds again.
 struct AllocatorCase {
