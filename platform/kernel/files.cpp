@@ -1091,6 +1091,13 @@ W32API UINT GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uU
 
     UINT unique = uUnique & 0xFFFF;
     if (unique) {
+        // No file is made, but the folder must be one.
+        std::string folder;
+        struct stat st;
+        if (!ResolvePath(lpPathName, folder) || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            SetLastError(ERROR_DIRECTORY);
+            return 0;
+        }
         std::u16string name = nameFor(unique);
         std::memcpy(lpTempFileName, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
         return unique;

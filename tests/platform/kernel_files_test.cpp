@@ -446,14 +446,25 @@ TEST_F(KernelTempFiles, GivenUniqueOnlyFormsTheName) {
 }
 
 TEST_F(KernelTempFiles, Failures) {
-    WCHAR name[MAX_PATH];
-    SetLastError(0);
-    EXPECT_EQ(GetTempFileNameW(u"C:\\NoSuchFolder\\", u"eco", 0, name), 0u);
-    EXPECT_EQ(GetLastError(), DWORD(ERROR_DIRECTORY));
+    WriteHost(u"C:\\Work\\file.txt", "x");
     const std::u16string longPath = u"C:\\" + std::u16string(MAX_PATH - 16, u'x');
-    SetLastError(0);
-    EXPECT_EQ(GetTempFileNameW(longPath.c_str(), u"eco", 0, name), 0u);
-    EXPECT_EQ(GetLastError(), DWORD(ERROR_BUFFER_OVERFLOW));
+    struct Case {
+        std::u16string folder;
+        UINT unique;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {u"C:\\NoSuchFolder\\", 0, ERROR_DIRECTORY}, {u"C:\\NoSuchFolder\\", 0x12, ERROR_DIRECTORY},
+        {u"C:\\Work\\file.txt", 0, ERROR_DIRECTORY}, {u"C:\\Work\\file.txt", 0x12, ERROR_DIRECTORY},
+        {longPath, 0, ERROR_BUFFER_OVERFLOW},        {longPath, 0x12, ERROR_BUFFER_OVERFLOW},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.unique << " " << c.folder.size());
+        WCHAR name[MAX_PATH] = u"untouched";
+        SetLastError(0);
+        EXPECT_EQ(GetTempFileNameW(c.folder.c_str(), u"eco", c.unique, name), 0u);
+        EXPECT_EQ(GetLastError(), c.error);
+    }
 }
 
 } // namespace
