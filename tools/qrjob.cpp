@@ -7,24 +7,34 @@
 
 namespace {
 
-const char kUsage[] = "usage: qrjob [--check] [--header] [--pages N|N-M] [--form] FILE\n"
+const char kUsage[] = "usage: qrjob [--check] [--header | --pages N|N-M] [--form] FILE\n"
                       "\n"
                       "Reads a print job of the QR-586 driver and lists it in order: the universal\n"
                       "exit language sequences (UEL), each PJL line, each TVPDL command with its\n"
                       "operands (a binary block as its length and a digest), page by page, each\n"
-                      "item with its byte offset in the file.\n"
+                      "item with its byte offset in the file. The file is read piece by piece: a\n"
+                      "large job needs no more memory than its largest page.\n"
                       "\n"
-                      "  --check       list nothing; report every malformed item with its offset\n"
-                      "                and exit 1 when there is one (an unknown command or operand\n"
-                      "                shape, a line over 255 bytes, a binary block whose length\n"
-                      "                does not match, text after the closing sequence, ...)\n"
-                      "  --header      list only the job header (before the first page)\n"
-                      "  --pages N-M   list only pages N to M (--pages 1: the first page)\n"
+                      "  --check       list nothing; report every problem with its offset and exit 1\n"
+                      "                when there is one. Malformed items: an unknown command or\n"
+                      "                operand shape, a PJL line without a value, a binary block\n"
+                      "                whose length does not match, text after the closing\n"
+                      "                sequence, a line over 255 bytes (the drawing commands with a\n"
+                      "                repeated operand group, ltr, bzr and lnp, and the PJL page\n"
+                      "                lists CHAPTER and INTERSHEET may be longer: the driver writes\n"
+                      "                them in pieces), ... What the file lacks at its end: an empty\n"
+                      "                file, a header that never enters the page language, a last\n"
+                      "                page not ended by prn, a job not closed by the UEL.\n"
+                      "  --header      list only the header of the first job (before its first page);\n"
+                      "                the rest of the file is not read\n"
+                      "  --pages N-M   list the header, pages N to M and the trailer of the first job\n"
+                      "                (--pages 1: the first page); the reading stops after page M\n"
                       "  --form        the file is an overlay form: page content without header\n"
                       "  --help        this text\n"
                       "\n"
-                      "Exit status: 0 readable (and with --check well-formed), 1 malformed,\n"
-                      "2 wrong arguments or unreadable file.\n";
+                      "Exit status: 0 readable (and with --check well-formed), 1 malformed or\n"
+                      "incomplete (--check), 2 wrong arguments (pages the job does not hold, a job\n"
+                      "read as a form) or a file that cannot be read.\n";
 
 bool ParsePages(const std::string& text, jobreader::ListOptions& options) {
     std::size_t dash = text.find('-');
@@ -43,10 +53,37 @@ bool ParsePages(const std::string& text, jobreader::ListOptions& options) {
     return options.firstPage >= 1 && options.lastPage >= options.firstPage;
 }
 
+// The problems of a check, written as they are found.
+class Checker : public jobreader::ItemVisitor {
+  public:
+    explicit Checker(const std::string& path) : path_(path) {}
+    bool OnItem(const jobreader::Place&, const jobreader::Item&) override { return true; }
+    void OnProblem(const jobreader::Problem& problem, bool) override {
+        std::fprintf(stderr, "%s: offset %zu: %s\n", path_.c_str(), problem.offset, problem.message.c_str());
+    }
+
+  private:
+    std::string path_;
+};
+
+// True when the file starts as a job does: with the universal exit language.
+bool StartsAsAJob(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    char head[9] = {};
+    const std::size_t got = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    return got == sizeof head && std::string(head, sizeof head) == "\x1b%-12345X";
+}
+
+const char* Plural(std::size_t n, const char* one, const char* many) {
+    return n == 1 ? one : many;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    bool check = false;
+    bool check = false, pagesGiven = false;
     std::string path;
     jobreader::ListOptions list;
     jobreader::ReadOptions read;
@@ -70,6 +107,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "qrjob: --pages wants N or N-M (from 1), not \"%s\"\n", argv[i]);
                 return 2;
             }
+            pagesGiven = true;
         } else if (!arg.empty() && arg[0] == '-') {
             std::fprintf(stderr, "qrjob: unknown option \"%s\"\n\n%s", arg.c_str(), kUsage);
             return 2;
@@ -84,25 +122,62 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    std::string bytes, error;
-    if (!jobreader::ReadFileBytes(path, bytes, error)) {
+    if (list.headerOnly && pagesGiven) {
+        std::fprintf(stderr, "qrjob: --header lists the header alone and --pages the header with pages: "
+                             "give one of them\n");
+        return 2;
+    }
+    if (check && (list.headerOnly || pagesGiven)) {
+        std::fprintf(stderr, "qrjob: --check reads the whole file; it takes no --header or --pages\n");
+        return 2;
+    }
+    if (read.form && StartsAsAJob(path)) {
+        std::fprintf(stderr,
+                     "qrjob: %s starts with the universal exit language: it is a print job, not an "
+                     "overlay form; read it without --form\n",
+                     path.c_str());
+        return 2;
+    }
+    std::string error;
+    if (!check) {
+        jobreader::FileListing listing;
+        if (!jobreader::ListFile(path, read, list, stdout, listing, error)) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "qrjob: %s\n", error.c_str());
+            return 2;
+        }
+        std::fflush(stdout);
+        if (listing.pagesMissing > 0) {
+            const int first = list.lastPage - listing.pagesMissing + 1;
+            const std::string missing =
+                listing.pagesMissing == 1
+                    ? "page " + std::to_string(first) + " is"
+                    : "pages " + std::to_string(first) + "-" + std::to_string(list.lastPage) + " are";
+            std::fprintf(stderr, "qrjob: %s: the job has %d page%s; %s not in it\n", path.c_str(),
+                         listing.pagesInJob, Plural(static_cast<std::size_t>(listing.pagesInJob), "", "s"),
+                         missing.c_str());
+            return 2;
+        }
+        return 0;
+    }
+    Checker checker(path);
+    jobreader::StreamSummary summary;
+    if (!jobreader::VisitFile(path, read, checker, summary, error)) {
         std::fprintf(stderr, "qrjob: %s\n", error.c_str());
         return 2;
     }
-    jobreader::JobFile file = jobreader::ReadJob(bytes, read);
-    if (!check) {
-        std::fputs(jobreader::Listing(file, list).c_str(), stdout);
-        return 0;
-    }
-    for (const jobreader::Problem& problem : file.problems)
-        std::fprintf(stderr, "%s: offset %zu: %s\n", path.c_str(), problem.offset, problem.message.c_str());
-    if (!file.problems.empty()) {
-        std::fprintf(stderr, "%s: malformed (%zu problem%s)\n", path.c_str(), file.problems.size(),
-                     file.problems.size() == 1 ? "" : "s");
+    const std::size_t problems = summary.problems + summary.unfinished;
+    if (problems > 0) {
+        std::fprintf(stderr, "%s: %s (%zu problem%s)\n", path.c_str(),
+                     summary.problems ? "malformed" : "incomplete", problems, Plural(problems, "", "s"));
+        if (!read.form && summary.jobs == 1 && !StartsAsAJob(path) && summary.size > 0)
+            std::fprintf(stderr,
+                         "%s: (it does not start as a job does; an overlay form is read with --form)\n",
+                         path.c_str());
         return 1;
     }
-    std::printf("%s: well-formed: %zu job%s, %d page%s, %zu bytes\n", path.c_str(), file.jobs.size(),
-                file.jobs.size() == 1 ? "" : "s", jobreader::PageCount(file),
-                jobreader::PageCount(file) == 1 ? "" : "s", file.size);
+    std::printf("%s: well-formed: %d job%s, %d page%s, %zu bytes\n", path.c_str(), summary.jobs,
+                Plural(static_cast<std::size_t>(summary.jobs), "", "s"), summary.pages,
+                Plural(static_cast<std::size_t>(summary.pages), "", "s"), summary.size);
     return 0;
 }

@@ -4,8 +4,17 @@
 
 #include <w32/testing.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -22,15 +31,143 @@ std::vector<MachinePart>& Parts() {
 std::string g_root;
 std::string g_ownedRoot; // a private folder to remove at exit
 
+// The private folder's path for the signal handlers, which may not allocate.
+char g_ownedRootForSignals[4096];
+
+struct DirEntry64 {
+    std::uint64_t ino;
+    std::int64_t off;
+    unsigned short reclen;
+    unsigned char type;
+    char name[1];
+};
+
+// Removes name under the folder parent and everything in it, with system
+// calls only, so that a signal handler may call it.
+void RemoveTreeAt(int parent, const char* name, int depth) {
+    if (unlinkat(parent, name, 0) == 0 || depth > 64) return;
+    const int dir = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) return;
+    for (int pass = 0; pass < 8; ++pass) {
+        alignas(8) char buffer[2048];
+        bool any = false;
+        for (;;) {
+            const long got = syscall(SYS_getdents64, dir, buffer, sizeof buffer);
+            if (got <= 0) break;
+            for (long at = 0; at < got;) {
+                const DirEntry64* entry = reinterpret_cast<const DirEntry64*>(buffer + at);
+                at += entry->reclen;
+                const char* n = entry->name;
+                if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+                RemoveTreeAt(dir, n, depth + 1);
+                any = true;
+            }
+        }
+        if (unlinkat(parent, name, AT_REMOVEDIR) == 0 || !any) break;
+        lseek(dir, 0, SEEK_SET); // entries removed while reading may have hidden others
+    }
+    close(dir);
+    unlinkat(parent, name, AT_REMOVEDIR);
+}
+
 void RemoveOwnedRoot() {
+    g_ownedRootForSignals[0] = 0;
     if (g_ownedRoot.empty()) return;
     std::error_code ec;
     fs::remove_all(g_ownedRoot, ec);
     g_ownedRoot.clear();
 }
 
+// A private machine folder goes with the process also when a signal ends it.
+void RemoveOwnedRootOnSignal(int signal) {
+    if (g_ownedRootForSignals[0]) RemoveTreeAt(AT_FDCWD, g_ownedRootForSignals, 0);
+    g_ownedRootForSignals[0] = 0;
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+void CatchEndingSignals() {
+    static bool caught = false;
+    if (caught) return;
+    caught = true;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old {};
+        if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue; // the program's own
+        struct sigaction action {};
+        action.sa_handler = RemoveOwnedRootOnSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+// The lock of a kept machine: a file of its folder locked by the process
+// that holds the machine. The kernel lets it go when the process ends.
+int g_lockFd = -1;
+std::string g_lockedRoot;
+
+void ReleaseLock() {
+    if (g_lockFd >= 0) close(g_lockFd);
+    g_lockFd = -1;
+    g_lockedRoot.clear();
+}
+
+bool TakeLock(const std::string& root, bool wait, std::string& error) {
+    if (g_lockFd >= 0 && g_lockedRoot == root) return true;
+    ReleaseLock();
+    const std::string path = root + "/machine.lock";
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = "cannot use the machine folder " + root + ": " + std::strerror(errno);
+        return false;
+    }
+    while (flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
+        if (errno == EINTR) continue;
+        const int code = errno;
+        char holder[32] = {};
+        const ssize_t got = pread(fd, holder, sizeof holder - 1, 0);
+        close(fd);
+        if (code == EWOULDBLOCK) {
+            error = "the machine folder " + root + " is in use by another program";
+            if (got > 0) error += std::string(" (process ") + std::to_string(std::atol(holder)) + ")";
+            error += "; a kept machine serves one program at a time: try again when it has ended";
+        } else {
+            error = "cannot lock the machine folder " + root + ": " + std::strerror(code);
+        }
+        return false;
+    }
+    const std::string pid = std::to_string(getpid()) + "\n";
+    if (ftruncate(fd, 0) == 0 && pwrite(fd, pid.data(), pid.size(), 0) < 0) {
+        // the holder's number is only for the message of another process
+    }
+    g_lockFd = fd;
+    g_lockedRoot = root;
+    return true;
+}
+
 std::string StateDir() {
     return g_root + "/state";
+}
+
+struct DamagedFile {
+    std::string file, why;
+};
+std::vector<DamagedFile> g_damaged;
+std::vector<std::string> g_startNotes;
+
+// Puts each damaged state file aside as "<file>.damaged" (".damaged-2", ...).
+void PutDamagedStateAside() {
+    for (const DamagedFile& d : g_damaged) {
+        std::error_code ec;
+        std::string aside = d.file + ".damaged";
+        for (int n = 2; fs::exists(fs::symlink_status(aside, ec)); ++n)
+            aside = d.file + ".damaged-" + std::to_string(n);
+        fs::rename(d.file, aside, ec);
+        g_startNotes.push_back("the saved state " + d.file + " could not be read (" + d.why + "); " +
+                               (ec ? "it could not be put aside either (" + ec.message() + ")"
+                                   : "it was put aside as " + aside) +
+                               " and the machine started without it");
+    }
+    g_damaged.clear();
 }
 
 int g_faultCountdown[int(w32test::Fault::Count)];
@@ -61,6 +198,10 @@ const std::string& Root() {
     return g_root;
 }
 
+void ReportDamagedState(const std::string& file, const std::string& why) {
+    g_damaged.push_back({file, why});
+}
+
 bool InjectFault(w32test::Fault kind) {
     ++g_faultOperations[int(kind)];
     int& n = g_faultCountdown[int(kind)];
@@ -74,54 +215,128 @@ namespace w32test {
 
 using namespace w32::machine;
 
-void StartMachine(const char* root) {
+namespace {
+
+bool Start(const char* root, bool wait, std::string& error) {
     static bool atexitSet = false;
     if (!atexitSet) {
         std::atexit(RemoveOwnedRoot);
         atexitSet = true;
     }
     RemoveOwnedRoot();
+    g_startNotes.clear();
+    g_damaged.clear();
     std::string dir;
+    bool kept = true;
     if (root && *root) {
         dir = root;
     } else if (const char* env = std::getenv("QR_MACHINE"); env && *env) {
         dir = env;
     } else {
-        std::string tmpl = (fs::temp_directory_path() / "qr586-machine-XXXXXX").string();
+        kept = false;
+        std::error_code ec;
+        fs::path temp = fs::temp_directory_path(ec);
+        std::string tmpl = ((ec ? fs::path("/tmp") : temp) / "qr586-machine-XXXXXX").string();
         if (!mkdtemp(tmpl.data())) {
-            std::perror("qr586: cannot create the machine folder");
-            std::abort();
+            error = "cannot make a private machine folder in " + fs::path(tmpl).parent_path().string() +
+                    ": " + std::strerror(errno);
+            return false;
         }
         dir = tmpl;
         g_ownedRoot = dir;
+        std::snprintf(g_ownedRootForSignals, sizeof g_ownedRootForSignals, "%s", dir.c_str());
+        CatchEndingSignals();
     }
-    fs::create_directories(dir);
-    g_root = fs::absolute(dir).lexically_normal().string();
-    while (g_root.size() > 1 && g_root.back() == '/')
-        g_root.pop_back();
+    std::error_code ec;
+    const fs::file_status status = fs::status(dir, ec);
+    if (fs::exists(status) && !fs::is_directory(status)) {
+        error = "the machine folder " + dir + " is a file, not a folder";
+        return false;
+    }
+    if (!fs::create_directories(dir, ec) && ec) {
+        error = "cannot make the machine folder " + dir + ": " + ec.message();
+        return false;
+    }
+    std::string absolute = fs::absolute(dir, ec).lexically_normal().string();
+    while (absolute.size() > 1 && absolute.back() == '/')
+        absolute.pop_back();
+    if (kept) {
+        if (!TakeLock(absolute, wait, error)) return false;
+    } else {
+        ReleaseLock();
+    }
+    g_root = absolute;
     for (int& n : g_faultCountdown)
         n = 0;
     for (int& n : g_faultOperations)
         n = 0;
-    fs::create_directories(g_root + "/drive_c");
+    if (!fs::create_directories(g_root + "/drive_c", ec) && ec) {
+        error = "cannot use the machine folder " + g_root + ": " + ec.message();
+        g_root.clear();
+        return false;
+    }
     LinkDriverLibraries();
     for (const MachinePart& p : Parts())
         p.reset();
-    if (fs::exists(StateDir())) {
+    // A save cut between putting the old state away and the new one in place.
+    if (!fs::exists(StateDir(), ec) && fs::exists(StateDir() + ".old", ec))
+        fs::rename(StateDir() + ".old", StateDir(), ec);
+    if (fs::exists(StateDir(), ec)) {
         for (const MachinePart& p : Parts())
             if (p.load) p.load(StateDir());
+        PutDamagedStateAside();
     }
+    return true;
+}
+
+} // namespace
+
+void StartMachine(const char* root) {
+    std::string error;
+    if (!Start(root, true, error)) {
+        std::fprintf(stderr, "qr586: %s\n", error.c_str());
+        std::abort();
+    }
+}
+
+bool TryStartMachine(const char* root, std::string& error) {
+    return Start(root, false, error);
+}
+
+const std::vector<std::string>& MachineStartNotes() {
+    return g_startNotes;
 }
 
 const std::string& MachineRoot() {
     return g_root;
 }
 
-void SaveMachine() {
-    if (g_root.empty()) return;
-    fs::create_directories(StateDir());
-    for (const MachinePart& p : Parts())
-        if (p.save) p.save(StateDir());
+bool SaveMachine(std::string* error) {
+    if (g_root.empty()) return true;
+    // The parts write into a fresh folder, which then takes the old one's place.
+    const std::string state = StateDir(), fresh = state + ".new", old = state + ".old";
+    std::error_code ec;
+    fs::remove_all(fresh, ec);
+    fs::remove_all(old, ec);
+    bool ok = fs::create_directories(fresh, ec) || !ec;
+    if (ok) {
+        for (const MachinePart& p : Parts())
+            if (p.save) p.save(fresh);
+        // Files of the old state that no part wrote (put-aside damaged ones) stay.
+        for (const auto& e : fs::directory_iterator(state, ec))
+            if (!fs::exists(fs::path(fresh) / e.path().filename()))
+                fs::copy(e.path(), fs::path(fresh) / e.path().filename(), ec);
+        ec.clear();
+        if (fs::exists(state)) fs::rename(state, old, ec);
+        if (!ec) fs::rename(fresh, state, ec);
+        ok = !ec;
+        fs::remove_all(old, ec);
+    }
+    if (!ok) {
+        if (error) *error = "cannot save the machine's state in " + state + ": " + ec.message();
+        return false;
+    }
+    return true;
 }
 
 void FailNth(Fault kind, int n) {

@@ -23,6 +23,12 @@ bool RegisterPart(const MachinePart& part);
 // The machine's folder on the host ("" before StartMachine).
 const std::string& Root();
 
+// Called by a part's load when a file of its saved state cannot be read
+// (why: what is wrong with it). The part then starts empty; the machine puts
+// the file aside under another name, so that the next save does not
+// overwrite it, and keeps a note for w32test::MachineStartNotes.
+void ReportDamagedState(const std::string& file, const std::string& why);
+
 // True when a fault set with w32test::FailNth is due for this operation
 // (counts the operation either way).
 bool InjectFault(w32test::Fault kind);

@@ -9,6 +9,7 @@
 #include "machine/machine.h"
 #include "machine/paths.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -77,14 +78,36 @@ void Save(const std::string& dir) {
     SaveKey(out, *t.users, Escape(t.users->name));
 }
 
+// One key of the file with its values, as read.
+struct LoadedKey {
+    std::shared_ptr<Key> root;
+    std::vector<std::u16string> parts;
+    std::vector<Value> values;
+};
+
+// Reads the whole file before anything reaches the registry: a damaged file
+// (cut short, overwritten, not written by Save) is reported and leaves the
+// registry empty rather than half loaded.
 void Load(const std::string& dir) {
-    std::ifstream in(dir + kFileName, std::ios::binary);
+    const std::string path = dir + kFileName;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return;
+    std::ifstream in(path, std::ios::binary);
     std::string line;
-    if (!in || !std::getline(in, line) || line != kMagic) return;
+    if (!in) {
+        w32::machine::ReportDamagedState(path, "it cannot be opened");
+        return;
+    }
+    if (!std::getline(in, line) || line != kMagic) {
+        w32::machine::ReportDamagedState(path, std::string("it does not start with \"") + kMagic + "\"");
+        return;
+    }
     Tree& t = TheTree();
-    std::lock_guard lock(t.mutex);
-    std::shared_ptr<Key> current;
-    while (std::getline(in, line)) {
+    std::vector<LoadedKey> keys;
+    for (int number = 2; std::getline(in, line); ++number) {
+        auto damaged = [&](const char* what) {
+            w32::machine::ReportDamagedState(path, "line " + std::to_string(number) + " " + what);
+        };
         if (line.rfind("K ", 0) == 0) {
             std::vector<std::u16string> parts;
             std::string rest = line.substr(2);
@@ -95,30 +118,39 @@ void Load(const std::string& dir) {
                 parts.push_back(Unescape(rest.substr(start, end - start)));
                 start = end + 1;
             }
-            current = nullptr;
-            if (parts.empty()) continue;
             std::shared_ptr<Key> root = parts[0] == t.machine->name ? t.machine
                                         : parts[0] == t.users->name ? t.users
                                                                     : nullptr;
-            if (!root) continue;
+            if (!root) return damaged("names a key outside the registry's hives");
             parts.erase(parts.begin());
-            current = t.Ensure(root, parts);
-        } else if (line.rfind("V ", 0) == 0 && current) {
+            keys.push_back({root, std::move(parts), {}});
+        } else if (line.rfind("V ", 0) == 0) {
+            if (keys.empty()) return damaged("holds a value before any key");
             std::istringstream fields(line.substr(2));
             DWORD type = 0;
             std::string hexData;
-            if (!(fields >> type >> hexData)) continue;
+            if (!(fields >> type >> hexData)) return damaged("is a value without type or data");
             std::string name;
             std::getline(fields, name);
             if (!name.empty() && name[0] == ' ') name.erase(0, 1);
             Value v{Unescape(name), type, {}};
             if (hexData != "-") {
+                if (hexData.size() % 2) return damaged("holds value data of an odd number of digits");
                 for (size_t i = 0; i + 1 < hexData.size(); i += 2) {
                     const int hi = HexDigit(hexData[i]), lo = HexDigit(hexData[i + 1]);
-                    if (hi < 0 || lo < 0) break;
+                    if (hi < 0 || lo < 0) return damaged("holds value data that is not hexadecimal");
                     v.data.push_back(BYTE(hi * 16 + lo));
                 }
             }
+            keys.back().values.push_back(std::move(v));
+        } else if (!line.empty()) {
+            return damaged("is neither a key nor a value");
+        }
+    }
+    std::lock_guard lock(t.mutex);
+    for (LoadedKey& k : keys) {
+        std::shared_ptr<Key> current = t.Ensure(k.root, k.parts);
+        for (Value& v : k.values) {
             if (Value* old = current->FindValue(v.name))
                 *old = std::move(v);
             else

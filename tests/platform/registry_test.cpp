@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -436,6 +438,60 @@ TEST(RegistryPersistence, ARestartedMachineFindsWhatWasSaved) {
     EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"System\\EMPTY KEY", 0, KEY_READ, &k), ERROR_SUCCESS);
     RegCloseKey(k);
 
+    w32test::StartMachine();
+    std::filesystem::remove_all(dir);
+}
+
+// A saved registry that cannot be read is not half loaded: the machine starts
+// with an empty registry, says which file and why, and keeps the file aside
+// for the next save not to overwrite.
+TEST(RegistryPersistence, ADamagedFileIsReportedAndKeptAside) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "qr586-registry-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    const std::string dir = tmpl, file = dir + "/state/registry.txt";
+    const std::string key = "K HKEY_USERS\\.DEFAULT\\Software\\Kept\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string why; // "" when the file loads
+    };
+    const Case kCases[] = {
+        {"as saved", "QR-REGISTRY 1\n" + key + "V 4 01000000 One\n\nV 1 - Empty\n", ""},
+        {"garbage", "garbage\n", "it does not start with \"QR-REGISTRY 1\""},
+        {"empty", "", "it does not start with \"QR-REGISTRY 1\""},
+        {"odd data", "QR-REGISTRY 1\n" + key + "V 4 0100000 One\n",
+         "line 3 holds value data of an odd number"},
+        {"not hexadecimal", "QR-REGISTRY 1\n" + key + "V 4 0x000000 One\n",
+         "line 3 holds value data that is not"},
+        {"value first", "QR-REGISTRY 1\nV 4 01000000 One\n" + key, "line 2 holds a value before any key"},
+        {"no type", "QR-REGISTRY 1\n" + key + "V\n", "line 3 is neither a key nor a value"},
+        {"unknown hive", "QR-REGISTRY 1\nK HKEY_NOWHERE\\Software\n", "line 2 names a key outside"},
+    };
+    for (const Case& c : kCases) {
+        std::filesystem::remove_all(dir + "/state");
+        std::filesystem::create_directories(dir + "/state");
+        std::ofstream(file, std::ios::binary) << c.text;
+        w32test::StartMachine(dir.c_str());
+        HKEY k = nullptr;
+        const LONG opened = RegOpenKeyExW(HKEY_USERS, u".DEFAULT\\Software\\Kept", 0, KEY_READ, &k);
+        RegCloseKey(k);
+        const std::vector<std::string>& notes = w32test::MachineStartNotes();
+        if (c.why.empty()) {
+            EXPECT_EQ(opened, ERROR_SUCCESS) << c.what;
+            EXPECT_TRUE(notes.empty()) << c.what << ": " << notes[0];
+            continue;
+        }
+        EXPECT_EQ(opened, ERROR_FILE_NOT_FOUND) << c.what << ": nothing of a damaged file is loaded";
+        ASSERT_EQ(notes.size(), 1u) << c.what;
+        EXPECT_NE(notes[0].find(file + " could not be read (" + c.why), std::string::npos) << notes[0];
+        EXPECT_NE(notes[0].find("put aside as " + file + ".damaged and"), std::string::npos) << notes[0];
+        EXPECT_FALSE(std::filesystem::exists(file)) << c.what;
+        // The next save writes a new registry and keeps the damaged file.
+        EXPECT_TRUE(w32test::SaveMachine());
+        std::ifstream aside(file + ".damaged", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), c.text) << c.what;
+        EXPECT_TRUE(std::filesystem::exists(file)) << c.what;
+    }
     w32test::StartMachine();
     std::filesystem::remove_all(dir);
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -193,6 +194,8 @@ TEST(JobReader, KnowsWhereHeaderAndPageContentBelong) {
         {"long chapter list", kUel + "@PJL SET CHAPTER = " + std::string(300, '1') + "\n", false, ""},
         {"long PJL line", kUel + "@PJL COMMENT " + std::string(250, 'x') + "\n", false, "line of 264 bytes"},
         {"long path", Job({LongPath(100)}), false, ""},
+        {"PJL setting without a value", kUel + "@PJL SET PAPER = \n", false, "PJL line without a value"},
+        {"language without a name", kUel + "@PJL ENTER LANGUAGE =  \n", false, "PJL line without a value"},
     };
     for (const Case& c : kCases) {
         jobreader::JobFile file = jobreader::ReadJob(c.bytes, {c.form});
@@ -207,6 +210,132 @@ TEST(JobReader, KnowsWhereHeaderAndPageContentBelong) {
     jobreader::JobFile dropped = jobreader::ReadJob(kCases[1].bytes);
     ASSERT_EQ(dropped.jobs[0].pages.size(), 2u);
     EXPECT_FALSE(dropped.jobs[0].pages[1].ejected);
+}
+
+// A printer waits for what a cut or empty stream never brings: the end of a
+// page, of the page language, of the job. The closing sequence without the
+// last page's "prn" is the driver's own way of dropping a blank last page.
+TEST(JobReader, ReportsWhatTheStreamLacksAtItsEnd) {
+    const std::string whole = Job({kBlankPage, kBlankPage});
+    const std::size_t secondPage = Job({kBlankPage}, false).size();
+    const std::size_t cut = secondPage + 20;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool form;
+        std::vector<std::string> unfinished;
+    };
+    const Case kCases[] = {
+        {"whole job", whole, false, {}},
+        {"dropped blank last page", Job({kBlankPage, "org %0.00 %0.00;\n"}), false, {}},
+        {"form file", kBlankPage, true, {}},
+        {"empty file", "", false, {"empty file: no job in it"}},
+        {"empty form", "", true, {"empty file: no job in it"}},
+        {"cut after the last page",
+         Job({kBlankPage}, false),
+         false,
+         {"job 1 is not closed by the universal exit language (the page language never ends)"}},
+        {"cut inside a page",
+         whole.substr(0, cut),
+         false,
+         {"page 2 of job 1 (from offset " + std::to_string(secondPage) + ") is not ended by \"prn\"",
+          "job 1 is not closed by the universal exit language (the page language never ends)"}},
+        {"cut in the header",
+         whole.substr(0, 40),
+         false,
+         {"job 1 ends in its PJL header, before @PJL ENTER LANGUAGE"}},
+        {"second job cut",
+         whole + whole.substr(0, 40),
+         false,
+         {"job 2 ends in its PJL header, before @PJL ENTER LANGUAGE"}},
+    };
+    for (const Case& c : kCases) {
+        jobreader::JobFile file = jobreader::ReadJob(c.bytes, {c.form});
+        std::vector<std::string> messages;
+        for (const jobreader::Problem& p : file.unfinished) {
+            messages.push_back(p.message);
+            EXPECT_EQ(p.offset, c.bytes.size()) << c.what;
+        }
+        EXPECT_EQ(messages, c.unfinished) << c.what;
+        if (!c.unfinished.empty()) {
+            EXPECT_NE(jobreader::Listing(file).find(c.unfinished[0]), std::string::npos) << c.what;
+        }
+    }
+}
+
+// A file read piece by piece lists as the whole file read at once, across
+// lines and blocks longer than one piece of the reading.
+TEST(JobReader, ListsAFileReadPieceByPieceAsAWholeOne) {
+    const std::string block(150000, '!');
+    const std::string big =
+        "mcr 1 " + std::to_string(block.size()) + " <!" + block + "!>;\n" + LongPath(20000);
+    const std::string bytes = Job({kBlankPage, big, "org %0.00 %0.00;\nxyz;\nprn;\n", "org %0.00 %0.00;\n"}) +
+                              Job({kBlankPage}, false);
+    const std::string path = ::testing::TempDir() + "jobreader_stream_" + std::to_string(getpid()) + ".prn";
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    auto list = [&](const jobreader::ListOptions& options, jobreader::FileListing& result) {
+        std::FILE* out = std::tmpfile();
+        std::string error;
+        EXPECT_TRUE(jobreader::ListFile(path, {}, options, out, result, error)) << error;
+        std::string text(static_cast<std::size_t>(std::ftell(out)), '\0');
+        std::rewind(out);
+        EXPECT_EQ(std::fread(text.data(), 1, text.size(), out), text.size());
+        std::fclose(out);
+        return text;
+    };
+    jobreader::FileListing result;
+    const std::string whole = list({}, result);
+    const jobreader::JobFile file = jobreader::ReadJob(bytes);
+    EXPECT_EQ(whole, jobreader::Listing(file));
+    EXPECT_FALSE(result.summary.stopped);
+    EXPECT_EQ(result.summary.pages, 5);
+    EXPECT_EQ(result.summary.problems, 1u);
+    EXPECT_EQ(result.summary.unfinished, 1u);
+
+    // A choice is taken from the first job, and the reading stops after it.
+    jobreader::ListOptions header;
+    header.headerOnly = true;
+    std::string text = list(header, result);
+    EXPECT_TRUE(result.summary.stopped);
+    EXPECT_LT(result.summary.bytesRead, Job({kBlankPage}, false).size());
+    EXPECT_EQ(text.find("page"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nstopped after the header of job 1, at offset " +
+                        std::to_string(result.summary.bytesRead) + " of " + std::to_string(bytes.size()) +
+                        " bytes; 0 problems in what was read\n"),
+              std::string::npos)
+        << text;
+
+    jobreader::ListOptions second;
+    second.firstPage = second.lastPage = 2;
+    text = list(second, result);
+    EXPECT_TRUE(result.summary.stopped);
+    EXPECT_EQ(result.pagesMissing, 0);
+    EXPECT_EQ(text.find("  page 1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  page 2\n"), std::string::npos);
+    EXPECT_EQ(text.find("  page 3"), std::string::npos);
+    EXPECT_NE(text.find("stopped after page 2 of job 1"), std::string::npos);
+
+    // Pages beyond the first job: what it holds is said, and job 2 is not read.
+    jobreader::ListOptions beyond;
+    beyond.firstPage = 4;
+    beyond.lastPage = 6;
+    text = list(beyond, result);
+    EXPECT_EQ(result.pagesInJob, 4);
+    EXPECT_EQ(result.pagesMissing, 2);
+    EXPECT_NE(text.find("  page 4 (not ejected)\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("job 2"), std::string::npos) << text;
+
+    std::remove(path.c_str());
+    std::string error;
+    EXPECT_FALSE(jobreader::ListFile(path, {}, {}, stdout, result, error));
+    EXPECT_EQ(error, "cannot read " + path + ": No such file or directory");
+    EXPECT_FALSE(jobreader::ListFile(::testing::TempDir(), {}, {}, stdout, result, error));
+    EXPECT_NE(error.find(": it is a folder, not a file"), std::string::npos) << error;
 }
 
 TEST(JobReader, ListsTheChosenPagesWithOffsets) {

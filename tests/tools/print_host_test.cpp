@@ -68,6 +68,15 @@ TEST(PrintHost, RefusesWrongArgumentsBeforePrinting) {
         {{"--set", "szUserId=ABCDEFGHIJK"}, "holds at most 10 characters"},
         {{"--set", "PublicMirror=0"}, "holds raw bytes"},
         {{"--set", "Reserved448=0"}, "is reserved"},
+        // Fields that describe the record itself would make the driver
+        // take the whole record for damaged and drop every other setting.
+        {{"--set", "dmSize=0", "--set", "Copies=3"}, "field \"dmSize\" describes the record itself"},
+        {{"--set", "DriverExtra=0"}, "field \"dmDriverExtra\" describes the record itself"},
+        {{"--set", "dmSpecVersion=0x400"}, "field \"dmSpecVersion\" describes the record itself"},
+        {{"--set", "DriverVersion=1"}, "field \"dmDriverVersion\" describes the record itself"},
+        {{"--set", "EnvSignature=0"}, "field \"EnvSignature\" describes the record itself"},
+        {{"--set", "dmDeviceName=Other"}, "choose the printer with --printer"},
+        {{"--set", "Dupelx=2"}, "the table \"DRV_DEVMODE fields\" of README.md lists the names"},
         {{"--set", "Copies"}, "--set wants NAME=VALUE"},
         {{"--set"}, "--set wants a value"},
         {{"--pages", "0"}, "--pages wants a number from 1 to 9999"},
@@ -123,8 +132,9 @@ TEST(PrintHost, HelpShowsEveryOption) {
     w32test::StartMachine();
     Result r = RunHost({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* word : {"--set NAME=VALUE", "--pages N", "TEXTFILE", "-o FILE", "--printer NAME",
-                             "--title TEXT", "QR_MACHINE", "Copies=3", "Duplex_Check=1", "60 lines a page"})
+    for (const char* word :
+         {"--set NAME=VALUE", "--pages N", "TEXTFILE", "-o FILE", "--printer NAME", "--title TEXT",
+          "QR_MACHINE", "Copies=3", "Duplex=2", "60 lines a page", "\"DRV_DEVMODE fields\" of README.md"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     EXPECT_TRUE(w32test::Jobs().empty());
 }
@@ -221,7 +231,9 @@ TEST(PrintHost, PrintsATextFileSixtyLinesAPage) {
     std::remove(output.c_str());
     r = RunHost({TempPath("missing.txt")});
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("cannot open"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cannot read " + TempPath("missing.txt") + ": No such file or directory"),
+              std::string::npos)
+        << r.err;
 }
 
 } // namespace

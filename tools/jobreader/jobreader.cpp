@@ -1,11 +1,16 @@
 #include "tools/jobreader/jobreader.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+
+#include <sys/stat.h>
+#include <cstring>
 
 namespace jobreader {
 
@@ -190,48 +195,178 @@ std::string CheckImageHead(const Item& item) {
     return "";
 }
 
+// The bytes of the stream: all of them in memory, or a window on a file that
+// is filled as the reader asks for bytes and emptied behind it. Positions are
+// offsets from the start of the stream.
+class Window {
+  public:
+    explicit Window(std::string_view bytes) : buf_(bytes), size_(bytes.size()) {}
+    Window(std::FILE* file, std::size_t size) : file_(file), size_(size) {}
+
+    std::size_t Size() const { return size_; }
+    bool Failed() const { return failed_; }
+
+    char At(std::size_t pos) {
+        Fill(pos + 1);
+        return buf_[pos - base_];
+    }
+    // Up to n bytes from pos (fewer at the end of the stream).
+    std::string_view Get(std::size_t pos, std::size_t n) {
+        if (pos >= size_) return {};
+        n = std::min(n, size_ - pos);
+        Fill(pos + n);
+        return buf_.substr(pos - base_, n);
+    }
+    // The first c at or after from and before limit, or npos.
+    std::size_t Find(char c, std::size_t from, std::size_t limit = std::string_view::npos) {
+        limit = std::min(limit, size_);
+        for (std::size_t at = from; at < limit;) {
+            Fill(std::min(limit, at + kChunk));
+            std::size_t end = std::min(limit, base_ + buf_.size());
+            if (end <= at) return std::string_view::npos;
+            std::size_t found = buf_.substr(0, end - base_).find(c, at - base_);
+            if (found != std::string_view::npos) return base_ + found;
+            at = end;
+        }
+        return std::string_view::npos;
+    }
+    std::size_t Find(std::string_view text, std::size_t from, std::size_t limit = std::string_view::npos) {
+        limit = std::min(limit, size_);
+        for (std::size_t at = from; at + text.size() <= limit;) {
+            Fill(std::min(limit, at + kChunk));
+            std::size_t end = std::min(limit, base_ + buf_.size());
+            if (end < at + text.size()) return std::string_view::npos;
+            std::size_t found = buf_.substr(0, end - base_).find(text, at - base_);
+            if (found != std::string_view::npos) return base_ + found;
+            if (end == limit) return std::string_view::npos;
+            at = end - text.size() + 1;
+        }
+        return std::string_view::npos;
+    }
+    // The bytes before pos are not asked for again.
+    void Forget(std::size_t pos) {
+        if (!file_ || pos - base_ < kChunk) return;
+        held_.erase(0, pos - base_);
+        base_ = pos;
+        buf_ = held_;
+    }
+
+  private:
+    static constexpr std::size_t kChunk = 1 << 16;
+
+    void Fill(std::size_t upTo) {
+        if (!file_) return;
+        while (base_ + held_.size() < upTo && !failed_) {
+            std::size_t want = std::max(kChunk, upTo - base_ - held_.size());
+            std::size_t old = held_.size();
+            held_.resize(old + want);
+            std::size_t got = std::fread(held_.data() + old, 1, want, file_);
+            held_.resize(old + got);
+            if (got < want) {
+                // The file ended early (it shrank) or could not be read:
+                // the stream ends here.
+                failed_ = std::ferror(file_) != 0;
+                size_ = base_ + held_.size();
+            }
+            if (got == 0) break;
+        }
+        buf_ = held_;
+    }
+
+    std::FILE* file_ = nullptr;
+    std::string held_;
+    std::string_view buf_;
+    std::size_t base_ = 0;
+    std::size_t size_ = 0;
+    bool failed_ = false;
+};
+
 class Reader {
   public:
-    Reader(std::string_view bytes, const ReadOptions& options) : s_(bytes), options_(options) {}
+    Reader(Window& window, const ReadOptions& options, ItemVisitor& visitor)
+        : s_(window), options_(options), visitor_(visitor) {}
 
-    JobFile Run() {
-        file_.size = s_.size();
+    StreamSummary Run() {
+        StreamSummary summary;
         if (options_.form) {
             NewJob();
             phase_ = Phase::Language;
         }
-        while (p_ < s_.size() && !stopped_)
+        while (p_ < s_.Size() && !stopped_ && !closedEarly_) {
             Step();
-        return std::move(file_);
+            s_.Forget(p_);
+        }
+        if (!stopped_ && !closedEarly_) CheckEnd();
+        summary.size = s_.Size();
+        summary.bytesRead = stopped_ ? p_ : s_.Size();
+        summary.stopped = stopped_;
+        summary.jobs = jobs_;
+        summary.pages = pagesSeen_;
+        summary.problems = problems_;
+        summary.unfinished = unfinished_;
+        return summary;
     }
 
   private:
     enum class Phase { Start, Pjl, Language, Closed };
 
     void Problem(std::size_t offset, std::string message) {
-        if (file_.problems.size() < kMaxProblems) file_.problems.push_back({offset, std::move(message)});
+        if (problems_++ < kMaxProblems) visitor_.OnProblem({offset, std::move(message)}, false);
+    }
+    void Unfinished(std::size_t offset, std::string message) {
+        ++unfinished_;
+        visitor_.OnProblem({offset, std::move(message)}, true);
+    }
+
+    // What a printer would miss at the end of the stream.
+    void CheckEnd() {
+        const std::size_t end = s_.Size();
+        if (end == 0) {
+            Unfinished(0, "empty file: no job in it");
+            return;
+        }
+        if (options_.form || jobs_ == 0) return;
+        if (pageOpen_)
+            Unfinished(end, "page " + std::to_string(pages_) + " of job " + std::to_string(jobs_) +
+                                " (from offset " + std::to_string(pageStart_) + ") is not ended by \"prn\"");
+        if (phase_ == Phase::Pjl)
+            Unfinished(end, "job " + std::to_string(jobs_) +
+                                " ends in its PJL header, before @PJL ENTER LANGUAGE");
+        if (phase_ == Phase::Language)
+            Unfinished(end,
+                       "job " + std::to_string(jobs_) +
+                           " is not closed by the universal exit language (the page language never ends)");
     }
 
     void NewJob() {
-        file_.jobs.emplace_back();
+        ++jobs_;
+        jobHasItems_ = false;
+        headerItems_ = 0;
+        pages_ = 0;
         pageOpen_ = false;
     }
-    Job& CurrentJob() {
-        if (file_.jobs.empty()) NewJob();
-        return file_.jobs.back();
+    void EnsureJob() {
+        if (jobs_ == 0) NewJob();
+    }
+
+    void Emit(Section section, const Item& item) {
+        EnsureJob();
+        jobHasItems_ = true;
+        if (!visitor_.OnItem(Place{jobs_, section, section == Section::Page ? pages_ : 0}, item))
+            stopped_ = true;
     }
 
     // Skips to the byte after the next line feed.
     void Resync() {
-        std::size_t lf = s_.find('\n', p_);
-        p_ = lf == std::string_view::npos ? s_.size() : lf + 1;
+        std::size_t lf = s_.Find('\n', p_);
+        p_ = lf == std::string_view::npos ? s_.Size() : lf + 1;
     }
 
     void Step() {
-        char c = s_[p_];
+        char c = s_.At(p_);
         if (phase_ == Phase::Closed && c != '\x1b') {
             Problem(p_, "text after the closing universal exit language");
-            stopped_ = true;
+            closedEarly_ = true;
             return;
         }
         if (c == '\x1b') return Uel();
@@ -244,7 +379,7 @@ class Reader {
     }
 
     void Uel() {
-        if (s_.substr(p_, kUel.size()) != kUel) {
+        if (s_.Get(p_, kUel.size()) != kUel) {
             Problem(p_, "escape that is no universal exit language");
             ++p_;
             return;
@@ -252,112 +387,106 @@ class Reader {
         Item item{ItemKind::Uel, std::string(kUel), p_, {}, {}};
         p_ += kUel.size();
         if (phase_ == Phase::Start || phase_ == Phase::Closed) {
-            if (phase_ == Phase::Closed || file_.jobs.empty() || !CurrentJob().header.empty() ||
-                !CurrentJob().pages.empty())
-                NewJob();
-            CurrentJob().header.push_back(std::move(item));
+            if (phase_ == Phase::Closed || jobs_ == 0 || jobHasItems_) NewJob();
             phase_ = Phase::Pjl;
+            ++headerItems_;
+            Emit(Section::Header, item);
             return;
         }
-        Job& job = CurrentJob();
-        if (phase_ == Phase::Pjl && job.header.size() == 1 && job.pages.empty()) {
-            job.header.push_back(std::move(item)); // a repeated opening sequence
+        if (phase_ == Phase::Pjl && headerItems_ == 1 && pages_ == 0) {
+            Emit(Section::Header, item); // a repeated opening sequence
+            ++headerItems_;
             return;
         }
-        job.trailer.push_back(std::move(item));
         phase_ = Phase::Closed;
         pageOpen_ = false;
+        Emit(Section::Trailer, item);
     }
 
     void Pjl() {
         std::size_t start = p_;
-        std::size_t lf = s_.find('\n', p_);
-        std::string_view line =
-            s_.substr(p_, lf == std::string_view::npos ? std::string_view::npos : lf - p_);
-        p_ = lf == std::string_view::npos ? s_.size() : lf + 1;
+        std::size_t lf = s_.Find('\n', p_);
+        std::string line(s_.Get(p_, lf == std::string_view::npos ? s_.Size() - p_ : lf - p_));
+        p_ = lf == std::string_view::npos ? s_.Size() : lf + 1;
         if (lf == std::string_view::npos) Problem(start, "PJL line without line feed");
         bool piecewise = false;
         for (std::string_view prefix : kPiecewisePjl)
             piecewise |= StartsWith(line, prefix);
         if (line.size() + 1 > kMaxLineBytes && !piecewise)
             Problem(start, "line of " + std::to_string(line.size() + 1) + " bytes (at most 255)");
+        const std::size_t equals = line.find(" = ");
+        const bool set = StartsWith(line, "@PJL SET ") && equals != std::string::npos;
         if (!(line == "@PJL" || StartsWith(line, "@PJL COMMENT ") ||
-              StartsWith(line, "@PJL ENTER LANGUAGE = ") ||
-              (StartsWith(line, "@PJL SET ") && line.find(" = ") != std::string_view::npos)))
+              StartsWith(line, "@PJL ENTER LANGUAGE = ") || set))
             Problem(start, "PJL line of unknown shape");
+        else if ((set || StartsWith(line, "@PJL ENTER LANGUAGE = ")) &&
+                 Trim(std::string_view(line).substr(line.find(" = ") + 3)).empty())
+            Problem(start, "PJL line without a value");
         if (phase_ == Phase::Start) Problem(start, "PJL line before the universal exit language");
         if (phase_ == Phase::Language) Problem(start, "PJL line after @PJL ENTER LANGUAGE");
         if (StartsWith(line, "@PJL ENTER LANGUAGE = ")) phase_ = Phase::Language;
         if (phase_ == Phase::Start) phase_ = Phase::Pjl;
-        Place(Item{ItemKind::Pjl, std::string(line), start, {}, {}});
+        Put(Item{ItemKind::Pjl, std::move(line), start, {}, {}});
     }
 
     // Header items before the first page; page items after.
-    void Place(Item item) {
-        Job& job = CurrentJob();
-        if (!pageOpen_ && job.pages.empty() && item.kind != ItemKind::Command) {
-            job.header.push_back(std::move(item));
+    void Put(const Item& item) {
+        EnsureJob();
+        if (!pageOpen_ && pages_ == 0 &&
+            (item.kind != ItemKind::Command || (item.kind == ItemKind::Command && item.name == "ini"))) {
+            ++headerItems_;
+            Emit(Section::Header, item);
             return;
         }
-        if (!pageOpen_ && job.pages.empty() && item.kind == ItemKind::Command && item.name == "ini") {
-            job.header.push_back(std::move(item));
-            return;
-        }
-        if (!pageOpen_) {
-            if (item.kind != ItemKind::Command) { // a PJL line between pages: keep it with the page before
-                if (job.pages.empty()) job.pages.emplace_back();
-                job.pages.back().items.push_back(std::move(item));
-                return;
-            }
-            job.pages.emplace_back();
+        if (!pageOpen_ && item.kind == ItemKind::Command) {
+            ++pages_;
+            ++pagesSeen_;
             pageOpen_ = true;
+            pageStart_ = item.offset;
         }
-        Page& page = job.pages.back();
-        bool eject = item.kind == ItemKind::Command && item.name == "prn";
-        page.items.push_back(std::move(item));
-        if (eject) {
-            page.ejected = true;
-            pageOpen_ = false;
-        }
+        // A PJL line between pages stays with the page before.
+        if (item.kind == ItemKind::Command && item.name == "prn") pageOpen_ = false;
+        Emit(Section::Page, item);
     }
 
     void Command() {
         const std::size_t start = p_;
-        std::size_t lf = s_.find('\n', p_);
-        std::size_t end = lf == std::string_view::npos ? s_.size() : lf;
-        std::size_t open = s_.substr(0, end).find(kBlockOpen, p_);
+        std::size_t lf = s_.Find('\n', p_);
+        std::size_t end = lf == std::string_view::npos ? s_.Size() : lf;
+        std::size_t open = s_.Find(kBlockOpen, p_, end);
         bool binary = open != std::string_view::npos;
-        std::string_view head;
+        std::string head;
         if (binary) {
-            head = s_.substr(p_, open - p_);
+            head = s_.Get(p_, open - p_);
             if (head.size() + kBlockOpen.size() > kMaxLineBytes)
                 Problem(start, "command head of " + std::to_string(head.size() + 3) + " bytes (at most 255)");
         } else {
-            std::string_view line = s_.substr(p_, end - p_);
-            p_ = lf == std::string_view::npos ? s_.size() : lf + 1;
+            std::string line(s_.Get(p_, end - p_));
+            p_ = lf == std::string_view::npos ? s_.Size() : lf + 1;
             if (lf == std::string_view::npos) Problem(start, "command without line feed");
             if (line.empty() || line.back() != ';') {
                 Problem(start, "command not ended by \";\"");
                 return;
             }
-            head = line.substr(0, line.size() - 1);
+            line.pop_back();
+            head = std::move(line);
             const CommandShape* row = head.size() >= 3 ? FindCommandShape(head.substr(0, 3)) : nullptr;
-            if (line.size() + 1 > kMaxLineBytes && !(row && HasRepeat(*row)))
-                Problem(start, "line of " + std::to_string(line.size() + 1) + " bytes (at most 255)");
+            if (head.size() + 2 > kMaxLineBytes && !(row && HasRepeat(*row)))
+                Problem(start, "line of " + std::to_string(head.size() + 2) + " bytes (at most 255)");
         }
 
-        Item item{ItemKind::Command, std::string(head), start, {}, {}};
+        Item item{ItemKind::Command, head, start, {}, {}};
         bool named = head.size() >= 3 && (head.size() == 3 || head[3] == ' ');
         for (std::size_t i = 0; i < 3 && i < head.size(); ++i)
             named &= head[i] >= 'a' && head[i] <= 'z';
         const CommandShape* shape = named ? FindCommandShape(head.substr(0, 3)) : nullptr;
-        if (named) item.name = std::string(head.substr(0, 3));
+        if (named) item.name = head.substr(0, 3);
         if (!named) {
             Problem(start, "command without a three-letter name");
         } else if (!shape) {
             Problem(start, "unknown command \"" + item.name + "\"");
         } else {
-            std::string_view rest = head.size() > 3 ? head.substr(4) : std::string_view();
+            std::string_view rest = head.size() > 3 ? std::string_view(head).substr(4) : std::string_view();
             if (std::string_view(shape->shape) == "*") {
                 item.operands.emplace_back(rest);
             } else if (head.size() > 3) {
@@ -378,59 +507,96 @@ class Reader {
         if (shape && binary != (shape->lengthFrom != 0))
             Problem(start, binary ? "\"" + item.name + "\" carries no binary block"
                                   : "\"" + item.name + "\" needs a binary block");
-        Place(std::move(item));
+        long long length = binary && shape && shape->lengthFrom ? BlockLength(*shape, item) : -1;
+        Put(item);
         if (binary) {
-            long long length = shape && shape->lengthFrom ? BlockLength(*shape) : -1;
             if (shape && shape->lengthFrom && length < 0) Problem(start, "negative binary block length");
             Block(start, open + kBlockOpen.size(), length);
         }
     }
 
-    long long BlockLength(const CommandShape& shape) {
-        const Item& head = LastItem();
+    static long long BlockLength(const CommandShape& shape, const Item& head) {
         long long length = Operand(head, shape.lengthFrom);
         if (shape.lengthTimes) length = SaturatedProduct(length, Operand(head, shape.lengthTimes));
         return length;
     }
 
-    const Item& LastItem() {
-        Job& job = CurrentJob();
-        return job.pages.empty() || job.pages.back().items.empty() ? job.header.back()
-                                                                   : job.pages.back().items.back();
-    }
-
     // The data of a binary block from dataStart, announced with length bytes
     // (-1: unknown), closed by "!>;\n".
     void Block(std::size_t headStart, std::size_t dataStart, long long length) {
-        std::size_t close = s_.find(kBlockClose, dataStart);
-        if (length < 0) { // a head that did not parse: the block runs to the first closing mark
-            if (close == std::string_view::npos) Problem(headStart, "binary block without closing \"!>;\"");
-        } else if (static_cast<unsigned long long>(length) + kBlockClose.size() <= s_.size() - dataStart &&
-                   s_.substr(dataStart + static_cast<std::size_t>(length), kBlockClose.size()) ==
-                       kBlockClose) {
+        const std::size_t size = s_.Size();
+        std::size_t close = std::string_view::npos;
+        if (length >= 0 && static_cast<unsigned long long>(length) + kBlockClose.size() <= size - dataStart &&
+            s_.Get(dataStart + static_cast<std::size_t>(length), kBlockClose.size()) == kBlockClose) {
             close = dataStart + static_cast<std::size_t>(length);
         } else {
-            std::string message = "binary block of " + std::to_string(length) + " bytes announced";
-            if (close == std::string_view::npos)
-                message +=
-                    ", stream ends after " + std::to_string(s_.size() - dataStart) + " bytes without \"!>;\"";
-            else
-                message += ", \"!>;\" found after " + std::to_string(close - dataStart) + " bytes";
-            Problem(dataStart, message);
+            close = s_.Find(kBlockClose, dataStart);
+            if (length < 0) { // a head that did not parse: the block runs to the first closing mark
+                if (close == std::string_view::npos)
+                    Problem(headStart, "binary block without closing \"!>;\"");
+            } else {
+                std::string message = "binary block of " + std::to_string(length) + " bytes announced";
+                if (close == std::string_view::npos)
+                    message +=
+                        ", stream ends after " + std::to_string(size - dataStart) + " bytes without \"!>;\"";
+                else
+                    message += ", \"!>;\" found after " + std::to_string(close - dataStart) + " bytes";
+                Problem(dataStart, message);
+            }
         }
-        std::size_t dataEnd = close == std::string_view::npos ? s_.size() : close;
-        Place(Item{
-            ItemKind::Binary, std::string(s_.substr(dataStart, dataEnd - dataStart)), dataStart, {}, {}});
-        p_ = close == std::string_view::npos ? s_.size() : close + kBlockClose.size();
+        std::size_t dataEnd = close == std::string_view::npos ? size : close;
+        Put(Item{ItemKind::Binary, std::string(s_.Get(dataStart, dataEnd - dataStart)), dataStart, {}, {}});
+        p_ = close == std::string_view::npos ? size : close + kBlockClose.size();
     }
 
-    std::string_view s_;
+    Window& s_;
     ReadOptions options_;
+    ItemVisitor& visitor_;
     std::size_t p_ = 0;
     Phase phase_ = Phase::Start;
+    int jobs_ = 0;
+    bool jobHasItems_ = false;
+    int headerItems_ = 0;
+    int pages_ = 0; // of the current job
+    int pagesSeen_ = 0;
     bool pageOpen_ = false;
+    std::size_t pageStart_ = 0;
     bool stopped_ = false;
-    JobFile file_;
+    bool closedEarly_ = false;
+    std::size_t problems_ = 0;
+    std::size_t unfinished_ = 0;
+};
+
+// Builds the whole JobFile from the items.
+class Collector : public ItemVisitor {
+  public:
+    explicit Collector(JobFile& file) : file_(file) {}
+    bool OnItem(const Place& place, const Item& item) override {
+        while (static_cast<int>(file_.jobs.size()) < place.job)
+            file_.jobs.emplace_back();
+        Job& job = file_.jobs[static_cast<std::size_t>(place.job - 1)];
+        switch (place.section) {
+        case Section::Header:
+            job.header.push_back(item);
+            break;
+        case Section::Page:
+            while (static_cast<int>(job.pages.size()) < place.page)
+                job.pages.emplace_back();
+            job.pages.back().items.push_back(item);
+            if (item.kind == ItemKind::Command && item.name == "prn") job.pages.back().ejected = true;
+            break;
+        case Section::Trailer:
+            job.trailer.push_back(item);
+            break;
+        }
+        return true;
+    }
+    void OnProblem(const Problem& problem, bool unfinished) override {
+        (unfinished ? file_.unfinished : file_.problems).push_back(problem);
+    }
+
+  private:
+    JobFile& file_;
 };
 
 std::string Escape(std::string_view text) {
@@ -458,18 +624,80 @@ std::string OffsetColumn(std::size_t offset) {
 } // namespace
 
 JobFile ReadJob(std::string_view bytes, const ReadOptions& options) {
-    return Reader(bytes, options).Run();
+    JobFile file;
+    Collector collector(file);
+    Window window(bytes);
+    Reader(window, options, collector).Run();
+    file.size = bytes.size();
+    // A form made by an application has no header: one job, even when empty.
+    if (options.form && file.jobs.empty()) file.jobs.emplace_back();
+    return file;
 }
 
+namespace {
+
+// Opens a file for reading; null with the reason when it cannot be read as a
+// file.
+std::FILE* OpenForReading(const std::string& path, std::size_t& size, std::string& error) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        error = "cannot read " + path + ": it is a folder, not a file";
+        return nullptr;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    size = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : std::string::npos;
+    return file;
+}
+
+} // namespace
+
 bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + path;
+    std::size_t size = 0;
+    std::FILE* file = OpenForReading(path, size, error);
+    if (!file) return false;
+    bytes.clear();
+    if (size != std::string::npos) bytes.reserve(size);
+    char chunk[1 << 16];
+    while (std::size_t got = std::fread(chunk, 1, sizeof chunk, file))
+        bytes.append(chunk, got);
+    const bool failed = std::ferror(file) != 0;
+    const int code = errno;
+    std::fclose(file);
+    if (failed) {
+        error = "cannot read " + path + ": " + std::strerror(code);
         return false;
     }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = "cannot read " + path;
+    return true;
+}
+
+bool VisitFile(const std::string& path, const ReadOptions& options, ItemVisitor& visitor,
+               StreamSummary& summary, std::string& error) {
+    std::size_t size = 0;
+    std::FILE* file = OpenForReading(path, size, error);
+    if (!file) return false;
+    if (size == std::string::npos) { // not a regular file: read it whole
+        std::fclose(file);
+        std::string bytes;
+        if (!ReadFileBytes(path, bytes, error)) return false;
+        Window window(bytes);
+        summary = Reader(window, options, visitor).Run();
+        return true;
+    }
+    Window window(file, size);
+    summary = Reader(window, options, visitor).Run();
+    const bool failed = window.Failed();
+    const int code = errno;
+    std::fclose(file);
+    if (failed) {
+        error = "cannot read " + path + ": " + std::strerror(code);
         return false;
     }
     return true;
@@ -504,6 +732,128 @@ std::string Describe(const Item& item) {
     return "";
 }
 
+namespace {
+
+std::string Plural(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string ProblemLines(const std::vector<Problem>& problems, const std::vector<Problem>& unfinished) {
+    std::string out;
+    if (problems.empty() && unfinished.empty()) return out;
+    out += "problems\n";
+    for (const std::vector<Problem>* list : {&problems, &unfinished})
+        for (const Problem& problem : *list)
+            out += OffsetColumn(problem.offset) + problem.message + "\n";
+    return out;
+}
+
+std::string ItemLine(const Item& item) {
+    return OffsetColumn(item.offset) + Describe(item) + "\n";
+}
+
+// The listing of a file read piece by piece. A page's lines are held until
+// the page ends, so that its heading can say whether it was ejected.
+class StreamLister : public ItemVisitor {
+  public:
+    StreamLister(const ListOptions& options, std::FILE* out) : options_(options), out_(out) {
+        chosen_ = options.headerOnly || options.firstPage != 1 || options.lastPage != ListOptions{}.lastPage;
+    }
+
+    bool OnItem(const Place& place, const Item& item) override {
+        if (place.job != job_) {
+            FlushPage();
+            if (chosen_ && job_ != 0) return Stop(Stopped::AtJobEnd);
+            job_ = place.job;
+            Write("job " + std::to_string(job_) + "\n");
+            section_ = -1;
+        }
+        if (place.section == Section::Page) {
+            if (options_.headerOnly) return Stop(Stopped::AfterHeader);
+            if (place.page != page_) {
+                FlushPage();
+                if (chosen_ && place.page > options_.lastPage) return Stop(Stopped::AfterPage);
+                page_ = place.page;
+                lastPageSeen_ = page_;
+                ejected_ = false;
+            }
+            if (page_ >= options_.firstPage && page_ <= options_.lastPage) pageLines_ += ItemLine(item);
+            ejected_ |= item.kind == ItemKind::Command && item.name == "prn";
+            section_ = static_cast<int>(Section::Page);
+            return true;
+        }
+        FlushPage();
+        if (place.section == Section::Trailer && options_.headerOnly) return Stop(Stopped::AfterHeader);
+        if (section_ != static_cast<int>(place.section))
+            Write(place.section == Section::Header ? "  header\n" : "  trailer\n");
+        section_ = static_cast<int>(place.section);
+        Write(ItemLine(item));
+        return true;
+    }
+
+    void OnProblem(const Problem& problem, bool unfinished) override {
+        (unfinished ? unfinished_ : problems_).push_back(problem);
+    }
+
+    void Finish(const StreamSummary& summary, FileListing& result) {
+        FlushPage();
+        Write(ProblemLines(problems_, unfinished_));
+        const std::size_t problems = summary.problems + summary.unfinished;
+        if (summary.stopped) {
+            Write(std::string(stopped_ == Stopped::AtJobEnd ? "stopped at the end"
+                              : stopped_ == Stopped::AfterHeader
+                                  ? "stopped after the header"
+                                  : "stopped after page " + std::to_string(lastPageSeen_)) +
+                  " of job 1, at offset " + std::to_string(summary.bytesRead) + " of " +
+                  Plural(summary.size, "byte", "bytes") + "; " + Plural(problems, "problem", "problems") +
+                  " in what was read\n");
+        } else {
+            Write(Plural(static_cast<std::size_t>(summary.jobs), "job", "jobs") + ", " +
+                  Plural(static_cast<std::size_t>(summary.pages), "page", "pages") + ", " +
+                  Plural(summary.size, "byte", "bytes") + ", " + Plural(problems, "problem", "problems") +
+                  "\n");
+        }
+        result.summary = summary;
+        if (chosen_ && !options_.headerOnly && stopped_ != Stopped::AfterPage &&
+            lastPageSeen_ < options_.lastPage) {
+            const int first = std::max(options_.firstPage, lastPageSeen_ + 1);
+            result.pagesMissing = options_.lastPage - first + 1;
+            result.pagesInJob = lastPageSeen_;
+        }
+    }
+
+  private:
+    enum class Stopped { No, AfterHeader, AfterPage, AtJobEnd };
+
+    bool Stop(Stopped why) {
+        FlushPage();
+        stopped_ = why;
+        return false;
+    }
+    void FlushPage() {
+        if (page_ == 0) return;
+        if (page_ >= options_.firstPage && page_ <= options_.lastPage && !options_.headerOnly)
+            Write("  page " + std::to_string(page_) + (ejected_ ? "" : " (not ejected)") + "\n" + pageLines_);
+        pageLines_.clear();
+        page_ = 0;
+    }
+    void Write(const std::string& text) { std::fwrite(text.data(), 1, text.size(), out_); }
+
+    ListOptions options_;
+    std::FILE* out_;
+    bool chosen_ = false;
+    Stopped stopped_ = Stopped::No;
+    int job_ = 0;
+    int section_ = -1;
+    int page_ = 0; // the page being held (0 none)
+    int lastPageSeen_ = 0;
+    bool ejected_ = false;
+    std::string pageLines_;
+    std::vector<Problem> problems_, unfinished_;
+};
+
+} // namespace
+
 std::string Listing(const JobFile& file, const ListOptions& options) {
     std::ostringstream out;
     for (std::size_t j = 0; j < file.jobs.size(); ++j) {
@@ -512,7 +862,7 @@ std::string Listing(const JobFile& file, const ListOptions& options) {
         if (!job.header.empty()) {
             out << "  header\n";
             for (const Item& item : job.header)
-                out << OffsetColumn(item.offset) << Describe(item) << "\n";
+                out << ItemLine(item);
         }
         if (options.headerOnly) continue;
         for (std::size_t p = 0; p < job.pages.size(); ++p) {
@@ -521,23 +871,29 @@ std::string Listing(const JobFile& file, const ListOptions& options) {
             if (pageNumber < options.firstPage || pageNumber > options.lastPage) continue;
             out << "  page " << p + 1 << (page.ejected ? "" : " (not ejected)") << "\n";
             for (const Item& item : page.items)
-                out << OffsetColumn(item.offset) << Describe(item) << "\n";
+                out << ItemLine(item);
         }
         if (!job.trailer.empty()) {
             out << "  trailer\n";
             for (const Item& item : job.trailer)
-                out << OffsetColumn(item.offset) << Describe(item) << "\n";
+                out << ItemLine(item);
         }
     }
-    if (!file.problems.empty()) {
-        out << "problems\n";
-        for (const Problem& problem : file.problems)
-            out << OffsetColumn(problem.offset) << problem.message << "\n";
-    }
-    out << file.jobs.size() << (file.jobs.size() == 1 ? " job, " : " jobs, ") << PageCount(file)
-        << (PageCount(file) == 1 ? " page, " : " pages, ") << file.size << " bytes, " << file.problems.size()
-        << (file.problems.size() == 1 ? " problem\n" : " problems\n");
+    out << ProblemLines(file.problems, file.unfinished);
+    const std::size_t problems = file.problems.size() + file.unfinished.size();
+    out << Plural(file.jobs.size(), "job", "jobs") << ", "
+        << Plural(static_cast<std::size_t>(PageCount(file)), "page", "pages") << ", "
+        << Plural(file.size, "byte", "bytes") << ", " << Plural(problems, "problem", "problems") << "\n";
     return out.str();
+}
+
+bool ListFile(const std::string& path, const ReadOptions& read, const ListOptions& options, std::FILE* out,
+              FileListing& result, std::string& error) {
+    StreamLister lister(options, out);
+    StreamSummary summary;
+    if (!VisitFile(path, read, lister, summary, error)) return false;
+    lister.Finish(summary, result);
+    return true;
 }
 
 std::vector<std::string> PjlLines(const Job& job) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,7 +54,13 @@ struct Problem {
 struct JobFile {
     std::size_t size = 0;
     std::vector<Job> jobs;
-    std::vector<Problem> problems; // in stream order
+    std::vector<Problem> problems; // malformed items, in stream order
+    // What the stream lacks at its end: no job at all, a PJL header that
+    // never enters the page language, a page not ended by "prn", a job not
+    // closed by the universal exit language. The rendering library alone
+    // leaves a job open until a document event closes it, so these are kept
+    // apart from the malformed items.
+    std::vector<Problem> unfinished;
 };
 
 struct ReadOptions {
@@ -63,8 +70,39 @@ struct ReadOptions {
 
 JobFile ReadJob(std::string_view bytes, const ReadOptions& options = {});
 
-// Reads the whole file; false with a message when it cannot be read.
+// Reads the whole file; false with a message naming the file and the
+// system's reason when it cannot be read (a folder, no such file, ...).
 bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& error);
+
+// Reading a file piece by piece, for jobs too large to hold: the items are
+// handed over in stream order with their place, and only the item being read
+// (one line, or one binary block) is held.
+enum class Section { Header, Page, Trailer };
+struct Place {
+    int job = 1; // from 1
+    Section section = Section::Header;
+    int page = 0; // Page: from 1 within the job
+};
+class ItemVisitor {
+  public:
+    virtual ~ItemVisitor() = default;
+    // False stops the reading.
+    virtual bool OnItem(const Place& place, const Item& item) = 0;
+    // A malformed item, or (unfinished) what the stream lacks at its end.
+    virtual void OnProblem(const Problem& problem, bool unfinished) = 0;
+};
+struct StreamSummary {
+    std::size_t size = 0;      // of the file
+    std::size_t bytesRead = 0; // up to where the reading stopped
+    bool stopped = false;      // a visitor stopped it before the end
+    int jobs = 0;
+    int pages = 0;            // of every job seen
+    std::size_t problems = 0; // malformed items seen
+    std::size_t unfinished = 0;
+};
+// False with a message (as ReadFileBytes) when the file cannot be read.
+bool VisitFile(const std::string& path, const ReadOptions& options, ItemVisitor& visitor,
+               StreamSummary& summary, std::string& error);
 
 // The command grammar: one row per TVPDL command. The shape lists the
 // operands, blank-separated; alternatives are separated by " | ":
@@ -90,7 +128,9 @@ extern const int kCommandShapeCount;
 const CommandShape* FindCommandShape(std::string_view name);
 
 // Longest line that one formatted write of the driver produces, line feed
-// included.
+// included. Commands with a repeated operand group ("ltr", "bzr", "lnp") and
+// the PJL lines of page lists (CHAPTER, INTERSHEET) are written in pieces and
+// may be longer.
 constexpr std::size_t kMaxLineBytes = 255;
 
 // The short digest shown for a binary block (FNV-1a, 32 bits).
@@ -108,6 +148,19 @@ struct ListOptions {
 // The listing: per job its header, pages and trailer, one item a line with
 // its offset, problems in place, and a summary line.
 std::string Listing(const JobFile& file, const ListOptions& options = {});
+
+// The listing of a file read piece by piece, written to out as it is read.
+// A choice of pages or the header is taken from the file's first job, and
+// the reading stops where the choice ends; the summary line says so. False
+// with a message when the file cannot be read; pagesInJob tells how many
+// pages the first job holds when the choice reaches beyond them (else 0).
+struct FileListing {
+    StreamSummary summary;
+    int pagesMissing = 0; // chosen pages that the first job does not hold
+    int pagesInJob = 0;   // the first job's pages, when some are missing
+};
+bool ListFile(const std::string& path, const ReadOptions& read, const ListOptions& options, std::FILE* out,
+              FileListing& result, std::string& error);
 
 // Helpers for tests and tools: the PJL lines of a job's header, and the
 // command texts of a page (names and operands, binary blocks as "<N bytes>").

@@ -3,12 +3,18 @@
 #include <w32/testing.h>
 #include <w32/windows.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <string_view>
 #include <ostream>
 
 #include "settings/devmode_fields.h"
@@ -30,31 +36,41 @@ const char kUsage[] = "usage: qrprint [options] [TEXTFILE]\n"
                       "  (none)               the built-in sample document\n"
                       "  --pages N            the sample document with N pages (1 to 9999; default 1)\n"
                       "  TEXTFILE             a text file (UTF-8), 60 lines a page in 10-point\n"
-                      "                       \"ＭＳ ゴシック\", tabs every 8 columns\n"
+                      "                       \"ＭＳ ゴシック\", tabs every 8 columns; at most 9999\n"
+                      "                       pages (599940 lines): a longer file is refused\n"
                       "  --title TEXT         the document name (default: the sample's, or the file name)\n"
                       "\n"
                       "Settings:\n"
                       "  --set NAME=VALUE     sets a field of the driver's DEVMODE (DRV_DEVMODE) by the\n"
                       "                       name of its field table, e.g. --set Copies=3\n"
-                      "                       --set Duplex_Check=1 --set lpGraphicsMode=1. A field of the\n"
-                      "                       public part may be named without \"dm\" (Copies = dmCopies).\n"
-                      "                       Numbers in decimal or 0x hex within the field's type, an\n"
-                      "                       array as comma-separated values, text fields as text.\n"
-                      "                       An unknown name or a value that does not fit the field is\n"
-                      "                       refused before anything is printed.\n"
+                      "                       --set Duplex=2 (two-sided) --set lpGraphicsMode=1. A field\n"
+                      "                       of the public part may be named without \"dm\" (Copies =\n"
+                      "                       dmCopies). Numbers in decimal or 0x hex within the field's\n"
+                      "                       type, an array as comma-separated values, text fields as\n"
+                      "                       text. The names, types and meanings of the fields are in\n"
+                      "                       the table \"DRV_DEVMODE fields\" of README.md. An unknown\n"
+                      "                       name, a value that does not fit the field, and the fields\n"
+                      "                       that describe the record itself (dmSize, dmDriverExtra,\n"
+                      "                       dmSpecVersion, dmDriverVersion, dmDeviceName, the\n"
+                      "                       signatures) are refused before anything is printed.\n"
                       "  --printer NAME       the printer (default \"QR-586\"); made when missing\n"
                       "\n"
                       "Output:\n"
-                      "  -o FILE              copy the job file to FILE\n"
+                      "  -o FILE              copy the job file to FILE (checked before printing; the\n"
+                      "                       text file being printed is refused)\n"
                       "  The job goes to the printer's port, a file of the simulated machine. The\n"
                       "  machine lives in the folder named by the environment variable QR_MACHINE,\n"
-                      "  which keeps its state (printers, registry, port files) between runs; without\n"
-                      "  QR_MACHINE it is a private folder removed at exit, and the job file is then\n"
-                      "  copied to ./qrprint.prn unless -o names another file.\n"
+                      "  which keeps its state (printers, registry, port files) between runs; one\n"
+                      "  qrprint at a time may use it (another finds it in use and stops). Without\n"
+                      "  QR_MACHINE it is a private folder removed at exit (also on Ctrl-C), and the\n"
+                      "  job file is then copied to ./qrprint.prn unless -o names another file.\n"
                       "  The host says where the job file is and how many pages and bytes it holds;\n"
                       "  read it with qrjob.\n"
                       "\n"
-                      "Exit status: 0 printed, 1 printing failed, 2 wrong arguments.\n";
+                      "Exit status: 0 printed; 1 the machine could not start (QR_MACHINE is no usable\n"
+                      "folder or is in use), printing failed, or the job or the machine's state could\n"
+                      "not be saved; 2 wrong arguments, or a text file that cannot be read or an\n"
+                      "output file that cannot be written.\n";
 
 namespace {
 
@@ -224,6 +240,69 @@ bool ReadText(const std::string& path, std::string& text, std::string& error) {
     return jobreader::ReadFileBytes(path, text, error);
 }
 
+// The words for the Windows errors that the host's calls may meet.
+std::string ErrorText(DWORD code) {
+    static const struct {
+        DWORD code;
+        const char* words;
+    } kWords[] = {
+        {ERROR_FILE_NOT_FOUND, "the file was not found"},
+        {ERROR_PATH_NOT_FOUND, "the path was not found"},
+        {ERROR_ACCESS_DENIED, "access is denied"},
+        {ERROR_INVALID_HANDLE, "the handle is not valid"},
+        {ERROR_NOT_ENOUGH_MEMORY, "not enough memory"},
+        {ERROR_OUTOFMEMORY, "not enough memory"},
+        {ERROR_WRITE_FAULT, "the file could not be written"},
+        {ERROR_INVALID_PARAMETER, "a parameter is not valid"},
+        {ERROR_DISK_FULL, "the disk is full"},
+        {ERROR_INVALID_NAME, "the name is not valid"},
+        {ERROR_MOD_NOT_FOUND, "a library was not found"},
+        {ERROR_PROC_NOT_FOUND, "a library lacks a function it should export"},
+        {ERROR_BAD_EXE_FORMAT, "a library is not a valid program file"},
+        {ERROR_DLL_INIT_FAILED, "a library failed to start"},
+        {ERROR_UNKNOWN_PRINTER_DRIVER, "the printer driver is unknown"},
+        {ERROR_INVALID_PRINTER_NAME, "the printer name is not valid (it may not hold \\ or ,)"},
+        {ERROR_INVALID_ENVIRONMENT, "the driver is for another environment"},
+        {ERROR_INVALID_PRINTER_STATE, "the printer is in a state that does not allow it"},
+        {ERROR_SPL_NO_STARTDOC, "no document was started"},
+    };
+    std::string text = "error " + std::to_string(code);
+    for (const auto& row : kWords)
+        if (row.code == code) return text + ": " + row.words;
+    return text;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat first {
+    }, second{};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// Checks before printing that the job can be written to target: not a
+// folder, not the text being printed, a place where a file can be made.
+bool CheckOutput(const std::string& target, const std::string& textFile, std::string& error) {
+    struct stat info {};
+    const bool existed = ::stat(target.c_str(), &info) == 0;
+    if (existed && S_ISDIR(info.st_mode)) {
+        error = "cannot write the job to " + target + ": it is a folder";
+        return false;
+    }
+    if (existed && !textFile.empty() && SameFile(target, textFile)) {
+        error =
+            "the job would overwrite " + target + ", the text file being printed; name another file with -o";
+        return false;
+    }
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = "cannot write the job to " + target + ": " + std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
+    if (!existed) ::unlink(target.c_str()); // a failed print leaves no empty file behind
+    return true;
+}
+
 // The lines of a text, without their line ends, tabs expanded to every
 // eighth column.
 std::vector<std::u16string> LinesOfText(const std::string& text) {
@@ -248,24 +327,31 @@ std::vector<std::u16string> LinesOfText(const std::string& text) {
     return lines;
 }
 
-int PagesOfText(const std::string& text) {
-    if (text.empty()) return 1;
+long long LinesOfTextCount(const std::string& text) {
     long long lines = 0;
     for (char c : text)
         lines += c == '\n';
-    if (text.back() != '\n') ++lines;
-    long long pages = (lines + kLinesPerPage - 1) / kLinesPerPage;
-    return static_cast<int>(pages < 1 ? 1 : pages > kMaxPages ? kMaxPages : pages);
+    if (!text.empty() && text.back() != '\n') ++lines;
+    return lines;
+}
+
+long long PagesOfText(const std::string& text) {
+    const long long pages = (LinesOfTextCount(text) + kLinesPerPage - 1) / kLinesPerPage;
+    return pages < 1 ? 1 : pages;
 }
 
 bool CopyFile(const std::string& from, const std::string& to, std::string& error) {
     std::string bytes;
     if (!jobreader::ReadFileBytes(from, bytes, error)) return false;
-    std::ofstream out(to, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        error = "cannot write " + to;
+    std::FILE* out = std::fopen(to.c_str(), "wb");
+    bool ok = out && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    int code = errno;
+    if (out && std::fclose(out) != 0 && ok) {
+        ok = false;
+        code = errno;
+    }
+    if (!ok) {
+        error = "cannot write the job to " + to + ": " + std::strerror(code);
         return false;
     }
     return true;
@@ -279,8 +365,7 @@ bool EnsurePrinter(const std::u16string& name, std::ostream& out, std::string& e
         return true;
     }
     if (!w32test::InstallQr586Printer(name)) {
-        error = "cannot install the printer " + Quote(Narrow(name)) + " (error " +
-                std::to_string(GetLastError()) + ")";
+        error = "cannot install the printer " + Quote(Narrow(name)) + " (" + ErrorText(GetLastError()) + ")";
         return false;
     }
     // A real installation lets the printer's interface library set it up.
@@ -366,9 +451,22 @@ bool ApplySetting(DRV_DEVMODE& record, const std::string& name, const std::strin
         error = "unknown DRV_DEVMODE field " + Quote(name);
         if (const DEVMODE_FIELD* similar = Similar(name))
             error += " (did you mean " + Quote(similar->name) + "?)";
+        else
+            error += " (the table \"DRV_DEVMODE fields\" of README.md lists the names)";
         return false;
     }
     const std::string label = "field " + Quote(field->name);
+    if (std::string_view(field->name) == "dmDeviceName") {
+        error =
+            label + " is the printer's name, which the driver fills in; choose the printer with --printer";
+        return false;
+    }
+    if (field->flags & DF_IDENTITY) {
+        error = label +
+                " describes the record itself (its size, version or a signature) and is kept by the " +
+                "driver; it cannot be set";
+        return false;
+    }
     if (field->flags & DF_RESERVED) {
         error = label + " is reserved and cannot be set";
         return false;
@@ -527,7 +625,14 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             err << "qrprint: " << error << "\n";
             return 2;
         }
-        pages = PagesOfText(text);
+        const long long textPages = PagesOfText(text);
+        if (textPages > kMaxPages) {
+            err << "qrprint: " << options.textFile << " has " << LinesOfTextCount(text) << " lines, "
+                << textPages << " pages at " << kLinesPerPage << " lines a page; qrprint prints at most "
+                << kMaxPages << " pages: split the file\n";
+            return 2;
+        }
+        pages = static_cast<int>(textPages);
         lines = LinesOfText(text);
         if (title.empty()) {
             std::size_t slash = options.textFile.find_last_of('/');
@@ -537,7 +642,17 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (title.empty()) title = kSampleTitle;
 
     const bool persistent = std::getenv("QR_MACHINE") && *std::getenv("QR_MACHINE");
-    w32test::StartMachine();
+    const std::string target = options.output.empty() && !persistent ? kPrivateMachineOutput : options.output;
+    if (!target.empty() && !CheckOutput(target, options.textFile, error)) {
+        err << "qrprint: " << error << "\n";
+        return 2;
+    }
+    if (!w32test::TryStartMachine(nullptr, error)) {
+        err << "qrprint: " << error << "\n";
+        return 1;
+    }
+    for (const std::string& note : w32test::MachineStartNotes())
+        err << "qrprint: warning: " << note << "\n";
     const std::u16string printer = Wide(options.printer);
     if (!EnsurePrinter(printer, out, error)) {
         err << "qrprint: " << error << "\n";
@@ -554,8 +669,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const std::size_t jobsBefore = w32test::Jobs(printer).size();
     HDC dc = CreateDCW(nullptr, printer.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(&devmode));
     if (!dc) {
-        err << "qrprint: the printer " << Quote(options.printer) << " gave no device context (error "
-            << GetLastError() << "): its rendering library V586QBG3 is missing or did not start\n";
+        err << "qrprint: the printer " << Quote(options.printer) << " gave no device context ("
+            << ErrorText(GetLastError()) << "): its rendering library V586QBG3 is missing or did not start\n";
         return 1;
     }
     const std::u16string wideTitle = Wide(title);
@@ -563,11 +678,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     doc.cbSize = sizeof doc;
     doc.lpszDocName = wideTitle.c_str();
     bool ok = StartDocW(dc, &doc) > 0;
-    if (!ok) err << "qrprint: StartDoc failed (error " << GetLastError() << ")\n";
+    if (!ok) err << "qrprint: StartDoc failed (" << ErrorText(GetLastError()) << ")\n";
     for (int page = 1; ok && page <= pages; ++page) {
         ok = StartPage(dc) > 0;
         if (!ok) {
-            err << "qrprint: StartPage of page " << page << " failed (error " << GetLastError() << ")\n";
+            err << "qrprint: StartPage of page " << page << " failed (" << ErrorText(GetLastError()) << ")\n";
             break;
         }
         if (!options.textFile.empty())
@@ -575,11 +690,12 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         else
             PrintSamplePage(dc, page, pages);
         ok = EndPage(dc) > 0;
-        if (!ok) err << "qrprint: EndPage of page " << page << " failed (error " << GetLastError() << ")\n";
+        if (!ok)
+            err << "qrprint: EndPage of page " << page << " failed (" << ErrorText(GetLastError()) << ")\n";
     }
     if (ok) {
         ok = EndDoc(dc) > 0;
-        if (!ok) err << "qrprint: EndDoc failed (error " << GetLastError() << ")\n";
+        if (!ok) err << "qrprint: EndDoc failed (" << ErrorText(GetLastError()) << ")\n";
     } else {
         AbortDoc(dc);
     }
@@ -597,7 +713,6 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     const std::string portFile = w32test::HostPath(w32test::PortFile(printer));
     std::string jobFile = portFile;
-    std::string target = options.output.empty() && !persistent ? kPrivateMachineOutput : options.output;
     if (!target.empty()) {
         if (!CopyFile(portFile, target, error)) {
             err << "qrprint: " << error << "\n";
@@ -605,7 +720,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         }
         jobFile = target;
     }
-    if (persistent) w32test::SaveMachine();
+    std::string saveError;
+    const bool saved = !persistent || w32test::SaveMachine(&saveError);
 
     jobreader::JobFile read = jobreader::ReadJob(job.bytes);
     out << "printed " << Quote(title) << " (" << pages << (pages == 1 ? " page" : " pages") << ") on "
@@ -613,9 +729,14 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     out << "job file: " << jobFile << ": " << jobreader::PageCount(read)
         << (jobreader::PageCount(read) == 1 ? " page, " : " pages, ") << job.bytes.size() << " bytes\n";
     if (!target.empty() && persistent) out << "(the printer's port file: " << portFile << ")\n";
-    if (!read.problems.empty())
-        out << "warning: the job reader finds " << read.problems.size() << " malformed item"
-            << (read.problems.size() == 1 ? "" : "s") << " (qrjob --check " << jobFile << ")\n";
+    const std::size_t problems = read.problems.size() + read.unfinished.size();
+    if (problems)
+        out << "warning: the job reader finds " << problems << " problem" << (problems == 1 ? "" : "s")
+            << " (qrjob --check " << jobFile << ")\n";
+    if (!saved) {
+        err << "qrprint: " << saveError << "\n";
+        return 1;
+    }
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace w32test {
 
@@ -10,15 +11,31 @@ namespace w32test {
 // missing; state saved there earlier is loaded). Without one: the folder named
 // by the environment variable QR_MACHINE if it is set (persistent, as above),
 // else a fresh private folder under the host's temporary folder, removed when
-// the process ends. Every family's state is reset first.
+// the process ends (also when it ends on SIGINT, SIGTERM or SIGHUP). Every
+// family's state is reset first. A kept machine is held by one process at a
+// time: StartMachine waits while another process holds it. A folder that
+// cannot hold the machine ends the process with a message.
 void StartMachine(const char* root = nullptr);
+
+// As StartMachine, but false with one line naming the folder and the reason
+// when the machine cannot start: the folder cannot be made or used, or
+// another process holds the kept machine (it does not wait).
+bool TryStartMachine(const char* root, std::string& error);
+
+// What the last start found wrong in the saved state of a kept machine: one
+// line for each file that could not be read, saying where it was put aside.
+// Empty when everything was read.
+const std::vector<std::string>& MachineStartNotes();
 
 // The machine's folder on the host.
 const std::string& MachineRoot();
 
 // Writes the machine's in-memory state (registry, printers, ...) into its
 // folder so that the next StartMachine on the same folder finds it again.
-void SaveMachine();
+// The state is written beside the old one and then put in its place, so an
+// interrupted save leaves the old state whole. False with a message naming
+// the folder and the reason when the state cannot be written.
+bool SaveMachine(std::string* error = nullptr);
 
 // Fault injection: the n-th operation of a kind from now on fails (n >= 1),
 // once; n = 0 cancels. StartMachine cancels every pending fault.

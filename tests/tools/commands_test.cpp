@@ -1,0 +1,246 @@
+// qrprint and qrjob run as a person runs them: built programs started from a
+// shell in a scratch folder, their exit status and the line they print.
+#include <w32/testing.h>
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Output {
+    int status = -1; // the exit status, or 128 + the signal that ended the program
+    std::string out, err;
+};
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class Commands : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        scratch_ = fs::path(::testing::TempDir()) / ("qr_commands_" + std::to_string(getpid()));
+        fs::remove_all(scratch_);
+        fs::create_directories(scratch_ / "folder");
+        fs::create_directories(scratch_ / "tmp");
+        // A two-page job as the driver writes it, and the broken forms of it.
+        Output made = Run("qrprint --pages 2 -o two.prn");
+        ASSERT_EQ(made.status, 0) << made.err;
+        const std::string two = ReadAll(scratch_ / "two.prn");
+        const std::size_t page2 = two.find("\nprn;\n") + 6;
+        WriteFile(scratch_ / "cut.prn", two.substr(0, page2 + 40));
+        WriteFile(scratch_ / "header.prn", two.substr(0, two.find("@PJL SET PAPER")));
+        WriteFile(scratch_ / "empty.prn", "");
+        std::string novalue = two;
+        novalue.replace(novalue.find("PAPER = A4"), 10, "PAPER = ");
+        WriteFile(scratch_ / "novalue.prn", novalue);
+        WriteFile(scratch_ / "notes.txt", "first line\nsecond line\n");
+        WriteFile(scratch_ / "afile", "not a folder\n");
+    }
+    static void TearDownTestSuite() { fs::remove_all(scratch_); }
+
+    // Starts "env... tools/run32 <program> args" in the scratch folder; the
+    // program's exit status is the shell's, as run32 execs the program.
+    static pid_t Start(const std::string& command, const std::string& tag) {
+        std::istringstream words(command);
+        std::string word, line;
+        std::vector<std::string> env;
+        while (words >> word && word.find('=') != std::string::npos && word[0] != '-')
+            env.push_back(word);
+        line = "cd '" + scratch_.string() + "' && exec env";
+        for (const std::string& e : env)
+            line += " " + e;
+        line += " '" + std::string(QR_SOURCE_DIR) + "/tools/run32' '" + QR_TOOLS_DIR + "/" + word + "'";
+        std::string rest;
+        std::getline(words, rest);
+        line += rest + " >" + tag + ".out 2>" + tag + ".err";
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGINT);
+        sigaddset(&defaults, SIGTERM);
+        posix_spawnattr_setsigdefault(&attr, &defaults);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+        const char* argv[] = {"/bin/sh", "-c", line.c_str(), nullptr};
+        pid_t pid = -1;
+        posix_spawn(&pid, "/bin/sh", nullptr, &attr, const_cast<char**>(argv), environ);
+        posix_spawnattr_destroy(&attr);
+        return pid;
+    }
+    static Output Finish(pid_t pid, const std::string& tag) {
+        Output result;
+        int status = 0;
+        if (pid > 0 && waitpid(pid, &status, 0) == pid)
+            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        result.out = ReadAll(scratch_ / (tag + ".out"));
+        result.err = ReadAll(scratch_ / (tag + ".err"));
+        return result;
+    }
+    static Output Run(const std::string& command) { return Finish(Start(command, "run"), "run"); }
+
+    static fs::path scratch_;
+};
+
+fs::path Commands::scratch_;
+
+// Every wrong use ends with the status --help gives and one line that names
+// the file and the reason; nothing crashes.
+TEST_F(Commands, AnswerEachUseWithItsStatusAndLine) {
+    struct Case {
+        std::string command;
+        int status;
+        std::string line; // a line of the output or the errors
+    };
+    const Case kCases[] = {
+        {"qrjob --check two.prn", 0, "two.prn: well-formed: 1 job, 2 pages"},
+        {"qrjob --check cut.prn", 1, "is not ended by \"prn\""},
+        {"qrjob --check cut.prn", 1, "job 1 is not closed by the universal exit language"},
+        {"qrjob --check header.prn", 1, "job 1 ends in its PJL header, before @PJL ENTER LANGUAGE"},
+        {"qrjob --check empty.prn", 1, "empty.prn: offset 0: empty file: no job in it"},
+        {"qrjob --check novalue.prn", 1, "PJL line without a value"},
+        {"qrjob --check .", 2, "qrjob: cannot read .: it is a folder, not a file"},
+        {"qrjob missing.prn", 2, "qrjob: cannot read missing.prn: No such file or directory"},
+        {"qrjob --pages 3 two.prn", 2, "qrjob: two.prn: the job has 2 pages; page 3 is not in it"},
+        {"qrjob --pages 2-4 two.prn", 2, "the job has 2 pages; pages 3-4 are not in it"},
+        {"qrjob --header --pages 2 two.prn", 2, "give one of them"},
+        {"qrjob --form two.prn", 2, "it is a print job, not an overlay form"},
+        {"qrjob --header two.prn", 0, "stopped after the header of job 1, at offset"},
+        {"qrjob --pages 1 two.prn", 0, "stopped after page 1 of job 1, at offset"},
+        {"qrprint folder", 2, "qrprint: cannot read folder: it is a folder, not a file"},
+        {"QR_MACHINE=afile qrprint", 1, "qrprint: the machine folder afile is a file, not a folder"},
+        {"QR_MACHINE=afile/sub qrprint", 1,
+         "qrprint: cannot make the machine folder afile/sub: Not a directory"},
+        {"QR_MACHINE=/proc/x qrprint", 1,
+         "cannot make the machine folder /proc/x: No such file or directory"},
+        {"qrprint -o folder", 2, "qrprint: cannot write the job to folder: it is a folder"},
+        {"qrprint -o nowhere/x.prn", 2, "cannot write the job to nowhere/x.prn: No such file or directory"},
+        {"qrprint notes.txt -o notes.txt", 2,
+         "the job would overwrite notes.txt, the text file being printed"},
+        {"qrprint --set dmSize=0 --set Copies=3", 2, "field \"dmSize\" describes the record itself"},
+        {"qrprint --printer a,b", 1, "(error 1801: the printer name is not valid"},
+    };
+    for (const Case& c : kCases) {
+        Output r = Run(c.command);
+        EXPECT_EQ(r.status, c.status) << c.command << "\n" << r.out << r.err;
+        EXPECT_NE((r.out + r.err).find(c.line), std::string::npos) << c.command << "\n" << r.out << r.err;
+        EXPECT_EQ(r.err.find("terminate called"), std::string::npos) << c.command;
+    }
+    EXPECT_EQ(ReadAll(scratch_ / "notes.txt"), "first line\nsecond line\n");
+    EXPECT_FALSE(fs::exists(scratch_ / "nowhere"));
+}
+
+// A text file longer than the longest job is refused before anything prints,
+// not cut short.
+TEST_F(Commands, RefuseATextLongerThanTheLongestJob) {
+    {
+        std::ofstream text(scratch_ / "big.txt");
+        for (int i = 0; i < 9999 * 60 + 1; ++i)
+            text << "x\n";
+    }
+    Output r = Run("qrprint big.txt -o big.prn");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "qrprint: big.txt has 599941 lines, 10000 pages at 60 lines a page; qrprint prints at "
+                     "most 9999 pages: split the file\n");
+    EXPECT_FALSE(fs::exists(scratch_ / "big.prn"));
+}
+
+// A kept machine serves one program at a time: a second qrprint finds it in
+// use and stops without touching it.
+TEST_F(Commands, OneProgramAtATimeHoldsAKeptMachine) {
+    const fs::path machine = scratch_ / "kept";
+    const std::string env = "QR_MACHINE=" + machine.string() + " ";
+    pid_t first = Start(env + "qrprint --pages 4000 -o first.prn", "first");
+    // The first holds the machine once its number stands in the lock file.
+    const std::string holder = std::to_string(first) + "\n";
+    for (int i = 0; i < 3000 && ReadAll(machine / "machine.lock") != holder; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(ReadAll(machine / "machine.lock"), holder);
+    Output second = Run(env + "qrprint --pages 1");
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.err,
+              "qrprint: the machine folder " + machine.string() + " is in use by another program (process " +
+                  std::to_string(first) +
+                  "); a kept machine serves one program at a time: try again when it has ended\n");
+    EXPECT_EQ(second.out, "");
+    // Ending the first lets the machine go.
+    kill(first, SIGTERM);
+    EXPECT_EQ(Finish(first, "first").status, 128 + SIGTERM);
+    Output third = Run(env + "qrprint --pages 2");
+    EXPECT_EQ(third.status, 0) << third.err;
+    EXPECT_NE(third.out.find("QR-586.prn: 2 pages"), std::string::npos) << third.out;
+
+    // This test program holding the machine keeps qrprint out the same way.
+    std::string error;
+    ASSERT_TRUE(w32test::TryStartMachine(machine.c_str(), error)) << error;
+    Output held = Run(env + "qrprint");
+    EXPECT_EQ(held.status, 1);
+    EXPECT_NE(held.err.find("is in use by another program (process " + std::to_string(getpid()) + ")"),
+              std::string::npos)
+        << held.err;
+    w32test::StartMachine();
+}
+
+// The saved state of a kept machine that cannot be read is said to be so and
+// kept aside; the machine starts without it and saves its state anew.
+TEST_F(Commands, KeepADamagedMachineStateAside) {
+    const fs::path machine = scratch_ / "damaged";
+    const std::string env = "QR_MACHINE=" + machine.string() + " ";
+    ASSERT_EQ(Run(env + "qrprint").status, 0);
+    WriteFile(machine / "state" / "registry.txt", "garbage\n");
+    Output r = Run(env + "qrprint");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const fs::path aside = machine / "state" / "registry.txt.damaged";
+    EXPECT_EQ(r.err,
+              "qrprint: warning: the saved state " + (machine / "state" / "registry.txt").string() +
+                  " could not be read (it does not start with \"QR-REGISTRY 1\"); it was put aside as " +
+                  aside.string() + " and the machine started without it\n");
+    EXPECT_EQ(ReadAll(aside), "garbage\n");
+    EXPECT_NE(r.out.find("installed the QR-586 driver"), std::string::npos) << r.out;
+    Output again = Run(env + "qrprint");
+    EXPECT_EQ(again.err, "");
+    EXPECT_EQ(again.out.find("installed"), std::string::npos) << again.out;
+}
+
+// A private machine folder goes when the program is interrupted.
+TEST_F(Commands, RemoveThePrivateMachineOnInterruption) {
+    for (int signal : {SIGINT, SIGTERM}) {
+        const fs::path tmp = scratch_ / "tmp";
+        pid_t pid = Start("TMPDIR=" + tmp.string() + " qrprint --pages 4000 -o interrupted.prn", "signal");
+        bool started = false;
+        for (int i = 0; i < 3000 && !started; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            for (const auto& e : fs::directory_iterator(tmp))
+                started |= fs::exists(e.path() / "drive_c" / "spool");
+        }
+        EXPECT_TRUE(started);
+        kill(pid, signal);
+        EXPECT_EQ(Finish(pid, "signal").status, 128 + signal);
+        EXPECT_TRUE(fs::is_empty(tmp)) << signal;
+        EXPECT_FALSE(fs::exists(scratch_ / "interrupted.prn"));
+    }
+}
+
+} // namespace
