@@ -1,6 +1,7 @@
 // qrprint and qrjob run as a person runs them: built programs started from a
 // shell in a scratch folder, their exit status and the line they print.
 #include <w32/testing.h>
+#include <w32/windows.h>
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,6 +16,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "settings/devmode_fields.h"
+#include "settings/drv_devmode.h"
+#include "tools/printhost/print_host.h"
 
 extern char** environ;
 
@@ -240,6 +245,34 @@ TEST_F(Commands, RemoveThePrivateMachineOnInterruption) {
         EXPECT_EQ(Finish(pid, "signal").status, 128 + signal);
         EXPECT_TRUE(fs::is_empty(tmp)) << signal;
         EXPECT_FALSE(fs::exists(scratch_ / "interrupted.prn"));
+    }
+}
+
+// The README's field table names every field of the record, and its "Set"
+// column says what qrprint --set does with it.
+TEST(FieldTable, TheReadmeListsEveryFieldAndWhetherItCanBeSet) {
+    const std::string readme = ReadAll(fs::path(QR_SOURCE_DIR) / "README.md");
+    for (int i = 0; i < g_DevmodeFieldCount; ++i) {
+        const DEVMODE_FIELD& field = g_DevmodeFields[i];
+        const std::string head =
+            "| `" + std::string(field.name) + "` | " + std::to_string(field.offset) + " | ";
+        const std::size_t row = readme.find(head);
+        ASSERT_NE(row, std::string::npos) << field.name;
+        std::string line = readme.substr(row, readme.find('\n', row) - row);
+        std::vector<std::string> cells;
+        for (std::size_t at = 1; at < line.size();) {
+            std::size_t bar = line.find(" | ", at);
+            cells.push_back(line.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+            at = bar == std::string::npos ? line.size() : bar + 3;
+        }
+        ASSERT_GE(cells.size(), 6u) << line;
+        std::string value = field.width == kWidthText ? "x" : "0";
+        for (int k = 1; field.width != kWidthText && k < field.count; ++k)
+            value += ",0";
+        DRV_DEVMODE record{};
+        std::string error;
+        EXPECT_EQ(printhost::ApplySetting(record, field.name, value, error), cells[4] == "yes")
+            << field.name << ": " << error;
     }
 }
 
