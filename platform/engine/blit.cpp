@@ -26,23 +26,41 @@ ULONG Rop3(BYTE rop, ULONG p, ULONG s, ULONG d) {
     return r & 0xFFFFFF;
 }
 
-// The colour of a palette index of a 1- or 8-bit source: its entry of the
+// The colour of a palette index of a 1-, 4- or 8-bit source: its entry of the
 // translation table, else the grey of the index.
 ULONG IndexColor(const SURFOBJ* src, const XLATEOBJ* xlo, ULONG index) {
     if (xlo && (xlo->flXlate & XO_TABLE) && xlo->pulXlate && index < xlo->cEntries)
         return xlo->pulXlate[index] & 0xFFFFFF;
-    return src->iBitmapFormat == BMF_1BPP ? (index ? 0xFFFFFF : 0) : index * 0x010101u;
+    switch (src->iBitmapFormat) {
+    case BMF_1BPP:
+        return index ? 0xFFFFFF : 0;
+    case BMF_4BPP:
+        return index * 0x111111u;
+    default:
+        return index * 0x010101u;
+    }
 }
 
 bool Indexed(const SURFOBJ* so) {
-    return so->iBitmapFormat == BMF_1BPP || so->iBitmapFormat == BMF_8BPP;
+    return so->iBitmapFormat == BMF_1BPP || so->iBitmapFormat == BMF_4BPP || so->iBitmapFormat == BMF_8BPP;
+}
+
+// The palette index at (x, y) of an indexed source.
+ULONG IndexAt(const SURFOBJ* src, LONG x, LONG y) {
+    const auto* row = static_cast<const BYTE*>(src->pvScan0) + ptrdiff_t(y) * src->lDelta;
+    switch (src->iBitmapFormat) {
+    case BMF_1BPP:
+        return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case BMF_4BPP:
+        return (x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
+    default:
+        return row[x];
+    }
 }
 
 ULONG SourceColor(SURFOBJ* src, XLATEOBJ* xlo, LONG x, LONG y) {
     if (!Indexed(src)) return GetPixelRgb(src, x, y);
-    const auto* row = static_cast<const BYTE*>(src->pvScan0) + y * src->lDelta;
-    return IndexColor(src, xlo,
-                      src->iBitmapFormat == BMF_1BPP ? ((row[x >> 3] >> (7 - (x & 7))) & 1) : row[x]);
+    return IndexColor(src, xlo, IndexAt(src, x, y));
 }
 
 bool Drawable(SURFOBJ* so) {
@@ -264,7 +282,7 @@ BOOL StretchRop(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlo, RECTL*
     // Colours of an indexed source, by index.
     std::vector<ULONG> palette;
     if (useSrc && Indexed(src)) {
-        palette.resize(src->iBitmapFormat == BMF_1BPP ? 2 : 256);
+        palette.resize(src->iBitmapFormat == BMF_1BPP ? 2 : src->iBitmapFormat == BMF_4BPP ? 16 : 256);
         for (size_t i = 0; i < palette.size(); ++i)
             palette[i] = IndexColor(src, xlo, ULONG(i));
     }
@@ -282,6 +300,8 @@ BOOL StretchRop(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlo, RECTL*
                     if (sx < 0) continue;
                     if (src->iBitmapFormat == BMF_1BPP)
                         s = palette[(in[sx >> 3] >> (7 - (sx & 7))) & 1];
+                    else if (src->iBitmapFormat == BMF_4BPP)
+                        s = palette[(sx & 1) ? in[sx >> 1] & 0x0F : in[sx >> 1] >> 4];
                     else if (src->iBitmapFormat == BMF_8BPP)
                         s = palette[in[sx]];
                     else

@@ -93,6 +93,11 @@ ULONG GetPixelRgb(const SURFOBJ* so, LONG x, LONG y) {
     switch (so->iBitmapFormat) {
     case BMF_1BPP:
         return (row[x >> 3] & (0x80 >> (x & 7))) ? 0xFFFFFF : 0;
+    case BMF_16BPP: { // 5-5-5
+        const ULONG v = row[x * 2] | ULONG(row[x * 2 + 1]) << 8;
+        const ULONG r = (v >> 10) & 0x1F, g = (v >> 5) & 0x1F, b = v & 0x1F;
+        return (r * 255 / 31) | ((g * 255 / 31) << 8) | ((b * 255 / 31) << 16);
+    }
     case BMF_24BPP:
         return row[x * 3 + 2] | (row[x * 3 + 1] << 8) | (ULONG(row[x * 3]) << 16);
     case BMF_32BPP:

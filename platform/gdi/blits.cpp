@@ -8,6 +8,7 @@
 #include "engine/brushes.h"
 #include "engine/clip.h"
 #include "engine/surfaces.h"
+#include "gdi/dib.h"
 #include "gdi/printdc.h"
 
 #include <w32/kernel.h>
@@ -31,25 +32,6 @@ FLONG Hooks(PrinterDC* dc) {
 
 bool UsesSource(ULONG rop3) {
     return ((rop3 >> 2) & 0x33) != (rop3 & 0x33);
-}
-
-ULONG FormatOfBits(WORD bitCount) {
-    switch (bitCount) {
-    case 1:
-        return BMF_1BPP;
-    case 4:
-        return BMF_4BPP;
-    case 8:
-        return BMF_8BPP;
-    case 16:
-        return BMF_16BPP;
-    case 24:
-        return BMF_24BPP;
-    case 32:
-        return BMF_32BPP;
-    default:
-        return 0;
-    }
 }
 
 // The DC's clip as the engine hands it over, moved by the band origin.
@@ -245,35 +227,22 @@ W32API int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, in
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    // The caller's header may sit at any address: read it by copy.
-    BITMAPINFOHEADER h;
-    memcpy(&h, lpbmi, sizeof h);
-    auto t = std::make_shared<DibTransfer>();
-    t->format = FormatOfBits(h.biBitCount);
-    if (h.biSize < sizeof h || h.biCompression != BI_RGB || t->format == 0 || h.biWidth <= 0 ||
-        h.biHeight == 0 || h.biHeight == LONG(0x80000000) || h.biWidth > 0x10000 || h.biHeight > 0x10000 ||
-        h.biHeight < -0x10000) {
+    // The header, its masks and colour table, then the bits, each read as
+    // far as the header says it reaches.
+    DibHeader h;
+    DibPixels pixels;
+    if (!ReadDibHeader(lpbmi, &h) || !ReadDibPixels(h, lpBits, &pixels)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    t->width = h.biWidth;
-    t->height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
-    t->topDown = h.biHeight < 0;
-    t->rowBytes = LONG(((uint32_t(h.biWidth) * h.biBitCount + 31) / 32) * 4);
-    const BYTE* bits = static_cast<const BYTE*>(lpBits);
-    t->bits.assign(bits, bits + size_t(t->rowBytes) * size_t(t->height));
-    if (h.biBitCount <= 8) {
-        const ULONG entries = h.biClrUsed ? h.biClrUsed : 1u << h.biBitCount;
-        if (entries > (1u << h.biBitCount)) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return 0;
-        }
-        for (ULONG i = 0; i < entries; ++i) {
-            RGBQUAD q;
-            memcpy(&q, reinterpret_cast<const BYTE*>(lpbmi) + sizeof h + i * sizeof q, sizeof q);
-            t->palette.push_back(ULONG(q.rgbRed) | ULONG(q.rgbGreen) << 8 | ULONG(q.rgbBlue) << 16);
-        }
-    }
+    auto t = std::make_shared<DibTransfer>();
+    t->format = pixels.format;
+    t->width = h.width;
+    t->height = h.height;
+    t->topDown = h.topDown;
+    t->rowBytes = pixels.rowBytes;
+    t->bits = std::move(pixels.bits);
+    t->palette = std::move(h.palette);
     // The source rectangle counts rows from the bottom of a bottom-up DIB.
     const LONG top = t->topDown ? ySrc : t->height - ySrc - SrcHeight;
     t->source = RECTL{xSrc, top, xSrc + SrcWidth, top + SrcHeight};

@@ -1,25 +1,51 @@
 // SetDIBitsToDevice: an unscaled StretchDIBits of a band of the DIB's lines.
+#include "gdi/dib.h"
+
 #include <w32/gdi.h>
 #include <w32/kernel.h>
+
+#include <cstring>
+#include <vector>
+
+using namespace w32::gdi;
 
 W32API int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc,
                                     UINT StartScan, UINT cLines, const VOID* lpvBits, const BITMAPINFO* lpbmi,
                                     UINT ColorUse) {
-    if (!lpvBits || !lpbmi || ColorUse != DIB_RGB_COLORS || cLines == 0 || lpbmi->bmiHeader.biHeight <= 0 ||
-        lpbmi->bmiHeader.biWidth <= 0 || w == 0 || h == 0) {
+    DibHeader header;
+    if (!lpvBits || !lpbmi || ColorUse != DIB_RGB_COLORS || cLines == 0 || w == 0 || h == 0 ||
+        !ReadDibHeader(lpbmi, &header) || header.topDown) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    const LONG fullHeight = lpbmi->bmiHeader.biHeight;
+    // Runs cannot be cut into bands: a run-length DIB is drawn whole.
+    const bool runs = header.compression == BI_RLE8 || header.compression == BI_RLE4;
+    if (runs) StartScan = 0;
+    const LONG fullHeight = header.height;
     if (StartScan >= UINT(fullHeight)) return 0;
-    const UINT lines = cLines < UINT(fullHeight) - StartScan ? cLines : UINT(fullHeight) - StartScan;
+    const UINT lines = runs                                    ? UINT(fullHeight)
+                       : cLines < UINT(fullHeight) - StartScan ? cLines
+                                                               : UINT(fullHeight) - StartScan;
     // The bits hold the lines from StartScan up: a bottom-up DIB of those
     // lines alone, in which the source corner (counted from the bottom, as
-    // StretchDIBits counts it) lies StartScan lines lower.
-    BITMAPINFO band = *lpbmi;
-    band.bmiHeader.biHeight = LONG(lines);
-    band.bmiHeader.biSizeImage = 0;
-    const int drawn = StretchDIBits(hdc, xDest, yDest, int(w), int(h), xSrc, ySrc - int(StartScan), int(w),
-                                    int(h), lpvBits, &band, DIB_RGB_COLORS, SRCCOPY);
+    // StretchDIBits counts it) lies StartScan lines lower. The band's header
+    // is the caller's (all of its bytes, masks and colour table) with the
+    // band's height.
+    const BYTE* given = reinterpret_cast<const BYTE*>(lpbmi);
+    std::vector<BYTE> band(given, given + header.headerBytes + header.tableBytes);
+    if (header.headerBytes == sizeof(BITMAPCOREHEADER)) {
+        const WORD height = WORD(lines);
+        std::memcpy(band.data() + offsetof(BITMAPCOREHEADER, bcHeight), &height, sizeof height);
+    } else {
+        const LONG height = LONG(lines);
+        std::memcpy(band.data() + offsetof(BITMAPINFOHEADER, biHeight), &height, sizeof height);
+        if (!runs) {
+            const DWORD noSize = 0;
+            std::memcpy(band.data() + offsetof(BITMAPINFOHEADER, biSizeImage), &noSize, sizeof noSize);
+        }
+    }
+    const int drawn =
+        StretchDIBits(hdc, xDest, yDest, int(w), int(h), xSrc, ySrc - int(StartScan), int(w), int(h), lpvBits,
+                      reinterpret_cast<const BITMAPINFO*>(band.data()), DIB_RGB_COLORS, SRCCOPY);
     return drawn > 0 ? int(lines) : 0;
 }

@@ -36,11 +36,16 @@ LRESULT Selection(HWND window, int id) {
     return SendDlgItemMessageW(window, id, CB_GETCURSEL, 0, 0);
 }
 
-void MakeFile(const std::u16string& path) {
+// A file of the given bytes; by default a bitmap of one white 24-bit pixel.
+const std::string kOnePixel =
+    std::string("BM\x3A\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x18\0", 30) +
+    std::string(24, '\0') + std::string("\xFF\xFF\xFF\0", 4);
+
+void MakeFile(const std::u16string& path, const std::string& bytes = kOnePixel) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE) << std::string(path.begin(), path.end());
     DWORD written = 0;
-    WriteFile(file, "BM", 2, &written, nullptr);
+    WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
     CloseHandle(file);
 }
 
@@ -146,6 +151,7 @@ TEST_F(CoverDialogs, TheImageFileNameIsCompletedCheckedAndKept) {
     CreateDirectoryW(u"C:\\img", nullptr);
     MakeFile(u"C:\\img\\note.txt");
     MakeFile(u"C:\\img\\CAPS.BMP");
+    MakeFile(u"C:\\img\\damaged.bmp", kOnePixel.substr(0, 40));
     const std::u16string longDir = u"C:\\" + std::u16string(40, u'd');
     context->FaxCover_Image.current = 1;
     struct Case {
@@ -165,6 +171,8 @@ TEST_F(CoverDialogs, TheImageFileNameIsCompletedCheckedAndKept) {
         {"a long directory", longDir + u"\\x.bmp", system + u"\\logo.bmp", system + u"\\logo.bmp",
          u"#31572[" + (u"C:\\" + std::u16string(26, u'd')) + u"...x.bmp]"},
         {"capitals", u"C:\\img\\CAPS.BMP", u"C:\\img\\CAPS.BMP", u"C:\\img\\CAPS.BMP", u""},
+        {"a bitmap that cannot be drawn", u"C:\\img\\damaged.bmp", u"C:\\img\\CAPS.BMP", u"C:\\img\\CAPS.BMP",
+         u"#31573[C:\\img\\damaged.bmp]"},
         {"emptied", std::u16string(1, u'\b'), u"", u"", u""},
     };
     RunCover([&](HWND dialog) {

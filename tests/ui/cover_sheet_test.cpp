@@ -50,6 +50,56 @@ std::string Bitmap(LONG w, LONG h, WORD bits, DWORD headerSize = 40) {
     return b;
 }
 
+// A file of an info form (40, 52, 56, 108 or 124 bytes) with the given
+// compression: the masks and colour table that follow the header, then the
+// pixel bytes (whose count is the header's image size).
+std::string Encoded(LONG w, LONG h, WORD bits, DWORD compression, DWORD headerSize, const std::string& table,
+                    const std::string& pixels) {
+    const DWORD offset = 14 + headerSize + DWORD(table.size());
+    std::string b(offset, '\0');
+    PutAt<WORD>(b, 0, 19778);
+    PutAt<DWORD>(b, 10, offset);
+    PutAt<DWORD>(b, 14, headerSize);
+    PutAt<LONG>(b, 18, w);
+    PutAt<LONG>(b, 22, h);
+    PutAt<WORD>(b, 26, 1);
+    PutAt<WORD>(b, 28, bits);
+    PutAt<DWORD>(b, 30, compression);
+    PutAt<DWORD>(b, 34, DWORD(pixels.size()));
+    b.replace(14 + headerSize, table.size(), table);
+    b += pixels;
+    PutAt<DWORD>(b, 2, DWORD(b.size()));
+    return b;
+}
+
+std::string Dwords(std::initializer_list<DWORD> values) {
+    std::string out;
+    for (DWORD v : values)
+        out.append(reinterpret_cast<const char*>(&v), 4);
+    return out;
+}
+
+// 16-bit 5-6-5 masked colours (masks after a 40-byte header, inside a
+// larger one), and 8-bit and 4-bit runs of a 4 x 2 image.
+std::string Masked565(DWORD headerSize) {
+    std::string file =
+        Encoded(4, 2, 16, BI_BITFIELDS, headerSize,
+                headerSize == 40 ? Dwords({0xF800, 0x07E0, 0x001F}) : std::string(), std::string(16, '\x5A'));
+    if (headerSize > 40) {
+        PutAt<DWORD>(file, 14 + 40, 0xF800);
+        PutAt<DWORD>(file, 14 + 44, 0x07E0);
+        PutAt<DWORD>(file, 14 + 48, 0x001F);
+    }
+    return file;
+}
+const std::string kRuns8 = std::string("\x04\x01\x00\x00\x04\x02\x00\x01", 8);
+const std::string kRuns4 = std::string("\x04\x12\x00\x00\x04\x21\x00\x01", 8);
+std::string Runs(WORD bits, const std::string& runs = std::string()) {
+    const std::string colours(size_t(4) << bits, '\x40');
+    return Encoded(4, 2, bits, bits == 8 ? BI_RLE8 : BI_RLE4, 40, colours,
+                   runs.empty() ? (bits == 8 ? kRuns8 : kRuns4) : runs);
+}
+
 const BYTE* Bytes(const std::string& s) {
     return reinterpret_cast<const BYTE*>(s.data());
 }
@@ -133,8 +183,23 @@ TEST(CoverImage, DamagedFilesAreRefusedWithoutReadingBeyondThem) {
         {"used colours beyond the bit depth", with(good, 14 + 32, DWORD(257)), false, 0},
         {"a huge used-colour count", with(Bitmap(5, 3, 24), 14 + 32, DWORD(0xFFFFFFFF)), false, 0},
         {"three bits per pixel", with(good, 28, WORD(3)), false, 0},
-        {"run-length compression", with(good, 14 + 16, DWORD(1)), false, 0},
-        {"a 108-byte header", with(good, 14, DWORD(108)), false, 0},
+        {"the version-4 header", Encoded(3, 2, 24, BI_RGB, 108, "", std::string(24, '\x11')), true, 14 + 108},
+        {"the version-5 header", Encoded(3, 2, 24, BI_RGB, 124, "", std::string(24, '\x11')), true, 14 + 124},
+        {"masked colours after the header", Masked565(40), true, 14 + 40 + 12},
+        {"masked colours in the version-5 header", Masked565(124), true, 14 + 124},
+        {"8-bit runs", Runs(8), true, 14 + 40 + 1024},
+        {"4-bit runs", Runs(4), true, 14 + 40 + 64},
+        {"runs without their size", with(Runs(8), 14 + 20, DWORD(0)), false, 0},
+        {"runs beyond the end", with(Runs(8), 14 + 20, DWORD(9)), false, 0},
+        {"top-down runs", with(Runs(8), 22, LONG(-2)), false, 0},
+        {"8-bit runs of a 4-bit image", with(Runs(4), 14 + 16, DWORD(BI_RLE8)), false, 0},
+        {"masked 24-bit colours", with(Bitmap(5, 3, 24), 14 + 16, DWORD(BI_BITFIELDS)), false, 0},
+        {"masks all zero", with(with(with(Masked565(124), 54, DWORD(0)), 58, DWORD(0)), 62, DWORD(0)), false,
+         0},
+        {"run-length compression without runs", with(good, 14 + 16, DWORD(1)), false, 0},
+        {"a compression of its own", with(good, 14 + 16, DWORD(9)), false, 0},
+        {"a 108-byte header over a 40-byte layout", with(good, 14, DWORD(108)), false, 0},
+        {"a 64-byte header", Encoded(3, 2, 24, BI_RGB, 64, "", std::string(24, '\x11')), false, 0},
         {"a header size of 0", with(good, 14, DWORD(0)), false, 0},
     };
     for (const Case& c : cases) {
@@ -315,9 +380,16 @@ TEST_F(CoverSheet, TheImageIsDrawnOnlyFromAUsableFile) {
     };
     std::string cut = Bitmap(40, 30, 24);
     cut.resize(cut.size() - 100);
+    // Every form the platform draws reaches the page: the core header, the
+    // version-5 header, masked colours and runs.
     const Case cases[] = {
-        {"a usable file", Bitmap(40, 30, 24), true},
         {"pixel rows cut short", cut, false},
+        {"a usable file", Bitmap(40, 30, 24), true},
+        {"the 12-byte form", Bitmap(40, 30, 8, 12), true},
+        {"the version-5 header", Encoded(40, 30, 24, BI_RGB, 124, "", std::string(120 * 30, '\x11')), true},
+        {"masked colours", Masked565(40), true},
+        {"8-bit runs", Runs(8), true},
+        {"4-bit runs", Runs(4), true},
     };
     std::vector<size_t> counts;
     for (const Case& c : cases) {
@@ -333,8 +405,9 @@ TEST_F(CoverSheet, TheImageIsDrawnOnlyFromAUsableFile) {
         counts.push_back(FinishPage().size());
     }
     DeleteFileW(path.c_str());
-    ASSERT_EQ(counts.size(), 2u);
-    EXPECT_GT(counts[0], counts[1]) << "the usable file adds its image";
+    ASSERT_EQ(counts.size(), std::size(cases));
+    for (size_t i = 1; i < counts.size(); ++i)
+        EXPECT_GT(counts[i], counts[0]) << cases[i].name << ": a usable file adds its image";
 }
 
 } // namespace

@@ -15,9 +15,16 @@ namespace {
 
 constexpr DWORD kInfoHeaderSize = 40;
 constexpr DWORD kCoreHeaderSize = 12;
+// The info forms the platform's bitmap functions take: 40 bytes, with the
+// colour masks (52) and the alpha mask (56), version 4 (108) and 5 (124).
+constexpr DWORD kInfoForms[] = {40, 52, 56, 108, 124};
+constexpr DWORD kMasksInHeaderFrom = 52;
+constexpr DWORD kMaskBytes = 12;
 constexpr DWORD kBitsOffsetField = 10;
-// Largest width or height of a drawable image, and of its drawn size.
+// Largest width or height of a drawable image, the most bytes of its rows,
+// and the largest drawn size.
 constexpr LONGLONG kMaxImagePixels = 0x10000;
+constexpr LONGLONG kMaxRowBytesTotal = 0x10000000;
 constexpr LONGLONG kMaxDrawnPixels = 0x100000;
 
 template <typename T> T Get(const BYTE* base, DWORD offset) {
@@ -26,12 +33,29 @@ template <typename T> T Get(const BYTE* base, DWORD offset) {
     return value;
 }
 
+// Every header form but the 12-byte core form carries the info header's
+// fields at the info header's offsets.
 bool IsInfoHeader(const BYTE* info) {
-    return Get<DWORD>(info, 0) == kInfoHeaderSize;
+    return Get<DWORD>(info, 0) != kCoreHeaderSize;
+}
+
+bool IsInfoForm(DWORD size) {
+    for (DWORD form : kInfoForms)
+        if (size == form) return true;
+    return false;
 }
 
 WORD BitCount(const BYTE* info) {
     return Get<WORD>(info, IsInfoHeader(info) ? 14 : 10);
+}
+
+DWORD Compression(const BYTE* info) {
+    return IsInfoHeader(info) ? Get<DWORD>(info, 16) : DWORD(BI_RGB);
+}
+
+// The colour masks that follow a 40-byte header of masked colours.
+DWORD MaskBytes(const BYTE* info) {
+    return Get<DWORD>(info, 0) == kInfoHeaderSize && Compression(info) == BI_BITFIELDS ? kMaskBytes : 0;
 }
 
 // The pixels: at the file header's offset when it gives one, else after the
@@ -39,6 +63,25 @@ WORD BitCount(const BYTE* info) {
 const BYTE* PixelStart(const BYTE* file) {
     const DWORD offset = Get<DWORD>(file, kBitsOffsetField);
     return offset != 0 ? file + offset : DibBits(file + kBitmapFileHeaderSize);
+}
+
+// The depth and compression pairs the platform draws.
+bool DrawableKind(const BYTE* info, DWORD headerSize) {
+    const WORD bits = BitCount(info);
+    if (headerSize == kCoreHeaderSize) return bits == 1 || bits == 4 || bits == 8 || bits == 24;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+    switch (Compression(info)) {
+    case BI_RGB:
+        return true;
+    case BI_RLE8:
+        return bits == 8 && Get<LONG>(info, 8) > 0 && Get<DWORD>(info, 20) != 0;
+    case BI_RLE4:
+        return bits == 4 && Get<LONG>(info, 8) > 0 && Get<DWORD>(info, 20) != 0;
+    case BI_BITFIELDS:
+        return bits == 16 || bits == 32;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -64,7 +107,7 @@ DWORD DibColorCount(const BYTE* info) {
 }
 
 DWORD DibPaletteSize(const BYTE* info) {
-    return DibColorCount(info) * (IsInfoHeader(info) ? 4 : 3);
+    return MaskBytes(info) + DibColorCount(info) * (IsInfoHeader(info) ? 4 : 3);
 }
 
 const BYTE* DibBits(const BYTE* info) {
@@ -79,32 +122,39 @@ LONG DibHeight(const BYTE* info) {
     return IsInfoHeader(info) ? Get<LONG>(info, 8) : Get<WORD>(info, 6);
 }
 
+// Accepts exactly what the platform's bitmap functions draw, and only when
+// the file holds every byte they will read: the header, its colour masks
+// and table, and the pixel rows (or the stated bytes of runs).
 bool CheckCoverImage(const BYTE* file, DWORD size, COVER_IMAGE_LAYOUT* layout) {
     if (file == nullptr || size < kBitmapFileHeaderSize + 4) return false;
     if (Get<WORD>(file, 0) != kBitmapFileType) return false;
     const BYTE* info = file + kBitmapFileHeaderSize;
     const DWORD headerSize = Get<DWORD>(info, 0);
-    // Only the two header forms whose fields are known are read; a larger
-    // form would be taken apart at the wrong offsets.
-    if (headerSize != kInfoHeaderSize && headerSize != kCoreHeaderSize) return false;
+    if (headerSize != kCoreHeaderSize && !IsInfoForm(headerSize)) return false;
     if (size < kBitmapFileHeaderSize + headerSize) return false;
-    if (headerSize == kInfoHeaderSize && Get<DWORD>(info, 16) != BI_RGB) return false;
+    if (!DrawableKind(info, headerSize)) return false;
     const WORD bits = BitCount(info);
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
     const LONGLONG colors = DibColorCount(info);
     if (bits <= 8 && colors > (1LL << bits)) return false;
-    const LONGLONG tableEnd =
-        LONGLONG(kBitmapFileHeaderSize) + headerSize + colors * (headerSize == kInfoHeaderSize ? 4 : 3);
+    const LONGLONG tableEnd = LONGLONG(kBitmapFileHeaderSize) + headerSize + MaskBytes(info) +
+                              colors * (headerSize == kCoreHeaderSize ? 3 : 4);
     if (tableEnd > size) return false;
+    if (Compression(info) == BI_BITFIELDS) {
+        const BYTE* masks = headerSize >= kMasksInHeaderFrom ? info + kInfoHeaderSize : info + headerSize;
+        if ((Get<DWORD>(masks, 0) | Get<DWORD>(masks, 4) | Get<DWORD>(masks, 8)) == 0) return false;
+    }
 
     const LONGLONG width = DibWidth(info);
     LONGLONG height = DibHeight(info);
     if (height < 0) height = -height;
     if (width <= 0 || height <= 0 || width > kMaxImagePixels || height > kMaxImagePixels) return false;
     const LONGLONG rowBytes = (width * bits + 31) / 32 * 4;
+    if (rowBytes * height > kMaxRowBytesTotal) return false;
+    const bool runs = Compression(info) == BI_RLE8 || Compression(info) == BI_RLE4;
+    const LONGLONG pixelBytes = runs ? LONGLONG(Get<DWORD>(info, 20)) : rowBytes * height;
     const DWORD offset = Get<DWORD>(file, kBitsOffsetField);
     const LONGLONG start = offset != 0 ? LONGLONG(offset) : tableEnd;
-    if (start < tableEnd || start + rowBytes * height > size) return false;
+    if (start < tableEnd || start + pixelBytes > size) return false;
     if (layout) {
         layout->info = info;
         layout->bits = file + start;
@@ -154,6 +204,18 @@ BYTE* LoadCoverImageFile(LPCWSTR path, DWORD* size) {
     BYTE* image = file == INVALID_HANDLE_VALUE ? nullptr : ReadWholeFile(file, size);
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     return image;
+}
+
+bool CoverImageFileDrawable(LPCWSTR path) {
+    HANDLE file = OpenCoverImageFile(path);
+    if (file == INVALID_HANDLE_VALUE) return true;
+    if (file == nullptr) return false;
+    DWORD size = 0;
+    BYTE* image = ReadWholeFile(file, &size);
+    CloseHandle(file);
+    const bool drawable = image != nullptr && CheckCoverImage(image, size, nullptr);
+    FreeLockedBlock(image);
+    return drawable;
 }
 
 BYTE* LoadCoverImage(const FAX_COVER_RENDER_STATE* state, DWORD* size) {

@@ -8,6 +8,7 @@
 #include "settings/setting_blocks.h"
 #include "settings/ui_context.h"
 #include "ui/fax/cover_dialog.h"
+#include "ui/fax/cover_sheet.h"
 #include "ui/fax/fax_dialogs.h"
 #include "ui/pages/dialog_helpers.h"
 
@@ -107,6 +108,9 @@ int ValidateCoverImageFileName(HWND dialog, LPWSTR name) {
     }
     if (kind < 0 && !CoverFileExists(name)) kind = 1;
     if (kind < 0 && !EndsWithBmp(name)) kind = 0;
+    // A bitmap the cover sheet could not draw is refused as not a bitmap,
+    // once, when it is chosen, not left to drop out of the sent cover.
+    if (kind < 0 && !CoverImageFileDrawable(name)) kind = 0;
     if (kind >= 0) ShowCoverImageFileError(dialog, kind == 1 || kind == 0 ? name : shown, kind);
     FreeLockedBlock(work);
     return kind < 0 ? 1 : 0;

@@ -174,14 +174,20 @@ BYTE* LoadCoverImageFile(LPCWSTR path, DWORD* size);
 HANDLE OpenCoverImageFile(LPCWSTR path);
 BYTE* ReadWholeFile(HANDLE file, DWORD* size);
 int ReadFileChunked(HANDLE file, BYTE* buffer, DWORD size);
-// Header accessors of an info header (40-byte or 12-byte form).
+// Header accessors of an info header (the 12-byte core form, or an info
+// form of 40, 52, 56, 108 or 124 bytes).
 DWORD DibColorCount(const BYTE* info);
 DWORD DibPaletteSize(const BYTE* info);
 const BYTE* DibBits(const BYTE* info);
 LONG DibWidth(const BYTE* info);
 LONG DibHeight(const BYTE* info);
 // Whether a file image of `size` bytes can be drawn without reading outside
-// it: the type, a header of 40 or 12 bytes, uncompressed pixels of 1, 4, 8,
-// 16, 24 or 32 bits, a colour table and pixel rows that lie inside the file.
+// it: the type, a core or info header, a depth and compression the platform
+// draws (plain rows of 1, 4, 8, 16, 24 or 32 bits, masked 16 or 32-bit
+// colours, 8-bit or 4-bit runs), colour masks, colour table and pixel rows
+// (or the stated bytes of runs) that lie inside the file.
 bool CheckCoverImage(const BYTE* file, DWORD size, COVER_IMAGE_LAYOUT* layout);
+// Whether the file can serve as the cover image: it passes CheckCoverImage,
+// or another program holds it open so that it cannot be judged now.
+bool CoverImageFileDrawable(LPCWSTR path);
 void StretchCoverImage(HDC dc, int x, int y, const RECT* dest, const BYTE* file, const RECT* source);

@@ -69,6 +69,7 @@ typedef struct _DOCINFOW {
 #define BITSPIXEL 12
 #define PLANES 14
 #define NUMCOLORS 24
+#define TEXTCAPS 34
 #define RASTERCAPS 38
 #define LOGPIXELSX 88
 #define LOGPIXELSY 90
@@ -298,8 +299,30 @@ W32API int WINAPI EnumFontFamiliesW(HDC hdc, LPCWSTR lpLogfont, FONTENUMPROCW lp
 #define BLACKNESS 0x00000042
 #define WHITENESS 0x00FF0062
 
+// DIB compressions: plain rows, run-length encoded 8-bit and 4-bit rows,
+// and 16-bit or 32-bit pixels whose colours the red, green and blue masks
+// pick out.
 #define BI_RGB 0
+#define BI_RLE8 1
+#define BI_RLE4 2
+#define BI_BITFIELDS 3
 #define DIB_RGB_COLORS 0
+
+typedef struct tagRGBTRIPLE {
+    BYTE rgbtBlue;
+    BYTE rgbtGreen;
+    BYTE rgbtRed;
+} RGBTRIPLE;
+
+// The oldest DIB header (12 bytes): its colour table holds RGBTRIPLEs.
+typedef struct tagBITMAPCOREHEADER {
+    DWORD bcSize;
+    WORD bcWidth;
+    WORD bcHeight;
+    WORD bcPlanes;
+    WORD bcBitCount;
+} BITMAPCOREHEADER;
+static_assert(sizeof(BITMAPCOREHEADER) == 12);
 
 typedef struct tagRGBQUAD {
     BYTE rgbBlue;
@@ -331,8 +354,11 @@ typedef struct tagBITMAPINFO {
 // The rectangle filled with the DC's brush under the raster operation
 // (which must not use a source).
 W32API BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop);
-// A DIB (BI_RGB, 1, 4, 8, 16, 24 or 32 bits per pixel, DIB_RGB_COLORS)
-// drawn into the destination rectangle; a negative destination width or
+// A DIB drawn into the destination rectangle: a core, info, version-4 or
+// version-5 header (12, 40, 52, 56, 108 or 124 bytes), 1, 4, 8, 16, 24 or
+// 32 bits per pixel, BI_RGB, BI_BITFIELDS (16 and 32 bits), BI_RLE8 or
+// BI_RLE4 (biSizeImage bytes of runs), DIB_RGB_COLORS. Nothing is read
+// beyond what the header announces; a negative destination width or
 // height mirrors it. The scan lines drawn, or 0 (GDI_ERROR for bad
 // arguments).
 W32API int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc,

@@ -1,0 +1,45 @@
+// DIBs as applications hand them to GDI: a header of any of its forms
+// (core, info, version 4 or 5), the colour masks and colour table the header
+// announces, and bits that are plain rows, rows of masked colours or
+// run-length encoded. Each is read exactly as far as its header says it
+// reaches, never further.
+#pragma once
+
+#include <w32/engine.h>
+#include <w32/gdi.h>
+
+#include <vector>
+
+namespace w32::gdi {
+
+struct DibHeader {
+    DWORD headerBytes = 0; // the header's own size (its first field)
+    DWORD tableBytes = 0;  // the colour masks and colour table after it
+    LONG width = 0;
+    LONG height = 0; // rows
+    bool topDown = false;
+    WORD bitCount = 0;
+    DWORD compression = BI_RGB;
+    DWORD sizeImage = 0;        // bytes of runs of a run-length encoded DIB
+    DWORD masks[3] = {0, 0, 0}; // red, green, blue of BI_BITFIELDS
+    std::vector<ULONG> palette; // 0x00BBGGRR, for 8 bits per pixel and fewer
+};
+
+// Reads the header and what follows it; false for a form, size, depth or
+// compression GDI does not take.
+bool ReadDibHeader(const BITMAPINFO* info, DibHeader* out);
+
+// The DIB's pixels as rows the engine draws: 1, 4 or 8-bit indexed rows
+// (plain or decoded from runs, bottom-up), or 16, 24 or 32-bit rows (masked
+// colours become 32-bit rows), each row DWORD-aligned, in the DIB's order.
+struct DibPixels {
+    ULONG format = 0;
+    LONG rowBytes = 0;
+    std::vector<BYTE> bits;
+};
+
+// Reads the rows (or the sizeImage bytes of runs) the header describes;
+// false when they cannot be had.
+bool ReadDibPixels(const DibHeader& header, const void* bits, DibPixels* out);
+
+} // namespace w32::gdi
