@@ -472,8 +472,17 @@ W32API int WINAPI GetDeviceCaps(HDC hdc, int index) {
         return int(g.cPlanes);
     case NUMCOLORS:
         return int(g.ulNumColors);
-    case RASTERCAPS:
-        return int(g.flRaster);
+    case RASTERCAPS: {
+        // GDI's own answer (the driver's flRaster is not used): every DC
+        // takes bit-block transfers, DIBs and stretching; a printer whose
+        // surface is drawn band by band says so.
+        int caps = RC_BITBLT | RC_BITMAP64 | RC_GDI20_OUTPUT | RC_DI_BITMAP | RC_DIBTODEV | RC_BIGFONT |
+                   RC_STRETCHBLT | RC_FLOODFILL | RC_STRETCHDIB | RC_OP_DX_OUTPUT;
+        if (!dc->memory && Banded(dc)) caps |= RC_BANDING;
+        return caps;
+    }
+    case TEXTCAPS:
+        return int(g.flTextCaps);
     case LOGPIXELSX:
         return int(g.ulLogPixelsX);
     case LOGPIXELSY:

@@ -373,6 +373,26 @@ TEST_F(PrinterDcTest, DevmodesSmallerThanTheOldestLayoutAreRefused) {
     DeleteDC(dc);
 }
 
+// GDI answers RASTERCAPS itself (bit-block transfers, DIBs, stretching,
+// and banding for a banded surface) whatever the driver put in flRaster;
+// TEXTCAPS is the driver's flTextCaps.
+TEST_F(PrinterDcTest, RasterAndTextCapabilities) {
+    const int always = RC_BITBLT | RC_BITMAP64 | RC_GDI20_OUTPUT | RC_DI_BITMAP | RC_DIBTODEV | RC_BIGFONT |
+                       RC_STRETCHBLT | RC_FLOODFILL | RC_STRETCHDIB | RC_OP_DX_OUTPUT;
+    DEVMODEW dm{};
+    dm.dmSize = sizeof dm;
+    dm.dmSpecVersion = DM_SPECVERSION;
+    for (bool banded : {false, true}) {
+        SCOPED_TRACE(banded);
+        dm.dmPrintQuality = banded ? 1 : 0;
+        HDC dc = CreateDCW(nullptr, u"Test", nullptr, &dm);
+        ASSERT_NE(dc, nullptr);
+        EXPECT_EQ(GetDeviceCaps(dc, RASTERCAPS), always | (banded ? RC_BANDING : 0));
+        EXPECT_EQ(GetDeviceCaps(dc, TEXTCAPS), 0x0808);
+        DeleteDC(dc);
+    }
+}
+
 TEST_F(PrinterDcTest, UnknownPrintersAndBadHandlesFail) {
     SetLastError(0);
     EXPECT_EQ(CreateDCW(nullptr, u"Nobody", nullptr, nullptr), nullptr);

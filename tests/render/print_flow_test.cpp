@@ -101,6 +101,8 @@ TEST_F(PrintFlow, VectorDocumentReachesThePort) {
     HDC dc = Open();
     ASSERT_NE(dc, nullptr);
     EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 24);
+    // An application that looks for stretched DIBs before it prints a picture.
+    EXPECT_NE(GetDeviceCaps(dc, RASTERCAPS) & RC_STRETCHDIB, 0);
     ASSERT_GT(StartDocument(dc, u"Quarterly report"), 0);
     EXPECT_EQ(Section(dc), 1) << "the job head follows the open";
     ASSERT_EQ(StartPage(dc), 1);
