@@ -12,6 +12,7 @@
 #include <w32/testing/engine.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <unordered_set>
@@ -144,7 +145,7 @@ POINTL ToDevice(const PrinterDC* dc, LONG x, LONG y) {
 // What one string needs when it is drawn (now, or for each band).
 struct TextRun {
     std::u16string text;
-    std::vector<POINTL> origins; // each glyph's top-left corner on the page
+    std::vector<POINTL> origins; // each glyph's origin on its baseline, on the page
     RECTL box{};                 // the string's background rectangle on the page
     bool opaque = false;
     RECTL opaqueRect{};
@@ -341,11 +342,79 @@ W32API BOOL WINAPI GetTextExtentPointW(HDC hdc, LPCWSTR lpString, int c, LPSIZE 
     return GetTextExtentPoint32W(hdc, lpString, c, lpsz);
 }
 
-// The reference point (x, y) is placed by the DC's alignment; the glyph cells
-// then follow from left to right (the escapement of the font is handed to
-// the graphics library, not applied to the cells). ETO_CLIPPED narrows the
-// clip to the rectangle, ETO_OPAQUE fills the rectangle with the background
-// colour; in the background mode OPAQUE the string's box is filled.
+namespace {
+
+// The directions of a line of text on the page for the font's escapement
+// (tenths of a degree, counter-clockwise): along its baseline (u) and
+// towards its descent (v). Right angles are exact.
+struct TextAxes {
+    double ux = 1, uy = 0, vx = 0, vy = 1;
+    explicit TextAxes(LONG escapement) {
+        const LONG tenths = ((escapement % 3600) + 3600) % 3600;
+        double c, s;
+        switch (tenths) {
+        case 0:
+            c = 1, s = 0;
+            break;
+        case 900:
+            c = 0, s = 1;
+            break;
+        case 1800:
+            c = -1, s = 0;
+            break;
+        case 2700:
+            c = 0, s = -1;
+            break;
+        default: {
+            const double a = tenths * 3.14159265358979323846 / 1800.0;
+            c = std::cos(a), s = std::sin(a);
+        }
+        }
+        ux = c, uy = -s, vx = s, vy = c;
+    }
+    bool RightAngle() const { return ux == 0 || uy == 0; }
+    // The point `along` the baseline and `down` towards the descent from p.
+    POINTL At(POINTL p, LONG along, LONG down) const {
+        return POINTL{p.x + LONG(std::lround(along * ux + down * vx)),
+                      p.y + LONG(std::lround(along * uy + down * vy))};
+    }
+    // The page rectangle that holds the turned rectangle [a0, a1] x [d0, d1]
+    // of the text's axes, seen from p.
+    RECTL Bounds(POINTL p, LONG a0, LONG a1, LONG d0, LONG d1) const {
+        const POINTL c[4] = {At(p, a0, d0), At(p, a1, d0), At(p, a0, d1), At(p, a1, d1)};
+        RECTL r{c[0].x, c[0].y, c[0].x, c[0].y};
+        for (const POINTL& q : c) {
+            r.left = std::min(r.left, q.x), r.top = std::min(r.top, q.y);
+            r.right = std::max(r.right, q.x), r.bottom = std::max(r.bottom, q.y);
+        }
+        return r;
+    }
+};
+
+// An underline or strike-out bar from `d0` to `d1` below the text's top
+// line over its width: one rectangle when the text runs along an axis,
+// else a chain of squares of the bar's thickness along the turned baseline.
+void AddBar(std::vector<RECTL>& bars, const TextAxes& ax, POINTL corner, LONG width, LONG d0, LONG d1) {
+    if (ax.RightAngle()) {
+        bars.push_back(ax.Bounds(corner, 0, width, d0, d1));
+        return;
+    }
+    const LONG thickness = d1 - d0;
+    for (LONG along = 0; along < width; along += thickness) {
+        const POINTL centre = ax.At(corner, along + thickness / 2, d0 + thickness / 2);
+        bars.push_back(RECTL{centre.x - thickness / 2, centre.y - thickness / 2,
+                             centre.x - thickness / 2 + thickness, centre.y - thickness / 2 + thickness});
+    }
+}
+
+} // namespace
+
+// The reference point (x, y) is placed by the DC's alignment along the
+// font's turned axes; the glyph origins then follow along the baseline,
+// which the escapement turns counter-clockwise, and so do the underline and
+// strike-out bars. ETO_CLIPPED narrows the clip to the rectangle, ETO_OPAQUE
+// fills the rectangle with the background colour; in the background mode
+// OPAQUE the string's box (the page rectangle that holds it) is filled.
 W32API BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString,
                                UINT c, const INT* lpDx) {
     PrinterDC* dc = Dc(hdc);
@@ -363,25 +432,27 @@ W32API BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* 
         advances[i] = lpDx ? lpDx[i] : CharWidth(font.lf, lpString[i]);
         width += advances[i];
     }
-    POINTL ref = ToDevice(dc, x, y);
-    LONG left = ref.x, top = ref.y;
+    const POINTL ref = ToDevice(dc, x, y);
+    LONG left = 0, top = 0; // the cell's top-left corner from the reference point, in the text's axes
     if ((dc->textAlign & TA_CENTER) == TA_CENTER)
-        left -= width / 2;
+        left = -width / 2;
     else if (dc->textAlign & TA_RIGHT)
-        left -= width;
+        left = -width;
     if ((dc->textAlign & TA_BASELINE) == TA_BASELINE)
-        top -= ascent;
+        top = -ascent;
     else if (dc->textAlign & TA_BOTTOM)
-        top -= height;
+        top = -height;
+    const TextAxes ax(font.lf.lfEscapement);
+    const POINTL corner = ax.At(ref, left, top);
 
     auto run = std::make_shared<TextRun>();
     run->text.assign(lpString ? lpString : u"", c);
-    LONG pen = left;
+    LONG pen = 0;
     for (UINT i = 0; i < c; ++i) {
-        run->origins.push_back(POINTL{pen, top + ascent});
+        run->origins.push_back(ax.At(corner, pen, ascent));
         pen += advances[i];
     }
-    run->box = RECTL{left, top, left + width, top + height};
+    run->box = ax.Bounds(corner, 0, width, 0, height);
     run->color = dc->textColor;
     run->background = dc->background;
     RECTL given{};
@@ -424,10 +495,8 @@ W32API BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* 
     // Underline under the baseline, strike-out through the middle of the
     // ascent; each bar a twentieth of the cell high (one pixel at least).
     const LONG bar = std::max<LONG>(1, height / 20);
-    if (font.lf.lfUnderline && c > 0)
-        run->extra.push_back(RECTL{left, top + ascent + bar, left + width, top + ascent + 2 * bar});
-    if (font.lf.lfStrikeOut && c > 0)
-        run->extra.push_back(RECTL{left, top + ascent / 2, left + width, top + ascent / 2 + bar});
+    if (font.lf.lfUnderline && c > 0) AddBar(run->extra, ax, corner, width, ascent + bar, ascent + 2 * bar);
+    if (font.lf.lfStrikeOut && c > 0) AddBar(run->extra, ax, corner, width, ascent / 2, ascent / 2 + bar);
     return Draw(dc, [dc, run](SURFOBJ* band, POINTL origin) { PlayText(dc, *run, band, origin); }) ? TRUE
                                                                                                    : FALSE;
 }
@@ -506,7 +575,8 @@ W32API int WINAPI GetClipRgn(HDC hdc, HRGN hrgn) {
     if (!dc->clipped) return 0;
     RECT box{};
     GetClipBox(hdc, &box);
-    static_cast<RegionObject*>(static_cast<void*>(hrgn))->rect = RECTL{box.left, box.top, box.right, box.bottom};
+    static_cast<RegionObject*>(static_cast<void*>(hrgn))->rect =
+        RECTL{box.left, box.top, box.right, box.bottom};
     return 1;
 }
 

@@ -129,9 +129,30 @@ class PrintedText : public ::testing::Test {
         return {Only(pages[0], kFontCommands), Only(pages[0], kImageCommands)};
     }
 
+    // One transparent string in a font on a page of its own, at the point
+    // `at` gives for the page's size; the page's commands. The machine is
+    // set up anew for the next job.
+    Lines StringCommands(const FontSpec& font, const std::u16string& text,
+                         POINT (*at)(int width, int height)) {
+        auto pages = Print(1, [&](HDC dc, int) {
+            const POINT p = at(GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES));
+            HFONT f = MakeFont(font);
+            SelectObject(dc, f);
+            SetBkMode(dc, TRANSPARENT);
+            TextOutW(dc, p.x, p.y, text.c_str(), int(text.size()));
+            SelectObject(dc, GetStockObject(SYSTEM_FONT));
+            DeleteObject(f);
+        });
+        machine = std::make_unique<entrytest::PrinterMachine>(false);
+        EXPECT_EQ(pages.size(), 1u);
+        return pages.empty() ? Lines{} : jobreader::CommandTexts(pages[0]);
+    }
+
     std::unique_ptr<entrytest::PrinterMachine> machine;
     std::unique_ptr<entrytest::JobDevmode> devmode;
 };
+
+const auto kAt200x300 = [](int, int) { return POINT{200, 300}; };
 
 // The mapped device fonts are declared once at the first page; a string in
 // a mapped face selects its font and writes one "txo" a character at the
@@ -205,14 +226,15 @@ TEST_F(PrintedText, FontSelectionByFaceWeightSlantSizeAndDirection) {
          u"A",
          {"fos 20", "fop %12 %1", "for %0", "fob 1", "foi 0", "txo #41 200 380"},
          false},
-        // Turned 30 degrees (the nearest table entry) and exactly 90.
+        // Turned 30 degrees (the nearest table entry) and exactly 90: the
+        // origin lies on the turned baseline, 80 pixels from the top line.
         {{u"Arial", -100, FW_NORMAL, 0, 300},
          u"A",
-         {"fos 5", "fop %12 %1", "for %30", "fob 0", "foi 0", "txo #41 200 380"},
+         {"fos 5", "fop %12 %1", "for %30", "fob 0", "foi 0", "txo #41 240 369"},
          false},
         {{u"Arial", -100, FW_NORMAL, 0, 900},
          u"A",
-         {"fos 5", "fop %12 %1", "for %90", "fob 0", "foi 0", "txo #41 200 380"},
+         {"fos 5", "fop %12 %1", "for %90", "fob 0", "foi 0", "txo #41 280 300"},
          false},
         // 300 points is within the printer's limit, 500 points is not.
         {{u"Arial", -2500},
@@ -325,18 +347,44 @@ TEST_F(PrintedText, GlyphImagesOutsideThePageAreNotSent) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
-        auto pages = Print(1, [&](HDC dc, int) {
-            const POINT at = c.at(GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES));
-            HFONT f = MakeFont({u"Times New Roman", -400});
-            SelectObject(dc, f);
-            SetBkMode(dc, TRANSPARENT);
-            TextOutW(dc, at.x, at.y, u"ABCDEFGH", 8);
-            SelectObject(dc, GetStockObject(SYSTEM_FONT));
-            DeleteObject(f);
-        });
-        ASSERT_EQ(pages.size(), 1u);
-        EXPECT_EQ(Named(jobreader::CommandTexts(pages[0]), "mta").size(), c.images);
-        machine = std::make_unique<entrytest::PrinterMachine>(false);
+        EXPECT_EQ(Named(StringCommands({u"Times New Roman", -400}, u"ABCDEFGH", c.at), "mta").size(),
+                  c.images);
+    }
+}
+
+// The escapement turns the baseline counter-clockwise: the characters'
+// origins follow it from the reference point (the top-left corner of the
+// turned text), and so does the underline.
+TEST_F(PrintedText, TurnedTextFollowsItsBaseline) {
+    struct Case {
+        LONG escapement;
+        Lines txo; // "A" and "B" of "AB" at (200, 300): cells of 50 x 100, baseline at 80
+        std::string underline;
+    };
+    const Case cases[] = {
+        {0, {"txo #41 200 380", "txo #42 250 380"}, "sba 200 385 100 5"},
+        {900, {"txo #41 280 300", "txo #42 280 250"}, "sba 285 200 5 100"},
+        {1800, {"txo #41 200 220", "txo #42 150 220"}, "sba 100 210 100 5"},
+        {2700, {"txo #41 120 300", "txo #42 120 350"}, "sba 110 300 5 100"},
+        {450, {"txo #41 257 357", "txo #42 292 321"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.escapement);
+        FontSpec font{u"Arial"};
+        font.escapement = c.escapement;
+        font.underline = 1;
+        const Lines all = StringCommands(font, u"AB", kAt200x300);
+        EXPECT_EQ(Named(all, "txo"), c.txo);
+        const Lines bars = Named(all, "sba");
+        if (!c.underline.empty()) {
+            EXPECT_EQ(bars, Lines{c.underline});
+        } else {
+            // Off the axes the bar is a chain of squares of its thickness,
+            // from the first character's foot down to the right upwards.
+            ASSERT_EQ(bars.size(), 20u);
+            EXPECT_EQ(bars.front(), "sba 261 358 5 5");
+            EXPECT_EQ(bars.back(), "sba 328 291 5 5");
+        }
     }
 }
 
@@ -344,16 +392,7 @@ TEST_F(PrintedText, GlyphImagesOutsideThePageAreNotSent) {
 TEST_F(PrintedText, UnderlineIsASolidBoxAfterTheCharacters) {
     FontSpec font{u"Arial"};
     font.underline = 1;
-    auto pages = Print(1, [&](HDC dc, int) {
-        HFONT f = MakeFont(font);
-        SelectObject(dc, f);
-        SetBkMode(dc, TRANSPARENT);
-        TextOutW(dc, 200, 300, u"AB", 2);
-        SelectObject(dc, GetStockObject(SYSTEM_FONT));
-        DeleteObject(f);
-    });
-    ASSERT_EQ(pages.size(), 1u);
-    const Lines all = jobreader::CommandTexts(pages[0]);
+    const Lines all = StringCommands(font, u"AB", kAt200x300);
     auto last = std::find(all.begin(), all.end(), "txo #42 250 380");
     ASSERT_NE(last, all.end());
     ASSERT_NE(last + 1, all.end());
