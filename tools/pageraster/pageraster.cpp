@@ -341,7 +341,10 @@ class Painter {
     // each once.
     void Stroke(const Path& path, const Pen& p) {
         const double r = p.width / 2;
-        const auto [clipTop, clipBottom] = ClipRows();
+        // Plain variables, not a structured binding: the lambda below captures
+        // them, which not every compiler of the project accepts for bindings.
+        const std::pair<int, int> clipRows = ClipRows();
+        const int clipTop = clipRows.first, clipBottom = clipRows.second;
         // Each pixel once: marked first, painted after.
         std::vector<std::uint8_t> mark(
             std::size_t(page.width) * std::size_t(std::max(clipBottom - clipTop, 0)), 0);
