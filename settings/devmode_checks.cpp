@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "settings/devmode_internal.h"
-#include "settings/driver_services.h"
 #include "settings/drv_devmode.h"
 #include "settings/page_lists.h"
 
@@ -76,11 +75,11 @@ SHORT UserPaperCodeFromIndex(SHORT number) {
 
 SHORT FindPaperIndex(OPTION_LIB lib, SHORT code) {
     if (!lib) return 0;
-    LONG* scratch = static_cast<LONG*>(AllocLockedBlock(MATCH_SCRATCH_ENTRIES * sizeof(LONG)));
-    if (!scratch) return 0;
+    // On the stack: a lookup that could fail for want of memory would answer
+    // the first paper of the list for any code.
+    LONG scratch[MATCH_SCRATCH_ENTRIES];
     SHORT found = 0;
     SHORT index = MatchListValue(lib, scratch, OPTLIST_PAPER, code, &found, MATCH_16);
-    FreeLockedBlock(scratch);
     return index < 0 ? 0 : index;
 }
 

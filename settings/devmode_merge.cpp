@@ -3,13 +3,12 @@
 #include <cstddef>
 #include <cstring>
 
-#include "settings/driver_services.h"
 #include "settings/drv_devmode.h"
 
 namespace {
 
 // Scratch of the merge: room for 1600 list values.
-constexpr DWORD kMergeScratchBytes = 6400;
+constexpr DWORD kMergeScratchEntries = 1600;
 
 // 1 when the input's field of `bytes` at `offset` lies inside its dmSize: a
 // foreign DEVMODE (an older or smaller layout) is never read past its end.
@@ -24,8 +23,9 @@ bool Holds(const DEVMODEW* input, size_t offset, size_t bytes) {
 void MergePublicFields(OPTION_LIB lib, const DEVMODEW* input, DRV_DEVMODE* target) {
     if (!lib || !input || !target) return;
     if (!HOLDS(input, dmFields)) return;
-    LONG* scratch = static_cast<LONG*>(AllocLockedBlock(kMergeScratchBytes));
-    if (!scratch) return;
+    // On the stack: a merge that could fail for want of memory would drop
+    // every setting of the input while its caller reports success.
+    LONG scratch[kMergeScratchEntries];
     const DWORD fields = input->dmFields;
     DEVMODEW& out = target->dmPublic;
 
@@ -52,7 +52,7 @@ void MergePublicFields(OPTION_LIB lib, const DEVMODEW* input, DRV_DEVMODE* targe
     // A size without a code: the list's paper of that size, in either orientation.
     if (sizeGiven && !paperGiven && hasLength && hasWidth) {
         LONG count = QueryOptionList(lib, OPTLIST_PAPER, OPTQ_COUNT, nullptr, 0, 0);
-        if (count > 0 && count * 2 <= static_cast<LONG>(kMergeScratchBytes / sizeof(LONG))) {
+        if (count > 0 && count * 2 <= static_cast<LONG>(kMergeScratchEntries)) {
             QueryOptionList(lib, OPTLIST_PAPER, OPTQ_SIZES, scratch, 0, 0);
             for (LONG i = 0; i < count; ++i) {
                 LONG w = scratch[2 * i] / 10;
@@ -82,5 +82,4 @@ void MergePublicFields(OPTION_LIB lib, const DEVMODEW* input, DRV_DEVMODE* targe
         out.dmDuplex = input->dmDuplex;
     if ((fields & DM_DEFAULTSOURCE) && HOLDS(input, dmDefaultSource))
         MatchListValue(lib, scratch, OPTLIST_SOURCE, input->dmDefaultSource, &out.dmDefaultSource, MATCH_16);
-    FreeLockedBlock(scratch);
 }

@@ -5,12 +5,10 @@
 #include <cstring>
 
 #include "settings/devmode_internal.h"
-#include "settings/driver_services.h"
 #include "settings/drv_devmode.h"
 
 namespace {
 
-constexpr DWORD kValidateScratchBytes = MATCH_SCRATCH_ENTRIES * sizeof(LONG);
 constexpr SHORT kJobFax = 1;
 constexpr SHORT kJobPrint = 2;
 constexpr LONG kHundredthsPerInch = 2540;
@@ -119,12 +117,10 @@ void RepairPublicFields(OPTION_LIB lib, LONG* scratch, DEVMODEW& pub) {
     static constexpr Listed kListed[] = {{OPTLIST_PAPER, &DEVMODEW::dmPaperSize},
                                          {OPTLIST_ORIENTATION, &DEVMODEW::dmOrientation},
                                          {OPTLIST_SOURCE, &DEVMODEW::dmDefaultSource}};
-    if (scratch) {
-        for (const Listed& l : kListed) {
-            SHORT kept = 0;
-            if (MatchListValue(lib, scratch, l.list, pub.*l.field, &kept, MATCH_16) < 0)
-                pub.*l.field = static_cast<SHORT>(GetOptionDefault(lib, l.list));
-        }
+    for (const Listed& l : kListed) {
+        SHORT kept = 0;
+        if (MatchListValue(lib, scratch, l.list, pub.*l.field, &kept, MATCH_16) < 0)
+            pub.*l.field = static_cast<SHORT>(GetOptionDefault(lib, l.list));
     }
     pub.dmCopies = ClampToRange(lib, OPTLIST_COPIES, pub.dmCopies);
 }
@@ -138,7 +134,9 @@ BOOL Validate(OPTION_LIB lib, DRV_DEVMODE* dm, HANDLE printer, bool renderVarian
     if (!lib) return 0;
     DEVMODEW& pub = dm->dmPublic;
 
-    LONG* scratch = static_cast<LONG*>(AllocLockedBlock(kValidateScratchBytes));
+    // On the stack: a validation that could not have it would skip the list
+    // checks and still answer success.
+    LONG scratch[MATCH_SCRATCH_ENTRIES];
     const SHORT oldQuality = pub.dmPrintQuality;
     const SHORT oldResolution = dm->lpResolution;
     if (renderVariant) RepairPublicFields(lib, scratch, pub);
@@ -158,8 +156,7 @@ BOOL Validate(OPTION_LIB lib, DRV_DEVMODE* dm, HANDLE printer, bool renderVarian
     if (printJob) {
         dm->lpOutput = kJobPrint;
         pub.dmPrintQuality = static_cast<SHORT>(GetOptionDefault(lib, OPTLIST_RESOLUTION));
-        if (scratch)
-            MatchListValue(lib, scratch, OPTLIST_RESOLUTION, oldQuality, &pub.dmPrintQuality, MATCH_16);
+        MatchListValue(lib, scratch, OPTLIST_RESOLUTION, oldQuality, &pub.dmPrintQuality, MATCH_16);
     }
     pub.dmYResolution = pub.dmPrintQuality;
     const LONG r = pub.dmPrintQuality;
@@ -287,7 +284,6 @@ BOOL Validate(OPTION_LIB lib, DRV_DEVMODE* dm, HANDLE printer, bool renderVarian
     if (dm->lpOverlay != 1 && IsDefaultOverlayName(dm)) dm->lpOverlay = 1;
     dm->MediaSource = pub.dmDefaultSource;
 
-    FreeLockedBlock(scratch);
     return 1;
 }
 

@@ -148,18 +148,23 @@ TEST_F(DevmodeMergeTest, ShortDevmodeIsReadOnlyInsideItsSize) {
     }
 }
 
-TEST_F(DevmodeMergeTest, NothingWithoutLibraryOrMemory) {
+// Without the option library nothing is merged; a failed allocation does not
+// drop the input's settings.
+TEST_F(DevmodeMergeTest, NothingWithoutLibraryAllWhenMemoryFails) {
     DEVMODEW in{};
     in.dmSize = sizeof(in);
-    in.dmFields = DM_ORIENTATION;
+    in.dmFields = DM_ORIENTATION | DM_PAPERWIDTH | DM_PAPERLENGTH;
     in.dmOrientation = 2;
+    in.dmPaperWidth = 2970;
+    in.dmPaperLength = 2100;
     MergePublicFields(nullptr, &in, &target);
     EXPECT_EQ(+target.dmPublic.dmOrientation, 1);
+    EXPECT_EQ(+target.dmPublic.dmPaperSize, DMPAPER_A3);
     w32test::FailNth(w32test::Fault::Alloc, 1);
     MergePublicFields(lib, &in, &target);
-    EXPECT_EQ(+target.dmPublic.dmOrientation, 1);
-    MergePublicFields(lib, &in, &target);
+    w32test::FailNth(w32test::Fault::Alloc, 0);
     EXPECT_EQ(+target.dmPublic.dmOrientation, 2);
+    EXPECT_EQ(+target.dmPublic.dmPaperSize, DMPAPER_A4) << "the list's paper of that size";
 }
 
 TEST_F(DevmodeMergeTest, RangeAndListChecks) {
@@ -217,7 +222,8 @@ TEST_F(DevmodeMergeTest, PaperIndexAndUserPaperCodes) {
     EXPECT_EQ(FindPaperIndex(lib, 70), 0);
     EXPECT_EQ(FindPaperIndex(nullptr, 9), 0);
     w32test::FailNth(w32test::Fault::Alloc, 1);
-    EXPECT_EQ(FindPaperIndex(lib, 9), 0);
+    EXPECT_EQ(FindPaperIndex(lib, 9), 1) << "a failed allocation is no unknown code";
+    w32test::FailNth(w32test::Fault::Alloc, 0);
 
     struct Case {
         SHORT code;

@@ -305,15 +305,48 @@ TEST_F(DevmodeValidateTest, OverlayModeWithoutAForm) {
     }
 }
 
-// Without its scratch list the validation still completes and frees what it took.
-TEST_F(DevmodeValidateTest, ValidationWithoutScratchMemory) {
-    dm.dmPublic.dmPrintQuality = 1200;
-    int blocks = w32test::LiveMemoryBlocks();
-    w32test::FailNth(w32test::Fault::Alloc, 1);
-    EXPECT_EQ(Validate(), 1);
-    EXPECT_EQ(+dm.dmPublic.dmPrintQuality, 600);
-    EXPECT_EQ(Area(dm.PaperPrintAreaDots), (Rect{96, 96, 4864, 6918}));
-    EXPECT_EQ(w32test::LiveMemoryBlocks(), blocks);
+// A failed allocation anywhere in the validation changes none of its
+// answers: no list check is skipped and no paper falls back to the list's
+// first for want of memory.
+TEST_F(DevmodeValidateTest, AFailedAllocationChangesNoAnswer) {
+    struct Case {
+        const char* what;
+        bool render;
+        void (*change)(DRV_DEVMODE&);
+    } cases[] = {
+        {"1200 dpi", false, [](DRV_DEVMODE& d) { d.dmPublic.dmPrintQuality = 1200; }},
+        {"A3", false, [](DRV_DEVMODE& d) { d.dmPublic.dmPaperSize = DMPAPER_A3; }},
+        {"A3 printed on A5", false,
+         [](DRV_DEVMODE& d) {
+             d.dmPublic.dmPaperSize = DMPAPER_A3;
+             d.ZoomCheck = 1;
+             d.lpOutputPaper = DMPAPER_A5;
+         }},
+        {"job record with unlisted values", true,
+         [](DRV_DEVMODE& d) {
+             d.dmPublic.dmPaperSize = 70;
+             d.dmPublic.dmOrientation = 7;
+             d.dmPublic.dmDefaultSource = 99;
+         }},
+    };
+    const DRV_DEVMODE start = dm;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dm = start;
+        c.change(dm);
+        const DRV_DEVMODE input = dm;
+        w32test::ResetOperationCounts();
+        ASSERT_EQ(Validate(c.render), 1);
+        const DRV_DEVMODE expected = dm;
+        const int allocations = w32test::CountedOperations(w32test::Fault::Alloc);
+        for (int n = 1; n <= allocations + 1; ++n) {
+            dm = input;
+            w32test::FailNth(w32test::Fault::Alloc, n);
+            EXPECT_EQ(Validate(c.render), 1) << "allocation " << n;
+            w32test::FailNth(w32test::Fault::Alloc, 0);
+            EXPECT_EQ(std::memcmp(&dm, &expected, sizeof(dm)), 0) << "allocation " << n;
+        }
+    }
 }
 
 } // namespace
