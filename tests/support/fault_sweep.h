@@ -1,0 +1,78 @@
+// Fault sweeps: an operation is run once clean to count the allocations,
+// file writes or WritePrinter calls it makes, then once more for each of
+// them with that one failing. After each faulted run the machine must be as
+// it was before: no memory block, kernel handle or temporary file left
+// behind, and the user's files unchanged unless the operation finished.
+// These helpers take the machine's state before and after a run and say
+// what differs.
+#pragma once
+
+#include <w32/testing.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace sweep {
+
+// The fault kinds a sweep goes through, and a name for each that a test
+// name may carry.
+inline constexpr w32test::Fault kFaults[] = {w32test::Fault::Alloc, w32test::Fault::FileWrite,
+                                             w32test::Fault::WritePrinter};
+const char* FaultName(w32test::Fault kind);
+
+// What a run may leave behind or change.
+struct MachineState {
+    int blocks = 0;                     // live global and local memory blocks
+    int handles = 0;                    // open kernel handles
+    std::set<std::u16string> tempFiles; // names in the temporary folder
+    // Each watched file's bytes by Windows path; nothing for a missing one.
+    std::map<std::u16string, std::optional<std::string>> files;
+    bool operator==(const MachineState&) const = default;
+};
+
+// What a snapshot looks at besides the counts: single files (a missing one
+// is recorded as missing), every file under folders (recursively), and
+// temporary files a snapshot leaves out (full Windows paths, say an input
+// the operation deletes when it finishes).
+struct Watch {
+    std::vector<std::u16string> files;
+    std::vector<std::u16string> folders;
+    std::vector<std::u16string> ignoredTempFiles;
+};
+
+MachineState TakeState(const Watch& watch = {});
+
+// "" when after is before; else one line for each difference (counts, temp
+// files that came or went, watched files that changed, came or went).
+std::string Changes(const MachineState& before, const MachineState& after);
+
+// "" when the byte strings are equal; else where they part, with a little
+// of each from there.
+std::string FirstDifference(const std::string& before, const std::string& after);
+
+// A file's bytes, or nothing when it cannot be opened.
+std::optional<std::string> ReadFileBytes(const std::u16string& path);
+
+// Sets the n-th operation of kind to fail for the life of the scope.
+class FailingNth {
+  public:
+    FailingNth(w32test::Fault kind, int n) : kind_(kind) {
+        w32test::ResetOperationCounts();
+        w32test::FailNth(kind, n);
+    }
+    ~FailingNth() { w32test::FailNth(kind_, 0); }
+    FailingNth(const FailingNth&) = delete;
+    FailingNth& operator=(const FailingNth&) = delete;
+
+  private:
+    w32test::Fault kind_;
+};
+
+// The operations of kind that operation makes in one run (with no fault).
+int CountOperations(w32test::Fault kind, const std::function<void()>& operation);
+
+} // namespace sweep
