@@ -5,6 +5,7 @@
 #include "render/customnt/tvddigfx/pdev.h"
 #include "render/customnt/tvddigfx/pdev_lifecycle.h"
 #include "render/output/output_buffer.h"
+#include "render/output/output_channel.h"
 #include "render/output/page_store.h"
 #include "render/pdl/tgcmn/output_links.h"
 #include "render/pdl/tgcmn/tgcmnnt.h"
@@ -619,9 +620,11 @@ BOOL DevNextBand(SURFOBJ* pso, POINTL* origin) {
     return (pdev->flags & PDEV_OUTPUT_FAILED) ? FALSE : TRUE;
 }
 
-BOOL DevEndDoc(SURFOBJ* pso, FLONG) {
+BOOL DevEndDoc(SURFOBJ* pso, FLONG flags) {
     PDEV* pdev = ValidPdev(pso);
     if (!pdev) return FALSE;
+    // An aborted document is no finished form.
+    if (flags & ED_ABORTDOC) DropStagedForm(pdev->outputChannel);
     if (pdev->flags & PDEV_OUTPUT_OPEN) {
         const DRV_DEVMODE& dm = pdev->devmode;
         if (CollectsSheets(pdev) && !IsLastCellOfSheet(pdev->pageCounter, dm.lpLayout)) {

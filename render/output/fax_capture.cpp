@@ -124,12 +124,16 @@ int FaxCaptureFlush(PDEV* pdev) {
     if (job->faxCaptureTarget == FAX_TARGET_NONE) return 1;
     const FAX_FILE_NAME* file = SelectedFile(job);
     WCHAR path[FAX_PATH_CHARS];
-    if (!job->faxCaptureBuffer || !file || !IsFieldSet(job->faxTempDirectory) || !IsFieldSet(file->name) ||
-        !GetFaxFilePath(job, *file, path))
-        return 0;
-    DWORD written = job->faxFileByteCount;
-    const int done = AppendToFile(path, job->faxCaptureBuffer, used, &written);
-    job->faxFileByteCount = written;
+    int done = 0;
+    if (job->faxCaptureBuffer && file && IsFieldSet(job->faxTempDirectory) && IsFieldSet(file->name) &&
+        GetFaxFilePath(job, *file, path)) {
+        DWORD written = job->faxFileByteCount;
+        done = AppendToFile(path, job->faxCaptureBuffer, used, &written);
+        job->faxFileByteCount = written;
+    }
+    // Captured bytes that did not reach their file would leave a fax job
+    // without part of its pages: the job fails.
+    if (!done) pdev->flags |= PDEV_OUTPUT_FAILED;
     return done;
 }
 
@@ -174,7 +178,10 @@ int ReplayFaxFiles(PDEV* pdev) {
     // The common file completes a batch's job: without the batch file (its
     // header with the destinations) it would reach the printer as a job of its
     // own and be printed instead of sent, so it goes only after its batch file.
+    // A batch that cannot be sent whole leaves its destinations without the
+    // fax: the job fails.
     for (LONG i = 0; i < batches; ++i)
-        if (SendFaxFile(pdev, job, job->batchFileNames[i])) SendFaxFile(pdev, job, job->commonFileName);
+        if (!SendFaxFile(pdev, job, job->batchFileNames[i]) || !SendFaxFile(pdev, job, job->commonFileName))
+            pdev->flags |= PDEV_OUTPUT_FAILED;
     return 1;
 }

@@ -122,6 +122,10 @@ BOOL FlushOutputRecord(PDEV* pdev) {
     case RECORD_FINISH:
     case RECORD_CLOSE:
     case RECORD_EMBED_OVERLAY: {
+        // A failed job still closes its store, but a form it was creating
+        // does not take the form's name.
+        if (pdev->recordType == RECORD_CLOSE && (pdev->flags & PDEV_OUTPUT_FAILED))
+            DropStagedForm(pdev->outputChannel);
         BYTE record[CONTROL_RECORD_SIZE] = {pdev->recordType, CONTROL_RECORD_SIZE, 0, 0};
         bool ok = SendRecord(pdev, record, sizeof record);
         // A job whose replay or form embedding failed is cut or corrupt.

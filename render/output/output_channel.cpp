@@ -13,6 +13,38 @@ BOOL WritePrinterSink(HANDLE printer, LPVOID bytes, DWORD count, LPDWORD written
     return WritePrinter(printer, bytes, count, written);
 }
 
+// Names the staging file of a form to be created as name (a terminated path
+// of at most MAX_PATH characters): a new file of the form's folder.
+bool StageForm(OUTPUT_CHANNEL* channel, const WCHAR* name) {
+    WCHAR folder[MAX_PATH] = {u'.', 0};
+    DWORD cut = 0;
+    for (DWORD i = 0; name[i] != 0; ++i)
+        if (name[i] == u'\\' || name[i] == u'/') cut = i + 1;
+    if (cut > 0) {
+        memcpy(folder, name, cut * sizeof(WCHAR));
+        folder[cut] = 0;
+    }
+    if (GetTempFileNameW(folder, u"frm", 0, channel->stagingPath) == 0) return false;
+    memcpy(channel->formPath, name, sizeof channel->formPath);
+    return true;
+}
+
+// Closes the form file. A form being created then takes its name, unless it
+// was dropped; a dropped one's staging file is deleted. False when the form
+// should have taken its name and could not.
+bool CloseFormFile(OUTPUT_CHANNEL* channel) {
+    if (channel->overlayFile != INVALID_HANDLE_VALUE) CloseHandle(channel->overlayFile);
+    channel->overlayFile = INVALID_HANDLE_VALUE;
+    if (channel->stagingPath[0] == 0) return true;
+    const bool keep = channel->formPath[0] != 0;
+    const bool moved =
+        keep && MoveFileExW(channel->stagingPath, channel->formPath, MOVEFILE_REPLACE_EXISTING);
+    if (!moved) DeleteFileW(channel->stagingPath);
+    channel->stagingPath[0] = 0;
+    channel->formPath[0] = 0;
+    return moved || !keep;
+}
+
 int OpenChannel(OUTPUT_CHANNEL* channel, const BYTE* record, DWORD length) {
     if (length < OPEN_RECORD_SIZE) return 0;
     OPEN_RECORD open;
@@ -26,9 +58,14 @@ int OpenChannel(OUTPUT_CHANNEL* channel, const BYTE* record, DWORD length) {
     if (channel->store || channel->overlayFile != INVALID_HANDLE_VALUE) return 0;
 
     if (open.overlayMode == 2) {
-        DeleteFileW(name);
-        channel->overlayFile =
-            CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (!StageForm(channel, name)) return 0;
+        channel->overlayFile = CreateFileW(channel->stagingPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (channel->overlayFile == INVALID_HANDLE_VALUE) {
+            DropStagedForm(channel);
+            CloseFormFile(channel);
+            return 0;
+        }
         channel->sinkContext = channel->overlayFile;
         channel->sink = WriteFileSink;
     } else if (open.overlayMode == 3) {
@@ -68,6 +105,11 @@ int EmbedOverlay(OUTPUT_CHANNEL* channel) {
 
 } // namespace
 
+void DropStagedForm(OUTPUT_CHANNEL* channel) {
+    // The file stays open for the store's sink until the channel closes it.
+    if (channel) channel->formPath[0] = 0;
+}
+
 OUTPUT_CHANNEL* CreateOutputChannel(BLOCK_POOL* pool, HANDLE printer) {
     OUTPUT_CHANNEL* channel = static_cast<OUTPUT_CHANNEL*>(PoolAlloc(pool, sizeof(OUTPUT_CHANNEL)));
     if (!channel) return nullptr;
@@ -76,6 +118,8 @@ OUTPUT_CHANNEL* CreateOutputChannel(BLOCK_POOL* pool, HANDLE printer) {
     channel->sinkContext = printer;
     channel->sink = WritePrinterSink;
     channel->overlayFile = INVALID_HANDLE_VALUE;
+    channel->formPath[0] = 0;
+    channel->stagingPath[0] = 0;
     return channel;
 }
 
@@ -107,9 +151,7 @@ int HandleChannelRecord(OUTPUT_CHANNEL* channel, const BYTE* record, DWORD lengt
         if (channel->store) {
             DestroyPageStore(channel->store);
             channel->store = nullptr;
-            if (channel->overlayFile != INVALID_HANDLE_VALUE) CloseHandle(channel->overlayFile);
-            channel->overlayFile = INVALID_HANDLE_VALUE;
-            ok = 1;
+            ok = CloseFormFile(channel) ? 1 : 0;
         }
         break;
     case 6:
@@ -133,7 +175,8 @@ int HandleChannelData(OUTPUT_CHANNEL* channel, const BYTE* bytes, DWORD count) {
 void DestroyOutputChannel(OUTPUT_CHANNEL* channel) {
     if (!channel) return;
     DestroyPageStore(channel->store);
-    if (channel->overlayFile != INVALID_HANDLE_VALUE) CloseHandle(channel->overlayFile);
+    DropStagedForm(channel);
+    CloseFormFile(channel);
     PoolFree(channel->pool, channel);
 }
 

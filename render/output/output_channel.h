@@ -47,6 +47,11 @@ struct OUTPUT_CHANNEL {
     HANDLE overlayFile;    // the form being created or the form to embed
     DWORD overlayFileSize; // the form's size as the open record announced it
     BLOCK_POOL* pool;      // where the channel and its store live
+    // A form being created is written under a staging name beside it and
+    // takes its own name only when its job closes the channel: a job that
+    // fails leaves the form that was there before.
+    WCHAR formPath[MAX_PATH];
+    WCHAR stagingPath[MAX_PATH];
 };
 
 // A new channel on the printer from pool, or null.
@@ -68,8 +73,16 @@ int HandleChannelRecord(OUTPUT_CHANNEL* channel, const BYTE* record, DWORD lengt
 // copying them behind a header. Returns 1 when the store took all of them.
 int HandleChannelData(OUTPUT_CHANNEL* channel, const BYTE* bytes, DWORD count);
 
-// Destroys the channel's store, closes its overlay form file and frees it. A
-// null channel does nothing.
+// Drops the form the channel is creating: when the channel closes, its
+// staging file is deleted instead of taking the form's name, so the form
+// that had that name stays as it was. A job that failed or was aborted does
+// this before it closes its channel. Nothing for a null channel or one that
+// creates no form.
+void DropStagedForm(OUTPUT_CHANNEL* channel);
+
+// Destroys the channel's store, drops a form it was creating (as
+// DropStagedForm), closes its overlay form file and frees it. A null channel
+// does nothing.
 void DestroyOutputChannel(OUTPUT_CHANNEL* channel);
 
 // Moves the channel and its store into the pool to. A null channel does

@@ -104,9 +104,10 @@ TEST_F(FaxJob, UnselectedOutputIsDroppedAndLongDocumentsAreKeptWhole) {
     DeleteFaxFiles();
 }
 
-// A batch file that is missing at the replay is skipped with its common part;
-// the other batches still go out.
-TEST_F(FaxJob, AMissingBatchFileSkipsThatBatchOnly) {
+// A batch file that is missing at the replay would leave its destinations
+// without the fax: the job fails and the application hears it, instead of
+// a job that reaches only some destinations and reports success.
+TEST_F(FaxJob, AMissingBatchFileFailsTheJob) {
     MakeFax(true);
     Open();
     ASSERT_GT(StartDocument(u"Report"), 0);
@@ -117,17 +118,8 @@ TEST_F(FaxJob, AMissingBatchFileSkipsThatBatchOnly) {
     DrawPage(200);
     ASSERT_EQ(EscNone(dc, ESC_ENABLE_TRAILER), 1);
     ASSERT_TRUE(DeleteFileW((TempDirectory() + batchFiles[1]).c_str()));
-    ASSERT_EQ(EndDoc(dc), 1);
-
-    jobreader::JobFile file = PortJobs();
-    EXPECT_TRUE(file.problems.empty()) << jobreader::Listing(file);
-    ASSERT_EQ(file.jobs.size(), 2u) << jobreader::Listing(file);
-    EXPECT_EQ(LinesStarting(file.jobs[0], "@PJL SET PCFAXNUM"),
-              std::vector<std::string>{NumberLine(kThree[0])});
-    EXPECT_EQ(LinesStarting(file.jobs[1], "@PJL SET PCFAXNUM"),
-              std::vector<std::string>{NumberLine(kThree[2])});
-    for (const jobreader::Job& job : file.jobs)
-        EXPECT_EQ(job.pages.size(), 2u);
+    EXPECT_EQ(EndDoc(dc), SP_ERROR);
+    EXPECT_EQ(w32test::PortBytes(kPrinter), "") << "the failed job is not printed";
     DeleteFaxFiles();
 }
 

@@ -361,6 +361,46 @@ TEST_F(PrintFlow, FormCreationCapturesTheFirstSheetOfEachDocument) {
     DeleteDC(dc);
 }
 
+// A form is written beside its file and takes the file's name only when its
+// document finished: a document that failed or was aborted leaves the form
+// that was there, and no part of its own.
+TEST_F(PrintFlow, OnlyAFinishedDocumentReplacesAForm) {
+    enum class End { Finished, WriteFails, Aborted };
+    for (End end : {End::Finished, End::WriteFails, End::Aborted}) {
+        SCOPED_TRACE(int(end));
+        TearDown(); // each case starts on a fresh machine
+        SetUp();
+        const std::u16string form = TempPath(u"letterhead.vfo");
+        HANDLE f = CreateFileW(form.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(f, "older form", 10, &written, nullptr));
+        CloseHandle(f);
+        (*devmode)->lpGraphicsMode = 2;
+        (*devmode)->lpOverlay = 2;
+        SetOverlayFile(devmode->operator->(), form);
+        HDC dc = Open();
+        ASSERT_GT(StartDocument(dc, u"Form"), 0);
+        ASSERT_EQ(StartPage(dc), 1);
+        EXPECT_EQ(ClipToPath(dc), 1);
+        if (end == End::WriteFails) w32test::FailNth(w32test::Fault::FileWrite, 1);
+        EXPECT_EQ(EndPage(dc) > 0, end != End::WriteFails);
+        if (end == End::Aborted)
+            EXPECT_EQ(AbortDoc(dc), 1);
+        else
+            EXPECT_EQ(EndDoc(dc) > 0, end == End::Finished);
+        DeleteDC(dc);
+        const std::string now = ReadHostFile(form);
+        if (end == End::Finished)
+            EXPECT_EQ(Count(now, kClipCommands), 1);
+        else
+            EXPECT_EQ(now, "older form");
+        WIN32_FIND_DATAW found{};
+        HANDLE search = FindFirstFileW(TempPath(u"frm*").c_str(), &found);
+        EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "a staging file is left behind";
+        if (search != INVALID_HANDLE_VALUE) FindClose(search);
+    }
+}
+
 TEST_F(PrintFlow, PrintingWithAFormEmbedsItOnceAndCallsItPerSheet) {
     const std::u16string form = TempPath(u"stamp.vfo");
     std::string formBytes(1234, '\0');

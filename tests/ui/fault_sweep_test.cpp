@@ -121,7 +121,7 @@ class JobFaultSweep : public uitest::UiLibraryTest, public ::testing::WithParamI
         GetParam().job->edit(devmode_);
         // The phone list is the fax job's input, which a job that sent it
         // deletes; every run starts with it written anew.
-        watch_.files = {kFormFile};
+        watch_.folders = {kFormFolder};
         watch_.ignoredTempFiles = {PhoneListPath()};
     }
     void TearDown() override {
@@ -218,11 +218,9 @@ TEST_P(JobFaultSweep, EveryFailureIsReportedAndLeavesNothingBehind) {
 
 std::vector<SweepCase> AllCases() {
     std::vector<SweepCase> cases;
-    for (const JobKind& job : kJobKinds) {
-        cases.push_back({&job, w32test::Fault::WritePrinter});
-        if (job.edit != kJobKinds[4].edit && job.edit != kJobKinds[5].edit)
-            cases.push_back({&job, w32test::Fault::FileWrite});
-    }
+    for (const JobKind& job : kJobKinds)
+        for (w32test::Fault f : {w32test::Fault::FileWrite, w32test::Fault::WritePrinter})
+            cases.push_back({&job, f});
     return cases;
 }
 
