@@ -1,8 +1,9 @@
 // Pages through the driver on the simulated machine, as an application prints
 // them (CreateDC, StartDoc, StartPage/EndPage, EndDoc):
 // - blank pages per second in vector mode and in raster mode;
-// - a full-page 600-dpi A4 1-bit image (one StretchDIBits of the page) and a
-//   text page of 60 lines of 80 characters, each reported as a multiple of
+// - a full-page 600-dpi A4 1-bit image (one StretchDIBits of the page) in
+//   vector mode, in 1-bit raster mode and in 24-bit raster mode (a banded
+//   page), and a text page of 60 lines of 80 characters, each reported as a multiple of
 //   the physical reference (reference.h) in the counter "x_reference";
 // - the peak memory of a long and of a short job of sample pages.
 // Every job is read back: it must be well-formed.
@@ -240,8 +241,9 @@ void BM_ImagePage(benchmark::State& state) {
     }
     TimePages(state, mode, [&](HDC dc) { image->Draw(dc); });
 }
-// 0 vector, 1 raster (1-bit pages)
-BENCHMARK(BM_ImagePage)->Arg(0)->Arg(1)->ArgName("mode")->Unit(benchmark::kMillisecond);
+// 0 vector, 1 raster (1-bit pages), 2 raster (24-bit pages, drawn band by
+// band: the recorded transfer is played once for every band)
+BENCHMARK(BM_ImagePage)->Arg(0)->Arg(1)->Arg(2)->ArgName("mode")->Unit(benchmark::kMillisecond);
 
 void BM_TextPage(benchmark::State& state) {
     const std::vector<std::u16string> lines = TextLines();

@@ -8,6 +8,7 @@
 #include <w32/kernel.h>
 
 #include <algorithm>
+#include <array>
 
 namespace w32::engine {
 namespace {
@@ -110,6 +111,15 @@ class BrushTile {
         const LONG py = Wrap(y - origin_.y, so_->sizlBitmap.cy);
         return SourceColor(so_, &brush_->xlate.xo, px, py);
     }
+    // The colours of the tile's row that target row y meets, one a tile
+    // column; target column x meets tile column Column(x).
+    void Row(LONG y, std::vector<ULONG>& out) const {
+        const LONG py = Wrap(y - origin_.y, so_->sizlBitmap.cy);
+        out.resize(size_t(so_->sizlBitmap.cx));
+        for (LONG px = 0; px < so_->sizlBitmap.cx; ++px)
+            out[size_t(px)] = SourceColor(so_, &brush_->xlate.xo, px, py);
+    }
+    LONG Column(LONG x) const { return Wrap(x - origin_.x, so_->sizlBitmap.cx); }
 
   private:
     Brush* brush_ = nullptr;
@@ -184,11 +194,25 @@ class RopCache {
     ULONG p_ = 0, s_ = 0, d_ = 0, r_ = 0;
 };
 
-// Whether a colour becomes a white pixel of a 1-bit bitmap.
-bool WhiteBit(ULONG rgb) {
-    const ULONG r = rgb & 0xFF, g = (rgb >> 8) & 0xFF, b = (rgb >> 16) & 0xFF;
-    return (r * 30 + g * 59 + b * 11) >= 128 * 100;
-}
+// The raster operation on all 24 bits of a colour at once: for each pair of
+// source and target bits, the result where the brush bit is set and where
+// it is clear.
+class RopMasks {
+  public:
+    explicit RopMasks(BYTE rop) {
+        for (int sd = 0; sd < 4; ++sd) {
+            set_[sd] = ((rop >> (4 + sd)) & 1) ? 0xFFFFFF : 0;
+            clear_[sd] = ((rop >> sd) & 1) ? 0xFFFFFF : 0;
+        }
+    }
+    ULONG operator()(ULONG p, ULONG s, ULONG d) const {
+        auto pick = [&](int sd) { return (p & set_[sd]) | (~p & clear_[sd]); };
+        return (~s & ~d & pick(0)) | (~s & d & pick(1)) | (s & ~d & pick(2)) | (s & d & pick(3));
+    }
+
+  private:
+    ULONG set_[4], clear_[4];
+};
 
 // Eight bits of a 1-bit row from bit position at on, the first in the high
 // bit; bits past the row's last byte read as 0.
@@ -200,21 +224,53 @@ BYTE EightBits(const BYTE* row, LONG rowBytes, LONG at) {
     return BYTE(((high << 8 | low) << shift) >> 8);
 }
 
+bool g_pixelTransfers = false;
+
+// What a transfer works out once for the whole call: the target cut to the
+// surface, the source column of every target column (-1: outside the
+// source), the colours of an indexed source and the brush.
+struct Transfer {
+    SURFOBJ* dst = nullptr;
+    SURFOBJ* src = nullptr;
+    CLIPOBJ* clip = nullptr;
+    XLATEOBJ* xlo = nullptr;
+    BYTE rop = 0;
+    bool useSrc = false;
+    bool useDest = false;
+    ULONG pat = 0;
+    const BrushTile* tile = nullptr;
+    RECTL cut{};
+    RECTL dest{}, source{};
+    LONG dw = 0, dh = 0, sw = 0, sh = 0;
+    std::vector<LONG> columns;
+    std::vector<ULONG> palette;
+
+    // The source row of target row y (-1: outside the source).
+    LONG SourceRow(LONG y) const {
+        const LONG sy = source.top + LONG((int64_t(y - dest.top) * sh) / dh);
+        return sy >= 0 && sy < src->sizlBitmap.cy ? sy : -1;
+    }
+    const BYTE* SourceBits(LONG sy) const {
+        return static_cast<const BYTE*>(src->pvScan0) + ptrdiff_t(sy) * src->lDelta;
+    }
+};
+
 // A 1-bit source onto a 1-bit target without stretching and with a solid or
 // no brush: the result of each pixel depends only on its source and target
 // bits, so whole bytes are combined at once.
-void OneBitRows(SURFOBJ* dst, SURFOBJ* src, XLATEOBJ* xlo, ClipSpans& spans, const RECTL& cut, LONG dx,
-                LONG dy, ULONG pat, BYTE rop) {
+void OneBitRows(const Transfer& t, ClipSpans& spans, const RECTL& cut, LONG dx, LONG dy) {
     // mask[s][d]: all ones where source bit s over target bit d gives white.
     BYTE mask[2][2];
     for (int sBit = 0; sBit < 2; ++sBit)
         for (int dBit = 0; dBit < 2; ++dBit)
             mask[sBit][dBit] =
-                WhiteBit(Rop3(rop, pat, IndexColor(src, xlo, ULONG(sBit)), dBit ? 0xFFFFFF : 0)) ? 0xFF : 0;
-    const LONG srcRowBytes = (src->sizlBitmap.cx + 7) / 8;
+                WhiteBit(Rop3(t.rop, t.pat, IndexColor(t.src, t.xlo, ULONG(sBit)), dBit ? 0xFFFFFF : 0))
+                    ? 0xFF
+                    : 0;
+    const LONG srcRowBytes = (t.src->sizlBitmap.cx + 7) / 8;
     for (LONG y = cut.top; y < cut.bottom; ++y) {
-        const auto* in = static_cast<const BYTE*>(src->pvScan0) + ptrdiff_t(y + dy) * src->lDelta;
-        auto* out = static_cast<BYTE*>(dst->pvScan0) + ptrdiff_t(y) * dst->lDelta;
+        const BYTE* in = t.SourceBits(y + dy);
+        auto* out = static_cast<BYTE*>(t.dst->pvScan0) + ptrdiff_t(y) * t.dst->lDelta;
         for (const auto& [left, right] : spans.Row(y)) {
             for (LONG x = left; x < right;) {
                 const LONG byte = x >> 3, first = x & 7, last = std::min<LONG>(8, right - (x & ~7));
@@ -230,6 +286,187 @@ void OneBitRows(SURFOBJ* dst, SURFOBJ* src, XLATEOBJ* xlo, ClipSpans& spans, con
     }
 }
 
+// Tries the unstretched 1-bit copy-like transfer a byte at a time.
+bool OneBitTransfer(const Transfer& t) {
+    if (!t.useSrc || t.tile || t.dst->iBitmapFormat != BMF_1BPP || t.src->iBitmapFormat != BMF_1BPP ||
+        t.dw != t.sw || t.dh != t.sh || t.dw <= 0 || t.dh <= 0)
+        return false;
+    const LONG dx = t.source.left - t.dest.left, dy = t.source.top - t.dest.top;
+    RECTL inside = t.cut; // where the source has pixels
+    inside.left = std::max(inside.left, -dx);
+    inside.right = std::min(inside.right, t.src->sizlBitmap.cx - dx);
+    inside.top = std::max(inside.top, -dy);
+    inside.bottom = std::min(inside.bottom, t.src->sizlBitmap.cy - dy);
+    if (inside.left >= inside.right || inside.top >= inside.bottom) return true;
+    ClipSpans spans(t.clip, inside.left, inside.right);
+    OneBitRows(t, spans, inside, dx, dy);
+    return true;
+}
+
+// Every pixel on its own: the reference the row-wise paths are held to.
+void PaintPixels(const Transfer& t) {
+    ClipSpans spans(t.clip, t.cut.left, t.cut.right);
+    RopCache combine(t.rop);
+    ULONG pat = t.pat;
+    for (LONG y = t.cut.top; y < t.cut.bottom; ++y) {
+        const LONG sy = t.useSrc ? t.SourceRow(y) : 0;
+        if (sy < 0) continue;
+        const BYTE* in = t.useSrc ? t.SourceBits(sy) : nullptr;
+        for (const auto& [left, right] : spans.Row(y)) {
+            for (LONG x = left; x < right; ++x) {
+                ULONG s = 0;
+                if (t.useSrc) {
+                    const LONG sx = t.columns[size_t(x - t.cut.left)];
+                    if (sx < 0) continue;
+                    if (t.src->iBitmapFormat == BMF_1BPP)
+                        s = t.palette[(in[sx >> 3] >> (7 - (sx & 7))) & 1];
+                    else if (t.src->iBitmapFormat == BMF_4BPP)
+                        s = t.palette[(sx & 1) ? in[sx >> 1] & 0x0F : in[sx >> 1] >> 4];
+                    else if (t.src->iBitmapFormat == BMF_8BPP)
+                        s = t.palette[in[sx]];
+                    else
+                        s = GetPixelRgb(t.src, sx, sy);
+                }
+                if (t.tile) pat = t.tile->At(x, y);
+                SetPixelRgb(t.dst, x, y, combine(pat, s, GetPixelRgb(t.dst, x, y)));
+            }
+        }
+    }
+}
+
+// The source colours of target columns [left, right) from source row sy.
+void SourceColors(const Transfer& t, LONG sy, LONG left, LONG right, ULONG* out) {
+    const BYTE* in = t.SourceBits(sy);
+    const LONG* column = t.columns.data() + (left - t.cut.left);
+    const LONG* end = column + (right - left);
+    const ULONG* palette = t.palette.data();
+    switch (t.src->iBitmapFormat) {
+    case BMF_1BPP:
+        for (; column < end; ++column)
+            *out++ = palette[(in[*column >> 3] >> (7 - (*column & 7))) & 1];
+        return;
+    case BMF_4BPP:
+        for (; column < end; ++column)
+            *out++ = palette[(*column & 1) ? in[*column >> 1] & 0x0F : in[*column >> 1] >> 4];
+        return;
+    case BMF_8BPP:
+        for (; column < end; ++column)
+            *out++ = palette[in[*column]];
+        return;
+    case BMF_24BPP:
+    case BMF_32BPP: {
+        const int step = t.src->iBitmapFormat == BMF_24BPP ? 3 : 4;
+        for (; column < end; ++column) {
+            const BYTE* p = in + ptrdiff_t(*column) * step;
+            *out++ = p[2] | ULONG(p[1]) << 8 | ULONG(p[0]) << 16;
+        }
+        return;
+    }
+    default:
+        for (; column < end; ++column)
+            *out++ = GetPixelRgb(t.src, *column, sy);
+        return;
+    }
+}
+
+// An indexed source copied onto a 24- or 32-bit target: the bytes of each
+// pixel come straight from the colour of its index.
+void CopyIndexed(const Transfer& t, const std::vector<std::array<BYTE, 4>>& bytes, LONG y, LONG sy, LONG left,
+                 LONG right) {
+    const BYTE* in = t.SourceBits(sy);
+    const LONG* column = t.columns.data() + (left - t.cut.left);
+    const int step = t.dst->iBitmapFormat == BMF_24BPP ? 3 : 4;
+    BYTE* out = static_cast<BYTE*>(t.dst->pvScan0) + ptrdiff_t(y) * t.dst->lDelta + ptrdiff_t(left) * step;
+    BYTE* const end = out + ptrdiff_t(right - left) * step;
+    auto put = [&](ULONG index) {
+        const std::array<BYTE, 4>& b = bytes[index];
+        out[0] = b[0], out[1] = b[1], out[2] = b[2];
+        out += step;
+    };
+    switch (t.src->iBitmapFormat) {
+    case BMF_1BPP:
+        for (; out < end; ++column)
+            put((in[*column >> 3] >> (7 - (*column & 7))) & 1);
+        return;
+    case BMF_4BPP:
+        for (; out < end; ++column)
+            put((*column & 1) ? in[*column >> 1] & 0x0F : in[*column >> 1] >> 4);
+        return;
+    default:
+        for (; out < end; ++column)
+            put(in[*column]);
+        return;
+    }
+}
+
+// A row at a time: the source, brush and target colours of each clip span
+// are gathered into rows, combined and written back together.
+void PaintRows(const Transfer& t) {
+    // The target columns with a source column: nearest-pixel columns run
+    // monotonically, so these are one run.
+    LONG left = t.cut.left, right = t.cut.right;
+    if (t.useSrc) {
+        while (left < right && t.columns[size_t(left - t.cut.left)] < 0)
+            ++left;
+        while (right > left && t.columns[size_t(right - 1 - t.cut.left)] < 0)
+            --right;
+    }
+    ClipSpans spans(t.clip, left, right);
+    const RopMasks combine(t.rop);
+    const size_t width = size_t(t.cut.right - t.cut.left);
+    std::vector<ULONG> s(t.useSrc ? width : 0), p(t.tile ? width : 0), d(t.useDest ? width : 0), r(width);
+    std::vector<ULONG> tileRow;
+    // Without source, brush pattern or target every pixel gets one colour.
+    const bool constant = !t.useSrc && !t.tile && !t.useDest;
+    const ULONG only = Rop3(t.rop, t.pat, 0, 0);
+    // A copy of an indexed source onto a 24- or 32-bit target goes by the
+    // bytes of each index's colour.
+    std::vector<std::array<BYTE, 4>> indexBytes;
+    if (t.rop == 0xCC && Indexed(t.src) &&
+        (t.dst->iBitmapFormat == BMF_24BPP || t.dst->iBitmapFormat == BMF_32BPP)) {
+        for (ULONG c : t.palette)
+            indexBytes.push_back({BYTE(c >> 16), BYTE(c >> 8), BYTE(c), 0});
+    }
+    for (LONG y = t.cut.top; y < t.cut.bottom; ++y) {
+        const LONG sy = t.useSrc ? t.SourceRow(y) : 0;
+        if (sy < 0) continue;
+        const auto& row = spans.Row(y);
+        if (row.empty()) continue;
+        if (t.tile) t.tile->Row(y, tileRow);
+        for (const auto& [l, h] : row) {
+            if (constant) {
+                FillRowRgb(t.dst, y, l, h, only);
+                continue;
+            }
+            if (!indexBytes.empty()) {
+                CopyIndexed(t, indexBytes, y, sy, l, h);
+                continue;
+            }
+            const LONG n = h - l;
+            if (t.useSrc) SourceColors(t, sy, l, h, s.data());
+            if (t.tile) {
+                const LONG period = LONG(tileRow.size());
+                for (LONG i = 0, at = t.tile->Column(l); i < n; ++i) {
+                    p[size_t(i)] = tileRow[size_t(at)];
+                    if (++at == period) at = 0;
+                }
+            }
+            if (t.useDest) ReadRowRgb(t.dst, y, l, h, d.data());
+            const ULONG* result = r.data();
+            if (t.rop == 0xCC) {
+                result = s.data();
+            } else if (t.rop == 0xF0 && t.tile) {
+                result = p.data();
+            } else {
+                for (LONG i = 0; i < n; ++i)
+                    r[size_t(i)] = combine(t.tile ? p[size_t(i)] : t.pat, t.useSrc ? s[size_t(i)] : 0,
+                                           t.useDest ? d[size_t(i)] : 0);
+            }
+            WriteRowRgb(t.dst, y, l, h, result);
+        }
+    }
+}
+
 // Stretches the source rectangle onto the target rectangle (nearest pixel),
 // combining source, brush and target with the raster operation's low byte.
 // A hatched or pattern brush is tiled from the brush origin (the target's
@@ -238,84 +475,50 @@ void OneBitRows(SURFOBJ* dst, SURFOBJ* src, XLATEOBJ* xlo, ClipSpans& spans, con
 BOOL StretchRop(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlo, RECTL* prclDest, RECTL* prclSrc,
                 BRUSHOBJ* brush, BYTE rop, const POINTL* brushOrigin = nullptr) {
     if (!Drawable(dst) || !prclDest) return FALSE;
-    bool useSrc = ((rop >> 2) & 0x33) != (rop & 0x33);
-    if (useSrc && (!Drawable(src) || !prclSrc)) return FALSE;
-    ULONG pat = brush && brush->iSolidColor != 0xFFFFFFFF ? brush->iSolidColor & 0xFFFFFF : 0;
+    Transfer t;
+    t.useSrc = ((rop >> 2) & 0x33) != (rop & 0x33);
+    if (t.useSrc && (!Drawable(src) || !prclSrc)) return FALSE;
+    t.useDest = ((rop >> 1) & 0x55) != (rop & 0x55);
+    t.dst = dst, t.src = src, t.clip = clip, t.xlo = xlo, t.rop = rop;
+    t.pat = brush && brush->iSolidColor != 0xFFFFFFFF ? brush->iSolidColor & 0xFFFFFF : 0;
     const bool usePattern = ((rop >> 4) & 0x0F) != (rop & 0x0F);
     BrushTile tile(usePattern ? brush : nullptr, brushOrigin);
-    LONG dw = prclDest->right - prclDest->left, dh = prclDest->bottom - prclDest->top;
-    if (dw == 0 || dh == 0) return TRUE;
-    LONG sw = useSrc ? prclSrc->right - prclSrc->left : 0, sh = useSrc ? prclSrc->bottom - prclSrc->top : 0;
-    RECTL cut = CutToSurface(*prclDest, dst);
-    if (cut.left >= cut.right || cut.top >= cut.bottom) return TRUE;
-    ClipSpans spans(clip, cut.left, cut.right);
+    if (tile.Present()) t.tile = &tile;
+    t.dest = *prclDest;
+    t.dw = prclDest->right - prclDest->left, t.dh = prclDest->bottom - prclDest->top;
+    if (t.dw == 0 || t.dh == 0) return TRUE;
+    if (t.useSrc) {
+        t.source = *prclSrc;
+        t.sw = prclSrc->right - prclSrc->left, t.sh = prclSrc->bottom - prclSrc->top;
+    }
+    t.cut = CutToSurface(*prclDest, dst);
+    if (t.cut.left >= t.cut.right || t.cut.top >= t.cut.bottom) return TRUE;
 
-    // The source column of every target column (-1: outside the source).
-    std::vector<LONG> columns;
-    if (useSrc) {
-        columns.resize(size_t(cut.right - cut.left));
-        for (LONG x = cut.left; x < cut.right; ++x) {
-            const LONG sx = prclSrc->left + LONG((int64_t(x - prclDest->left) * sw) / dw);
-            columns[size_t(x - cut.left)] = sx >= 0 && sx < src->sizlBitmap.cx ? sx : -1;
+    if (!g_pixelTransfers && OneBitTransfer(t)) return TRUE;
+    if (t.useSrc) {
+        t.columns.resize(size_t(t.cut.right - t.cut.left));
+        for (LONG x = t.cut.left; x < t.cut.right; ++x) {
+            const LONG sx = t.source.left + LONG((int64_t(x - t.dest.left) * t.sw) / t.dw);
+            t.columns[size_t(x - t.cut.left)] = sx >= 0 && sx < src->sizlBitmap.cx ? sx : -1;
+        }
+        if (Indexed(src)) {
+            t.palette.resize(src->iBitmapFormat == BMF_1BPP ? 2 : src->iBitmapFormat == BMF_4BPP ? 16 : 256);
+            for (size_t i = 0; i < t.palette.size(); ++i)
+                t.palette[i] = IndexColor(src, xlo, ULONG(i));
         }
     }
-    auto sourceRow = [&](LONG y) {
-        const LONG sy = prclSrc->top + LONG((int64_t(y - prclDest->top) * sh) / dh);
-        return sy >= 0 && sy < src->sizlBitmap.cy ? sy : -1;
-    };
-
-    // An unstretched 1-bit copy-like transfer goes a byte at a time.
-    if (useSrc && !tile.Present() && dst->iBitmapFormat == BMF_1BPP && src->iBitmapFormat == BMF_1BPP &&
-        dw == sw && dh == sh && dw > 0 && dh > 0) {
-        const LONG dx = prclSrc->left - prclDest->left, dy = prclSrc->top - prclDest->top;
-        RECTL inside = cut; // where the source has pixels
-        inside.left = std::max(inside.left, -dx);
-        inside.right = std::min(inside.right, src->sizlBitmap.cx - dx);
-        inside.top = std::max(inside.top, -dy);
-        inside.bottom = std::min(inside.bottom, src->sizlBitmap.cy - dy);
-        if (inside.left >= inside.right || inside.top >= inside.bottom) return TRUE;
-        ClipSpans insideSpans(clip, inside.left, inside.right);
-        OneBitRows(dst, src, xlo, insideSpans, inside, dx, dy, pat, rop);
-        return TRUE;
-    }
-
-    // Colours of an indexed source, by index.
-    std::vector<ULONG> palette;
-    if (useSrc && Indexed(src)) {
-        palette.resize(src->iBitmapFormat == BMF_1BPP ? 2 : src->iBitmapFormat == BMF_4BPP ? 16 : 256);
-        for (size_t i = 0; i < palette.size(); ++i)
-            palette[i] = IndexColor(src, xlo, ULONG(i));
-    }
-    RopCache combine(rop);
-    for (LONG y = cut.top; y < cut.bottom; ++y) {
-        const LONG sy = useSrc ? sourceRow(y) : 0;
-        if (sy < 0) continue;
-        const auto* in =
-            useSrc ? static_cast<const BYTE*>(src->pvScan0) + ptrdiff_t(sy) * src->lDelta : nullptr;
-        for (const auto& [left, right] : spans.Row(y)) {
-            for (LONG x = left; x < right; ++x) {
-                ULONG s = 0;
-                if (useSrc) {
-                    const LONG sx = columns[size_t(x - cut.left)];
-                    if (sx < 0) continue;
-                    if (src->iBitmapFormat == BMF_1BPP)
-                        s = palette[(in[sx >> 3] >> (7 - (sx & 7))) & 1];
-                    else if (src->iBitmapFormat == BMF_4BPP)
-                        s = palette[(sx & 1) ? in[sx >> 1] & 0x0F : in[sx >> 1] >> 4];
-                    else if (src->iBitmapFormat == BMF_8BPP)
-                        s = palette[in[sx]];
-                    else
-                        s = GetPixelRgb(src, sx, sy);
-                }
-                if (tile.Present()) pat = tile.At(x, y);
-                SetPixelRgb(dst, x, y, combine(pat, s, GetPixelRgb(dst, x, y)));
-            }
-        }
-    }
+    if (g_pixelTransfers)
+        PaintPixels(t);
+    else
+        PaintRows(t);
     return TRUE;
 }
 
 } // namespace
+
+void SetPixelTransfers(bool on) {
+    g_pixelTransfers = on;
+}
 
 void InitClip(Clip& clip, const std::vector<RECTL>& rects) {
     clip.magic = kClipMagic;

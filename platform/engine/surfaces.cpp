@@ -4,6 +4,7 @@
 
 #include <w32/kernel.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <unordered_set>
@@ -88,6 +89,31 @@ void DeleteDevice(HDEV hdev) {
     }
 }
 
+namespace {
+
+// The grey level an 8-bit bitmap keeps of a colour.
+BYTE Grey(ULONG rgb) {
+    const ULONG r = rgb & 0xFF, g = (rgb >> 8) & 0xFF, b = (rgb >> 16) & 0xFF;
+    return BYTE((r * 30 + g * 59 + b * 11) / 100);
+}
+
+uint8_t* Row(const SURFOBJ* so, LONG y) {
+    return static_cast<uint8_t*>(so->pvScan0) + ptrdiff_t(y) * so->lDelta;
+}
+
+// The bits of byte i of a 1-bit row that [left, right) covers.
+BYTE BitsOfByte(LONG i, LONG left, LONG right) {
+    const LONG from = std::max<LONG>(left - i * 8, 0), to = std::min<LONG>(right - i * 8, 8);
+    return BYTE((0xFF >> from) & ~(0xFF >> to));
+}
+
+} // namespace
+
+bool WhiteBit(ULONG rgb) {
+    const ULONG r = rgb & 0xFF, g = (rgb >> 8) & 0xFF, b = (rgb >> 16) & 0xFF;
+    return (r * 30 + g * 59 + b * 11) >= 128 * 100;
+}
+
 ULONG GetPixelRgb(const SURFOBJ* so, LONG x, LONG y) {
     const auto* row = static_cast<const uint8_t*>(so->pvScan0) + y * so->lDelta;
     switch (so->iBitmapFormat) {
@@ -113,15 +139,12 @@ void SetPixelRgb(SURFOBJ* so, LONG x, LONG y, ULONG rgb) {
     auto* row = static_cast<uint8_t*>(so->pvScan0) + y * so->lDelta;
     BYTE r = rgb & 0xFF, g = (rgb >> 8) & 0xFF, b = (rgb >> 16) & 0xFF;
     switch (so->iBitmapFormat) {
-    case BMF_1BPP: {
-        // Light colours become white, dark ones black.
-        bool white = (r * 30 + g * 59 + b * 11) >= 128 * 100;
-        if (white)
+    case BMF_1BPP:
+        if (WhiteBit(rgb))
             row[x >> 3] |= BYTE(0x80 >> (x & 7));
         else
             row[x >> 3] &= BYTE(~(0x80 >> (x & 7)));
         break;
-    }
     case BMF_24BPP:
         row[x * 3] = b, row[x * 3 + 1] = g, row[x * 3 + 2] = r;
         break;
@@ -129,10 +152,99 @@ void SetPixelRgb(SURFOBJ* so, LONG x, LONG y, ULONG rgb) {
         row[x * 4] = b, row[x * 4 + 1] = g, row[x * 4 + 2] = r;
         break;
     case BMF_8BPP:
-        row[x] = BYTE((r * 30 + g * 59 + b * 11) / 100);
+        row[x] = Grey(rgb);
         break;
     default:
         break;
+    }
+}
+
+void ReadRowRgb(const SURFOBJ* so, LONG y, LONG left, LONG right, ULONG* out) {
+    const uint8_t* row = Row(so, y);
+    switch (so->iBitmapFormat) {
+    case BMF_1BPP:
+        for (LONG x = left; x < right; ++x)
+            *out++ = (row[x >> 3] & (0x80 >> (x & 7))) ? 0xFFFFFF : 0;
+        return;
+    case BMF_24BPP:
+        for (const uint8_t* p = row + ptrdiff_t(left) * 3; p < row + ptrdiff_t(right) * 3; p += 3)
+            *out++ = p[2] | ULONG(p[1]) << 8 | ULONG(p[0]) << 16;
+        return;
+    case BMF_32BPP:
+        for (const uint8_t* p = row + ptrdiff_t(left) * 4; p < row + ptrdiff_t(right) * 4; p += 4)
+            *out++ = p[2] | ULONG(p[1]) << 8 | ULONG(p[0]) << 16;
+        return;
+    case BMF_8BPP:
+        for (LONG x = left; x < right; ++x)
+            *out++ = row[x] * 0x010101u;
+        return;
+    default:
+        for (LONG x = left; x < right; ++x)
+            *out++ = GetPixelRgb(so, x, y);
+        return;
+    }
+}
+
+void WriteRowRgb(SURFOBJ* so, LONG y, LONG left, LONG right, const ULONG* rgb) {
+    uint8_t* row = Row(so, y);
+    switch (so->iBitmapFormat) {
+    case BMF_1BPP:
+        // A byte of the row at a time, each bit from its colour.
+        for (LONG x = left; x < right;) {
+            const LONG i = x >> 3, end = std::min<LONG>(right, (i + 1) * 8);
+            BYTE bits = row[i];
+            for (; x < end; ++x) {
+                const BYTE bit = BYTE(0x80 >> (x & 7));
+                bits = WhiteBit(*rgb++) ? BYTE(bits | bit) : BYTE(bits & ~bit);
+            }
+            row[i] = bits;
+        }
+        return;
+    case BMF_24BPP:
+    case BMF_32BPP: {
+        const int step = so->iBitmapFormat == BMF_24BPP ? 3 : 4;
+        for (uint8_t* p = row + ptrdiff_t(left) * step; p < row + ptrdiff_t(right) * step; p += step) {
+            const ULONG c = *rgb++;
+            p[0] = BYTE(c >> 16), p[1] = BYTE(c >> 8), p[2] = BYTE(c);
+        }
+        return;
+    }
+    case BMF_8BPP:
+        for (LONG x = left; x < right; ++x)
+            row[x] = Grey(*rgb++);
+        return;
+    default:
+        return;
+    }
+}
+
+void FillRowRgb(SURFOBJ* so, LONG y, LONG left, LONG right, ULONG rgb) {
+    if (left >= right) return;
+    uint8_t* row = Row(so, y);
+    switch (so->iBitmapFormat) {
+    case BMF_1BPP: {
+        const BYTE value = WhiteBit(rgb) ? 0xFF : 0x00;
+        const LONG first = left >> 3, last = (right - 1) >> 3;
+        for (LONG i : {first, last}) {
+            const BYTE bits = BitsOfByte(i, left, right);
+            row[i] = BYTE((row[i] & ~bits) | (value & bits));
+        }
+        if (last > first + 1) std::memset(row + first + 1, value, size_t(last - first - 1));
+        return;
+    }
+    case BMF_24BPP:
+    case BMF_32BPP: {
+        const int step = so->iBitmapFormat == BMF_24BPP ? 3 : 4;
+        const BYTE b = BYTE(rgb >> 16), g = BYTE(rgb >> 8), r = BYTE(rgb);
+        for (uint8_t* p = row + ptrdiff_t(left) * step; p < row + ptrdiff_t(right) * step; p += step)
+            p[0] = b, p[1] = g, p[2] = r;
+        return;
+    }
+    case BMF_8BPP:
+        std::memset(row + left, Grey(rgb), size_t(right - left));
+        return;
+    default:
+        return;
     }
 }
 
@@ -255,8 +367,7 @@ W32API BOOL WINAPI EngEraseSurface(SURFOBJ* pso, RECTL* prcl, ULONG iColor) {
     // white), the others an RGB value.
     ULONG rgb = pso->iBitmapFormat == BMF_1BPP ? ((iColor & 1) ? 0xFFFFFF : 0) : (iColor & 0xFFFFFF);
     for (LONG y = top; y < bottom; ++y)
-        for (LONG x = left; x < right; ++x)
-            SetPixelRgb(pso, x, y, rgb);
+        FillRowRgb(pso, y, left, right, rgb);
     return TRUE;
 }
 

@@ -45,9 +45,24 @@ Device* DeviceFromHandle(HDEV h);
 LONG RowBytes(LONG width, ULONG format);
 ULONG BitsPerPixel(ULONG format);
 
+// Whether a colour becomes a white pixel of a 1-bit bitmap (light colours
+// do, dark ones become black).
+bool WhiteBit(ULONG rgb);
+
 // Pixel access for engine bitmaps, in 0x00BBGGRR; 1 bpp: bit set = white
 // (index 1 of the black-and-white palette), clear = black.
 ULONG GetPixelRgb(const SURFOBJ* so, LONG x, LONG y);
 void SetPixelRgb(SURFOBJ* so, LONG x, LONG y, ULONG rgb);
+
+// The same for the pixels [left, right) of row y at once: read into out,
+// written from rgb (one colour a pixel), or all set to one colour. Each
+// pixel ends exactly as the pixel forms above leave it.
+void ReadRowRgb(const SURFOBJ* so, LONG y, LONG left, LONG right, ULONG* out);
+void WriteRowRgb(SURFOBJ* so, LONG y, LONG left, LONG right, const ULONG* rgb);
+void FillRowRgb(SURFOBJ* so, LONG y, LONG left, LONG right, ULONG rgb);
+
+// Makes every transfer of the engine go pixel by pixel instead of a row or
+// a byte at a time: the reference the faster paths are held to.
+void SetPixelTransfers(bool on);
 
 } // namespace w32::engine

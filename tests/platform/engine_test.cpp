@@ -1,6 +1,7 @@
 // The graphics engine: engine bitmaps and their drawing, and printer device
 // contexts driving a graphics library through the DDI as an application
 // prints.
+#include "platform/engine/surfaces.h"
 #include "platform/gdi/printdc.h"
 
 #include <w32/testing.h>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -138,6 +140,112 @@ TEST(EngineBitmap, OneBitTransfersMatchTheRasterOperationAtEveryAlignment) {
     EngUnlockSurface(src);
     EngDeleteSurface(hd);
     EngDeleteSurface(hs);
+}
+
+// Every transfer drawn a row at a time against the same transfer drawn pixel
+// by pixel: sources of every depth (and none) onto targets of every depth
+// the engine writes, copy-like and other raster operations with a solid and
+// a pattern brush, unstretched at several alignments, stretched, mirrored,
+// reaching past the source and past the target, with no clip, a rectangle
+// and overlapping rectangles.
+TEST(EngineBitmap, RowTransfersMatchThePixelPath) {
+    constexpr LONG kSw = 23, kSh = 9, kDw = 37, kDh = 11;
+    auto scramble = [](SURFOBJ* so, unsigned seed) {
+        auto* bytes = static_cast<BYTE*>(so->pvBits);
+        for (ULONG i = 0; i < so->cjBits; ++i)
+            bytes[i] = BYTE((i * 2654435761u + seed * 40503u) >> 11);
+    };
+    // Indexed sources translate through a table of their own colours.
+    std::vector<ULONG> table(256);
+    for (ULONG i = 0; i < table.size(); ++i)
+        table[i] = (i * 0x9E3779B1u) & 0xFFFFFF;
+    XLATEOBJ xlate{};
+    xlate.flXlate = XO_TABLE;
+    xlate.cEntries = ULONG(table.size());
+    xlate.pulXlate = table.data();
+
+    w32test::BrushPattern pattern;
+    pattern.format = BMF_24BPP;
+    pattern.width = 5;
+    pattern.height = 3;
+    for (int i = 0; i < 3 * 16; ++i)
+        pattern.bits.push_back(BYTE(i * 83 + 7));
+    BRUSHOBJ* patternBrush = w32test::NewPatternBrush(pattern, nullptr, nullptr);
+    ASSERT_NE(patternBrush, nullptr);
+    BRUSHOBJ solid{};
+    solid.iSolidColor = 0x4080C0;
+
+    CLIPOBJ* clips[] = {
+        nullptr, w32test::NewRectClip({RECTL{3, 2, 30, 9}}),
+        w32test::NewRectClip({RECTL{0, 0, 12, 6}, RECTL{8, 3, 33, 10}, RECTL{20, 1, 25, 11}})};
+    struct Geometry {
+        RECTL dest, source;
+        bool unstretched; // drawn through EngBitBlt from the source's corner
+    } geometries[] = {
+        {{2, 1, 21, 9}, {3, 0, 22, 8}, true},     {{5, 0, 25, 9}, {0, 0, 20, 9}, true},
+        {{9, 2, 29, 11}, {8, 1, 28, 10}, true},   {{0, 0, 30, 10}, {-4, -2, 26, 8}, true},
+        {{1, 0, 36, 11}, {2, 1, 13, 7}, false},   {{4, 2, 14, 7}, {0, 0, 23, 9}, false},
+        {{30, 10, 3, 1}, {1, 1, 20, 8}, false},   {{2, 1, 33, 9}, {20, 8, 1, 0}, false},
+        {{-5, -3, 40, 14}, {0, 0, 23, 9}, false},
+    };
+    const BYTE rops[] = {0xCC, 0x33, 0x88, 0xEE, 0x66, 0xC0, 0xF0, 0x5A, 0xB8, 0x00, 0xFF, 0x55, 0xE2};
+    const ULONG sources[] = {0, BMF_1BPP, BMF_4BPP, BMF_8BPP, BMF_16BPP, BMF_24BPP, BMF_32BPP};
+    const ULONG targets[] = {BMF_1BPP, BMF_8BPP, BMF_24BPP, BMF_32BPP};
+    for (ULONG sourceFormat : sources) {
+        // Sources are bottom-up, targets top-down.
+        HSURF hs =
+            sourceFormat
+                ? reinterpret_cast<HSURF>(EngCreateBitmap(SIZEL{kSw, kSh}, 0, sourceFormat, 0, nullptr))
+                : nullptr;
+        SURFOBJ* src = hs ? EngLockSurface(hs) : nullptr;
+        if (src) scramble(src, sourceFormat);
+        const bool indexed = sourceFormat == BMF_1BPP || sourceFormat == BMF_4BPP || sourceFormat == BMF_8BPP;
+        for (ULONG targetFormat : targets) {
+            HSURF ha = NewBitmap(kDw, kDh, targetFormat), hb = NewBitmap(kDw, kDh, targetFormat);
+            SURFOBJ* byPixel = EngLockSurface(ha);
+            SURFOBJ* byRow = EngLockSurface(hb);
+            for (BYTE rop : rops) {
+                if (!src && ((rop >> 2) & 0x33) != (rop & 0x33)) continue; // needs a source
+                for (BRUSHOBJ* brush : {&solid, patternBrush})
+                    for (const Geometry& g : geometries)
+                        for (CLIPOBJ* clip : clips) {
+                            scramble(byPixel, rop);
+                            scramble(byRow, rop);
+                            for (bool pixels : {true, false}) {
+                                w32::engine::SetPixelTransfers(pixels);
+                                SURFOBJ* target = pixels ? byPixel : byRow;
+                                RECTL dest = g.dest, source = g.source;
+                                POINTL from{g.source.left, g.source.top}, brushOrigin{3, 5};
+                                XLATEOBJ* xlo = indexed && (rop & 1) ? &xlate : nullptr;
+                                if (g.unstretched)
+                                    ASSERT_TRUE(EngBitBlt(target, src, nullptr, clip, xlo, &dest, &from,
+                                                          nullptr, brush, &brushOrigin,
+                                                          ROP4(rop | rop << 8)));
+                                else
+                                    ASSERT_TRUE(EngStretchBltROP(target, src, nullptr, clip, xlo, nullptr,
+                                                                 nullptr, &dest, &source, nullptr,
+                                                                 COLORONCOLOR, brush, ROP4(rop | rop << 8)));
+                            }
+                            w32::engine::SetPixelTransfers(false);
+                            ASSERT_EQ(std::memcmp(byPixel->pvBits, byRow->pvBits, byRow->cjBits), 0)
+                                << "source format " << sourceFormat << " target format " << targetFormat
+                                << " rop " << std::hex << int(rop) << std::dec << " brush "
+                                << (brush == &solid ? "solid" : "pattern") << " geometry "
+                                << (&g - geometries) << " clip "
+                                << (std::find(clips, clips + 3, clip) - clips);
+                        }
+            }
+            EngUnlockSurface(byRow);
+            EngUnlockSurface(byPixel);
+            EngDeleteSurface(hb);
+            EngDeleteSurface(ha);
+        }
+        if (src) EngUnlockSurface(src);
+        if (hs) EngDeleteSurface(hs);
+    }
+    for (CLIPOBJ* clip : clips)
+        if (clip) w32test::DeleteClip(clip);
+    w32test::DeleteBrush(patternBrush);
 }
 
 TEST(EngineSurface, DeviceSurfacesAssociateWithTheirDevice) {
