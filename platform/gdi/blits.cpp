@@ -56,6 +56,11 @@ RECTL Moved(const RECTL& r, POINTL origin) {
     return RECTL{r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y};
 }
 
+RECTL Intersect(const RECTL& a, const RECTL& b) {
+    return RECTL{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                 std::min(a.bottom, b.bottom)};
+}
+
 BOOL CallBitBlt(PrinterDC* dc, SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlo, RECTL* dest,
                 POINTL* from, BRUSHOBJ* brush, ROP4 rop4) {
     POINTL brushOrigin{0, 0};
@@ -99,24 +104,29 @@ void SetPixelIndex(BYTE* row, LONG x, int bits, ULONG v) {
     }
 }
 
-// The source rectangle resampled (nearest pixel) to the destination's size
-// and direction: a top-down bitmap of the source's format.
-HBITMAP Resample(SURFOBJ* src, const RECTL& from, LONG width, LONG height, bool mirrorX, bool mirrorY) {
-    HBITMAP out = EngCreateBitmap(SIZEL{width, height}, 0, src->iBitmapFormat, BMF_TOPDOWN, nullptr);
+// The part `part` of the source rectangle resampled (nearest pixel) to a
+// width x height destination of the given direction: a top-down bitmap of
+// the source's format whose pixel (0, 0) is the destination's pixel
+// (part.left, part.top).
+HBITMAP Resample(SURFOBJ* src, const RECTL& from, LONG width, LONG height, bool mirrorX, bool mirrorY,
+                 const RECTL& part) {
+    HBITMAP out = EngCreateBitmap(SIZEL{part.right - part.left, part.bottom - part.top}, 0,
+                                  src->iBitmapFormat, BMF_TOPDOWN, nullptr);
     SURFOBJ* so = out ? EngLockSurface(reinterpret_cast<HSURF>(out)) : nullptr;
     if (!so) return out;
     const int bits = int(engine::BitsPerPixel(src->iBitmapFormat));
     const LONG sw = from.right - from.left, sh = from.bottom - from.top;
-    for (LONG y = 0; y < height; ++y) {
+    for (LONG y = part.top; y < part.bottom; ++y) {
         LONG sy = from.top + LONG(int64_t(mirrorY ? height - 1 - y : y) * sh / height);
         const BYTE* in = static_cast<const BYTE*>(src->pvScan0) + ptrdiff_t(sy) * src->lDelta;
-        BYTE* to = static_cast<BYTE*>(so->pvScan0) + ptrdiff_t(y) * so->lDelta;
-        for (LONG x = 0; x < width; ++x) {
+        BYTE* to = static_cast<BYTE*>(so->pvScan0) + ptrdiff_t(y - part.top) * so->lDelta;
+        for (LONG x = part.left; x < part.right; ++x) {
             LONG sx = from.left + LONG(int64_t(mirrorX ? width - 1 - x : x) * sw / width);
             if (bits < 8)
-                SetPixelIndex(to, x, bits, PixelIndex(in, sx, bits));
+                SetPixelIndex(to, x - part.left, bits, PixelIndex(in, sx, bits));
             else
-                memcpy(to + ptrdiff_t(x) * (bits / 8), in + ptrdiff_t(sx) * (bits / 8), size_t(bits / 8));
+                memcpy(to + ptrdiff_t(x - part.left) * (bits / 8), in + ptrdiff_t(sx) * (bits / 8),
+                       size_t(bits / 8));
         }
     }
     EngUnlockSurface(so);
@@ -164,21 +174,31 @@ BOOL PlayDib(PrinterDC* dc, const DibTransfer& t, SURFOBJ* target, POINTL origin
                                nullptr, COLORONCOLOR);
     } else {
         // Other raster operations: the engine stretches the source to the
-        // destination's size first, then transfers it unstretched.
+        // destination's size first, then transfers it unstretched. Only the
+        // part of the destination on the target (a band of a banded page)
+        // and inside the clip is stretched and transferred.
         const RECTL from{std::min(t.source.left, t.source.right), std::min(t.source.top, t.source.bottom),
                          std::max(t.source.left, t.source.right), std::max(t.source.top, t.source.bottom)};
-        const LONG w = dw < 0 ? -dw : dw, h = dh < 0 ? -dh : dh;
-        HBITMAP stretched =
-            w > 0 && h > 0 ? Resample(src, from, w, h, (dw < 0) != (sw < 0), (dh < 0) != (sh < 0)) : nullptr;
-        SURFOBJ* so = stretched ? EngLockSurface(reinterpret_cast<HSURF>(stretched)) : nullptr;
-        if (so) {
-            RECTL ordered{std::min(dest.left, dest.right), std::min(dest.top, dest.bottom),
-                          std::max(dest.left, dest.right), std::max(dest.top, dest.bottom)};
-            POINTL zero{0, 0};
-            ok = CallBitBlt(dc, target, so, &clip.co, &xlate.xo, &ordered, &zero, brush, rop4);
-            EngUnlockSurface(so);
+        const RECTL ordered{std::min(dest.left, dest.right), std::min(dest.top, dest.bottom),
+                            std::max(dest.left, dest.right), std::max(dest.top, dest.bottom)};
+        RECTL shown = Intersect(ordered, RECTL{0, 0, target->sizlBitmap.cx, target->sizlBitmap.cy});
+        if (clip.co.iDComplexity != DC_TRIVIAL) shown = Intersect(shown, clip.co.rclBounds);
+        ok = TRUE;
+        if (shown.left < shown.right && shown.top < shown.bottom) {
+            const RECTL part{shown.left - ordered.left, shown.top - ordered.top, shown.right - ordered.left,
+                             shown.bottom - ordered.top};
+            HBITMAP stretched =
+                Resample(src, from, ordered.right - ordered.left, ordered.bottom - ordered.top,
+                         (dw < 0) != (sw < 0), (dh < 0) != (sh < 0), part);
+            SURFOBJ* so = stretched ? EngLockSurface(reinterpret_cast<HSURF>(stretched)) : nullptr;
+            ok = FALSE;
+            if (so) {
+                POINTL zero{0, 0};
+                ok = CallBitBlt(dc, target, so, &clip.co, &xlate.xo, &shown, &zero, brush, rop4);
+                EngUnlockSurface(so);
+            }
+            if (stretched) EngDeleteSurface(reinterpret_cast<HSURF>(stretched));
         }
-        if (stretched) EngDeleteSurface(reinterpret_cast<HSURF>(stretched));
     }
     if (brush) w32test::DeleteBrush(brush);
     EngUnlockSurface(src);

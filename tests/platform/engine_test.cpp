@@ -388,6 +388,74 @@ TEST_F(PrinterDcTest, ABandedPageIsReplayedForEveryBand) {
     EXPECT_NE(bytes.find("\n" + last + "\nend\n"), std::string::npos);
 }
 
+// A transfer the engine stretches before it combines it (any raster
+// operation but a plain copy) is stretched band by band: each band gets only
+// the rows of the image that fall on it and inside the clip, and a band the
+// image misses gets no call.
+TEST_F(PrinterDcTest, ABandedStretchTakesOnlyTheRowsOfEachBand) {
+    DEVMODEW dm{};
+    dm.dmSize = sizeof dm;
+    dm.dmSpecVersion = DM_SPECVERSION;
+    dm.dmPrintQuality = 1; // bands of 30 rows of a 100-row page
+    // A white 1-bit image of 4 x 10 pixels, inverted and stretched to 40 x 100.
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colors[2];
+    } info{};
+    info.header.biSize = sizeof info.header;
+    info.header.biWidth = 4;
+    info.header.biHeight = 10;
+    info.header.biPlanes = 1;
+    info.header.biBitCount = 1;
+    info.colors[1] = RGBQUAD{0xFF, 0xFF, 0xFF, 0};
+    const std::vector<BYTE> bits(4 * 10, 0xFF);
+    struct Case {
+        RECT clip; // empty: none
+        std::string calls;
+        std::vector<int> blackRows; // [first, end) of the rows drawn black
+    } cases[] = {
+        {{0, 0, 0, 0},
+         "BitBlt source 40x30 to 10,0,50,30\nNextBand 0\nBitBlt source 40x30 to 10,0,50,30\nNextBand 30\n"
+         "BitBlt source 40x30 to 10,0,50,30\nNextBand 60\nBitBlt source 40x10 to 10,0,50,10\nNextBand 90\n",
+         {0, 100}},
+        {{0, 20, 100, 50},
+         "BitBlt source 40x10 to 10,20,50,30\nNextBand 0\nBitBlt source 40x20 to 10,0,50,20\nNextBand 30\n"
+         "NextBand 60\nNextBand 90\n",
+         {20, 50}},
+    };
+    for (const Case& c : cases) {
+        HDC dc = CreateDCW(nullptr, u"Test", nullptr, &dm);
+        ASSERT_NE(dc, nullptr);
+        DOCINFOW di{sizeof di, u"Bands", nullptr, nullptr, 0};
+        ASSERT_GT(StartDocW(dc, &di), 0);
+        ASSERT_EQ(StartPage(dc), 1);
+        if (c.clip.right > c.clip.left)
+            IntersectClipRect(dc, c.clip.left, c.clip.top, c.clip.right, c.clip.bottom);
+        ASSERT_EQ(StretchDIBits(dc, 10, 0, 40, 100, 0, 0, 4, 10, bits.data(),
+                                reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, NOTSRCCOPY),
+                  10);
+        Log();
+        ASSERT_EQ(EndPage(dc), 1);
+        std::string calls;
+        const std::string log = Log();
+        for (size_t at = 0; at < log.size();) {
+            const size_t end = log.find('\n', at);
+            const std::string line = log.substr(at, end - at + 1);
+            if (line.rfind("BitBlt", 0) == 0 || line.rfind("NextBand", 0) == 0) calls += line;
+            at = end + 1;
+        }
+        EXPECT_EQ(calls, c.calls) << c.clip.top;
+        ASSERT_EQ(EndDoc(dc), 1);
+        DeleteDC(dc);
+        std::string rows;
+        for (int y = 0; y < 100; ++y)
+            rows += (y % 30 == 0 ? "rows " : " ") +
+                    std::to_string(y >= c.blackRows[0] && y < c.blackRows[1] ? 40 : 0) +
+                    (y % 30 == 29 || y == 99 ? "\n" : "");
+        EXPECT_NE(w32test::PortBytes(u"Test").find(rows), std::string::npos) << c.clip.top;
+    }
+}
+
 TEST_F(PrinterDcTest, AbortDocEndsTheDocumentWithTheAbortFlag) {
     HDC dc = CreateDCW(nullptr, u"Test", nullptr, nullptr);
     ASSERT_NE(dc, nullptr);
