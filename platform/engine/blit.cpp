@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace w32::engine {
 namespace {
@@ -267,20 +268,52 @@ void OneBitRows(const Transfer& t, ClipSpans& spans, const RECTL& cut, LONG dx, 
                 WhiteBit(Rop3(t.rop, t.pat, IndexColor(t.src, t.xlo, ULONG(sBit)), dBit ? 0xFFFFFF : 0))
                     ? 0xFF
                     : 0;
+    auto combine = [&mask](BYTE s, BYTE d) {
+        return BYTE((s & d & mask[1][1]) | (s & ~d & mask[1][0]) | (~s & d & mask[0][1]) |
+                    (~s & ~d & mask[0][0]));
+    };
+    // The result is the source bit itself: whole bytes at the source's own
+    // alignment are copied.
+    const bool copy = mask[1][1] == 0xFF && mask[1][0] == 0xFF && mask[0][1] == 0 && mask[0][0] == 0;
+    const LONG shift = dx & 7; // of every target byte's source bits
     const LONG srcRowBytes = (t.src->sizlBitmap.cx + 7) / 8;
     for (LONG y = cut.top; y < cut.bottom; ++y) {
         const BYTE* in = t.SourceBits(y + dy);
         auto* out = static_cast<BYTE*>(t.dst->pvScan0) + ptrdiff_t(y) * t.dst->lDelta;
-        for (const auto& [left, right] : spans.Row(y)) {
+        // The target bytes of [left, right) one by one, each masked to the
+        // bits the run covers.
+        auto bytes = [&](LONG left, LONG right) {
             for (LONG x = left; x < right;) {
                 const LONG byte = x >> 3, first = x & 7, last = std::min<LONG>(8, right - (x & ~7));
                 const BYTE take = BYTE((0xFF >> first) & ~(0xFF >> last));
-                const BYTE s = EightBits(in, srcRowBytes, (x & ~7) + dx);
                 const BYTE d = out[byte];
-                const BYTE r = BYTE((s & d & mask[1][1]) | (s & ~d & mask[1][0]) | (~s & d & mask[0][1]) |
-                                    (~s & ~d & mask[0][0]));
-                out[byte] = BYTE((d & ~take) | (r & take));
+                out[byte] =
+                    BYTE((d & ~take) | (combine(EightBits(in, srcRowBytes, (x & ~7) + dx), d) & take));
                 x = (x & ~7) + 8;
+            }
+        };
+        for (const auto& [left, right] : spans.Row(y)) {
+            // Whole target bytes [first, last): their source bits lie inside
+            // the source row, the byte after the first one included when
+            // they straddle two.
+            const LONG first = (left + 7) >> 3, last = right >> 3;
+            if (first >= last) {
+                bytes(left, right);
+                continue;
+            }
+            bytes(left, first * 8);
+            bytes(last * 8, right);
+            const BYTE* from = in + ((first * 8 + dx) >> 3);
+            BYTE* to = out + first;
+            const LONG n = last - first;
+            if (copy && shift == 0) {
+                std::memcpy(to, from, size_t(n));
+            } else if (shift == 0) {
+                for (LONG i = 0; i < n; ++i)
+                    to[i] = combine(from[i], to[i]);
+            } else {
+                for (LONG i = 0; i < n; ++i)
+                    to[i] = combine(BYTE(from[i] << shift | from[i + 1] >> (8 - shift)), to[i]);
             }
         }
     }
