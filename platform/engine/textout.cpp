@@ -5,6 +5,9 @@
 
 #include <w32/engine.h>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 using namespace w32::engine;
@@ -16,18 +19,24 @@ ULONG BrushRgb(BRUSHOBJ* brush) {
     return brush->iSolidColor != 0xFFFFFFFF ? brush->iSolidColor & 0xFFFFFF : 0;
 }
 
-bool Inside(SURFOBJ* pso, CLIPOBJ* pco, LONG x, LONG y) {
-    return x >= 0 && y >= 0 && x < pso->sizlBitmap.cx && y < pso->sizlBitmap.cy && ClipContains(pco, x, y);
-}
-
+// Only the glyph's rows and columns that lie on the surface (a band of a
+// banded page) are looked at.
 void DrawGlyph(SURFOBJ* pso, CLIPOBJ* pco, const GLYPHBITS* gb, POINTL at, ULONG rgb) {
     const LONG stride = (gb->sizlBitmap.cx + 7) >> 3;
-    for (LONG y = 0; y < gb->sizlBitmap.cy; ++y)
-        for (LONG x = 0; x < gb->sizlBitmap.cx; ++x) {
-            if (!((gb->aj[y * stride + (x >> 3)] >> (7 - (x & 7))) & 1)) continue;
-            const LONG px = at.x + gb->ptlOrigin.x + x, py = at.y + gb->ptlOrigin.y + y;
-            if (Inside(pso, pco, px, py)) SetPixelRgb(pso, px, py, rgb);
+    const int64_t ox = int64_t(at.x) + gb->ptlOrigin.x, oy = int64_t(at.y) + gb->ptlOrigin.y;
+    const LONG top = LONG(std::max<int64_t>(0, -oy));
+    const LONG bottom = LONG(std::min<int64_t>(gb->sizlBitmap.cy, pso->sizlBitmap.cy - oy));
+    const LONG left = LONG(std::max<int64_t>(0, -ox));
+    const LONG right = LONG(std::min<int64_t>(gb->sizlBitmap.cx, pso->sizlBitmap.cx - ox));
+    for (LONG y = top; y < bottom; ++y) {
+        const BYTE* bits = gb->aj + ptrdiff_t(y) * stride;
+        const LONG py = LONG(oy + y);
+        for (LONG x = left; x < right; ++x) {
+            if (!((bits[x >> 3] >> (7 - (x & 7))) & 1)) continue;
+            const LONG px = LONG(ox + x);
+            if (ClipContains(pco, px, py)) SetPixelRgb(pso, px, py, rgb);
         }
+    }
 }
 
 } // namespace
@@ -59,9 +68,12 @@ W32API BOOL WINAPI EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ
             }
         }
     }
-    for (RECTL* r = prclExtra; r && (r->left | r->top | r->right | r->bottom); ++r)
-        for (LONG y = r->top; y < r->bottom; ++y)
-            for (LONG x = r->left; x < r->right; ++x)
-                if (Inside(pso, pco, x, y)) SetPixelRgb(pso, x, y, rgb);
+    for (RECTL* r = prclExtra; r && (r->left | r->top | r->right | r->bottom); ++r) {
+        const LONG top = std::max<LONG>(r->top, 0), bottom = std::min(r->bottom, pso->sizlBitmap.cy);
+        const LONG left = std::max<LONG>(r->left, 0), right = std::min(r->right, pso->sizlBitmap.cx);
+        for (LONG y = top; y < bottom; ++y)
+            for (LONG x = left; x < right; ++x)
+                if (ClipContains(pco, x, y)) SetPixelRgb(pso, x, y, rgb);
+    }
     return TRUE;
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -144,6 +145,42 @@ TEST_F(EngineText, EngTextOutDrawsGlyphsWithinTheClip) {
     w32test::DeleteFont(font);
     EngUnlockSurface(so);
     EngDeleteSurface(reinterpret_cast<HSURF>(hb));
+}
+
+// A band of a banded page, drawn with the string and the underline moved by
+// the band's origin, holds exactly the page's rows: glyphs and bars that
+// straddle the band's edges or reach past the page's sides are cut there.
+TEST_F(EngineText, EngTextOutIntoABandDrawsThePagesRows) {
+    constexpr LONG kWidth = 100, kHeight = 120, kBand = 40;
+    FONTOBJ* font = w32test::NewFont(Logical(u"Arial", -100), SIZE{600, 600});
+    BRUSHOBJ* black = w32test::NewSolidBrush(0);
+    // Returns the rows of a surface of `rows` rows whose top is page row `top`.
+    auto draw = [&](LONG top, LONG rows) {
+        HBITMAP hb = EngCreateBitmap(SIZEL{kWidth, rows}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr);
+        SURFOBJ* so = EngLockSurface(reinterpret_cast<HSURF>(hb));
+        RECTL all{0, 0, kWidth, rows};
+        EngEraseSurface(so, &all, 0xFFFFFF);
+        STROBJ* str = w32test::NewString(u"AW", {POINTL{-20, 80 - top}, POINTL{60, 110 - top}}, false);
+        RECTL extra[] = {{-5, 95 - top, 90, 99 - top}, {0, 0, 0, 0}};
+        EXPECT_TRUE(EngTextOut(so, str, font, nullptr, extra, nullptr, black, nullptr, nullptr, 0x0D0D));
+        std::vector<BYTE> bytes(static_cast<BYTE*>(so->pvScan0),
+                                static_cast<BYTE*>(so->pvScan0) + size_t(so->lDelta) * size_t(rows));
+        w32test::DeleteString(str);
+        EngUnlockSurface(so);
+        EngDeleteSurface(reinterpret_cast<HSURF>(hb));
+        return bytes;
+    };
+    const std::vector<BYTE> page = draw(0, kHeight);
+    const size_t rowBytes = page.size() / kHeight;
+    for (LONG top : {0L, 37L, 50L, 90L}) {
+        const LONG rows = std::min(kBand, kHeight - top);
+        const std::vector<BYTE> band = draw(top, kBand);
+        EXPECT_TRUE(std::equal(band.begin(), band.begin() + ptrdiff_t(rowBytes) * rows,
+                               page.begin() + ptrdiff_t(rowBytes) * top))
+            << "band from row " << top;
+    }
+    w32test::DeleteBrush(black);
+    w32test::DeleteFont(font);
 }
 
 TEST_F(EngineText, UnicodeToMultiByteN) {
