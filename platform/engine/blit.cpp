@@ -643,13 +643,18 @@ W32API BOOL WINAPI EngGradientFill(SURFOBJ* psoDest, CLIPOBJ* pco, XLATEOBJ*, TR
             if (gr.UpperLeft >= nVertex || gr.LowerRight >= nVertex) return FALSE;
             const TRIVERTEX &a = pVertex[gr.UpperLeft], &b = pVertex[gr.LowerRight];
             RECTL r = CutToSurface({a.x, a.y, b.x, b.y}, psoDest);
+            if (r.left >= r.right || r.top >= r.bottom) continue;
+            // The colour of each column (horizontal) or row (vertical),
+            // worked out once.
+            const bool across = ulMode == GRADIENT_FILL_RECT_H;
+            std::vector<ULONG> colors(size_t(across ? r.right - r.left : r.bottom - r.top));
+            for (size_t i = 0; i < colors.size(); ++i)
+                colors[i] = across ? mix(color(a), color(b), r.left + LONG(i) - a.x, b.x - a.x)
+                                   : mix(color(a), color(b), r.top + LONG(i) - a.y, b.y - a.y);
             for (LONG y = r.top; y < r.bottom; ++y)
-                for (LONG x = r.left; x < r.right; ++x) {
-                    if (!ClipContains(pco, x, y)) continue;
-                    ULONG c = ulMode == GRADIENT_FILL_RECT_H ? mix(color(a), color(b), x - a.x, b.x - a.x)
-                                                             : mix(color(a), color(b), y - a.y, b.y - a.y);
-                    SetPixelRgb(psoDest, x, y, c);
-                }
+                for (LONG x = r.left; x < r.right; ++x)
+                    if (ClipContains(pco, x, y))
+                        SetPixelRgb(psoDest, x, y, colors[size_t(across ? x - r.left : y - r.top)]);
         } else if (ulMode == GRADIENT_FILL_TRIANGLE) {
             // Triangles are filled with the mean of their corner colours.
             const auto& gt = static_cast<GRADIENT_TRIANGLE*>(pMesh)[m];
