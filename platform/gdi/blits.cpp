@@ -61,9 +61,11 @@ RECTL Intersect(const RECTL& a, const RECTL& b) {
                  std::min(a.bottom, b.bottom)};
 }
 
+// The brush keeps the page's origin: on a band it lies at the band
+// origin's opposite.
 BOOL CallBitBlt(PrinterDC* dc, SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlo, RECTL* dest,
-                POINTL* from, BRUSHOBJ* brush, ROP4 rop4) {
-    POINTL brushOrigin{0, 0};
+                POINTL* from, BRUSHOBJ* brush, ROP4 rop4, POINTL origin) {
+    POINTL brushOrigin{-origin.x, -origin.y};
     auto fn = Ddi<PFN_DrvBitBlt>(dc, INDEX_DrvBitBlt);
     if (fn && (Hooks(dc) & HOOK_BITBLT))
         return fn(target, source, nullptr, clip, xlo, dest, from, nullptr, brush, &brushOrigin, rop4);
@@ -159,7 +161,7 @@ BOOL PlayDib(PrinterDC* dc, const DibTransfer& t, SURFOBJ* target, POINTL origin
         else if (t.rop3 == 0xCC && !(Hooks(dc) & HOOK_BITBLT))
             ok = EngCopyBits(target, src, &clip.co, &xlate.xo, &dest, &from);
         else
-            ok = CallBitBlt(dc, target, src, &clip.co, &xlate.xo, &dest, &from, brush, rop4);
+            ok = CallBitBlt(dc, target, src, &clip.co, &xlate.xo, &dest, &from, brush, rop4, origin);
     } else if (t.rop3 == 0xCC) {
         COLORADJUSTMENT ca{};
         ca.caSize = sizeof ca;
@@ -194,7 +196,7 @@ BOOL PlayDib(PrinterDC* dc, const DibTransfer& t, SURFOBJ* target, POINTL origin
             ok = FALSE;
             if (so) {
                 POINTL zero{0, 0};
-                ok = CallBitBlt(dc, target, so, &clip.co, &xlate.xo, &shown, &zero, brush, rop4);
+                ok = CallBitBlt(dc, target, so, &clip.co, &xlate.xo, &shown, &zero, brush, rop4, origin);
                 EngUnlockSurface(so);
             }
             if (stretched) EngDeleteSurface(reinterpret_cast<HSURF>(stretched));
@@ -232,7 +234,7 @@ W32API BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
                     RECTL dest = Moved(rect, origin);
                     BRUSHOBJ* bo = brush(target);
                     CallBitBlt(dc, target, nullptr, &co.co, nullptr, &dest, nullptr, bo,
-                               ROP4(rop3 | rop3 << 8));
+                               ROP4(rop3 | rop3 << 8), origin);
                     if (bo) w32test::DeleteBrush(bo);
                 })
                ? TRUE

@@ -204,7 +204,7 @@ void Play(PrinterDC* dc, const Figure& f, SURFOBJ* surface, POINTL origin) {
     } else {
         la.elWidth.l = 1;
     }
-    POINTL brushOrigin{0, 0};
+    POINTL brushOrigin{-origin.x, -origin.y}; // the page's origin on the band
     PathCall call;
     call.dc = dc;
     call.surface = surface;

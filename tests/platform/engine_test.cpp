@@ -456,6 +456,34 @@ TEST_F(PrinterDcTest, ABandedStretchTakesOnlyTheRowsOfEachBand) {
     }
 }
 
+// A hatch keeps the page's brush origin from band to band: the lines of a
+// horizontal hatch lie on every eighth row of the page, across the seams of
+// its 30-row bands.
+TEST_F(PrinterDcTest, AHatchRunsOnAcrossTheBands) {
+    DEVMODEW dm{};
+    dm.dmSize = sizeof dm;
+    dm.dmSpecVersion = DM_SPECVERSION;
+    dm.dmPrintQuality = 1;
+    HDC dc = CreateDCW(nullptr, u"Test", nullptr, &dm);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOW di{sizeof di, u"Hatch", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &di), 0);
+    ASSERT_EQ(StartPage(dc), 1);
+    HBRUSH hatch = CreateHatchBrush(HS_HORIZONTAL, RGB(0, 0, 0));
+    HGDIOBJ old = SelectObject(dc, hatch);
+    ASSERT_TRUE(PatBlt(dc, 0, 0, 100, 100, PATCOPY));
+    ASSERT_EQ(EndPage(dc), 1);
+    ASSERT_EQ(EndDoc(dc), 1);
+    SelectObject(dc, old);
+    DeleteObject(hatch);
+    DeleteDC(dc);
+    std::string rows;
+    for (int y = 0; y < 100; ++y)
+        rows += (y % 30 == 0 ? "rows " : " ") + std::to_string(y % 8 == 3 ? 100 : 0) +
+                (y % 30 == 29 || y == 99 ? "\n" : "");
+    EXPECT_NE(w32test::PortBytes(u"Test").find(rows), std::string::npos) << w32test::PortBytes(u"Test");
+}
+
 TEST_F(PrinterDcTest, AbortDocEndsTheDocumentWithTheAbortFlag) {
     HDC dc = CreateDCW(nullptr, u"Test", nullptr, nullptr);
     ASSERT_NE(dc, nullptr);
