@@ -402,24 +402,43 @@ void SourceColors(const Transfer& t, LONG sy, LONG left, LONG right, ULONG* out)
     }
 }
 
+// The target bytes of an indexed source's colours: of each index, and for a
+// 1-bit source on a 24-bit target of each source byte's eight pixels.
+struct IndexBytes {
+    std::vector<std::array<BYTE, 4>> one;
+    std::vector<std::array<BYTE, 24>> eight;
+};
+
 // An indexed source copied onto a 24- or 32-bit target: the bytes of each
 // pixel come straight from the colour of its index.
-void CopyIndexed(const Transfer& t, const std::vector<std::array<BYTE, 4>>& bytes, LONG y, LONG sy, LONG left,
-                 LONG right) {
+void CopyIndexed(const Transfer& t, const IndexBytes& bytes, LONG y, LONG sy, LONG left, LONG right) {
     const BYTE* in = t.SourceBits(sy);
     const LONG* column = t.columns.data() + (left - t.cut.left);
     const int step = t.dst->iBitmapFormat == BMF_24BPP ? 3 : 4;
     BYTE* out = static_cast<BYTE*>(t.dst->pvScan0) + ptrdiff_t(y) * t.dst->lDelta + ptrdiff_t(left) * step;
     BYTE* const end = out + ptrdiff_t(right - left) * step;
     auto put = [&](ULONG index) {
-        const std::array<BYTE, 4>& b = bytes[index];
+        const std::array<BYTE, 4>& b = bytes.one[index];
         out[0] = b[0], out[1] = b[1], out[2] = b[2];
         out += step;
     };
+    auto bit = [in](LONG sx) { return ULONG(in[sx >> 3] >> (7 - (sx & 7))) & 1; };
     switch (t.src->iBitmapFormat) {
     case BMF_1BPP:
+        // Unstretched (the columns run on one by one): a whole source byte
+        // gives eight pixels at once.
+        if (!bytes.eight.empty() && column[right - left - 1] - column[0] == right - left - 1) {
+            LONG sx = column[0];
+            for (; out < end && (sx & 7); ++sx)
+                put(bit(sx));
+            for (; end - out >= 24; sx += 8, out += 24)
+                std::memcpy(out, bytes.eight[in[sx >> 3]].data(), 24);
+            for (; out < end; ++sx)
+                put(bit(sx));
+            return;
+        }
         for (; out < end; ++column)
-            put((in[*column >> 3] >> (7 - (*column & 7))) & 1);
+            put(bit(*column));
         return;
     case BMF_4BPP:
         for (; out < end; ++column)
@@ -454,11 +473,18 @@ void PaintRows(const Transfer& t) {
     const ULONG only = Rop3(t.rop, t.pat, 0, 0);
     // A copy of an indexed source onto a 24- or 32-bit target goes by the
     // bytes of each index's colour.
-    std::vector<std::array<BYTE, 4>> indexBytes;
+    IndexBytes indexBytes;
     if (t.rop == 0xCC && Indexed(t.src) &&
         (t.dst->iBitmapFormat == BMF_24BPP || t.dst->iBitmapFormat == BMF_32BPP)) {
         for (ULONG c : t.palette)
-            indexBytes.push_back({BYTE(c >> 16), BYTE(c >> 8), BYTE(c), 0});
+            indexBytes.one.push_back({BYTE(c >> 16), BYTE(c >> 8), BYTE(c), 0});
+        if (t.src->iBitmapFormat == BMF_1BPP && t.dst->iBitmapFormat == BMF_24BPP) {
+            indexBytes.eight.resize(256);
+            for (size_t v = 0; v < 256; ++v)
+                for (int k = 0; k < 8; ++k)
+                    std::memcpy(indexBytes.eight[v].data() + k * 3, indexBytes.one[(v >> (7 - k)) & 1].data(),
+                                3);
+        }
     }
     for (LONG y = t.cut.top; y < t.cut.bottom; ++y) {
         const LONG sy = t.useSrc ? t.SourceRow(y) : 0;
@@ -471,7 +497,7 @@ void PaintRows(const Transfer& t) {
                 FillRowRgb(t.dst, y, l, h, only);
                 continue;
             }
-            if (!indexBytes.empty()) {
+            if (!indexBytes.one.empty()) {
                 CopyIndexed(t, indexBytes, y, sy, l, h);
                 continue;
             }
