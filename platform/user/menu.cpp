@@ -184,19 +184,6 @@ HMENU BuildMenu(const W32_MENU_ITEM* items, UINT count) {
     return handle;
 }
 
-// The menu bars of windows.
-std::map<HWND, HMENU>& WindowMenus() {
-    static std::map<HWND, HMENU> menus;
-    return menus;
-}
-
-void ResetWindowMenus() {
-    WindowMenus().clear();
-}
-
-const bool barsRegistered =
-    w32::machine::RegisterPart({"user-menu-bars", ResetWindowMenus, nullptr, nullptr});
-
 } // namespace
 
 W32API HMENU WINAPI CreatePopupMenu(void) {
@@ -401,13 +388,13 @@ W32API BOOL WINAPI SetMenu(HWND hWnd, HMENU hMenu) {
         SetLastError(ERROR_INVALID_MENU_HANDLE);
         return FALSE;
     }
-    WindowMenus()[hWnd] = hMenu;
+    Find(hWnd)->menu = hMenu;
     return TRUE;
 }
 
 W32API HMENU WINAPI GetMenu(HWND hWnd) {
-    auto it = WindowMenus().find(hWnd);
-    return it != WindowMenus().end() && Find(hWnd) ? it->second : nullptr;
+    const Window* w = Find(hWnd);
+    return w ? w->menu : nullptr;
 }
 
 namespace w32test {

@@ -106,6 +106,8 @@ void DestroyTree(HWND hwnd) {
         auto& c = parent->children;
         c.erase(std::remove(c.begin(), c.end(), hwnd), c.end());
     }
+    // The menu bar goes with its window.
+    if (w->menu) DestroyMenu(w->menu);
     S().windows.erase(hwnd);
 }
 

@@ -36,6 +36,7 @@ struct Window {
     LONG userData = 0;
     std::vector<BYTE> extra; // window extra bytes (dialogs: DWL_MSGRESULT, DWL_DLGPROC, DWL_USER)
     bool destroying = false;
+    HMENU menu = nullptr; // the menu bar (SetMenu); destroyed with the window
 
     // Dialogs.
     bool isDialog = false;

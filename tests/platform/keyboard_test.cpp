@@ -132,6 +132,14 @@ TEST_F(Input, MenuResourcesWithPopupsAreEditedAndChosenFrom) {
     EXPECT_TRUE(DestroyMenu(bar));
     EXPECT_EQ(GetMenuItemCount(more), -1) << "destroyed with the menu that holds it";
     EXPECT_EQ(GetMenuItemCount(inner), -1);
+    // A window destroys its menu bar as it goes.
+    HWND owner =
+        CreateWindowExW(0, u"InputParent", u"owner", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    HMENU owned = CreateMenu();
+    ASSERT_TRUE(SetMenu(owner, owned));
+    EXPECT_TRUE(DestroyWindow(owner));
+    EXPECT_FALSE(IsMenu(owned));
+    EXPECT_EQ(GetMenu(owner), nullptr);
 }
 
 TEST_F(Input, TheClipboardOwnsWhatItIsGiven) {
