@@ -2,16 +2,28 @@
 # Builds the fuzz targets (preset fuzz: clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs each for a bounded time.
 #
-#   tools/fuzz.sh [-t SECONDS] [-p PARALLEL] [TARGET...]
+#   tools/fuzz.sh [-t SECONDS] [-p PARALLEL] [-w WORKERS] [-n RUNS] [TARGET...]
 #
-# -t: seconds per target (default 60); -p: targets run at once (default 4).
+# -t: seconds per target (default 60); -p: targets run at once (default 4);
+# -w: processes per target (default 1), each fuzzing the target's corpus and
+# taking up what the others add to it; -n: stop a target after RUNS
+# executions in all (its processes share them; default: only -t bounds it).
+# A long run: tools/fuzz.sh -t 86400 -n 1000000 -w 3 -p 1 escape
+#
 # Without target names every target runs. Each starts from its seed corpus
 # fuzz/corpus/<target> and its dictionary fuzz/dict/<target>.dict and keeps
 # what it learns in build/fuzz/corpus/<target> for the next run. A finding
 # (crash, sanitizer report, leak, timeout of 30 s) is written to
-# build/fuzz/findings/<target>/; the log of each target is
-# build/fuzz/logs/<target>.log, its last line the runs it made. The exit
-# status is non-zero when a target found something.
+# build/fuzz/findings/<target>/; the logs of each target are
+# build/fuzz/logs/<target>/, one a process, each ending with the runs it
+# made. The summary line of a target gives its executions (all processes),
+# the seconds it ran and the executions per second. The exit status is
+# non-zero when a target found something.
+#
+# The allocator keeps 16 MB of freed blocks to catch late uses (its default
+# of 256 MB makes every run page and every leak check scan far more) and
+# records allocation stacks 10 frames deep; ASAN_OPTIONS set by the caller
+# come after these and win.
 #
 # Under qemu-i386 (a kernel without i386 support, or QR_RUN32=qemu) the
 # targets run through cmake/qemu-i386.sh with libFuzzer's memory watcher off
@@ -21,13 +33,18 @@
 # the emulator).
 set -uo pipefail
 cd "$(dirname "$0")/.."
+top=$(pwd)
 
 seconds=60
 parallel=4
-while getopts "t:p:" opt; do
+workers=1
+runs_limit=
+while getopts "t:p:w:n:" opt; do
   case $opt in
     t) seconds=$OPTARG ;;
     p) parallel=$OPTARG ;;
+    w) workers=$OPTARG ;;
+    n) runs_limit=$OPTARG ;;
     *) exit 2 ;;
   esac
 done
@@ -37,7 +54,7 @@ QR_FUZZ_SETUP=1 bash tools/setup.sh
 cmake --preset fuzz >/dev/null || exit 1
 cmake --build --preset fuzz || exit 1
 
-build=build/fuzz
+build=$top/build/fuzz
 if [ $# -gt 0 ]; then targets=("$@"); else mapfile -t targets < "$build/fuzz/targets.txt"; fi
 
 if [ -z "${QR_RUN32:-}" ]; then
@@ -46,29 +63,39 @@ fi
 runner=()
 extra=()
 store=$build
+export ASAN_OPTIONS="quarantine_size_mb=16:malloc_context_size=10${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 if [ "$QR_RUN32" = qemu ]; then
-  runner=(cmake/qemu-i386.sh)
+  runner=("$top/cmake/qemu-i386.sh")
   extra=(-rss_limit_mb=0)
-  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0"
+  export ASAN_OPTIONS="$ASAN_OPTIONS:quarantine_size_mb=0"
   store=/dev/shm/qr586-fuzz
 fi
-mkdir -p "$build/logs"
+if [ "$workers" -gt 1 ]; then extra+=(-jobs="$workers" -workers="$workers"); fi
+if [ -n "$runs_limit" ]; then extra+=(-runs=$(((runs_limit + workers - 1) / workers))); fi
 
 run() {
-  local t=$1 corpus=$store/corpus/$1 findings=$build/findings/$1
-  mkdir -p "$corpus" "$findings"
+  local t=$1 corpus=$store/corpus/$1 findings=$build/findings/$1 logs=$build/logs/$1
+  mkdir -p "$corpus" "$findings" "$logs"
+  rm -f "$logs"/*.log
   local dict=()
-  [ -f "fuzz/dict/$t.dict" ] && dict=(-dict="fuzz/dict/$t.dict")
-  "${runner[@]}" "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 \
-    "${extra[@]}" "${dict[@]}" -artifact_prefix="$findings/" "$corpus" "fuzz/corpus/$t" \
-    > "$build/logs/$t.log" 2>&1
+  [ -f "fuzz/dict/$t.dict" ] && dict=(-dict="$top/fuzz/dict/$t.dict")
+  local start=$SECONDS
+  # With several processes libFuzzer writes fuzz-<n>.log of each into the
+  # folder it runs in (and copies each into its own output as the process
+  # ends); a single process logs to its standard output.
+  (cd "$logs" && "${runner[@]}" "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=30 \
+    -print_final_stats=1 "${extra[@]}" "${dict[@]}" -artifact_prefix="$findings/" "$corpus" \
+    "$top/fuzz/corpus/$t" > "$logs/main.log" 2>&1)
   local status=$?
-  local runs
-  runs=$(grep -a "stat::number_of_executed_units" "$build/logs/$t.log" | awk '{print $2}')
+  local took=$((SECONDS - start)) runs
+  local counted=("$logs/main.log")
+  [ "$workers" -gt 1 ] && counted=("$logs"/fuzz-*.log)
+  runs=$(cat "${counted[@]}" | grep -a "stat::number_of_executed_units" | awk '{n += $2} END {print n + 0}')
+  local what="$t: $runs runs in ${took} s ($((runs / (took > 0 ? took : 1)))/s, $workers process(es))"
   if [ $status -eq 0 ]; then
-    echo "fuzz: $t: ${runs:-?} runs, nothing found"
+    echo "fuzz: $what, nothing found"
   else
-    echo "fuzz: $t: FOUND something after ${runs:-?} runs (see $build/logs/$t.log and $findings/)"
+    echo "fuzz: $what: FOUND something (see $logs/ and $findings/)"
   fi
   return $status
 }

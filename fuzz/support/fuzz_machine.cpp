@@ -21,6 +21,15 @@ void StartPrinterMachine() {
     CreateDirectoryW(kWorkFolder, nullptr);
 }
 
+void EndRun() {
+    w32test::ClearMessageBoxes();
+    w32test::ForgetFinishedJobs();
+    w32test::ClearDebugOutput();
+    w32test::ClearBeeps();
+    w32test::ClearHelpCalls();
+    w32test::ClearInvalidations();
+}
+
 bool WriteMachineFile(const std::u16string& path, const uint8_t* data, size_t size) {
     HANDLE file =
         CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -20,6 +20,12 @@ inline constexpr char16_t kWorkFolder[] = u"C:\\fuzz";
 // coverage counters of a fuzzing build live in them), kWorkFolder made.
 void StartPrinterMachine();
 
+// Forgets what the machine records of a run for tests to look at (message
+// boxes shown, finished print jobs, debug output, beeps, help calls,
+// invalidated rectangles), so that nothing piles up from run to run: each
+// run ends with it.
+void EndRun();
+
 // Replaces a file of the machine with the bytes; false when it cannot.
 bool WriteMachineFile(const std::u16string& path, const uint8_t* data, size_t size);
 inline bool WriteMachineFile(const std::u16string& path, const std::string& bytes) {

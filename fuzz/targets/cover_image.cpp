@@ -49,7 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             DeleteDC(dc);
         }
-        w32test::ForgetFinishedJobs();
     } else {
         HDC dc = CreateCompatibleDC(nullptr);
         HBITMAP bitmap = CreateCompatibleBitmap(dc, 400, 560);
@@ -60,5 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         DeleteDC(dc);
     }
     DeleteFileW(kFile);
+    fuzzing::EndRun();
     return 0;
 }

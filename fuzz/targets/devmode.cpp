@@ -71,6 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     }
     }
-    w32test::ForgetFinishedJobs();
+    fuzzing::EndRun();
     return 0;
 }

@@ -37,6 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         EndDoc(dc);
     }
     DeleteDC(dc);
-    w32test::ForgetFinishedJobs();
+    fuzzing::EndRun();
     return 0;
 }

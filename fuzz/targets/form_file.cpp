@@ -25,5 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)jobreader::Listing(
         jobreader::ReadJob(std::string_view(reinterpret_cast<const char*>(data), size), form));
     DeleteFileW(kFile);
+    fuzzing::EndRun();
     return 0;
 }

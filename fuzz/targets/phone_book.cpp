@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RememberBook();
     PHONEBOOK_BLOCK block{};
     proc(&block);
-    w32test::ClearMessageBoxes();
     DeleteFileW(kBook);
+    fuzzing::EndRun();
     return 0;
 }

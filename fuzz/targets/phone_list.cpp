@@ -23,5 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dm.wRecipientCount = stated;
     LoadRecipientTempFile(context.lib(), context.get(), &dm);
     DeleteFileW(name);
+    fuzzing::EndRun();
     return 0;
 }

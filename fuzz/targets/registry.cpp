@@ -63,5 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GetBookModeResolution(fuzzing::kPrinter);
     trees.user.Restore();
     trees.printer.Restore();
+    fuzzing::EndRun();
     return 0;
 }

@@ -61,5 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CloseSettingsLibrary(OpenSettingsLibraryWithSettings(nullptr, context.get()));
     library.index->Restore();
+    fuzzing::EndRun();
     return 0;
 }

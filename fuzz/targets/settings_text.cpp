@@ -13,5 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!context.get() || !fuzzing::WriteMachineFile(kFile, data, size)) return 0;
     ImportSettingsFile(context.get(), kFile);
     DeleteFileW(kFile);
+    fuzzing::EndRun();
     return 0;
 }
