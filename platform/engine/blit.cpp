@@ -417,10 +417,13 @@ void CopyIndexed(const Transfer& t, const IndexBytes& bytes, LONG y, LONG sy, LO
     const int step = t.dst->iBitmapFormat == BMF_24BPP ? 3 : 4;
     BYTE* out = static_cast<BYTE*>(t.dst->pvScan0) + ptrdiff_t(y) * t.dst->lDelta + ptrdiff_t(left) * step;
     BYTE* const end = out + ptrdiff_t(right - left) * step;
-    auto put = [&](ULONG index) {
+    // Writes a pixel at `at` and steps past it; the loops hand `out` in, so
+    // that they are seen to move it (clang checks that loops move what their
+    // conditions test).
+    auto put = [&bytes, step](BYTE*& at, ULONG index) {
         const std::array<BYTE, 4>& b = bytes.one[index];
-        out[0] = b[0], out[1] = b[1], out[2] = b[2];
-        out += step;
+        at[0] = b[0], at[1] = b[1], at[2] = b[2];
+        at += step;
     };
     auto bit = [in](LONG sx) { return ULONG(in[sx >> 3] >> (7 - (sx & 7))) & 1; };
     switch (t.src->iBitmapFormat) {
@@ -430,23 +433,23 @@ void CopyIndexed(const Transfer& t, const IndexBytes& bytes, LONG y, LONG sy, LO
         if (!bytes.eight.empty() && column[right - left - 1] - column[0] == right - left - 1) {
             LONG sx = column[0];
             for (; out < end && (sx & 7); ++sx)
-                put(bit(sx));
+                put(out, bit(sx));
             for (; end - out >= 24; sx += 8, out += 24)
                 std::memcpy(out, bytes.eight[in[sx >> 3]].data(), 24);
             for (; out < end; ++sx)
-                put(bit(sx));
+                put(out, bit(sx));
             return;
         }
         for (; out < end; ++column)
-            put(bit(*column));
+            put(out, bit(*column));
         return;
     case BMF_4BPP:
         for (; out < end; ++column)
-            put((*column & 1) ? in[*column >> 1] & 0x0F : in[*column >> 1] >> 4);
+            put(out, (*column & 1) ? in[*column >> 1] & 0x0F : in[*column >> 1] >> 4);
         return;
     default:
         for (; out < end; ++column)
-            put(in[*column]);
+            put(out, in[*column]);
         return;
     }
 }
