@@ -79,7 +79,10 @@ void RemoveOwnedRoot() {
 }
 
 // A private machine folder goes with the process also when a signal ends it.
-void RemoveOwnedRootOnSignal(int signal) {
+// The handler realigns its stack: a signal may arrive with the stack aligned
+// to four bytes only (qemu's i386 emulation delivers them so), and the
+// sanitizers' stack checks of the folder walk below need the ABI's alignment.
+__attribute__((force_align_arg_pointer)) void RemoveOwnedRootOnSignal(int signal) {
     if (g_ownedRootForSignals[0]) RemoveTreeAt(AT_FDCWD, g_ownedRootForSignals, 0);
     g_ownedRootForSignals[0] = 0;
     ::signal(signal, SIG_DFL);
