@@ -26,6 +26,12 @@ void DeleteTree(HKEY root, const std::u16string& path) {
 
 } // namespace
 
+LSTATUS SetValueAsGiven(HKEY key, const std::u16string& name, DWORD type, const BYTE* data, size_t size) {
+    std::vector<BYTE> padded(data, data + size);
+    padded.insert(padded.end(), 2, 0xFF);
+    return RegSetValueExW(key, name.c_str(), 0, type, padded.data(), DWORD(size));
+}
+
 RegistryTree::RegistryTree(HKEY root, std::u16string path) : root_(root), path_(std::move(path)) {
     std::vector<std::u16string> pending{u""};
     while (!pending.empty()) {
@@ -63,7 +69,7 @@ void RegistryTree::Restore() const {
     }
     for (const Value& v : values_) {
         if (RegOpenKeyExW(root_, FullPath(v.key).c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) continue;
-        RegSetValueExW(key, v.name.c_str(), 0, v.type, v.data.data(), DWORD(v.data.size()));
+        SetValueAsGiven(key, v.name, v.type, v.data.data(), v.data.size());
         RegCloseKey(key);
     }
 }

@@ -9,6 +9,12 @@
 
 namespace fuzzing {
 
+// Sets a value to exactly these bytes. The buffer handed over carries two
+// more bytes that are no NUL: RegSetValueExW looks one character past string
+// data that does not end in a NUL (to take a terminator its caller left out
+// of the count), and must find neither the end of the buffer nor a NUL there.
+LSTATUS SetValueAsGiven(HKEY key, const std::u16string& name, DWORD type, const BYTE* data, size_t size);
+
 class RegistryTree {
   public:
     struct Value {

@@ -35,8 +35,7 @@ void Set(const fuzzing::RegistryTree& tree, const fuzzing::RegistryTree::Value& 
     HKEY key = nullptr;
     if (RegOpenKeyExW(tree.Root(), tree.FullPath(at.key).c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
         return;
-    RegSetValueExW(key, at.name.c_str(), 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
-                   DWORD(bytes.size()));
+    fuzzing::SetValueAsGiven(key, at.name, type, reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
     RegCloseKey(key);
 }
 
