@@ -401,6 +401,9 @@ struct BLOCK_SET {
 static_assert(sizeof(BLOCK_SET) == 24);
 
 BLOCK_SET* AllocBlockSet();
+// 1 when the set has every block that `like` has (a set whose allocation
+// fell short lacks some); 1 for a null `like`.
+int BlockSetHolds(const BLOCK_SET* set, const BLOCK_SET* like);
 void FreeBlockSet(BLOCK_SET** set);
 void CopyBlockSet(BLOCK_SET* destination, const BLOCK_SET* source);
 int LoadBlockSet(BLOCK_SET* set, const BLOCK_DEFS* defs, LPCWSTR printerName, HANDLE printer);

@@ -327,6 +327,8 @@ UI_CONTEXT* DuplicateContext(const UI_CONTEXT* source) {
         attached = static_cast<BYTE*>(AllocLockedBlock(source->dwAttachedSize));
     BLOCK_SET* set =
         copy != nullptr && (attached != nullptr || source->dwAttachedSize == 0) ? AllocBlockSet() : nullptr;
+    // A copy lacking a block of the source would lose its settings.
+    if (set != nullptr && !BlockSetHolds(set, source->pBlockSet)) FreeBlockSet(&set);
     if (set == nullptr) {
         FreeLockedBlock(attached);
         FreeLockedBlock(copy);

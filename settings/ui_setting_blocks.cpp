@@ -162,6 +162,19 @@ BLOCK_SET* AllocBlockSet() {
     return set;
 }
 
+int BlockSetHolds(const BLOCK_SET* set, const BLOCK_SET* like) {
+    if (like == nullptr) return 1;
+    if (set == nullptr) return 0;
+    return (like->interSheet == nullptr || set->interSheet != nullptr) &&
+                   (like->form == nullptr || set->form != nullptr) &&
+                   (like->waterMark == nullptr || set->waterMark != nullptr) &&
+                   (like->fontSub == nullptr || set->fontSub != nullptr) &&
+                   (like->faxCover == nullptr || set->faxCover != nullptr) &&
+                   (like->userPaper == nullptr || set->userPaper != nullptr)
+               ? 1
+               : 0;
+}
+
 void FreeBlockSet(BLOCK_SET** set) {
     if (set == nullptr || *set == nullptr) return;
     BLOCK_SET* s = *set;

@@ -264,8 +264,8 @@ bool ImportValue(const KEY_SETTING& setting, WORD keyId, const WCHAR* section, c
                  KEY_LEVELS* levels, const SETTINGS_FILE* file) {
     if (setting.code != kWidthText && !IsNumberCode(setting.code)) return false;
     levels->lastImport = kImportUnreadable;
-    auto* text = static_cast<WCHAR*>(AllocLockedBlock(kSettingsValueChars * sizeof(WCHAR)));
-    if (text == nullptr) return false;
+    // On the stack: a value is never lost for want of memory.
+    WCHAR text[kSettingsValueChars];
     ReadSettingsValue(levels, keyId, section, keyName, SETTINGS_MISSING_TEXT, text, kSettingsValueChars,
                       file);
     bool done = false;
@@ -287,7 +287,6 @@ bool ImportValue(const KEY_SETTING& setting, WORD keyId, const WCHAR* section, c
     } else {
         done = StoreText(setting, text);
     }
-    FreeLockedBlock(text);
     if (done) levels->lastImport = kImportRead;
     return done;
 }

@@ -262,11 +262,8 @@ int ReadComment(const VALUE_SOURCE& source, LPCWSTR section, LPCWSTR defaultText
     if (out == nullptr || capacity < 1) return 0;
     const int count = SourceInt(source, section, kCommentCountKey, 0);
     if (count == 0) return 0;
-    auto* line = static_cast<LPWSTR>(AllocLockedBlock(kCommentLineChars * sizeof(WCHAR)));
-    if (line == nullptr) {
-        CopyText(out, capacity, defaultText);
-        return 0;
-    }
+    // On the stack: a comment is never lost for want of memory.
+    WCHAR line[kCommentLineChars];
     int length = 0;
     bool damaged = false;
     for (int k = 0; k < count && !damaged; ++k) {
@@ -291,7 +288,6 @@ int ReadComment(const VALUE_SOURCE& source, LPCWSTR section, LPCWSTR defaultText
         }
         out[length] = 0;
     }
-    FreeLockedBlock(line);
     if (damaged) {
         CopyText(out, capacity, defaultText);
         return 0;
@@ -366,21 +362,20 @@ int ReadCommentSection(LPCWSTR section, LPCWSTR defaultText, LPWSTR out, DWORD o
 
 int WriteDriverInfoSection(const LIBRARY_ENTRY* entry, LPCWSTR file) {
     if (entry == nullptr || file == nullptr) return 0;
-    ProfileWriteString(nullptr, kDriverInfoSection, u"manufacture", entry->manufacturer, file);
-    ProfileWriteString(nullptr, kDriverInfoSection, u"product", entry->product, file);
-    ProfileWriteString(nullptr, kDriverInfoSection, u"system", entry->system, file);
-    ProfileWriteString(nullptr, kDriverInfoSection, u"model", entry->model, file);
-    ProfileWriteString(nullptr, kDriverInfoSection, u"version", entry->version, file);
-    WCHAR number[32];
-    wsprintfW(number, u"%ld", static_cast<long>(entry->versionNumber));
-    ProfileWriteString(nullptr, kDriverInfoSection, u"versionnum", number, file);
-    wsprintfW(number, u"%d", static_cast<int>(entry->libraryVersion));
-    ProfileWriteString(nullptr, kDriverInfoSection, u"usetversion", number, file);
-    for (int i = 0; i < 5; ++i) {
-        WCHAR key[16];
-        wsprintfW(key, u"reserved%d", i);
-        ProfileWriteString(nullptr, kDriverInfoSection, key, u"", file);
-    }
+    WCHAR versionNumber[32], libraryVersion[32];
+    wsprintfW(versionNumber, u"%ld", static_cast<long>(entry->versionNumber));
+    wsprintfW(libraryVersion, u"%d", static_cast<int>(entry->libraryVersion));
+    const struct {
+        LPCWSTR key;
+        LPCWSTR text;
+    } values[] = {{u"manufacture", entry->manufacturer}, {u"product", entry->product},
+                  {u"system", entry->system},            {u"model", entry->model},
+                  {u"version", entry->version},          {u"versionnum", versionNumber},
+                  {u"usetversion", libraryVersion},      {u"reserved0", u""},
+                  {u"reserved1", u""},                   {u"reserved2", u""},
+                  {u"reserved3", u""},                   {u"reserved4", u""}};
+    for (const auto& value : values)
+        if (!ProfileWriteString(nullptr, kDriverInfoSection, value.key, value.text, file)) return 0;
     return 1;
 }
 
@@ -628,13 +623,12 @@ int WriteLibraryEntry(SETTINGS_LIBRARY* library, LIBRARY_ENTRY* entry, LPCWSTR p
     // The sections go into the working file. A value that could not be
     // written fails the write: the set on disk stays as it was.
     LPCWSTR working = entry->settings->szWorkingFilePath;
-    bool written = WriteStarredValue(kNameSection, kNameKey, entry->displayName, working) != 0;
     WCHAR comment[kLibraryCommentChars + 1];
     CopyText(comment, kLibraryCommentChars + 1, entry->comment);
-    written = WriteCommentSection(kCommentSection, comment, working) != 0 && written;
-    WriteDriverInfoSection(entry, working);
-    written = WriteUiParamSection(entry->settings, working) != 0 && written;
-    if (!written) return 0;
+    if (!WriteStarredValue(kNameSection, kNameKey, entry->displayName, working) ||
+        !WriteCommentSection(kCommentSection, comment, working) || !WriteDriverInfoSection(entry, working) ||
+        !WriteUiParamSection(entry->settings, working))
+        return 0;
 
     WCHAR staging[MAX_PATH];
     if (!MakeTemporaryCopy(kStagingPrefix, working, staging)) return 0;

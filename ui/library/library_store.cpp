@@ -342,33 +342,49 @@ int SaveSettingsLibrary(SETTINGS_LIBRARY* library) {
     if (library == nullptr || library->count < 0 || library->count > kLibraryMaxEntries) return 0;
     // Slots emptied since the last compaction are not written.
     CompactLibraryEntries(library);
-    WriteLibraryCount(library, LibraryRecordCount(library));
+    // The files first, so that the index then lists what is on disk: an
+    // entry whose file could not be written is listed while its old file is
+    // there; a new one without a file stays out of the index (and in the
+    // library, for a later save to write).
+    int saved = 1;
+    bool listed[kLibraryMaxEntries] = {};
+    LONG listedCount = 0;
+    for (LONG i = 0; i < library->count; ++i) {
+        LIBRARY_ENTRY* entry = library->slots[library->displayOrder[i]];
+        if (entry == nullptr) continue;
+        listed[i] = true;
+        WCHAR path[kLibraryPathChars];
+        const BYTE state = entry->state;
+        if (entry->attributes == kEntryUser && !(EntryFilePath(entry, path) && WriteLibraryEntry(library, entry, path))) {
+            saved = 0;
+            listed[i] = EntryFilePath(entry, path) && FileExists(nullptr, path);
+            if (state == kEntryNew)
+                Warn(library, kMsgNotWritable, kCaptionAdd);
+            else if (state == kEntryModified)
+                Warn(library, kMsgWriteModifiedFailed, kCaptionSave);
+        }
+        if (listed[i]) ++listedCount;
+    }
+    WriteLibraryCount(library, listedCount + library->heldCount);
     DeleteLibraryIndexKeys(library);
     // The held records follow the entries, in the slots after theirs.
-    for (LONG h = 0; h < library->heldCount && library->count + h < kLibraryMaxEntries; ++h) {
-        const LONG slot = library->count + h;
+    for (LONG h = 0; h < library->heldCount && listedCount + h < kLibraryMaxEntries; ++h) {
+        const LONG slot = listedCount + h;
         const LIBRARY_ENTRY* record = library->held[h];
         WriteLibraryTurn(library, slot, slot);
         WriteLibraryFileInfo(library, slot, record->directory, record->stem, record->extension,
                              record->attributes);
     }
+    LONG slot = 0;
     for (LONG i = 0; i < library->count; ++i) {
-        SHORT slot = library->displayOrder[i];
-        WriteLibraryTurn(library, i, slot);
-        LIBRARY_ENTRY* entry = library->slots[slot];
-        if (entry == nullptr) continue;
+        if (!listed[i]) continue;
+        const LIBRARY_ENTRY* entry = library->slots[library->displayOrder[i]];
+        WriteLibraryTurn(library, slot, slot);
         WriteLibraryFileInfo(library, slot, entry->directory, entry->stem, entry->extension,
                              entry->attributes);
-        if (entry->attributes != kEntryUser) continue;
-        WCHAR path[kLibraryPathChars];
-        BYTE state = entry->state;
-        if (EntryFilePath(entry, path) && WriteLibraryEntry(library, entry, path)) continue;
-        if (state == kEntryNew)
-            Warn(library, kMsgNotWritable, kCaptionAdd);
-        else if (state == kEntryModified)
-            Warn(library, kMsgWriteModifiedFailed, kCaptionSave);
+        ++slot;
     }
-    return 1;
+    return saved;
 }
 
 // ---------------------------------------------------------------------------

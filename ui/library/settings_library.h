@@ -155,7 +155,9 @@ SETTINGS_LIBRARY* OpenSettingsLibrary(HWND owner, UI_CONTEXT* context);
 SETTINGS_LIBRARY* OpenSettingsLibraryWithSettings(HWND owner, UI_CONTEXT* context);
 // Frees every entry and the library; 0 for null.
 int CloseSettingsLibrary(SETTINGS_LIBRARY* library);
-// Rewrites the index and every entry that needs writing.
+// Writes every entry that needs writing, then the index of the entries whose
+// files are there. 0 when an entry could not be written (its old file, if
+// any, stays whole and listed; the user is told).
 int SaveSettingsLibrary(SETTINGS_LIBRARY* library);
 
 // Frees the entries of display positions 0..count-1 and empties their slots,
@@ -298,7 +300,8 @@ int WriteCommentSection(LPCWSTR section, LPWSTR text, LPCWSTR file);
 // The joined comment into `out` (outBytes bytes); its length, 0 when nothing
 // or the default was stored (a damaged line gives the default).
 int ReadCommentSection(LPCWSTR section, LPCWSTR defaultText, LPWSTR out, DWORD outBytes, LPCWSTR file);
-// The driver identity the entry was written with.
+// The driver identity the entry was written with; 0 when a value could not
+// be written.
 int WriteDriverInfoSection(const LIBRARY_ENTRY* entry, LPCWSTR file);
 // 1 when "manufacture" and "product" are not empty.
 int ReadDriverInfoSection(LPCWSTR file, LIBRARY_ENTRY* entry);
