@@ -253,7 +253,7 @@ TEST_F(LibraryFile, ASaveThatCannotWriteAModifiedSetWarns) {
     ASSERT_EQ(SetLibraryEntryComment(library, 0, u"new"), 1);
     const std::string before = Bytes(Path(u"Report"));
     w32test::FailNth(w32test::Fault::FileWrite, 1);
-    EXPECT_EQ(SaveSettingsLibrary(library), 1);
+    EXPECT_EQ(SaveSettingsLibrary(library), 0) << "the failure reaches the caller";
     w32test::FailNth(w32test::Fault::FileWrite, 0);
     EXPECT_EQ(Notices(), std::vector<std::u16string>{u"#25701/#21102"});
     EXPECT_EQ(Bytes(Path(u"Report")), before);

@@ -368,12 +368,18 @@ int WriteDriverInfoSection(const LIBRARY_ENTRY* entry, LPCWSTR file) {
     const struct {
         LPCWSTR key;
         LPCWSTR text;
-    } values[] = {{u"manufacture", entry->manufacturer}, {u"product", entry->product},
-                  {u"system", entry->system},            {u"model", entry->model},
-                  {u"version", entry->version},          {u"versionnum", versionNumber},
-                  {u"usetversion", libraryVersion},      {u"reserved0", u""},
-                  {u"reserved1", u""},                   {u"reserved2", u""},
-                  {u"reserved3", u""},                   {u"reserved4", u""}};
+    } values[] = {{u"manufacture", entry->manufacturer},
+                  {u"product", entry->product},
+                  {u"system", entry->system},
+                  {u"model", entry->model},
+                  {u"version", entry->version},
+                  {u"versionnum", versionNumber},
+                  {u"usetversion", libraryVersion},
+                  {u"reserved0", u""},
+                  {u"reserved1", u""},
+                  {u"reserved2", u""},
+                  {u"reserved3", u""},
+                  {u"reserved4", u""}};
     for (const auto& value : values)
         if (!ProfileWriteString(nullptr, kDriverInfoSection, value.key, value.text, file)) return 0;
     return 1;

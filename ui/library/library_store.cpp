@@ -355,7 +355,8 @@ int SaveSettingsLibrary(SETTINGS_LIBRARY* library) {
         listed[i] = true;
         WCHAR path[kLibraryPathChars];
         const BYTE state = entry->state;
-        if (entry->attributes == kEntryUser && !(EntryFilePath(entry, path) && WriteLibraryEntry(library, entry, path))) {
+        if (entry->attributes == kEntryUser &&
+            !(EntryFilePath(entry, path) && WriteLibraryEntry(library, entry, path))) {
             saved = 0;
             listed[i] = EntryFilePath(entry, path) && FileExists(nullptr, path);
             if (state == kEntryNew)

@@ -1,0 +1,180 @@
+// Every failure a settings-library save or rename can meet, swept: each
+// operation is made once to count its allocations and file writes, then
+// again from the same start with the 1st, 2nd, ... n-th of them failing.
+// A faulted operation either reports failure and leaves the library's index
+// and set files exactly as they were, or reports success and leaves exactly
+// what the clean operation left; either way no memory block, handle or
+// temporary file stays behind.
+#include "ui/support/sheet_context.h"
+
+#include "fuzz/support/registry_tree.h"
+#include "support/fault_sweep.h"
+#include "ui/library/settings_library.h"
+
+#include <w32/testing.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char16_t kFolder[] = u"C:\\Settings";
+constexpr char16_t kDriverKey[] = u"Software\\TESSALY VARROW";
+
+// The library's index: every value under the driver's key of the user.
+using Index = std::map<std::u16string, std::pair<DWORD, std::vector<BYTE>>>;
+
+Index ReadIndex() {
+    Index index;
+    const fuzzing::RegistryTree tree(HKEY_CURRENT_USER, kDriverKey);
+    for (const auto& v : tree.Values())
+        index[v.key + u"|" + v.name] = {v.type, v.data};
+    return index;
+}
+
+std::string IndexChanges(const Index& before, const Index& after) {
+    std::string out;
+    for (const auto* side : {&before, &after})
+        for (const auto& [name, value] : *side) {
+            const auto b = before.find(name), a = after.find(name);
+            if ((b == before.end() || a == after.end() || b->second != a->second) &&
+                out.find(std::string(name.begin(), name.end())) == std::string::npos)
+                out += " value " + std::string(name.begin(), name.end()) + ";";
+        }
+    return out;
+}
+
+int PositionOf(SETTINGS_LIBRARY* library, const std::u16string& name) {
+    for (LONG i = 0; i < library->count; ++i) {
+        const LIBRARY_ENTRY* entry = library->slots[library->displayOrder[i]];
+        if (entry != nullptr && entry->displayName == name) return int(i);
+    }
+    return -1;
+}
+
+// The operations as the dialogs make them: the library opened, one change,
+// the save.
+struct Operation {
+    const char* name;
+    BYTE loadMode;
+    int (*change)(SETTINGS_LIBRARY* library, UI_CONTEXT* context);
+};
+
+const Operation kOperations[] = {
+    {"Add", kLoadHeadersOnly,
+     [](SETTINGS_LIBRARY* library, UI_CONTEXT* context) {
+         return AddLibraryEntryFromCurrent(library, context, kFolder, u"Added", u"a note\r\nof two lines");
+     }},
+    {"Comment", kLoadWithSettings,
+     [](SETTINGS_LIBRARY* library, UI_CONTEXT*) {
+         return SetLibraryEntryComment(library, PositionOf(library, u"Existing"), u"another note");
+     }},
+    {"Rename", kLoadWithSettings,
+     [](SETTINGS_LIBRARY* library, UI_CONTEXT*) {
+         return RenameLibraryEntry(library, PositionOf(library, u"Existing"), u"Renamed");
+     }},
+};
+
+// 1 when the whole operation reported success.
+int Perform(const Operation& operation, UI_CONTEXT* context) {
+    SETTINGS_LIBRARY* library = CreateSettingsLibrary(nullptr, context, operation.loadMode);
+    if (library == nullptr) return 0;
+    const int ok = operation.change(library, context) && SaveSettingsLibrary(library);
+    CloseSettingsLibrary(library);
+    return ok;
+}
+
+struct SweepCase {
+    const Operation* operation;
+    w32test::Fault fault;
+};
+
+class LibraryFaultSweep : public uitest::SheetContextTest, public ::testing::WithParamInterface<SweepCase> {
+  protected:
+    void SetUp() override {
+        uitest::SheetContextTest::SetUp();
+        ASSERT_TRUE(CreateDirectoryW(kFolder, nullptr));
+        // A library of one user entry beside the standard ones.
+        SETTINGS_LIBRARY* library = OpenSettingsLibrary(nullptr, context);
+        ASSERT_NE(library, nullptr);
+        ASSERT_EQ(AddLibraryEntryFromCurrent(library, context, kFolder, u"Existing", u"a note"), 1);
+        ASSERT_EQ(SaveSettingsLibrary(library), 1);
+        CloseSettingsLibrary(library);
+        index_ = std::make_unique<fuzzing::RegistryTree>(HKEY_CURRENT_USER, kDriverKey);
+        start_ = sweep::TakeState(watch_);
+    }
+
+    // Puts the library back as SetUp left it.
+    void Restore() {
+        for (const auto& [path, bytes] : sweep::TakeState(watch_).files)
+            if (!start_.files.count(path)) DeleteFileW(path.c_str());
+        for (const auto& [path, bytes] : start_.files) {
+            HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(f, INVALID_HANDLE_VALUE);
+            DWORD written = 0;
+            EXPECT_TRUE(WriteFile(f, bytes->data(), DWORD(bytes->size()), &written, nullptr));
+            CloseHandle(f);
+        }
+        index_->Restore();
+    }
+
+    const sweep::Watch watch_{{}, {kFolder}, {}};
+    std::unique_ptr<fuzzing::RegistryTree> index_;
+    sweep::MachineState start_;
+};
+
+TEST_P(LibraryFaultSweep, EveryFailureIsReportedAndKeepsTheLibrary) {
+    const w32test::Fault fault = GetParam().fault;
+    const Operation& operation = *GetParam().operation;
+    const Index indexBefore = ReadIndex();
+    int cleanOk = 0;
+    const int count = sweep::CountOperations(fault, [&] { cleanOk = Perform(operation, context); });
+    ASSERT_EQ(cleanOk, 1);
+    const sweep::MachineState done = sweep::TakeState(watch_);
+    const Index indexDone = ReadIndex();
+    ASSERT_NE(sweep::Changes(start_, done), "") << "the clean operation changes the library's files";
+    ASSERT_GT(count, 0);
+
+    for (int n = 1; n <= count; ++n) {
+        SCOPED_TRACE("failing operation " + std::to_string(n) + " of " + std::to_string(count));
+        Restore();
+        ASSERT_EQ(sweep::Changes(start_, sweep::TakeState(watch_)), "");
+        int ok = 0;
+        {
+            sweep::FailingNth failing(fault, n);
+            ok = Perform(operation, context);
+        }
+        const sweep::MachineState after = sweep::TakeState(watch_);
+        if (ok) {
+            EXPECT_EQ(sweep::Changes(done, after), "") << "an operation that reports success is whole";
+            EXPECT_EQ(IndexChanges(indexDone, ReadIndex()), "");
+        } else {
+            EXPECT_EQ(sweep::Changes(start_, after), "") << "a failed operation leaves the library as it was";
+            EXPECT_EQ(IndexChanges(indexBefore, ReadIndex()), "");
+        }
+        if (HasFailure()) break;
+    }
+}
+
+std::vector<SweepCase> AllCases() {
+    std::vector<SweepCase> cases;
+    for (const Operation& operation : kOperations)
+        for (w32test::Fault fault : {w32test::Fault::Alloc, w32test::Fault::FileWrite})
+            // A new set file is written value by value, each a rewrite of
+            // the file: its few hundred writes are swept once the set file
+            // is written in one piece.
+            if (!(operation.loadMode == kLoadHeadersOnly && fault == w32test::Fault::FileWrite))
+                cases.push_back({&operation, fault});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, LibraryFaultSweep, ::testing::ValuesIn(AllCases()),
+                         [](const ::testing::TestParamInfo<SweepCase>& info) {
+                             return std::string(info.param.operation->name) +
+                                    sweep::FaultName(info.param.fault);
+                         });
+
+} // namespace
