@@ -3,6 +3,8 @@
 // at run time, decimal text and the thin wrappers.
 #include "settings/registry_access.h"
 
+#include "settings/profile_batch.h"
+
 #include <cstring>
 
 namespace {
@@ -298,12 +300,16 @@ DWORD DecimalToInt(LPCWSTR text) {
 }
 
 BOOL ProfileWriteString(const void*, LPCWSTR section, LPCWSTR key, LPCWSTR text, LPCWSTR file) {
+    BOOL result = FALSE;
+    if (ProfileBatchWrite(section, key, text, file, &result)) return result;
     return WritePrivateProfileStringW(section, key, text, file);
 }
 
 DWORD ProfileReadString(const void*, LPCWSTR section, LPCWSTR key, LPCWSTR defaultText, LPWSTR buffer,
                         DWORD size, LPCWSTR file) {
-    DWORD length = GetPrivateProfileStringW(section, key, defaultText, buffer, size, file);
+    DWORD length = 0;
+    if (!ProfileBatchRead(section, key, defaultText, buffer, size, file, &length))
+        length = GetPrivateProfileStringW(section, key, defaultText, buffer, size, file);
     if (buffer != nullptr && size > 0) buffer[length < size ? length : size - 1] = 0;
     return length;
 }

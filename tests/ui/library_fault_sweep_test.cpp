@@ -163,11 +163,7 @@ std::vector<SweepCase> AllCases() {
     std::vector<SweepCase> cases;
     for (const Operation& operation : kOperations)
         for (w32test::Fault fault : {w32test::Fault::Alloc, w32test::Fault::FileWrite})
-            // A new set file is written value by value, each a rewrite of
-            // the file: its few hundred writes are swept once the set file
-            // is written in one piece.
-            if (!(operation.loadMode == kLoadHeadersOnly && fault == w32test::Fault::FileWrite))
-                cases.push_back({&operation, fault});
+            cases.push_back({&operation, fault});
     return cases;
 }
 

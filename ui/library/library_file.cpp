@@ -9,6 +9,7 @@
 #include "ui/library/library_notices.h"
 
 #include "settings/driver_services.h"
+#include "settings/profile_batch.h"
 #include "settings/registry_access.h"
 #include "settings/res_library.h"
 #include "settings/setting_blocks.h"
@@ -626,15 +627,19 @@ int WriteLibraryEntry(SETTINGS_LIBRARY* library, LIBRARY_ENTRY* entry, LPCWSTR p
         return 1;
     if (IsEmpty(path) || entry->settings->szWorkingFilePath[0] == 0) return 0;
 
-    // The sections go into the working file. A value that could not be
-    // written fails the write: the set on disk stays as it was.
+    // The sections go into the working file, gathered in memory and written
+    // once. A value that could not be written fails the write: the working
+    // file and the set on disk stay as they were.
     LPCWSTR working = entry->settings->szWorkingFilePath;
     WCHAR comment[kLibraryCommentChars + 1];
     CopyText(comment, kLibraryCommentChars + 1, entry->comment);
-    if (!WriteStarredValue(kNameSection, kNameKey, entry->displayName, working) ||
-        !WriteCommentSection(kCommentSection, comment, working) || !WriteDriverInfoSection(entry, working) ||
-        !WriteUiParamSection(entry->settings, working))
-        return 0;
+    const int batched = BeginProfileBatch(working);
+    const bool written = WriteStarredValue(kNameSection, kNameKey, entry->displayName, working) &&
+                         WriteCommentSection(kCommentSection, comment, working) &&
+                         WriteDriverInfoSection(entry, working) &&
+                         WriteUiParamSection(entry->settings, working);
+    if (batched && !EndProfileBatch(written ? 1 : 0)) return 0;
+    if (!written) return 0;
 
     WCHAR staging[MAX_PATH];
     if (!MakeTemporaryCopy(kStagingPrefix, working, staging)) return 0;

@@ -1,0 +1,129 @@
+// Every failure a phone-book save can meet, swept: the save is made once to
+// count its file writes, then again from the same start with the 1st, 2nd,
+// ... n-th of them failing. A faulted save either tells
+// the user and leaves the book's folder and the remembered book as they
+// were, or is whole; either way the window leaves no memory block, handle
+// or temporary file behind.
+#include "phonebook/support/phonebook_fixture.h"
+#include "support/fault_sweep.h"
+
+#include <w32/testing/input.h>
+
+#include <string>
+#include <vector>
+
+namespace pbtest {
+namespace {
+
+const std::u16string kBook = u"C:\\Books\\Book.csv";
+
+// The saves: the book's own file (Ctrl+S), or another one (Save As).
+struct Operation {
+    const char* name;
+    const char16_t* saveAs;
+};
+
+const Operation kOperations[] = {{"Save", nullptr}, {"SaveAs", u"C:\\Books\\Other.csv"}};
+
+struct SweepCase {
+    const Operation* operation;
+    w32test::Fault fault;
+};
+
+class PhoneBookSweep : public PhoneBook, public ::testing::WithParamInterface<SweepCase> {
+  protected:
+    void SetUp() override {
+        PhoneBook::SetUp();
+        WriteBytes(kBook, BookHeader(DefaultGroups()) + PersonRow("A,1,,,1,0,1") + PersonRow("B,2,,,1,0,1") +
+                              "\x1A");
+        Remember(kBook, u"Book.csv");
+    }
+
+    // One window: a folder is added, then the save runs with the n-th
+    // operation of the sweep's kind failing (none for 0). Whether the user
+    // was told of a failure, and the count of operations the save made.
+    struct Outcome {
+        bool told = false;
+        int count = 0;
+    };
+    Outcome Session(int n) {
+        Outcome outcome;
+        PHONEBOOK_BLOCK block{};
+        w32test::PushUserScript([&](HWND w) {
+            HWND tree = GetDlgItem(w, kTree);
+            w32test::ClickTreeItem(tree, Root(tree));
+            w32test::PushUserScript([](HWND d) {
+                w32test::TypeText(GetDlgItem(d, 2004), u"New");
+                w32test::ClickItem(d, IDOK);
+            });
+            w32test::ClickItem(w, kNewFolder);
+            w32test::ClearMessageBoxes();
+            {
+                sweep::FailingNth failing(GetParam().fault, n);
+                if (GetParam().operation->saveAs != nullptr)
+                    SaveAs(w, GetParam().operation->saveAs);
+                else
+                    w32test::PressKey(tree, 'S', w32test::kCtrl);
+                outcome.count = w32test::CountedOperations(GetParam().fault);
+            }
+            outcome.told = !MessageTexts().empty();
+            // A book the save left changed is let go unsaved.
+            w32test::PushMessageBoxAnswer(IDNO);
+            w32test::ClickItem(w, IDCANCEL);
+            w32test::ClearMessageBoxes();
+        });
+        Run(block);
+        return outcome;
+    }
+
+    sweep::Watch watch_{{}, {u"C:\\Books"}, {}};
+};
+
+TEST_P(PhoneBookSweep, EveryFailureIsToldAndKeepsTheBook) {
+    const sweep::MachineState before = sweep::TakeState(watch_);
+    const std::u16string remembered = Remembered(u"PhoneBook_FullPath");
+    const Outcome clean = Session(0);
+    ASSERT_FALSE(clean.told);
+    ASSERT_GT(clean.count, 2) << "the header, the rows and the end are written";
+    const sweep::MachineState done = sweep::TakeState(watch_);
+    const std::u16string rememberedDone = Remembered(u"PhoneBook_FullPath");
+    ASSERT_NE(sweep::Changes(before, done), "") << "the clean save writes the book";
+
+    for (int n = 1; n <= clean.count; ++n) {
+        SCOPED_TRACE("failing operation " + std::to_string(n) + " of " + std::to_string(clean.count));
+        for (const auto& [path, bytes] : before.files)
+            WriteBytes(path, *bytes);
+        for (const auto& [path, bytes] : done.files)
+            if (!before.files.count(path)) DeleteFileW(path.c_str());
+        Remember(kBook, u"Book.csv");
+        const Outcome faulted = Session(n);
+        const sweep::MachineState after = sweep::TakeState(watch_);
+        if (faulted.told) {
+            EXPECT_EQ(sweep::Changes(before, after), "")
+                << "a failed save leaves the book's folder as it was";
+            EXPECT_EQ(Remembered(u"PhoneBook_FullPath"), remembered);
+        } else {
+            EXPECT_EQ(sweep::Changes(done, after), "") << "a save the user was not told of is whole";
+            EXPECT_EQ(Remembered(u"PhoneBook_FullPath"), rememberedDone);
+        }
+        if (HasFailure()) break;
+    }
+}
+
+std::vector<SweepCase> AllCases() {
+    std::vector<SweepCase> cases;
+    // The save's buffers are the program's own, none the system's: its file
+    // writes are what can fail.
+    for (const Operation& operation : kOperations)
+        cases.push_back({&operation, w32test::Fault::FileWrite});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Book, PhoneBookSweep, ::testing::ValuesIn(AllCases()),
+                         [](const ::testing::TestParamInfo<SweepCase>& info) {
+                             return std::string(info.param.operation->name) +
+                                    sweep::FaultName(info.param.fault);
+                         });
+
+} // namespace
+} // namespace pbtest
