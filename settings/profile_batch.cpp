@@ -199,15 +199,25 @@ void EraseLines(PROFILE_BATCH* b, DWORD from, DWORD count) {
 // of `replaced` lines at `at`. False, with nothing changed, when memory runs
 // out.
 bool PlaceText(PROFILE_BATCH* b, DWORD at, DWORD replaced, const VIEW* parts, int partCount) {
+    // A part taken from a line (a key's old name) is found again by its
+    // place in the text, which growing the text moves.
+    constexpr int kMostParts = 3;
+    if (partCount > kMostParts) return false;
+    LONG inText[kMostParts];
     DWORD length = 0;
-    for (int i = 0; i < partCount; ++i)
+    for (int i = 0; i < partCount; ++i) {
+        const bool within =
+            b->text != nullptr && parts[i].at >= b->text && parts[i].at < b->text + b->textLength;
+        inText[i] = within ? static_cast<LONG>(parts[i].at - b->text) : -1;
         length += parts[i].length;
+    }
     // Room for the text and for every line it may make.
     if (!ReserveText(b, length + 1) || !ReserveLines(b, length + 1)) return false;
     WCHAR* text = b->text + b->textLength;
     DWORD n = 0;
     for (int i = 0; i < partCount; ++i) {
-        std::memcpy(text + n, parts[i].at, parts[i].length * sizeof(WCHAR));
+        const WCHAR* from = inText[i] >= 0 ? b->text + inText[i] : parts[i].at;
+        std::memcpy(text + n, from, parts[i].length * sizeof(WCHAR));
         n += parts[i].length;
     }
     // The lines the text makes, split as a reader splits the file: at CR LF,

@@ -5,6 +5,7 @@
 #include "ui/support/sheet_context.h"
 
 #include "settings/profile_batch.h"
+#include "settings/registry_access.h"
 #include "settings/ui_context.h"
 #include "support/fault_sweep.h"
 #include "ui/library/settings_library.h"
@@ -54,24 +55,27 @@ class SetFileInOnePiece : public uitest::SheetContextTest {
         entry_->versionNumber = 1028;
     }
 
-    // What WriteLibraryEntry writes into a working file.
-    bool WriteSections(const std::u16string& file, LPCWSTR name, LPCWSTR comment) {
+    // What WriteLibraryEntry writes into a working file; the settings (a few
+    // hundred values) only where the start is worth their time, else one.
+    bool WriteSections(const std::u16string& file, LPCWSTR name, LPCWSTR comment, bool settings) {
         WCHAR text[kLibraryCommentChars + 1];
         lstrcpynW(text, comment, kLibraryCommentChars + 1);
         return WriteStarredValue(u"QR_SETTING LIBRARY NAME", u"name", name, file.c_str()) &&
                WriteCommentSection(u"QR_SETTING LIBRARY COMMENT", text, file.c_str()) &&
                WriteDriverInfoSection(entry_.get(), file.c_str()) &&
-               WriteUiParamSection(context, file.c_str());
+               (settings ? WriteUiParamSection(context, file.c_str())
+                         : ProfileWriteString(nullptr, u"QR_SETTING LIBRARY UIPARAM", u"Copies", u"2",
+                                              file.c_str()));
     }
 
     // The same writes into two copies of a start, one in one piece: their
     // bytes must agree.
-    void ExpectSameBytes(const std::string* start, LPCWSTR name, LPCWSTR comment) {
+    void ExpectSameBytes(const std::string* start, LPCWSTR name, LPCWSTR comment, bool settings = false) {
         Put(kBatched, start);
         Put(kSingly, start);
-        ASSERT_TRUE(WriteSections(kSingly, name, comment));
+        ASSERT_TRUE(WriteSections(kSingly, name, comment, settings));
         ASSERT_EQ(BeginProfileBatch(kBatched), 1);
-        const bool written = WriteSections(kBatched, name, comment);
+        const bool written = WriteSections(kBatched, name, comment, settings);
         ASSERT_EQ(EndProfileBatch(1), 1);
         ASSERT_TRUE(written);
         const auto singly = sweep::ReadFileBytes(kSingly), batched = sweep::ReadFileBytes(kBatched);
@@ -86,7 +90,7 @@ class SetFileInOnePiece : public uitest::SheetContextTest {
 TEST_F(SetFileInOnePiece, GivesTheBytesOfTheSingleWrites) {
     // A set as this driver writes it, for the starts that hold one.
     Put(kSingly, nullptr);
-    ASSERT_TRUE(WriteSections(kSingly, u"Written", u"two\r\nlines"));
+    ASSERT_TRUE(WriteSections(kSingly, u"Written", u"two\r\nlines", true));
     const std::string written = *sweep::ReadFileBytes(kSingly);
     std::string edited = written;
     edited.replace(edited.find("version=04.04"), 13, "  VERSION = " + std::string(2000, 'A') + "  ");
@@ -109,10 +113,10 @@ TEST_F(SetFileInOnePiece, GivesTheBytesOfTheSingleWrites) {
     };
     for (const auto& start : starts) {
         SCOPED_TRACE(start.what);
-        ExpectSameBytes(&start.bytes, u"名前", u"a\r\ncomment");
+        ExpectSameBytes(&start.bytes, u"名前", u"a\r\ncomment", &start == &starts[1] || &start == &starts[3]);
     }
     SCOPED_TRACE("no file yet");
-    ExpectSameBytes(nullptr, u"Name", u"");
+    ExpectSameBytes(nullptr, u"Name", u"", true);
     // Texts the file cannot hold as they are: a line end inside a value, a
     // character the code page lacks, the tab a comment loses.
     ExpectSameBytes(&written, u"two\rlines", u"é and ü\tand\r\n\r\nmore");
@@ -126,7 +130,7 @@ TEST_F(SetFileInOnePiece, AFailedWriteLeavesTheFileAsItWas) {
     const sweep::MachineState before = sweep::TakeState({{kBatched}, {}, {}});
     ASSERT_EQ(BeginProfileBatch(kBatched), 1);
     EXPECT_EQ(BeginProfileBatch(kSingly), 0) << "one batch at a time";
-    ASSERT_TRUE(WriteSections(kBatched, u"New", u"new"));
+    ASSERT_TRUE(WriteSections(kBatched, u"New", u"new", false));
     {
         sweep::FailingNth failing(w32test::Fault::FileWrite, 1);
         EXPECT_EQ(EndProfileBatch(1), 0);
@@ -134,7 +138,7 @@ TEST_F(SetFileInOnePiece, AFailedWriteLeavesTheFileAsItWas) {
     EXPECT_EQ(sweep::Changes(before, sweep::TakeState({{kBatched}, {}, {}})), "");
     // Dropped changes leave it too; a batch of no change writes nothing.
     ASSERT_EQ(BeginProfileBatch(kBatched), 1);
-    ASSERT_TRUE(WriteSections(kBatched, u"New", u"new"));
+    ASSERT_TRUE(WriteSections(kBatched, u"New", u"new", false));
     EXPECT_EQ(EndProfileBatch(0), 1);
     ASSERT_EQ(BeginProfileBatch(kBatched), 1);
     ASSERT_TRUE(WriteStarredValue(u"QR_SETTING LIBRARY NAME", u"name", u"Old", kBatched));
