@@ -1,12 +1,9 @@
 // The fax cover-sheet block: the texts and layout choices of the generated
 // fax cover page, stored under the printer key as "Fax Cover Sheet".
 #include <cstddef>
-#include <cstring>
 
-#include "settings/driver_services.h"
-#include "settings/feature_switches.h"
+#include "settings/block_parts.h"
 #include "settings/res_library.h"
-#include "settings/setting_blocks.h"
 #include "settings/typed_value.h"
 
 namespace {
@@ -59,30 +56,24 @@ constexpr FAXCOVER_ITEM kItems[] = {
 
 constexpr UINT kFixedformTextId = 20703;
 
-int Serialize(FAXCOVER_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName, int mode) {
-    if (!Enabled()) return 1;
-    if (block == nullptr || part == nullptr || printerName == nullptr) return 0;
-    BLOCK_SET set{};
-    set.faxCover = block;
-    return SerializeBlock(&set, part, kBlockFaxCoverSheet, printerName, mode);
-}
+constexpr BLOCK_KIND<FAXCOVER_BLOCK> kKind{&BLOCK_SET::faxCover, kBlockFaxCoverSheet, AllocFaxCoverBlock,
+                                           SetFaxCoverDefaults, FreeFaxCoverBlock};
 
 } // namespace
 
 FAXCOVER_BLOCK* AllocFaxCoverBlock() {
     if (!Enabled()) return nullptr;
-    return static_cast<FAXCOVER_BLOCK*>(AllocLockedBlock(sizeof(FAXCOVER_BLOCK)));
+    return AllocLockedArray<FAXCOVER_BLOCK>(1);
 }
 
 void FreeFaxCoverBlock(FAXCOVER_BLOCK** block) {
-    if (!Enabled() || block == nullptr || *block == nullptr) return;
-    FreeLockedBlock(*block);
-    *block = nullptr;
+    if (!Enabled()) return;
+    FreeBlockWithBuffers(block);
 }
 
 void CopyFaxCoverBlock(FAXCOVER_BLOCK* destination, const FAXCOVER_BLOCK* source) {
     if (!Enabled() || destination == nullptr || source == nullptr || destination == source) return;
-    std::memcpy(destination, source, sizeof(FAXCOVER_BLOCK));
+    CopyBlockFields(destination, source);
 }
 
 int DescribeFaxCoverItem(WORD itemId, void** address, LONG* size, SHORT* code, FAXCOVER_BLOCK* block) {
@@ -107,11 +98,11 @@ int AccessFaxCoverItem(WORD itemId, void* buffer, LONG* bufferSize, SHORT wanted
 }
 
 int LoadFaxCoverBlock(FAXCOVER_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName) {
-    return Serialize(block, part, printerName, kSerializeRead);
+    return SerializeOneBlock(kKind, block, part, printerName, kSerializeRead);
 }
 
 int SaveFaxCoverBlock(FAXCOVER_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName) {
-    return Serialize(block, part, printerName, kSerializeWrite);
+    return SerializeOneBlock(kKind, block, part, printerName, kSerializeWrite);
 }
 
 int SetFaxCoverDefaults(FAXCOVER_BLOCK* block) {
@@ -132,14 +123,5 @@ int SetFaxCoverDefaults(FAXCOVER_BLOCK* block) {
 }
 
 int WriteFaxCoverDefaults(const BLOCK_DEF_PART* part, LPCWSTR printerName) {
-    if (!Enabled()) return 1;
-    if (part == nullptr || printerName == nullptr) return 0;
-    FAXCOVER_BLOCK* block = AllocFaxCoverBlock();
-    if (block == nullptr) return 0;
-    SetFaxCoverDefaults(block);
-    BLOCK_SET set{};
-    set.faxCover = block;
-    SerializeBlock(&set, part, kBlockFaxCoverSheet, printerName, kSerializeDefaults);
-    FreeFaxCoverBlock(&block);
-    return 1;
+    return WriteOneBlockDefaults(kKind, part, printerName);
 }

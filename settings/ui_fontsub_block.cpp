@@ -5,11 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "settings/driver_services.h"
+#include "settings/block_parts.h"
 #include "settings/drv_devmode.h"
-#include "settings/feature_switches.h"
 #include "settings/printer_state.h"
-#include "settings/setting_blocks.h"
 #include "settings/typed_value.h"
 
 namespace {
@@ -63,13 +61,8 @@ constexpr FONT_PAIR kDefaultFontPairs[] = {
     FONT_PAIR{},
 };
 
-int Serialize(FONTSUB_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName, int mode) {
-    if (!Enabled()) return 1;
-    if (block == nullptr || part == nullptr || printerName == nullptr) return 0;
-    BLOCK_SET set{};
-    set.fontSub = block;
-    return SerializeBlock(&set, part, kBlockFontSubTbl, printerName, mode);
-}
+constexpr BLOCK_KIND<FONTSUB_BLOCK> kKind{&BLOCK_SET::fontSub, kBlockFontSubTbl, AllocFontSubBlock,
+                                          SetFontSubDefaults, FreeFontSubBlock};
 
 } // namespace
 
@@ -86,42 +79,31 @@ int CountDefaultFontPairs() {
 
 FONT_PAIR* AllocFontSubList() {
     if (!Enabled()) return nullptr;
-    return static_cast<FONT_PAIR*>(AllocLockedBlock(kFontPairCapacity * sizeof(FONT_PAIR)));
+    return AllocLockedArray<FONT_PAIR>(kFontPairCapacity);
 }
 
 FONTSUB_BLOCK* AllocFontSubBlock() {
     if (!Enabled()) return nullptr;
-    auto* block = static_cast<FONTSUB_BLOCK*>(AllocLockedBlock(sizeof(FONTSUB_BLOCK)));
-    if (block == nullptr) return nullptr;
-    block->pairs = AllocFontSubList();
-    if (block->pairs == nullptr) FreeFontSubBlock(&block);
-    return block;
+    return AllocBlockWithBuffers(BLOCK_BUFFER{&FONTSUB_BLOCK::pairs, AllocFontSubList});
 }
 
 void FreeFontSubBuffer(FONT_PAIR** buffer) {
-    if (buffer == nullptr) return;
-    FreeLockedBlock(*buffer);
-    *buffer = nullptr;
+    FreeLockedBuffer(buffer);
 }
 
 void FreeFontSubBlock(FONTSUB_BLOCK** block) {
-    if (!Enabled() || block == nullptr || *block == nullptr) return;
-    FreeFontSubBuffer(&(*block)->pairs);
-    FreeLockedBlock(*block);
-    *block = nullptr;
+    if (!Enabled()) return;
+    FreeBlockWithBuffers(block, &FONTSUB_BLOCK::pairs);
 }
 
 void CopyFontSubList(FONT_PAIR* destination, const FONT_PAIR* source) {
-    if (destination == nullptr || source == nullptr) return;
-    std::memcpy(destination, source, kFontPairCapacity * sizeof(FONT_PAIR));
+    CopyLockedArray(destination, source, kFontPairCapacity);
 }
 
 void CopyFontSubBlock(FONTSUB_BLOCK* destination, const FONTSUB_BLOCK* source) {
     if (!Enabled() || destination == nullptr || source == nullptr || destination == source) return;
-    FONT_PAIR* pairs = destination->pairs;
-    *destination = *source;
-    destination->pairs = pairs;
-    CopyFontSubList(pairs, source->pairs);
+    CopyBlockFields(destination, source, &FONTSUB_BLOCK::pairs);
+    CopyFontSubList(destination->pairs, source->pairs);
 }
 
 int DescribeFontSubItem(WORD itemId, LONG pairIndex, void** address, LONG* size, SHORT* code,
@@ -165,13 +147,13 @@ int AccessFontSubItem(WORD itemId, void* buffer, LONG* bufferSize, SHORT wantedC
 }
 
 int LoadFontSubBlock(FONTSUB_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName) {
-    int result = Serialize(block, part, printerName, kSerializeRead);
+    int result = SerializeOneBlock(kKind, block, part, printerName, kSerializeRead);
     if (Enabled() && result == 1) ClampStoredCount(&block->FontSubTblNum, kFontPairCapacity);
     return result;
 }
 
 int SaveFontSubBlock(FONTSUB_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName) {
-    return Serialize(block, part, printerName, kSerializeWrite);
+    return SerializeOneBlock(kKind, block, part, printerName, kSerializeWrite);
 }
 
 int SetFontSubDefaults(FONTSUB_BLOCK* block) {
@@ -185,16 +167,7 @@ int SetFontSubDefaults(FONTSUB_BLOCK* block) {
 }
 
 int WriteFontSubDefaults(const BLOCK_DEF_PART* part, LPCWSTR printerName) {
-    if (!Enabled()) return 1;
-    if (part == nullptr || printerName == nullptr) return 0;
-    FONTSUB_BLOCK* block = AllocFontSubBlock();
-    if (block == nullptr) return 0;
-    SetFontSubDefaults(block);
-    BLOCK_SET set{};
-    set.fontSub = block;
-    SerializeBlock(&set, part, kBlockFontSubTbl, printerName, kSerializeDefaults);
-    FreeFontSubBlock(&block);
-    return 1;
+    return WriteOneBlockDefaults(kKind, part, printerName);
 }
 
 int BuildFontSubstList(DRV_DEVMODE* dm) {

@@ -1,12 +1,8 @@
 // The overlay form block: the file names for creating and printing with a
 // form, the list of up to 100 registered form files and the three
 // confirmation prompts, stored under the printer key as "Form".
-#include <cstring>
-
-#include "settings/driver_services.h"
-#include "settings/feature_switches.h"
+#include "settings/block_parts.h"
 #include "settings/res_library.h"
-#include "settings/setting_blocks.h"
 #include "settings/typed_value.h"
 
 namespace {
@@ -22,77 +18,49 @@ constexpr DWORD kPromptStyle = 0x1024;
 constexpr UINT kPromptCaptionIds[kFormPromptCount] = {0, 29541, 29542};
 constexpr UINT kPromptMessageIds[kFormPromptCount] = {29543, 29544, 29545};
 
-void CopyText(WCHAR* target, int targetChars, LPCWSTR source) {
-    int i = 0;
-    for (; source != nullptr && i < targetChars - 1 && source[i] != 0; ++i)
-        target[i] = source[i];
-    for (; i < targetChars; ++i)
-        target[i] = 0;
-}
-
-int Serialize(FORM_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName, int mode) {
-    if (!Enabled()) return 1;
-    if (block == nullptr || part == nullptr || printerName == nullptr) return 0;
-    BLOCK_SET set{};
-    set.form = block;
-    return SerializeBlock(&set, part, kBlockForm, printerName, mode);
-}
+constexpr BLOCK_KIND<FORM_BLOCK> kKind{&BLOCK_SET::form, kBlockForm, AllocFormBlock, SetFormDefaults,
+                                       FreeFormBlock};
 
 } // namespace
 
 FORM_PATH* AllocFormList() {
     if (!Enabled()) return nullptr;
-    return static_cast<FORM_PATH*>(AllocLockedBlock(kFormListCapacity * sizeof(FORM_PATH)));
+    return AllocLockedArray<FORM_PATH>(kFormListCapacity);
 }
 
 FORM_PROMPT* AllocFormPrompts() {
     if (!Enabled()) return nullptr;
-    return static_cast<FORM_PROMPT*>(AllocLockedBlock(kFormPromptCount * sizeof(FORM_PROMPT)));
+    return AllocLockedArray<FORM_PROMPT>(kFormPromptCount);
 }
 
 FORM_BLOCK* AllocFormBlock() {
     if (!Enabled()) return nullptr;
-    auto* block = static_cast<FORM_BLOCK*>(AllocLockedBlock(sizeof(FORM_BLOCK)));
-    if (block == nullptr) return nullptr;
-    block->formList = AllocFormList();
-    block->prompts = block->formList != nullptr ? AllocFormPrompts() : nullptr;
-    if (block->prompts == nullptr) FreeFormBlock(&block);
-    return block;
+    return AllocBlockWithBuffers(BLOCK_BUFFER{&FORM_BLOCK::formList, AllocFormList},
+                                 BLOCK_BUFFER{&FORM_BLOCK::prompts, AllocFormPrompts});
 }
 
 void FreeFormBuffer(void** buffer) {
-    if (buffer == nullptr) return;
-    FreeLockedBlock(*buffer);
-    *buffer = nullptr;
+    FreeLockedBuffer(buffer);
 }
 
 void FreeFormBlock(FORM_BLOCK** block) {
-    if (!Enabled() || block == nullptr || *block == nullptr) return;
-    FreeLockedBlock((*block)->formList);
-    FreeLockedBlock((*block)->prompts);
-    FreeLockedBlock(*block);
-    *block = nullptr;
+    if (!Enabled()) return;
+    FreeBlockWithBuffers(block, &FORM_BLOCK::formList, &FORM_BLOCK::prompts);
 }
 
 void CopyFormList(FORM_PATH* destination, const FORM_PATH* source) {
-    if (destination == nullptr || source == nullptr) return;
-    std::memcpy(destination, source, kFormListCapacity * sizeof(FORM_PATH));
+    CopyLockedArray(destination, source, kFormListCapacity);
 }
 
 void CopyFormPrompts(FORM_PROMPT* destination, const FORM_PROMPT* source) {
-    if (destination == nullptr || source == nullptr) return;
-    std::memcpy(destination, source, kFormPromptCount * sizeof(FORM_PROMPT));
+    CopyLockedArray(destination, source, kFormPromptCount);
 }
 
 void CopyFormBlock(FORM_BLOCK* destination, const FORM_BLOCK* source) {
     if (!Enabled() || destination == nullptr || source == nullptr || destination == source) return;
-    FORM_PATH* list = destination->formList;
-    FORM_PROMPT* prompts = destination->prompts;
-    std::memcpy(destination, source, sizeof(FORM_BLOCK));
-    destination->formList = list;
-    destination->prompts = prompts;
-    CopyFormList(list, source->formList);
-    CopyFormPrompts(prompts, source->prompts);
+    CopyBlockFields(destination, source, &FORM_BLOCK::formList, &FORM_BLOCK::prompts);
+    CopyFormList(destination->formList, source->formList);
+    CopyFormPrompts(destination->prompts, source->prompts);
 }
 
 int DescribeFormItem(WORD itemId, LONG listIndex, LONG promptIndex, void** address, LONG* size, SHORT* code,
@@ -156,13 +124,13 @@ int AccessFormItem(WORD itemId, void* buffer, LONG* bufferSize, SHORT wantedCode
 }
 
 int LoadFormBlock(FORM_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName) {
-    int result = Serialize(block, part, printerName, kSerializeRead);
+    int result = SerializeOneBlock(kKind, block, part, printerName, kSerializeRead);
     if (Enabled() && result == 1) ClampStoredCount(&block->FormListNum, kFormListCapacity);
     return result;
 }
 
 int SaveFormBlock(FORM_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName) {
-    return Serialize(block, part, printerName, kSerializeWrite);
+    return SerializeOneBlock(kKind, block, part, printerName, kSerializeWrite);
 }
 
 int SetFormDefaults(FORM_BLOCK* block) {
@@ -171,23 +139,14 @@ int SetFormDefaults(FORM_BLOCK* block) {
     block->FormListNum = 0;
     for (int i = 0; i < kFormPromptCount; ++i) {
         FORM_PROMPT& p = block->prompts[i];
-        CopyText(p.caption, kFormPromptChars,
-                 kPromptCaptionIds[i] != 0 ? GetResString(kPromptCaptionIds[i]) : u"");
-        CopyText(p.message, kFormPromptChars, GetResString(kPromptMessageIds[i]));
+        CopyTextPadded(p.caption, kFormPromptChars,
+                       kPromptCaptionIds[i] != 0 ? GetResString(kPromptCaptionIds[i]) : u"");
+        CopyTextPadded(p.message, kFormPromptChars, GetResString(kPromptMessageIds[i]));
         p.style = kPromptStyle;
     }
     return 1;
 }
 
 int WriteFormDefaults(const BLOCK_DEF_PART* part, LPCWSTR printerName) {
-    if (!Enabled()) return 1;
-    if (part == nullptr || printerName == nullptr) return 0;
-    FORM_BLOCK* block = AllocFormBlock();
-    if (block == nullptr) return 0;
-    SetFormDefaults(block);
-    BLOCK_SET set{};
-    set.form = block;
-    SerializeBlock(&set, part, kBlockForm, printerName, kSerializeDefaults);
-    FreeFormBlock(&block);
-    return 1;
+    return WriteOneBlockDefaults(kKind, part, printerName);
 }

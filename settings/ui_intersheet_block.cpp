@@ -2,13 +2,10 @@
 // per printer, stored under the printer key as "InterSheet". The shipped
 // feature table switches it off; its code runs as soon as the switch is on.
 #include <cstddef>
-#include <cstring>
 
-#include "settings/driver_services.h"
-#include "settings/feature_switches.h"
+#include "settings/block_parts.h"
 #include "settings/option_lists.h"
 #include "settings/res_library.h"
-#include "settings/setting_blocks.h"
 #include "settings/typed_value.h"
 #include "settings/ui_context.h"
 #include "settings/ui_context_lifecycle.h"
@@ -83,37 +80,35 @@ constexpr INTERSHEET_ITEM kItems[] = {
 #undef TEXT_FIELD
 #undef TAB_FIELD
 
-int Serialize(INTERSHEET_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName, int mode) {
-    if (!Enabled()) return 1;
-    if (block == nullptr || part == nullptr || printerName == nullptr) return 0;
-    BLOCK_SET set{};
-    set.interSheet = block;
-    return SerializeBlock(&set, part, kBlockInterSheet, printerName, mode);
+constexpr BLOCK_KIND<INTERSHEET_BLOCK> kKind{&BLOCK_SET::interSheet, kBlockInterSheet, AllocInterSheetBlock,
+                                             SetInterSheetDefaults, FreeInterSheetBlock};
+
+INTERSHEET_LIST* AllocAllLists() {
+    return AllocInterSheetLists(kInterSheetListCount);
 }
 
 } // namespace
 
 // The buffers of one list, each zero-filled; null when memory runs out.
 INTERSHEET_ENTRY* AllocInterSheetEntries() {
-    return static_cast<INTERSHEET_ENTRY*>(
-        AllocLockedBlock(kInterSheetEntryCapacity * sizeof(INTERSHEET_ENTRY)));
+    return AllocLockedArray<INTERSHEET_ENTRY>(kInterSheetEntryCapacity);
 }
 
 TAB_SETTING_DATA* AllocTabSettingData() {
-    return static_cast<TAB_SETTING_DATA*>(AllocLockedBlock(sizeof(TAB_SETTING_DATA)));
+    return AllocLockedArray<TAB_SETTING_DATA>(1);
 }
 
 TAB_TEXT_SETTING* AllocTabTextSetting() {
-    return static_cast<TAB_TEXT_SETTING*>(AllocLockedBlock(sizeof(TAB_TEXT_SETTING)));
+    return AllocLockedArray<TAB_TEXT_SETTING>(1);
 }
 
 BYTE* AllocInterSheetText() {
-    return static_cast<BYTE*>(AllocLockedBlock(kInterSheetTextBytes));
+    return AllocLockedArray<BYTE>(kInterSheetTextBytes);
 }
 
 INTERSHEET_LIST* AllocInterSheetLists(int count) {
     if (count <= 0) return nullptr;
-    auto* lists = static_cast<INTERSHEET_LIST*>(AllocLockedBlock(count * sizeof(INTERSHEET_LIST)));
+    auto* lists = AllocLockedArray<INTERSHEET_LIST>(count);
     if (lists == nullptr) return nullptr;
     bool ok = true;
     for (int i = 0; ok && i < count; ++i) {
@@ -133,40 +128,37 @@ INTERSHEET_LIST* AllocInterSheetLists(int count) {
 }
 
 void FreeInterSheetBuffer(void** buffer) {
-    if (buffer == nullptr || *buffer == nullptr) return;
-    FreeLockedBlock(*buffer);
-    *buffer = nullptr;
+    FreeLockedBuffer(buffer);
 }
 
 void FreeInterSheetLists(INTERSHEET_LIST* lists, int count) {
     if (lists == nullptr) return;
     for (int i = 0; i < count; ++i) {
-        FreeInterSheetBuffer(reinterpret_cast<void**>(&lists[i].entries));
-        FreeInterSheetBuffer(reinterpret_cast<void**>(&lists[i].tabSetting));
-        FreeInterSheetBuffer(reinterpret_cast<void**>(&lists[i].tabText));
-        FreeInterSheetBuffer(reinterpret_cast<void**>(&lists[i].editRecord));
+        FreeLockedBuffer(&lists[i].entries);
+        FreeLockedBuffer(&lists[i].tabSetting);
+        FreeLockedBuffer(&lists[i].tabText);
+        FreeLockedBuffer(&lists[i].editRecord);
     }
 }
 
 void FreeInterSheetListArray(INTERSHEET_LIST** lists) {
-    FreeInterSheetBuffer(reinterpret_cast<void**>(lists));
+    FreeLockedBuffer(lists);
 }
 
 void CopyInterSheetEntries(INTERSHEET_ENTRY* destination, const INTERSHEET_ENTRY* source) {
-    if (destination != nullptr && source != nullptr)
-        std::memcpy(destination, source, kInterSheetEntryCapacity * sizeof(INTERSHEET_ENTRY));
+    CopyLockedArray(destination, source, kInterSheetEntryCapacity);
 }
 
 void CopyTabSettingData(TAB_SETTING_DATA* destination, const TAB_SETTING_DATA* source) {
-    if (destination != nullptr && source != nullptr) *destination = *source;
+    CopyLockedArray(destination, source, 1);
 }
 
 void CopyTabTextSetting(TAB_TEXT_SETTING* destination, const TAB_TEXT_SETTING* source) {
-    if (destination != nullptr && source != nullptr) *destination = *source;
+    CopyLockedArray(destination, source, 1);
 }
 
 void CopyInterSheetText(BYTE* destination, const BYTE* source) {
-    if (destination != nullptr && source != nullptr) std::memcpy(destination, source, kInterSheetTextBytes);
+    CopyLockedArray(destination, source, kInterSheetTextBytes);
 }
 
 void CopyInterSheetLists(INTERSHEET_LIST* destination, const INTERSHEET_LIST* source, int count) {
@@ -174,12 +166,8 @@ void CopyInterSheetLists(INTERSHEET_LIST* destination, const INTERSHEET_LIST* so
     for (int i = 0; i < count; ++i) {
         INTERSHEET_LIST& to = destination[i];
         const INTERSHEET_LIST& from = source[i];
-        const INTERSHEET_LIST kept = to;
-        to = from;
-        to.entries = kept.entries;
-        to.tabSetting = kept.tabSetting;
-        to.tabText = kept.tabText;
-        to.editRecord = kept.editRecord;
+        CopyBlockFields(&to, &from, &INTERSHEET_LIST::entries, &INTERSHEET_LIST::tabSetting,
+                        &INTERSHEET_LIST::tabText, &INTERSHEET_LIST::editRecord);
         CopyInterSheetEntries(to.entries, from.entries);
         CopyTabSettingData(to.tabSetting, from.tabSetting);
         CopyTabTextSetting(to.tabText, from.tabText);
@@ -189,14 +177,7 @@ void CopyInterSheetLists(INTERSHEET_LIST* destination, const INTERSHEET_LIST* so
 
 INTERSHEET_BLOCK* AllocInterSheetBlock() {
     if (!Enabled()) return nullptr;
-    auto* block = static_cast<INTERSHEET_BLOCK*>(AllocLockedBlock(sizeof(INTERSHEET_BLOCK)));
-    if (block == nullptr) return nullptr;
-    block->lists = AllocInterSheetLists(kInterSheetListCount);
-    if (block->lists == nullptr) {
-        FreeLockedBlock(block);
-        return nullptr;
-    }
-    return block;
+    return AllocBlockWithBuffers(BLOCK_BUFFER{&INTERSHEET_BLOCK::lists, AllocAllLists});
 }
 
 void FreeInterSheetBlock(INTERSHEET_BLOCK** block) {
@@ -258,7 +239,7 @@ int AccessInterSheetItem(WORD itemId, void* buffer, LONG* bufferSize, SHORT want
 }
 
 int LoadInterSheetBlock(INTERSHEET_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName) {
-    int result = Serialize(block, part, printerName, kSerializeRead);
+    int result = SerializeOneBlock(kKind, block, part, printerName, kSerializeRead);
     if (Enabled() && result == 1 && block->lists != nullptr) {
         for (int i = 0; i < kInterSheetListCount; ++i)
             if (block->lists[i].pageCount > kInterSheetEntryCapacity)
@@ -268,7 +249,7 @@ int LoadInterSheetBlock(INTERSHEET_BLOCK* block, const BLOCK_DEF_PART* part, LPC
 }
 
 int SaveInterSheetBlock(INTERSHEET_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName) {
-    return Serialize(block, part, printerName, kSerializeWrite);
+    return SerializeOneBlock(kKind, block, part, printerName, kSerializeWrite);
 }
 
 int SetInterSheetDefaults(INTERSHEET_BLOCK* block) {
@@ -300,16 +281,7 @@ int SetInterSheetDefaults(INTERSHEET_BLOCK* block) {
 }
 
 int WriteInterSheetDefaults(const BLOCK_DEF_PART* part, LPCWSTR printerName) {
-    if (!Enabled()) return 1;
-    if (part == nullptr || printerName == nullptr) return 0;
-    INTERSHEET_BLOCK* block = AllocInterSheetBlock();
-    if (block == nullptr) return 0;
-    SetInterSheetDefaults(block);
-    BLOCK_SET set{};
-    set.interSheet = block;
-    SerializeBlock(&set, part, kBlockInterSheet, printerName, kSerializeDefaults);
-    FreeInterSheetBlock(&block);
-    return 1;
+    return WriteOneBlockDefaults(kKind, part, printerName);
 }
 
 // ---------------------------------------------------------------------------

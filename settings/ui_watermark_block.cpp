@@ -1,11 +1,7 @@
 // The watermark block: the user's list of up to 51 watermarks and the entry
 // being edited, stored under the printer key as "WaterMark".
-#include <cstring>
-
-#include "settings/driver_services.h"
-#include "settings/feature_switches.h"
+#include "settings/block_parts.h"
 #include "settings/res_library.h"
-#include "settings/setting_blocks.h"
 #include "settings/typed_value.h"
 
 namespace {
@@ -35,21 +31,8 @@ constexpr WATERMARK_DEFAULT kDefaultWatermarks[kBuiltInWatermarkCount] = {
     Row(30009), Row(30010), Row(30011), Row(30012), Row(30013), Row(30014), Row(30015), Row(30016),
 };
 
-void CopyText(WCHAR* target, int targetChars, LPCWSTR source) {
-    int i = 0;
-    for (; source != nullptr && i < targetChars - 1 && source[i] != 0; ++i)
-        target[i] = source[i];
-    for (; i < targetChars; ++i)
-        target[i] = 0;
-}
-
-int Serialize(WATERMARK_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName, int mode) {
-    if (!Enabled()) return 1;
-    if (block == nullptr || part == nullptr || printerName == nullptr) return 0;
-    BLOCK_SET set{};
-    set.waterMark = block;
-    return SerializeBlock(&set, part, kBlockWaterMark, printerName, mode);
-}
+constexpr BLOCK_KIND<WATERMARK_BLOCK> kKind{&BLOCK_SET::waterMark, kBlockWaterMark, AllocWatermarkBlock,
+                                            SetWatermarkDefaults, FreeWatermarkBlock};
 
 } // namespace
 
@@ -59,14 +42,14 @@ const WATERMARK_DEFAULT* GetDefaultWatermarks() {
 
 WATERMARK_ENTRY* AllocWatermarkList() {
     if (!Enabled()) return nullptr;
-    return static_cast<WATERMARK_ENTRY*>(AllocLockedBlock(kWatermarkCapacity * sizeof(WATERMARK_ENTRY)));
+    return AllocLockedArray<WATERMARK_ENTRY>(kWatermarkCapacity);
 }
 
 WATERMARK_ENTRY* AllocWatermarkCurrent() {
     if (!Enabled()) return nullptr;
-    auto* entry = static_cast<WATERMARK_ENTRY*>(AllocLockedBlock(sizeof(WATERMARK_ENTRY)));
+    auto* entry = AllocLockedArray<WATERMARK_ENTRY>(1);
     if (entry == nullptr) return nullptr;
-    CopyText(entry->font, kWatermarkFontChars, kDefaultFont);
+    CopyTextPadded(entry->font, kWatermarkFontChars, kDefaultFont);
     entry->style = 1;
     entry->size = 72;
     entry->color = 126;
@@ -75,47 +58,32 @@ WATERMARK_ENTRY* AllocWatermarkCurrent() {
 
 WATERMARK_BLOCK* AllocWatermarkBlock() {
     if (!Enabled()) return nullptr;
-    auto* block = static_cast<WATERMARK_BLOCK*>(AllocLockedBlock(sizeof(WATERMARK_BLOCK)));
-    if (block == nullptr) return nullptr;
-    block->list = AllocWatermarkList();
-    block->current = block->list != nullptr ? AllocWatermarkCurrent() : nullptr;
-    if (block->current == nullptr) FreeWatermarkBlock(&block);
-    return block;
+    return AllocBlockWithBuffers(BLOCK_BUFFER{&WATERMARK_BLOCK::list, AllocWatermarkList},
+                                 BLOCK_BUFFER{&WATERMARK_BLOCK::current, AllocWatermarkCurrent});
 }
 
 void FreeWatermarkBuffer(WATERMARK_ENTRY** buffer) {
-    if (buffer == nullptr) return;
-    FreeLockedBlock(*buffer);
-    *buffer = nullptr;
+    FreeLockedBuffer(buffer);
 }
 
 void FreeWatermarkBlock(WATERMARK_BLOCK** block) {
-    if (!Enabled() || block == nullptr || *block == nullptr) return;
-    FreeWatermarkBuffer(&(*block)->list);
-    FreeWatermarkBuffer(&(*block)->current);
-    FreeLockedBlock(*block);
-    *block = nullptr;
+    if (!Enabled()) return;
+    FreeBlockWithBuffers(block, &WATERMARK_BLOCK::list, &WATERMARK_BLOCK::current);
 }
 
 void CopyWatermarkList(WATERMARK_ENTRY* destination, const WATERMARK_ENTRY* source) {
-    if (destination == nullptr || source == nullptr) return;
-    std::memcpy(destination, source, kWatermarkCapacity * sizeof(WATERMARK_ENTRY));
+    CopyLockedArray(destination, source, kWatermarkCapacity);
 }
 
 void CopyWatermarkCurrent(WATERMARK_ENTRY* destination, const WATERMARK_ENTRY* source) {
-    if (destination == nullptr || source == nullptr) return;
-    std::memcpy(destination, source, sizeof(WATERMARK_ENTRY));
+    CopyLockedArray(destination, source, 1);
 }
 
 void CopyWatermarkBlock(WATERMARK_BLOCK* destination, const WATERMARK_BLOCK* source) {
     if (!Enabled() || destination == nullptr || source == nullptr || destination == source) return;
-    WATERMARK_ENTRY* list = destination->list;
-    WATERMARK_ENTRY* current = destination->current;
-    *destination = *source;
-    destination->list = list;
-    destination->current = current;
-    CopyWatermarkList(list, source->list);
-    CopyWatermarkCurrent(current, source->current);
+    CopyBlockFields(destination, source, &WATERMARK_BLOCK::list, &WATERMARK_BLOCK::current);
+    CopyWatermarkList(destination->list, source->list);
+    CopyWatermarkCurrent(destination->current, source->current);
 }
 
 int DescribeWatermarkItem(WORD itemId, LONG entry, void** address, LONG* size, SHORT* code,
@@ -187,13 +155,13 @@ int AccessWatermarkItem(WORD itemId, void* buffer, LONG* bufferSize, SHORT wante
 }
 
 int LoadWatermarkBlock(WATERMARK_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName) {
-    int result = Serialize(block, part, printerName, kSerializeRead);
+    int result = SerializeOneBlock(kKind, block, part, printerName, kSerializeRead);
     if (Enabled() && result == 1) ClampStoredCount(&block->WMarkListNum, kWatermarkCapacity);
     return result;
 }
 
 int SaveWatermarkBlock(WATERMARK_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName) {
-    return Serialize(block, part, printerName, kSerializeWrite);
+    return SerializeOneBlock(kKind, block, part, printerName, kSerializeWrite);
 }
 
 int SetWatermarkDefaults(WATERMARK_BLOCK* block) {
@@ -203,8 +171,8 @@ int SetWatermarkDefaults(WATERMARK_BLOCK* block) {
     for (int i = 0; i < kBuiltInWatermarkCount; ++i) {
         const WATERMARK_DEFAULT& row = kDefaultWatermarks[i];
         WATERMARK_ENTRY& e = block->list[i];
-        CopyText(e.text, kWatermarkTextChars, GetResString(static_cast<UINT>(row.textId)));
-        CopyText(e.font, kWatermarkFontChars, row.font);
+        CopyTextPadded(e.text, kWatermarkTextChars, GetResString(static_cast<UINT>(row.textId)));
+        CopyTextPadded(e.font, kWatermarkFontChars, row.font);
         e.style = static_cast<DWORD>(row.style);
         e.size = static_cast<DWORD>(row.size);
         e.angle = row.angle;
@@ -217,14 +185,5 @@ int SetWatermarkDefaults(WATERMARK_BLOCK* block) {
 }
 
 int WriteWatermarkDefaults(const BLOCK_DEF_PART* part, LPCWSTR printerName) {
-    if (!Enabled()) return 1;
-    if (part == nullptr || printerName == nullptr) return 0;
-    WATERMARK_BLOCK* block = AllocWatermarkBlock();
-    if (block == nullptr) return 0;
-    SetWatermarkDefaults(block);
-    BLOCK_SET set{};
-    set.waterMark = block;
-    SerializeBlock(&set, part, kBlockWaterMark, printerName, kSerializeDefaults);
-    FreeWatermarkBlock(&block);
-    return 1;
+    return WriteOneBlockDefaults(kKind, part, printerName);
 }
