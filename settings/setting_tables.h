@@ -46,6 +46,13 @@ enum : DWORD {
 constexpr WORD kNoList = 0xFFFF; // option list id of a parameter without a list
 constexpr int kNameChars = 64;   // width of every name column, terminator included
 
+// Fills a name column of a table row (built at compile time), cut to leave
+// room for the terminator.
+constexpr void CopyTableName(WCHAR (&target)[kNameChars], const char16_t* name) {
+    for (int i = 0; i < kNameChars - 1 && name[i] != 0; ++i)
+        target[i] = name[i];
+}
+
 // Setting blocks (block ids) and the features that switch them.
 enum : WORD {
     kBlockInterSheet = 4097,

@@ -6,11 +6,6 @@
 
 namespace {
 
-constexpr void CopyName(WCHAR (&target)[kNameChars], const char16_t* name) {
-    for (int i = 0; i < kNameChars - 1 && name[i] != 0; ++i)
-        target[i] = name[i];
-}
-
 constexpr TVDRV_RE_ITEM Item(WORD id, WORD kind, WORD block, WORD first, WORD last, WORD countItem) {
     TVDRV_RE_ITEM row{};
     row.itemId = id;
@@ -26,7 +21,7 @@ constexpr TVDRV_RE_ITEM Item(WORD id, WORD kind, WORD block, WORD first, WORD la
 constexpr TVDRV_RE_ITEM BlockRow(WORD id, WORD kind, const char16_t* name, WORD block, WORD first = 1,
                                  WORD last = 1, WORD countItem = 0) {
     TVDRV_RE_ITEM row = Item(id, kind, block, first, last, countItem);
-    CopyName(row.blockName, name);
+    CopyTableName(row.blockName, name);
     return row;
 }
 
@@ -34,7 +29,7 @@ constexpr TVDRV_RE_ITEM BlockRow(WORD id, WORD kind, const char16_t* name, WORD 
 constexpr TVDRV_RE_ITEM SectionRow(WORD id, WORD kind, const char16_t* name, WORD block, WORD first = 1,
                                    WORD last = 1, WORD countItem = 0) {
     TVDRV_RE_ITEM row = Item(id, kind, block, first, last, countItem);
-    CopyName(row.sectionName, name);
+    CopyTableName(row.sectionName, name);
     return row;
 }
 
@@ -42,7 +37,7 @@ constexpr TVDRV_RE_ITEM SectionRow(WORD id, WORD kind, const char16_t* name, WOR
 constexpr TVDRV_RE_ITEM KeyRow(WORD id, WORD kind, const char16_t* name, WORD block, WORD first = 1,
                                WORD last = 1, WORD countItem = 0) {
     TVDRV_RE_ITEM row = Item(id, kind, block, first, last, countItem);
-    CopyName(row.keyName, name);
+    CopyTableName(row.keyName, name);
     return row;
 }
 

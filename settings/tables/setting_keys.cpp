@@ -4,17 +4,10 @@
 
 namespace {
 
-constexpr void CopyName(WCHAR (&target)[kNameChars], const char16_t* name) {
-    for (int i = 0; i < kNameChars - 1 && name[i] != 0; ++i)
-        target[i] = name[i];
-}
-
-// A row that opens a section of the settings file.
-constexpr TVUSETFI_KEY Section(WORD id, const char16_t* name, WORD group, WORD selection, WORD first = 1,
-                               WORD last = 1, WORD countKey = 0) {
+// A row without its name.
+constexpr TVUSETFI_KEY Row(WORD id, WORD group, WORD selection, WORD first, WORD last, WORD countKey) {
     TVUSETFI_KEY row{};
     row.keyId = id;
-    CopyName(row.sectionName, name);
     row.firstIndex = first;
     row.lastIndex = last;
     row.countKeyId = countKey;
@@ -23,17 +16,19 @@ constexpr TVUSETFI_KEY Section(WORD id, const char16_t* name, WORD group, WORD s
     return row;
 }
 
+// A row that opens a section of the settings file.
+constexpr TVUSETFI_KEY Section(WORD id, const char16_t* name, WORD group, WORD selection, WORD first = 1,
+                               WORD last = 1, WORD countKey = 0) {
+    TVUSETFI_KEY row = Row(id, group, selection, first, last, countKey);
+    CopyTableName(row.sectionName, name);
+    return row;
+}
+
 // A key of the section opened last.
 constexpr TVUSETFI_KEY Key(WORD id, const char16_t* name, WORD group, WORD selection, WORD first = 1,
                            WORD last = 1, WORD countKey = 0) {
-    TVUSETFI_KEY row{};
-    row.keyId = id;
-    CopyName(row.keyName, name);
-    row.firstIndex = first;
-    row.lastIndex = last;
-    row.countKeyId = countKey;
-    row.featureGroup = group;
-    row.selectionGroup = selection;
+    TVUSETFI_KEY row = Row(id, group, selection, first, last, countKey);
+    CopyTableName(row.keyName, name);
     return row;
 }
 
