@@ -162,6 +162,11 @@ struct VALUE_LIST {
     VALUE_ITEM items[];
 };
 
+// The current value of a list that a context may lack; 0 without the list.
+template <typename List> SHORT CurrentOrZero(const List* list) {
+    return list != nullptr ? list->current : 0;
+}
+
 struct CHECK_VALUE {
     SHORT current;
     SHORT committed;

@@ -300,10 +300,7 @@ void InitCoverPage(HWND page, UI_CONTEXT* context, HINSTANCE instance) {
 void DestroyCoverPage(HWND page) {
     auto* block = static_cast<COVER_PAGE_BLOCK*>(GetDialogBlock(page));
     if (block == nullptr) return;
-    for (HGLOBAL& picture : block->pictures) {
-        if (picture != nullptr) FreePictureBox(picture);
-        picture = nullptr;
-    }
+    FreePictureBoxes(block->pictures);
     FreeDialogBlock(page);
 }
 

@@ -445,10 +445,7 @@ void CreateFormPictures(FORM_PAGE_BLOCK* block) {
 }
 
 void FreeFormPictures(FORM_PAGE_BLOCK* block) {
-    for (HGLOBAL& picture : block->pictures) {
-        if (picture) FreePictureBox(picture);
-        picture = nullptr;
-    }
+    FreePictureBoxes(block->pictures);
 }
 
 void InitFormPage(HWND page, UI_CONTEXT* context) {

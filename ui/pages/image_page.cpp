@@ -71,17 +71,13 @@ DWORD& Mask(UI_CONTEXT* context) {
     return context->UpdateMask[kMaskImagePage];
 }
 
-template <typename List> SHORT Current(const List* list) {
-    return list ? list->current : 0;
-}
-
 // ---------------------------------------------------------------------------
 // The sample.
 
 IMAGE_SIM_PARAMS SampleParams(const UI_CONTEXT* c) {
     IMAGE_SIM_PARAMS p{};
-    p.density = Current(c->lpGraphicsMode) == kGraphicsRaster ? 0 : c->Intensity.current;
-    switch (Current(c->lpDitherType)) {
+    p.density = CurrentOrZero(c->lpGraphicsMode) == kGraphicsRaster ? 0 : c->Intensity.current;
+    switch (CurrentOrZero(c->lpDitherType)) {
     case kMethodDither:
         p.method = 1;
         break;
@@ -92,7 +88,7 @@ IMAGE_SIM_PARAMS SampleParams(const UI_CONTEXT* c) {
         p.method = 0;
         break;
     }
-    switch (Current(c->lpDither)) {
+    switch (CurrentOrZero(c->lpDither)) {
     case 2:
         p.pattern = 1;
         break;
@@ -112,7 +108,7 @@ IMAGE_SIM_PARAMS SampleParams(const UI_CONTEXT* c) {
 
 int SampleIndex(const UI_CONTEXT* c) {
     if (c->PrintCAD_Check.current != 1) return 0;
-    return Current(c->lpPrintCADMode) == 1 ? 1 : 2;
+    return CurrentOrZero(c->lpPrintCADMode) == 1 ? 1 : 2;
 }
 
 // ---------------------------------------------------------------------------
@@ -122,9 +118,9 @@ void FillMethodList(HWND page, UI_CONTEXT* c) {
     HWND list = GetDlgItem(page, kMethodList);
     SendMessageW(list, LB_RESETCONTENT, 0, 0);
     SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"D"));
-    if (Current(c->lpGraphicsMode) == kGraphicsVector)
+    if (CurrentOrZero(c->lpGraphicsMode) == kGraphicsVector)
         SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"E"));
-    SendMessageW(list, LB_SETCURSEL, WPARAM(Current(c->lpDitherType)), 0);
+    SendMessageW(list, LB_SETCURSEL, WPARAM(CurrentOrZero(c->lpDitherType)), 0);
 }
 
 // Every row selectable at its own position; optionally the current value
@@ -167,26 +163,26 @@ void RefreshImagePage(HWND page, UI_CONTEXT*) {
     if (TakeBit(mask, kImagePrintBlack)) Check(page, kPrintBlack, c->PrintCAD_Check.current == 1);
     if (TakeBit(mask, kImageWindowsDither)) Check(page, kWindowsDither, c->f1Plane1Bit_Check.current == 1);
     if (TakeBit(mask, kImageBlackScope)) {
-        const SHORT scope = Current(c->lpPrintCADMode);
+        const SHORT scope = CurrentOrZero(c->lpPrintCADMode);
         if (scope == 1 || scope == 2)
             CheckRadioButton(page, kScopeTextGraphics, kScopeAll,
                              scope == 1 ? kScopeTextGraphics : kScopeAll);
     }
     if (TakeBit(mask, kImageHalftoning)) {
         FillMethodList(page, c);
-        const SHORT pattern = Current(c->lpDither);
+        const SHORT pattern = CurrentOrZero(c->lpDither);
         if (pattern >= 2 && pattern <= 4)
             CheckRadioButton(page, kPattern2, kPatternCoarse, kPattern2 + pattern - 2);
         InvalidateRect(GetDlgItem(page, kDitherTab), nullptr, TRUE);
         InvalidateRect(GetDlgItem(page, kDiffusionTab), nullptr, TRUE);
     }
     if (TakeBit(mask, kImageDensity)) {
-        const LONG position = Current(c->lpGraphicsMode) == kGraphicsRaster ? 0 : c->Intensity.current;
+        const LONG position = CurrentOrZero(c->lpGraphicsMode) == kGraphicsRaster ? 0 : c->Intensity.current;
         SendDlgItemMessageW(page, kDensity, TBM_SETPOS, TRUE, position);
     }
     TakeBit(mask, kImageTrackbar630); // not in the template
     if (TakeBit(mask, kImageGraphicsMode)) {
-        const bool raster = Current(c->lpGraphicsMode) == kGraphicsRaster;
+        const bool raster = CurrentOrZero(c->lpGraphicsMode) == kGraphicsRaster;
         Check(page, kRaster, raster);
         Check(page, kVector, !raster);
         c->UpdateMask[kMaskFormPage] |= kFormOverlayControls;
@@ -417,7 +413,7 @@ void ResolveAndShow(HWND page, UI_CONTEXT* c, WORD control) {
 }
 
 void MethodListNotify(HWND page, UI_CONTEXT* c, IMAGE_PAGE_BLOCK* block, WORD code) {
-    const SHORT method = Current(c->lpDitherType);
+    const SHORT method = CurrentOrZero(c->lpDitherType);
     if (code == LBN_SELCHANGE) {
         const LRESULT selection = SendDlgItemMessageW(page, kMethodList, LB_GETCURSEL, 0, 0);
         if (selection == 0 && method != kMethodDither)
@@ -448,20 +444,20 @@ INT_PTR ImageCommand(HWND page, WORD control, WORD code) {
         return 1;
     case kScopeTextGraphics:
     case kScopeAll:
-        if (RadioChanged(page, control, Current(c->lpPrintCADMode))) ResolveAndShow(page, c, control);
+        if (RadioChanged(page, control, CurrentOrZero(c->lpPrintCADMode))) ResolveAndShow(page, c, control);
         return 1;
     case kVector:
     case kRaster:
-        if (RadioChanged(page, control, Current(c->lpGraphicsMode))) ResolveAndShow(page, c, control);
+        if (RadioChanged(page, control, CurrentOrZero(c->lpGraphicsMode))) ResolveAndShow(page, c, control);
         return 1;
     case kPatternDense:
     case kPatternCoarse:
-        if (RadioChanged(page, control, Current(c->lpDither))) ResolveAndShow(page, c, control);
+        if (RadioChanged(page, control, CurrentOrZero(c->lpDither))) ResolveAndShow(page, c, control);
         return 1;
     case kDitherTab:
     case kDiffusionTab: {
         const SHORT value = control == kDitherTab ? kMethodDither : kMethodDiffusion;
-        if (Current(c->lpDitherType) != value) {
+        if (CurrentOrZero(c->lpDitherType) != value) {
             SendDlgItemMessageW(page, kMethodList, LB_SETCURSEL, WPARAM(value), 0);
             ResolveAndShow(page, c, control);
         }
@@ -565,8 +561,7 @@ INT_PTR ImagePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
         return 1;
     case WM_DESTROY:
         if (IMAGE_PAGE_BLOCK* block = BlockOf(page)) {
-            for (HGLOBAL& box : block->samples)
-                if (box) FreePictureBox(box), box = nullptr;
+            FreePictureBoxes(block->samples);
             FreeDialogBlock(page);
         }
         return 1;
@@ -593,13 +588,7 @@ INT_PTR ImagePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_DRAWITEM:
         return ImageDrawItem(page, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-    case WM_MEASUREITEM:
-        return MeasurePageMenuItem(page, wParam, lParam);
-    case WM_HELP:
-    case WM_CONTEXTMENU:
-        ShowPageControlHelp(page, message, lParam);
-        return 1;
     default:
-        return 0;
+        return AnswerPageMenuAndHelp(page, message, wParam, lParam);
     }
 }

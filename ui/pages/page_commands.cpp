@@ -142,6 +142,19 @@ BOOL DrawPagePreviewItem(HWND page, UI_CONTEXT* context, const DRAWITEMSTRUCT* i
     return FALSE;
 }
 
+INT_PTR AnswerPageMenuAndHelp(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_MEASUREITEM:
+        return MeasurePageMenuItem(page, wParam, lParam);
+    case WM_HELP:
+    case WM_CONTEXTMENU:
+        ShowPageControlHelp(page, message, lParam);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
 void ShowPageControlHelp(HWND page, UINT message, LPARAM lParam) {
     const auto table = reinterpret_cast<ULONG_PTR>(g_helpIdTable);
     if (message == WM_HELP)

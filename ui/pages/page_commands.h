@@ -58,6 +58,11 @@ INT_PTR MeasurePageMenuItem(HWND page, WPARAM wParam, LPARAM lParam);
 // shared help-id table.
 void ShowPageControlHelp(HWND page, UINT message, LPARAM lParam);
 
+// What the Image and Watermark pages answer alike: WM_MEASUREITEM
+// (MeasurePageMenuItem), WM_HELP and WM_CONTEXTMENU (ShowPageControlHelp,
+// TRUE). FALSE for any other message.
+INT_PTR AnswerPageMenuAndHelp(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+
 // Context help through the driver's help file: HELP_CONTEXT with a context
 // id, HELP_WM_HELP and HELP_CONTEXTMENU with the shared help-id table.
 void ShowPageHelp(HWND window, UINT command, ULONG_PTR data);

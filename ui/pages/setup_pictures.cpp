@@ -191,10 +191,7 @@ void DrawSetupPictures(HWND, SETUP_PAGE_BLOCK* block, DWORD flags) {
 
 void FreeSetupPictures(SETUP_PAGE_BLOCK* block) {
     if (block == nullptr) return;
-    for (HGLOBAL& box : block->pictures) {
-        if (box != nullptr) FreePictureBox(box);
-        box = nullptr;
-    }
+    FreePictureBoxes(block->pictures);
     for (HBITMAP& bitmap : block->bitmaps) {
         if (bitmap != nullptr) DeleteObject(bitmap);
         bitmap = nullptr;

@@ -71,10 +71,6 @@ DWORD& Mask(UI_CONTEXT* context) {
     return context->UpdateMask[kMaskWatermarkPage];
 }
 
-template <typename List> SHORT Current(const List* list) {
-    return list ? list->current : 0;
-}
-
 WATERMARK_BLOCK* WatermarksOf(UI_CONTEXT* context) {
     if (!context || !context->pBlockSet) return nullptr;
     WATERMARK_BLOCK* block = context->pBlockSet->waterMark;
@@ -109,7 +105,7 @@ void DrawWatermarkModePicture(WATERMARK_PAGE_BLOCK* block) {
     const UI_CONTEXT* c = block->context;
     int picture = 0;
     if (c->Watermark_Use.current == 1) {
-        const SHORT mode = Current(c->lpWatermarkOrder);
+        const SHORT mode = CurrentOrZero(c->lpWatermarkOrder);
         if (mode == kModeOverwrite)
             picture = 1;
         else if (mode == kModeTransparent)
@@ -134,7 +130,7 @@ void RefreshWatermarkPage(HWND page, UI_CONTEXT*) {
     }
     if (TakeBit(mask, kWatermarkListBit)) FillWatermarkList(page, c, watermarks);
     if (TakeBit(mask, kWatermarkModeBits)) {
-        const bool overwrite = Current(c->lpWatermarkOrder) == kModeOverwrite;
+        const bool overwrite = CurrentOrZero(c->lpWatermarkOrder) == kModeOverwrite;
         CheckDlgButton(page, kOverwrite, overwrite ? BST_CHECKED : BST_UNCHECKED);
         CheckDlgButton(page, kTransparent, overwrite ? BST_UNCHECKED : BST_CHECKED);
         DrawWatermarkModePicture(block);
@@ -202,8 +198,8 @@ void DrawPreview(HWND page, WATERMARK_PAGE_BLOCK* block, const WATERMARK_ENTRY& 
     RECT area{};
     GetWindowRect(GetDlgItem(page, kPreviewArea), &area);
     RectScreenToClient(page, &area);
-    ComputeWatermarkPreview(area, WORD(Current(c->lpMediaSize)), Current(c->lpOrientation) == kLandscape,
-                            &block->preview);
+    ComputeWatermarkPreview(area, WORD(CurrentOrZero(c->lpMediaSize)),
+                            CurrentOrZero(c->lpOrientation) == kLandscape, &block->preview);
     const WATERMARK_PREVIEW_GEOMETRY& g = block->preview;
 
     HDC dc = BeginPaint(page, ps);
@@ -348,7 +344,7 @@ INT_PTR WatermarkCommand(HWND page, WORD control) {
     case kOverwrite:
     case kTransparent: {
         const SHORT mode = control == kOverwrite ? kModeOverwrite : kModeTransparent;
-        if (IsDlgButtonChecked(page, control) == BST_CHECKED && Current(c->lpWatermarkOrder) != mode) {
+        if (IsDlgButtonChecked(page, control) == BST_CHECKED && CurrentOrZero(c->lpWatermarkOrder) != mode) {
             ResolveAfterControlChange(page, c, control);
             NotifySheetChanged(page);
         }
@@ -461,8 +457,7 @@ INT_PTR WatermarkPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_DESTROY:
         if (WATERMARK_PAGE_BLOCK* block = BlockOf(page)) {
-            for (HGLOBAL& picture : block->pictures)
-                if (picture) FreePictureBox(picture), picture = nullptr;
+            FreePictureBoxes(block->pictures);
             FreeDialogBlock(page);
         }
         return 1;
@@ -471,17 +466,11 @@ INT_PTR WatermarkPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
         return 1;
     case WM_DRAWITEM:
         return WatermarkDrawItem(page, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-    case WM_MEASUREITEM:
-        return MeasurePageMenuItem(page, wParam, lParam);
-    case WM_HELP:
-    case WM_CONTEXTMENU:
-        ShowPageControlHelp(page, message, lParam);
-        return 1;
     case WM_NOTIFY:
         return WatermarkNotify(page, reinterpret_cast<const NMHDR*>(lParam));
     case WM_COMMAND:
         return WatermarkCommand(page, LOWORD(wParam));
     default:
-        return 0;
+        return AnswerPageMenuAndHelp(page, message, wParam, lParam);
     }
 }

@@ -19,12 +19,6 @@ constexpr SHORT kSetupDialog = 100;
 // Sizes that differ by no more than this (0.01 mm) count as equal.
 constexpr LONG kNearEqual = 4;
 
-SHORT Current(const OPTION_LIST* list) {
-    return list != nullptr ? list->current : 0;
-}
-SHORT Current(const VALUE_LIST* list) {
-    return list != nullptr ? list->current : 0;
-}
 bool On(const CHECK_VALUE& check) {
     return check.current == 1;
 }
@@ -48,16 +42,16 @@ SIZE2 BuiltInPrintable(SHORT code) {
 }
 
 SIZE2 SourceSize(const UI_CONTEXT* context) {
-    const SHORT document = Current(context->lpMediaSize);
+    const SHORT document = CurrentOrZero(context->lpMediaSize);
     return IsUserPaperCode(document) ? UserSizePrintable(context, kUserSizeDocument)
                                      : BuiltInPrintable(document);
 }
 
 // The output paper's printable size; only for an output paper other than 257.
 SIZE2 TargetSize(const UI_CONTEXT* context) {
-    const SHORT output = Current(context->lpOutputPaper);
+    const SHORT output = CurrentOrZero(context->lpOutputPaper);
     if (IsUserPaperCode(output)) return UserSizePrintable(context, kUserSizeOutput);
-    const bool family = (Current(context->lpMediaSize) & kFamilyBit) != 0;
+    const bool family = (CurrentOrZero(context->lpMediaSize) & kFamilyBit) != 0;
     return BuiltInPrintable(family ? static_cast<SHORT>(output + kFamilyBit) : output);
 }
 
@@ -81,12 +75,12 @@ LONG FitZoom(const SIZE2& source, SIZE2& target) {
 bool BindingCondition(const UI_CONTEXT* context) {
     return ((On(context->BindMargin_Check) && On(context->Layout_Check2)) ||
             (On(context->POD_BindMargin_Check) && On(context->POD_Check))) &&
-           Current(context->lpMarginMode) == 2;
+           CurrentOrZero(context->lpMarginMode) == 2;
 }
 
 // Whether the changed control calls for the fit zoom to be computed again.
 bool ControlNeedsRecompute(const UI_CONTEXT* context, WORD control) {
-    const SHORT marginMode = Current(context->lpMarginMode);
+    const SHORT marginMode = CurrentOrZero(context->lpMarginMode);
     switch (control) {
     case 111:
     case 114:
@@ -94,7 +88,7 @@ bool ControlNeedsRecompute(const UI_CONTEXT* context, WORD control) {
     case 2301:
         return marginMode == 1;
     case 612:
-        return Current(context->lpGraphicsMode) == 1;
+        return CurrentOrZero(context->lpGraphicsMode) == 1;
     case 155:
     case 342:
         return (!On(context->BindMargin_Check) || !On(context->POD_BindMargin_Check)) && marginMode == 2;
@@ -111,7 +105,7 @@ bool ControlNeedsRecompute(const UI_CONTEXT* context, WORD control) {
 }
 
 void RecomputeFitZoom(UI_CONTEXT* context) {
-    if (Current(context->lpOutputPaper) != kSameAsDocument) {
+    if (CurrentOrZero(context->lpOutputPaper) != kSameAsDocument) {
         context->ZoomCheck.current = 1;
         ComputeAutoFitZoom(context);
     } else {
@@ -167,10 +161,10 @@ void ComputeZoomAndSizes(UI_CONTEXT* context, SHORT* bindingMarginMm, SHORT* zoo
         (On(context->Layout_Check2) &&
          (On(context->Duplex_Check) || On(context->Booklet_Check) || On(context->EngBooklet_Check))) ||
         (On(context->POD_Check) && (On(context->POD_Duplex_Check) || On(context->POD_Booklet_Check)));
-    SHORT orientation = Current(context->lpOrientation);
+    SHORT orientation = CurrentOrZero(context->lpOrientation);
     const bool nup = (On(context->Layout_Check2) && On(context->Nup_Check)) ||
                      (On(context->POD_Check) && On(context->POD_Nup_Check));
-    const SHORT layout = Current(context->lpLayout);
+    const SHORT layout = CurrentOrZero(context->lpLayout);
     if (nup && (layout == 5 || layout == 8)) orientation = orientation == 1 ? 2 : 1;
 
     const SHORT front = context->fMargin.current;
@@ -178,12 +172,12 @@ void ComputeZoomAndSizes(UI_CONTEXT* context, SHORT* bindingMarginMm, SHORT* zoo
     const SHORT margin = static_cast<SHORT>(100 * (twoSided && front < back ? back : front));
 
     SIZE2 source = SourceSize(context);
-    SIZE2 target = Current(context->lpOutputPaper) == kSameAsDocument ? source : TargetSize(context);
+    SIZE2 target = CurrentOrZero(context->lpOutputPaper) == kSameAsDocument ? source : TargetSize(context);
     if (orientation == 2) {
         source = {source.length, source.width};
         target = {target.length, target.width};
     }
-    switch (Current(context->lpBindMargin)) {
+    switch (CurrentOrZero(context->lpBindMargin)) {
     case 1:
     case 2:
         target.width -= margin;
@@ -255,8 +249,8 @@ void UpdateLayoutMode(UI_CONTEXT* context) {
     }
     context->Layout_Check.current = check;
     if (context->lpLayout_Select != nullptr) context->lpLayout_Select->current = select;
-    if (context->lpBorder != nullptr) context->lpBorder->current = Current(context->lpBorder2);
-    if (context->lpBooklet != nullptr) context->lpBooklet->current = Current(context->lpBooklet2);
+    if (context->lpBorder != nullptr) context->lpBorder->current = CurrentOrZero(context->lpBorder2);
+    if (context->lpBooklet != nullptr) context->lpBooklet->current = CurrentOrZero(context->lpBooklet2);
 }
 
 void ComputeUserSizeMargins(UI_CONTEXT* context, WORD feature, SHORT paperCode) {
@@ -267,8 +261,8 @@ void ComputeUserSizeMargins(UI_CONTEXT* context, WORD feature, SHORT paperCode) 
     GetPaperSizeMm100(static_cast<WORD>(paperCode), &width, &length);
     LONG left = 0, top = 0, right = 0, bottom = 0;
 
-    const SHORT key = Current(context->lpMediaSource);
-    const SHORT variant = Current(context->lpSourceUnit);
+    const SHORT key = CurrentOrZero(context->lpMediaSource);
+    const SHORT variant = CurrentOrZero(context->lpSourceUnit);
     MARGIN_RECORD record{};
     GetMarginRecord(&record, key, variant);
     const LONG maxWidth = record.printableWidth * 100;

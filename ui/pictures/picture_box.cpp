@@ -217,6 +217,13 @@ void FreePictureBox(HGLOBAL handle) {
     GlobalFree(handle);
 }
 
+void FreePictureBoxes(HGLOBAL* boxes, int count) {
+    for (int i = 0; i < count; ++i) {
+        FreePictureBox(boxes[i]);
+        boxes[i] = nullptr;
+    }
+}
+
 void WriteResLabel(int, HDC dc, int x, int y, UINT stringId, int length, UINT align, int bkMode) {
     const COLORREF oldBack = SetBkColor(dc, 0xFFFFFF);
     const COLORREF oldText = SetTextColor(dc, 0);

@@ -56,6 +56,11 @@ void DrawBitmapWithTexts(HBITMAP bitmap, HDC dc, int count, const BITMAP_LABEL* 
 void DrawBitmapWithTextAndMask(HBITMAP mask, HBITMAP image, HDC dc, UINT textId, int textLength, int x, int y,
                                int textX, int textY, const LOGFONTW* font);
 void FreePictureBox(HGLOBAL box);
+// Frees each box of an array (null handles are skipped) and clears its handle.
+void FreePictureBoxes(HGLOBAL* boxes, int count);
+template <int N> void FreePictureBoxes(HGLOBAL (&boxes)[N]) {
+    FreePictureBoxes(boxes, N);
+}
 // Writes a string of the resource library in black on white in the given
 // background mode and alignment, clipped; the DC's four values come back.
 void WriteResLabel(int unused, HDC dc, int x, int y, UINT stringId, int length, UINT align, int bkMode);

@@ -56,10 +56,6 @@ void BlitLoaded(HDC dc, HDC memory, HBITMAP bitmap, int x, int y, DWORD rop) {
     if (old) SelectObject(memory, old);
 }
 
-template <typename List> SHORT Current(const List* list) {
-    return list ? list->current : 0;
-}
-
 SHORT PreviewView(const UI_CONTEXT* context) {
     VALUE_LIST head{};
     std::memcpy(&head, context->PreviewViewList, sizeof head);
@@ -101,7 +97,7 @@ int CoverIcons(const UI_CONTEXT* c, int* icons) {
     int n = 0;
     if (c->BackCoverSheet_Check.current == 1) icons[n++] = 9;
     if (c->Back_Check.current == 1) {
-        const SHORT back = Current(c->lpBackCover);
+        const SHORT back = CurrentOrZero(c->lpBackCover);
         if (back == 2) icons[n++] = 7;
         if (back == 3) icons[n++] = 8;
     }
@@ -113,7 +109,7 @@ int CoverIcons(const UI_CONTEXT* c, int* icons) {
         icons[n++] = listPages ? 12 : 4;
     }
     if (c->Front_Check.current == 1) {
-        const SHORT front = Current(c->lpFrontCover);
+        const SHORT front = CurrentOrZero(c->lpFrontCover);
         if (front == 2) icons[n++] = 2;
         if (front == 3) icons[n++] = 3;
     }
@@ -128,11 +124,11 @@ int CoverIcons(const UI_CONTEXT* c, int* icons) {
 // The output and job-handling icons drawn over each other, in order.
 int OutputIcons(const UI_CONTEXT* c, int* icons) {
     int n = 0;
-    if (Current(c->lpOverlay) == 2) {
+    if (CurrentOrZero(c->lpOverlay) == 2) {
         icons[n++] = 8;
         return n;
     }
-    if (Current(c->lpOutput) == 1)
+    if (CurrentOrZero(c->lpOutput) == 1)
         icons[n++] = c->CoverSheet.current == 1 ? 0 : 1;
     else
         icons[n++] = 7;
@@ -563,22 +559,22 @@ struct FinishingChecks {
 };
 
 void ApplyFinishing(const UI_CONTEXT* c, const FinishingChecks& on, PAGE_PREVIEW_STATE* s) {
-    const SHORT staple = Current(c->lpStaple), punch = Current(c->lpPunch);
+    const SHORT staple = CurrentOrZero(c->lpStaple), punch = CurrentOrZero(c->lpPunch);
     if (on.staple) s->stapleKind = StapleKindOf(staple);
     if (on.punch) {
         s->punchKind = PunchKindOf(punch);
-        const SHORT holes = Current(c->lpPunchHoles);
+        const SHORT holes = CurrentOrZero(c->lpPunchHoles);
         s->punchHoles = holes == 3 ? 3 : holes == 4 ? 4 : 2;
     }
     if (on.bindMargin) {
-        const SHORT position = Current(c->lpBindMargin);
+        const SHORT position = CurrentOrZero(c->lpBindMargin);
         s->bindingMargin = 1;
-        s->marginMode = BYTE(Current(c->lpMarginMode));
+        s->marginMode = BYTE(CurrentOrZero(c->lpMarginMode));
         s->bindingPosition = position >= 1 && position <= 4 ? BYTE(position) : 0;
     }
     if (on.duplex) {
         s->duplex = 1;
-        s->duplexTurn = Current(c->lpDuplex) == 3 ? 3 : 4;
+        s->duplexTurn = CurrentOrZero(c->lpDuplex) == 3 ? 3 : 4;
         const bool edge2 = (on.staple && (staple == 3 || staple == 6)) || (on.punch && punch == 3);
         s->duplexEdge = edge2 ? 2 : 1;
     }
@@ -653,8 +649,8 @@ void DrawPreviewFrame(const DRAWITEMSTRUCT* item) {
 
 void BuildStatusIconState(UI_CONTEXT* c, STATUS_ICON_STATE* s) {
     std::memset(s, 0, sizeof *s);
-    if (c->Watermark_Use.current == 1) s->watermark = Current(c->lpWatermarkOrder) == 1 ? 1 : 2;
-    switch (Current(c->lpOverlay)) {
+    if (c->Watermark_Use.current == 1) s->watermark = CurrentOrZero(c->lpWatermarkOrder) == 1 ? 1 : 2;
+    switch (CurrentOrZero(c->lpOverlay)) {
     case 2:
         s->overlay = 2;
         break;
@@ -665,7 +661,7 @@ void BuildStatusIconState(UI_CONTEXT* c, STATUS_ICON_STATE* s) {
         s->overlay = 1;
         break;
     }
-    switch (Current(c->lpMediaType)) {
+    switch (CurrentOrZero(c->lpMediaType)) {
     case 2:
         s->mediaType = 0;
         break;
@@ -686,7 +682,7 @@ void BuildStatusIconState(UI_CONTEXT* c, STATUS_ICON_STATE* s) {
     if ((c->Layout_Check2.current == 1 && c->Set_CenterFinish_Check.current == 1) ||
         (pod && c->CenterFinish_Check.current == 1)) {
         static constexpr BYTE kCentre[8] = {0, 1, 2, 3, 4, 5, 5, 6};
-        const SHORT v = Current(c->lpCenterFinish);
+        const SHORT v = CurrentOrZero(c->lpCenterFinish);
         s->centreFinish = v >= 1 && v <= 7 ? kCentre[v] : 0;
     }
     BYTE* slots = c->Preview.statusSlots;
@@ -752,7 +748,7 @@ void DrawDevicePicture(HWND, const DRAWITEMSTRUCT* item, UI_CONTEXT* c) {
         ExtTextOutW(dc, labelAt[i].x, labelAt[i].y, 0, nullptr, kModelLabels[i],
                     UINT(lstrlenW(kModelLabels[i])), nullptr);
     if (c) {
-        if (const SHORT pdl = Current(c->lpPDLType)) {
+        if (const SHORT pdl = CurrentOrZero(c->lpPDLType)) {
             LPCWSTR text = pdl == 1 ? u"PCL 5e" : u"PCL XL";
             const int length = lstrlenW(text);
             ExtTextOutW(dc, d.right - 7 * length, d.top + 2, ETO_CLIPPED, &d, text, UINT(length), nullptr);
@@ -763,11 +759,11 @@ void DrawDevicePicture(HWND, const DRAWITEMSTRUCT* item, UI_CONTEXT* c) {
     BlitCentredBitmapById(dc, memory, g.centre, 19009, 1);
     if (c) {
         for (const UnitBitmaps& u : kSourceUnitBitmaps)
-            if (u.unit == Current(c->lpSourceUnit))
+            if (u.unit == CurrentOrZero(c->lpSourceUnit))
                 for (UINT id : u.ids)
                     if (id) BlitCentredBitmapById(dc, memory, g.centre, id, 1);
         for (const UnitBitmaps& u : kOutputUnitBitmaps)
-            if (u.unit == Current(c->lpOutputUnit))
+            if (u.unit == CurrentOrZero(c->lpOutputUnit))
                 for (UINT id : u.ids)
                     if (id) BlitCentredBitmapById(dc, memory, g.centre, id, 1);
     }
@@ -787,8 +783,10 @@ void DrawDeviceOptions(HWND, const DRAWITEMSTRUCT* item, UI_CONTEXT* c) {
                 BlitCentredBitmapById(item->hDC, memory, g.centre, row.bitmap, 1);
         }
     };
-    draw(kSourceTrays, std::size(kSourceTrays), Current(c->lpSourceUnit), Current(c->lpMediaSource));
-    draw(kOutputTrays, std::size(kOutputTrays), Current(c->lpOutputUnit), Current(c->lpOutputTray));
+    draw(kSourceTrays, std::size(kSourceTrays), CurrentOrZero(c->lpSourceUnit),
+         CurrentOrZero(c->lpMediaSource));
+    draw(kOutputTrays, std::size(kOutputTrays), CurrentOrZero(c->lpOutputUnit),
+         CurrentOrZero(c->lpOutputTray));
     DeleteDC(memory);
 }
 
@@ -802,10 +800,10 @@ void BuildPagePreviewState(const UI_CONTEXT* c, PAGE_PREVIEW_STATE* s) {
     s->duplexTurn = 4;
     s->bookletValue = 1;
     s->bookletSource = 1;
-    int turns = Current(c->lpOrientation) == 2 ? 1 : 0;
-    const SHORT order = Current(c->lpOrder), border = Current(c->lpBorder);
+    int turns = CurrentOrZero(c->lpOrientation) == 2 ? 1 : 0;
+    const SHORT order = CurrentOrZero(c->lpOrder), border = CurrentOrZero(c->lpBorder);
     auto setNup = [&] {
-        s->nupKind = NupKindOf(Current(c->lpLayout));
+        s->nupKind = NupKindOf(CurrentOrZero(c->lpLayout));
         if (s->nupKind == 1 || s->nupKind == 3) ++turns;
         s->pageOrder = order >= 1 && order <= 6 ? BYTE(order) : 0;
         s->border = border >= 0 && border <= 2 ? BYTE(border) : 0;
@@ -815,12 +813,12 @@ void BuildPagePreviewState(const UI_CONTEXT* c, PAGE_PREVIEW_STATE* s) {
             setNup();
         } else if (c->Booklet_Check.current == 1) {
             s->booklet = 1;
-            s->bookletValue = BYTE(Current(c->lpBooklet));
+            s->bookletValue = BYTE(CurrentOrZero(c->lpBooklet));
             s->bookletSource = 2;
         }
         if (c->EngBooklet_Check.current == 1) {
             s->booklet = 1;
-            s->bookletValue = BYTE(Current(c->lpEngBooklet));
+            s->bookletValue = BYTE(CurrentOrZero(c->lpEngBooklet));
             s->bookletSource = 1;
         }
         ApplyFinishing(c,
@@ -832,17 +830,17 @@ void BuildPagePreviewState(const UI_CONTEXT* c, PAGE_PREVIEW_STATE* s) {
         if (c->POD_OnePerSheet_Check.current == 1) {
             s->nupKind = BYTE(s->nupKind + 8);
             ++turns;
-            if (Current(c->lpPOD_OnePerSheet) == 1) s->onePerSheet = 1;
+            if (CurrentOrZero(c->lpPOD_OnePerSheet) == 1) s->onePerSheet = 1;
         } else if (c->POD_Booklet_Check.current == 1) {
             s->booklet = 1;
-            s->bookletValue = BYTE(Current(c->lpPOD_Booklet));
+            s->bookletValue = BYTE(CurrentOrZero(c->lpPOD_Booklet));
         }
         ApplyFinishing(c,
                        {c->POD_Staple_Check.current == 1, c->POD_Punch_Check.current == 1,
                         c->POD_BindMargin_Check.current == 1, c->POD_Duplex_Check.current == 1},
                        s);
     }
-    if (Current(c->lpOutputPaper) != kSameAsDocumentPaper) {
+    if (CurrentOrZero(c->lpOutputPaper) != kSameAsDocumentPaper) {
         const SHORT zoom = c->Zoom.current;
         s->zoomDirection = zoom < 100 ? 2 : zoom > 100 ? 1 : 0;
     }
@@ -965,7 +963,7 @@ void DrawOutputPreview(HWND, const DRAWITEMSTRUCT* item, UI_CONTEXT* c, LPARAM) 
     const int oldMode = SetBkMode(dc, TRANSPARENT);
     if (!GetTextMetricsW(dc, tm)) std::memset(tm, 0, sizeof *tm);
     FormatUserSizeLabels(c);
-    const SHORT output = Current(c->lpOutputPaper);
+    const SHORT output = CurrentOrZero(c->lpOutputPaper);
     WCHAR name[40], label[40], text[40];
     PaperTexts(output, name, label);
     FitTextToRect(dc, name, &g.outputName);
@@ -982,7 +980,7 @@ void DrawOutputPreview(HWND, const DRAWITEMSTRUCT* item, UI_CONTEXT* c, LPARAM) 
         wsprintfW(text, u" X%d", int(c->Copies.current));
         WriteCentred(dc, *tm, g.copiesText.left + 2, g.copiesText, g.copiesText, text, 0);
     }
-    PaperTexts(Current(c->lpMediaSize), name, label);
+    PaperTexts(CurrentOrZero(c->lpMediaSize), name, label);
     FitTextToRect(dc, name, &g.docName);
     FitTextToRect(dc, label, &g.docLabel);
     WriteCentred(dc, *tm, g.docName.left, g.docName, g.docName, name, 0);
