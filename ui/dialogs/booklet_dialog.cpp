@@ -22,9 +22,6 @@ enum : WORD {
     kMode2Note = 2766,
 };
 
-constexpr WORD kOutputPaperFeature = 114;
-constexpr SHORT kSameAsOriginal = 257;
-
 struct BOOKLET_BLOCK {
     HWND dialog;
     UI_CONTEXT* context;
@@ -60,25 +57,19 @@ void MoveToMode(UI_CONTEXT* c, SHORT mode, SHORT booklet, SHORT bookletList, SHO
 
 // 1 when the output paper stays possible in the other mode.
 bool OtherModeKeepsPaper(HWND dialog, UI_CONTEXT* c) {
-    BindFeatureRegistry(c);
-    const SHORT paper = c->lpOutputPaper->current, mode = c->lpBookletMode->current;
+    const SHORT mode = c->lpBookletMode->current;
     const SHORT booklet = c->Booklet_Check.current, bookletList = c->lpBooklet2->current;
     const SHORT engBooklet = c->EngBooklet_Check.current, engBookletList = c->lpEngBooklet->current;
-    if (paper == kSameAsOriginal) c->lpOutputPaper->current = c->lpMediaSize->current;
-    MoveToMode(c, mode == 1 ? 2 : 1, booklet, bookletList, engBooklet, engBookletList);
-    EvaluateControlEnableRules(dialog, c);
-    EvaluateOptionList(c, kOutputPaperFeature);
-    const WORD row = RowIndexOfValue(c->lpOutputPaper, c->lpOutputPaper->current);
-    const bool keeps = row == 0xFFFF || c->lpOutputPaper->items[row].state != OPTION_STATE_EXCLUDED;
-    c->lpOutputPaper->current = paper;
-    c->lpBookletMode->current = mode;
-    c->Booklet_Check.current = booklet;
-    c->lpBooklet2->current = bookletList;
-    c->EngBooklet_Check.current = engBooklet;
-    c->lpEngBooklet->current = engBookletList;
-    EvaluateControlEnableRules(dialog, c);
-    EvaluateOptionList(c, kOutputPaperFeature);
-    return keeps;
+    return OutputPaperStaysPossible(
+        dialog, c,
+        [&] { MoveToMode(c, mode == 1 ? 2 : 1, booklet, bookletList, engBooklet, engBookletList); },
+        [&] {
+            c->lpBookletMode->current = mode;
+            c->Booklet_Check.current = booklet;
+            c->lpBooklet2->current = bookletList;
+            c->EngBooklet_Check.current = engBooklet;
+            c->lpEngBooklet->current = engBookletList;
+        });
 }
 
 void SwitchMode(HWND dialog, BOOKLET_BLOCK* block, SHORT mode) {
@@ -131,8 +122,7 @@ void BookletCommand(HWND dialog, WORD control) {
 } // namespace
 
 UI_CONTEXT* BookletDialogContext(HWND dialog) {
-    BOOKLET_BLOCK* block = Block(dialog);
-    return block != nullptr ? block->context : nullptr;
+    return DialogContextOf<BOOKLET_BLOCK>(dialog);
 }
 
 void RefreshBookletControls(HWND dialog) {
@@ -205,11 +195,8 @@ INT_PTR BookletDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
         UseDetailDialogTemplates();
         auto* c = reinterpret_cast<UI_CONTEXT*>(lParam);
         ShowWindow(GetDlgItem(dialog, kPictureArea), SW_HIDE);
-        if (c == nullptr) return 1;
-        auto* block = static_cast<BOOKLET_BLOCK*>(AllocDialogBlock(dialog, sizeof(BOOKLET_BLOCK)));
+        auto* block = StartDialogBlock<BOOKLET_BLOCK>(dialog, c);
         if (block == nullptr) return 1;
-        block->dialog = dialog;
-        block->context = c;
         Mask(c) = 0;
         block->savedMode = c->lpBookletMode->current;
         block->savedBooklet = c->Booklet_Check.current;
@@ -232,11 +219,7 @@ INT_PTR BookletDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
         EndPaint(dialog, &paint);
         return 1;
     }
-    case WM_HELP:
-    case WM_CONTEXTMENU:
-        HandleDialogHelp(dialog, message, lParam);
-        return 1;
     default:
-        return 0;
+        return AnswerDialogHelp(dialog, message, lParam);
     }
 }

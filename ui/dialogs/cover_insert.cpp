@@ -54,11 +54,8 @@ void Close(HWND dialog, COVER_INSERT_BLOCK* block, int result) {
 }
 
 void Init(HWND dialog, UI_CONTEXT* context) {
-    if (context == nullptr) return;
-    auto* block = static_cast<COVER_INSERT_BLOCK*>(AllocDialogBlock(dialog, sizeof(COVER_INSERT_BLOCK)));
+    auto* block = StartDialogBlock<COVER_INSERT_BLOCK>(dialog, context);
     if (block == nullptr) return;
-    block->dialog = dialog;
-    block->context = context;
     if (context->lpInsertPITray != nullptr) block->trayAtOpening = context->lpInsertPITray->current;
     SendDlgItemMessageW(dialog, kPageEdit, EM_LIMITTEXT, kMaxChars, 0);
     SHORT pages[32] = {};
@@ -145,16 +142,7 @@ const bool g_registered = W32RegisterModuleResources(&g_registered, &kTable);
 } // namespace
 
 INT_PTR CALLBACK CoverInsertDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_INITDIALOG:
-        Init(hwnd, reinterpret_cast<UI_CONTEXT*>(lParam));
-        return TRUE;
-    case WM_COMMAND:
-        Command(hwnd, LOWORD(wParam), HIWORD(wParam));
-        return 1;
-    default:
-        return HandleSheetDialogHelp(hwnd, message, lParam) ? 1 : 0;
-    }
+    return RunSheetDialog(hwnd, message, wParam, lParam, {Init, Command, nullptr});
 }
 
 LONG MarkCoverInsertChanged(HWND hwnd, WORD control, SHORT) {

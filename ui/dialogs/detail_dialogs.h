@@ -133,8 +133,27 @@ void UseDetailDialogTemplates();
 // The library's help file under the system directory, as the dialogs' help
 // passes it to ShowHelp with the shared help-id table.
 void ShowDialogHelp(HWND window, UINT command);
-// WM_HELP and WM_CONTEXTMENU of a detail dialog.
-void HandleDialogHelp(HWND dialog, UINT message, LPARAM lParam);
+// WM_HELP and WM_CONTEXTMENU of a detail dialog: the help is shown and TRUE
+// answered; FALSE for any other message.
+INT_PTR AnswerDialogHelp(HWND dialog, UINT message, LPARAM lParam);
+
+// Whether the output paper stays selectable under a trial of other
+// settings: trial() changes the context's settings and undo() puts them
+// back. The enable rules and the output-paper list are evaluated under the
+// trial, with a "same as original" output paper tried as the document's
+// paper, and again once the trial is undone and the paper put back.
+SHORT BeginOutputPaperTrial(UI_CONTEXT* context);
+bool OutputPaperSelectable(HWND dialog, UI_CONTEXT* context);
+void EndOutputPaperTrial(HWND dialog, UI_CONTEXT* context, SHORT paper);
+template <typename Trial, typename Undo>
+bool OutputPaperStaysPossible(HWND dialog, UI_CONTEXT* context, Trial trial, Undo undo) {
+    const SHORT paper = BeginOutputPaperTrial(context);
+    trial();
+    const bool possible = OutputPaperSelectable(dialog, context);
+    undo();
+    EndOutputPaperTrial(dialog, context, paper);
+    return possible;
+}
 // The resource text of an id formatted with wsprintfW into out (at most 1024
 // characters).
 void FormatResText(LPWSTR out, UINT id, ...);

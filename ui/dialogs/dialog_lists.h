@@ -4,6 +4,7 @@
 #include <w32/windows.h>
 
 #include "settings/option_lists.h"
+#include "ui/pages/dialog_helpers.h"
 
 struct UI_CONTEXT;
 
@@ -23,3 +24,18 @@ void FillOptionCombo(HWND combo, UI_CONTEXT* context, OPTION_LIST* list, WORD fe
 // FreeRowValues takes null too.
 SHORT* AllocRowValues(WORD rows);
 void FreeRowValues(SHORT* values);
+
+// The block of a dialog with a combo box over a list of `rows` rows
+// (StartDialogBlock) and its buffer of row values (members rowValues and
+// rowValuesAgain); null, and nothing kept, when either cannot be had.
+template <typename Block> Block* StartListDialogBlock(HWND dialog, UI_CONTEXT* context, WORD rows) {
+    auto* block = StartDialogBlock<Block>(dialog, context);
+    if (block == nullptr) return nullptr;
+    block->rowValues = AllocRowValues(rows);
+    if (block->rowValues == nullptr) {
+        FreeDialogBlock(dialog);
+        return nullptr;
+    }
+    block->rowValuesAgain = block->rowValues;
+    return block;
+}

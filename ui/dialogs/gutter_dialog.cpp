@@ -178,16 +178,8 @@ void CloseGutterDialog(HWND dialog, GUTTER_BLOCK* block, int result) {
 
 void InitGutterDialog(HWND dialog, UI_CONTEXT* context) {
     if (context == nullptr || context->lpBindMargin == nullptr) return;
-    auto* block = static_cast<GUTTER_BLOCK*>(AllocDialogBlock(dialog, sizeof(GUTTER_BLOCK)));
+    auto* block = StartListDialogBlock<GUTTER_BLOCK>(dialog, context, context->lpBindMargin->count);
     if (block == nullptr) return;
-    block->rowValues = AllocRowValues(context->lpBindMargin->count);
-    if (block->rowValues == nullptr) {
-        FreeDialogBlock(dialog);
-        return;
-    }
-    block->rowValuesAgain = block->rowValues;
-    block->dialog = dialog;
-    block->context = context;
     Mask(context) = 0;
     block->savedFront = context->fMargin.current;
     block->savedBack = context->bMargin.current;
@@ -555,8 +547,7 @@ int BuildGutterAdjustedText(HWND dialog, UI_CONTEXT* context, LPWSTR text) {
 }
 
 UI_CONTEXT* GutterDialogContext(HWND dialog) {
-    GUTTER_BLOCK* block = Block(dialog);
-    return block != nullptr ? block->context : nullptr;
+    return DialogContextOf<GUTTER_BLOCK>(dialog);
 }
 
 void RefreshGutterControls(HWND dialog) {
@@ -681,11 +672,7 @@ INT_PTR GutterDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
             ShowBindingMarginAdjusted(dialog, block->context);
         return 1;
     }
-    case WM_HELP:
-    case WM_CONTEXTMENU:
-        HandleDialogHelp(dialog, message, lParam);
-        return 1;
     default:
-        return 0;
+        return AnswerDialogHelp(dialog, message, lParam);
     }
 }

@@ -69,11 +69,8 @@ INT_PTR ShowSettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
     case WM_INITDIALOG: {
         UseDetailDialogTemplates();
         auto* c = reinterpret_cast<UI_CONTEXT*>(lParam);
-        if (c == nullptr) return 1;
-        auto* block = static_cast<SHIFT_BLOCK*>(AllocDialogBlock(dialog, sizeof(SHIFT_BLOCK)));
+        auto* block = StartDialogBlock<SHIFT_BLOCK>(dialog, c);
         if (block == nullptr) return 1;
-        block->dialog = dialog;
-        block->context = c;
         *mask(c) = all;
         refresh(dialog);
         return 1;

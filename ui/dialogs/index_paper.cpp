@@ -182,16 +182,13 @@ void Close(HWND dialog, INDEX_PAPER_BLOCK* block, int result) {
 }
 
 void Init(HWND dialog, UI_CONTEXT* context) {
-    if (context == nullptr) return;
-    auto* block = static_cast<INDEX_PAPER_BLOCK*>(AllocDialogBlock(dialog, sizeof(INDEX_PAPER_BLOCK)));
+    auto* block = StartDialogBlock<INDEX_PAPER_BLOCK>(dialog, context);
     if (block == nullptr) return;
     TAB_SETTING_DATA* stored = TabSettingOf(context);
     if (stored == nullptr) {
         FreeDialogBlock(dialog);
         return;
     }
-    block->dialog = dialog;
-    block->context = context;
     SetTabSettingData(context, stored);
     for (const NUMBER_FIELD& field : kFields) {
         const RANGE_VALUE& range = context->*field.setting;
@@ -208,6 +205,7 @@ void Init(HWND dialog, UI_CONTEXT* context) {
     for (int i = 0; i < kFieldCount; ++i)
         block->previousEditProc[i] = SubclassEdit(dialog, kFields[i].edit, NumberEditProc);
     block->validation = 0;
+    RedrawPreview(dialog, context);
 }
 
 void NumberChanged(HWND dialog, INDEX_PAPER_BLOCK* block, int i) {
@@ -341,24 +339,15 @@ const bool g_registered = W32RegisterModuleResources(&g_registered, &kTable);
 
 } // namespace
 
+namespace {
+
+void DrawItem(HWND dialog, WPARAM id, const DRAWITEMSTRUCT* item) {
+    INDEX_PAPER_BLOCK* block = Block(dialog);
+    if (block != nullptr && id == kPreview) DrawIndexPaperPreview(dialog, item, block->context);
+}
+
+} // namespace
+
 INT_PTR CALLBACK IndexPaperDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_INITDIALOG: {
-        auto* context = reinterpret_cast<UI_CONTEXT*>(lParam);
-        Init(hwnd, context);
-        if (Block(hwnd) != nullptr) RedrawPreview(hwnd, context);
-        return TRUE;
-    }
-    case WM_COMMAND:
-        Command(hwnd, LOWORD(wParam), HIWORD(wParam));
-        return 1;
-    case WM_DRAWITEM: {
-        INDEX_PAPER_BLOCK* block = Block(hwnd);
-        if (block != nullptr && wParam == kPreview)
-            DrawIndexPaperPreview(hwnd, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam), block->context);
-        return 1;
-    }
-    default:
-        return HandleSheetDialogHelp(hwnd, message, lParam) ? 1 : 0;
-    }
+    return RunSheetDialog(hwnd, message, wParam, lParam, {Init, Command, DrawItem});
 }

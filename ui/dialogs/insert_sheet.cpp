@@ -226,11 +226,8 @@ void Close(HWND dialog, INSERT_SHEET_BLOCK* block, int result) {
 }
 
 void Init(HWND dialog, UI_CONTEXT* context) {
-    if (context == nullptr) return;
-    auto* block = static_cast<INSERT_SHEET_BLOCK*>(AllocDialogBlock(dialog, sizeof(INSERT_SHEET_BLOCK)));
+    auto* block = StartDialogBlock<INSERT_SHEET_BLOCK>(dialog, context);
     if (block == nullptr) return;
-    block->dialog = dialog;
-    block->context = context;
     SendDlgItemMessageW(dialog, kPageEdit, EM_LIMITTEXT, 128, 0);
     SendDlgItemMessageW(dialog, kHeadingEdit, EM_LIMITTEXT, 64, 0);
     INTERSHEET_EDIT* edit = InterSheetEdit(context);
@@ -415,26 +412,20 @@ const bool g_registered = W32RegisterModuleResources(&g_registered, &kTable);
 
 } // namespace
 
+namespace {
+
+void DrawItem(HWND dialog, WPARAM id, const DRAWITEMSTRUCT* item) {
+    INSERT_SHEET_BLOCK* block = Block(dialog);
+    if (block == nullptr) return;
+    if (id == kSheetPreview) DrawSheetPreview(dialog, item, block->context);
+    if (id == kTabPreview) DrawTabPreview(dialog, item, block->context, kTabPreview);
+    if (id == kNoticeButton) ShowInsertSheetConflicts(dialog, block->context);
+}
+
+} // namespace
+
 INT_PTR CALLBACK InsertSheetDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_INITDIALOG:
-        Init(hwnd, reinterpret_cast<UI_CONTEXT*>(lParam));
-        return TRUE;
-    case WM_COMMAND:
-        Command(hwnd, LOWORD(wParam), HIWORD(wParam));
-        return 1;
-    case WM_DRAWITEM: {
-        INSERT_SHEET_BLOCK* block = Block(hwnd);
-        if (block == nullptr) return 1;
-        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-        if (wParam == kSheetPreview) DrawSheetPreview(hwnd, item, block->context);
-        if (wParam == kTabPreview) DrawTabPreview(hwnd, item, block->context, kTabPreview);
-        if (wParam == kNoticeButton) ShowInsertSheetConflicts(hwnd, block->context);
-        return 1;
-    }
-    default:
-        return HandleSheetDialogHelp(hwnd, message, lParam) ? 1 : 0;
-    }
+    return RunSheetDialog(hwnd, message, wParam, lParam, {Init, Command, DrawItem});
 }
 
 LONG MarkInsertSheetChanged(HWND hwnd, WORD control, SHORT) {

@@ -77,6 +77,24 @@ void ShowSheetDialogHelp(HWND window, UINT command, ULONG_PTR data) {
     ShowHelp(window, path, command, data);
 }
 
+INT_PTR RunSheetDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam,
+                       const SHEET_DIALOG_STEPS& steps) {
+    switch (message) {
+    case WM_INITDIALOG:
+        steps.init(dialog, reinterpret_cast<UI_CONTEXT*>(lParam));
+        return TRUE;
+    case WM_COMMAND:
+        steps.command(dialog, LOWORD(wParam), HIWORD(wParam));
+        return 1;
+    case WM_DRAWITEM:
+        if (steps.drawItem == nullptr) return 0;
+        steps.drawItem(dialog, wParam, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return 1;
+    default:
+        return HandleSheetDialogHelp(dialog, message, lParam) ? 1 : 0;
+    }
+}
+
 bool HandleSheetDialogHelp(HWND dialog, UINT message, LPARAM lParam) {
     const auto table = reinterpret_cast<ULONG_PTR>(g_helpIdTable);
     if (message == WM_HELP) {

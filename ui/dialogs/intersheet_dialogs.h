@@ -107,6 +107,18 @@ void ShowSheetDialogHelp(HWND window, UINT command, ULONG_PTR data);
 // WM_HELP (the control's topic) and WM_CONTEXTMENU (the dialog's) through
 // the help-id table; false for other messages.
 bool HandleSheetDialogHelp(HWND dialog, UINT message, LPARAM lParam);
+// The steps of an inserted-sheet dialog's procedure, RunSheetDialog: at
+// WM_INITDIALOG `init` with the context, at WM_COMMAND `command` with the
+// control and the notification code, at WM_DRAWITEM `drawItem` (when there
+// is one) with the item's id; the help messages answer through
+// HandleSheetDialogHelp. 1 for these messages, 0 for any other.
+struct SHEET_DIALOG_STEPS {
+    void (*init)(HWND dialog, UI_CONTEXT* context);
+    void (*command)(HWND dialog, WORD control, WORD notification);
+    void (*drawItem)(HWND dialog, WPARAM id, const DRAWITEMSTRUCT* item);
+};
+INT_PTR RunSheetDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam,
+                       const SHEET_DIALOG_STEPS& steps);
 // The list's current value and index := the row whose name the combo box
 // shows selected; false when none does.
 bool TakeComboSelection(HWND dialog, WORD control, OPTION_LIST* list);

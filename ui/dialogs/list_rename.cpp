@@ -62,11 +62,8 @@ void Close(HWND dialog, RENAME_LIST_BLOCK* block, int result) {
 }
 
 void Init(HWND dialog, UI_CONTEXT* context) {
-    if (context == nullptr) return;
-    auto* block = static_cast<RENAME_LIST_BLOCK*>(AllocDialogBlock(dialog, sizeof(RENAME_LIST_BLOCK)));
+    auto* block = StartDialogBlock<RENAME_LIST_BLOCK>(dialog, context);
     if (block == nullptr) return;
-    block->dialog = dialog;
-    block->context = context;
     SendDlgItemMessageW(dialog, kNameEdit, EM_LIMITTEXT, kNameChars, 0);
     context->Mixplex_Check.current = context->InterSheetListData_Mixplex;
     block->mixplexAtOpening = context->InterSheetListData_Mixplex;
@@ -197,16 +194,9 @@ const bool g_registered = W32RegisterModuleResources(&g_registered, &kTable);
 } // namespace
 
 INT_PTR CALLBACK RenameListDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_INITDIALOG:
-        Init(hwnd, reinterpret_cast<UI_CONTEXT*>(lParam));
-        return TRUE;
-    case WM_COMMAND:
-        Command(hwnd, LOWORD(wParam));
-        return 1;
-    default:
-        return HandleSheetDialogHelp(hwnd, message, lParam) ? 1 : 0;
-    }
+    constexpr SHEET_DIALOG_STEPS kSteps = {
+        Init, [](HWND dialog, WORD control, WORD) { Command(dialog, control); }, nullptr};
+    return RunSheetDialog(hwnd, message, wParam, lParam, kSteps);
 }
 
 LONG MarkRenameListChanged(HWND hwnd, WORD control, SHORT) {

@@ -49,16 +49,8 @@ void CloseOhp(HWND dialog, OHP_BLOCK* block, int result) {
 void InitOhp(HWND dialog, UI_CONTEXT* c) {
     ShowWindow(GetDlgItem(dialog, kPictureAnchor), SW_HIDE);
     if (c == nullptr || c->lpOIPaperTray == nullptr) return;
-    auto* block = static_cast<OHP_BLOCK*>(AllocDialogBlock(dialog, sizeof(OHP_BLOCK)));
+    auto* block = StartListDialogBlock<OHP_BLOCK>(dialog, c, c->lpOIPaperTray->count);
     if (block == nullptr) return;
-    block->rowValues = AllocRowValues(c->lpOIPaperTray->count);
-    if (block->rowValues == nullptr) {
-        FreeDialogBlock(dialog);
-        return;
-    }
-    block->rowValuesAgain = block->rowValues;
-    block->dialog = dialog;
-    block->context = c;
     HMODULE module = LoadResLibrary();
     for (UINT n = 0; n < 3; ++n)
         block->pictures[n] =
@@ -162,11 +154,7 @@ INT_PTR OhpInterleaveDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
     case WM_PAINT:
         PaintOhp(dialog);
         return 1;
-    case WM_HELP:
-    case WM_CONTEXTMENU:
-        HandleDialogHelp(dialog, message, lParam);
-        return 1;
     default:
-        return 0;
+        return AnswerDialogHelp(dialog, message, lParam);
     }
 }

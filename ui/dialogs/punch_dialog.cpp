@@ -15,9 +15,6 @@ enum : WORD {
     kFourHoles = 2794, // not in the template
 };
 
-constexpr WORD kOutputPaperFeature = 114;
-constexpr SHORT kSameAsOriginal = 257;
-
 struct PUNCH_BLOCK {
     HWND dialog;
     UI_CONTEXT* context;
@@ -34,20 +31,14 @@ DWORD& Mask(UI_CONTEXT* context) {
 
 // 1 when the output paper stays possible with the other number of holes.
 bool OtherHolesKeepPaper(HWND dialog, UI_CONTEXT* c) {
-    BindFeatureRegistry(c);
-    const SHORT holes = c->lpPunchHoles->current, paper = c->lpOutputPaper->current;
-    if (paper == kSameAsOriginal) c->lpOutputPaper->current = c->lpMediaSize->current;
-    if (holes == 2) c->lpPunchHoles->current = 3;
-    if (holes == 3) c->lpPunchHoles->current = 2;
-    EvaluateControlEnableRules(dialog, c);
-    EvaluateOptionList(c, kOutputPaperFeature);
-    const WORD row = RowIndexOfValue(c->lpOutputPaper, c->lpOutputPaper->current);
-    const bool keeps = row == 0xFFFF || c->lpOutputPaper->items[row].state != OPTION_STATE_EXCLUDED;
-    c->lpPunchHoles->current = holes;
-    c->lpOutputPaper->current = paper;
-    EvaluateControlEnableRules(dialog, c);
-    EvaluateOptionList(c, kOutputPaperFeature);
-    return keeps;
+    const SHORT holes = c->lpPunchHoles->current;
+    return OutputPaperStaysPossible(
+        dialog, c,
+        [&] {
+            if (holes == 2) c->lpPunchHoles->current = 3;
+            if (holes == 3) c->lpPunchHoles->current = 2;
+        },
+        [&] { c->lpPunchHoles->current = holes; });
 }
 
 void PunchCommand(HWND dialog, WORD control) {
@@ -115,11 +106,8 @@ INT_PTR PunchDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_INITDIALOG: {
         UseDetailDialogTemplates();
         auto* c = reinterpret_cast<UI_CONTEXT*>(lParam);
-        if (c == nullptr) return 1;
-        auto* block = static_cast<PUNCH_BLOCK*>(AllocDialogBlock(dialog, sizeof(PUNCH_BLOCK)));
+        auto* block = StartDialogBlock<PUNCH_BLOCK>(dialog, c);
         if (block == nullptr) return 1;
-        block->dialog = dialog;
-        block->context = c;
         Mask(c) = 0;
         block->savedHoles = BYTE(c->lpPunchHoles->current);
         Mask(c) = 3;
@@ -129,11 +117,7 @@ INT_PTR PunchDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
         PunchCommand(dialog, LOWORD(wParam));
         return 1;
-    case WM_HELP:
-    case WM_CONTEXTMENU:
-        HandleDialogHelp(dialog, message, lParam);
-        return 1;
     default:
-        return 0;
+        return AnswerDialogHelp(dialog, message, lParam);
     }
 }

@@ -85,11 +85,8 @@ void Close(HWND dialog, TAB_TEXT_BLOCK* block, int result) {
 }
 
 void Init(HWND dialog, UI_CONTEXT* context) {
-    if (context == nullptr) return;
-    auto* block = static_cast<TAB_TEXT_BLOCK*>(AllocDialogBlock(dialog, sizeof(TAB_TEXT_BLOCK)));
+    auto* block = StartDialogBlock<TAB_TEXT_BLOCK>(dialog, context);
     if (block == nullptr) return;
-    block->dialog = dialog;
-    block->context = context;
     const RANGE_VALUE& size = context->TabTextFontSize;
     SendDlgItemMessageW(dialog, kSizeUpDown, UDM_SETBUDDY,
                         reinterpret_cast<WPARAM>(GetDlgItem(dialog, kSizeEdit)), 0);
@@ -106,6 +103,7 @@ void Init(HWND dialog, UI_CONTEXT* context) {
     block->style = static_cast<WORD>(Value(context->lpTabTextFontStyle));
     block->size = context->TabTextFontSize.current;
     block->previousSizeProc = SubclassEdit(dialog, kSizeEdit, SizeEditProc);
+    RedrawPreview(dialog, context);
 }
 
 OPTION_LIST* ListOf(UI_CONTEXT* context, WORD control) {
@@ -233,26 +231,17 @@ const bool g_registered = W32RegisterModuleResources(&g_registered, &kTable);
 
 } // namespace
 
+namespace {
+
+void DrawItem(HWND dialog, WPARAM id, const DRAWITEMSTRUCT* item) {
+    TAB_TEXT_BLOCK* block = Block(dialog);
+    if (block != nullptr && id == kPreview) DrawTabPreview(dialog, item, block->context, kPreview);
+}
+
+} // namespace
+
 INT_PTR CALLBACK TabTextDetailDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_INITDIALOG: {
-        auto* context = reinterpret_cast<UI_CONTEXT*>(lParam);
-        Init(hwnd, context);
-        if (Block(hwnd) != nullptr) RedrawPreview(hwnd, context);
-        return TRUE;
-    }
-    case WM_COMMAND:
-        Command(hwnd, LOWORD(wParam), HIWORD(wParam));
-        return 1;
-    case WM_DRAWITEM: {
-        TAB_TEXT_BLOCK* block = Block(hwnd);
-        if (block != nullptr && wParam == kPreview)
-            DrawTabPreview(hwnd, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam), block->context, kPreview);
-        return 1;
-    }
-    default:
-        return HandleSheetDialogHelp(hwnd, message, lParam) ? 1 : 0;
-    }
+    return RunSheetDialog(hwnd, message, wParam, lParam, {Init, Command, DrawItem});
 }
 
 LONG MarkTabTextDetailChanged(HWND hwnd, WORD control, SHORT) {

@@ -108,11 +108,8 @@ LRESULT CALLBACK TimeEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 void InitTimerDialog(HWND dialog, UI_CONTEXT* context) {
-    if (context == nullptr) return;
-    auto* block = static_cast<TIMER_BLOCK*>(AllocDialogBlock(dialog, sizeof(TIMER_BLOCK)));
+    auto* block = StartDialogBlock<TIMER_BLOCK>(dialog, context);
     if (block == nullptr) return;
-    block->dialog = dialog;
-    block->context = context;
     context->DetailDialogs.timerMask = 0;
     block->savedHour = context->TimerHour.current;
     block->savedMinute = context->TimerMinute.current;
@@ -232,11 +229,7 @@ INT_PTR TimerPrintDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
     case WM_VSCROLL:
         SpinStepped(dialog);
         return 1;
-    case WM_HELP:
-    case WM_CONTEXTMENU:
-        HandleDialogHelp(dialog, message, lParam);
-        return 1;
     default:
-        return 0;
+        return AnswerDialogHelp(dialog, message, lParam);
     }
 }

@@ -572,11 +572,7 @@ INT_PTR UserPaperDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
     case WM_PAINT:
         PaintUserPaperDialog(dialog);
         return 1;
-    case WM_HELP:
-    case WM_CONTEXTMENU:
-        HandleDialogHelp(dialog, message, lParam);
-        return 1;
     default:
-        return 0;
+        return AnswerDialogHelp(dialog, message, lParam);
     }
 }

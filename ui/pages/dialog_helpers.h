@@ -19,6 +19,23 @@ struct UI_CONTEXT;
 void* AllocDialogBlock(HWND window, DWORD size);
 void* GetDialogBlock(HWND window);
 void FreeDialogBlock(HWND window);
+// The context a dialog's block holds (its member `context`); null without a
+// block.
+template <typename Block> UI_CONTEXT* DialogContextOf(HWND dialog) {
+    auto* block = static_cast<Block*>(GetDialogBlock(dialog));
+    return block != nullptr ? block->context : nullptr;
+}
+// The block of a dialog that edits a UI_CONTEXT, allocated as above with its
+// members `dialog` and `context` filled in; null (nothing kept) without a
+// context or when memory runs out.
+template <typename Block> Block* StartDialogBlock(HWND dialog, UI_CONTEXT* context) {
+    if (context == nullptr) return nullptr;
+    auto* block = static_cast<Block*>(AllocDialogBlock(dialog, sizeof(Block)));
+    if (block == nullptr) return nullptr;
+    block->dialog = dialog;
+    block->context = context;
+    return block;
+}
 // A command to a dialog whose block is missing (its memory ran out at
 // WM_INITDIALOG): true, and OK or Cancel end the dialog with their own id;
 // every other control does nothing. False while the block is there.
