@@ -156,6 +156,44 @@ struct Host {
     }
 };
 
+// A document sheet as the common property-sheet library drives the exported
+// entry: the caller's header (printer, input, output of DRV_DEVMODE_SIZE
+// bytes when given, mode), the test's sheet library and the info in which
+// the entry keeps its page set.
+struct DocumentSheet {
+    DocumentSheet(PFN_Sheets entry, HANDLE printer, const DEVMODEW* in, DEVMODEW* out, DWORD fMode)
+        : entry(entry), header{sizeof header,
+                               0,
+                               printer,
+                               name.data(),
+                               const_cast<DEVMODEW*>(in),
+                               out,
+                               out ? DWORD(DRV_DEVMODE_SIZE) : 0u,
+                               fMode},
+          info{sizeof info, 0x100, 0, PROPSHEETUI_REASON_INIT, &host, Host::Callback, LPARAM(&header), 0, 0} {
+    }
+    LONG Init() {
+        info.Reason = PROPSHEETUI_REASON_INIT;
+        return entry(&info, LPARAM(&header));
+    }
+    LONG SetResult(LONG result) {
+        SETRESULT_INFO set{sizeof set, 0, nullptr, result};
+        info.Reason = PROPSHEETUI_REASON_SET_RESULT;
+        return entry(&info, LPARAM(&set));
+    }
+    LONG Destroy() {
+        info.Reason = PROPSHEETUI_REASON_DESTROY;
+        return entry(&info, 0);
+    }
+    PAGE_SET* PageSet() const { return reinterpret_cast<PAGE_SET*>(info.UserData); }
+
+    PFN_Sheets entry;
+    std::u16string name = kPrinter;
+    Host host;
+    DOCUMENTPROPERTYHEADER header;
+    PROPSHEETUI_INFO info;
+};
+
 TEST_F(PropertySheet, SetUpStateOfTheContextFollowsTheCallersMode) {
     auto sheets = Export<PFN_Sheets>("DrvDocumentPropertySheets");
     struct Case {
@@ -168,19 +206,14 @@ TEST_F(PropertySheet, SetUpStateOfTheContextFollowsTheCallersMode) {
         {DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER, 1, 1}, // an application's print dialog
         {DM_IN_PROMPT | DM_OUT_BUFFER | DM_NOPERMISSION, 1, 0},
     };
-    std::u16string name = kPrinter;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fMode);
         DRV_DEVMODE out{};
-        DOCUMENTPROPERTYHEADER header{sizeof header,    0,      printer_, name.data(), nullptr, &out.dmPublic,
-                                      DRV_DEVMODE_SIZE, c.fMode};
-        Host host;
-        PROPSHEETUI_INFO info{sizeof info,     0x100, 0, PROPSHEETUI_REASON_INIT, &host, Host::Callback,
-                              LPARAM(&header), 0,     0};
-        ASSERT_EQ(sheets(&info, LPARAM(&header)), 1);
-        EXPECT_EQ(host.pages.size(), 8u);
-        EXPECT_EQ(info.Result, 1u);
-        auto* pageSet = reinterpret_cast<PAGE_SET*>(info.UserData);
+        DocumentSheet sheet(sheets, printer_, nullptr, &out.dmPublic, c.fMode);
+        ASSERT_EQ(sheet.Init(), 1);
+        EXPECT_EQ(sheet.host.pages.size(), 8u);
+        EXPECT_EQ(sheet.info.Result, 1u);
+        PAGE_SET* pageSet = sheet.PageSet();
         ASSERT_NE(pageSet, nullptr);
         UI_CONTEXT* context = pageSet->pUiContext;
         EXPECT_EQ(context->bPrintingDefaults, c.notDefaultsSheet);
@@ -191,14 +224,11 @@ TEST_F(PropertySheet, SetUpStateOfTheContextFollowsTheCallersMode) {
         EXPECT_EQ(pageSet->lLastPageResult, 8);
 
         // OK is written back also for a read-only sheet, when the mode asks for it.
-        SETRESULT_INFO ok{sizeof ok, 0, nullptr, CPSUI_OK};
-        info.Reason = PROPSHEETUI_REASON_SET_RESULT;
-        EXPECT_EQ(sheets(&info, LPARAM(&ok)), 1);
-        EXPECT_EQ(info.Result, ULONG_PTR(CPSUI_OK));
+        EXPECT_EQ(sheet.SetResult(CPSUI_OK), 1);
+        EXPECT_EQ(sheet.info.Result, ULONG_PTR(CPSUI_OK));
         EXPECT_EQ(IsValidDevmode(&out) != 0, (c.fMode & (DM_UPDATE | DM_COPY)) != 0);
-        info.Reason = PROPSHEETUI_REASON_DESTROY;
-        EXPECT_EQ(sheets(&info, 0), 1);
-        EXPECT_EQ(info.UserData, 0u);
+        EXPECT_EQ(sheet.Destroy(), 1);
+        EXPECT_EQ(sheet.info.UserData, 0u);
     }
 }
 
@@ -276,34 +306,25 @@ TEST_F(PropertySheet, SpreadsheetHostBookModeStatusAdjustsTheOutput) {
 // host: the fax resolution of a fax job, 600 for a printed one.
 TEST_F(PropertySheet, PrintDialogOkStoresTheBookModeResolution) {
     auto sheets = Export<PFN_Sheets>("DrvDocumentPropertySheets");
-    std::u16string name = kPrinter;
     GetBookModeStatus(kPrinter);
     DRV_DEVMODE in = Current();
     for (const bool fax : {true, false}) {
         SCOPED_TRACE(fax ? "fax" : "print");
         ASSERT_TRUE(SetBookModeResolution(kPrinter, 400));
         DRV_DEVMODE out{};
-        DOCUMENTPROPERTYHEADER header{sizeof header,    0,
-                                      printer_,         name.data(),
-                                      &in.dmPublic,     &out.dmPublic,
-                                      DRV_DEVMODE_SIZE, DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER};
-        Host host;
-        PROPSHEETUI_INFO info{sizeof info,     0x100, 0, PROPSHEETUI_REASON_INIT, &host, Host::Callback,
-                              LPARAM(&header), 0,     0};
-        ASSERT_EQ(sheets(&info, LPARAM(&header)), 1);
-        UI_CONTEXT* context = reinterpret_cast<PAGE_SET*>(info.UserData)->pUiContext;
+        DocumentSheet sheet(sheets, printer_, &in.dmPublic, &out.dmPublic,
+                            DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER);
+        ASSERT_EQ(sheet.Init(), 1);
+        UI_CONTEXT* context = sheet.PageSet()->pUiContext;
         context->lpOutput->current = context->lpOutput->committed = fax ? 1 : 2;
         const OPTION_LIST* quality = context->lpQuality;
         ASSERT_NE(quality, nullptr);
         ASSERT_GT(quality->count, 0);
         context->lpQuality->current = context->lpQuality->committed = quality->items[0].value;
-        SETRESULT_INFO ok{sizeof ok, 0, nullptr, CPSUI_OK};
-        info.Reason = PROPSHEETUI_REASON_SET_RESULT;
-        EXPECT_EQ(sheets(&info, LPARAM(&ok)), 1);
+        EXPECT_EQ(sheet.SetResult(CPSUI_OK), 1);
         EXPECT_EQ(out.lpOutput, fax ? 1 : 2);
         EXPECT_EQ(GetBookModeResolution(kPrinter), fax ? DWORD(out.lpQuality) : 600u);
-        info.Reason = PROPSHEETUI_REASON_DESTROY;
-        EXPECT_EQ(sheets(&info, 0), 1);
+        EXPECT_EQ(sheet.Destroy(), 1);
     }
 }
 
@@ -313,7 +334,6 @@ TEST_F(PropertySheet, PrintDialogOkStoresTheBookModeResolution) {
 // mark is gone again once the sheet is set up.
 TEST_F(PropertySheet, PageLanguageChangedSinceTheLastApplyIsMarkedAtCreation) {
     auto sheets = Export<PFN_Sheets>("DrvDocumentPropertySheets");
-    std::u16string name = kPrinter;
     const DRV_DEVMODE stored = Current();
     for (const bool changed : {false, true}) {
         SCOPED_TRACE(changed ? "changed" : "unchanged");
@@ -321,15 +341,10 @@ TEST_F(PropertySheet, PageLanguageChangedSinceTheLastApplyIsMarkedAtCreation) {
         in.bParam235 = BYTE(changed ? stored.lpPDLType + 1 : stored.lpPDLType);
         in.bParam239 = stored.lpCopierHardDisk;
         DRV_DEVMODE out{};
-        DOCUMENTPROPERTYHEADER header{sizeof header,    0,
-                                      printer_,         name.data(),
-                                      &in.dmPublic,     &out.dmPublic,
-                                      DRV_DEVMODE_SIZE, DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER};
-        Host host;
-        PROPSHEETUI_INFO info{sizeof info,     0x100, 0, PROPSHEETUI_REASON_INIT, &host, Host::Callback,
-                              LPARAM(&header), 0,     0};
-        ASSERT_EQ(sheets(&info, LPARAM(&header)), 1);
-        UI_CONTEXT* context = reinterpret_cast<PAGE_SET*>(info.UserData)->pUiContext;
+        DocumentSheet sheet(sheets, printer_, &in.dmPublic, &out.dmPublic,
+                            DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER);
+        ASSERT_EQ(sheet.Init(), 1);
+        UI_CONTEXT* context = sheet.PageSet()->pUiContext;
         ASSERT_NE(context->pDeferredResolution, nullptr);
         const CHANGE_REQUEST* request = context->pDeferredResolution->request;
         int mark = -1;
@@ -338,24 +353,20 @@ TEST_F(PropertySheet, PageLanguageChangedSinceTheLastApplyIsMarkedAtCreation) {
         EXPECT_EQ(mark, changed ? 1 : 0);
         EXPECT_EQ(context->PdlChangeMarker.current, 0) << "the mark holds only while the sheet is set up";
         EXPECT_EQ(context->HardDiskChangeMarker.current, 0);
-        info.Reason = PROPSHEETUI_REASON_DESTROY;
-        EXPECT_EQ(sheets(&info, 0), 1);
+        EXPECT_EQ(sheet.Destroy(), 1);
     }
 }
 
 TEST_F(PropertySheet, RefusedPageLeavesNothing) {
     auto sheets = Export<PFN_Sheets>("DrvDocumentPropertySheets");
-    std::u16string name = kPrinter;
-    DOCUMENTPROPERTYHEADER header{sizeof header, 0, printer_, name.data(), nullptr, nullptr, 0, DM_IN_PROMPT};
     const int blocks = w32test::LiveMemoryBlocks();
     {
-        Host host;
-        host.refuseAt = 3;
-        PROPSHEETUI_INFO info{sizeof info,     0x100, 0, PROPSHEETUI_REASON_INIT, &host, Host::Callback,
-                              LPARAM(&header), 0,     77};
-        EXPECT_EQ(sheets(&info, LPARAM(&header)), 0);
-        EXPECT_EQ(info.Result, 0u);
-        EXPECT_EQ(info.UserData, 0u);
+        DocumentSheet sheet(sheets, printer_, nullptr, nullptr, DM_IN_PROMPT);
+        sheet.host.refuseAt = 3;
+        sheet.info.Result = 77;
+        EXPECT_EQ(sheet.Init(), 0);
+        EXPECT_EQ(sheet.info.Result, 0u);
+        EXPECT_EQ(sheet.info.UserData, 0u);
     }
     EXPECT_EQ(w32test::LiveMemoryBlocks(), blocks) << "the PAGE_SET, request and context are freed";
 }

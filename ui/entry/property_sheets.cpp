@@ -232,6 +232,33 @@ BOOL CreatePropertyPages(PAGE_SET* pageSet, PROPSHEETUI_INFO* info, BOOL deviceS
     return 1;
 }
 
+namespace {
+
+// The context and pages of a sheet whose page set holds its option library
+// and DEVMODE: 1 done; -1 when the context cannot be made, 0 when a page is
+// refused (nothing of the sheet stays in either case).
+LONG StartSheet(PAGE_SET* pageSet, PROPSHEETUI_INFO* info, HANDLE printer, DWORD flags, BOOL deviceSheet) {
+    if (!CreateUiContext(pageSet->optionLib, &pageSet->pUiContext, pageSet->pDevmode, nullptr, printer)) {
+        FreePageSet(pageSet, deviceSheet);
+        return -1;
+    }
+    SetEditPermission(pageSet, flags, deviceSheet);
+    if (!deviceSheet) pageSet->pUiContext->bDocumentSheet = 1;
+    if (!CreatePropertyPages(pageSet, info, deviceSheet)) {
+        FreePageSet(pageSet, deviceSheet);
+        return 0;
+    }
+    return 1;
+}
+
+// The sheet is closed: its page set goes.
+void EndSheet(PROPSHEETUI_INFO* info, PAGE_SET* pageSet, BOOL deviceSheet) {
+    FreePageSet(pageSet, deviceSheet);
+    info->UserData = 0;
+}
+
+} // namespace
+
 LONG QX_DrvDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
     UI_TRACE(u"QX_DrvDevicePropertySheets");
     if (!info) return -1;
@@ -251,25 +278,13 @@ LONG QX_DrvDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
             return -1;
         }
         LoadStoredDevmode(header->hPrinter, pageSet->pDevmode, header->pszPrinterName, pageSet->optionLib);
-        if (!CreateUiContext(pageSet->optionLib, &pageSet->pUiContext, pageSet->pDevmode, nullptr,
-                             header->hPrinter)) {
-            FreePageSet(pageSet, 1);
-            return -1;
-        }
-        SetEditPermission(pageSet, header->Flags, 1);
-        if (!CreatePropertyPages(pageSet, info, 1)) {
-            // A refused page: nothing of the sheet stays.
-            FreePageSet(pageSet, 1);
-            return 0;
-        }
-        return 1;
+        return StartSheet(pageSet, info, header->hPrinter, header->Flags, TRUE);
     }
     case PROPSHEETUI_REASON_GET_INFO_HEADER:
         FillInfoHeader(lParam, header->pszPrinterName);
         return 1;
     case PROPSHEETUI_REASON_DESTROY:
-        FreePageSet(pageSet, 1);
-        info->UserData = 0;
+        EndSheet(info, pageSet, TRUE);
         return 1;
     case PROPSHEETUI_REASON_SET_RESULT: {
         const auto* result = reinterpret_cast<const SETRESULT_INFO*>(lParam);
@@ -325,25 +340,13 @@ LONG QX_DrvDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
         pageSet->optionLib = request->optionLib;
         pageSet->pDevmode = reinterpret_cast<DRV_DEVMODE*>(block->devmode);
         std::memcpy(block->devmode, requestBlock->buffer, DRV_DEVMODE_SIZE);
-        if (!CreateUiContext(pageSet->optionLib, &pageSet->pUiContext, pageSet->pDevmode, nullptr,
-                             header->hPrinter)) {
-            FreePageSet(pageSet, 0);
-            return -1;
-        }
-        SetEditPermission(pageSet, header->fMode, 0);
-        pageSet->pUiContext->bDocumentSheet = 1;
-        if (!CreatePropertyPages(pageSet, info, 0)) {
-            FreePageSet(pageSet, 0);
-            return 0;
-        }
-        return 1;
+        return StartSheet(pageSet, info, header->hPrinter, header->fMode, FALSE);
     }
     case PROPSHEETUI_REASON_GET_INFO_HEADER:
         FillInfoHeader(lParam, header->pszPrinterName);
         return 1;
     case PROPSHEETUI_REASON_DESTROY:
-        FreePageSet(pageSet, 0);
-        info->UserData = 0;
+        EndSheet(info, pageSet, FALSE);
         return 1;
     case PROPSHEETUI_REASON_SET_RESULT: {
         const auto* result = reinterpret_cast<const SETRESULT_INFO*>(lParam);
