@@ -24,10 +24,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // Every command of every page, in order; binary blocks as "<n bytes>".
-struct PrintedPage {
-    Lines commands;
-    std::vector<std::string> blocks;
-};
+using PrintedPage = entrytest::PageTexts;
 
 // A DIB of 1, 8 or 24 bits per pixel, rows given top row first.
 struct Dib {
@@ -57,39 +54,19 @@ Dib MakeDib(int bitCount, LONG width, const std::vector<std::vector<BYTE>>& rows
     return d;
 }
 
-class PrintedBlits : public ::testing::Test {
+class PrintedBlits : public entrytest::PrintingTest {
   protected:
     void SetUp() override {
-        machine = std::make_unique<entrytest::PrinterMachine>();
-        devmode = std::make_unique<entrytest::JobDevmode>(machine->printer);
+        StartPrinter();
         (*devmode)->lpGraphicsMode = 2;
         (*devmode)->lpDitherType = 1; // no screening
     }
-    void TearDown() override { machine.reset(); }
 
     template <typename Draw> std::vector<PrintedPage> Print(Draw draw) {
-        HDC dc = CreateDCW(nullptr, entrytest::kPrinter, nullptr, devmode->Public());
-        EXPECT_NE(dc, nullptr);
-        if (!dc) return {};
-        DOCINFOW info{sizeof info, u"Blits", nullptr, nullptr, 0};
-        EXPECT_GT(StartDocW(dc, &info), 0);
-        EXPECT_EQ(StartPage(dc), 1);
-        draw(dc);
-        EXPECT_EQ(EndPage(dc), 1);
-        EXPECT_EQ(EndDoc(dc), 1);
-        DeleteDC(dc);
-        const jobreader::JobFile file = jobreader::ReadJob(w32test::PortBytes(entrytest::kPrinter));
-        EXPECT_TRUE(file.problems.empty()) << jobreader::Listing(file);
         std::vector<PrintedPage> out;
-        for (const jobreader::Job& job : file.jobs)
-            for (const jobreader::Page& page : job.pages) {
-                PrintedPage p;
-                for (const jobreader::Item& item : page.items) {
-                    if (item.kind == jobreader::ItemKind::Command) p.commands.push_back(item.text);
-                    if (item.kind == jobreader::ItemKind::Binary) p.blocks.push_back(item.text);
-                }
-                out.push_back(p);
-            }
+        for (const jobreader::Page& page :
+             entrytest::PrintDocument(devmode->Public(), u"Blits", 1, [&](HDC dc, int) { draw(dc); }))
+            out.push_back(entrytest::SplitPage(page));
         return out;
     }
 
@@ -101,9 +78,6 @@ class PrintedBlits : public ::testing::Test {
                              lines.begin() + long(std::min(lines.size(), i + count)));
         return {};
     }
-
-    std::unique_ptr<entrytest::PrinterMachine> machine;
-    std::unique_ptr<entrytest::JobDevmode> devmode;
 };
 
 TEST_F(PrintedBlits, SourceFreeTransfersBecomeRectangles) {

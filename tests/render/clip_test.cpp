@@ -26,51 +26,30 @@ using Lines = std::vector<std::string>;
 
 // The clip and raster-operation commands of a page, in order.
 Lines ClipCommands(const jobreader::Page& page) {
-    static const std::set<std::string> kClip = {"cpc", "cpp", "cpb", "csr", "cpe", "cps", "rop", "phf"};
-    Lines out;
-    for (const jobreader::Item& item : page.items)
-        if (item.kind == jobreader::ItemKind::Command && kClip.count(item.name)) out.push_back(item.text);
-    return out;
+    return entrytest::CommandsNamed(page, {"cpc", "cpp", "cpb", "csr", "cpe", "cps", "rop", "phf"});
 }
 
 // ---------------------------------------------------------------------------
 // An application's clip regions.
 
-class PrintedClips : public ::testing::Test {
+class PrintedClips : public entrytest::PrintingTest {
   protected:
     void SetUp() override {
-        machine = std::make_unique<entrytest::PrinterMachine>();
-        devmode = std::make_unique<entrytest::JobDevmode>(machine->printer);
+        StartPrinter();
         (*devmode)->lpGraphicsMode = 2;
     }
-    void TearDown() override { machine.reset(); }
 
+    // Each page's clip commands; the pages draw with no pen and a black brush.
     template <typename Draw> std::vector<Lines> Print(int pages, Draw draw) {
-        HDC dc = CreateDCW(nullptr, entrytest::kPrinter, nullptr, devmode->Public());
-        EXPECT_NE(dc, nullptr);
-        if (!dc) return {};
-        DOCINFOW info{sizeof info, u"Clips", nullptr, nullptr, 0};
-        EXPECT_GT(StartDocW(dc, &info), 0);
-        SelectObject(dc, GetStockObject(NULL_PEN));
-        SelectObject(dc, GetStockObject(BLACK_BRUSH));
-        for (int p = 0; p < pages; ++p) {
-            EXPECT_EQ(StartPage(dc), 1);
-            draw(dc, p);
-            EXPECT_EQ(EndPage(dc), 1);
-        }
-        EXPECT_EQ(EndDoc(dc), 1);
-        DeleteDC(dc);
-        const jobreader::JobFile file = jobreader::ReadJob(w32test::PortBytes(entrytest::kPrinter));
-        EXPECT_TRUE(file.problems.empty()) << jobreader::Listing(file);
         std::vector<Lines> out;
-        for (const jobreader::Job& job : file.jobs)
-            for (const jobreader::Page& page : job.pages)
-                out.push_back(ClipCommands(page));
+        for (const jobreader::Page& page :
+             entrytest::PrintDocument(devmode->Public(), u"Clips", pages, draw, [](HDC dc) {
+                 SelectObject(dc, GetStockObject(NULL_PEN));
+                 SelectObject(dc, GetStockObject(BLACK_BRUSH));
+             }))
+            out.push_back(ClipCommands(page));
         return out;
     }
-
-    std::unique_ptr<entrytest::PrinterMachine> machine;
-    std::unique_ptr<entrytest::JobDevmode> devmode;
 };
 
 TEST_F(PrintedClips, RectangleAndRectangleListClipsAreSentOncePerRegion) {

@@ -29,13 +29,9 @@ using Lines = std::vector<std::string>;
 // The drawing commands of a page (clip, raster operation, path, brush and
 // pen commands), in order.
 Lines DrawingCommands(const jobreader::Page& page) {
-    static const std::set<std::string> kDrawing = {"phb", "mta", "ltr", "bzr", "phc", "phe", "phd", "phf",
-                                                   "phs", "cpc", "cpp", "cpb", "csr", "cpe", "cps", "rop",
-                                                   "brs", "brc", "bru", "lns", "lnc", "lnp", "rem"};
-    Lines out;
-    for (const jobreader::Item& item : page.items)
-        if (item.kind == jobreader::ItemKind::Command && kDrawing.count(item.name)) out.push_back(item.text);
-    return out;
+    return entrytest::CommandsNamed(page, {"phb", "mta", "ltr", "bzr", "phc", "phe", "phd", "phf",
+                                           "phs", "cpc", "cpp", "cpb", "csr", "cpe", "cps", "rop",
+                                           "brs", "brc", "bru", "lns", "lnc", "lnp", "rem"});
 }
 
 // What every vector page starts with: the fixed brush colours, then the
@@ -64,41 +60,22 @@ POINTFIX Fix(LONG x, LONG y) {
 // ---------------------------------------------------------------------------
 // An application drawing on a printer DC.
 
-class PrintedPaths : public ::testing::Test {
+class PrintedPaths : public entrytest::PrintingTest {
   protected:
     void SetUp() override {
-        machine = std::make_unique<entrytest::PrinterMachine>();
-        devmode = std::make_unique<entrytest::JobDevmode>(machine->printer);
+        StartPrinter();
         (*devmode)->lpGraphicsMode = 2;
     }
-    void TearDown() override { machine.reset(); }
 
     // Prints one document whose pages draw(dc, page index), and returns each
     // page's drawing commands.
     template <typename Draw> std::vector<Lines> Print(int pages, Draw draw) {
-        HDC dc = CreateDCW(nullptr, entrytest::kPrinter, nullptr, devmode->Public());
-        EXPECT_NE(dc, nullptr);
-        if (!dc) return {};
-        DOCINFOW info{sizeof info, u"Figures", nullptr, nullptr, 0};
-        EXPECT_GT(StartDocW(dc, &info), 0);
-        for (int p = 0; p < pages; ++p) {
-            EXPECT_EQ(StartPage(dc), 1);
-            draw(dc, p);
-            EXPECT_EQ(EndPage(dc), 1);
-        }
-        EXPECT_EQ(EndDoc(dc), 1);
-        DeleteDC(dc);
-        const jobreader::JobFile file = jobreader::ReadJob(w32test::PortBytes(entrytest::kPrinter));
-        EXPECT_TRUE(file.problems.empty()) << jobreader::Listing(file);
         std::vector<Lines> out;
-        for (const jobreader::Job& job : file.jobs)
-            for (const jobreader::Page& page : job.pages)
-                out.push_back(DrawingCommands(page));
+        for (const jobreader::Page& page :
+             entrytest::PrintDocument(devmode->Public(), u"Figures", pages, draw))
+            out.push_back(DrawingCommands(page));
         return out;
     }
-
-    std::unique_ptr<entrytest::PrinterMachine> machine;
-    std::unique_ptr<entrytest::JobDevmode> devmode;
 };
 
 TEST_F(PrintedPaths, FiguresBecomePathCommandsWithClipRopBrushAndPen) {

@@ -62,6 +62,46 @@ inline std::vector<std::string> LinesStartingWith(const std::string& bytes, cons
     return found;
 }
 
+// The header of a print job with the driver's default settings, up to the
+// language switch. The user name is the one the user-interface library
+// pushes; a document printed without it has an empty one.
+inline std::vector<std::string> DefaultHeader(const std::string& title, const std::string& user = "") {
+    return {
+        "@PJL",
+        "@PJL COMMENT HEADER TESSALY VARROW QR-586 TVPDL2 V",
+        "@PJL COMMENT Title : " + title + " ;",
+        "@PJL COMMENT Driver version : 04.04",
+        "@PJL SET JOBNAME = \"" + title + "\"",
+        "@PJL SET USERNAME = \"" + user + "\"",
+        "@PJL SET RESOLUTION = 600",
+        "@PJL SET COPIES = 1",
+        "@PJL SET PAPER = A4",
+        "@PJL SET ORIENTATION = PORTRAIT",
+        "@PJL SET PAPERTRAY = AUTO",
+        "@PJL SET JOBOFFSET = OFF",
+        "@PJL SET COLLATE = ON",
+        "@PJL SET OUTPUTBIN = DEFAULT",
+        "@PJL SET TIMEOUT = 300 ",
+        "@PJL SET HOLD = OFF",
+        "@PJL SET STAPLEPOSITION = OFF",
+        "@PJL SET DUPLEX = OFF",
+        "@PJL SET FRONTCOVER = OFF",
+        "@PJL SET FRONTPRINT = OFF",
+        "@PJL SET BACKCOVER = OFF",
+        "@PJL SET BACKPRINT = OFF",
+        "@PJL SET FRONTTRAY = TRAY1",
+        "@PJL SET BACKTRAY = TRAY1",
+        "@PJL SET LAYOUT = NORMAL",
+        "@PJL SET MEDIATYPE = PAPER",
+        "@PJL SET OHPINTERLEAVE = OFF",
+        "@PJL SET FEEDDIRECTION = AUTO",
+        "@PJL SET PCFAXMODE = OFF",
+        "@PJL SET PCFAXPAS = OFF",
+        "@PJL SET PCFAXDLY = OFF",
+        "@PJL ENTER LANGUAGE = TVPDL",
+    };
+}
+
 // Code page 932 bytes of a wide text.
 inline std::string Ansi(const std::u16string& text) {
     int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);

@@ -28,42 +28,10 @@ TEST_F(JobHeader, DefaultJobHeaderThroughThePort) {
     ASSERT_TRUE(rendertest::SendControl(pdev, RECORD_CLOSE));
     ASSERT_TRUE(EndDocPrinter(printer));
 
-    const std::vector<std::string> expected = {
-        "<UEL>",
-        "@PJL",
-        "@PJL COMMENT HEADER TESSALY VARROW QR-586 TVPDL2 V",
-        "@PJL COMMENT Title : Report ;",
-        "@PJL COMMENT Driver version : 04.04",
-        "@PJL SET JOBNAME = \"Report\"",
-        "@PJL SET USERNAME = \"taro\"",
-        "@PJL SET RESOLUTION = 600",
-        "@PJL SET COPIES = 1",
-        "@PJL SET PAPER = A4",
-        "@PJL SET ORIENTATION = PORTRAIT",
-        "@PJL SET PAPERTRAY = AUTO",
-        "@PJL SET JOBOFFSET = OFF",
-        "@PJL SET COLLATE = ON",
-        "@PJL SET OUTPUTBIN = DEFAULT",
-        "@PJL SET TIMEOUT = 300 ",
-        "@PJL SET HOLD = OFF",
-        "@PJL SET STAPLEPOSITION = OFF",
-        "@PJL SET DUPLEX = OFF",
-        "@PJL SET FRONTCOVER = OFF",
-        "@PJL SET FRONTPRINT = OFF",
-        "@PJL SET BACKCOVER = OFF",
-        "@PJL SET BACKPRINT = OFF",
-        "@PJL SET FRONTTRAY = TRAY1",
-        "@PJL SET BACKTRAY = TRAY1",
-        "@PJL SET LAYOUT = NORMAL",
-        "@PJL SET MEDIATYPE = PAPER",
-        "@PJL SET OHPINTERLEAVE = OFF",
-        "@PJL SET FEEDDIRECTION = AUTO",
-        "@PJL SET PCFAXMODE = OFF",
-        "@PJL SET PCFAXPAS = OFF",
-        "@PJL SET PCFAXDLY = OFF",
-        "@PJL ENTER LANGUAGE = TVPDL",
-        "ini 600 1 S;",
-    };
+    std::vector<std::string> expected = {"<UEL>"};
+    for (const std::string& line : pjltest::DefaultHeader("Report", "taro"))
+        expected.push_back(line);
+    expected.push_back("ini 600 1 S;");
     const std::string bytes = w32test::PortBytes(u"QR-586");
     EXPECT_EQ(Lines(bytes), expected);
     EXPECT_EQ(bytes.compare(0, 10, "\x1b%-12345X@"), 0) << "no line feed after the universal exit language";

@@ -97,42 +97,17 @@ TEST(Screening, TheScreenIsAnchoredToThePageGrid) {
 // ---------------------------------------------------------------------------
 // Whole jobs.
 
-struct PageItems {
-    std::vector<std::string> commands;
-    std::vector<std::string> blocks;
-};
+using PageItems = entrytest::PageTexts;
 
-class PrintedImages : public ::testing::Test {
+class PrintedImages : public entrytest::PrintingTest {
   protected:
-    void SetUp() override {
-        machine = std::make_unique<entrytest::PrinterMachine>();
-        devmode = std::make_unique<entrytest::JobDevmode>(machine->printer);
-    }
-    void TearDown() override { machine.reset(); }
+    void SetUp() override { StartPrinter(); }
 
     template <typename Draw> std::vector<PageItems> Print(Draw draw) {
-        HDC dc = CreateDCW(nullptr, entrytest::kPrinter, nullptr, devmode->Public());
-        EXPECT_NE(dc, nullptr);
-        if (!dc) return {};
-        DOCINFOW info{sizeof info, u"Images", nullptr, nullptr, 0};
-        EXPECT_GT(StartDocW(dc, &info), 0);
-        EXPECT_EQ(StartPage(dc), 1);
-        draw(dc);
-        EXPECT_EQ(EndPage(dc), 1);
-        EXPECT_EQ(EndDoc(dc), 1);
-        DeleteDC(dc);
-        const jobreader::JobFile file = jobreader::ReadJob(w32test::PortBytes(entrytest::kPrinter));
-        EXPECT_TRUE(file.problems.empty()) << jobreader::Listing(file);
         std::vector<PageItems> out;
-        for (const jobreader::Job& job : file.jobs)
-            for (const jobreader::Page& page : job.pages) {
-                PageItems p;
-                for (const jobreader::Item& item : page.items) {
-                    if (item.kind == jobreader::ItemKind::Command) p.commands.push_back(item.text);
-                    if (item.kind == jobreader::ItemKind::Binary) p.blocks.push_back(item.text);
-                }
-                out.push_back(p);
-            }
+        for (const jobreader::Page& page :
+             entrytest::PrintDocument(devmode->Public(), u"Images", 1, [&](HDC dc, int) { draw(dc); }))
+            out.push_back(entrytest::SplitPage(page));
         return out;
     }
 
@@ -144,9 +119,6 @@ class PrintedImages : public ::testing::Test {
                 out.push_back(c);
         return out;
     }
-
-    std::unique_ptr<entrytest::PrinterMachine> machine;
-    std::unique_ptr<entrytest::JobDevmode> devmode;
 };
 
 TEST_F(PrintedImages, RasterBandsCarryThePageAsImages) {

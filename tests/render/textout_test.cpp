@@ -67,24 +67,20 @@ const std::vector<std::pair<std::u16string, std::u16string>> kSubstitutes = {
     {u"Courier New", u"Courier"},
     {u"Letter Gothic", u"Letter Gothic"}};
 
-class PrintedText : public ::testing::Test {
+class PrintedText : public entrytest::PrintingTest {
   protected:
     void SetUp() override {
-        machine = std::make_unique<entrytest::PrinterMachine>(false);
-        devmode = std::make_unique<entrytest::JobDevmode>(machine->printer);
+        StartPrinter(false);
         (*devmode)->lpGraphicsMode = 2;
         (*devmode)->FontUseFlg = 1;
     }
-    void TearDown() override { machine.reset(); }
 
     // Prints pages whose drawing is draw(dc, page index) after the list of
     // substitutes was pushed by escape (as the user-interface library does
     // at the document start); the pages as the printer reads them.
     template <typename Draw> std::vector<jobreader::Page> Print(int pages, Draw draw, bool push = true) {
-        HDC dc = CreateDCW(nullptr, entrytest::kPrinter, nullptr, devmode->Public());
-        EXPECT_NE(dc, nullptr);
-        if (!dc) return {};
-        if (push) {
+        return entrytest::PrintDocument(devmode->Public(), u"Text", pages, draw, [push](HDC dc) {
+            if (!push) return;
             std::vector<FONTSUB_ENTRY> list(kSubstitutes.size());
             for (size_t i = 0; i < list.size(); ++i) {
                 kSubstitutes[i].first.copy(list[i].trueTypeFace, kFaceChars - 1);
@@ -93,23 +89,7 @@ class PrintedText : public ::testing::Test {
             EXPECT_EQ(ExtEscape(dc, int(ESC_SET_FONT_SUBSTITUTES), int(list.size() * sizeof(FONTSUB_ENTRY)),
                                 reinterpret_cast<LPCSTR>(list.data()), 0, nullptr),
                       1);
-        }
-        DOCINFOW info{sizeof info, u"Text", nullptr, nullptr, 0};
-        EXPECT_GT(StartDocW(dc, &info), 0);
-        for (int p = 0; p < pages; ++p) {
-            EXPECT_EQ(StartPage(dc), 1);
-            draw(dc, p);
-            EXPECT_EQ(EndPage(dc), 1);
-        }
-        EXPECT_EQ(EndDoc(dc), 1);
-        DeleteDC(dc);
-        const jobreader::JobFile file = jobreader::ReadJob(w32test::PortBytes(entrytest::kPrinter));
-        EXPECT_TRUE(file.problems.empty()) << jobreader::Listing(file);
-        std::vector<jobreader::Page> out;
-        for (const jobreader::Job& job : file.jobs)
-            for (const jobreader::Page& page : job.pages)
-                out.push_back(page);
-        return out;
+        });
     }
 
     // One string in a font, transparent, at (x, y) top-left; the font and
@@ -147,9 +127,6 @@ class PrintedText : public ::testing::Test {
         EXPECT_EQ(pages.size(), 1u);
         return pages.empty() ? Lines{} : jobreader::CommandTexts(pages[0]);
     }
-
-    std::unique_ptr<entrytest::PrinterMachine> machine;
-    std::unique_ptr<entrytest::JobDevmode> devmode;
 };
 
 const auto kAt200x300 = [](int, int) { return POINT{200, 300}; };

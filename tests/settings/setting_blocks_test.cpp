@@ -18,73 +18,24 @@
 #include "settings/res_library.h"
 #include "settings/setting_blocks.h"
 #include "settings/support/printer_fixture.h"
+#include "settings/support/registry_readback.h"
 #include "settings/ui_param_db.h"
 
 namespace {
 
 constexpr char16_t kPrinter[] = u"QR-586 Blocks";
-const std::u16string kPrinterKey =
-    u"Software\\TESSALY VARROW\\TVPDL2 V\\TESSALY VARROW QR-586J\\QR-586 Blocks";
+const std::u16string kPrinterKey = settingstest::kDriverKeyPath + u"QR-586 Blocks";
 
 std::u16string Key(const std::u16string& sub = u"") {
     return sub.empty() ? kPrinterKey : kPrinterKey + u"\\" + sub;
 }
 
-// A name followed by a decimal index.
-std::u16string Indexed(const std::u16string& name, int n) {
-    std::string digits = std::to_string(n);
-    return name + std::u16string(digits.begin(), digits.end());
-}
-
-bool KeyExists(const std::u16string& path) {
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
-}
-
-// A stored value: its type and bytes; type 0 when there is none.
-struct Stored {
-    DWORD type = 0;
-    std::vector<BYTE> data;
-    DWORD Dword() const {
-        DWORD v = 0;
-        if (data.size() == 4) std::memcpy(&v, data.data(), 4);
-        return v;
-    }
-    std::u16string Text() const {
-        std::u16string s(reinterpret_cast<const char16_t*>(data.data()), data.size() / 2);
-        return s.substr(0, s.find(u'\0'));
-    }
-};
-
-Stored Read(const std::u16string& path, const std::u16string& name) {
-    Stored stored;
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return stored;
-    DWORD type = 0, size = 0;
-    if (RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
-        stored.data.resize(size);
-        if (RegQueryValueExW(key, name.c_str(), nullptr, &type, stored.data.data(), &size) == ERROR_SUCCESS)
-            stored.type = type;
-    }
-    RegCloseKey(key);
-    return stored;
-}
-
-void Write(const std::u16string& path, const std::u16string& name, DWORD type, const void* data, DWORD size) {
-    HKEY key;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExW(key, name.c_str(), 0, type, static_cast<const BYTE*>(data), size),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
-}
-
-void WriteDword(const std::u16string& path, const std::u16string& name, DWORD value) {
-    Write(path, name, REG_DWORD, &value, 4);
-}
+using settingstest::Indexed;
+using settingstest::KeyExists;
+using settingstest::ReadValue;
+using settingstest::WriteDwordValue;
+using settingstest::WriteValue;
+using Stored = settingstest::StoredValue;
 
 void SetText(WCHAR* field, int chars, const char16_t* text) {
     std::memset(field, 0, chars * sizeof(WCHAR));
@@ -151,54 +102,54 @@ TEST_F(SettingBlocksTest, DefaultsAreWrittenUnderThePrinterKey) {
     ASSERT_EQ(WriteBlockSetDefaults(&defs, kPrinter), 1);
 
     // Watermarks: sixteen built-in entries.
-    EXPECT_EQ(Read(Key(u"WaterMark"), u"WMarkListNum").type, static_cast<DWORD>(REG_DWORD));
-    EXPECT_EQ(Read(Key(u"WaterMark"), u"WMarkListNum").Dword(), 16u);
+    EXPECT_EQ(ReadValue(Key(u"WaterMark"), u"WMarkListNum").type, static_cast<DWORD>(REG_DWORD));
+    EXPECT_EQ(ReadValue(Key(u"WaterMark"), u"WMarkListNum").Dword(), 16u);
     for (int j = 0; j < 16; ++j) {
         std::u16string entry = Key(Indexed(u"WaterMark\\WMarkListData", j));
         SCOPED_TRACE(j);
-        EXPECT_EQ(Read(entry, u"Watermark Font").type, static_cast<DWORD>(REG_SZ));
-        EXPECT_EQ(Read(entry, u"Watermark Font").Text(), u"ＭＳ Ｐゴシック");
-        EXPECT_EQ(Read(entry, u"Watermark Size").Dword(), 72u);
-        EXPECT_EQ(Read(entry, u"Watermark Style").Dword(), 1u);
-        EXPECT_EQ(Read(entry, u"Watermark Color(Thickness)").Dword(), 126u);
-        EXPECT_EQ(Read(entry, u"Watermark Center(Y)").type, static_cast<DWORD>(REG_DWORD));
+        EXPECT_EQ(ReadValue(entry, u"Watermark Font").type, static_cast<DWORD>(REG_SZ));
+        EXPECT_EQ(ReadValue(entry, u"Watermark Font").Text(), u"ＭＳ Ｐゴシック");
+        EXPECT_EQ(ReadValue(entry, u"Watermark Size").Dword(), 72u);
+        EXPECT_EQ(ReadValue(entry, u"Watermark Style").Dword(), 1u);
+        EXPECT_EQ(ReadValue(entry, u"Watermark Color(Thickness)").Dword(), 126u);
+        EXPECT_EQ(ReadValue(entry, u"Watermark Center(Y)").type, static_cast<DWORD>(REG_DWORD));
     }
-    EXPECT_EQ(Read(Key(u"WaterMark\\WMarkListData0"), u"Watermark String").Text(), u"");
+    EXPECT_EQ(ReadValue(Key(u"WaterMark\\WMarkListData0"), u"Watermark String").Text(), u"");
     EXPECT_FALSE(KeyExists(Key(u"WaterMark\\WMarkListData16")));
 
     // Overlay forms: Caption1 is never stored; no registered form.
     const std::u16string overlays = Key(u"Form\\Overlays");
-    EXPECT_EQ(Read(overlays, u"Caption1").type, 0u);
-    EXPECT_EQ(Read(overlays, u"Caption2").type, static_cast<DWORD>(REG_SZ));
-    EXPECT_EQ(Read(overlays, u"Caption3").type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(ReadValue(overlays, u"Caption1").type, 0u);
+    EXPECT_EQ(ReadValue(overlays, u"Caption2").type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(ReadValue(overlays, u"Caption3").type, static_cast<DWORD>(REG_SZ));
     for (const char16_t* style : {u"Style1", u"Style2", u"Style3"})
-        EXPECT_EQ(Read(overlays, style).Dword(), 4132u) << std::string(style, style + 6);
-    EXPECT_EQ(Read(overlays, u"Message1").type, static_cast<DWORD>(REG_SZ));
-    EXPECT_EQ(Read(overlays, u"CreateFileName").Text(), u"");
-    EXPECT_EQ(Read(Key(u"Form\\Overlay File"), u"FormListNum").Dword(), 0u);
-    EXPECT_EQ(Read(Key(u"Form\\Overlay File"), u"0").type, 0u);
+        EXPECT_EQ(ReadValue(overlays, style).Dword(), 4132u) << std::string(style, style + 6);
+    EXPECT_EQ(ReadValue(overlays, u"Message1").type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(ReadValue(overlays, u"CreateFileName").Text(), u"");
+    EXPECT_EQ(ReadValue(Key(u"Form\\Overlay File"), u"FormListNum").Dword(), 0u);
+    EXPECT_EQ(ReadValue(Key(u"Form\\Overlay File"), u"0").type, 0u);
 
     // Font substitution: the 32 built-in pairs.
-    EXPECT_EQ(Read(Key(u"FontSubTbl"), u"FontSubTblNum").Dword(), 32u);
-    EXPECT_EQ(Read(Key(u"FontSubTbl\\TTFont List"), u"TTFaceName0").Text(), u"ＭＳ Ｐ明朝");
-    EXPECT_EQ(Read(Key(u"FontSubTbl\\DevFont List"), u"DevFaceName0").Text(), u"HGP明朝L");
-    EXPECT_EQ(Read(Key(u"FontSubTbl\\DevFont List"), u"DevFaceName31").Text(), u"Wingdings");
-    EXPECT_EQ(Read(Key(u"FontSubTbl\\TTFont List"), u"TTFaceName32").type, 0u);
+    EXPECT_EQ(ReadValue(Key(u"FontSubTbl"), u"FontSubTblNum").Dword(), 32u);
+    EXPECT_EQ(ReadValue(Key(u"FontSubTbl\\TTFont List"), u"TTFaceName0").Text(), u"ＭＳ Ｐ明朝");
+    EXPECT_EQ(ReadValue(Key(u"FontSubTbl\\DevFont List"), u"DevFaceName0").Text(), u"HGP明朝L");
+    EXPECT_EQ(ReadValue(Key(u"FontSubTbl\\DevFont List"), u"DevFaceName31").Text(), u"Wingdings");
+    EXPECT_EQ(ReadValue(Key(u"FontSubTbl\\TTFont List"), u"TTFaceName32").type, 0u);
 
     // Fax cover sheet.
     const std::u16string fax = Key(u"Fax Cover Sheet");
-    EXPECT_EQ(Read(fax, u"Pagenum").Dword(), 1u);
-    EXPECT_EQ(Read(fax, u"Style").Dword(), 1u);
-    EXPECT_EQ(Read(fax, u"FCSPaper").Dword(), 5u);
-    EXPECT_EQ(Read(fax, u"Zoom").Dword(), 100u);
-    EXPECT_EQ(Read(fax, u"X position").Dword(), 0u);
-    EXPECT_EQ(Read(fax, u"Sender Email").Text(), u"");
-    EXPECT_EQ(Read(fax + u"\\Comment", u"LineNum").Dword(), 0u);
-    EXPECT_EQ(Read(fax + u"\\Comment", u"Text").type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(ReadValue(fax, u"Pagenum").Dword(), 1u);
+    EXPECT_EQ(ReadValue(fax, u"Style").Dword(), 1u);
+    EXPECT_EQ(ReadValue(fax, u"FCSPaper").Dword(), 5u);
+    EXPECT_EQ(ReadValue(fax, u"Zoom").Dword(), 100u);
+    EXPECT_EQ(ReadValue(fax, u"X position").Dword(), 0u);
+    EXPECT_EQ(ReadValue(fax, u"Sender Email").Text(), u"");
+    EXPECT_EQ(ReadValue(fax + u"\\Comment", u"LineNum").Dword(), 0u);
+    EXPECT_EQ(ReadValue(fax + u"\\Comment", u"Text").type, static_cast<DWORD>(REG_SZ));
 
     // The switched-off blocks leave no trace.
     EXPECT_FALSE(KeyExists(Key(u"InterSheet")));
-    EXPECT_EQ(Read(Key(), u"UDPaper1").type, 0u);
+    EXPECT_EQ(ReadValue(Key(), u"UDPaper1").type, 0u);
 
     // Read back into a set.
     set = LoadedSet();
@@ -237,10 +188,10 @@ TEST_F(SettingBlocksTest, EditedBlocksRoundTrip) {
     fax->Style = 4;
     ASSERT_EQ(SaveBlockSet(set, &defs, kPrinter), 1);
 
-    EXPECT_EQ(Read(Key(u"WaterMark\\WMarkListData2"), u"Watermark Angle").Dword(), 0xFFFFFE3Eu);
-    EXPECT_EQ(Read(Key(u"FontSubTbl\\TTFont List"), u"TTFaceName1").type, static_cast<DWORD>(REG_SZ));
-    EXPECT_EQ(Read(Key(u"Form\\Overlay File"), u"1").Text(), u"C:\\forms\\b.vfo");
-    EXPECT_EQ(Read(Key(u"Form\\Overlay File"), u"2").type, 0u);
+    EXPECT_EQ(ReadValue(Key(u"WaterMark\\WMarkListData2"), u"Watermark Angle").Dword(), 0xFFFFFE3Eu);
+    EXPECT_EQ(ReadValue(Key(u"FontSubTbl\\TTFont List"), u"TTFaceName1").type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(ReadValue(Key(u"Form\\Overlay File"), u"1").Text(), u"C:\\forms\\b.vfo");
+    EXPECT_EQ(ReadValue(Key(u"Form\\Overlay File"), u"2").type, 0u);
 
     BLOCK_SET* loaded = LoadedSet();
     ASSERT_NE(loaded, nullptr);
@@ -263,7 +214,7 @@ TEST_F(SettingBlocksTest, EditedBlocksRoundTrip) {
 
 TEST_F(SettingBlocksTest, NumbersAreWrittenAsDwordsOfTheirWidth) {
     const std::u16string path = Key(u"Numbers");
-    Write(path, u"seed", REG_DWORD, "\0\0\0\0", 4);
+    WriteValue(path, u"seed", REG_DWORD, "\0\0\0\0", 4);
     struct Case {
         SHORT code;
         BYTE item[4];
@@ -278,7 +229,7 @@ TEST_F(SettingBlocksTest, NumbersAreWrittenAsDwordsOfTheirWidth) {
         BYTE item[4];
         std::memcpy(item, c.item, 4);
         ASSERT_EQ(ReadWriteRegistryItem(path.c_str(), u"v", item, c.code, 4, kSerializeWrite), 1);
-        Stored s = Read(path, u"v");
+        Stored s = ReadValue(path, u"v");
         EXPECT_EQ(s.type, static_cast<DWORD>(REG_DWORD));
         EXPECT_EQ(s.Dword(), c.stored);
         // Read back: only the item's own bytes change.
@@ -303,9 +254,9 @@ TEST_F(SettingBlocksTest, ValuesOfAnotherFormLeaveTheItemUnchanged) {
     const BYTE three[3] = {1, 2, 3};
     const BYTE eight[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     const std::u16string longText(80, u'x');
-    Write(path, u"short", REG_BINARY, three, 3);
-    Write(path, u"long", REG_BINARY, eight, 8);
-    Write(path, u"text80", REG_SZ, longText.c_str(), (80 + 1) * 2);
+    WriteValue(path, u"short", REG_BINARY, three, 3);
+    WriteValue(path, u"long", REG_BINARY, eight, 8);
+    WriteValue(path, u"text80", REG_SZ, longText.c_str(), (80 + 1) * 2);
     struct Case {
         const char16_t* value;
         SHORT code;
@@ -328,7 +279,7 @@ TEST_F(SettingBlocksTest, ValuesOfAnotherFormLeaveTheItemUnchanged) {
 
     // A stored text without a terminator is read terminated inside the item.
     const char16_t bare[4] = {u'A', u'B', u'C', u'D'};
-    Write(path, u"bare", REG_BINARY, bare, sizeof bare);
+    WriteValue(path, u"bare", REG_BINARY, bare, sizeof bare);
     WCHAR text[4];
     std::memset(text, 0x5A, sizeof text);
     ASSERT_EQ(ReadWriteRegistryItem(path.c_str(), u"bare", text, kWidthText, sizeof text, kSerializeRead), 1);
@@ -339,7 +290,7 @@ TEST_F(SettingBlocksTest, ValuesOfAnotherFormLeaveTheItemUnchanged) {
     WCHAR full[4] = {u'W', u'X', u'Y', u'Z'};
     ASSERT_EQ(ReadWriteRegistryItem(path.c_str(), u"full", full, kWidthText, sizeof full, kSerializeWrite),
               1);
-    Stored stored = Read(path, u"full");
+    Stored stored = ReadValue(path, u"full");
     EXPECT_EQ(stored.data.size(), 8u);
     EXPECT_EQ(stored.Text(), u"WXY");
 
@@ -365,14 +316,14 @@ TEST_F(SettingBlocksTest, ValuesOfAnotherFormLeaveTheItemUnchanged) {
 TEST_F(SettingBlocksTest, StoredCountsNeverReachBeyondTheArrays) {
     // Counts larger than the blocks' arrays, with values stored for the last
     // entry that fits and for the first that does not.
-    WriteDword(Key(u"WaterMark"), u"WMarkListNum", 60);
-    WriteDword(Key(u"WaterMark\\WMarkListData50"), u"Watermark Size", 99);
-    WriteDword(Key(u"WaterMark\\WMarkListData51"), u"Watermark Size", 77);
-    WriteDword(Key(u"Form\\Overlay File"), u"FormListNum", 1000);
-    Write(Key(u"Form\\Overlay File"), u"99", REG_SZ, u"last.vfo", 18);
-    Write(Key(u"Form\\Overlay File"), u"100", REG_SZ, u"beyond.vfo", 22);
-    WriteDword(Key(u"FontSubTbl"), u"FontSubTblNum", 0xFFFF);
-    Write(Key(u"FontSubTbl\\TTFont List"), u"TTFaceName0", REG_SZ, u"Arial", 12);
+    WriteDwordValue(Key(u"WaterMark"), u"WMarkListNum", 60);
+    WriteDwordValue(Key(u"WaterMark\\WMarkListData50"), u"Watermark Size", 99);
+    WriteDwordValue(Key(u"WaterMark\\WMarkListData51"), u"Watermark Size", 77);
+    WriteDwordValue(Key(u"Form\\Overlay File"), u"FormListNum", 1000);
+    WriteValue(Key(u"Form\\Overlay File"), u"99", REG_SZ, u"last.vfo", 18);
+    WriteValue(Key(u"Form\\Overlay File"), u"100", REG_SZ, u"beyond.vfo", 22);
+    WriteDwordValue(Key(u"FontSubTbl"), u"FontSubTblNum", 0xFFFF);
+    WriteValue(Key(u"FontSubTbl\\TTFont List"), u"TTFaceName0", REG_SZ, u"Arial", 12);
 
     set = LoadedSet();
     EXPECT_EQ(set->waterMark->WMarkListNum, kWatermarkCapacity);
@@ -401,9 +352,9 @@ TEST_F(SettingBlocksTest, StoredNegativeCountsLoadAsEmptyLists) {
     const Case cases[] = {{"-1", 0xFFFFFFFF}, {"-1 in 16 bits", 0xFFFF}, {"lowest", 0x8000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteDword(Key(u"WaterMark"), u"WMarkListNum", c.stored);
-        WriteDword(Key(u"Form\\Overlay File"), u"FormListNum", c.stored);
-        WriteDword(Key(u"FontSubTbl"), u"FontSubTblNum", c.stored);
+        WriteDwordValue(Key(u"WaterMark"), u"WMarkListNum", c.stored);
+        WriteDwordValue(Key(u"Form\\Overlay File"), u"FormListNum", c.stored);
+        WriteDwordValue(Key(u"FontSubTbl"), u"FontSubTblNum", c.stored);
         set = LoadedSet();
         EXPECT_EQ(set->waterMark->WMarkListNum, 0);
         EXPECT_EQ(set->form->FormListNum, 0);
@@ -416,9 +367,9 @@ TEST_F(SettingBlocksTest, KeyRowsAreNeverReadAsValues) {
     // Values named like the keys of the block and its "Overlay File" section
     // would otherwise be read over the block's own pointers.
     const BYTE junk[1576] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
-    Write(Key(), u"Form", REG_BINARY, junk, sizeof junk);
-    Write(Key(u"Form"), u"Overlay File", REG_BINARY, junk, 8);
-    Write(Key(), u"WaterMark", REG_BINARY, junk, sizeof(WATERMARK_BLOCK));
+    WriteValue(Key(), u"Form", REG_BINARY, junk, sizeof junk);
+    WriteValue(Key(u"Form"), u"Overlay File", REG_BINARY, junk, 8);
+    WriteValue(Key(), u"WaterMark", REG_BINARY, junk, sizeof(WATERMARK_BLOCK));
     set = AllocBlockSet();
     FORM_PATH* list = set->form->formList;
     WATERMARK_ENTRY* entries = set->waterMark->list;
@@ -466,9 +417,9 @@ TEST_F(SettingBlocksTest, InsertedSheetListsWorkOnceSwitchedOn) {
     for (int n = 1; n <= 10; ++n) {
         std::u16string list = Key(Indexed(u"InterSheet\\InterSheetList", n));
         SCOPED_TRACE(n);
-        EXPECT_EQ(Read(list, u"ISPageListNum").type, static_cast<DWORD>(REG_DWORD));
-        EXPECT_EQ(Read(list, u"TabSettingData").data.size(), sizeof(TAB_SETTING_DATA));
-        EXPECT_EQ(Read(list, u"ISPageListData0").type, 0u);
+        EXPECT_EQ(ReadValue(list, u"ISPageListNum").type, static_cast<DWORD>(REG_DWORD));
+        EXPECT_EQ(ReadValue(list, u"TabSettingData").data.size(), sizeof(TAB_SETTING_DATA));
+        EXPECT_EQ(ReadValue(list, u"ISPageListData0").type, 0u);
     }
 
     set = AllocBlockSet();
@@ -482,12 +433,12 @@ TEST_F(SettingBlocksTest, InsertedSheetListsWorkOnceSwitchedOn) {
     list.entries[1].enabled = 1;
     list.tabText->fontSize = 12;
     ASSERT_EQ(SaveBlockSet(set, &onDefs, kPrinter), 1);
-    Stored entry = Read(Key(u"InterSheet\\InterSheetList4"), u"ISPageListData1");
+    Stored entry = ReadValue(Key(u"InterSheet\\InterSheetList4"), u"ISPageListData1");
     EXPECT_EQ(entry.type, static_cast<DWORD>(REG_BINARY));
     ASSERT_EQ(entry.data.size(), sizeof(INTERSHEET_ENTRY));
     EXPECT_EQ(entry.data[258], 3);
     EXPECT_EQ(entry.data[262], 1);
-    EXPECT_EQ(Read(Key(u"InterSheet\\InterSheetList4"), u"ISPageListData2").type, 0u);
+    EXPECT_EQ(ReadValue(Key(u"InterSheet\\InterSheetList4"), u"ISPageListData2").type, 0u);
 
     BLOCK_SET* loaded = AllocBlockSet();
     ASSERT_EQ(LoadBlockSet(loaded, &onDefs, kPrinter, printer), 1);
@@ -579,8 +530,8 @@ TEST_F(SettingBlocksTest, InsertedSheetBlocksCopyIntoTheirOwnBuffersAndAllocateW
 TEST_F(SettingBlocksTest, PurgeKeepsOnlyTheProfileBookModeAndPhoneList) {
     ASSERT_EQ(WriteBlockSetDefaults(&defs, kPrinter), 1);
     for (const char16_t* kept : {u"QR_UIPROFILE", u"BookMode", u"TempPlistID"})
-        WriteDword(Key(kept), u"x", 1);
-    WriteDword(Key(u"Other\\Deep\\Deeper"), u"x", 1);
+        WriteDwordValue(Key(kept), u"x", 1);
+    WriteDwordValue(Key(u"Other\\Deep\\Deeper"), u"x", 1);
     ASSERT_EQ(PurgePrinterSubkeys(&defs, kPrinter), 1);
     for (const char16_t* kept : {u"QR_UIPROFILE", u"BookMode", u"TempPlistID"})
         EXPECT_TRUE(KeyExists(Key(kept)));
@@ -604,7 +555,7 @@ TEST_F(SettingBlocksTest, PurgeKeepsTheFaxTemporaryFileRecords) {
     ReadCoverTempName(kPrinter, 1, name);
     EXPECT_EQ(std::u16string(name), u"C:\\Temp\\vfj2.tmp");
     const std::u16string fax = Key(u"Fax Cover Sheet");
-    EXPECT_EQ(Read(fax, u"Zoom").type, 0u) << "the block's values are gone";
+    EXPECT_EQ(ReadValue(fax, u"Zoom").type, 0u) << "the block's values are gone";
     EXPECT_FALSE(KeyExists(fax + u"\\Comment"));
 }
 

@@ -89,4 +89,45 @@ PrinterMachine::~PrinterMachine() {
     if (printer) ClosePrinter(printer);
 }
 
+std::vector<jobreader::Page> PrintDocument(DEVMODEW* devmode, const char16_t* title, int pages,
+                                           const std::function<void(HDC, int)>& draw,
+                                           const std::function<void(HDC)>& setUp) {
+    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, devmode);
+    EXPECT_NE(dc, nullptr);
+    if (!dc) return {};
+    if (setUp) setUp(dc);
+    DOCINFOW info{sizeof info, title, nullptr, nullptr, 0};
+    EXPECT_GT(StartDocW(dc, &info), 0);
+    for (int p = 0; p < pages; ++p) {
+        EXPECT_EQ(StartPage(dc), 1);
+        draw(dc, p);
+        EXPECT_EQ(EndPage(dc), 1);
+    }
+    EXPECT_EQ(EndDoc(dc), 1);
+    DeleteDC(dc);
+    const jobreader::JobFile file = jobreader::ReadJob(w32test::PortBytes(kPrinter));
+    EXPECT_TRUE(file.problems.empty()) << jobreader::Listing(file);
+    std::vector<jobreader::Page> out;
+    for (const jobreader::Job& job : file.jobs)
+        for (const jobreader::Page& page : job.pages)
+            out.push_back(page);
+    return out;
+}
+
+std::vector<std::string> CommandsNamed(const jobreader::Page& page, const std::set<std::string>& names) {
+    std::vector<std::string> out;
+    for (const jobreader::Item& item : page.items)
+        if (item.kind == jobreader::ItemKind::Command && names.count(item.name)) out.push_back(item.text);
+    return out;
+}
+
+PageTexts SplitPage(const jobreader::Page& page) {
+    PageTexts texts;
+    for (const jobreader::Item& item : page.items) {
+        if (item.kind == jobreader::ItemKind::Command) texts.commands.push_back(item.text);
+        if (item.kind == jobreader::ItemKind::Binary) texts.blocks.push_back(item.text);
+    }
+    return texts;
+}
+
 } // namespace entrytest

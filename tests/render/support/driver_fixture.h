@@ -6,8 +6,13 @@
 
 #include <w32/windows.h>
 
+#include <functional>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "render/customnt/tvddigfx/pdev.h"
 #include "tools/jobreader/jobreader.h"
@@ -73,6 +78,39 @@ struct PrinterMachine {
     explicit PrinterMachine(bool configurationLibrary = true);
     ~PrinterMachine();
     HANDLE printer = nullptr;
+};
+
+// Prints one document on the printer through a DC made with `devmode`:
+// `setUp` (when given) acts on the DC before the document starts, then page
+// p of `pages` is drawn by draw(dc, p). The pages of the job as the printer
+// reads them; a failed call or a problem of the reading fails the test, and
+// a DC that cannot be made gives no pages.
+std::vector<jobreader::Page> PrintDocument(DEVMODEW* devmode, const char16_t* title, int pages,
+                                           const std::function<void(HDC dc, int page)>& draw,
+                                           const std::function<void(HDC dc)>& setUp = nullptr);
+
+// The texts of a page's commands whose names are among `names`, in order.
+std::vector<std::string> CommandsNamed(const jobreader::Page& page, const std::set<std::string>& names);
+
+// A page's command texts and its binary blocks ("<n bytes>"), each in order.
+struct PageTexts {
+    std::vector<std::string> commands;
+    std::vector<std::string> blocks;
+};
+PageTexts SplitPage(const jobreader::Page& page);
+
+// A test that prints on the printer of a machine of its own, with a job
+// DEVMODE of the driver it may change first (StartPrinter in its SetUp).
+class PrintingTest : public ::testing::Test {
+  protected:
+    void StartPrinter(bool configurationLibrary = true) {
+        machine = std::make_unique<PrinterMachine>(configurationLibrary);
+        devmode = std::make_unique<JobDevmode>(machine->printer);
+    }
+    void TearDown() override { machine.reset(); }
+
+    std::unique_ptr<PrinterMachine> machine;
+    std::unique_ptr<JobDevmode> devmode;
 };
 
 // The page without the font declarations a vector job's first page opens
