@@ -311,15 +311,6 @@ void ShowCoverHelp(HWND window, UINT command, ULONG_PTR data) {
 }
 
 // The steps after the settings of a library entry came into the context.
-void ResolveRecall(HWND page, UI_CONTEXT* context) {
-    SnapshotChangedFeatures(context);
-    ResolveAfterSettingsRecall(page, context);
-}
-
-INT_PTR RunLibraryDialog(COVER_PAGE_BLOCK* block, WORD dialog, DLGPROC procedure) {
-    return DialogBoxParamW(block->instance, MAKEINTRESOURCEW(dialog), block->page, procedure,
-                           reinterpret_cast<LPARAM>(block->context));
-}
 
 void ApplyCoverPage(UI_CONTEXT* context, HWND page) {
     CHECK_VALUE* checks[] = {&context->Front_Check,          &context->Back_Check,
@@ -365,13 +356,7 @@ INT_PTR CoverCommand(HWND page, WPARAM wParam) {
     UI_CONTEXT* context = block->context;
     context->wSubDialogId = kDialogId;
     const WORD command = LOWORD(wParam);
-    if (IsRecentEntryMenuId(command)) {
-        SnapshotFeatureValues(context);
-        RecallEntryFromMenu(page, context, command);
-        ResolveRecall(page, context);
-        NotifySheetChanged(page);
-        return TRUE;
-    }
+    if (RunPageMenuCommand(page, context, command, ResolveAfterRecall)) return TRUE;
     switch (command) {
     case kFrontCheck:
     case kBackCheck:
@@ -412,27 +397,6 @@ INT_PTR CoverCommand(HWND page, WPARAM wParam) {
     case kSettingsButton:
         StoreInsertSheetList(page, context);
         ShowSettingsMenu(page, context, wParam);
-        return TRUE;
-    case kMenuSave:
-        if (RunLibraryDialog(block, kSaveSettingsDialog, SaveSettingsDlgProc) == 1) NotifySheetChanged(page);
-        return TRUE;
-    case kMenuRecall:
-        SnapshotFeatureValues(context);
-        if (RunLibraryDialog(block, kRecallSettingsDialog, RecallSettingsDlgProc) == 1) {
-            ResolveRecall(page, context);
-            NotifySheetChanged(page);
-        }
-        return TRUE;
-    case kMenuOrganize:
-        RunLibraryDialog(block, kOrganizeLibraryDialog, OrganizeLibraryDlgProc);
-        NotifySheetChanged(page);
-        return TRUE;
-    case kMenuRecallDetails:
-        if (RunLibraryDialog(block, kRecallDetailsDialog, RecallDetailsDlgProc) == 1)
-            NotifySheetChanged(page);
-        return TRUE;
-    case kMenuSaveFull:
-        WarnLibraryFull(page);
         return TRUE;
     default:
         return FALSE;

@@ -607,54 +607,22 @@ void AfterRecall(HWND page, FORM_PAGE_BLOCK* block) {
     NotifySheetChanged(page);
 }
 
-INT_PTR RunLibraryDialog(HWND page, UI_CONTEXT* context, WORD id, DLGPROC procedure) {
-    return DialogBoxParamW(reinterpret_cast<HINSTANCE>(GetWindowLongW(page, GWL_HINSTANCE)),
-                           MAKEINTRESOURCEW(id), page, procedure, reinterpret_cast<LPARAM>(context));
+void AfterFormRecall(HWND page, UI_CONTEXT*) {
+    if (FORM_PAGE_BLOCK* block = Block(page)) AfterRecall(page, block);
 }
 
 void OnCommand(HWND page, FORM_PAGE_BLOCK* block, WORD id, WORD code) {
     UI_CONTEXT* context = block->context;
     context->wSubDialogId = kFormPageTemplate;
-    if (IsRecentEntryMenuId(id)) {
-        SnapshotFeatureValues(context);
-        RecallEntryFromMenu(page, context, id);
-        AfterRecall(page, block);
-        return;
-    }
+    if (RunPageMenuCommand(page, context, id, AfterFormRecall)) return;
     switch (id) {
     case kSettingsButton:
         ShowSettingsMenu(page, context, MAKELONG(id, code));
         return;
-    case kMenuSave:
-        if (RunLibraryDialog(page, context, kSaveSettingsDialog, SaveSettingsDlgProc) == 1)
-            NotifySheetChanged(page);
-        return;
-    case kMenuRecall:
-        SnapshotFeatureValues(context);
-        if (RunLibraryDialog(page, context, kRecallSettingsDialog, RecallSettingsDlgProc) == 1)
-            AfterRecall(page, block);
-        return;
-    case kMenuOrganize:
-        RunLibraryDialog(page, context, kOrganizeLibraryDialog, OrganizeLibraryDlgProc);
-        NotifySheetChanged(page);
-        return;
-    case kMenuRecallDetails:
-        if (RunLibraryDialog(page, context, kRecallDetailsDialog, RecallDetailsDlgProc) == 1)
-            NotifySheetChanged(page);
-        return;
-    case kMenuSaveFull:
-        WarnLibraryFull(page);
-        return;
     case kPaperView:
-    case kDeviceView: {
-        const SHORT view = id == kPaperView ? 1 : 2;
-        auto* list = reinterpret_cast<VALUE_LIST*>(context->PreviewViewList);
-        if (list->current == view) return;
-        InvalidateAllPreviews(page, context);
-        list->current = view;
-        FormPageMarkChanged(page, id, view);
+    case kDeviceView:
+        SwitchPreviewView(page, context, id, FormPageMarkChanged);
         return;
-    }
     case kNoForm:
     case kCreateForm:
     case kPrintForm: {

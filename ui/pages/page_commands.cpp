@@ -32,6 +32,12 @@ void WriteView(UI_CONTEXT* context, const VALUE_LIST& head) {
 
 } // namespace
 
+void ResolveAfterRecall(HWND page, UI_CONTEXT* context) {
+    SnapshotChangedFeatures(context);
+    ResolveAfterSettingsRecall(page, context);
+    NotifySheetChanged(page);
+}
+
 BOOL RunPageMenuCommand(HWND page, UI_CONTEXT* context, WORD command, PAGE_AFTER_RECALL afterRecall) {
     if (IsRecentEntryMenuId(command)) {
         // The resolution runs whatever the recall reports.

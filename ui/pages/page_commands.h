@@ -10,6 +10,10 @@ struct UI_CONTEXT;
 
 // The steps a page runs after a recall changed the context.
 typedef void (*PAGE_AFTER_RECALL)(HWND page, UI_CONTEXT* context);
+// The steps of a page that shows nothing of its own from the recalled
+// settings: the changed features are noted, the recall resolved and the
+// sheet's Apply comes alive.
+void ResolveAfterRecall(HWND page, UI_CONTEXT* context);
 
 // Carries out a command of the settings menu (an entry 2600 to 2649, or
 // 2582 to 2586) on the page; the dialogs run modally on the page's own

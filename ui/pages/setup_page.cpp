@@ -81,12 +81,6 @@ void DropConfidentialOutput(HWND page, UI_CONTEXT* context) {
     SetupPageMarkChanged(page, kSetupConfidential, 0);
 }
 
-void RecallAfterSnapshot(HWND page, UI_CONTEXT* context) {
-    SnapshotChangedFeatures(context);
-    ResolveAfterSettingsRecall(page, context);
-    NotifySheetChanged(page);
-}
-
 // Document size (111) or output paper (114), the user-size entry included.
 void UserSizeFlow(HWND page, SETUP_PAGE_BLOCK* block, WORD control) {
     UI_CONTEXT* context = block->context;
@@ -235,12 +229,7 @@ BOOL OnCommand(HWND page, WPARAM wParam) {
     context->wSubDialogId = kOwnerSetup;
     const WORD id = LOWORD(wParam);
     const WORD code = HIWORD(wParam);
-    if (IsRecentEntryMenuId(id)) {
-        SnapshotFeatureValues(context);
-        RecallEntryFromMenu(page, context, id);
-        RecallAfterSnapshot(page, context);
-        return TRUE;
-    }
+    if (RunPageMenuCommand(page, context, id, ResolveAfterRecall)) return TRUE;
     switch (id) {
     case kSetupCopies:
         if (code != EN_CHANGE) return TRUE;
@@ -325,26 +314,6 @@ BOOL OnCommand(HWND page, WPARAM wParam) {
         return TRUE;
     case kSetupSettingsButton:
         ShowSettingsMenu(page, context, id);
-        return TRUE;
-    case kMenuSave:
-        if (RunDialog(page, kSaveSettingsDialog, SaveSettingsDlgProc, context) == IDOK)
-            NotifySheetChanged(page);
-        return TRUE;
-    case kMenuRecall:
-        SnapshotFeatureValues(context);
-        if (RunDialog(page, kRecallSettingsDialog, RecallSettingsDlgProc, context) == IDOK)
-            RecallAfterSnapshot(page, context);
-        return TRUE;
-    case kMenuOrganize:
-        RunDialog(page, kOrganizeLibraryDialog, OrganizeLibraryDlgProc, context);
-        NotifySheetChanged(page);
-        return TRUE;
-    case kMenuRecallDetails:
-        if (RunDialog(page, kRecallDetailsDialog, RecallDetailsDlgProc, context) == IDOK)
-            NotifySheetChanged(page);
-        return TRUE;
-    case kMenuSaveFull:
-        WarnLibraryFull(page);
         return TRUE;
     default:
         return FALSE;
