@@ -18,6 +18,7 @@
 #include "ui/constraints/enable_rules.h"
 #include "ui/constraints/feature_registry.h"
 #include "ui/constraints/table_rules.h"
+#include "ui/library/library_text.h"
 
 #include <cstring>
 
@@ -64,18 +65,6 @@ constexpr WORD kFeatureOutputPaper = 114;
 constexpr WORD kFeaturePaperSource = 120;
 constexpr WORD kFeatureMediaType = 122;
 constexpr WORD kFeatureOutputTray = 139;
-
-void CopyText(LPWSTR out, int capacity, LPCWSTR text) {
-    int n = 0;
-    if (text != nullptr)
-        for (; n + 1 < capacity && text[n] != 0; ++n)
-            out[n] = text[n];
-    out[n] = 0;
-}
-
-bool IsEmpty(LPCWSTR text) {
-    return text == nullptr || text[0] == 0;
-}
 
 int Length(LPCWSTR text) {
     return text == nullptr ? 0 : lstrlenW(text);

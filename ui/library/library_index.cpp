@@ -16,6 +16,7 @@
 #include "settings/res_library.h"
 #include "settings/ui_context.h"
 #include "settings/driver_services.h"
+#include "ui/library/library_text.h"
 
 #include <cstring>
 
@@ -56,23 +57,6 @@ constexpr int kListedNames = 22;
 
 // A path below the index key: "<index key>\<sub>".
 constexpr int kSubkeyChars = kLibraryKeyChars + 32;
-
-bool Append(LPWSTR out, int capacity, int& length, LPCWSTR part) {
-    for (; *part != 0; ++part) {
-        if (length + 1 >= capacity) return false;
-        out[length++] = *part;
-    }
-    out[length] = 0;
-    return true;
-}
-
-void CopyText(LPWSTR out, int capacity, LPCWSTR text) {
-    int n = 0;
-    if (text != nullptr)
-        for (; n + 1 < capacity && text[n] != 0; ++n)
-            out[n] = text[n];
-    out[n] = 0;
-}
 
 LPCWSTR ReadBaseKey(const SETTINGS_LIBRARY* library) {
     return library->useEarlierKeys ? library->earlierBaseKey : library->baseKey;

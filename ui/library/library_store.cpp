@@ -10,6 +10,7 @@
 #include "settings/res_library.h"
 #include "settings/ui_context.h"
 #include "settings/ui_context_params.h"
+#include "ui/library/library_text.h"
 
 #include <cstring>
 #include <utility>
@@ -36,27 +37,6 @@ constexpr UINT kCaptionAdd = 21103;
 constexpr UINT kCaptionOrganise = 21105;
 constexpr UINT kCaptionImport = 21106;
 constexpr UINT kCaptionLoad = 21102;
-
-bool Append(LPWSTR out, int capacity, int& length, LPCWSTR part) {
-    for (; *part != 0; ++part) {
-        if (length + 1 >= capacity) return false;
-        out[length++] = *part;
-    }
-    out[length] = 0;
-    return true;
-}
-
-void CopyText(LPWSTR out, int capacity, LPCWSTR text) {
-    int n = 0;
-    if (text != nullptr)
-        for (; n + 1 < capacity && text[n] != 0; ++n)
-            out[n] = text[n];
-    out[n] = 0;
-}
-
-bool IsEmpty(LPCWSTR text) {
-    return text == nullptr || text[0] == 0;
-}
 
 bool SameText(LPCWSTR a, LPCWSTR b) {
     return lstrcmpiW(a, b) == 0;
