@@ -83,3 +83,10 @@ void MergePublicFields(OPTION_LIB lib, const DEVMODEW* input, DRV_DEVMODE* targe
     if ((fields & DM_DEFAULTSOURCE) && HOLDS(input, dmDefaultSource))
         MatchListValue(lib, scratch, OPTLIST_SOURCE, input->dmDefaultSource, &out.dmDefaultSource, MATCH_16);
 }
+
+void MergeOwnPublicFields(OPTION_LIB lib, const DEVMODEW* input, DRV_DEVMODE* target) {
+    MergePublicFields(lib, input, target);
+    if (!lib || !input || !target || !HOLDS(input, dmColor)) return;
+    LONG scratch[MATCH_SCRATCH_ENTRIES];
+    MatchListValue(lib, scratch, OPTLIST_COLOR, input->dmColor, &target->dmPublic.dmColor, MATCH_16);
+}

@@ -104,29 +104,33 @@ bool IsDefaultOverlayName(const DRV_DEVMODE* dm) {
 }
 
 // A job record arrives whole from the application, which may have changed any
-// public field: a paper, orientation or paper source the driver does not
-// offer, or a copy count outside its range, takes the driver's default, the
-// value the record would keep had it been merged through the document
-// properties. The page the application lays out and the job's paper, copies
-// and orientation then agree whichever way the record came.
-void RepairPublicFields(OPTION_LIB lib, LONG* scratch, DEVMODEW& pub) {
-    struct Listed {
-        SHORT list;
-        SHORT DEVMODEW::*field;
+// public field, or cleared the dmFields bit of a field it leaves to the
+// driver. Its public settings become those the document properties would
+// give it: the driver's defaults with the record merged in, so that a field
+// whose bit is clear, or whose value the driver does not offer (a paper,
+// orientation, paper source or resolution its lists do not hold, copies
+// outside their range, a duplex mode that does not exist), keeps the
+// driver's value. The page the application lays out and the job's settings
+// then agree whichever way the record came.
+void MergeIntoDefaults(OPTION_LIB lib, DEVMODEW& pub, DWORD givenFields) {
+    DEVMODEW given = pub;
+    given.dmFields = givenFields;
+    DRV_DEVMODE merged;
+    InitDefaultDevmodeRender(lib, &merged, nullptr, nullptr);
+    MergeOwnPublicFields(lib, &given, &merged);
+    static constexpr SHORT DEVMODEW::*kMerged[] = {
+        &DEVMODEW::dmOrientation,  &DEVMODEW::dmPaperSize,   &DEVMODEW::dmPaperLength,
+        &DEVMODEW::dmPaperWidth,   &DEVMODEW::dmCopies,      &DEVMODEW::dmDefaultSource,
+        &DEVMODEW::dmPrintQuality, &DEVMODEW::dmYResolution, &DEVMODEW::dmDuplex,
+        &DEVMODEW::dmColor,
     };
-    static constexpr Listed kListed[] = {{OPTLIST_PAPER, &DEVMODEW::dmPaperSize},
-                                         {OPTLIST_ORIENTATION, &DEVMODEW::dmOrientation},
-                                         {OPTLIST_SOURCE, &DEVMODEW::dmDefaultSource}};
-    for (const Listed& l : kListed) {
-        SHORT kept = 0;
-        if (MatchListValue(lib, scratch, l.list, pub.*l.field, &kept, MATCH_16) < 0)
-            pub.*l.field = static_cast<SHORT>(GetOptionDefault(lib, l.list));
-    }
-    pub.dmCopies = ClampToRange(lib, OPTLIST_COPIES, pub.dmCopies);
+    for (SHORT DEVMODEW::*field : kMerged)
+        pub.*field = merged.dmPublic.*field;
 }
 
 BOOL Validate(OPTION_LIB lib, DRV_DEVMODE* dm, HANDLE printer, bool renderVariant) {
     if (!dm) return 0;
+    const DWORD givenFields = dm->dmPublic.dmFields;
     if (renderVariant)
         InitPublicDevmodeRender(dm, nullptr);
     else
@@ -139,7 +143,7 @@ BOOL Validate(OPTION_LIB lib, DRV_DEVMODE* dm, HANDLE printer, bool renderVarian
     LONG scratch[MATCH_SCRATCH_ENTRIES];
     const SHORT oldQuality = pub.dmPrintQuality;
     const SHORT oldResolution = dm->lpResolution;
-    if (renderVariant) RepairPublicFields(lib, scratch, pub);
+    if (renderVariant) MergeIntoDefaults(lib, pub, givenFields);
 
     // Resolution.
     bool printJob = true;

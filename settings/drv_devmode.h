@@ -683,8 +683,8 @@ BOOL IsUserPaperCode(SHORT code);
 SHORT UserPaperIndexFromCode(SHORT code);
 // 514..521 for 2..9, 256 for 10, 513 for any other number.
 SHORT UserPaperCodeFromIndex(SHORT number);
-// Index of the first item of paper list 0 with that code; 0 when none, for
-// a null OPTION_LIB and when the scratch block cannot be allocated.
+// Index of the first item of paper list 0 with that code; 0 when none and
+// for a null OPTION_LIB.
 SHORT FindPaperIndex(OPTION_LIB lib, SHORT code);
 // Width and length in 0.1 mm of a user paper code: the built-in size, or the
 // stored one while the user-paper feature is switched on. 0 by 0 for a code
@@ -707,8 +707,12 @@ SHORT ComputeBindingZoom(const DRV_DEVMODE* dm);
 BOOL CopyDeviceConfig(const DRV_DEVMODE* stored, DRV_DEVMODE* target);
 // Merges the public fields of a foreign DEVMODE that dmFields names, each
 // checked against its option list; a field is read only when it lies inside
-// the input's dmSize. Nothing happens without an OPTION_LIB or memory.
+// the input's dmSize. Nothing happens without an OPTION_LIB.
 void MergePublicFields(OPTION_LIB lib, const DEVMODEW* input, DRV_DEVMODE* target);
+// The same for a record of this driver, which also carries its colour mode
+// (dmColor, which the driver's dmFields never names) when the colour list
+// offers it.
+void MergeOwnPublicFields(OPTION_LIB lib, const DEVMODEW* input, DRV_DEVMODE* target);
 // Repairs the record so that every derived field agrees with the settings.
 // Returns 1; 0 without an OPTION_LIB (the record then only gets the stamp).
 // The rendering variant keeps a fax record a fax record and reads no
@@ -724,7 +728,7 @@ BOOL ValidateDevmodeSettingsRender(OPTION_LIB lib, DRV_DEVMODE* dm, HANDLE print
 // by the printer name); a missing, wrongly sized or foreign value is rebuilt
 // from the defaults and stored again. 1; 0 only for a null target.
 BOOL LoadStoredDevmode(HANDLE printer, DRV_DEVMODE* target, LPCWSTR printerName, OPTION_LIB lib);
-// MergePublicFields, then the input's private area over the target's (at
+// MergeOwnPublicFields, then the input's private area over the target's (at
 // most 2395 bytes). For an input that passes IsSameDevmodeHeader. 0 for a
 // null argument, else 1.
 BOOL MergeDevmode(OPTION_LIB lib, const DEVMODEW* input, DRV_DEVMODE* target);

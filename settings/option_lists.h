@@ -62,6 +62,7 @@ enum : SHORT {
     OPTLIST_BACK_CHECK = 43,
     OPTLIST_BACK_COVER = 44,
     OPTLIST_PDL_TYPE = 58,
+    OPTLIST_COLOR = 87, // 1 monochrome, 2 colour
     OPTLIST_UD_UNIT = 88,
     OPTLIST_UD_WIDTH = 164,  // range 0..5000
     OPTLIST_UD_LENGTH = 165, // range 0..5000

@@ -36,7 +36,7 @@ BOOL LoadStoredDevmode(HANDLE printer, DRV_DEVMODE* target, LPCWSTR printerName,
 
 BOOL MergeDevmode(OPTION_LIB lib, const DEVMODEW* input, DRV_DEVMODE* target) {
     if (!lib || !input || !target) return 0;
-    MergePublicFields(lib, input, target);
+    MergeOwnPublicFields(lib, input, target);
     DWORD extra = input->dmDriverExtra < DRV_DRIVER_EXTRA ? input->dmDriverExtra : DRV_DRIVER_EXTRA;
     std::memcpy(reinterpret_cast<BYTE*>(target) + DRV_EXTRA_OFFSET,
                 reinterpret_cast<const BYTE*>(input) + DRV_EXTRA_OFFSET, extra);

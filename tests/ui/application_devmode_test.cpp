@@ -7,6 +7,7 @@
 
 #include "tools/jobreader/jobreader.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -21,14 +22,15 @@ using uitest::kPrinter;
 struct Outcome {
     bool created = false;
     std::vector<int> caps;          // the GetDeviceCaps answers of kCapIndexes
-    std::vector<std::string> lines; // the job's COPIES, PAPER and ORIENTATION lines
+    std::vector<std::string> lines; // the job's COPIES, PAPER, ORIENTATION and DUPLEX lines, sorted
 };
 
-constexpr int kCapIndexes[] = {HORZRES, VERTRES, PHYSICALWIDTH, PHYSICALHEIGHT, HORZSIZE, VERTSIZE};
+constexpr int kCapIndexes[] = {HORZRES,  VERTRES,  PHYSICALWIDTH, PHYSICALHEIGHT,
+                               HORZSIZE, VERTSIZE, BITSPIXEL,     NUMCOLORS};
 
 bool Wanted(const std::string& line) {
-    for (const char* prefix :
-         {"@PJL SET COPIES", "@PJL SET PAPER ", "@PJL SET ORIENTATION", "@PJL COMMENT Error (ORIENTATION)"})
+    for (const char* prefix : {"@PJL SET COPIES", "@PJL SET PAPER ", "@PJL SET ORIENTATION",
+                               "@PJL COMMENT Error (ORIENTATION)", "@PJL SET DUPLEX"})
         if (line.rfind(prefix, 0) == 0) return true;
     return false;
 }
@@ -72,24 +74,46 @@ class ApplicationDevmode : public uitest::UiLibraryTest {
         if (file.jobs.empty()) return o;
         for (const std::string& line : jobreader::PjlLines(file.jobs[0]))
             if (Wanted(line)) o.lines.push_back(line);
+        std::sort(o.lines.begin(), o.lines.end());
         return o;
     }
     static DEVMODEW* Dm(std::vector<BYTE>& bytes) { return reinterpret_cast<DEVMODEW*>(bytes.data()); }
 };
 
-std::vector<std::string> Lines(const char* copies, const char* paper, const char* orientation) {
-    return {std::string("@PJL SET COPIES = ") + copies, std::string("@PJL SET PAPER = ") + paper,
-            std::string("@PJL SET ORIENTATION = ") + orientation};
+std::vector<std::string> Lines(const char* copies, const char* paper, const char* orientation,
+                               const char* duplex = "OFF") {
+    std::vector<std::string> lines = {
+        std::string("@PJL SET COPIES = ") + copies, std::string("@PJL SET PAPER = ") + paper,
+        std::string("@PJL SET ORIENTATION = ") + orientation, std::string("@PJL SET DUPLEX = ") + duplex};
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// A change to a field whose dmFields bit is then cleared.
+std::function<void(DEVMODEW&)> Unnamed(DWORD bit, void (*change)(DEVMODEW&)) {
+    return [bit, change](DEVMODEW& d) {
+        change(d);
+        d.dmFields &= ~bit;
+    };
+}
+
+// The driver's raster mode, chosen on its property sheet before the record
+// was handed out.
+void Raster(DEVMODEW& d) {
+    reinterpret_cast<DRV_DEVMODE&>(d).lpGraphicsMode = 1;
 }
 
 // The driver's record with one public field changed, straight to CreateDCW
 // and through DocumentPropertiesW: the same job, the same capabilities, and
-// the value an out-of-range field is repaired to.
+// the value an out-of-range field is repaired to. A field whose dmFields bit
+// the application cleared is not used: the driver's value stands.
 TEST_F(ApplicationDevmode, DirectRecordPrintsAsItsRoundTrip) {
-    // A4 at 600 dpi: the printable area and the sheet in pixels, then in mm.
-    const std::vector<int> a4 = {4768, 6822, 4960, 7014, 201, 288};
-    const std::vector<int> a4Landscape = {6822, 4768, 7014, 4960, 288, 201};
-    const std::vector<int> a3 = {6822, 9728, 7014, 9920, 288, 411};
+    // A4 at 600 dpi: the printable area and the sheet in pixels, then in mm;
+    // then bits per pixel and colours (24-bit in vector mode).
+    const std::vector<int> a4 = {4768, 6822, 4960, 7014, 201, 288, 24, 8};
+    const std::vector<int> a4Landscape = {6822, 4768, 7014, 4960, 288, 201, 24, 8};
+    const std::vector<int> a3 = {6822, 9728, 7014, 9920, 288, 411, 24, 8};
+    const std::vector<int> a4Monochrome = {4768, 6822, 4960, 7014, 201, 288, 1, 2};
     struct Case {
         const char* what;
         std::function<void(DEVMODEW&)> change;
@@ -121,6 +145,50 @@ TEST_F(ApplicationDevmode, DirectRecordPrintsAsItsRoundTrip) {
          Lines("1", "A4", "LANDSCAPE"), a4Landscape},
         {"orientation 0", [](DEVMODEW& d) { d.dmOrientation = 0; }, Lines("1", "A4", "PORTRAIT"), a4},
         {"orientation 7", [](DEVMODEW& d) { d.dmOrientation = 7; }, Lines("1", "A4", "PORTRAIT"), a4},
+        {"two-sided", [](DEVMODEW& d) { d.dmDuplex = DMDUP_VERTICAL; }, Lines("1", "A4", "PORTRAIT", "ON"),
+         a4},
+        // Fields the application set without naming them in dmFields.
+        {"copies 3 unnamed", Unnamed(DM_COPIES, [](DEVMODEW& d) { d.dmCopies = 3; }),
+         Lines("1", "A4", "PORTRAIT"), a4},
+        {"A3 unnamed", Unnamed(DM_PAPERSIZE, [](DEVMODEW& d) { d.dmPaperSize = DMPAPER_A3; }),
+         Lines("1", "A4", "PORTRAIT"), a4},
+        {"landscape unnamed",
+         Unnamed(DM_ORIENTATION, [](DEVMODEW& d) { d.dmOrientation = DMORIENT_LANDSCAPE; }),
+         Lines("1", "A4", "PORTRAIT"), a4},
+        {"two-sided unnamed", Unnamed(DM_DUPLEX, [](DEVMODEW& d) { d.dmDuplex = DMDUP_VERTICAL; }),
+         Lines("1", "A4", "PORTRAIT"), a4},
+        {"nothing named",
+         [](DEVMODEW& d) {
+             d.dmPaperSize = DMPAPER_A3;
+             d.dmOrientation = DMORIENT_LANDSCAPE;
+             d.dmCopies = 3;
+             d.dmDuplex = DMDUP_VERTICAL;
+             d.dmFields = 0;
+         },
+         Lines("1", "A4", "PORTRAIT"), a4},
+        {"A3 named by its size alone",
+         [](DEVMODEW& d) {
+             d.dmPaperSize = 0;
+             d.dmPaperWidth = 2970;
+             d.dmPaperLength = 4200;
+             d.dmFields = (d.dmFields & ~DM_PAPERSIZE) | DM_PAPERWIDTH | DM_PAPERLENGTH;
+         },
+         Lines("1", "A3", "PORTRAIT"), a3},
+        // The colour mode travels with the driver's own record (its dmFields
+        // never names it); a value the driver does not offer is monochrome.
+        {"raster", Raster, Lines("1", "A4", "PORTRAIT"), a4Monochrome},
+        {"raster in colour",
+         [](DEVMODEW& d) {
+             Raster(d);
+             d.dmColor = DMCOLOR_COLOR;
+         },
+         Lines("1", "A4", "PORTRAIT"), a4},
+        {"raster in colour 7",
+         [](DEVMODEW& d) {
+             Raster(d);
+             d.dmColor = 7;
+         },
+         Lines("1", "A4", "PORTRAIT"), a4Monochrome},
     };
     const std::vector<BYTE> driver = DriverDevmode();
     for (const Case& c : cases) {
