@@ -206,7 +206,8 @@ int WriteFontSubDefaults(const BLOCK_DEF_PART* part, LPCWSTR printerName);
 // when FontUseFlg is set, reads the printer's pairs and stores in
 // FontSubstList a new locked block of n FONTSUB_ENTRY (each linked to the
 // next; the caller sends and frees it). Returns n; 0 and FontSubstList
-// untouched when the flag is off, the table is empty or memory is short.
+// untouched when the flag is off or the table is empty; -1 and FontSubstList
+// untouched when memory is short (the job cannot have its substitutes).
 int BuildFontSubstList(DRV_DEVMODE* dm);
 
 // ---------------------------------------------------------------------------

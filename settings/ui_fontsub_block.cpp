@@ -173,30 +173,32 @@ int WriteFontSubDefaults(const BLOCK_DEF_PART* part, LPCWSTR printerName) {
 int BuildFontSubstList(DRV_DEVMODE* dm) {
     if (dm == nullptr) return 0;
     RefreshPrinterRegistry(reinterpret_cast<BYTE*>(dm) + DRV_EXTRA_OFFSET);
-    if (dm->FontUseFlg == 0) return 0;
+    if (dm->FontUseFlg == 0 || !Enabled()) return 0;
 
     FONTSUB_BLOCK* block = AllocFontSubBlock();
     BLOCK_DEF_PART part{};
     LoadFontSubDefs(&part);
-    int n = 0;
+    int n = -1; // memory is short until the list stands
     if (block != nullptr && part.first != nullptr) {
         // dmDeviceName may fill its field without a terminator.
         WCHAR printerName[CCHDEVICENAME + 1] = {};
         std::memcpy(printerName, reinterpret_cast<const BYTE*>(dm) + offsetof(DEVMODEW, dmDeviceName),
                     CCHDEVICENAME * sizeof(WCHAR));
         LoadFontSubBlock(block, &part, printerName);
-        n = static_cast<SHORT>(block->FontSubTblNum);
-        auto* list =
-            n > 0 ? static_cast<FONTSUB_ENTRY*>(AllocLockedBlock(n * sizeof(FONTSUB_ENTRY))) : nullptr;
-        if (list == nullptr) {
-            n = 0; // no list without its memory
-        } else {
-            for (int i = 0; i < n; ++i) {
-                list[i].next = i + 1 < n ? static_cast<DWORD>(reinterpret_cast<uintptr_t>(&list[i + 1])) : 0;
+        const int pairs = static_cast<SHORT>(block->FontSubTblNum);
+        auto* list = pairs > 0 ? static_cast<FONTSUB_ENTRY*>(AllocLockedBlock(pairs * sizeof(FONTSUB_ENTRY)))
+                               : nullptr;
+        if (pairs <= 0) {
+            n = 0;
+        } else if (list != nullptr) {
+            for (int i = 0; i < pairs; ++i) {
+                list[i].next =
+                    i + 1 < pairs ? static_cast<DWORD>(reinterpret_cast<uintptr_t>(&list[i + 1])) : 0;
                 std::memcpy(list[i].trueTypeFace, block->pairs[i].trueTypeFace, sizeof list[i].trueTypeFace);
                 std::memcpy(list[i].deviceFace, block->pairs[i].deviceFace, sizeof list[i].deviceFace);
             }
             dm->FontSubstList = static_cast<DWORD>(reinterpret_cast<uintptr_t>(list));
+            n = pairs;
         }
     }
     FreeFontSubDefs(&part);

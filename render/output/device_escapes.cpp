@@ -50,15 +50,17 @@ ULONG SetCopyCount(PDEV* pdev, ULONG inSize, const void* in, ULONG outSize, void
 
 // Takes the sender's list of FONTSUB_ENTRY once per PDEV: a copy in a block
 // of its own, relinked in order. A later list, or an input without one whole
-// entry, is ignored; an allocation failure leaves the PDEV without a list.
-// Face names are kept terminated within their 32 characters.
-void TakeFontSubstitutes(PDEV* pdev, ULONG inSize, const void* in) {
+// entry, is ignored. Face names are kept terminated within their 32
+// characters. False when the copy cannot be allocated: the PDEV stays
+// without a list and the sender hears it (a job without its substitutes
+// prints other fonts).
+bool TakeFontSubstitutes(PDEV* pdev, ULONG inSize, const void* in) {
     DRV_DEVMODE& dm = pdev->devmode;
-    if (!in || dm.FontSubstList != 0) return;
+    if (!in || dm.FontSubstList != 0) return true;
     const ULONG count = inSize / kFontSubEntrySize;
-    if (count == 0) return;
+    if (count == 0) return true;
     auto* list = static_cast<FONTSUB_ENTRY*>(AllocLockedBlock(inSize));
-    if (!list) return;
+    if (!list) return false;
     memcpy(list, in, inSize);
     for (ULONG i = 0; i < count; ++i) {
         FONTSUB_ENTRY& entry = list[i];
@@ -67,6 +69,7 @@ void TakeFontSubstitutes(PDEV* pdev, ULONG inSize, const void* in) {
         entry.deviceFace[kFaceChars - 1] = 0;
     }
     dm.FontSubstList = static_cast<DWORD>(reinterpret_cast<uintptr_t>(list));
+    return true;
 }
 
 // The sender's DEVMODE replaces the job's when it is a whole record of this
@@ -99,8 +102,7 @@ ULONG LogicalOrientation(const PDEV* pdev) {
 ULONG DeviceEscape(SURFOBJ* pso, PDEV* pdev, ULONG escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
     switch (escape) {
     case ESC_SET_FONT_SUBSTITUTES:
-        TakeFontSubstitutes(pdev, inSize, in);
-        return 1;
+        return TakeFontSubstitutes(pdev, inSize, in) ? 1 : 0;
     case ESC_ERASE_SURFACE:
         EraseSurface(pdev, pso);
         return 1;

@@ -466,20 +466,24 @@ ULONG DevDrawEscape(SURFOBJ* pso, ULONG escape, CLIPOBJ* pco, RECTL* rect, ULONG
 // ---------------------------------------------------------------------------
 // Band transfer.
 
+// A band whose bits cannot go out would leave its page with a hole: the job
+// fails.
 BOOL FillRectOnSurface(PDEV* pdev, SURFOBJ* surface, const RECTL& rect, ROP4 rop4, ULONG brushColor) {
-    HSURF temp = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(pdev), surface->sizlBitmap, BMF_24BPP);
-    if (!temp) return TRUE;
-    EngAssociateSurface(temp, static_cast<HDEV>(pdev->engineDevice), VECTOR_SURFACE_HOOKS);
-    if (SURFOBJ* target = EngLockSurface(temp)) {
-        BRUSHOBJ brush = {brushColor, nullptr, 0};
-        POINTL source = {0, 0}, brushOrigin = {0, 0};
-        RECTL dest = rect;
-        PdlBitBlt(target, surface, nullptr, nullptr, nullptr, &dest, &source, nullptr, &brush, &brushOrigin,
-                  rop4);
-        EngUnlockSurface(target);
+    BOOL sent = FALSE;
+    if (HSURF temp = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(pdev), surface->sizlBitmap, BMF_24BPP)) {
+        EngAssociateSurface(temp, static_cast<HDEV>(pdev->engineDevice), VECTOR_SURFACE_HOOKS);
+        if (SURFOBJ* target = EngLockSurface(temp)) {
+            BRUSHOBJ brush = {brushColor, nullptr, 0};
+            POINTL source = {0, 0}, brushOrigin = {0, 0};
+            RECTL dest = rect;
+            sent = PdlBitBlt(target, surface, nullptr, nullptr, nullptr, &dest, &source, nullptr, &brush,
+                             &brushOrigin, rop4);
+            EngUnlockSurface(target);
+        }
+        EngDeleteSurface(temp);
     }
-    EngDeleteSurface(temp);
-    return TRUE;
+    if (!sent) pdev->flags |= PDEV_OUTPUT_FAILED;
+    return sent;
 }
 
 BOOL DrawRectOnSurface(PDEV* pdev, SURFOBJ* surface, const RECTL& rect) {

@@ -244,8 +244,9 @@ TEST_F(BlocksContentTest, PrintTimeListOutOfMemoryGivesNoList) {
             break;
         }
         GlobalFree(probe);
-        // Whatever failed, a result names a list of that many entries.
-        if (made == 0) {
+        // Whatever failed, the build says so (never an empty table) or names
+        // a list of that many entries.
+        if (made == -1) {
             EXPECT_EQ(dm.FontSubstList, 0u);
         } else {
             EXPECT_EQ(made, 32);
@@ -255,7 +256,7 @@ TEST_F(BlocksContentTest, PrintTimeListOutOfMemoryGivesNoList) {
         FreeList();
     }
     // The list itself is the last allocation: without it there is no list.
-    EXPECT_EQ(lastMade, 0);
+    EXPECT_EQ(lastMade, -1);
 }
 
 TEST_F(BlocksContentTest, UserPaperBlockOfTheSetWhenSwitchedOn) {

@@ -219,8 +219,8 @@ TEST_P(JobFaultSweep, EveryFailureIsReportedAndLeavesNothingBehind) {
 std::vector<SweepCase> AllCases() {
     std::vector<SweepCase> cases;
     for (const JobKind& job : kJobKinds)
-        for (w32test::Fault f : {w32test::Fault::FileWrite, w32test::Fault::WritePrinter})
-            cases.push_back({&job, f});
+        for (w32test::Fault f : sweep::kFaults)
+            if (job.edit != kJobKinds[4].edit || f != w32test::Fault::Alloc) cases.push_back({&job, f});
     return cases;
 }
 

@@ -274,17 +274,21 @@ int SendInsertSheets(HANDLE, HDC hdc, int event, ULONG, PVOID, ULONG, PVOID) {
 int SendPageSettings(HANDLE printer, HDC hdc, int event, ULONG, PVOID, ULONG, PVOID) {
     switch (event) {
     case DOCUMENTEVENT_STARTDOC: {
+        // A document that cannot have its font substitutes would print in
+        // other fonts: it does not start.
         DRV_DEVMODE* dm = ReadJobDevmode(hdc);
-        if (dm == nullptr) break;
+        if (dm == nullptr) return -1;
         dm->FontSubstList = 0; // an address of the other library means nothing here
         const int count = BuildFontSubstList(dm);
+        bool ok = count >= 0;
         if (count > 0 && dm->FontSubstList != 0) {
             auto* list = reinterpret_cast<FONTSUB_ENTRY*>(static_cast<uintptr_t>(dm->FontSubstList));
-            SendEscape(hdc, ESC_SET_FONT_SUBSTITUTES, static_cast<ULONG>(count) * sizeof(FONTSUB_ENTRY),
-                       list);
+            ok = EscapeOk(SendEscape(hdc, ESC_SET_FONT_SUBSTITUTES,
+                                     static_cast<ULONG>(count) * sizeof(FONTSUB_ENTRY), list));
             FreeLockedBlock(list);
         }
         FreeLockedBlock(dm);
+        if (!ok) return -1;
         break;
     }
     case DOCUMENTEVENT_STARTPAGE:

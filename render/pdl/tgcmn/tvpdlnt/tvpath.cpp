@@ -345,9 +345,13 @@ void DiscardPath(PDEV* pdev) {
 }
 
 // Drawing paths: subpath by subpath, runs of one kind merged into one
-// command. False when a Bezier run does not hold whole segments (groups of
-// three points): the path is discarded as a malformed clip path is.
-bool WritePathFromList(PDEV* pdev, PATHOBJ* path, LONG pathNumber, int* segmentsWritten, int fillMode) {
+// command. 1 when written; 0 when a Bezier run does not hold whole segments
+// (groups of three points): the path is discarded as a malformed clip path
+// is; -1 when memory ran out: the part already written is discarded and the
+// job fails (its page would go out without the figure; the application
+// hears it at the end of the page, where a spooled drawing call no longer
+// can).
+int WritePathFromList(PDEV* pdev, PATHOBJ* path, LONG pathNumber, int* segmentsWritten, int fillMode) {
     StreamPrintf(pdev, "phb %d;\n", pathNumber);
     PATHOBJ_vEnumStart(path);
     bool wrote = false;
@@ -356,13 +360,20 @@ bool WritePathFromList(PDEV* pdev, PATHOBJ* path, LONG pathNumber, int* segments
     while (more) {
         bool failed = false;
         SUBPATH_LIST* list = BuildSubpathList(path, &more, &failed, &carried);
-        if (failed) break;
+        if (failed) {
+            if (segmentsWritten) *segmentsWritten = 0;
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            StreamPrintf(pdev, "phe;\n");
+            StreamPrintf(pdev, "phd;\n");
+            pdev->flags |= PDEV_OUTPUT_FAILED;
+            return -1;
+        }
         for (SEGMENT_RUN* run = list->first; run; run = run->next)
             if (run->kind == kRunBeziers && run->count % 3 != 0) {
                 FreeSubpathList(list);
                 if (segmentsWritten) *segmentsWritten = 0;
                 DiscardPath(pdev);
-                return false;
+                return 0;
             }
         if (list->runCount >= 1 && list->first) {
             const POINTFIX start{list->x, list->y};
@@ -395,7 +406,7 @@ bool WritePathFromList(PDEV* pdev, PATHOBJ* path, LONG pathNumber, int* segments
     }
     if (segmentsWritten) *segmentsWritten = wrote ? 1 : 0;
     StreamPrintf(pdev, "phe;\n");
-    return true;
+    return 1;
 }
 
 PATH_CACHE& PathCache(PDEV* pdev) {
@@ -588,6 +599,13 @@ void TraceTransform(XFORMOBJ* pxo) {
     }
 }
 
+// A drawing call's answer for a path that UpdatePath did not write: FALSE
+// (the engine draws a malformed path again in simpler calls), or DDI_ERROR
+// when memory ran out (the call fails where the application sees it).
+BOOL PathRefusal(int updated) {
+    return updated < 0 ? static_cast<BOOL>(DDI_ERROR) : FALSE;
+}
+
 } // namespace
 
 void SplitBezierPoints(const POINTFIX* p, POINTFIX* halves) {
@@ -643,7 +661,7 @@ ULONG CountBezierSegments(ULONG count, POINTFIX start, const POINTFIX* points) {
 int UpdatePath(PDEV* pdev, PATHOBJ* path, LONG pathNumber, int* segmentsWritten, int fillMode) {
     if (!GetJobState(pdev)) return 1;
     if (pathNumber == PATH_DRAWING)
-        return WritePathFromList(pdev, path, pathNumber, segmentsWritten, fillMode) ? 1 : 0;
+        return WritePathFromList(pdev, path, pathNumber, segmentsWritten, fillMode);
     if (PathMatchesCache(pdev, path)) return 1;
     if (WritePath(pdev, path, pathNumber, segmentsWritten))
         StorePathCache(pdev, path);
@@ -684,9 +702,9 @@ BOOL FillPathBody(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINT
         SelectFillBrush(pdev, pbo);
     }
     int segments = 0;
-    if (!UpdatePath(pdev, ppo, PATH_DRAWING, &segments, kFillModeFill)) {
+    if (const int updated = UpdatePath(pdev, ppo, PATH_DRAWING, &segments, kFillModeFill); updated <= 0) {
         RecordDrawingKind(pdev, DRAWING_NONE);
-        return FALSE;
+        return PathRefusal(updated);
     }
     BOOL result = TRUE;
     if (CurrentBrush(pdev) != BRUSH_NONE) {
@@ -718,9 +736,9 @@ BOOL StrokePathBody(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRU
     WriteRop2(pdev, mix);
     int segments = 0;
     const LONG number = Job(pdev)->commandState.clipPathDefined ? PATH_CLIP : PATH_DRAWING;
-    if (!UpdatePath(pdev, ppo, number, &segments, 0)) {
+    if (const int updated = UpdatePath(pdev, ppo, number, &segments, 0); updated <= 0) {
         RecordDrawingKind(pdev, DRAWING_NONE);
-        return FALSE;
+        return PathRefusal(updated);
     }
     SelectCosmeticPen(pdev, pbo, plineattrs);
     if (segments) {
@@ -741,9 +759,9 @@ BOOL StrokeAndFillPathBody(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ*, 
     RecordDrawingKind(pdev, DRAWING_PATH);
     UpdateClip(pdev, pco, nullptr);
     WriteRop2(pdev, mixFill);
-    if (!UpdatePath(pdev, ppo, PATH_DRAWING, nullptr, 0)) {
+    if (const int updated = UpdatePath(pdev, ppo, PATH_DRAWING, nullptr, 0); updated <= 0) {
         RecordDrawingKind(pdev, DRAWING_NONE);
-        return FALSE;
+        return PathRefusal(updated);
     }
     SelectFillBrush(pdev, pboFill);
     if (CurrentBrush(pdev) != BRUSH_NONE) {

@@ -32,7 +32,8 @@ BOOL StrokeAndFillPathBody(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* p
 // unchanged clip path is not sent again. segmentsWritten (or null) is set
 // to 1 when an "ltr" or "bzr" went out; it is left alone when the cache
 // already holds the path. 1, except for a drawing path with a Bezier run
-// that holds no whole segments, which is discarded (0).
+// that holds no whole segments, which is discarded (0), and a drawing path
+// that memory ran out for, which is discarded too and fails the job (-1).
 int UpdatePath(PDEV* pdev, PATHOBJ* path, LONG pathNumber, int* segmentsWritten, int fillMode);
 
 // The cache of path 3: forgotten at the command-state resets (references

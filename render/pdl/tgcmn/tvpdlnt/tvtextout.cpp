@@ -449,7 +449,8 @@ int RenderGlyphPath(HDC dc, LONG width, LONG height, PATHOBJ* outline, FIX left,
 // The glyph's image at a drawing scale other than 100 %: its outline drawn
 // into a monochrome bitmap of the scaled size, read back bottom-up and
 // handed out top row first (a negative stride). False when the glyph is to
-// be skipped.
+// be skipped; also when the bitmap or its copy cannot be made, which fails
+// the job (the text would go out without the glyph).
 bool ScaledGlyph(PDEV* pdev, FONTOBJ* pfo, HGLYPH hg, const POINTL& at, GlyphImage* g, BYTE** buffer) {
     const LONG scale = pdev->scale;
     PVOID data = nullptr;
@@ -474,9 +475,9 @@ bool ScaledGlyph(PDEV* pdev, FONTOBJ* pfo, HGLYPH hg, const POINTL& at, GlyphIma
     HDC screen = CreateCompatibleDC(nullptr);
     HDC dc = screen ? CreateCompatibleDC(screen) : nullptr;
     HBITMAP bitmap = dc ? CreateBitmap(cx, cy, 1, 1, nullptr) : nullptr;
+    HGDIOBJ old = bitmap ? SelectObject(dc, bitmap) : nullptr;
     bool ok = false;
-    if (bitmap) {
-        HGDIOBJ old = SelectObject(dc, bitmap);
+    if (old) {
         RenderGlyphPath(dc, cx, cy, outline, bounds.xLeft, bounds.yTop, scale);
         SelectObject(dc, old);
         const LONG stride = ((cx + 31) / 32) * 4;
@@ -505,6 +506,7 @@ bool ScaledGlyph(PDEV* pdev, FONTOBJ* pfo, HGLYPH hg, const POINTL& at, GlyphIma
     if (bitmap) DeleteObject(bitmap);
     if (dc) DeleteDC(dc);
     if (screen) DeleteDC(screen);
+    if (!ok) pdev->flags |= PDEV_OUTPUT_FAILED;
     return ok;
 }
 
