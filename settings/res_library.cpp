@@ -41,6 +41,7 @@ struct ResLibraryState {
 };
 
 ResLibraryState g_res;
+DWORD g_resShortfalls = 0; // texts handed out empty for want of memory
 
 // A zero-filled block of moveable memory, locked; null when it cannot be had.
 void* AllocLocked(SIZE_T bytes, HGLOBAL* handle) {
@@ -171,13 +172,19 @@ int InitResStringCache() {
 
 LPCWSTR GetResString(UINT id) {
     if (!InRange(id) || id == kEmptyResStringId || g_res.module == nullptr) return kEmptyText;
-    if (g_res.offsets == nullptr && !InitResStringCache()) return kEmptyText;
+    if (g_res.offsets == nullptr && !InitResStringCache()) {
+        ++g_resShortfalls;
+        return kEmptyText;
+    }
     LONG cached = g_res.offsets[id - kFirstResStringId];
     if (cached != -1) return PoolText(cached);
 
     HGLOBAL bufferHandle;
     auto* buffer = static_cast<WCHAR*>(AllocLocked(kLoadBufferChars * sizeof(WCHAR), &bufferHandle));
-    if (buffer == nullptr) return kEmptyText;
+    if (buffer == nullptr) {
+        ++g_resShortfalls;
+        return kEmptyText;
+    }
     int length = LoadStringW(g_res.module, id, buffer, kLoadBufferChars);
     if (length <= 0) {
         FreeLocked(bufferHandle);
@@ -192,6 +199,7 @@ LPCWSTR GetResString(UINT id) {
         LONG base = g_res.poolSize;
         if (AddPoolBlock(size) == nullptr) {
             FreeLocked(bufferHandle);
+            ++g_resShortfalls;
             return kEmptyText;
         }
         g_res.poolUsed = base;
@@ -204,6 +212,10 @@ LPCWSTR GetResString(UINT id) {
     g_res.poolUsed += need;
     FreeLocked(bufferHandle);
     return text;
+}
+
+DWORD GetResStringShortfalls() {
+    return g_resShortfalls;
 }
 
 int GetResStringLength(UINT id) {

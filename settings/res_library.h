@@ -38,6 +38,11 @@ int InitResStringCache();
 // loaded once; later calls return the same address.
 LPCWSTR GetResString(UINT id);
 
+// How many times GetResString handed out the empty text because memory ran
+// out, since the process started (the count only grows): a caller that must
+// not go on with a text missing compares the count before and after.
+DWORD GetResStringShortfalls();
+
 // The length in characters of a string as the library reports it (at most
 // 999); 0 outside 20000..64000, without a module, or without memory for the
 // load buffer. Nothing is cached.

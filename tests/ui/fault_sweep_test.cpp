@@ -66,7 +66,7 @@ struct JobKind {
 
 const JobKind kJobKinds[] = {
     {"Vector", [](DRV_DEVMODE& dm) { dm.lpGraphicsMode = 2; }, 2},
-    {"Raster", [](DRV_DEVMODE& dm) { dm.lpGraphicsMode = 1; }, 2},
+    {"Raster", [](DRV_DEVMODE& dm) { dm.lpGraphicsMode = 1; }, 1},
     {"TwoUp",
      [](DRV_DEVMODE& dm) {
          dm.lpGraphicsMode = 2;
@@ -83,7 +83,7 @@ const JobKind kJobKinds[] = {
          dm.lpLayout_Select = 2;
          dm.bStoreOrder = 4;
      },
-     5},
+     3},
     {"FaxWithCoverAndBatches",
      [](DRV_DEVMODE& dm) {
          dm.lpOutput = 1;
@@ -94,7 +94,7 @@ const JobKind kJobKinds[] = {
          dm.FaxCover_Pagenum = 1;
          dm.PhoneListId = kPhoneListId;
      },
-     2},
+     1},
     {"FormCreation",
      [](DRV_DEVMODE& dm) {
          dm.lpGraphicsMode = 2;
@@ -109,6 +109,10 @@ struct SweepCase {
     const JobKind* job;
     w32test::Fault fault;
 };
+
+void PrintTo(const SweepCase& c, std::ostream* os) {
+    *os << c.job->name << " " << sweep::FaultName(c.fault);
+}
 
 class JobFaultSweep : public uitest::UiLibraryTest, public ::testing::WithParamInterface<SweepCase> {
   protected:
@@ -220,7 +224,7 @@ std::vector<SweepCase> AllCases() {
     std::vector<SweepCase> cases;
     for (const JobKind& job : kJobKinds)
         for (w32test::Fault f : sweep::kFaults)
-            if (job.edit != kJobKinds[4].edit || f != w32test::Fault::Alloc) cases.push_back({&job, f});
+            cases.push_back({&job, f});
     return cases;
 }
 

@@ -46,10 +46,18 @@ void DeviceNameOf(const DEVMODEW* dm, WCHAR (&name)[CCHDEVICENAME + 1]) {
 int DispatchDocumentEvent(HANDLE printer, HDC hdc, int event, ULONG cbIn, PVOID pvIn, ULONG cbOut,
                           PVOID pvOut) {
     event = static_cast<WORD>(event);
+    // The events that close a document clean up after it (its temporary
+    // files, the modes kept for the host): every step runs even when one
+    // before it failed, and the first failure is the answer.
+    const bool closing = event == DOCUMENTEVENT_ENDDOCPOST || event == DOCUMENTEVENT_ABORTDOC;
+    int failure = 1;
     for (DOC_EVENT_STEP step : kSteps) {
         const int result = step(printer, hdc, event, cbIn, pvIn, cbOut, pvOut);
-        if (result != 1) return result;
+        if (result == 1) continue;
+        if (!closing) return result;
+        if (failure == 1) failure = result;
     }
+    if (failure != 1) return failure;
     if (event != DOCUMENTEVENT_STARTDOC)
         return SendPageSettings(printer, hdc, event, cbIn, pvIn, cbOut, pvOut);
 

@@ -139,7 +139,11 @@ int FaxAtEndDocPost(HANDLE printer, HDC hdc) {
     if (!ReadFaxStatus(hdc, &status)) return 0;
     if (status.jobKind != kFaxJob || status.coverSheet != 1) return 1;
     JOB_STATE* state = ReadJobState(hdc);
-    if (state == nullptr) return -1;
+    if (state == nullptr) {
+        // The job's files are still found by the names recorded for them.
+        DeleteRecordedTempFiles(printer);
+        return -1;
+    }
     const LONG batches = state->batchCount < 0 ? 0 : state->batchCount > 100 ? 100 : state->batchCount;
     WCHAR path[MAX_PATH + 32];
     for (WORD i = 0; i < batches; ++i) {

@@ -12,6 +12,7 @@
 #include "settings/drv_devmode.h"
 #include "settings/printer_state.h"
 #include "settings/registry_access.h"
+#include "settings/res_library.h"
 #include "ui/docevents/doc_events.h"
 #include "ui/fax/cover_sheet.h"
 
@@ -295,16 +296,16 @@ int RunFaxCoverJob(HANDLE printer, HDC hdc) {
              SendLong(hdc, ESC_SET_DEST_END, LONG(end)) && SelectFaxFile(hdc, FAX_TARGET_BATCH) &&
              EscapeOk(SendEscape(hdc, ESC_RESET_JOB_STATE));
         if (!ok) break;
+        // A batch without its job header or its cover page is no fax to
+        // send: the job fails.
         name = static_cast<WCHAR*>(AllocLockedBlock(FAX_DOCUMENT_NAME_SIZE));
-        if (name != nullptr) {
-            ok = EscapeOk(SendEscape(hdc, ESC_GET_DOCUMENT_NAME, 0, nullptr, FAX_DOCUMENT_NAME_SIZE, name)) &&
-                 EscapeOk(SendEscape(hdc, ESC_WRITE_JOB_HEADER, FAX_DOCUMENT_NAME_SIZE, name));
-            FreeLockedBlock(name);
-            name = nullptr;
-            if (!ok) break;
-        }
-        PrintCoverPage(settings, hdc, list, first, end, &time);
-        ok = SelectFaxFile(hdc, FAX_TARGET_BATCH) &&
+        ok = name != nullptr &&
+             EscapeOk(SendEscape(hdc, ESC_GET_DOCUMENT_NAME, 0, nullptr, FAX_DOCUMENT_NAME_SIZE, name)) &&
+             EscapeOk(SendEscape(hdc, ESC_WRITE_JOB_HEADER, FAX_DOCUMENT_NAME_SIZE, name));
+        FreeLockedBlock(name);
+        name = nullptr;
+        ok = ok && PrintCoverPage(settings, hdc, list, first, end, &time) &&
+             SelectFaxFile(hdc, FAX_TARGET_BATCH) &&
              EscapeOk(SendEscape(hdc, ESC_SET_PAGE_SETUP, sizeof setup, &setup));
     }
     if (ok) {
@@ -335,16 +336,22 @@ int PrintCoverPage(BYTE* jobSettings, HDC hdc, const FAX_DESTINATION_LIST* list,
         return 0;
     }
     FillCoverRenderState(jobSettings, render, hdc, list, first, end, time);
-    StartPage(render->dc);
-    const int mapMode = GetMapMode(render->dc);
-    SetMapMode(render->dc, MM_TEXT);
-    DrawCoverSheet(render);
-    SetMapMode(render->dc, mapMode);
-    EndPage(render->dc);
+    // A cover page that could not be drawn whole (a page call failed, or a
+    // text of it could not be loaded) fails.
+    const DWORD textsLost = GetResStringShortfalls();
+    bool drawn = StartPage(render->dc) > 0;
+    if (drawn) {
+        const int mapMode = GetMapMode(render->dc);
+        SetMapMode(render->dc, MM_TEXT);
+        DrawCoverSheet(render);
+        SetMapMode(render->dc, mapMode);
+        drawn = GetResStringShortfalls() == textsLost;
+        drawn = EndPage(render->dc) > 0 && drawn;
+    }
     const int restored = ApplyCoverPageState(jobSettings, hdc, saved);
     FreeLockedBlock(saved);
     FreeCoverRenderState(render);
-    return restored;
+    return drawn ? restored : 0;
 }
 
 // ---------------------------------------------------------------------------

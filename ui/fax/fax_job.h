@@ -47,8 +47,10 @@ void RecordTempFileCount(HANDLE printer, DWORD count);
 void RecordTempFileName(HANDLE printer, DWORD index, LPCWSTR path);
 
 // One cover page of the destinations [first, end) with the job's send time.
-// 1 when the page was drawn and the page settings restored; 0 at once for a
-// null block, list or time.
+// 1 when the page was drawn whole and the page settings restored; 0 at once
+// for a null block, list or time, and 0 when memory for the page or one of
+// its texts ran out or a page call failed (the settings are restored all the
+// same).
 int PrintCoverPage(BYTE* jobSettings, HDC hdc, const FAX_DESTINATION_LIST* list, DWORD first, DWORD end,
                    const SCHEDULE_TIME* time);
 
