@@ -82,11 +82,15 @@ class Document {
         ok_ = ok_ && EndPage(dc_) > 0;
         return ok_;
     }
-    // Ends the document; the job's bytes, or "" when it failed.
-    std::string Finish() {
+    // Ends the document; false when it failed.
+    bool End() {
         const bool printed = ok_ && EndDoc(dc_) > 0;
         ok_ = false;
-        if (!printed) return {};
+        return printed;
+    }
+    // Ends the document; the job's bytes, or "" when it failed.
+    std::string Finish() {
+        if (!End()) return {};
         const std::vector<w32test::PrintJob> jobs = w32test::Jobs(u"QR-586");
         return jobs.empty() ? std::string() : jobs.back().bytes;
     }
@@ -268,7 +272,7 @@ bool ResetPeak() {
 
 // Peak memory of a job of sample pages above what the process held before
 // it, in MB, next to the bytes of the job (which the simulated spooler keeps
-// in memory until the job ends). Each job runs in a child process of its own,
+// in the job's spool file). Each job runs in a child process of its own,
 // so that memory an earlier job left to the allocator hides nothing.
 void BM_JobPeakMemory(benchmark::State& state) {
     const int pages = static_cast<int>(state.range(0));
@@ -284,15 +288,17 @@ void BM_JobPeakMemory(benchmark::State& state) {
             double result[2] = {-1, -1};
             const long long before = StatusBytes("VmRSS:");
             if (before >= 0 && ResetPeak()) {
-                std::string bytes;
+                bool printed = false;
                 {
                     Document doc(devmode, u"sample pages");
                     for (int page = 1; doc.ok() && page <= pages; ++page)
                         doc.Page([&](HDC dc) { printhost::PrintSamplePage(dc, page, pages); });
-                    bytes = doc.Finish();
+                    printed = doc.End();
                 }
                 // The peak of the job itself, before the check reads it back.
                 const double peak = static_cast<double>(StatusBytes("VmHWM:") - before);
+                const std::vector<w32test::PrintJob> jobs = w32test::Jobs(u"QR-586");
+                const std::string bytes = printed && !jobs.empty() ? jobs.back().bytes : std::string();
                 if (WellFormed(bytes, pages)) {
                     result[0] = peak;
                     result[1] = static_cast<double>(bytes.size());

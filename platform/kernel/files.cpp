@@ -239,20 +239,6 @@ std::u16string Folded(const std::u16string& s) {
     return out;
 }
 
-bool WriteAll(int fd, const void* data, size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size) {
-        ssize_t n = write(fd, p, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
 DWORD OpenFlags(DWORD access) {
     bool r = WantsRead(access), w = WantsWrite(access);
     return (r && w) ? O_RDWR : w ? O_WRONLY : O_RDONLY;
@@ -427,34 +413,86 @@ bool ReadHostFile(const std::string& host, std::string& bytes) {
     return true;
 }
 
-bool WriteHostFile(const std::string& host, const std::string& bytes) {
+bool WriteAll(int fd, const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size) {
+        ssize_t n = write(fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+namespace {
+
+// Opens a host file to replace its contents: never through a link, a new
+// file private to the owner, a read-only, busy or refused one not at all.
+// The descriptor, or -1 with the last error set.
+int OpenForReplacing(const std::string& host) {
     struct stat st;
     if (stat(host.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) {
             SetLastError(ERROR_ACCESS_DENIED);
-            return false;
+            return -1;
         }
         if (SharingConflict(st, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE)) {
             SetLastError(ERROR_SHARING_VIOLATION);
-            return false;
+            return -1;
         }
     } else if (FolderRefusesChanges(host)) {
         SetLastError(ERROR_ACCESS_DENIED);
-        return false;
+        return -1;
     }
     int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
-        return false;
-    }
-    bool ok = WriteAll(fd, bytes.data(), bytes.size());
-    int e = errno;
+    if (fd < 0) SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
+    return fd;
+}
+
+// Closes fd after a write; false with the last error set when the write failed.
+bool CloseWritten(int fd, bool ok) {
+    const int e = errno;
     close(fd);
-    if (!ok) {
-        SetLastError(ErrorFromErrno(e));
+    if (!ok) SetLastError(ErrorFromErrno(e));
+    return ok;
+}
+
+} // namespace
+
+bool WriteHostFile(const std::string& host, const std::string& bytes) {
+    const int fd = OpenForReplacing(host);
+    return fd >= 0 && CloseWritten(fd, WriteAll(fd, bytes.data(), bytes.size()));
+}
+
+bool CopyHostFile(const std::string& source, const std::string& host) {
+    const int from = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (from < 0) {
+        SetLastError(ErrorFromErrno(errno));
         return false;
     }
-    return true;
+    const int fd = OpenForReplacing(host);
+    bool ok = fd >= 0;
+    if (ok) {
+        char buf[65536];
+        for (;;) {
+            const ssize_t n = read(from, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+            if (!WriteAll(fd, buf, size_t(n))) {
+                ok = false;
+                break;
+            }
+        }
+        ok = CloseWritten(fd, ok);
+    }
+    close(from);
+    return ok;
 }
 
 } // namespace w32::kernel

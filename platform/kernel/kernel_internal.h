@@ -40,6 +40,15 @@ bool ReadHostFile(const std::string& host, std::string& bytes);
 // through a link); sets the last error and returns false on failure.
 bool WriteHostFile(const std::string& host, const std::string& bytes);
 
+// Replaces a host file's contents with those of the host file source, as
+// WriteHostFile does, copying in pieces; sets the last error and returns
+// false on failure.
+bool CopyHostFile(const std::string& source, const std::string& host);
+
+// Writes all size bytes to a host file descriptor; false (errno set) when
+// the file takes fewer.
+bool WriteAll(int fd, const void* data, size_t size);
+
 // The folder of the temporary files ("C:\WINDOWS\Temp\").
 const std::u16string& TempDirectory();
 

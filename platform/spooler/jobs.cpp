@@ -1,9 +1,10 @@
-// Print jobs: StartDocPrinterW opens a job on a printer handle, WritePrinter
-// collects its bytes, EndDocPrinterW sends them to the port in one piece
-// (the port's file is replaced the way a file write replaces it: never
-// through a link, a new file private to the owner, a read-only or busy file
-// refused), AbortPrinter drops them. Every job of the machine stays listed for
-// the tests with the bytes it was given.
+// Print jobs: StartDocPrinterW opens a job on a printer handle and its spool
+// file in the spool folder, WritePrinter appends its bytes to that file,
+// EndDocPrinterW sends the file to the port in one piece (the port's file is
+// replaced the way a file write replaces it: never through a link, a new file
+// private to the owner, a read-only or busy file refused), AbortPrinter drops
+// the job. Every job of the machine stays listed for the tests, its spool file
+// with it, as with a printer that keeps printed documents.
 #include "spooler/spooler_internal.h"
 
 #include "kernel/kernel_internal.h"
@@ -12,6 +13,11 @@
 
 #include <w32/kernel.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 
@@ -26,7 +32,7 @@ bool IsPathPort(const std::u16string& port) {
     return port.size() >= 2 && port[0] == u'\\' && port[1] == u'\\';
 }
 
-w32test::PrintJob* OpenJob(HANDLE h, PrinterHandle*& ph) {
+Job* OpenJob(HANDLE h, PrinterHandle*& ph) {
     ph = FromHandle(h);
     if (!ph) return nullptr;
     if (ph->job < 0) {
@@ -36,7 +42,41 @@ w32test::PrintJob* OpenJob(HANDLE h, PrinterHandle*& ph) {
     return &Jobs()[size_t(ph->job)];
 }
 
+// The folder of the spool files, as a Windows path with its backslash.
+std::u16string SpoolFolder() {
+    return w32::machine::SystemDirectory() + u"\\spool\\PRINTERS\\";
+}
+
+void CloseSpoolFile(Job& job) {
+    if (job.spoolFd >= 0) close(job.spoolFd);
+    job.spoolFd = -1;
+}
+
+void RemoveSpoolFile(Job& job) {
+    CloseSpoolFile(job);
+    if (!job.spoolHost.empty()) unlink(job.spoolHost.c_str());
+}
+
+// The job as the tests see it, its bytes read from its spool file.
+w32test::PrintJob WithBytes(const Job& job) {
+    w32test::PrintJob out = job.info;
+    if (!job.spoolHost.empty() && !w32::kernel::ReadHostFile(job.spoolHost, out.bytes)) out.bytes.clear();
+    return out;
+}
+
 } // namespace
+
+void ForgetAllJobs() {
+    for (Job& job : Jobs())
+        RemoveSpoolFile(job);
+    Jobs().clear();
+    // A spool file of an earlier run of a kept machine belongs to no job now.
+    std::error_code ec;
+    const std::string folder = w32::machine::HostPath(SpoolFolder());
+    if (folder.empty()) return;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (entry.is_regular_file(ec)) std::filesystem::remove(entry.path(), ec);
+}
 
 std::u16string PortPath(const std::u16string& printer, const std::u16string& port) {
     if (EqualNoCase(port, w32test::kQrPort)) {
@@ -55,21 +95,22 @@ std::u16string PortPath(const std::u16string& printer, const std::u16string& por
 
 bool FinishJob(PrinterHandle& ph, bool print) {
     if (ph.job < 0) return true;
-    w32test::PrintJob& job = Jobs()[size_t(ph.job)];
+    Job& job = Jobs()[size_t(ph.job)];
     ph.job = -1;
+    CloseSpoolFile(job);
     if (!print) {
-        job.state = w32test::PrintJob::State::Aborted;
+        job.info.state = w32test::PrintJob::State::Aborted;
         return true;
     }
-    if (!job.outputFile.empty()) {
-        const std::string host = w32::machine::HostPath(job.outputFile);
-        if (host.empty() || !w32::kernel::WriteHostFile(host, job.bytes)) {
-            job.state = w32test::PrintJob::State::Failed;
+    if (!job.info.outputFile.empty()) {
+        const std::string host = w32::machine::HostPath(job.info.outputFile);
+        if (host.empty() || !w32::kernel::CopyHostFile(job.spoolHost, host)) {
+            job.info.state = w32test::PrintJob::State::Failed;
             if (host.empty()) SetLastError(ERROR_INVALID_NAME);
             return false;
         }
     }
-    job.state = w32test::PrintJob::State::Printed;
+    job.info.state = w32test::PrintJob::State::Printed;
     return true;
 }
 
@@ -119,22 +160,33 @@ W32API DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
             return 0;
         }
     }
-    w32test::PrintJob job;
-    job.id = DWORD(Jobs().size() + 1);
-    job.printer = ph->printer;
-    job.document = di->pDocName ? di->pDocName : u"";
-    job.outputFile = target;
+    Job job;
+    job.info.id = DWORD(Jobs().size() + 1);
+    job.info.printer = ph->printer;
+    job.info.document = di->pDocName ? di->pDocName : u"";
+    job.info.outputFile = target;
+    char name[16];
+    std::snprintf(name, sizeof name, "%05lu.SPL", static_cast<unsigned long>(job.info.id));
+    job.info.spoolFile = SpoolFolder() + std::u16string(name, name + std::strlen(name));
+    job.spoolHost = w32::machine::HostPath(job.info.spoolFile);
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(job.spoolHost).parent_path(), ec);
+    job.spoolFd = open(job.spoolHost.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (job.spoolFd < 0) {
+        SetLastError(w32::kernel::ErrorFromErrno(errno));
+        return 0;
+    }
     Jobs().push_back(std::move(job));
     ph->job = int(Jobs().size() - 1);
-    return Jobs().back().id;
+    return Jobs().back().info.id;
 }
 
 W32API BOOL StartPagePrinter(HANDLE hPrinter) {
     std::lock_guard lock(Mutex());
     PrinterHandle* ph = nullptr;
-    w32test::PrintJob* job = OpenJob(hPrinter, ph);
+    Job* job = OpenJob(hPrinter, ph);
     if (!job) return FALSE;
-    ++job->pages;
+    ++job->info.pages;
     return TRUE;
 }
 
@@ -147,7 +199,7 @@ W32API BOOL EndPagePrinter(HANDLE hPrinter) {
 W32API BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) {
     std::lock_guard lock(Mutex());
     PrinterHandle* ph = nullptr;
-    w32test::PrintJob* job = OpenJob(hPrinter, ph);
+    Job* job = OpenJob(hPrinter, ph);
     if (!job) return FALSE;
     if (!pcWritten || (!pBuf && cbBuf)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -158,7 +210,10 @@ W32API BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWr
         SetLastError(ERROR_WRITE_FAULT);
         return FALSE;
     }
-    job->bytes.append(static_cast<const char*>(pBuf), cbBuf);
+    if (!w32::kernel::WriteAll(job->spoolFd, pBuf, cbBuf)) {
+        SetLastError(w32::kernel::ErrorFromErrno(errno));
+        return FALSE;
+    }
     *pcWritten = cbBuf;
     return TRUE;
 }
@@ -187,23 +242,22 @@ std::u16string PortFile(const std::u16string& printerName) {
 
 std::string PortBytes(const std::u16string& printerName) {
     std::lock_guard lock(Mutex());
-    const std::vector<PrintJob>& jobs = w32::spooler::Jobs();
+    const std::vector<Job>& jobs = w32::spooler::Jobs();
     for (auto it = jobs.rbegin(); it != jobs.rend(); ++it)
-        if (EqualNoCase(it->printer, printerName) && it->state == PrintJob::State::Printed) return it->bytes;
+        if (EqualNoCase(it->info.printer, printerName) && it->info.state == PrintJob::State::Printed)
+            return WithBytes(*it).bytes;
     return "";
 }
 
 void ForgetFinishedJobs() {
     std::lock_guard lock(Mutex());
-    std::vector<PrintJob>& jobs = w32::spooler::Jobs();
+    std::vector<Job>& jobs = w32::spooler::Jobs();
     bool open = false;
-    for (PrintJob& j : jobs) {
-        if (j.state == PrintJob::State::Spooling) {
+    for (Job& j : jobs) {
+        if (j.info.state == PrintJob::State::Spooling)
             open = true;
-        } else {
-            j.bytes.clear();
-            j.bytes.shrink_to_fit();
-        }
+        else
+            RemoveSpoolFile(j);
     }
     // Open handles address their job by its place in the list.
     if (!open) jobs.clear();
@@ -212,8 +266,8 @@ void ForgetFinishedJobs() {
 std::vector<PrintJob> Jobs(const std::u16string& printerName) {
     std::lock_guard lock(Mutex());
     std::vector<PrintJob> out;
-    for (const PrintJob& j : w32::spooler::Jobs())
-        if (printerName.empty() || EqualNoCase(j.printer, printerName)) out.push_back(j);
+    for (const Job& j : w32::spooler::Jobs())
+        if (printerName.empty() || EqualNoCase(j.info.printer, printerName)) out.push_back(WithBytes(j));
     return out;
 }
 

@@ -108,7 +108,7 @@ struct State {
     std::map<uintptr_t, PrinterHandle> handles;
     uintptr_t nextHandle = 0x40000100;
     std::set<std::u16string> readOnly; // folded printer names
-    std::vector<w32test::PrintJob> jobs;
+    std::vector<Job> jobs;
 };
 
 State& S() {
@@ -396,7 +396,7 @@ void Reset() {
     std::lock_guard lock(Mutex());
     S().handles.clear();
     S().readOnly.clear();
-    S().jobs.clear();
+    ForgetAllJobs();
 }
 
 const bool registered = w32::machine::RegisterPart({"spooler", Reset, nullptr, nullptr});
@@ -417,7 +417,7 @@ PrinterHandle* FromHandle(HANDLE h) {
     return &it->second;
 }
 
-std::vector<w32test::PrintJob>& Jobs() {
+std::vector<Job>& Jobs() {
     return S().jobs;
 }
 
@@ -658,7 +658,8 @@ W32API BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbB
     const std::vector<BYTE> userDevmode = PerUserDevmode(r->name);
     DWORD cJobs = 0;
     for (const auto& j : S().jobs)
-        if (EqualNoCase(j.printer, r->name) && j.state == w32test::PrintJob::State::Spooling) ++cJobs;
+        if (EqualNoCase(j.info.printer, r->name) && j.info.state == w32test::PrintJob::State::Spooling)
+            ++cJobs;
     switch (Level) {
     case 1:
         return PackInto(pPrinter, cbBuf, pcbNeeded, sizeof(PRINTER_INFO_1W), [&](Packer& p, BYTE* rec) {

@@ -26,7 +26,19 @@ std::recursive_mutex& Mutex();
 // (ERROR_INVALID_HANDLE).
 PrinterHandle* FromHandle(HANDLE h);
 
-std::vector<w32test::PrintJob>& Jobs();
+// A job of the machine: what the tests see of it (its bytes left empty:
+// they are in the spool file) and the spool file itself, open for writing
+// while the job spools.
+struct Job {
+    w32test::PrintJob info;
+    std::string spoolHost; // the spool file's host path
+    int spoolFd = -1;
+};
+std::vector<Job>& Jobs();
+
+// Forgets every job (open ones too) with its spool file, and spool files a
+// former run of the machine left behind.
+void ForgetAllJobs();
 
 // The printer's name as installed and its port ("" for an unknown printer).
 std::u16string NameOf(const std::u16string& printer);
@@ -55,7 +67,8 @@ class ConfigLibrary {
 // The printer's name as installed (GetPrinterW level 1), "" on failure.
 std::u16string NameFromHandle(HANDLE printer);
 
-// Ends the handle's open job: printed (its bytes go to its file) or aborted.
+// Ends the handle's open job: printed (its spool file is copied to its port's
+// file) or aborted.
 bool FinishJob(PrinterHandle& ph, bool print);
 
 } // namespace w32::spooler

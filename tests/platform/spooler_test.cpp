@@ -1,7 +1,8 @@
 // Contract of the spooler: installing the driver and a printer, the
 // buffer-size protocol of the information calls, printer data (also of a
-// printer whose data the user may not change), jobs reaching the port, the
-// injected WritePrinter failure, and printers that survive a restart.
+// printer whose data the user may not change), jobs reaching the port through
+// their spool files, the injected WritePrinter failure, and printers that
+// survive a restart.
 #include <w32/windows.h>
 #include <w32/testing.h>
 
@@ -436,6 +437,54 @@ TEST_F(Spooler, APortFileThatCannotBeReplacedFailsTheJob) {
     }
 }
 
+// Each job spools into its own file, written through at every WritePrinter;
+// the file stays while the job is listed, whether it printed or was aborted.
+TEST_F(Spooler, AJobSpoolsIntoItsSpoolFileUntilItIsForgotten) {
+    DOC_INFO_1W di{const_cast<LPWSTR>(u"Spooled"), nullptr, nullptr};
+    ASSERT_EQ(StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&di)), 1u);
+    EXPECT_EQ(w32test::Jobs().back().spoolFile, u"C:\\WINDOWS\\system32\\spool\\PRINTERS\\00001.SPL");
+    const std::string first = w32test::HostPath(w32test::Jobs().back().spoolFile);
+    DWORD written = 0;
+    char bytes[] = "abc";
+    ASSERT_TRUE(WritePrinter(printer_, bytes, 2, &written));
+    ASSERT_TRUE(WritePrinter(printer_, bytes + 2, 1, &written));
+    EXPECT_EQ(ReadFile(first), "abc");
+    EXPECT_EQ(w32test::Jobs().back().bytes, "abc");
+    ASSERT_TRUE(EndDocPrinter(printer_));
+    EXPECT_EQ(ReadFile(first), "abc");
+
+    ASSERT_EQ(StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&di)), 2u);
+    const std::string second = w32test::HostPath(w32test::Jobs().back().spoolFile);
+    ASSERT_TRUE(WritePrinter(printer_, bytes, 1, &written));
+    ASSERT_TRUE(AbortPrinter(printer_));
+    EXPECT_EQ(ReadFile(second), "a");
+    EXPECT_EQ(w32test::Jobs().back().bytes, "a");
+
+    // Forgetting the finished jobs removes their files, not an open job's.
+    ASSERT_EQ(StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&di)), 3u);
+    ASSERT_TRUE(WritePrinter(printer_, bytes, 3, &written));
+    w32test::ForgetFinishedJobs();
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_FALSE(fs::exists(second));
+    ASSERT_EQ(w32test::Jobs().size(), 3u);
+    EXPECT_EQ(w32test::Jobs()[0].bytes, "");
+    EXPECT_EQ(w32test::Jobs()[2].bytes, "abc");
+    const std::string third = w32test::HostPath(w32test::Jobs().back().spoolFile);
+    ASSERT_TRUE(EndDocPrinter(printer_));
+    w32test::ForgetFinishedJobs();
+    EXPECT_TRUE(w32test::Jobs().empty());
+    EXPECT_FALSE(fs::exists(third));
+
+    // A spool folder that cannot be made: the job does not start.
+    const fs::path folder = fs::path(third).parent_path();
+    fs::remove_all(folder);
+    std::ofstream(folder.string()) << "in the way";
+    SetLastError(0);
+    EXPECT_EQ(StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&di)), 0u);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
+    EXPECT_TRUE(w32test::Jobs().empty());
+}
+
 TEST_F(Spooler, AnInjectedWritePrinterFailureLosesOnlyThatWrite) {
     std::u16string doc = u"Faulty";
     DOC_INFO_1W di{doc.data(), nullptr, nullptr};
@@ -524,8 +573,14 @@ TEST(SpoolerPersistence, PrintersAndTheirDataSurviveARestart) {
     ASSERT_EQ(SetPrinterDataW(h, u"QXING NT", REG_BINARY, blob.data(), 100), DWORD(ERROR_SUCCESS));
     ClosePrinter(h);
     w32test::SaveMachine();
+    // Spooled jobs do not survive: the spool folder is emptied at the start.
+    const std::string stray = w32test::HostPath(u"C:\\WINDOWS\\system32\\spool\\PRINTERS\\00007.SPL");
+    fs::create_directories(fs::path(stray).parent_path());
+    std::ofstream(stray) << "a job of an earlier run";
 
     w32test::StartMachine(dir.c_str());
+    EXPECT_FALSE(fs::exists(stray));
+    EXPECT_TRUE(w32test::Jobs().empty());
     ASSERT_TRUE(OpenPrinterW(u"office qr", &h, nullptr));
     std::vector<BYTE> got(100);
     DWORD type = 0, needed = 0;

@@ -62,21 +62,26 @@ std::u16string PortFile(const std::u16string& printerName);
 // no job finished yet).
 std::string PortBytes(const std::u16string& printerName);
 
-// The jobs of the machine since it started, oldest first.
+// The jobs of the machine since it started, oldest first. The spooler keeps
+// each job's bytes in its spool file in the folder
+// "C:\WINDOWS\system32\spool\PRINTERS" (named by the job's id, five digits,
+// and ".SPL") for as long as the job is listed, as a printer that keeps
+// printed documents does; Jobs reads them from there.
 struct PrintJob {
     DWORD id = 0;
     std::u16string printer;
     std::u16string document;   // DOC_INFO_1W's pDocName
     std::u16string outputFile; // the Windows path the job goes to ("" for a port that names no file)
-    std::string bytes;         // every byte WritePrinter accepted
+    std::u16string spoolFile;  // the Windows path of the job's spool file
+    std::string bytes;         // every byte WritePrinter accepted, as its spool file holds them
     int pages = 0;             // StartPagePrinter calls
     enum class State { Spooling, Printed, Aborted, Failed } state = State::Spooling;
 };
 std::vector<PrintJob> Jobs(const std::u16string& printerName = u"");
 
 // Forgets the finished jobs of the machine, for programs that print without
-// end (a fuzz target): their bytes go, and when no job is open the list is
-// emptied (the next job's id is 1 again). The port files stay.
+// end (a fuzz target): their spool files go, and when no job is open the list
+// is emptied (the next job's id is 1 again). The port files stay.
 void ForgetFinishedJobs();
 
 } // namespace w32test
