@@ -35,23 +35,44 @@ bool SendDataInPlace(PDEV* pdev, const BYTE* bytes, DWORD count) {
     return ok;
 }
 
-// Most writes are command lines of a few dozen bytes: they are copied in
-// words, without a library call each.
-void Append(PDEV* pdev, const BYTE* bytes, DWORD count) {
+// Copies n bytes (at most 64) in words without a library call: most writes
+// are command lines of a few dozen bytes. The last word of each size may
+// overlap the one before it.
+inline void CopyShort(BYTE* to, const BYTE* from, DWORD n) {
+    if (n >= 8) {
+        unsigned long long word;
+        for (DWORD at = 0; at + 8 < n; at += 8) {
+            memcpy(&word, from + at, sizeof word);
+            memcpy(to + at, &word, sizeof word);
+        }
+        memcpy(&word, from + n - 8, sizeof word);
+        memcpy(to + n - 8, &word, sizeof word);
+    } else if (n >= 4) {
+        DWORD first, last;
+        memcpy(&first, from, sizeof first);
+        memcpy(&last, from + n - 4, sizeof last);
+        memcpy(to, &first, sizeof first);
+        memcpy(to + n - 4, &last, sizeof last);
+    } else if (n > 0) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
+}
+
+// A longer write: one library call, away from the short writes' path.
+__attribute__((noinline)) void CopyLong(BYTE* to, const BYTE* from, DWORD n) {
+    memcpy(to, from, n);
+}
+
+inline __attribute__((always_inline)) void Append(PDEV* pdev, const BYTE* bytes, DWORD count) {
     BYTE* to = pdev->recordBuffer + pdev->recordWritePosition;
     pdev->recordWritePosition += count;
     pdev->recordUsed += count;
-    if (count > 64) {
-        memcpy(to, bytes, count);
-        return;
-    }
-    for (; count >= 4; count -= 4, to += 4, bytes += 4) {
-        DWORD word;
-        memcpy(&word, bytes, sizeof word);
-        memcpy(to, &word, sizeof word);
-    }
-    for (; count > 0; --count)
-        *to++ = *bytes++;
+    if (count > 64)
+        CopyLong(to, bytes, count);
+    else
+        CopyShort(to, bytes, count);
 }
 
 bool SendOpenRecord(PDEV* pdev) {
@@ -84,10 +105,16 @@ void ResetOutputBuffer(PDEV* pdev) {
 }
 
 BOOL BufferOutput(PDEV* pdev, const void* bytes, WORD count) {
+    const BYTE* p = static_cast<const BYTE*>(bytes);
+    // The common case first: the bytes fit in the pending record.
+    if (!(pdev->flags & (PDEV_OUTPUT_FAILED | PDEV_SKIP_OUTPUT)) && p &&
+        pdev->recordUsed + count <= pdev->recordCapacity) {
+        Append(pdev, p, count);
+        return 1;
+    }
     if (pdev->flags & PDEV_OUTPUT_FAILED) return 0;
     if (pdev->flags & PDEV_SKIP_OUTPUT) return 1;
     if (!bytes && count) return 0;
-    const BYTE* p = static_cast<const BYTE*>(bytes);
     if (pdev->recordUsed + count <= pdev->recordCapacity) {
         Append(pdev, p, count);
         return 1;

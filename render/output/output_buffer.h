@@ -8,6 +8,10 @@
 
 struct PDEV;
 
+// Functions of the rendering library itself: calls between them need no
+// GOT pointer on i386.
+#pragma GCC visibility push(hidden)
+
 // Empty record: bytes used 0, capacity 4,092, write position at the first
 // data byte after the record header.
 void ResetOutputBuffer(PDEV* pdev);
@@ -33,3 +37,5 @@ void ReleaseOutputChannel(PDEV* pdev);
 // Moves the output channel of a PDEV being reset to its successor, with its
 // page store, into the successor's pool; the old PDEV no longer owns it.
 void HandOverOutputChannel(PDEV* newPdev, PDEV* oldPdev);
+
+#pragma GCC visibility pop

@@ -54,6 +54,10 @@ struct OUTPUT_CHANNEL {
     WCHAR stagingPath[MAX_PATH];
 };
 
+// Functions of the rendering library itself: calls between them need no
+// GOT pointer on i386.
+#pragma GCC visibility push(hidden)
+
 // A new channel on the printer from pool, or null.
 OUTPUT_CHANNEL* CreateOutputChannel(BLOCK_POOL* pool, HANDLE printer);
 
@@ -88,3 +92,5 @@ void DestroyOutputChannel(OUTPUT_CHANNEL* channel);
 // Moves the channel and its store into the pool to. A null channel does
 // nothing.
 void MoveOutputChannel(OUTPUT_CHANNEL* channel, BLOCK_POOL* to);
+
+#pragma GCC visibility pop

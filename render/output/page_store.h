@@ -56,6 +56,10 @@ struct PAGE_STORE {
     BLOCK_POOL* pool; // where the store and its nodes live
 };
 
+// Functions of the rendering library itself: calls between them need no
+// GOT pointer on i386.
+#pragma GCC visibility push(hidden)
+
 // A new store for sink from pool, or null. Order mode 1 (pass-through)
 // prepares nothing more; any other mode keeps the job in a temporary file
 // made with the prefix "spl" in the user's temporary folder.
@@ -82,3 +86,5 @@ void DestroyPageStore(PAGE_STORE* store);
 // Moves the store and its nodes into the pool to (a PDEV being reset hands
 // its job to its successor). A null store does nothing.
 void MovePageStore(PAGE_STORE* store, BLOCK_POOL* to);
+
+#pragma GCC visibility pop

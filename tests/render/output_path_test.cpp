@@ -81,6 +81,22 @@ TEST_F(OutputPath, RecordsHoldAtMost4092Bytes) {
     }
 }
 
+// Short writes are copied in words, the last word of each length
+// overlapping: every length up to past that path keeps every byte in order.
+TEST_F(OutputPath, WritesOfEveryShortLengthKeepTheirBytes) {
+    ASSERT_TRUE(OpenOutput(pdev, ORDER_PASS_THROUGH));
+    std::string all;
+    for (size_t n = 0; n <= 80; ++n) {
+        std::string bytes;
+        for (size_t i = 0; i < n; ++i)
+            bytes.push_back(static_cast<char>(all.size() + i * 31 + n));
+        all += bytes;
+        ASSERT_TRUE(BufferOutput(pdev, bytes.data(), static_cast<WORD>(n)));
+    }
+    EndJob();
+    EXPECT_EQ(job->PortBytes(), all);
+}
+
 TEST_F(OutputPath, SkippedOutputSucceedsAndSendsNothing) {
     ASSERT_TRUE(OpenOutput(pdev, ORDER_PASS_THROUGH));
     ASSERT_TRUE(Write(pdev, "kept"));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "render/pdl/tgcmn/job_state.h"
+#include "render/pdl/tgcmn/streamnt.h"
 #include "tests/render/support/pdev_fixture.h"
 
 namespace {
@@ -109,11 +110,17 @@ TEST_F(Routing, TheFirstRuleThatAppliesDecides) {
         {"content capture", [](PDEV* p) { p->jobState.contentCapture = 1; }, "captured content;"},
         {"plain print job", [](PDEV*) {}, "output;"},
     };
+    // The stream's raw write decides the common case itself: it must agree.
     for (const Case& c : kCases) {
-        SetUp();
-        c.setUp(pdev);
-        RouteOutput(pdev, "abc", 3);
-        EXPECT_EQ(Destination(), c.expected) << c.name;
+        for (const bool stream : {false, true}) {
+            SetUp();
+            c.setUp(pdev);
+            if (stream)
+                StreamWriteRaw(pdev, "abc", 3);
+            else
+                RouteOutput(pdev, "abc", 3);
+            EXPECT_EQ(Destination(), c.expected) << c.name << (stream ? " (stream)" : "");
+        }
     }
 }
 
@@ -121,11 +128,17 @@ TEST_F(Routing, WritesOver65535BytesReachTheOutputInPieces) {
     std::string big(70000, '\0');
     for (size_t i = 0; i < big.size(); ++i)
         big[i] = static_cast<char>(i * 7 + i / 256);
-    RouteOutput(pdev, big.data(), static_cast<DWORD>(big.size()));
-    ASSERT_EQ(outputWrites.size(), 2u);
-    EXPECT_EQ(outputWrites[0].size(), 65535u);
-    EXPECT_EQ(outputWrites[1].size(), 4465u);
-    EXPECT_EQ(outputWrites[0] + outputWrites[1], big);
+    for (const bool stream : {false, true}) {
+        outputWrites.clear();
+        if (stream)
+            StreamWriteRaw(pdev, big.data(), static_cast<DWORD>(big.size()));
+        else
+            RouteOutput(pdev, big.data(), static_cast<DWORD>(big.size()));
+        ASSERT_EQ(outputWrites.size(), 2u);
+        EXPECT_EQ(outputWrites[0].size(), 65535u);
+        EXPECT_EQ(outputWrites[1].size(), 4465u);
+        EXPECT_EQ(outputWrites[0] + outputWrites[1], big);
+    }
 
     outputWrites.clear();
     std::string bigger(2 * 65535 + 1, 'x');
