@@ -18,6 +18,10 @@ template <typename Block, typename Buffer> struct BLOCK_BUFFER {
     Buffer* Block::*member;
     Buffer* (*alloc)();
 };
+// Spelled out for compilers that deduce no template arguments of an
+// aggregate from its initialiser (clang before 17, the fuzzing build's).
+template <typename Block, typename Buffer>
+BLOCK_BUFFER(Buffer* Block::*, Buffer* (*)()) -> BLOCK_BUFFER<Block, Buffer>;
 
 // Frees a locked block and clears the pointer that held it; a null holder
 // or a null block is left alone.
