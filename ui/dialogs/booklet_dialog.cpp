@@ -9,6 +9,7 @@
 #include "ui/constraints/table_rules.h"
 #include "ui/dialogs/detail_dialogs.h"
 #include "ui/pages/dialog_helpers.h"
+#include "ui/pages/page_help.h"
 #include "ui/pages/zoom_geometry.h"
 #include "ui/pictures/pictures.h"
 
@@ -220,6 +221,6 @@ INT_PTR BookletDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
         return 1;
     }
     default:
-        return AnswerDialogHelp(dialog, message, lParam);
+        return AnswerHelpMessage(dialog, message, lParam);
     }
 }

@@ -130,13 +130,6 @@ INT_PTR IpAddressDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
 // program linking the library's archive member by member takes them along.
 void UseDetailDialogTemplates();
 
-// The library's help file under the system directory, as the dialogs' help
-// passes it to ShowHelp with the shared help-id table.
-void ShowDialogHelp(HWND window, UINT command);
-// WM_HELP and WM_CONTEXTMENU of a detail dialog: the help is shown and TRUE
-// answered; FALSE for any other message.
-INT_PTR AnswerDialogHelp(HWND dialog, UINT message, LPARAM lParam);
-
 // Whether the output paper stays selectable under a trial of other
 // settings: trial() changes the context's settings and undo() puts them
 // back. The enable rules and the output-paper list are evaluated under the

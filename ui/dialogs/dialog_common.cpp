@@ -1,5 +1,5 @@
-// What the detail dialogs share: context help and formatted resource texts
-// (their key filters: edit_filters.cpp).
+// What the detail dialogs share: formatted resource texts (their key
+// filters: edit_filters.cpp; their help: page_help.h).
 #include "settings/res_library.h"
 #include "settings/ui_context.h"
 #include "ui/constraints/enable_rules.h"
@@ -8,26 +8,6 @@
 #include "ui/pages/dialog_helpers.h"
 
 #include <cstdarg>
-
-void ShowDialogHelp(HWND window, UINT command) {
-    WCHAR path[MAX_PATH] = {};
-    GetSystemDirectoryW(path, MAX_PATH);
-    lstrcatW(path, u"\\spool\\drivers\\w32x86\\3\\V586QBHZ.hlp");
-    ShowHelp(window, path, command, reinterpret_cast<ULONG_PTR>(g_helpIdTable));
-}
-
-INT_PTR AnswerDialogHelp(HWND dialog, UINT message, LPARAM lParam) {
-    if (message == WM_HELP) {
-        const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
-        ShowDialogHelp(info != nullptr ? static_cast<HWND>(info->hItemHandle) : dialog, HELP_WM_HELP);
-        return TRUE;
-    }
-    if (message == WM_CONTEXTMENU) {
-        ShowDialogHelp(dialog, HELP_CONTEXTMENU);
-        return TRUE;
-    }
-    return FALSE;
-}
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "ui/dialogs/dialog_lists.h"
 #include "ui/dialogs/neighbour_services.h"
 #include "ui/pages/dialog_helpers.h"
+#include "ui/pages/page_help.h"
 #include "ui/pictures/pictures.h"
 
 #include <algorithm>
@@ -673,6 +674,6 @@ INT_PTR GutterDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         return 1;
     }
     default:
-        return AnswerDialogHelp(dialog, message, lParam);
+        return AnswerHelpMessage(dialog, message, lParam);
     }
 }

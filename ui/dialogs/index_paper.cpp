@@ -7,6 +7,7 @@
 #include "ui/dialogs/dialog_services.h"
 #include "ui/dialogs/intersheet_dialogs.h"
 #include "ui/pages/dialog_helpers.h"
+#include "ui/pages/page_help.h"
 
 namespace {
 
@@ -260,7 +261,7 @@ void Command(HWND dialog, WORD control, WORD notification) {
         ComputeRanges(dialog, block);
         return;
     case kHelpButton:
-        ShowSheetDialogHelp(dialog, HELP_CONTEXT, 3109);
+        ShowHelpTopic(dialog, 3109);
         return;
     case IDOK: {
         block->validation = 2;

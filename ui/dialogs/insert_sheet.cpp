@@ -10,6 +10,7 @@
 #include "ui/dialogs/dialog_services.h"
 #include "ui/dialogs/intersheet_dialogs.h"
 #include "ui/pages/dialog_helpers.h"
+#include "ui/pages/page_help.h"
 
 #include <initializer_list>
 
@@ -346,7 +347,7 @@ void Command(HWND dialog, WORD control, WORD notification) {
         NotifySheetChanged(dialog);
         return;
     case kHelpButton:
-        ShowSheetDialogHelp(dialog, HELP_CONTEXT, 3108);
+        ShowHelpTopic(dialog, 3108);
         return;
     case IDOK: {
         block->validation = 2;

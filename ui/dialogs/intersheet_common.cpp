@@ -5,6 +5,7 @@
 #include "ui/constraints/table_rules.h"
 #include "ui/dialogs/intersheet_dialogs.h"
 #include "ui/pages/dialog_helpers.h"
+#include "ui/pages/page_help.h"
 
 static_assert(sizeof(UI_CONTEXT::WorkArea) >= sizeof(INTERSHEET_DIALOG_STATE));
 
@@ -72,11 +73,6 @@ void SetListGroupText(HWND dialog, WORD control, UI_CONTEXT* context) {
     SetDlgItemTextW(dialog, control, text);
 }
 
-void ShowSheetDialogHelp(HWND window, UINT command, ULONG_PTR data) {
-    WCHAR path[MAX_PATH] = {};
-    ShowHelp(window, path, command, data);
-}
-
 INT_PTR RunSheetDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam,
                        const SHEET_DIALOG_STEPS& steps) {
     switch (message) {
@@ -91,22 +87,8 @@ INT_PTR RunSheetDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam,
         steps.drawItem(dialog, wParam, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
         return 1;
     default:
-        return HandleSheetDialogHelp(dialog, message, lParam) ? 1 : 0;
+        return AnswerHelpMessage(dialog, message, lParam) ? 1 : 0;
     }
-}
-
-bool HandleSheetDialogHelp(HWND dialog, UINT message, LPARAM lParam) {
-    const auto table = reinterpret_cast<ULONG_PTR>(g_helpIdTable);
-    if (message == WM_HELP) {
-        ShowSheetDialogHelp(static_cast<HWND>(reinterpret_cast<const HELPINFO*>(lParam)->hItemHandle),
-                            HELP_WM_HELP, table);
-        return true;
-    }
-    if (message == WM_CONTEXTMENU) {
-        ShowSheetDialogHelp(dialog, HELP_CONTEXTMENU, table);
-        return true;
-    }
-    return false;
 }
 
 bool TakeComboSelection(HWND dialog, WORD control, OPTION_LIST* list) {

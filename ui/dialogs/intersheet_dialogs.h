@@ -102,16 +102,11 @@ void EvaluateDialogOptionRows(UI_CONTEXT* context, WORD control, OPTION_LIST* li
 // The current list's name (selected row of lpInterSheetList) after text
 // 20158, into the group box.
 void SetListGroupText(HWND dialog, WORD control, UI_CONTEXT* context);
-// Help through the shared help file and help-id table.
-void ShowSheetDialogHelp(HWND window, UINT command, ULONG_PTR data);
-// WM_HELP (the control's topic) and WM_CONTEXTMENU (the dialog's) through
-// the help-id table; false for other messages.
-bool HandleSheetDialogHelp(HWND dialog, UINT message, LPARAM lParam);
 // The steps of an inserted-sheet dialog's procedure, RunSheetDialog: at
 // WM_INITDIALOG `init` with the context, at WM_COMMAND `command` with the
 // control and the notification code, at WM_DRAWITEM `drawItem` (when there
 // is one) with the item's id; the help messages answer through
-// HandleSheetDialogHelp. 1 for these messages, 0 for any other.
+// AnswerHelpMessage. 1 for these messages, 0 for any other.
 struct SHEET_DIALOG_STEPS {
     void (*init)(HWND dialog, UI_CONTEXT* context);
     void (*command)(HWND dialog, WORD control, WORD notification);

@@ -7,6 +7,7 @@
 #include "ui/dialogs/dialog_services.h"
 #include "ui/dialogs/intersheet_dialogs.h"
 #include "ui/pages/dialog_helpers.h"
+#include "ui/pages/page_help.h"
 
 #include <cstring>
 
@@ -169,7 +170,7 @@ void Command(HWND dialog, WORD control) {
         Close(dialog, block, IDCANCEL);
         return;
     case kHelpButton:
-        ShowSheetDialogHelp(dialog, HELP_CONTEXT, 3110);
+        ShowHelpTopic(dialog, 3110);
         return;
     default:
         return;

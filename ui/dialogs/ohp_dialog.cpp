@@ -7,6 +7,7 @@
 #include "ui/dialogs/detail_dialogs.h"
 #include "ui/dialogs/dialog_lists.h"
 #include "ui/pages/dialog_helpers.h"
+#include "ui/pages/page_help.h"
 #include "ui/pictures/pictures.h"
 
 #include <algorithm>
@@ -155,6 +156,6 @@ INT_PTR OhpInterleaveDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
         PaintOhp(dialog);
         return 1;
     default:
-        return AnswerDialogHelp(dialog, message, lParam);
+        return AnswerHelpMessage(dialog, message, lParam);
     }
 }

@@ -6,6 +6,7 @@
 #include "ui/constraints/table_rules.h"
 #include "ui/dialogs/detail_dialogs.h"
 #include "ui/pages/dialog_helpers.h"
+#include "ui/pages/page_help.h"
 
 namespace {
 
@@ -118,6 +119,6 @@ INT_PTR PunchDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         PunchCommand(dialog, LOWORD(wParam));
         return 1;
     default:
-        return AnswerDialogHelp(dialog, message, lParam);
+        return AnswerHelpMessage(dialog, message, lParam);
     }
 }

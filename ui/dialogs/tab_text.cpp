@@ -5,6 +5,7 @@
 #include "ui/dialogs/dialog_services.h"
 #include "ui/dialogs/intersheet_dialogs.h"
 #include "ui/pages/dialog_helpers.h"
+#include "ui/pages/page_help.h"
 
 namespace {
 
@@ -176,7 +177,7 @@ void Command(HWND dialog, WORD control, WORD notification) {
         RefreshTabTextDetails(dialog);
         return;
     case kHelpButton:
-        ShowSheetDialogHelp(dialog, HELP_CONTEXT, 3111);
+        ShowHelpTopic(dialog, 3111);
         return;
     case IDOK: {
         block->validation = 2;

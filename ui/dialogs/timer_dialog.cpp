@@ -7,6 +7,7 @@
 #include "ui/dialogs/detail_dialogs.h"
 #include "ui/dialogs/neighbour_services.h"
 #include "ui/pages/dialog_helpers.h"
+#include "ui/pages/page_help.h"
 
 namespace {
 
@@ -230,6 +231,6 @@ INT_PTR TimerPrintDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
         SpinStepped(dialog);
         return 1;
     default:
-        return AnswerDialogHelp(dialog, message, lParam);
+        return AnswerHelpMessage(dialog, message, lParam);
     }
 }

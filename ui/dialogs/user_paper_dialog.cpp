@@ -15,6 +15,7 @@
 #include "ui/dialogs/user_paper_internal.h"
 #include "ui/library/recall_details.h"
 #include "ui/pages/dialog_helpers.h"
+#include "ui/pages/page_help.h"
 #include "ui/pictures/pictures.h"
 
 #include <algorithm>
@@ -573,6 +574,6 @@ INT_PTR UserPaperDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
         PaintUserPaperDialog(dialog);
         return 1;
     default:
-        return AnswerDialogHelp(dialog, message, lParam);
+        return AnswerHelpMessage(dialog, message, lParam);
     }
 }

@@ -8,6 +8,7 @@
 #include "settings/ui_context.h"
 #include "ui/dialogs/edit_filters.h"
 #include "ui/pages/dialog_helpers.h"
+#include "ui/pages/page_help.h"
 #include "ui/pages/page_commands.h"
 #include "ui/pictures/watermark_preview.h"
 
@@ -905,11 +906,7 @@ INT_PTR WatermarkEditDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
     case WM_PAINT:
         PaintEditor(dialog);
         return 1;
-    case WM_HELP:
-    case WM_CONTEXTMENU:
-        ShowPageControlHelp(dialog, message, lParam);
-        return 1;
     default:
-        return 0;
+        return AnswerHelpMessage(dialog, message, lParam);
     }
 }

@@ -15,6 +15,7 @@
 #include "settings/ui_context.h"
 #include "ui/fax/fax_dialogs.h"
 #include "ui/pages/dialog_helpers.h"
+#include "ui/pages/page_help.h"
 
 namespace cover {
 
@@ -778,7 +779,7 @@ INT_PTR CoverSheetDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
         DrawCoverSheetPreview(dialog);
         return TRUE;
     case WM_CONTEXTMENU:
-        ShowFaxDialogHelp(dialog);
+        ShowHelpForWindow(dialog);
         return TRUE;
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:

@@ -55,13 +55,6 @@ int CopyCoverImageFileName(UI_CONTEXT* context, LPWSTR destination, DWORD capaci
     return 1;
 }
 
-void ShowFaxDialogHelp(HWND window) {
-    WCHAR path[MAX_PATH] = {};
-    GetSystemDirectoryW(path, MAX_PATH);
-    lstrcatW(path, u"\\spool\\drivers\\w32x86\\3\\V586QBHZ.hlp");
-    ShowHelp(window, path, HELP_CONTEXTMENU, reinterpret_cast<ULONG_PTR>(g_helpIdTable));
-}
-
 LONG RecipientCount(const UI_CONTEXT* context) {
     const LONG count = context->nRecipients;
     return count < 0 ? 0 : count > kRecipientCapacity ? kRecipientCapacity : count;

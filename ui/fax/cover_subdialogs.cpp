@@ -11,6 +11,7 @@
 #include "settings/ui_context.h"
 #include "ui/fax/fax_dialogs.h"
 #include "ui/pages/dialog_helpers.h"
+#include "ui/pages/page_help.h"
 
 namespace {
 
@@ -355,11 +356,8 @@ INT_PTR SenderInfoDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
         if (block && HIWORD(wParam) == EN_CHANGE) StoreField(dialog, block, kSenderFields, 6, id);
         return TRUE;
     }
-    case WM_CONTEXTMENU:
-        ShowFaxDialogHelp(dialog);
-        return TRUE;
     default:
-        return FALSE;
+        return AnswerContextMenuHelp(dialog, message);
     }
 }
 
@@ -396,11 +394,8 @@ INT_PTR DestinationInfoDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
         }
         return TRUE;
     }
-    case WM_CONTEXTMENU:
-        ShowFaxDialogHelp(dialog);
-        return TRUE;
     default:
-        return FALSE;
+        return AnswerContextMenuHelp(dialog, message);
     }
 }
 
@@ -439,10 +434,7 @@ INT_PTR CoverSheetCheckDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
         EndDialog(dialog, id);
         return TRUE;
     }
-    case WM_CONTEXTMENU:
-        ShowFaxDialogHelp(dialog);
-        return TRUE;
     default:
-        return FALSE;
+        return AnswerContextMenuHelp(dialog, message);
     }
 }

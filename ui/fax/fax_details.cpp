@@ -10,6 +10,7 @@
 #include "ui/dialogs/edit_filters.h"
 #include "ui/fax/fax_dialogs.h"
 #include "ui/pages/dialog_helpers.h"
+#include "ui/pages/page_help.h"
 
 namespace {
 
@@ -322,10 +323,7 @@ INT_PTR FaxDetailsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
     case WM_VSCROLL:
         if (BlockOf(dialog)) Spin(dialog, wParam, lParam);
         return TRUE;
-    case WM_CONTEXTMENU:
-        ShowFaxDialogHelp(dialog);
-        return TRUE;
     default:
-        return FALSE;
+        return AnswerContextMenuHelp(dialog, message);
     }
 }

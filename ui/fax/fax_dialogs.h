@@ -29,10 +29,6 @@ void ShowCoverSheetNotice(HWND window, int kind);
 // null for a null context or a context without blocks.
 FAXCOVER_BLOCK* GetCoverSheetRecord(UI_CONTEXT* context);
 
-// Context help of the fax dialogs: the help file V586QBHZ.hlp of the driver
-// directory with HELP_CONTEXTMENU and the shared table of help ids.
-void ShowFaxDialogHelp(HWND window);
-
 // The context's committed recipients: their count within 0..100, and one of
 // them as a destination row (texts cut to 43 characters, the applied flags).
 LONG RecipientCount(const UI_CONTEXT* context);

@@ -25,6 +25,7 @@
 #include "ui/fax/fax_types.h"
 #include "ui/library/recall_details.h"
 #include "ui/pages/dialog_helpers.h"
+#include "ui/pages/page_help.h"
 #include "ui/pages/pages.h"
 #include "ui/pictures/pictures.h"
 
@@ -481,11 +482,6 @@ void Destroy(HWND page, FAX_PAGE_BLOCK* b) {
     FreeDialogBlock(page);
 }
 
-void ShowPageHelp(HWND window, UINT command, ULONG_PTR data) {
-    WCHAR path[MAX_PATH] = {};
-    ShowHelp(window, path, command, data);
-}
-
 void Command(HWND page, FAX_PAGE_BLOCK* b, WPARAM wParam) {
     UI_CONTEXT* c = b->context;
     const WORD id = LOWORD(wParam), code = HIWORD(wParam);
@@ -570,7 +566,7 @@ INT_PTR Notify(HWND page, FAX_PAGE_BLOCK* b, const NMHDR* header) {
         SetWindowLongW(page, DWL_MSGRESULT, 0);
         return TRUE;
     case PSN_HELP:
-        ShowPageHelp(page, HELP_CONTEXT, 2012);
+        ShowHelpTopic(page, 2012);
         return TRUE;
     default:
         return FALSE;
@@ -663,15 +659,11 @@ INT_PTR FaxPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DRAWITEM:
         if (wParam == kDeferredButton) ShowDeferredResolution(page, b->context);
         return TRUE;
-    case WM_HELP: {
-        const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
-        ShowPageHelp(static_cast<HWND>(info->hItemHandle), HELP_WM_HELP,
-                     reinterpret_cast<ULONG_PTR>(g_helpIdTable));
+    case WM_HELP:
+        ShowHelpForControl(lParam);
         return TRUE;
-    }
     case WM_CONTEXTMENU:
-        ShowPageHelp(reinterpret_cast<HWND>(wParam), HELP_CONTEXTMENU,
-                     reinterpret_cast<ULONG_PTR>(g_helpIdTable));
+        ShowHelpForWindow(reinterpret_cast<HWND>(wParam));
         return TRUE;
     case WM_DESTROY:
         Destroy(page, b);

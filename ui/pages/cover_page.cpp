@@ -16,6 +16,7 @@
 #include "ui/constraints/table_rules.h"
 #include "ui/library/recall_details.h"
 #include "ui/pages/dialog_helpers.h"
+#include "ui/pages/page_help.h"
 #include "ui/pages/page_commands.h"
 #include "ui/pages/intersheet_lists.h"
 #include "ui/pages/page_services.h"
@@ -304,12 +305,6 @@ void DestroyCoverPage(HWND page) {
     FreeDialogBlock(page);
 }
 
-// Help through the library's help file (ShowHelp writes its path).
-void ShowCoverHelp(HWND window, UINT command, ULONG_PTR data) {
-    WCHAR path[MAX_PATH] = {};
-    ShowHelp(window, path, command, data);
-}
-
 // The steps after the settings of a library entry came into the context.
 
 void ApplyCoverPage(UI_CONTEXT* context, HWND page) {
@@ -433,7 +428,7 @@ INT_PTR CoverNotify(HWND page, const NMHDR* header) {
     case PSN_RESET:
         return 0;
     case PSN_HELP:
-        ShowCoverHelp(page, HELP_CONTEXT, kHelpContext);
+        ShowHelpTopic(page, kHelpContext);
         return 0;
     default:
         return FALSE;
@@ -539,15 +534,8 @@ INT_PTR CoverPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
         return CoverCommand(page, wParam);
     case WM_NOTIFY:
         return CoverNotify(page, reinterpret_cast<const NMHDR*>(lParam));
-    case WM_HELP:
-        ShowCoverHelp(static_cast<HWND>(reinterpret_cast<const HELPINFO*>(lParam)->hItemHandle), HELP_WM_HELP,
-                      reinterpret_cast<ULONG_PTR>(g_helpIdTable));
-        return TRUE;
-    case WM_CONTEXTMENU:
-        ShowCoverHelp(page, HELP_CONTEXTMENU, reinterpret_cast<ULONG_PTR>(g_helpIdTable));
-        return TRUE;
     default:
-        return FALSE;
+        return AnswerHelpMessage(page, message, lParam);
     }
 }
 

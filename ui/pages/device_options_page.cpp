@@ -328,11 +328,8 @@ INT_PTR DeviceOptionsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lPa
         if (!block || !lParam) return FALSE;
         return OnNotify(page, block, reinterpret_cast<const NMHDR*>(lParam)->code);
     case WM_HELP:
-        ShowHelpForControl(lParam);
-        return TRUE;
     case WM_CONTEXTMENU:
-        ShowHelpForWindow(page);
-        return TRUE;
+        return AnswerHelpMessage(page, message, lParam);
     case WM_DESTROY:
         FreeDeviceOptionsBlock(page);
         return FALSE;

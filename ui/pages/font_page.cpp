@@ -14,6 +14,7 @@
 #include "ui/docevents/doc_events.h"
 #include "ui/library/recall_details.h"
 #include "ui/pages/dialog_helpers.h"
+#include "ui/pages/page_help.h"
 #include "ui/pages/pages.h"
 
 namespace {
@@ -341,12 +342,6 @@ void StoreFontSubstList(HWND page, FONT_PAGE_BLOCK* block) {
     fontSub->FontSubTblNum = stored;
 }
 
-// Help through the library's help file (ShowHelp writes its path).
-void ShowFontHelp(HWND window, UINT command, ULONG_PTR data) {
-    WCHAR path[MAX_PATH] = {};
-    ShowHelp(window, path, command, data);
-}
-
 void FontCommand(HWND page, WPARAM wParam) {
     FONT_PAGE_BLOCK* block = BlockOf(page);
     if (block == nullptr) return;
@@ -396,7 +391,7 @@ INT_PTR FontNotify(HWND page, const NMHDR* header) {
     case PSN_RESET:
         return 0;
     case PSN_HELP:
-        ShowFontHelp(page, HELP_CONTEXT, kHelpContext);
+        ShowHelpTopic(page, kHelpContext);
         return 0;
     default:
         return FALSE;
@@ -459,14 +454,7 @@ INT_PTR FontPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     case WM_NOTIFY:
         return FontNotify(page, reinterpret_cast<const NMHDR*>(lParam));
-    case WM_HELP:
-        ShowFontHelp(static_cast<HWND>(reinterpret_cast<const HELPINFO*>(lParam)->hItemHandle), HELP_WM_HELP,
-                     reinterpret_cast<ULONG_PTR>(g_helpIdTable));
-        return TRUE;
-    case WM_CONTEXTMENU:
-        ShowFontHelp(page, HELP_CONTEXTMENU, reinterpret_cast<ULONG_PTR>(g_helpIdTable));
-        return TRUE;
     default:
-        return FALSE;
+        return AnswerHelpMessage(page, message, lParam);
     }
 }

@@ -783,11 +783,8 @@ INT_PTR FormPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MEASUREITEM:
         return MeasurePageMenuItem(page, wParam, lParam);
     case WM_HELP:
-        ShowHelpForControl(lParam);
-        return TRUE;
     case WM_CONTEXTMENU:
-        ShowHelpForWindow(page);
-        return TRUE;
+        return AnswerHelpMessage(page, message, lParam);
     case WM_COMMAND:
         if (block) OnCommand(page, block, LOWORD(wParam), HIWORD(wParam));
         return TRUE;

@@ -10,6 +10,7 @@
 #include "ui/constraints/resolution.h"
 #include "ui/library/recall_details.h"
 #include "ui/pages/dialog_helpers.h"
+#include "ui/pages/page_help.h"
 #include "ui/pages/page_commands.h"
 #include "ui/pages/page_services.h"
 #include "ui/pages/pages.h"
@@ -394,7 +395,7 @@ INT_PTR ImageNotify(HWND page, const NMHDR* header) {
         ApplyImagePage(c);
         return 0;
     case PSN_HELP:
-        ShowPageHelp(page, HELP_CONTEXT, kHelpContext);
+        ShowHelpTopic(page, kHelpContext);
         return 0;
     default:
         return 0;

@@ -7,6 +7,7 @@
 #include "ui/library/recall_details.h"
 #include "ui/library/settings_menu.h"
 #include "ui/pages/dialog_helpers.h"
+#include "ui/pages/page_help.h"
 #include "ui/pages/page_services.h"
 #include "ui/pictures/pictures.h"
 
@@ -94,13 +95,6 @@ void CommitPreviewView(UI_CONTEXT* context) {
     WriteView(context, head);
 }
 
-void ShowPageHelp(HWND window, UINT command, ULONG_PTR data) {
-    WCHAR path[MAX_PATH] = {};
-    GetSystemDirectoryW(path, MAX_PATH);
-    lstrcatW(path, u"\\spool\\drivers\\w32x86\\3\\V586QBHZ.hlp");
-    ShowHelp(window, path, command, data);
-}
-
 void SwitchPreviewView(HWND page, UI_CONTEXT* context, WORD control, PAGE_MARK_ROUTINE mark) {
     const SHORT view = control == 163 ? 1 : 2;
     if (GetPreviewView(context) == view) return;
@@ -152,20 +146,7 @@ INT_PTR AnswerPageMenuAndHelp(HWND page, UINT message, WPARAM wParam, LPARAM lPa
     switch (message) {
     case WM_MEASUREITEM:
         return MeasurePageMenuItem(page, wParam, lParam);
-    case WM_HELP:
-    case WM_CONTEXTMENU:
-        ShowPageControlHelp(page, message, lParam);
-        return TRUE;
     default:
-        return FALSE;
+        return AnswerHelpMessage(page, message, lParam);
     }
-}
-
-void ShowPageControlHelp(HWND page, UINT message, LPARAM lParam) {
-    const auto table = reinterpret_cast<ULONG_PTR>(g_helpIdTable);
-    if (message == WM_HELP)
-        ShowPageHelp(static_cast<HWND>(reinterpret_cast<const HELPINFO*>(lParam)->hItemHandle), HELP_WM_HELP,
-                     table);
-    else
-        ShowPageHelp(page, HELP_CONTEXTMENU, table);
 }

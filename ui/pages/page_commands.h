@@ -58,15 +58,7 @@ BOOL DrawPagePreviewItem(HWND page, UI_CONTEXT* context, const DRAWITEMSTRUCT* i
 // 0) are measured and TRUE returned; FALSE for any other item.
 INT_PTR MeasurePageMenuItem(HWND page, WPARAM wParam, LPARAM lParam);
 
-// WM_HELP (the control that asked) and WM_CONTEXTMENU (the page) through the
-// shared help-id table.
-void ShowPageControlHelp(HWND page, UINT message, LPARAM lParam);
-
 // What the Image and Watermark pages answer alike: WM_MEASUREITEM
-// (MeasurePageMenuItem), WM_HELP and WM_CONTEXTMENU (ShowPageControlHelp,
-// TRUE). FALSE for any other message.
+// (MeasurePageMenuItem), WM_HELP and WM_CONTEXTMENU (AnswerHelpMessage).
+// FALSE for any other message.
 INT_PTR AnswerPageMenuAndHelp(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-
-// Context help through the driver's help file: HELP_CONTEXT with a context
-// id, HELP_WM_HELP and HELP_CONTEXTMENU with the shared help-id table.
-void ShowPageHelp(HWND window, UINT command, ULONG_PTR data);

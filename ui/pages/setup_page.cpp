@@ -19,6 +19,7 @@
 #include "ui/constraints/table_rules.h"
 #include "ui/library/recall_details.h"
 #include "ui/pages/dialog_helpers.h"
+#include "ui/pages/page_help.h"
 #include "ui/pages/page_commands.h"
 #include "ui/pages/pages.h"
 #include "ui/pages/setup_page.h"
@@ -364,7 +365,7 @@ INT_PTR OnNotify(HWND page, const NMHDR* header) {
         block->suppressZoomWarning = 1;
         return FALSE;
     case PSN_HELP:
-        ShowPageHelp(page, HELP_CONTEXT, kPageHelpContext);
+        ShowHelpTopic(page, kPageHelpContext);
         return TRUE;
     default:
         return FALSE;
@@ -608,16 +609,9 @@ INT_PTR SetupPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
         return OnDrawItem(page, wParam, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
     case WM_MEASUREITEM:
         return MeasurePageMenuItem(page, wParam, lParam);
-    case WM_HELP: {
-        const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
-        if (info == nullptr) return TRUE;
-        ShowPageHelp(static_cast<HWND>(info->hItemHandle), HELP_WM_HELP,
-                     reinterpret_cast<ULONG_PTR>(g_helpIdTable));
-        return TRUE;
-    }
+    case WM_HELP:
     case WM_CONTEXTMENU:
-        ShowPageHelp(page, HELP_CONTEXTMENU, reinterpret_cast<ULONG_PTR>(g_helpIdTable));
-        return TRUE;
+        return AnswerHelpMessage(page, message, lParam);
     case WM_VSCROLL:
         if (reinterpret_cast<HWND>(lParam) != GetDlgItem(page, kSetupZoomSpin)) return FALSE;
         if (SETUP_PAGE_BLOCK* block = GetSetupPageBlock(page)) InvalidateAllPreviews(page, block->context);

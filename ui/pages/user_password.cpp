@@ -431,14 +431,8 @@ INT_PTR RunUserBoxMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
     case WM_COMMAND:
         RunUserBoxCommand(dialog, LOWORD(wParam), store);
         return TRUE;
-    case WM_HELP:
-        ShowHelpForControl(lParam);
-        return TRUE;
-    case WM_CONTEXTMENU:
-        ShowHelpForWindow(dialog);
-        return TRUE;
     default:
-        return FALSE;
+        return AnswerHelpMessage(dialog, message, lParam);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "settings/res_library.h"
 #include "ui/constraints/resolution.h"
 #include "ui/pages/dialog_helpers.h"
+#include "ui/pages/page_help.h"
 #include "ui/pages/pages.h"
 
 namespace {
@@ -110,11 +111,9 @@ INT_PTR VersionNotify(HWND page, const NMHDR* header) {
     case PSN_APPLY:
     case PSN_RESET:
         return 0;
-    case PSN_HELP: {
-        WCHAR path[MAX_PATH] = {}; // ShowHelp writes the help file's path
-        ShowHelp(page, path, HELP_CONTEXT, kHelpContext);
+    case PSN_HELP:
+        ShowHelpTopic(page, kHelpContext);
         return 0;
-    }
     default:
         return TRUE;
     }

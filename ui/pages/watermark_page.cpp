@@ -14,6 +14,7 @@
 #include "ui/dialogs/watermark_editor.h"
 #include "ui/library/recall_details.h"
 #include "ui/pages/dialog_helpers.h"
+#include "ui/pages/page_help.h"
 #include "ui/pages/page_commands.h"
 #include "ui/pages/page_services.h"
 #include "ui/pages/pages.h"
@@ -379,7 +380,7 @@ INT_PTR WatermarkNotify(HWND page, const NMHDR* header) {
         ReportPageApplied(c);
         return 1;
     case PSN_HELP:
-        ShowPageHelp(page, HELP_CONTEXT, kHelpContext);
+        ShowHelpTopic(page, kHelpContext);
         return 1;
     default:
         return 0;
