@@ -35,16 +35,26 @@ Value* Key::FindValue(const std::u16string& valueName) {
 }
 
 std::shared_ptr<Key> Key::Child(const std::u16string& childName) const {
-    auto it = subkeys.find(Fold(childName));
+    return FoldedChild(Fold(childName));
+}
+
+std::shared_ptr<Key> Key::FoldedChild(const std::u16string& foldedName) const {
+    auto it = subkeys.find(foldedName);
     return it == subkeys.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<Key> Key::AddChild(const std::u16string& childName) {
+    return AddChild(childName, Fold(childName));
+}
+
+std::shared_ptr<Key> Key::AddChild(const std::u16string& childName, const std::u16string& foldedName) {
     auto k = std::make_shared<Key>();
     k->name = childName;
+    k->folded = foldedName;
+    k->foldedPath = foldedPath + u"\\" + foldedName;
     k->parent = this;
     k->Touch();
-    subkeys[Fold(childName)] = k;
+    subkeys[foldedName] = k;
     Touch();
     return k;
 }
@@ -56,11 +66,6 @@ void Key::Touch() {
                        116444736000000000LL;
     written.dwLowDateTime = DWORD(uint64_t(ticks) & 0xffffffffu);
     written.dwHighDateTime = DWORD(uint64_t(ticks) >> 32);
-}
-
-std::u16string Key::FoldedPath() const {
-    std::u16string p = parent ? parent->FoldedPath() + u"\\" : u"";
-    return p + Fold(name);
 }
 
 Tree& TheTree() {
@@ -130,8 +135,14 @@ REGSAM MapGeneric(REGSAM sam) {
     return r;
 }
 
+// Whether the marks of SetUserReadOnly are to be looked at: for the user,
+// once a mark is set.
+bool MarksApply() {
+    return S().systemDepth == 0 && !S().readOnly.empty();
+}
+
 bool IsUserReadOnly(const std::u16string& foldedPath) {
-    if (S().systemDepth > 0) return false;
+    if (!MarksApply()) return false;
     for (const std::u16string& ro : S().readOnly) {
         if (foldedPath.size() < ro.size() || foldedPath.compare(0, ro.size(), ro) != 0) continue;
         if (foldedPath.size() == ro.size() || foldedPath[ro.size()] == u'\\') return true;
@@ -139,11 +150,10 @@ bool IsUserReadOnly(const std::u16string& foldedPath) {
     return false;
 }
 
-// The rights a handle to a key of that path gets, or false when the rights
-// asked for are denied.
-bool Grant(const std::u16string& foldedPath, REGSAM desired, REGSAM& granted) {
+// The rights a handle to a key gets (readOnly: marked so for the user), or
+// false when the rights asked for are denied.
+bool Grant(bool readOnly, REGSAM desired, REGSAM& granted) {
     desired = MapGeneric(desired);
-    const bool readOnly = IsUserReadOnly(foldedPath);
     if (desired & MAXIMUM_ALLOWED) {
         granted = readOnly ? KEY_READ : KEY_ALL_ACCESS;
         return true;
@@ -193,7 +203,7 @@ void MarkDeleted(Key& k) {
 
 void Unlink(const std::shared_ptr<Key>& k) {
     if (k->parent) {
-        k->parent->subkeys.erase(Fold(k->name));
+        k->parent->subkeys.erase(k->folded);
         k->parent->Touch();
     }
     k->parent = nullptr;
@@ -208,10 +218,20 @@ std::shared_ptr<Key> Walk(std::shared_ptr<Key> from, const std::vector<std::u16s
     return from;
 }
 
-std::u16string JoinFolded(const std::shared_ptr<Key>& base, const std::vector<std::u16string>& parts) {
-    std::u16string path = base->FoldedPath();
+std::vector<std::u16string> FoldAll(const std::vector<std::u16string>& parts) {
+    std::vector<std::u16string> folded;
+    folded.reserve(parts.size());
     for (const std::u16string& p : parts)
-        path += u"\\" + Fold(p);
+        folded.push_back(Fold(p));
+    return folded;
+}
+
+std::u16string JoinFolded(const Key& base, const std::vector<std::u16string>& foldedParts) {
+    std::u16string path = base.foldedPath;
+    for (const std::u16string& p : foldedParts) {
+        path += u'\\';
+        path += p;
+    }
     return path;
 }
 
@@ -226,21 +246,23 @@ LSTATUS OpenOrCreate(HKEY hKey, LPCWSTR lpSubKey, DWORD options, REGSAM sam, boo
     if (rc != ERROR_SUCCESS) return rc;
     std::vector<std::u16string> parts;
     if (!SplitPath(lpSubKey, parts)) return ERROR_BAD_PATHNAME;
+    const std::vector<std::u16string> folded = FoldAll(parts);
     // What a new key may be is a matter of the key's place in the tree, not
     // of the rights of the handle it is created through.
     REGSAM granted = 0;
-    if (!Grant(JoinFolded(base, parts), sam, granted)) return ERROR_ACCESS_DENIED;
+    if (!Grant(MarksApply() && IsUserReadOnly(JoinFolded(*base, folded)), sam, granted))
+        return ERROR_ACCESS_DENIED;
 
     std::shared_ptr<Key> key = base;
     bool createdAny = false;
-    for (const std::u16string& name : parts) {
-        std::shared_ptr<Key> child = key->Child(name);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        std::shared_ptr<Key> child = key->FoldedChild(folded[i]);
         if (!child) {
             if (!create) return ERROR_FILE_NOT_FOUND;
-            if (IsUserReadOnly(key->FoldedPath())) return ERROR_ACCESS_DENIED;
+            if (IsUserReadOnly(key->foldedPath)) return ERROR_ACCESS_DENIED;
             const bool wantVolatile = (options & REG_OPTION_VOLATILE) != 0;
             if (key->isVolatile && !wantVolatile) return ERROR_CHILD_MUST_BE_VOLATILE;
-            child = key->AddChild(name);
+            child = key->AddChild(parts[i], folded[i]);
             child->isVolatile = wantVolatile;
             createdAny = true;
         }
@@ -273,9 +295,23 @@ void CopyName(const std::u16string& name, LPWSTR out) {
 std::shared_ptr<Key> Tree::Predefined(HKEY h) {
     if (h == HKEY_LOCAL_MACHINE) return machine;
     if (h == HKEY_USERS) return users;
-    if (h == HKEY_CURRENT_USER) return Ensure(users, {kCurrentUserSid});
-    if (h == HKEY_CLASSES_ROOT) return Ensure(machine, {u"SOFTWARE", u"Classes"});
+    if (h == HKEY_CURRENT_USER) {
+        if (!currentUser_ || currentUser_->deleted) currentUser_ = Ensure(users, {kCurrentUserSid});
+        return currentUser_;
+    }
+    if (h == HKEY_CLASSES_ROOT) {
+        if (!classes_ || classes_->deleted) classes_ = Ensure(machine, {u"SOFTWARE", u"Classes"});
+        return classes_;
+    }
     return nullptr;
+}
+
+std::shared_ptr<Key> Tree::NewRoot(const std::u16string& name) {
+    auto k = std::make_shared<Key>();
+    k->name = name;
+    k->folded = Fold(name);
+    k->foldedPath = k->folded;
+    return k;
 }
 
 std::shared_ptr<Key> Tree::Ensure(std::shared_ptr<Key> from, const std::vector<std::u16string>& parts) {
@@ -292,10 +328,10 @@ void Tree::Reset() {
     S().readOnly.clear();
     if (machine) MarkDeleted(*machine);
     if (users) MarkDeleted(*users);
-    machine = std::make_shared<Key>();
-    machine->name = u"HKEY_LOCAL_MACHINE";
-    users = std::make_shared<Key>();
-    users->name = u"HKEY_USERS";
+    machine = NewRoot(u"HKEY_LOCAL_MACHINE");
+    users = NewRoot(u"HKEY_USERS");
+    currentUser_ = nullptr;
+    classes_ = nullptr;
     Predefined(HKEY_CURRENT_USER);
     Predefined(HKEY_CLASSES_ROOT);
     Ensure(machine, {u"SYSTEM", u"CurrentControlSet", u"Control"});
@@ -317,7 +353,7 @@ void SetUserReadOnly(HKEY root, const std::u16string& path, bool readOnly) {
     std::lock_guard lock(TheTree().mutex);
     std::vector<std::u16string> parts;
     if (!IsPredefined(root) || !SplitPath(path.c_str(), parts)) return;
-    const std::u16string full = JoinFolded(TheTree().Predefined(root), parts);
+    const std::u16string full = JoinFolded(*TheTree().Predefined(root), FoldAll(parts));
     auto& list = S().readOnly;
     list.erase(std::remove(list.begin(), list.end(), full), list.end());
     if (readOnly) list.push_back(full);
@@ -448,7 +484,7 @@ W32API LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
     if (!SplitPath(lpSubKey, parts)) return ERROR_BAD_PATHNAME;
     std::shared_ptr<Key> target = Walk(base, parts);
     if (!target) return ERROR_FILE_NOT_FOUND;
-    if (TheTree().IsRoot(target.get()) || IsUserReadOnly(target->FoldedPath()) || !target->subkeys.empty())
+    if (TheTree().IsRoot(target.get()) || IsUserReadOnly(target->foldedPath) || !target->subkeys.empty())
         return ERROR_ACCESS_DENIED;
     Unlink(target);
     return ERROR_SUCCESS;

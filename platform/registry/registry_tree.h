@@ -20,6 +20,8 @@ struct Value {
 
 struct Key {
     std::u16string name;                                    // as created
+    std::u16string folded;                                  // the name folded: its key in the parent's map
+    std::u16string foldedPath;                              // from the hive root, folded
     Key* parent = nullptr;                                  // null for a hive root and for a deleted key
     std::map<std::u16string, std::shared_ptr<Key>> subkeys; // by folded name
     std::vector<Value> values;                              // in the order first set
@@ -29,9 +31,10 @@ struct Key {
 
     Value* FindValue(const std::u16string& valueName);
     std::shared_ptr<Key> Child(const std::u16string& childName) const;
+    std::shared_ptr<Key> FoldedChild(const std::u16string& foldedName) const;
     std::shared_ptr<Key> AddChild(const std::u16string& childName);
+    std::shared_ptr<Key> AddChild(const std::u16string& childName, const std::u16string& foldedName);
     void Touch();
-    std::u16string FoldedPath() const; // from the hive root, folded
 };
 
 struct Tree {
@@ -41,9 +44,17 @@ struct Tree {
 
     // The key behind a predefined handle (created when missing).
     std::shared_ptr<Key> Predefined(HKEY h);
+    // A hive root (name as given) with its folded names set.
+    static std::shared_ptr<Key> NewRoot(const std::u16string& name);
     std::shared_ptr<Key> Ensure(std::shared_ptr<Key> from, const std::vector<std::u16string>& parts);
     bool IsRoot(const Key* k);
     void Reset(); // an empty registry; every handle closed
+
+  private:
+    // HKEY_CURRENT_USER and HKEY_CLASSES_ROOT as last found (made again
+    // once deleted).
+    std::shared_ptr<Key> currentUser_;
+    std::shared_ptr<Key> classes_;
 };
 
 Tree& TheTree();

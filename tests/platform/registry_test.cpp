@@ -339,6 +339,60 @@ TEST_F(Registry, SubkeyPaths) {
     EXPECT_EQ(RegDeleteKeyW(key_, u"P\\\\"), ERROR_SUCCESS);
 }
 
+// A printer whose data the user may not change: its key and every key below
+// it refuse rights to change, however the path is spelt and whichever handle
+// it is reached through; a key whose name only begins like it is not marked.
+TEST_F(Registry, AReadOnlyKeyRefusesChangesToItAndBelowItOnly) {
+    ASSERT_TRUE(w32test::InstallQr586Printer(u"QR-586"));
+    ASSERT_TRUE(w32test::SetPrinterDataReadOnly(u"QR-586", true));
+    HKEY print = nullptr;
+    ASSERT_EQ(
+        RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"system\\CurrentControlSet\\control\\PRINT", 0, KEY_READ, &print),
+        ERROR_SUCCESS);
+    struct Case {
+        HKEY base;
+        LPCWSTR path;
+        bool create;
+        REGSAM sam;
+        LSTATUS expected;
+    };
+    const Case cases[] = {
+        {print, u"PRINTERS\\qr-586", false, KEY_READ, ERROR_SUCCESS},
+        {print, u"printers\\QR-586", false, KEY_SET_VALUE, ERROR_ACCESS_DENIED},
+        {print, u"Printers\\qr-586\\PrinterDriverData", false, KEY_ALL_ACCESS, ERROR_ACCESS_DENIED},
+        {print, u"Printers\\QR-586\\New", true, KEY_READ, ERROR_ACCESS_DENIED},
+        {HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\QR-586\\new\\deeper",
+         true, KEY_READ, ERROR_ACCESS_DENIED},
+        {print, u"Printers\\QR-5860", true, KEY_ALL_ACCESS, ERROR_SUCCESS},
+        {print, u"Printers", false, KEY_ALL_ACCESS, ERROR_SUCCESS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)));
+        HKEY k = nullptr;
+        const LSTATUS rc = c.create
+                               ? RegCreateKeyExW(c.base, c.path, 0, nullptr, 0, c.sam, nullptr, &k, nullptr)
+                               : RegOpenKeyExW(c.base, c.path, 0, c.sam, &k);
+        EXPECT_EQ(rc, c.expected);
+        RegCloseKey(k);
+    }
+
+    // Asked for the most it may have, the user gets a handle that reads.
+    HKEY most = nullptr;
+    DWORD v = 1;
+    ASSERT_EQ(RegOpenKeyExW(print, u"Printers\\QR-586", 0, MAXIMUM_ALLOWED, &most), ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(most, u"v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4), ERROR_ACCESS_DENIED);
+    RegCloseKey(most);
+
+    ASSERT_TRUE(w32test::SetPrinterDataReadOnly(u"QR-586", false));
+    HKEY k = nullptr;
+    EXPECT_EQ(
+        RegCreateKeyExW(print, u"Printers\\QR-586\\New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+        ERROR_SUCCESS);
+    RegCloseKey(k);
+    RegCloseKey(print);
+}
+
 // RegOpenKeyW hands back the key itself when no subkey is named, RegCreateKeyW
 // a predefined key itself; the Ex forms open a new handle.
 TEST_F(Registry, NoSubkeyGivesTheSameHandleWhereDocumented) {

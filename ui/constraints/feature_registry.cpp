@@ -38,6 +38,42 @@ const FEATURE_BINDING* FindBinding(WORD owner, WORD feature) {
     return nullptr;
 }
 
+// What the lookups of a row need, worked out on first use: the feature,
+// owner and kind columns of the registry and the binding table never change,
+// while a bind and a feature lookup run many times for each change the user
+// makes. A feature past the index or a row past its room is looked up by a
+// walk of the table.
+constexpr WORD kIndexedFeatures = 4096;
+constexpr WORD kIndexedRows = 255;
+constexpr BYTE kNoRow = 0xFF;
+
+struct RowIndex {
+    bool built = false;
+    bool complete = false;           // every row indexed
+    BYTE firstRow[kIndexedFeatures]; // of the feature, or kNoRow
+    // Of each row: its binding (null for none or a restore button); past
+    // kIndexedRows rows a bind finds the binding by a walk.
+    const FEATURE_BINDING* binding[kIndexedRows];
+};
+
+RowIndex g_rowIndex;
+
+const RowIndex& Index() {
+    RowIndex& index = g_rowIndex;
+    if (index.built) return index;
+    for (BYTE& first : index.firstRow)
+        first = kNoRow;
+    WORD n = 0;
+    for (const FEATURE_ENTRY* row = g_FeatureRegistry; row->feature != 0 && n < kIndexedRows; ++row, ++n) {
+        index.binding[n] = row->kind == kFeatureRestore ? nullptr : FindBinding(row->owner, row->feature);
+        if (row->feature < kIndexedFeatures && index.firstRow[row->feature] == kNoRow)
+            index.firstRow[row->feature] = static_cast<BYTE>(n);
+    }
+    index.complete = g_FeatureRegistry[n].feature == 0;
+    index.built = true;
+    return index;
+}
+
 void* StorageIn(UI_CONTEXT* context, const FEATURE_BINDING& binding) {
     BYTE* slot = reinterpret_cast<BYTE*>(context) + binding.offset;
     switch (binding.form) {
@@ -83,16 +119,25 @@ void InitConstraintTables() {
 }
 
 void BindFeatureRegistry(UI_CONTEXT* context) {
-    for (FEATURE_ENTRY* row = g_FeatureRegistry; row->feature != 0; ++row) {
+    const RowIndex& index = Index();
+    WORD n = 0;
+    for (FEATURE_ENTRY* row = g_FeatureRegistry; row->feature != 0; ++row, ++n) {
         row->storage = nullptr;
         if (context == nullptr || row->kind == kFeatureRestore) continue;
-        const FEATURE_BINDING* binding = FindBinding(row->owner, row->feature);
+        const FEATURE_BINDING* binding =
+            n < kIndexedRows ? index.binding[n] : FindBinding(row->owner, row->feature);
         if (binding != nullptr) row->storage = StorageIn(context, *binding);
     }
 }
 
 FEATURE_ENTRY* FindFeatureEntry(WORD feature) {
     if (feature == 0) return nullptr;
+    const RowIndex& index = Index();
+    if (feature < kIndexedFeatures) {
+        const BYTE first = index.firstRow[feature];
+        if (first != kNoRow) return &g_FeatureRegistry[first];
+        if (index.complete) return nullptr;
+    }
     for (FEATURE_ENTRY* row = g_FeatureRegistry; row->feature != 0; ++row)
         if (row->feature == feature) return row;
     return nullptr;
