@@ -110,16 +110,18 @@ PDEV* ValidPdev(SURFOBJ* pso) {
     return nullptr;
 }
 
-// The common rule of the drawing calls.
-enum class Gate { Fail, Skip, Draw };
-Gate CheckDrawing(PDEV* pdev) {
+// The common rule of the drawing calls: `draw` runs only for a valid PDEV
+// whose output neither failed nor is skipped. A PDEV that is not valid fails
+// the call with ERROR_INVALID_PARAMETER, failed output fails it, and skipped
+// output succeeds without drawing.
+template <typename Draw> BOOL WhenDrawing(PDEV* pdev, Draw draw) {
     if (!IsValidPdev(pdev)) {
         SetLastError(ERROR_INVALID_PARAMETER);
-        return Gate::Fail;
+        return FALSE;
     }
-    if (pdev->flags & PDEV_OUTPUT_FAILED) return Gate::Fail;
-    if (pdev->flags & PDEV_SKIP_OUTPUT) return Gate::Skip;
-    return Gate::Draw;
+    if (pdev->flags & PDEV_OUTPUT_FAILED) return FALSE;
+    if (pdev->flags & PDEV_SKIP_OUTPUT) return TRUE;
+    return draw();
 }
 
 // Sends the pending data as a data record.
@@ -290,38 +292,27 @@ BOOL DevBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
                RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush,
                ROP4 rop4) {
     PDEV* pdev = PdevOf(psoTrg);
-    switch (CheckDrawing(pdev)) {
-    case Gate::Fail:
-        return FALSE;
-    case Gate::Skip:
-        return TRUE;
-    case Gate::Draw:
-        break;
-    }
-    if (IsVector(pdev))
-        return PdlBitBlt(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush,
+    return WhenDrawing(pdev, [&] {
+        if (IsVector(pdev))
+            return PdlBitBlt(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush,
+                             rop4);
+        return EngBitBlt(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush,
                          rop4);
-    return EngBitBlt(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
+    });
 }
 
 BOOL DevStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                    COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask,
                    ULONG mode) {
     PDEV* pdev = PdevOf(psoDest);
-    switch (CheckDrawing(pdev)) {
-    case Gate::Fail:
-        return FALSE;
-    case Gate::Skip:
-        return TRUE;
-    case Gate::Draw:
-        break;
-    }
-    if (IsVector(pdev))
-        return PdlStretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask,
-                             mode);
-    COLORADJUSTMENT adjustment = pca ? *pca : g_DefaultColorAdjustment;
-    return EngStretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, &adjustment, pptlHTOrg, prclDest, prclSrc,
-                         pptlMask, HALFTONE);
+    return WhenDrawing(pdev, [&] {
+        if (IsVector(pdev))
+            return PdlStretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc,
+                                 pptlMask, mode);
+        COLORADJUSTMENT adjustment = pca ? *pca : g_DefaultColorAdjustment;
+        return EngStretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, &adjustment, pptlHTOrg, prclDest, prclSrc,
+                             pptlMask, HALFTONE);
+    });
 }
 
 BOOL DevCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
@@ -334,35 +325,29 @@ BOOL DevCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo
     if (psoSrc->iType != STYPE_BITMAP) return EngEraseSurface(psoDest, prclDest, kWhite);
     if (!IsDeviceDestination(psoDest)) return EngCopyBits(psoDest, psoSrc, pco, pxlo, prclDest, pptlSrc);
     PDEV* pdev = PdevOf(psoDest);
-    switch (CheckDrawing(pdev)) {
-    case Gate::Fail:
-        return FALSE;
-    case Gate::Skip:
-        return TRUE;
-    case Gate::Draw:
-        break;
-    }
-    if (IsVector(pdev)) return PdlCopyBits(psoDest, psoSrc, pco, pxlo, prclDest, pptlSrc);
+    return WhenDrawing(pdev, [&] {
+        if (IsVector(pdev)) return PdlCopyBits(psoDest, psoSrc, pco, pxlo, prclDest, pptlSrc);
 
-    POINTL source = pptlSrc ? *pptlSrc : POINTL{0, 0};
-    const LONG width = prclDest->right - prclDest->left, height = prclDest->bottom - prclDest->top;
-    const SIZEL size = psoSrc->sizlBitmap;
-    if (source.x == 0 && source.y == 0 && prclDest->left >= 0 && prclDest->top >= 0 && width == size.cx &&
-        height == size.cy && psoSrc->iBitmapFormat == BMF_1BPP)
-        return EngCopyBits(psoDest, psoSrc, pco, pxlo, prclDest, pptlSrc);
-    // Clip the source rectangle to the source bitmap, moving the destination
-    // by the same amounts.
-    RECTL dest = *prclDest;
-    RECTL src = {source.x, source.y, source.x + width, source.y + height};
-    if (src.left < 0) dest.left -= src.left, src.left = 0;
-    if (src.top < 0) dest.top -= src.top, src.top = 0;
-    if (src.right > size.cx) dest.right -= src.right - size.cx, src.right = size.cx;
-    if (src.bottom > size.cy) dest.bottom -= src.bottom - size.cy, src.bottom = size.cy;
-    if (dest.left >= dest.right || dest.top >= dest.bottom) return TRUE;
-    COLORADJUSTMENT adjustment = g_DefaultColorAdjustment;
-    POINTL origin = {0, 0};
-    return EngStretchBlt(psoDest, psoSrc, nullptr, pco, pxlo, &adjustment, &origin, &dest, &src, nullptr,
-                         HALFTONE);
+        POINTL source = pptlSrc ? *pptlSrc : POINTL{0, 0};
+        const LONG width = prclDest->right - prclDest->left, height = prclDest->bottom - prclDest->top;
+        const SIZEL size = psoSrc->sizlBitmap;
+        if (source.x == 0 && source.y == 0 && prclDest->left >= 0 && prclDest->top >= 0 && width == size.cx &&
+            height == size.cy && psoSrc->iBitmapFormat == BMF_1BPP)
+            return EngCopyBits(psoDest, psoSrc, pco, pxlo, prclDest, pptlSrc);
+        // Clip the source rectangle to the source bitmap, moving the destination
+        // by the same amounts.
+        RECTL dest = *prclDest;
+        RECTL src = {source.x, source.y, source.x + width, source.y + height};
+        if (src.left < 0) dest.left -= src.left, src.left = 0;
+        if (src.top < 0) dest.top -= src.top, src.top = 0;
+        if (src.right > size.cx) dest.right -= src.right - size.cx, src.right = size.cx;
+        if (src.bottom > size.cy) dest.bottom -= src.bottom - size.cy, src.bottom = size.cy;
+        if (dest.left >= dest.right || dest.top >= dest.bottom) return TRUE;
+        COLORADJUSTMENT adjustment = g_DefaultColorAdjustment;
+        POINTL origin = {0, 0};
+        return EngStretchBlt(psoDest, psoSrc, nullptr, pco, pxlo, &adjustment, &origin, &dest, &src, nullptr,
+                             HALFTONE);
+    });
 }
 
 BOOL DevTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
@@ -372,58 +357,32 @@ BOOL DevTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* 
         return FALSE;
     }
     PDEV* pdev = PdevOf(pso);
-    switch (CheckDrawing(pdev)) {
-    case Gate::Fail:
-        return FALSE;
-    case Gate::Skip:
-        return TRUE;
-    case Gate::Draw:
-        break;
-    }
-    if (IsVector(pdev))
-        return PdlTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
-    return EngTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
+    return WhenDrawing(pdev, [&] {
+        if (IsVector(pdev))
+            return PdlTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
+        return EngTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
+    });
 }
 
 BOOL DevStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
                    POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix) {
-    switch (CheckDrawing(PdevOf(pso))) {
-    case Gate::Fail:
-        return FALSE;
-    case Gate::Skip:
-        return TRUE;
-    case Gate::Draw:
-        break;
-    }
-    return PdlStrokePath(pso, ppo, pco, pxo, pbo, pptlBrushOrg, plineattrs, mix);
+    return WhenDrawing(PdevOf(pso),
+                       [&] { return PdlStrokePath(pso, ppo, pco, pxo, pbo, pptlBrushOrg, plineattrs, mix); });
 }
 
 BOOL DevFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix,
                  FLONG options) {
-    switch (CheckDrawing(PdevOf(pso))) {
-    case Gate::Fail:
-        return FALSE;
-    case Gate::Skip:
-        return TRUE;
-    case Gate::Draw:
-        break;
-    }
-    return PdlFillPath(pso, ppo, pco, pbo, pptlBrushOrg, mix, options);
+    return WhenDrawing(PdevOf(pso),
+                       [&] { return PdlFillPath(pso, ppo, pco, pbo, pptlBrushOrg, mix, options); });
 }
 
 BOOL DevStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
                           LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill,
                           FLONG options) {
-    switch (CheckDrawing(PdevOf(pso))) {
-    case Gate::Fail:
-        return FALSE;
-    case Gate::Skip:
-        return TRUE;
-    case Gate::Draw:
-        break;
-    }
-    return PdlStrokeAndFillPath(pso, ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill,
-                                options);
+    return WhenDrawing(PdevOf(pso), [&] {
+        return PdlStrokeAndFillPath(pso, ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill,
+                                    options);
+    });
 }
 
 BOOL DevRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ* psoMask, XLATEOBJ* pxlo,
