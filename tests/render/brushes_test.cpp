@@ -59,41 +59,19 @@ std::string Hex(const BYTE* bytes, size_t count) {
 
 using Lines = std::vector<std::string>;
 
-class Brushes : public pagestest::PagesTest {
+class Brushes : public pagestest::DrawingTest {
   protected:
-    void SetUp() override {
-        PagesTest::SetUp();
-        dm().Intensity = 0;
-        dm().PrintCAD_Check = 0;
-        BuildToneLut(pdev);
-        target.dhpdev = reinterpret_cast<DHPDEV>(pdev);
-        Captured().clear();
-    }
-    void TearDown() override {
-        for (BRUSHOBJ* b : brushes)
-            w32test::DeleteBrush(b);
-        PagesTest::TearDown();
-    }
-
     void OneBitVector() {
         dm().f1Plane1Bit_Check = 1;
         dm().lpGraphicsMode = 2;
     }
 
-    BRUSHOBJ* Keep(BRUSHOBJ* b) {
-        EXPECT_NE(b, nullptr);
-        brushes.push_back(b);
-        return b;
-    }
-    BRUSHOBJ* Solid(ULONG rgb, ULONG deviceColor = 0xFFFFFFFF) {
-        return Keep(w32test::NewSolidBrush(rgb, deviceColor));
-    }
     // The driver's realization as the engine calls it.
     BRUSHOBJ* Hatch(ULONG style, ULONG fg, ULONG bg) {
-        return Keep(w32test::NewHatchBrush(style, fg, bg, &target, RealizeBrushBody));
+        return Keep(w32test::NewHatchBrush(style, fg, bg, &surface, RealizeBrushBody));
     }
     BRUSHOBJ* Pattern(const w32test::BrushPattern& p) {
-        return Keep(w32test::NewPatternBrush(p, &target, RealizeBrushBody));
+        return Keep(w32test::NewPatternBrush(p, &surface, RealizeBrushBody));
     }
     // An 8 x 8 one-bit pattern black (0) and white (1) whose first row is
     // `first` and others 0x55.
@@ -112,9 +90,6 @@ class Brushes : public pagestest::PagesTest {
         step();
         return Items(Captured());
     }
-
-    SURFOBJ target{};
-    std::vector<BRUSHOBJ*> brushes;
 };
 
 LINEATTRS Cosmetic(LONG width = 1, FLOATL mitre = 10.0f) {

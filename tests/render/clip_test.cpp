@@ -80,48 +80,24 @@ TEST_F(PrintedClips, RectangleAndRectangleListClipsAreSentOncePerRegion) {
 // ---------------------------------------------------------------------------
 // The clip update and raster operations as the writers call them.
 
-class Clips : public pagestest::PagesTest {
+class Clips : public pagestest::DrawingTest {
   protected:
     void SetUp() override {
-        PagesTest::SetUp();
+        DrawingTest::SetUp();
         job().pageWidth = 4000;
         job().pageHeight = 6000;
-        pdev->scale = 10000;
-        pdev->cellX = 0;
-        pdev->cellY = 0;
-        Captured().clear();
-    }
-    void TearDown() override {
-        for (CLIPOBJ* c : clips)
-            w32test::DeleteClip(c);
-        for (BRUSHOBJ* b : brushes)
-            w32test::DeleteBrush(b);
-        PagesTest::TearDown();
     }
 
     CLIPOBJ* Clip(const std::vector<RECTL>& rects, ULONG id = 7) {
-        clips.push_back(w32test::NewRectClip(rects, id));
-        return clips.back();
-    }
-    BRUSHOBJ* Solid(ULONG rgb) {
-        brushes.push_back(w32test::NewSolidBrush(rgb));
-        return brushes.back();
-    }
-    template <typename Step> Lines Out(Step step) {
-        Captured().clear();
-        step();
-        return pagestest::Commands(Captured());
+        return Keep(w32test::NewRectClip(rects, id));
     }
     Lines Update(CLIPOBJ* clip, RECTL* target = nullptr, int expect = 1) {
-        return Out([&] { EXPECT_EQ(UpdateClip(pdev, clip, target), expect); });
+        return Run([&] { EXPECT_EQ(UpdateClip(pdev, clip, target), expect); });
     }
     void SetApplication(const std::u16string& name) {
         memset(job().applicationName, 0, sizeof job().applicationName);
         memcpy(job().applicationName, name.data(), name.size() * sizeof(WCHAR));
     }
-
-    std::vector<CLIPOBJ*> clips;
-    std::vector<BRUSHOBJ*> brushes;
 };
 
 TEST_F(Clips, SingleRectangles) {
@@ -191,12 +167,9 @@ TEST_F(Clips, TheBrowserHostClipsToTheRectanglesItsFillMeets) {
     EXPECT_EQ(Update(clip, &meetsAll).size(), 40u + 2u) << "cpb, 40 rectangles, cpe";
     EXPECT_TRUE(Update(clip, &meetsNone).empty()) << "none met: the full list, already sent";
     // A four-point fill of the browser host gives its bounds as the target.
-    PATHOBJ* square = w32test::NewPolylinePath({{0, 105}, {50, 105}, {50, 135}, {0, 135}}, true);
-    SURFOBJ surface{};
-    surface.dhpdev = reinterpret_cast<DHPDEV>(pdev);
-    out = Out([&] { FillPathBody(&surface, square, clip, Solid(0), nullptr, 0x0D0D, FP_ALTERNATEMODE); });
+    PATHOBJ* square = Keep(w32test::NewPolylinePath({{0, 105}, {50, 105}, {50, 135}, {0, 135}}, true));
+    out = Run([&] { FillPathBody(&surface, square, clip, Solid(0), nullptr, 0x0D0D, FP_ALTERNATEMODE); });
     EXPECT_EQ(out.front(), "cpb 4 0 100 100 140") << "the bounds are inclusive: 135 meets a fourth band";
-    w32test::DeletePath(square);
     // Any other host compares the unique id only.
     SetApplication(u"iexplore.exe.bak");
     EXPECT_EQ(IsBrowserHost(pdev), 0);
@@ -204,9 +177,9 @@ TEST_F(Clips, TheBrowserHostClipsToTheRectanglesItsFillMeets) {
 }
 
 TEST_F(Clips, PathClipsAndOtherModes) {
-    CLIPOBJ* clip = w32test::NewPathClip(
-        {{PD_BEGINSUBPATH | PD_ENDSUBPATH | PD_CLOSEFIGURE, {{0, 0}, {160, 0}, {160, 160}}}}, {0, 0, 10, 10});
-    clips.push_back(clip);
+    CLIPOBJ* clip = Keep(w32test::NewPathClip(
+        {{PD_BEGINSUBPATH | PD_ENDSUBPATH | PD_CLOSEFIGURE, {{0, 0}, {160, 0}, {160, 160}}}},
+        {0, 0, 10, 10}));
     w32test::ClearDebugOutput();
     w32test::FailNth(w32test::Fault::Alloc, 1);
     EXPECT_TRUE(Update(clip, nullptr, 0).empty()) << "no clip path from the engine: nothing";
@@ -226,13 +199,13 @@ TEST_F(Clips, PathClipsAndOtherModes) {
 
 TEST_F(Clips, RasterOperations) {
     // The whole mix is compared, its low byte written.
-    EXPECT_EQ(Out([&] { WriteRop2(pdev, 0x0D0D); }), (Lines{"rop 2 #0D"}));
-    EXPECT_TRUE(Out([&] { WriteRop2(pdev, 0x0D0D); }).empty());
-    EXPECT_EQ(Out([&] { WriteRop2(pdev, 0x0A0D); }), (Lines{"rop 2 #0D"}));
+    EXPECT_EQ(Run([&] { WriteRop2(pdev, 0x0D0D); }), (Lines{"rop 2 #0D"}));
+    EXPECT_TRUE(Run([&] { WriteRop2(pdev, 0x0D0D); }).empty());
+    EXPECT_EQ(Run([&] { WriteRop2(pdev, 0x0A0D); }), (Lines{"rop 2 #0D"}));
     EXPECT_EQ(GetCurrentRop2(pdev), 0x0Du);
-    EXPECT_EQ(Out([&] { WriteRop3(pdev, 0xCC); }), (Lines{"rop 3 #CC"}));
-    EXPECT_TRUE(Out([&] { WriteRop3(pdev, 0xCC); }).empty());
-    EXPECT_EQ(Out([&] { WriteRop3(pdev, 0x5A); }), (Lines{"rop 3 #5A"}));
+    EXPECT_EQ(Run([&] { WriteRop3(pdev, 0xCC); }), (Lines{"rop 3 #CC"}));
+    EXPECT_TRUE(Run([&] { WriteRop3(pdev, 0xCC); }).empty());
+    EXPECT_EQ(Run([&] { WriteRop3(pdev, 0x5A); }), (Lines{"rop 3 #5A"}));
 
     for (ULONG r = 0; r <= 17; ++r)
         EXPECT_EQ(Rop2UsesDestination(r), r == 1 || r == 4 || r == 13 || r == 16 ? 0 : 1) << r;
@@ -289,12 +262,10 @@ TEST_F(Clips, InkTestsOfBrushes) {
     EXPECT_TRUE(IsInkFreeBrush(pdev, nullptr, Solid(0xFFFFFF)));
     EXPECT_TRUE(IsInkFreeBrush(pdev, nullptr, nullptr)) << "no brush counts as white";
     EXPECT_FALSE(IsInkFreeBrush(pdev, Solid(0xFFFFFE), nullptr));
-    SURFOBJ target{};
-    target.dhpdev = reinterpret_cast<DHPDEV>(pdev);
-    BRUSHOBJ* whiteHatch = w32test::NewHatchBrush(HS_CROSS, 0xFFFFFF, 0xFFFFFF, &target, RealizeBrushBody);
-    BRUSHOBJ* blackHatch = w32test::NewHatchBrush(HS_CROSS, 0x000000, 0xFFFFFF, &target, RealizeBrushBody);
-    brushes.push_back(whiteHatch);
-    brushes.push_back(blackHatch);
+    BRUSHOBJ* whiteHatch =
+        Keep(w32test::NewHatchBrush(HS_CROSS, 0xFFFFFF, 0xFFFFFF, &surface, RealizeBrushBody));
+    BRUSHOBJ* blackHatch =
+        Keep(w32test::NewHatchBrush(HS_CROSS, 0x000000, 0xFFFFFF, &surface, RealizeBrushBody));
     EXPECT_TRUE(IsInkFreeBrush(pdev, whiteHatch, nullptr));
     EXPECT_FALSE(IsInkFreeBrush(pdev, blackHatch, nullptr));
     EXPECT_FALSE(IsInkFreeBrush(pdev, nullptr, whiteHatch)) << "a pen's pattern brush is never white";

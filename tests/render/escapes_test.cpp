@@ -23,24 +23,16 @@
 #include "render/customnt/tvddigfx/pdev.h"
 #include "settings/setting_blocks.h"
 #include "tests/render/support/driver_fixture.h"
+#include "tests/render/support/escape_fixture.h"
 #include "tools/jobreader/jobreader.h"
 
 namespace {
 
+using entrytest::Esc;
+using entrytest::FieldText;
 using entrytest::JobDevmode;
 using entrytest::kPrinter;
-
-int Esc(HDC dc, ULONG code, ULONG inSize, const void* in, ULONG outSize, void* out) {
-    return ExtEscape(dc, static_cast<int>(code), static_cast<int>(inSize), static_cast<LPCSTR>(in),
-                     static_cast<int>(outSize), static_cast<LPSTR>(out));
-}
-
-// A wide text in a zero-filled buffer of units characters (cut when longer).
-std::vector<WCHAR> WideBuffer(const std::u16string& text, size_t units) {
-    std::vector<WCHAR> buffer(units, 0);
-    text.copy(buffer.data(), units);
-    return buffer;
-}
+using entrytest::WideBuffer;
 
 std::u16string Repeat(char16_t c, size_t n) {
     return std::u16string(n, c);
@@ -53,52 +45,15 @@ DWORD SumOf(const std::u16string& text) {
     return sum;
 }
 
-std::u16string FieldText(const WCHAR* field, size_t units) {
-    std::u16string text;
-    for (size_t i = 0; i < units && field[i]; ++i)
-        text += field[i];
-    return text;
-}
-
-class Escapes : public ::testing::Test {
+class Escapes : public entrytest::EscapeTest {
   protected:
-    void SetUp() override {
-        machine = std::make_unique<entrytest::PrinterMachine>(false);
-        devmode = std::make_unique<JobDevmode>(machine->printer);
-    }
-    void TearDown() override {
-        if (dc) DeleteDC(dc);
-        dc = nullptr;
-        devmode.reset();
-        machine.reset();
-    }
     // A fresh machine for the next case of a table.
     void Restart() {
         TearDown();
         SetUp();
     }
 
-    HDC Open() {
-        dc = CreateDCW(nullptr, kPrinter, nullptr, devmode->Public());
-        EXPECT_NE(dc, nullptr);
-        return dc;
-    }
-    void Close() {
-        DeleteDC(dc);
-        dc = nullptr;
-    }
-    PDEV* Pdev() const { return reinterpret_cast<PDEV*>(w32::gdi::FromHandle(dc)->dhpdev); }
-    int StartDocument(const char16_t* name) {
-        DOCINFOW info = {sizeof info, name, nullptr, nullptr, 0};
-        return StartDocW(dc, &info);
-    }
-
-    // The JOB_STATE and JOB_SETTINGS_BLOCK as the sender reads them.
-    JOB_STATE State() {
-        JOB_STATE state;
-        EXPECT_EQ(Esc(dc, ESC_GET_JOB_STATE, 0, nullptr, sizeof state, &state), 1);
-        return state;
-    }
+    // The JOB_SETTINGS_BLOCK as the sender reads it.
     std::vector<BYTE> Settings() {
         std::vector<BYTE> block(JOB_SETTINGS_BLOCK_SIZE);
         EXPECT_EQ(Esc(dc, ESC_GET_JOB_SETTINGS, 0, nullptr, JOB_SETTINGS_BLOCK_SIZE, block.data()), 1);
@@ -148,10 +103,6 @@ class Escapes : public ::testing::Test {
         ASSERT_EQ(EndDoc(dc), 1);
         Close();
     }
-
-    std::unique_ptr<entrytest::PrinterMachine> machine;
-    std::unique_ptr<JobDevmode> devmode;
-    HDC dc = nullptr;
 };
 
 bool Contains(const std::vector<std::string>& lines, const std::string& line) {

@@ -20,16 +20,15 @@
 #include "render/customnt/tvddigfx/pdev.h"
 #include "render/output/fax_capture.h"
 #include "tests/render/support/driver_fixture.h"
+#include "tests/render/support/escape_fixture.h"
 #include "tools/jobreader/jobreader.h"
 
 namespace faxtest {
 
+using entrytest::Esc;
+using entrytest::FieldText;
 using entrytest::kPrinter;
-
-inline int Esc(HDC dc, ULONG code, ULONG inSize, const void* in, ULONG outSize, void* out) {
-    return ExtEscape(dc, static_cast<int>(code), static_cast<int>(inSize), static_cast<LPCSTR>(in),
-                     static_cast<int>(outSize), static_cast<LPSTR>(out));
-}
+using entrytest::WideBuffer;
 
 template <typename T> int EscIn(HDC dc, ULONG code, const T& value) {
     return Esc(dc, code, sizeof value, &value, 0, nullptr);
@@ -37,20 +36,6 @@ template <typename T> int EscIn(HDC dc, ULONG code, const T& value) {
 
 inline int EscNone(HDC dc, ULONG code) {
     return Esc(dc, code, 0, nullptr, 0, nullptr);
-}
-
-// A wide text in a zero-filled buffer of units characters (cut when longer).
-inline std::vector<WCHAR> WideBuffer(const std::u16string& text, size_t units) {
-    std::vector<WCHAR> buffer(units, 0);
-    text.copy(buffer.data(), units);
-    return buffer;
-}
-
-inline std::u16string FieldText(const WCHAR* field, size_t units) {
-    std::u16string text;
-    for (size_t i = 0; i < units && field[i]; ++i)
-        text += field[i];
-    return text;
 }
 
 // One destination row: the fax number and its three flag bytes.
@@ -145,19 +130,8 @@ inline COVER_PAGE_STATE CoverStateOf(const PDEV& p) {
     return s;
 }
 
-class FaxJob : public ::testing::Test {
+class FaxJob : public entrytest::EscapeTest {
   protected:
-    void SetUp() override {
-        machine = std::make_unique<entrytest::PrinterMachine>(false);
-        devmode = std::make_unique<entrytest::JobDevmode>(machine->printer);
-    }
-    void TearDown() override {
-        if (dc) DeleteDC(dc);
-        dc = nullptr;
-        devmode.reset();
-        machine.reset();
-    }
-
     // The job DEVMODE of a PC fax (fax resolution 200), with or without a
     // cover sheet.
     void MakeFax(bool coverSheet) {
@@ -166,25 +140,6 @@ class FaxJob : public ::testing::Test {
         (*devmode)->CoverSheet = coverSheet ? 1 : 0;
     }
 
-    HDC Open() {
-        dc = CreateDCW(nullptr, kPrinter, nullptr, devmode->Public());
-        EXPECT_NE(dc, nullptr);
-        return dc;
-    }
-    void Close() {
-        if (dc) DeleteDC(dc);
-        dc = nullptr;
-    }
-    PDEV* Pdev() const { return reinterpret_cast<PDEV*>(w32::gdi::FromHandle(dc)->dhpdev); }
-    int StartDocument(const char16_t* name) {
-        DOCINFOW info = {sizeof info, name, nullptr, nullptr, 0};
-        return StartDocW(dc, &info);
-    }
-    JOB_STATE State() {
-        JOB_STATE state;
-        EXPECT_EQ(Esc(dc, ESC_GET_JOB_STATE, 0, nullptr, sizeof state, &state), 1);
-        return state;
-    }
     // One page with a black rectangle.
     void DrawPage(int left) {
         ASSERT_EQ(StartPage(dc), 1);
@@ -293,9 +248,6 @@ class FaxJob : public ::testing::Test {
 
     jobreader::JobFile PortJobs() { return jobreader::ReadJob(w32test::PortBytes(kPrinter)); }
 
-    std::unique_ptr<entrytest::PrinterMachine> machine;
-    std::unique_ptr<entrytest::JobDevmode> devmode;
-    HDC dc = nullptr;
     std::vector<std::u16string> batchFiles;
     std::u16string commonFile;
 };

@@ -126,4 +126,57 @@ class PagesTest : public ::testing::Test {
     PDEV* pdev = nullptr;
 };
 
+// The writers' drawing bodies as the engine calls them: a surface of the
+// PDEV, colours through the tone table of the default intensity without the
+// CAD setting, no scaling and no drawing offset, and the engine objects a
+// test makes (brushes, clips, paths), deleted when it ends.
+class DrawingTest : public PagesTest {
+  protected:
+    void SetUp() override {
+        PagesTest::SetUp();
+        dm().Intensity = 0;
+        dm().PrintCAD_Check = 0;
+        BuildToneLut(pdev);
+        surface.dhpdev = reinterpret_cast<DHPDEV>(pdev);
+        pdev->scale = 10000;
+        pdev->cellX = 0;
+        pdev->cellY = 0;
+        Captured().clear();
+    }
+    void TearDown() override {
+        for (PATHOBJ* p : paths)
+            w32test::DeletePath(p);
+        for (BRUSHOBJ* b : brushes)
+            w32test::DeleteBrush(b);
+        for (CLIPOBJ* c : clips)
+            w32test::DeleteClip(c);
+        PagesTest::TearDown();
+    }
+
+    // The object, deleted when the test ends.
+    BRUSHOBJ* Keep(BRUSHOBJ* brush) {
+        EXPECT_NE(brush, nullptr);
+        brushes.push_back(brush);
+        return brush;
+    }
+    CLIPOBJ* Keep(CLIPOBJ* clip) {
+        EXPECT_NE(clip, nullptr);
+        clips.push_back(clip);
+        return clip;
+    }
+    PATHOBJ* Keep(PATHOBJ* path) {
+        EXPECT_NE(path, nullptr);
+        paths.push_back(path);
+        return path;
+    }
+    BRUSHOBJ* Solid(ULONG rgb, ULONG deviceColor = 0xFFFFFFFF) {
+        return Keep(w32test::NewSolidBrush(rgb, deviceColor));
+    }
+
+    SURFOBJ surface{};
+    std::vector<PATHOBJ*> paths;
+    std::vector<BRUSHOBJ*> brushes;
+    std::vector<CLIPOBJ*> clips;
+};
+
 } // namespace pagestest

@@ -167,69 +167,33 @@ TEST_F(PrintedPaths, BeziersFromTheApplication) {
 // ---------------------------------------------------------------------------
 // The bodies as the engine calls them.
 
-class PathBodies : public pagestest::PagesTest {
+class PathBodies : public pagestest::DrawingTest {
   protected:
     void SetUp() override {
-        PagesTest::SetUp();
-        dm().Intensity = 0;
-        dm().PrintCAD_Check = 0;
-        BuildToneLut(pdev);
-        surface.dhpdev = reinterpret_cast<DHPDEV>(pdev);
+        DrawingTest::SetUp();
         job().pageWidth = 4000;
         job().pageHeight = 6000;
-        pdev->scale = 10000;
-        pdev->cellX = 0;
-        pdev->cellY = 0;
-        Captured().clear();
-    }
-    void TearDown() override {
-        for (PATHOBJ* p : paths)
-            w32test::DeletePath(p);
-        for (BRUSHOBJ* b : brushes)
-            w32test::DeleteBrush(b);
-        for (CLIPOBJ* c : clips)
-            w32test::DeleteClip(c);
-        PagesTest::TearDown();
     }
 
-    PATHOBJ* Path(const std::vector<w32test::PathRecord>& records) {
-        paths.push_back(w32test::NewPath(records));
-        return paths.back();
-    }
+    PATHOBJ* Path(const std::vector<w32test::PathRecord>& records) { return Keep(w32test::NewPath(records)); }
     PATHOBJ* Polygon(const std::vector<POINTL>& points) {
-        paths.push_back(w32test::NewPolylinePath(points, true));
-        return paths.back();
-    }
-    BRUSHOBJ* Solid(ULONG rgb) {
-        brushes.push_back(w32test::NewSolidBrush(rgb));
-        return brushes.back();
+        return Keep(w32test::NewPolylinePath(points, true));
     }
     CLIPOBJ* PathClip(const std::vector<w32test::PathRecord>& records) {
-        clips.push_back(w32test::NewPathClip(records, RECTL{0, 0, 100, 100}));
-        return clips.back();
+        return Keep(w32test::NewPathClip(records, RECTL{0, 0, 100, 100}));
     }
 
-    template <typename Step> Lines Out(Step step) {
-        Captured().clear();
-        step();
-        return pagestest::Commands(Captured());
-    }
     Lines Fill(PATHOBJ* path, BRUSHOBJ* brush, MIX mix = 0x0D0D, FLONG mode = FP_ALTERNATEMODE,
                BOOL expect = TRUE) {
-        return Out(
+        return Run(
             [&] { EXPECT_EQ(FillPathBody(&surface, path, nullptr, brush, nullptr, mix, mode), expect); });
     }
     Lines Stroke(PATHOBJ* path, BRUSHOBJ* brush, MIX mix = 0x0D0D) {
         LINEATTRS la{};
         la.elWidth.l = 1;
-        return Out(
+        return Run(
             [&] { EXPECT_TRUE(StrokePathBody(&surface, path, nullptr, nullptr, brush, nullptr, &la, mix)); });
     }
-
-    SURFOBJ surface{};
-    std::vector<PATHOBJ*> paths;
-    std::vector<BRUSHOBJ*> brushes;
-    std::vector<CLIPOBJ*> clips;
 };
 
 TEST_F(PathBodies, ScaleAndOffsetsOfPathPoints) {
@@ -425,16 +389,16 @@ std::vector<w32test::PathRecord> Records(int count, LONG shift = 0) {
 }
 
 TEST_F(PathBodies, AClipPathIsSentOnceWhileTheCacheHoldsIt) {
-    const Lines first = Out([&] { EXPECT_EQ(UpdateClip(pdev, PathClip(Records(2)), nullptr), 1); });
+    const Lines first = Run([&] { EXPECT_EQ(UpdateClip(pdev, PathClip(Records(2)), nullptr), 1); });
     EXPECT_EQ(first, (Lines{"phb 3", "mta 0 0", "ltr 2 1 0 0 1", "phc", "mta 1 0", "ltr 2 1 0 0 1", "phc",
                             "phe", "cpp 3 3 e", "cps 3"}));
     // Another clip object with the same path: only the clip selection.
-    EXPECT_EQ(Out([&] { UpdateClip(pdev, PathClip(Records(2)), nullptr); }), (Lines{"cpp 3 3 e"}));
+    EXPECT_EQ(Run([&] { UpdateClip(pdev, PathClip(Records(2)), nullptr); }), (Lines{"cpp 3 3 e"}));
     // Fewer records of the same path are a different path.
-    EXPECT_EQ(Out([&] { UpdateClip(pdev, PathClip(Records(1)), nullptr); }).front(), "phb 3");
+    EXPECT_EQ(Run([&] { UpdateClip(pdev, PathClip(Records(1)), nullptr); }).front(), "phb 3");
     // A page set-up forgets the cache.
     ResetCommandCache(pdev);
-    EXPECT_EQ(Out([&] { UpdateClip(pdev, PathClip(Records(1)), nullptr); }).front(), "phb 3");
+    EXPECT_EQ(Run([&] { UpdateClip(pdev, PathClip(Records(1)), nullptr); }).front(), "phb 3");
 }
 
 TEST_F(PathBodies, TheCacheKeepsPathsUpTo128RecordsAnd8000Points) {
@@ -450,8 +414,8 @@ TEST_F(PathBodies, TheCacheKeepsPathsUpTo128RecordsAnd8000Points) {
     for (const Case& c : cases) {
         ClearPathCache(pdev);
         CLIPOBJ* clip = PathClip(c.records);
-        Out([&] { UpdateClip(pdev, clip, nullptr); });
-        const Lines again = Out([&] { UpdateClip(pdev, clip, nullptr); });
+        Run([&] { UpdateClip(pdev, clip, nullptr); });
+        const Lines again = Run([&] { UpdateClip(pdev, clip, nullptr); });
         EXPECT_EQ(again.front() != "phb 3", c.cached) << c.records.size();
     }
 }
@@ -460,11 +424,11 @@ TEST_F(PathBodies, AMalformedBezierClipPathIsDiscarded) {
     SetLastError(0);
     CLIPOBJ* clip =
         PathClip({{PD_BEGINSUBPATH | PD_ENDSUBPATH | PD_BEZIERS, {Fix(0, 0), Fix(1, 1), Fix(2, 2)}}});
-    const Lines out = Out([&] { EXPECT_EQ(UpdateClip(pdev, clip, nullptr), 1); });
+    const Lines out = Run([&] { EXPECT_EQ(UpdateClip(pdev, clip, nullptr), 1); });
     EXPECT_EQ(
         out, (Lines{"phb 3", "mta 0 0", "rem path bzr parameter error", "phe", "phd", "cpp 3 3 e", "cps 3"}));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
-    EXPECT_EQ(Out([&] { UpdateClip(pdev, clip, nullptr); }).front(), "phb 3") << "nothing was cached";
+    EXPECT_EQ(Run([&] { UpdateClip(pdev, clip, nullptr); }).front(), "phb 3") << "nothing was cached";
 }
 
 TEST_F(PathBodies, ASubpathLeftOpenEndsWhereTheNextOneBegins) {
@@ -503,18 +467,18 @@ TEST_F(PathBodies, GeometricLinesAreDeclinedBeforeAnythingIsWritten) {
     LINEATTRS wide{};
     wide.fl = LA_GEOMETRIC;
     wide.elWidth.e = 6.0f;
-    EXPECT_EQ(Out([&] {
+    EXPECT_EQ(Run([&] {
                   EXPECT_FALSE(
                       StrokePathBody(&surface, path, nullptr, nullptr, Solid(0), nullptr, &wide, 0x0D0D));
               }),
               (Lines{"rem geometric pen"}));
-    EXPECT_EQ(Out([&] {
+    EXPECT_EQ(Run([&] {
                   EXPECT_FALSE(StrokeAndFillPathBody(&surface, path, nullptr, nullptr, Solid(0), &wide,
                                                      Solid(0x808080), nullptr, 0x0D0D, FP_ALTERNATEMODE));
               }),
               (Lines{"rem geometric pen"}));
     job().commandState.clipPathDefined = 1;
-    const Lines defining = Out([&] {
+    const Lines defining = Run([&] {
         EXPECT_TRUE(StrokePathBody(&surface, path, nullptr, nullptr, Solid(0), nullptr, &wide, 0x0D0D));
     });
     EXPECT_EQ(From(defining, "phb").front(), "phb 3");
@@ -525,17 +489,15 @@ TEST_F(PathBodies, GeometricLinesAreDeclinedBeforeAnythingIsWritten) {
 TEST_F(PathBodies, BandPathsAndClipsLandInTheirPlaceOnThePage) {
     pdev->bandTop = 600;
     PATHOBJ* path = Polygon({{100, -20}, {200, -20}, {200, 30}});
-    clips.push_back(w32test::NewRectClip({RECTL{0, 0, 4000, 600}}, 7));
-    Lines out =
-        Out([&] { FillPathBody(&surface, path, clips.back(), Solid(0), nullptr, 0x0D0D, FP_ALTERNATEMODE); });
+    CLIPOBJ* band = Keep(w32test::NewRectClip({RECTL{0, 0, 4000, 600}}, 7));
+    Lines out = Run([&] { FillPathBody(&surface, path, band, Solid(0), nullptr, 0x0D0D, FP_ALTERNATEMODE); });
     EXPECT_EQ(From(out, "cpc").front(), "cpc 1 0 600 4000 1200");
     EXPECT_EQ(From(out, "mta").front(), "mta 100 580");
-    clips.push_back(w32test::NewRectClip({RECTL{0, 0, 50, 10}, RECTL{60, 5, 70, 10}}, 8));
-    out =
-        Out([&] { FillPathBody(&surface, path, clips.back(), Solid(0), nullptr, 0x0D0D, FP_ALTERNATEMODE); });
-    const Lines list = From(out, "cpb");
-    ASSERT_GE(list.size(), 4u);
-    EXPECT_EQ(Lines(list.begin(), list.begin() + 4),
+    CLIPOBJ* list = Keep(w32test::NewRectClip({RECTL{0, 0, 50, 10}, RECTL{60, 5, 70, 10}}, 8));
+    out = Run([&] { FillPathBody(&surface, path, list, Solid(0), nullptr, 0x0D0D, FP_ALTERNATEMODE); });
+    const Lines listed = From(out, "cpb");
+    ASSERT_GE(listed.size(), 4u);
+    EXPECT_EQ(Lines(listed.begin(), listed.begin() + 4),
               (Lines{"cpb 4 0 600 70 610", "csr 0 0 50 10", "csr 60 5 10 5", "cpe"}));
     pdev->bandTop = 0;
 }

@@ -32,6 +32,7 @@
 #include "settings/feature_switches_testing.h"
 #include "tests/render/pages_fixture.h"
 #include "tests/render/support/driver_fixture.h"
+#include "tests/render/support/escape_fixture.h"
 #include "tools/jobreader/jobreader.h"
 
 namespace {
@@ -436,8 +437,7 @@ class ShippedSheetEscapes : public ::testing::Test {
         machine.reset();
     }
     int Esc(ULONG code, ULONG inSize = 0, const void* in = nullptr, ULONG outSize = 0, void* out = nullptr) {
-        return ExtEscape(dc, static_cast<int>(code), static_cast<int>(inSize), static_cast<LPCSTR>(in),
-                         static_cast<int>(outSize), static_cast<LPSTR>(out));
+        return entrytest::Esc(dc, code, inSize, in, outSize, out);
     }
     template <typename T> int Send(ULONG code, const T& value) { return Esc(code, sizeof value, &value); }
 

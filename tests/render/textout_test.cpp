@@ -439,31 +439,12 @@ TEST(WatermarkText, ReachesTheJobAsWatermarkText) {
 // ---------------------------------------------------------------------------
 // The text body as the engine calls it.
 
-class TextBody : public pagestest::PagesTest {
+class TextBody : public pagestest::DrawingTest {
   protected:
     void SetUp() override {
-        PagesTest::SetUp();
-        dm().Intensity = 0;
-        dm().PrintCAD_Check = 0;
+        DrawingTest::SetUp();
         dm().lpGraphicsMode = 2;
-        BuildToneLut(pdev);
-        surface.dhpdev = reinterpret_cast<DHPDEV>(pdev);
-        pdev->scale = 10000;
-        pdev->cellX = 0;
-        pdev->cellY = 0;
-        Captured().clear();
     }
-    void TearDown() override {
-        for (BRUSHOBJ* b : brushes)
-            w32test::DeleteBrush(b);
-        PagesTest::TearDown();
-    }
-    BRUSHOBJ* Solid(ULONG rgb) {
-        brushes.push_back(w32test::NewSolidBrush(rgb));
-        return brushes.back();
-    }
-    SURFOBJ surface{};
-    std::vector<BRUSHOBJ*> brushes;
 };
 
 TEST_F(TextBody, MissingStringOrFontIsAnInvalidParameter) {
