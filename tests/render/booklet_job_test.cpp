@@ -14,15 +14,13 @@
 
 namespace {
 
-class BookletJob : public ::testing::Test {
+class BookletJob : public entrytest::PrintingTest {
   protected:
     void SetUp() override {
-        machine = std::make_unique<entrytest::PrinterMachine>();
-        devmode = std::make_unique<entrytest::JobDevmode>(machine->printer);
+        StartPrinter();
         (*devmode)->lpGraphicsMode = 2;
         (*devmode)->bStoreOrder = 4; // booklet page order
     }
-    void TearDown() override { machine.reset(); }
 
     // Starts a document of pages pages on a new DC; the caller ends it.
     HDC PrintPages(int pages) {
@@ -36,9 +34,6 @@ class BookletJob : public ::testing::Test {
         }
         return dc;
     }
-
-    std::unique_ptr<entrytest::PrinterMachine> machine;
-    std::unique_ptr<entrytest::JobDevmode> devmode;
 };
 
 TEST_F(BookletJob, IsHeldUntilTheDocumentEnds) {

@@ -47,12 +47,6 @@ DWORD SumOf(const std::u16string& text) {
 
 class Escapes : public entrytest::EscapeTest {
   protected:
-    // A fresh machine for the next case of a table.
-    void Restart() {
-        TearDown();
-        SetUp();
-    }
-
     // The JOB_SETTINGS_BLOCK as the sender reads it.
     std::vector<BYTE> Settings() {
         std::vector<BYTE> block(JOB_SETTINGS_BLOCK_SIZE);

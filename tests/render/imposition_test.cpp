@@ -66,20 +66,11 @@ std::vector<Sheet> Sheets(const jobreader::Job& job) {
     return sheets;
 }
 
-class Imposition : public ::testing::Test {
+class Imposition : public entrytest::PrintingTest {
   protected:
     void SetUp() override {
-        machine = std::make_unique<entrytest::PrinterMachine>();
-        devmode = std::make_unique<JobDevmode>(machine->printer);
+        StartPrinter();
         dm()->lpGraphicsMode = 2; // vector mode
-    }
-    void TearDown() override {
-        devmode.reset();
-        machine.reset();
-    }
-    void Restart() {
-        TearDown();
-        SetUp();
     }
     JobDevmode& dm() { return *devmode; }
 
@@ -140,8 +131,6 @@ class Imposition : public ::testing::Test {
         return Sheets(End(dc));
     }
 
-    std::unique_ptr<entrytest::PrinterMachine> machine;
-    std::unique_ptr<JobDevmode> devmode;
     std::string listing;
 };
 

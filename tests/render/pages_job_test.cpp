@@ -46,21 +46,11 @@ Lines Head(const jobreader::Page& page, size_t n) {
     return names;
 }
 
-class PagesJob : public ::testing::Test {
+class PagesJob : public entrytest::PrintingTest {
   protected:
     void SetUp() override {
-        machine = std::make_unique<entrytest::PrinterMachine>();
-        devmode = std::make_unique<JobDevmode>(machine->printer);
+        StartPrinter();
         (*devmode)->lpGraphicsMode = 2; // vector mode
-    }
-    void TearDown() override {
-        devmode.reset();
-        machine.reset();
-    }
-    // A fresh machine and job DEVMODE for the next case of a table.
-    void Restart() {
-        TearDown();
-        SetUp();
     }
 
     DEVMODEW& Public() { return *devmode->Public(); }
@@ -94,9 +84,6 @@ class PagesJob : public ::testing::Test {
             EXPECT_TRUE(page.ejected) << jobreader::Listing(file);
         return file.jobs[0];
     }
-
-    std::unique_ptr<entrytest::PrinterMachine> machine;
-    std::unique_ptr<JobDevmode> devmode;
 };
 
 TEST_F(PagesJob, EveryPaperOrientationAndLanguageThroughHeaderAndSetUp) {

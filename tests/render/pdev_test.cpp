@@ -35,28 +35,37 @@ void SetRect(void* rect, LONG left, LONG top, LONG right, LONG bottom) {
     memcpy(rect, v, sizeof v);
 }
 
-class Pdev : public ::testing::Test {
+class Pdev : public entrytest::PrintingTest {
   protected:
     void SetUp() override {
-        machine = std::make_unique<entrytest::PrinterMachine>();
+        StartPrinter();
         driver = std::make_unique<Driver>();
-        devmode = std::make_unique<JobDevmode>(machine->printer);
     }
     void TearDown() override {
         driver.reset();
-        machine.reset();
+        PrintingTest::TearDown();
     }
     std::unique_ptr<EnabledPdev> Enable(bool withSurface = true) {
         return std::make_unique<EnabledPdev>(*driver, devmode->Public(), machine->printer, withSurface);
+    }
+    // A PDEV in a document "Report" that the spooler and the driver started,
+    // its first page sent.
+    std::unique_ptr<EnabledPdev> InADocument() {
+        DOC_INFO_1W doc = {const_cast<LPWSTR>(u"Report"), nullptr, const_cast<LPWSTR>(u"RAW")};
+        EXPECT_NE(StartDocPrinterW(machine->printer, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+        auto pdev = Enable();
+        std::u16string name = u"Report";
+        EXPECT_TRUE(driver->Get<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(pdev->Surface(), name.data(), 1));
+        EXPECT_TRUE(driver->Get<PFN_DrvStartPage>(INDEX_DrvStartPage)(pdev->Surface()));
+        EXPECT_TRUE(driver->Get<PFN_DrvSendPage>(INDEX_DrvSendPage)(pdev->Surface()));
+        return pdev;
     }
     void SetRaster(short color) {
         (*devmode)->lpGraphicsMode = 1;
         (*devmode)->dmPublic.dmColor = color;
     }
 
-    std::unique_ptr<entrytest::PrinterMachine> machine;
     std::unique_ptr<Driver> driver;
-    std::unique_ptr<JobDevmode> devmode;
 };
 
 TEST_F(Pdev, LayoutAndSignatures) {
@@ -322,13 +331,8 @@ TEST_F(Pdev, ResetBeforeTheDocumentCarriesNoDocumentState) {
 }
 
 TEST_F(Pdev, ResetInsideADocumentContinuesIt) {
-    DOC_INFO_1W doc = {const_cast<LPWSTR>(u"Report"), nullptr, const_cast<LPWSTR>(u"RAW")};
-    ASSERT_NE(StartDocPrinterW(machine->printer, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
-    auto old = Enable();
-    std::u16string name = u"Report";
-    ASSERT_TRUE(driver->Get<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(old->Surface(), name.data(), 1));
-    ASSERT_TRUE(driver->Get<PFN_DrvStartPage>(INDEX_DrvStartPage)(old->Surface()));
-    ASSERT_TRUE(driver->Get<PFN_DrvSendPage>(INDEX_DrvSendPage)(old->Surface()));
+    auto old = InADocument();
+    ASSERT_FALSE(HasFailure());
     OUTPUT_CHANNEL* channel = old->pdev->outputChannel;
     ASSERT_NE(channel, nullptr);
 
@@ -350,6 +354,7 @@ TEST_F(Pdev, ResetInsideADocumentContinuesIt) {
 
     // The old PDEV goes; the new one continues the document without a new open.
     old.reset();
+    std::u16string name = u"Report";
     ASSERT_TRUE(driver->Get<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(fresh->Surface(), name.data(), 1));
     EXPECT_EQ(p->pageCounter, 1u);
     EXPECT_EQ(p->outputChannel, channel);
@@ -364,13 +369,8 @@ TEST_F(Pdev, ResetInsideADocumentContinuesIt) {
 // A reset that cannot copy the document name fails before it takes anything
 // from the old PDEV: the document goes on there.
 TEST_F(Pdev, AFailedResetLeavesTheDocumentWithTheOldPdev) {
-    DOC_INFO_1W doc = {const_cast<LPWSTR>(u"Report"), nullptr, const_cast<LPWSTR>(u"RAW")};
-    ASSERT_NE(StartDocPrinterW(machine->printer, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
-    auto old = Enable();
-    std::u16string name = u"Report";
-    ASSERT_TRUE(driver->Get<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(old->Surface(), name.data(), 1));
-    ASSERT_TRUE(driver->Get<PFN_DrvStartPage>(INDEX_DrvStartPage)(old->Surface()));
-    ASSERT_TRUE(driver->Get<PFN_DrvSendPage>(INDEX_DrvSendPage)(old->Surface()));
+    auto old = InADocument();
+    ASSERT_FALSE(HasFailure());
     OUTPUT_CHANNEL* channel = old->pdev->outputChannel;
     const DWORD flags = old->pdev->flags;
 

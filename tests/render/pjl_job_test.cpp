@@ -25,13 +25,9 @@ using entrytest::JobDevmode;
 using entrytest::kPrinter;
 using pjltest::DefaultHeader;
 
-class PjlJob : public ::testing::Test {
+class PjlJob : public entrytest::PrintingTest {
   protected:
-    void SetUp() override {
-        machine = std::make_unique<entrytest::PrinterMachine>(false);
-        devmode = std::make_unique<JobDevmode>(machine->printer);
-    }
-    void TearDown() override { machine.reset(); }
+    void SetUp() override { StartPrinter(false); }
 
     static PDEV* PdevOf(HDC dc) { return reinterpret_cast<PDEV*>(w32::gdi::FromHandle(dc)->dhpdev); }
 
@@ -77,8 +73,6 @@ class PjlJob : public ::testing::Test {
         return texts;
     }
 
-    std::unique_ptr<entrytest::PrinterMachine> machine;
-    std::unique_ptr<JobDevmode> devmode;
     std::function<void(HDC)> atStart;
     std::string bytes;
 };
@@ -145,8 +139,7 @@ TEST_F(PjlJob, RasterAndVectorFraming) {
     std::vector<std::string> plainSheet;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
-        machine = std::make_unique<entrytest::PrinterMachine>(false);
-        devmode = std::make_unique<JobDevmode>(machine->printer);
+        Restart();
         (*devmode)->lpGraphicsMode = c.mode;
         if (c.fourUp) {
             (*devmode)->Layout_Check = 1;
@@ -205,8 +198,7 @@ TEST_F(PjlJob, MissingAndOverLongTitles) {
         {"300 characters", latin300.c_str(), std::string(128, 'x'), std::string(127, 'x')},
     };
     for (const Case& c : kCases) {
-        machine = std::make_unique<entrytest::PrinterMachine>(false);
-        devmode = std::make_unique<JobDevmode>(machine->printer);
+        Restart();
         jobreader::JobFile file = Print(c.title);
         ASSERT_EQ(file.jobs.size(), 1u) << c.what;
         std::vector<std::string> lines = jobreader::PjlLines(file.jobs[0]);

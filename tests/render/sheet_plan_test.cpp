@@ -425,16 +425,11 @@ TEST_F(SheetPlan, CapturedContentMovesWithTheJobToAResetPdev) {
 // ---------------------------------------------------------------------------
 // The shipped library: the feature is off.
 
-class ShippedSheetEscapes : public ::testing::Test {
+class ShippedSheetEscapes : public entrytest::PrintingTest {
   protected:
     void SetUp() override {
-        machine = std::make_unique<entrytest::PrinterMachine>();
-        devmode = std::make_unique<entrytest::JobDevmode>(machine->printer);
+        StartPrinter();
         (*devmode)->InterSheet_Check = 1;
-    }
-    void TearDown() override {
-        devmode.reset();
-        machine.reset();
     }
     int Esc(ULONG code, ULONG inSize = 0, const void* in = nullptr, ULONG outSize = 0, void* out = nullptr) {
         return entrytest::Esc(dc, code, inSize, in, outSize, out);
@@ -458,8 +453,6 @@ class ShippedSheetEscapes : public ::testing::Test {
         return w32test::PortBytes(entrytest::kPrinter);
     }
 
-    std::unique_ptr<entrytest::PrinterMachine> machine;
-    std::unique_ptr<entrytest::JobDevmode> devmode;
     HDC dc = nullptr;
 };
 

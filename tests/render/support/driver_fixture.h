@@ -107,7 +107,15 @@ class PrintingTest : public ::testing::Test {
         machine = std::make_unique<PrinterMachine>(configurationLibrary);
         devmode = std::make_unique<JobDevmode>(machine->printer);
     }
-    void TearDown() override { machine.reset(); }
+    void TearDown() override {
+        devmode.reset();
+        machine.reset();
+    }
+    // A fresh machine and job DEVMODE for the next case of a table.
+    void Restart() {
+        TearDown();
+        SetUp();
+    }
 
     std::unique_ptr<PrinterMachine> machine;
     std::unique_ptr<JobDevmode> devmode;

@@ -42,16 +42,12 @@ inline std::u16string FieldText(const WCHAR* field, size_t units) {
 
 // A test with a machine of its own, a job DEVMODE it may change before it
 // opens the DC, and the DC, deleted when the test ends.
-class EscapeTest : public ::testing::Test {
+class EscapeTest : public PrintingTest {
   protected:
-    void SetUp() override {
-        machine = std::make_unique<PrinterMachine>(false);
-        devmode = std::make_unique<JobDevmode>(machine->printer);
-    }
+    void SetUp() override { StartPrinter(false); }
     void TearDown() override {
         Close();
-        devmode.reset();
-        machine.reset();
+        PrintingTest::TearDown();
     }
 
     HDC Open() {
@@ -75,8 +71,6 @@ class EscapeTest : public ::testing::Test {
         return state;
     }
 
-    std::unique_ptr<PrinterMachine> machine;
-    std::unique_ptr<JobDevmode> devmode;
     HDC dc = nullptr;
 };
 
