@@ -208,6 +208,15 @@ const CodePageTable* Table(UINT codePage) {
     return nullptr;
 }
 
+// The table a conversion in the resolved code page `cp` works with: none for
+// UTF-8. False after ERROR_INVALID_PARAMETER for a code page without one.
+bool ConversionTable(UINT cp, const CodePageTable*& table) {
+    table = cp == CP_UTF8 ? nullptr : Table(cp);
+    if (cp == CP_UTF8 || table) return true;
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+}
+
 // CP_ACP and the like resolved to a real code page; 0 when unknown.
 UINT Resolve(UINT codePage) {
     switch (codePage) {
@@ -248,6 +257,21 @@ template <typename T> struct Sink {
         return true;
     }
     bool Put(T unit) { return Put(&unit, 1); }
+
+    // What the conversion returns: the count of units, or 0 after
+    // ERROR_NO_UNICODE_TRANSLATION (`result` below zero: input that does not
+    // convert) or ERROR_INSUFFICIENT_BUFFER (output that did not fit).
+    int Result(int result) const {
+        if (result < 0) {
+            SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+            return 0;
+        }
+        if (overflow) {
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+            return 0;
+        }
+        return count;
+    }
 };
 
 // Decodes one UTF-8 sequence at s[0..n); returns the bytes consumed and sets
@@ -444,22 +468,10 @@ W32API int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteS
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    const CodePageTable* t = cp == CP_UTF8 ? nullptr : Table(cp);
-    if (cp != CP_UTF8 && t == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+    const CodePageTable* t = nullptr;
+    if (!ConversionTable(cp, t)) return 0;
     Sink<char16_t> out{lpWideCharStr, cchWideChar};
-    const int r = ToWide(t, cp, dwFlags, reinterpret_cast<const BYTE*>(lpMultiByteStr), n, out);
-    if (r < 0) {
-        SetLastError(ERROR_NO_UNICODE_TRANSLATION);
-        return 0;
-    }
-    if (out.overflow) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    return out.count;
+    return out.Result(ToWide(t, cp, dwFlags, reinterpret_cast<const BYTE*>(lpMultiByteStr), n, out));
 }
 
 W32API int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
@@ -496,11 +508,8 @@ W32API int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharS
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    const CodePageTable* t = cp == CP_UTF8 ? nullptr : Table(cp);
-    if (cp != CP_UTF8 && t == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+    const CodePageTable* t = nullptr;
+    if (!ConversionTable(cp, t)) return 0;
     BYTE defChar[2] = {kDefaultChar, 0};
     int defLen = 1;
     if (lpDefaultChar != nullptr && lpDefaultChar[0] != 0) {
@@ -515,15 +524,7 @@ W32API int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharS
     const int r = ToBytes(t, cp, dwFlags, reinterpret_cast<const char16_t*>(lpWideCharStr), n, defChar,
                           defLen, &usedDefault, out);
     if (lpUsedDefaultChar != nullptr) *lpUsedDefaultChar = usedDefault ? TRUE : FALSE;
-    if (r < 0) {
-        SetLastError(ERROR_NO_UNICODE_TRANSLATION);
-        return 0;
-    }
-    if (out.overflow) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    return out.count;
+    return out.Result(r);
 }
 
 W32API BOOL IsDBCSLeadByteEx(UINT CodePage, BYTE TestChar) {
