@@ -78,21 +78,28 @@ RECTL GetRectListBounds(const ENUMRECTS* list) {
     return box;
 }
 
-// The same over the clip object's rectangles, ten at a time.
-RECTL GetClipBounds(CLIPOBJ* clip) {
-    RECTL box{0, 0, 0, 0};
-    bool first = true;
+// Calls visit(rect) for each of the clip object's rectangles, enumerated
+// ten at a time.
+template <typename Visit> void ForEachClipRect(CLIPOBJ* clip, Visit visit) {
     RectBatch batch;
     CLIPOBJ_cEnumStart(clip, TRUE, CT_RECTANGLES, CD_ANY, 0);
     BOOL more;
     do {
         batch.c = 0;
         more = CLIPOBJ_bEnum(clip, kBatchBytes, reinterpret_cast<ULONG*>(&batch));
-        for (ULONG i = 0; i < batch.c && i < kBatchRects; ++i) {
-            Include(box, batch.arcl[i], first);
-            first = false;
-        }
+        for (ULONG i = 0; i < batch.c && i < kBatchRects; ++i)
+            visit(batch.arcl[i]);
     } while (more);
+}
+
+// The same over the clip object's rectangles.
+RECTL GetClipBounds(CLIPOBJ* clip) {
+    RECTL box{0, 0, 0, 0};
+    bool first = true;
+    ForEachClipRect(clip, [&](const RECTL& r) {
+        Include(box, r, first);
+        first = false;
+    });
     return box;
 }
 
@@ -132,28 +139,13 @@ void WriteClipRects(PDEV* pdev, const ENUMRECTS* list) {
 
 void WriteClipRectsFromClip(PDEV* pdev, CLIPOBJ* clip) {
     POINTL previous = BeginClipRects(pdev, GetClipBounds(clip));
-    RectBatch batch;
-    CLIPOBJ_cEnumStart(clip, TRUE, CT_RECTANGLES, CD_ANY, 0);
-    BOOL more;
-    do {
-        batch.c = 0;
-        more = CLIPOBJ_bEnum(clip, kBatchBytes, reinterpret_cast<ULONG*>(&batch));
-        for (ULONG i = 0; i < batch.c && i < kBatchRects; ++i)
-            WriteClipRect(pdev, batch.arcl[i], previous);
-    } while (more);
+    ForEachClipRect(clip, [&](const RECTL& r) { WriteClipRect(pdev, r, previous); });
     StreamPrintf(pdev, "cpe;\n");
 }
 
 ULONG CountClipRects(CLIPOBJ* clip) {
     ULONG total = 0;
-    RectBatch batch;
-    CLIPOBJ_cEnumStart(clip, TRUE, CT_RECTANGLES, CD_ANY, 0);
-    BOOL more;
-    do {
-        batch.c = 0;
-        more = CLIPOBJ_bEnum(clip, kBatchBytes, reinterpret_cast<ULONG*>(&batch));
-        total += batch.c < kBatchRects ? batch.c : kBatchRects;
-    } while (more);
+    ForEachClipRect(clip, [&](const RECTL&) { ++total; });
     return total;
 }
 

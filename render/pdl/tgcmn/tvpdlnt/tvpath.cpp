@@ -26,6 +26,20 @@ constexpr DWORD kCachedRecordSlot = 12;
 // chord is too curved (compared squared).
 constexpr long long kCurveLimitSquared = 784;
 
+// Calls visit(flags, points, count) for each of the path's records in order
+// (no points for a record without them) while it returns true; false when
+// it stopped the enumeration.
+template <typename Visit> bool ForEachPathRecord(PATHOBJ* path, Visit visit) {
+    PATHOBJ_vEnumStart(path);
+    BOOL more;
+    do {
+        PATHDATA pd{};
+        more = PATHOBJ_bEnum(path, &pd);
+        if (!visit(pd.flags, pd.pptfx, pd.pptfx ? pd.count : 0)) return false;
+    } while (more);
+    return true;
+}
+
 // SUBPATH_LIST flags.
 constexpr ULONG kSubpathBeziers = 0x01;
 constexpr ULONG kSubpathClosed = 0x10;
@@ -417,39 +431,35 @@ PATH_CACHE& PathCache(PDEV* pdev) {
 // record (the printer discards the path).
 int WritePath(PDEV* pdev, PATHOBJ* path, LONG pathNumber, int* segmentsWritten) {
     StreamPrintf(pdev, "phb %d;\n", pathNumber);
-    PATHOBJ_vEnumStart(path);
     LONG records = 0, total = 0;
     bool wrote = false;
     POINTL written{0, 0};
     POINTFIX last{0, 0};
-    BOOL more;
-    do {
-        PATHDATA pd{};
-        more = PATHOBJ_bEnum(path, &pd);
+    const bool whole = ForEachPathRecord(path, [&](FLONG flags, const POINTFIX* points, ULONG count) {
         ++records;
-        const POINTFIX* points = pd.pptfx;
-        ULONG count = points ? pd.count : 0;
         total += static_cast<LONG>(count);
-        if ((pd.flags & PD_BEGINSUBPATH) && count > 0) {
+        if ((flags & PD_BEGINSUBPATH) && count > 0) {
             WriteMoveTo(pdev, points[0], &written);
             last = points[0];
             ++points;
             --count;
         }
-        if ((pd.flags & PD_BEZIERS) && count % 3 != 0) {
-            DiscardPath(pdev);
-            return 0;
-        }
+        if ((flags & PD_BEZIERS) && count % 3 != 0) return false;
         if (count > 0) {
-            if (pd.flags & PD_BEZIERS)
+            if (flags & PD_BEZIERS)
                 WriteBeziers(pdev, last, points, count, &written);
             else
                 WriteLines(pdev, points, count, &written);
             last = points[count - 1];
             wrote = true;
         }
-        if ((pd.flags & PD_ENDSUBPATH) && (pd.flags & PD_CLOSEFIGURE)) StreamPrintf(pdev, "phc;\n");
-    } while (more);
+        if ((flags & PD_ENDSUBPATH) && (flags & PD_CLOSEFIGURE)) StreamPrintf(pdev, "phc;\n");
+        return true;
+    });
+    if (!whole) {
+        DiscardPath(pdev);
+        return 0;
+    }
     if (segmentsWritten) *segmentsWritten = wrote ? 1 : 0;
     StreamPrintf(pdev, "phe;\n");
     PathCache(pdev).recordCount = records;
@@ -477,22 +487,17 @@ void StorePathCache(PDEV* pdev, PATHOBJ* path) {
     auto* slots = static_cast<BYTE*>(cache.records);
     auto* copy = static_cast<POINTFIX*>(cache.points);
     LONG r = 0, p = 0;
-    PATHOBJ_vEnumStart(path);
-    BOOL more;
-    do {
-        PATHDATA pd{};
-        more = PATHOBJ_bEnum(path, &pd);
-        const ULONG count = pd.pptfx ? pd.count : 0;
-        if (r >= records || static_cast<unsigned long long>(p) + count > static_cast<ULONG>(points)) {
-            ClearPathCache(pdev);
-            return;
-        }
-        const ULONG head[2] = {pd.flags, count};
+    const bool kept = ForEachPathRecord(path, [&](FLONG flags, const POINTFIX* recordPoints, ULONG count) {
+        if (r >= records || static_cast<unsigned long long>(p) + count > static_cast<ULONG>(points))
+            return false;
+        const ULONG head[2] = {flags, count};
         memcpy(slots + r * kCachedRecordSlot, head, sizeof head);
-        if (count) memcpy(copy + p, pd.pptfx, count * sizeof(POINTFIX));
+        if (count) memcpy(copy + p, recordPoints, count * sizeof(POINTFIX));
         ++r;
         p += static_cast<LONG>(count);
-    } while (more);
+        return true;
+    });
+    if (!kept) ClearPathCache(pdev);
 }
 
 bool PathMatchesCache(PDEV* pdev, PATHOBJ* path) {
@@ -501,24 +506,20 @@ bool PathMatchesCache(PDEV* pdev, PATHOBJ* path) {
     const auto* slots = static_cast<const BYTE*>(cache.records);
     const auto* points = static_cast<const POINTFIX*>(cache.points);
     LONG r = 0, p = 0;
-    PATHOBJ_vEnumStart(path);
-    BOOL more;
-    do {
-        PATHDATA pd{};
-        more = PATHOBJ_bEnum(path, &pd);
-        const ULONG count = pd.pptfx ? pd.count : 0;
+    const bool same = ForEachPathRecord(path, [&](FLONG flags, const POINTFIX* recordPoints, ULONG count) {
         if (r >= cache.recordCount) return false;
         ULONG head[2];
         memcpy(head, slots + r * kCachedRecordSlot, sizeof head);
-        if (head[0] != pd.flags || head[1] != count) return false;
-        const ULONG drawn = (pd.flags & PD_BEGINSUBPATH) && count > 0 ? count - 1 : count;
-        if ((pd.flags & PD_BEZIERS) && drawn % 3 != 0) return false;
+        if (head[0] != flags || head[1] != count) return false;
+        const ULONG drawn = (flags & PD_BEGINSUBPATH) && count > 0 ? count - 1 : count;
+        if ((flags & PD_BEZIERS) && drawn % 3 != 0) return false;
         if (static_cast<unsigned long long>(p) + count > static_cast<ULONG>(cache.pointCount)) return false;
-        if (count && memcmp(points + p, pd.pptfx, count * sizeof(POINTFIX)) != 0) return false;
+        if (count && memcmp(points + p, recordPoints, count * sizeof(POINTFIX)) != 0) return false;
         ++r;
         p += static_cast<LONG>(count);
-    } while (more);
-    return r == cache.recordCount && p == cache.pointCount;
+        return true;
+    });
+    return same && r == cache.recordCount && p == cache.pointCount;
 }
 
 // The bounds in device pixels (inclusive, unscaled) of a path made of one
