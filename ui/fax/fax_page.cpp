@@ -461,9 +461,7 @@ void Apply(HWND page, FAX_PAGE_BLOCK* b) {
     c->bApplied = 1;
     Check(page, kFaxRadio, IsFax(c));
     Check(page, kPrinterRadio, !IsFax(c));
-    if (auto callback = reinterpret_cast<PFNCOMPROPSHEET>(c->pfnAddPropertyPage))
-        callback(reinterpret_cast<HANDLE>(c->lAddPropertyPageData), CPSFUNC_SET_RESULT,
-                 c->lAddPropertyPageResult, CPSUI_OK);
+    ReportSheetResultOk(c);
 }
 
 void Destroy(HWND page, FAX_PAGE_BLOCK* b) {

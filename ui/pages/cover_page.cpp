@@ -334,15 +334,7 @@ void ApplyCoverPage(UI_CONTEXT* context, HWND page) {
 // in force yet.
 void CoverRadioClicked(COVER_PAGE_BLOCK* block, WORD control, const VALUE_LIST* list, SHORT value) {
     if (IsDlgButtonChecked(block->page, control) != BST_CHECKED || ListValue(list) == value) return;
-    ResolveAfterControlChange(block->page, block->context, control);
-    NotifySheetChanged(block->page);
-}
-
-void SwitchView(COVER_PAGE_BLOCK* block, WORD control, SHORT view) {
-    if (GetPreviewView(block->context) == view) return;
-    InvalidateAllPreviews(block->page, block->context);
-    SetPreviewView(block->context, view);
-    CoverPageMarkChanged(block->page, control, 0);
+    ResolveControlChange(block->page, block->context, control);
 }
 
 INT_PTR CoverCommand(HWND page, WPARAM wParam) {
@@ -355,8 +347,7 @@ INT_PTR CoverCommand(HWND page, WPARAM wParam) {
     switch (command) {
     case kFrontCheck:
     case kBackCheck:
-        ResolveAfterControlChange(page, context, command);
-        NotifySheetChanged(page);
+        ResolveControlChange(page, context, command);
         return TRUE;
     case kFrontBlank:
         CoverRadioClicked(block, command, context->lpFrontCover, kBlank);
@@ -371,16 +362,11 @@ INT_PTR CoverCommand(HWND page, WPARAM wParam) {
         CoverRadioClicked(block, command, context->lpBackCover, kPrinted);
         return TRUE;
     case kTrayCombo:
-        if (HIWORD(wParam) == CBN_SELCHANGE) {
-            ResolveAfterControlChange(page, context, kTrayCombo);
-            NotifySheetChanged(page);
-        }
+        if (HIWORD(wParam) == CBN_SELCHANGE) ResolveControlChange(page, context, kTrayCombo);
         return TRUE;
     case kPaperView:
-        SwitchView(block, command, kPaperViewValue);
-        return TRUE;
     case kDeviceView:
-        SwitchView(block, command, kDeviceViewValue);
+        SwitchPreviewView(page, context, command, CoverPageMarkChanged);
         return TRUE;
     case kRestoreDefaults:
         SetFocus(page);
@@ -422,15 +408,11 @@ INT_PTR CoverNotify(HWND page, const NMHDR* header) {
         return TRUE;
     case PSN_APPLY:
         ApplyCoverPage(context, page);
-        ReportSheetResultOk(context);
-        SetWindowLongW(page, DWL_MSGRESULT, PSNRET_NOERROR);
-        return TRUE;
-    case PSN_RESET:
-        return 0;
+        return AnswerPageApplied(page, context);
     case PSN_HELP:
         ShowHelpTopic(page, kHelpContext);
-        return 0;
-    default:
+        return FALSE;
+    default: // PSN_RESET and any other notice
         return FALSE;
     }
 }

@@ -261,9 +261,7 @@ INT_PTR OnNotify(HWND page, DEVICE_OPTIONS_BLOCK* block, UINT code) {
         CommitDeviceOptions(context);
         context->bApplied = 1;
         lstrcpynW(context->szNetworkAddress, block->networkAddress, 16);
-        if (auto callback = reinterpret_cast<PFNCOMPROPSHEET>(context->pfnAddPropertyPage))
-            callback(reinterpret_cast<HANDLE>(context->lAddPropertyPageData), CPSFUNC_SET_RESULT,
-                     context->lAddPropertyPageResult, CPSUI_OK);
+        ReportSheetResultOk(context);
         WriteDirectoryServiceValues(context);
         SetWindowLongW(page, DWL_MSGRESULT, PSNRET_NOERROR);
         return TRUE;
@@ -308,8 +306,7 @@ INT_PTR DeviceOptionsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lPa
         if (!block || HIWORD(wParam) != CBN_SELCHANGE) return FALSE;
         if (id != kSourceUnit && id != kOutputUnit && id != kHardDisk && id != kFaxUnit) return FALSE;
         block->context->wSubDialogId = kDeviceOptionsPageTemplate;
-        ResolveAfterControlChange(page, block->context, id);
-        NotifySheetChanged(page);
+        ResolveControlChange(page, block->context, id);
         return TRUE;
     }
     case WM_DRAWITEM:

@@ -3,6 +3,7 @@
 
 #include "settings/setting_blocks.h"
 #include "settings/ui_context.h"
+#include "ui/constraints/resolution.h"
 
 namespace {
 
@@ -283,11 +284,22 @@ void NotifySheetChanged(HWND page) {
     SendMessageW(GetParent(page), PSM_CHANGED, WPARAM(page), 0);
 }
 
+void ResolveControlChange(HWND page, UI_CONTEXT* context, WORD control) {
+    ResolveAfterControlChange(page, context, control);
+    NotifySheetChanged(page);
+}
+
 void ReportSheetResultOk(UI_CONTEXT* context) {
     if (context == nullptr) return;
     if (auto callback = reinterpret_cast<PFNCOMPROPSHEET>(context->pfnAddPropertyPage))
         callback(reinterpret_cast<HANDLE>(context->lAddPropertyPageData), CPSFUNC_SET_RESULT,
                  context->lAddPropertyPageResult, CPSUI_OK);
+}
+
+INT_PTR AnswerPageApplied(HWND page, UI_CONTEXT* context) {
+    ReportSheetResultOk(context);
+    SetWindowLongW(page, DWL_MSGRESULT, PSNRET_NOERROR);
+    return TRUE;
 }
 
 WORD FindComboSelectionInOptions(HWND combo, const OPTION_LIST* list) {

@@ -74,10 +74,16 @@ void ShowHelp(HWND window, LPWSTR path, UINT command, ULONG_PTR data);
 
 // PSM_CHANGED with the page to its sheet (the Apply button comes alive).
 void NotifySheetChanged(HWND page);
+// A change of one control: resolved (ResolveAfterControlChange), then the
+// sheet's Apply comes alive (NotifySheetChanged).
+void ResolveControlChange(HWND page, UI_CONTEXT* context, WORD control);
 // A page's apply reports the sheet's result: the property-sheet callback the
 // context holds, with the host's sheet handle, CPSFUNC_SET_RESULT, the handle
 // of the last added page and CPSUI_OK. Nothing without a callback.
 void ReportSheetResultOk(UI_CONTEXT* context);
+// A page's PSN_APPLY that succeeded: ReportSheetResultOk, DWL_MSGRESULT :=
+// PSNRET_NOERROR, TRUE.
+INT_PTR AnswerPageApplied(HWND page, UI_CONTEXT* context);
 
 // Row of the list whose name equals the combo box's selected item's text;
 // 0xFFFF when none does or nothing is selected.

@@ -385,15 +385,11 @@ INT_PTR FontNotify(HWND page, const NMHDR* header) {
         StoreFontSubstList(page, block);
         SaveSettingBlocksOnApply(context, kSaveBlocksOnApply);
         context->bApplied = 1;
-        ReportSheetResultOk(context);
-        SetWindowLongW(page, DWL_MSGRESULT, PSNRET_NOERROR);
-        return TRUE;
-    case PSN_RESET:
-        return 0;
+        return AnswerPageApplied(page, context);
     case PSN_HELP:
         ShowHelpTopic(page, kHelpContext);
-        return 0;
-    default:
+        return FALSE;
+    default: // PSN_RESET and any other notice
         return FALSE;
     }
 }

@@ -628,14 +628,12 @@ void OnCommand(HWND page, FORM_PAGE_BLOCK* block, WORD id, WORD code) {
     case kPrintForm: {
         const SHORT mode = id == kNoForm ? kModeNone : id == kCreateForm ? kModeCreate : kModePrint;
         if (IsDlgButtonChecked(page, id) != BST_CHECKED || Mode(context) == mode) return;
-        ResolveAfterControlChange(page, context, id);
-        NotifySheetChanged(page);
+        ResolveControlChange(page, context, id);
         return;
     }
     case kConfirm:
     case kTransparent:
-        ResolveAfterControlChange(page, context, id);
-        NotifySheetChanged(page);
+        ResolveControlChange(page, context, id);
         return;
     case kDelete:
         DeleteForm(page, block);
@@ -685,12 +683,6 @@ void OnListNotify(HWND page, FORM_PAGE_BLOCK* block, const NMHDR* header) {
     }
 }
 
-void ReportSheetResult(UI_CONTEXT* context) {
-    if (auto callback = reinterpret_cast<PFNCOMPROPSHEET>(context->pfnAddPropertyPage))
-        callback(reinterpret_cast<HANDLE>(context->lAddPropertyPageData), CPSFUNC_SET_RESULT,
-                 context->lAddPropertyPageResult, CPSUI_OK);
-}
-
 INT_PTR OnSheetNotify(HWND page, FORM_PAGE_BLOCK* block, UINT code) {
     UI_CONTEXT* context = block->context;
     switch (code) {
@@ -710,7 +702,7 @@ INT_PTR OnSheetNotify(HWND page, FORM_PAGE_BLOCK* block, UINT code) {
         return TRUE;
     case PSN_APPLY: {
         ApplyFormPage(context, page);
-        ReportSheetResult(context);
+        ReportSheetResultOk(context);
         UpdateMask(context) = 0x6B;
         if (Mode(context) == kModeCreate) {
             WCHAR name[kFormPathChars] = {}, folder[kFormPathChars] = {};

@@ -371,7 +371,7 @@ void ApplyImagePage(UI_CONTEXT* c) {
     SaveSettingBlocksOnApply(c, kSaveBlocksOnApply);
     c->bApplied = 1;
     Mask(c) = kImageAll;
-    ReportPageApplied(c);
+    ReportSheetResultOk(c);
 }
 
 INT_PTR ImageNotify(HWND page, const NMHDR* header) {

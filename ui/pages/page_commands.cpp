@@ -73,12 +73,6 @@ BOOL RunPageMenuCommand(HWND page, UI_CONTEXT* context, WORD command, PAGE_AFTER
     }
 }
 
-void ReportPageApplied(UI_CONTEXT* context) {
-    if (auto callback = reinterpret_cast<PFNCOMPROPSHEET>(context->pfnAddPropertyPage))
-        callback(reinterpret_cast<HANDLE>(context->lAddPropertyPageData), CPSFUNC_SET_RESULT,
-                 context->lAddPropertyPageResult, CPSUI_OK);
-}
-
 SHORT GetPreviewView(const UI_CONTEXT* context) {
     return ReadView(context).current;
 }

@@ -1,7 +1,6 @@
 // What the document pages with a settings button share: the settings-menu
-// commands and the library dialogs they open, the report of a page's apply to
-// the common property-sheet library, and the preview view switch (radios 163
-// and 164, a value list held in place in the UI_CONTEXT).
+// commands and the library dialogs they open, and the preview view switch
+// (radios 163 and 164, a value list held in place in the UI_CONTEXT).
 #pragma once
 
 #include <w32/windows.h>
@@ -19,10 +18,6 @@ void ResolveAfterRecall(HWND page, UI_CONTEXT* context);
 // 2582 to 2586) on the page; the dialogs run modally on the page's own
 // instance with the context as parameter. FALSE for any other command.
 BOOL RunPageMenuCommand(HWND page, UI_CONTEXT* context, WORD command, PAGE_AFTER_RECALL afterRecall);
-
-// The page's apply succeeded: CPSFUNC_SET_RESULT with CPSUI_OK through the
-// sheet-library callback kept in the context.
-void ReportPageApplied(UI_CONTEXT* context);
 
 // The preview view: 1 paper (output-page picture), 2 device.
 SHORT GetPreviewView(const UI_CONTEXT* context);

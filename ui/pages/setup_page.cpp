@@ -50,12 +50,6 @@ INT_PTR RunDialog(HWND page, WORD templateId, DLGPROC procedure, UI_CONTEXT* con
                            reinterpret_cast<LPARAM>(context));
 }
 
-// A change of one control: resolved, then the sheet's Apply comes alive.
-void Resolve(HWND page, UI_CONTEXT* context, WORD control) {
-    ResolveAfterControlChange(page, context, control);
-    NotifySheetChanged(page);
-}
-
 // The value of the option row the combo's selection names; false when none.
 bool SelectedValue(HWND page, WORD control, const OPTION_LIST* list, SHORT* value) {
     if (list == nullptr) return false;
@@ -128,7 +122,7 @@ void BookletFlow(HWND page, UI_CONTEXT* context, WORD control) {
     SHORT value = 0;
     if (!SelectedValue(page, control, list, &value)) return;
     if (value != kBookletDetails) {
-        Resolve(page, context, control);
+        ResolveControlChange(page, context, control);
         return;
     }
     const SHORT saved = list->current;
@@ -168,7 +162,7 @@ void BindingFlow(HWND page, UI_CONTEXT* context) {
         context->wSubDialogId = kOwnerSetup;
     }
     if (accepted) {
-        Resolve(page, context, kSetupBindPosition);
+        ResolveControlChange(page, context, kSetupBindPosition);
         return;
     }
     list->current = saved;
@@ -259,7 +253,7 @@ BOOL OnCommand(HWND page, WPARAM wParam) {
         const SHORT value = id == kSetupPortrait ? 1 : 2;
         if (IsDlgButtonChecked(page, id) == BST_CHECKED && context->lpOrientation != nullptr &&
             context->lpOrientation->current != value)
-            Resolve(page, context, id);
+            ResolveControlChange(page, context, id);
         return TRUE;
     }
     case kSetupDocumentSize:
@@ -280,7 +274,7 @@ BOOL OnCommand(HWND page, WPARAM wParam) {
     case kSetupStaplePosition:
     case kSetupDuplexBinding:
     case kSetupOutputTray:
-        if (code == CBN_SELCHANGE) Resolve(page, context, id);
+        if (code == CBN_SELCHANGE) ResolveControlChange(page, context, id);
         return TRUE;
     case kSetupBooklet2List:
     case kSetupBooklet1List:
@@ -298,7 +292,7 @@ BOOL OnCommand(HWND page, WPARAM wParam) {
     case kSetupSort:
     case kSetupGroup:
     case kSetupBlankPages:
-        Resolve(page, context, id);
+        ResolveControlChange(page, context, id);
         return TRUE;
     case kSetupConfidential:
         ConfidentialFlow(page, context);
@@ -354,12 +348,8 @@ INT_PTR OnNotify(HWND page, const NMHDR* header) {
         return TRUE;
     case PSN_APPLY:
         ApplySetupPage(context, page);
-        if (auto callback = reinterpret_cast<PFNCOMPROPSHEET>(context->pfnAddPropertyPage))
-            callback(reinterpret_cast<HANDLE>(context->lAddPropertyPageData), CPSFUNC_SET_RESULT,
-                     context->lAddPropertyPageResult, CPSUI_OK);
         block->suppressZoomWarning = 1;
-        SetWindowLongW(page, DWL_MSGRESULT, PSNRET_NOERROR);
-        return TRUE;
+        return AnswerPageApplied(page, context);
     case PSN_RESET:
         // No zoom warning while the sheet closes.
         block->suppressZoomWarning = 1;

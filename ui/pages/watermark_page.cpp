@@ -325,8 +325,7 @@ INT_PTR WatermarkCommand(HWND page, WORD control) {
     if (RunSharedPageCommand(page, c, control, kShared)) return 1;
     switch (control) {
     case kUse:
-        ResolveAfterControlChange(page, c, kUse);
-        NotifySheetChanged(page);
+        ResolveControlChange(page, c, kUse);
         InvalidateInner(page, block);
         return 1;
     case kList: {
@@ -345,15 +344,12 @@ INT_PTR WatermarkCommand(HWND page, WORD control) {
     case kOverwrite:
     case kTransparent: {
         const SHORT mode = control == kOverwrite ? kModeOverwrite : kModeTransparent;
-        if (IsDlgButtonChecked(page, control) == BST_CHECKED && CurrentOrZero(c->lpWatermarkOrder) != mode) {
-            ResolveAfterControlChange(page, c, control);
-            NotifySheetChanged(page);
-        }
+        if (IsDlgButtonChecked(page, control) == BST_CHECKED && CurrentOrZero(c->lpWatermarkOrder) != mode)
+            ResolveControlChange(page, c, control);
         return 1;
     }
     case kFirstPage:
-        ResolveAfterControlChange(page, c, kFirstPage);
-        NotifySheetChanged(page);
+        ResolveControlChange(page, c, kFirstPage);
         return 1;
     default:
         return 0;
@@ -377,7 +373,7 @@ INT_PTR WatermarkNotify(HWND page, const NMHDR* header) {
         return 1;
     case PSN_APPLY:
         ApplyWatermarkPage(c);
-        ReportPageApplied(c);
+        ReportSheetResultOk(c);
         return 1;
     case PSN_HELP:
         ShowHelpTopic(page, kHelpContext);
