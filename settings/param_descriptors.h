@@ -29,6 +29,37 @@ struct PARAM_REQUEST {
     DWORD rebase;                  // nonzero: point the list pointer into this context first
 };
 
+// Room for everything a descriptor tells of one parameter: its DEVMODE
+// value, its DEVMODE field (address, size, width code) and its context slot
+// (address, size, width code).
+struct PARAM_ANSWERS {
+    SHORT value = 0;
+    void* field = nullptr;
+    LONG fieldSize = 0;
+    SHORT fieldCode = 0;
+    void* slot = nullptr;
+    LONG slotSize = 0;
+    SHORT slotCode = 0;
+};
+
+// A request that asks for all of them into `answers`, on the context and the
+// DEVMODE (its values and its field addresses); the parameter and its row are
+// left for the caller.
+inline PARAM_REQUEST RequestAllAnswers(UI_CONTEXT* context, DRV_DEVMODE* devmode, PARAM_ANSWERS* answers) {
+    PARAM_REQUEST request{};
+    request.context = context;
+    request.devmodeValues = devmode;
+    request.devmodeAddresses = devmode;
+    request.value = &answers->value;
+    request.devmodeField = &answers->field;
+    request.devmodeSize = &answers->fieldSize;
+    request.devmodeCode = &answers->fieldCode;
+    request.slot = &answers->slot;
+    request.slotSize = &answers->slotSize;
+    request.slotCode = &answers->slotCode;
+    return request;
+}
+
 // How a descriptor reads the parameter's DEVMODE side.
 enum class DevmodeKind : BYTE {
     None,  // nothing on the DEVMODE side (or only a special rule)

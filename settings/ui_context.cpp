@@ -84,17 +84,23 @@ void FreeContextMemory(UI_CONTEXT* context, BYTE* attached, PARAM_ENTRY** params
 
 } // namespace
 
-LONG FillTextOptionList(OPTION_LIB lib, SHORT listId, OPTION_LIST* list, SHORT value) {
-    LONG count = Count(lib, listId);
+namespace {
+
+// The library's rows of the list, each selectable with its value (and what
+// fillRow adds of its own kind of row); the current and committed value :=
+// value, the current row the last one holding it (0 when none), the list
+// selectable with the library's default. The library's row count, also
+// without a list.
+template <typename List, typename FillRow>
+LONG FillListRows(OPTION_LIB lib, SHORT listId, List* list, SHORT value, FillRow fillRow) {
+    const LONG count = Count(lib, listId);
     if (list == nullptr) return count;
     WORD currentIndex = 0;
     for (LONG i = 0; i < count; ++i) {
-        OPTION_ITEM& item = list->items[i];
-        item.index = static_cast<WORD>(i);
+        auto& item = list->items[i];
         item.state = OPTION_STATE_SELECTABLE;
         item.value = ItemValue(lib, listId, i);
-        QueryOptionList(lib, listId, OPTQ_NAME, item.name, static_cast<WORD>(i), OPTION_NAME_CHARS);
-        item.name[OPTION_NAME_CHARS - 1] = 0;
+        fillRow(item, static_cast<WORD>(i));
         if (item.value == value) currentIndex = static_cast<WORD>(i);
     }
     list->current = value;
@@ -106,23 +112,18 @@ LONG FillTextOptionList(OPTION_LIB lib, SHORT listId, OPTION_LIST* list, SHORT v
     return count;
 }
 
+} // namespace
+
+LONG FillTextOptionList(OPTION_LIB lib, SHORT listId, OPTION_LIST* list, SHORT value) {
+    return FillListRows(lib, listId, list, value, [&](OPTION_ITEM& item, WORD row) {
+        item.index = row;
+        QueryOptionList(lib, listId, OPTQ_NAME, item.name, row, OPTION_NAME_CHARS);
+        item.name[OPTION_NAME_CHARS - 1] = 0;
+    });
+}
+
 LONG FillValueOptionList(OPTION_LIB lib, SHORT listId, VALUE_LIST* list, SHORT value) {
-    LONG count = Count(lib, listId);
-    if (list == nullptr) return count;
-    WORD currentIndex = 0;
-    for (LONG i = 0; i < count; ++i) {
-        VALUE_ITEM& item = list->items[i];
-        item.state = OPTION_STATE_SELECTABLE;
-        item.value = ItemValue(lib, listId, i);
-        if (item.value == value) currentIndex = static_cast<WORD>(i);
-    }
-    list->current = value;
-    list->committed = value;
-    list->currentIndex = currentIndex;
-    list->count = static_cast<WORD>(count);
-    list->state = OPTION_STATE_SELECTABLE;
-    list->defaultValue = Default(lib, listId);
-    return count;
+    return FillListRows(lib, listId, list, value, [](VALUE_ITEM&, WORD) {});
 }
 
 int FillCheckValue(OPTION_LIB lib, SHORT listId, CHECK_VALUE* check, SHORT value) {
@@ -153,25 +154,13 @@ void FillContextLists(OPTION_LIB lib, UI_CONTEXT* context, DRV_DEVMODE* devmode)
         request.paramId = entry.paramId;
         if (entry.descriptor == nullptr || IsDynamicListParameter(&request)) continue;
 
-        SHORT value = 0;
-        void* field = nullptr;
-        LONG fieldSize = 0;
-        SHORT fieldCode = 0;
-        void* slot = nullptr;
-        LONG slotSize = 0;
-        SHORT slotCode = 0;
+        PARAM_ANSWERS answers;
+        request = RequestAllAnswers(context, devmode, &answers);
+        request.paramId = entry.paramId;
         request.row = static_cast<WORD>(i);
-        request.context = context;
-        request.devmodeValues = devmode;
-        request.devmodeAddresses = devmode;
-        request.value = &value;
-        request.devmodeField = &field;
-        request.devmodeSize = &fieldSize;
-        request.devmodeCode = &fieldCode;
-        request.slot = &slot;
-        request.slotSize = &slotSize;
-        request.slotCode = &slotCode;
         entry.descriptor(&request);
+        const SHORT value = answers.value;
+        void* slot = answers.slot;
 
         auto listId = static_cast<SHORT>(entry.optionListId);
         switch (entry.type) {
@@ -191,8 +180,9 @@ void FillContextLists(OPTION_LIB lib, UI_CONTEXT* context, DRV_DEVMODE* devmode)
         case kTypeScalar:
         case kTypeText:
         case kTypePageLists:
-            if (slot != nullptr && field != nullptr)
-                CopyValueIn(slot, slotSize, field, fieldSize, fieldCode, slotCode);
+            if (slot != nullptr && answers.field != nullptr)
+                CopyValueIn(slot, answers.slotSize, answers.field, answers.fieldSize, answers.fieldCode,
+                            answers.slotCode);
             break;
         default:
             break;
@@ -305,19 +295,7 @@ void LoadContextPaths(OPTION_LIB lib, UI_CONTEXT* context, DRV_DEVMODE* devmode,
     LoadRecipientTempFile(lib, context, devmode);
 }
 
-int CreateUiContext(OPTION_LIB lib, UI_CONTEXT** out, DRV_DEVMODE* devmode, LPVOID /*ignored*/,
-                    HANDLE printer) {
-    if (out == nullptr) return 0;
-    *out = nullptr;
-    if (devmode == nullptr) return 0;
-
-    LoadResLibrary();
-    std::memcpy(devmode->PublicMirror.dmDeviceName, devmode->dmPublic.dmDeviceName,
-                kMirrorNameChars * sizeof(WCHAR));
-    devmode->PublicMirror.dmDeviceName[kMirrorNameChars] = 0;
-    devmode->PublicMirror.dmDriverVersion = devmode->dmPublic.dmDriverVersion;
-    RefreshPrinterRegistry(&devmode->PublicMirror);
-
+UI_CONTEXT* AllocateUiContext(OPTION_LIB lib, DRV_DEVMODE* devmode, HANDLE printer) {
     PARAM_ENTRY* params = nullptr;
     SHORT paramCount = 0;
     BLOCK_DEFS defs{};
@@ -333,9 +311,8 @@ int CreateUiContext(OPTION_LIB lib, UI_CONTEXT** out, DRV_DEVMODE* devmode, LPVO
     auto* context = databaseWhole ? static_cast<UI_CONTEXT*>(AllocLockedBlock(size)) : nullptr;
     auto* attached = context != nullptr ? static_cast<BYTE*>(AllocLockedBlock(attachedSize)) : nullptr;
     if (context == nullptr || attached == nullptr) {
-        FreeResLibrary();
         FreeContextMemory(context, attached, &params, &defs, &keys);
-        return 0;
+        return nullptr;
     }
 
     context->dwTotalSize = size + attachedSize;
@@ -348,8 +325,28 @@ int CreateUiContext(OPTION_LIB lib, UI_CONTEXT** out, DRV_DEVMODE* devmode, LPVO
     context->pKeyEntries = keys;
     context->nKeyEntries = keyCount;
     context->hPrinter = printer;
-
     RebaseContextPointers(context, nullptr);
+    return context;
+}
+
+int CreateUiContext(OPTION_LIB lib, UI_CONTEXT** out, DRV_DEVMODE* devmode, LPVOID /*ignored*/,
+                    HANDLE printer) {
+    if (out == nullptr) return 0;
+    *out = nullptr;
+    if (devmode == nullptr) return 0;
+
+    LoadResLibrary();
+    std::memcpy(devmode->PublicMirror.dmDeviceName, devmode->dmPublic.dmDeviceName,
+                kMirrorNameChars * sizeof(WCHAR));
+    devmode->PublicMirror.dmDeviceName[kMirrorNameChars] = 0;
+    devmode->PublicMirror.dmDriverVersion = devmode->dmPublic.dmDriverVersion;
+    RefreshPrinterRegistry(&devmode->PublicMirror);
+
+    UI_CONTEXT* context = AllocateUiContext(lib, devmode, printer);
+    if (context == nullptr) {
+        FreeResLibrary();
+        return 0;
+    }
     ResetInterSheetEditState(context);
     LoadContextPaths(lib, context, devmode, nullptr, printer);
     FillContextLists(lib, context, devmode);

@@ -30,6 +30,12 @@ int CreateUiContext(OPTION_LIB lib, UI_CONTEXT** context, DRV_DEVMODE* devmode, 
 // resource library (the one the property sheet took for its pages) and nulls
 // the pointer. Nothing for a null holder or a null context.
 void DestroyUiContext(UI_CONTEXT** context);
+// The first steps of CreateUiContext: the parameter database built, the
+// context laid out for the DEVMODE's lists (a null DEVMODE: the library's
+// largest), allocated with its attached area, its sizes, database and printer
+// handle set and its list pointers rebased; no list is filled yet. Null, with
+// nothing left allocated, when memory runs out or the database is not whole.
+UI_CONTEXT* AllocateUiContext(OPTION_LIB lib, DRV_DEVMODE* devmode, HANDLE printer);
 
 // The value forms. The list fills return the option list's item count; with
 // a null list they only count. A row whose value equals `value` becomes the

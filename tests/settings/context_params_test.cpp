@@ -15,6 +15,7 @@
 #include "settings/setting_blocks.h"
 #include "settings/support/printer_fixture.h"
 #include "settings/ui_context.h"
+#include "settings/ui_context_lifecycle.h"
 #include "settings/ui_context_params.h"
 #include "settings/ui_param_db.h"
 
@@ -34,28 +35,8 @@ bool KeyExists(const std::u16string& path) {
 // A context laid out, allocated and rebased as context creation does it,
 // with its blocks; the lists are left for the test to fill.
 UI_CONTEXT* MakeContext(OPTION_LIB lib, HANDLE printer) {
-    PARAM_ENTRY* params = nullptr;
-    SHORT paramCount = 0;
-    BLOCK_DEFS defs{};
-    KEY_ENTRY* keys = nullptr;
-    SHORT keyCount = 0;
-    BuildParameterDatabase(&params, &paramCount, &defs, &keys, &keyCount);
-    DWORD size = LayoutContextLists(lib, nullptr, params, paramCount);
-    DWORD attachedSize = LayoutAttachedArea(lib, nullptr, params, paramCount);
-    auto* context = static_cast<UI_CONTEXT*>(AllocLockedBlock(size));
-    auto* attached = static_cast<BYTE*>(AllocLockedBlock(attachedSize));
-    if (context == nullptr || attached == nullptr) return nullptr;
-    context->dwContextSize = size;
-    context->dwAttachedSize = attachedSize;
-    context->dwTotalSize = size + attachedSize;
-    context->pAttached = attached;
-    context->pParamEntries = params;
-    context->nParamEntries = paramCount;
-    context->BlockDefs = defs;
-    context->pKeyEntries = keys;
-    context->nKeyEntries = keyCount;
-    context->hPrinter = printer;
-    RebaseContextPointers(context, nullptr);
+    UI_CONTEXT* context = AllocateUiContext(lib, nullptr, printer);
+    if (context == nullptr) return nullptr;
     std::memcpy(context->lpShortPrinterName, kPrinter, sizeof kPrinter);
     context->pBlockSet = AllocBlockSet();
     return context;

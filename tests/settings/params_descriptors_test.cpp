@@ -159,29 +159,15 @@ TEST_F(Descriptors, FieldParametersReportAddressSizeAndCodeOnBothSides) {
         {233, 2567, 4, 64, offsetof(UI_CONTEXT, Param233), 4, 64},           //
     };
     for (const FieldCase& c : cases) {
-        PARAM_REQUEST request{};
-        void* field = nullptr;
-        LONG size = 0;
-        SHORT code = 0;
-        void* slot = nullptr;
-        LONG slotSize = 0;
-        SHORT slotCode = 0;
-        request.context = context;
-        request.devmodeValues = &dm;
-        request.devmodeAddresses = &dm;
-        request.devmodeField = &field;
-        request.devmodeSize = &size;
-        request.devmodeCode = &code;
-        request.slot = &slot;
-        request.slotSize = &slotSize;
-        request.slotCode = &slotCode;
+        PARAM_ANSWERS a;
+        PARAM_REQUEST request = RequestAllAnswers(context, &dm, &a);
         EXPECT_EQ(Call(c.id, request), 1);
-        EXPECT_EQ(field, DmBytes() + c.offset) << c.id;
-        EXPECT_EQ(size, c.size) << c.id;
-        EXPECT_EQ(code, c.code) << c.id;
-        EXPECT_EQ(slot, block.get() + c.slotOffset) << c.id;
-        EXPECT_EQ(slotSize, c.slotSize) << c.id;
-        EXPECT_EQ(slotCode, c.slotCode) << c.id;
+        EXPECT_EQ(a.field, DmBytes() + c.offset) << c.id;
+        EXPECT_EQ(a.fieldSize, c.size) << c.id;
+        EXPECT_EQ(a.fieldCode, c.code) << c.id;
+        EXPECT_EQ(a.slot, block.get() + c.slotOffset) << c.id;
+        EXPECT_EQ(a.slotSize, c.slotSize) << c.id;
+        EXPECT_EQ(a.slotCode, c.slotCode) << c.id;
     }
 }
 
@@ -194,29 +180,16 @@ TEST_F(Descriptors, ADevmodeFieldReachesItsSlotThroughATypedCopy) {
     dm.pagenumStr[1] = 2;   // slot 2 holds two pages
     dm.pagenumStr[68] = 12; // its first page, low byte
     for (WORD id : {219, 235, 230, 223}) {
-        PARAM_REQUEST request{};
-        void* field = nullptr;
-        LONG size = 0;
-        SHORT code = 0;
-        void* slot = nullptr;
-        LONG slotSize = 0;
-        SHORT slotCode = 0;
-        request.context = context;
-        request.devmodeValues = &dm;
-        request.devmodeAddresses = &dm;
-        request.devmodeField = &field;
-        request.devmodeSize = &size;
-        request.devmodeCode = &code;
-        request.slot = &slot;
-        request.slotSize = &slotSize;
-        request.slotCode = &slotCode;
+        PARAM_ANSWERS a;
+        PARAM_REQUEST request = RequestAllAnswers(context, &dm, &a);
         ASSERT_EQ(Call(id, request), 1);
-        EXPECT_EQ(CopyValueIn(slot, slotSize, field, size, code, slotCode), kCopyDone) << id;
+        EXPECT_EQ(CopyValueIn(a.slot, a.slotSize, a.field, a.fieldSize, a.fieldCode, a.slotCode), kCopyDone)
+            << id;
         // And back: the write-back into the DEVMODE.
-        std::memset(field, 0, size);
-        LONG fieldSize = size;
-        EXPECT_EQ(CopyValueOut(slot, slotSize, field, &fieldSize, slotCode, code),
-                  fieldSize < slotSize ? kCopyMoreData : kCopyDone)
+        std::memset(a.field, 0, a.fieldSize);
+        LONG fieldSize = a.fieldSize;
+        EXPECT_EQ(CopyValueOut(a.slot, a.slotSize, a.field, &fieldSize, a.slotCode, a.fieldCode),
+                  fieldSize < a.slotSize ? kCopyMoreData : kCopyDone)
             << id;
     }
     EXPECT_EQ(std::u16string(context->szSubAddress), u"0312345678");
