@@ -34,18 +34,11 @@ bool UsesSource(ULONG rop3) {
     return ((rop3 >> 2) & 0x33) != (rop3 & 0x33);
 }
 
-// The DC's clip as the engine hands it over, moved by the band origin.
+// The DC's clip region in page coordinates.
 struct DcClip {
     bool clipped = false;
     std::vector<RECTL> rects;
     ULONG id = 0;
-    void Make(engine::Clip& clip, POINTL origin) const {
-        std::vector<RECTL> moved = rects;
-        for (RECTL& r : moved)
-            r = RECTL{r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y};
-        engine::InitClip(clip, moved);
-        clip.co.iUniq = id;
-    }
 };
 
 DcClip ClipOf(PrinterDC* dc) {
@@ -61,6 +54,44 @@ RECTL Intersect(const RECTL& a, const RECTL& b) {
                  std::min(a.bottom, b.bottom)};
 }
 
+bool Inside(const RECTL& r, const RECTL& bounds) {
+    return r.left >= bounds.left && r.top >= bounds.top && r.right <= bounds.right &&
+           r.bottom <= bounds.bottom;
+}
+
+// The clip a driver is handed for a transfer to the ordered rectangle dest
+// on target: the DC's clip moved by the band origin and cut to the surface.
+// No clip is trivial only while the destination lies on the surface; beyond
+// it the surface's rectangle is the clip. False when nothing of the clip is
+// left on the surface.
+bool MakeSurfaceClip(const DcClip& dcClip, POINTL origin, const SURFOBJ* target, const RECTL& dest,
+                     engine::Clip& clip) {
+    const RECTL surface{0, 0, target->sizlBitmap.cx, target->sizlBitmap.cy};
+    if (!dcClip.clipped) {
+        if (Inside(dest, surface)) {
+            engine::InitClip(clip, {});
+        } else {
+            engine::InitClip(clip, {surface});
+            clip.co.iUniq = 0;
+        }
+        return true;
+    }
+    std::vector<RECTL> cut;
+    bool whole = true;
+    for (const RECTL& r : dcClip.rects) {
+        const RECTL moved = Moved(r, origin);
+        const RECTL on = Intersect(moved, surface);
+        whole = whole && on.left == moved.left && on.top == moved.top && on.right == moved.right &&
+                on.bottom == moved.bottom;
+        if (on.left < on.right && on.top < on.bottom) cut.push_back(on);
+    }
+    if (cut.empty()) return false;
+    engine::InitClip(clip, cut);
+    // A region cut differently on each band is not the DC's region.
+    clip.co.iUniq = whole ? dcClip.id : 0;
+    return true;
+}
+
 // The brush keeps the page's origin: on a band it lies at the band
 // origin's opposite.
 BOOL CallBitBlt(PrinterDC* dc, SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlo, RECTL* dest,
@@ -74,7 +105,7 @@ BOOL CallBitBlt(PrinterDC* dc, SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, 
 
 // A DIB and what it is drawn with.
 struct DibTransfer {
-    std::vector<BYTE> bits;
+    PixelBytes bits;
     std::vector<ULONG> palette; // 0x00BBGGRR, the device's colours
     ULONG format = 0;
     LONG width = 0, height = 0; // height: rows, top-down when topDown
@@ -145,9 +176,15 @@ BOOL PlayDib(PrinterDC* dc, const DibTransfer& t, SURFOBJ* target, POINTL origin
     }
     engine::Xlate xlate;
     engine::InitXlate(xlate, t.format, t.palette, false);
-    engine::Clip clip;
-    t.clip.Make(clip, origin);
     RECTL dest = Moved(t.dest, origin);
+    const RECTL ordered{std::min(dest.left, dest.right), std::min(dest.top, dest.bottom),
+                        std::max(dest.left, dest.right), std::max(dest.top, dest.bottom)};
+    engine::Clip clip;
+    if (!MakeSurfaceClip(t.clip, origin, target, ordered, clip)) {
+        EngUnlockSurface(src);
+        EngDeleteSurface(reinterpret_cast<HSURF>(hb));
+        return TRUE;
+    }
     BRUSHOBJ* brush = t.brush ? t.brush(target) : nullptr;
     const LONG dw = dest.right - dest.left, dh = dest.bottom - dest.top;
     const LONG sw = t.source.right - t.source.left, sh = t.source.bottom - t.source.top;
@@ -181,8 +218,6 @@ BOOL PlayDib(PrinterDC* dc, const DibTransfer& t, SURFOBJ* target, POINTL origin
         // and inside the clip is stretched and transferred.
         const RECTL from{std::min(t.source.left, t.source.right), std::min(t.source.top, t.source.bottom),
                          std::max(t.source.left, t.source.right), std::max(t.source.top, t.source.bottom)};
-        const RECTL ordered{std::min(dest.left, dest.right), std::min(dest.top, dest.bottom),
-                            std::max(dest.left, dest.right), std::max(dest.top, dest.bottom)};
         RECTL shown = Intersect(ordered, RECTL{0, 0, target->sizlBitmap.cx, target->sizlBitmap.cy});
         if (clip.co.iDComplexity != DC_TRIVIAL) shown = Intersect(shown, clip.co.rclBounds);
         ok = TRUE;
@@ -229,9 +264,9 @@ W32API BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
     auto brush = CaptureBrush(dc);
     return Draw(dc,
                 [dc, rect, clip, brush, rop3](SURFOBJ* target, POINTL origin) {
-                    w32::engine::Clip co;
-                    clip.Make(co, origin);
                     RECTL dest = Moved(rect, origin);
+                    w32::engine::Clip co;
+                    if (!MakeSurfaceClip(clip, origin, target, dest, co)) return;
                     BRUSHOBJ* bo = brush(target);
                     CallBitBlt(dc, target, nullptr, &co.co, nullptr, &dest, nullptr, bo,
                                ROP4(rop3 | rop3 << 8), origin);

@@ -71,10 +71,10 @@ BYTE Channel(DWORD pixel, DWORD mask) {
 }
 
 // Rows of 16 or 32-bit masked pixels into 32-bit rows (blue, green, red, 0).
-void UnmaskRows(const DibHeader& h, const BYTE* in, LONG inRowBytes, DibPixels* out) {
+bool UnmaskRows(const DibHeader& h, const BYTE* in, LONG inRowBytes, DibPixels* out) {
     out->format = BMF_32BPP;
     out->rowBytes = h.width * 4;
-    out->bits.assign(size_t(out->rowBytes) * size_t(h.height), 0);
+    if (!out->bits.Zeroed(size_t(out->rowBytes) * size_t(h.height))) return false;
     for (LONG y = 0; y < h.height; ++y) {
         const BYTE* row = in + size_t(y) * size_t(inRowBytes);
         BYTE* to = out->bits.data() + size_t(y) * size_t(out->rowBytes);
@@ -86,16 +86,18 @@ void UnmaskRows(const DibHeader& h, const BYTE* in, LONG inRowBytes, DibPixels* 
             to[x * 4 + 2] = Channel(pixel, h.masks[0]);
         }
     }
+    return true;
 }
 
 // Run-length encoded rows (bottom-up) into indexed rows. Runs that reach
 // beyond a row or the image are cut; pixels no run sets keep index 0; the
-// runs end at the end-of-bitmap code or with the data.
-void DecodeRuns(const DibHeader& h, const BYTE* runs, DibPixels* out) {
+// runs end at the end-of-bitmap code or with the data. Only the rows the
+// runs reach are touched.
+bool DecodeRuns(const DibHeader& h, const BYTE* runs, DibPixels* out) {
     const bool four = h.compression == BI_RLE4;
     out->format = four ? BMF_4BPP : BMF_8BPP;
     out->rowBytes = RowBytes(h.width, h.bitCount);
-    out->bits.assign(size_t(out->rowBytes) * size_t(h.height), 0);
+    if (!out->bits.Zeroed(size_t(out->rowBytes) * size_t(h.height))) return false;
     LONG x = 0, y = 0;
     auto put = [&](BYTE index) {
         if (x < h.width && y < h.height) {
@@ -121,9 +123,9 @@ void DecodeRuns(const DibHeader& h, const BYTE* runs, DibPixels* out) {
             x = 0;
             ++y;
         } else if (value == 1) { // end of bitmap
-            return;
+            return true;
         } else if (value == 2) { // move right and up
-            if (i + 2 > size) return;
+            if (i + 2 > size) return true;
             x = x + runs[i] < h.width ? x + runs[i] : h.width;
             y += runs[i + 1];
             i += 2;
@@ -131,12 +133,13 @@ void DecodeRuns(const DibHeader& h, const BYTE* runs, DibPixels* out) {
             const DWORD bytes = four ? (DWORD(value) + 1) / 2 : value;
             for (DWORD k = 0; k < value; ++k) {
                 const DWORD at = i + (four ? k / 2 : k);
-                if (at >= size) return;
+                if (at >= size) return true;
                 put(four ? BYTE((k & 1) ? runs[at] & 0x0F : runs[at] >> 4) : runs[at]);
             }
             i += (bytes + 1) & ~1u;
         }
     }
+    return true;
 }
 
 } // namespace
@@ -212,17 +215,17 @@ bool ReadDibPixels(const DibHeader& h, const void* bits, DibPixels* out) {
     if (!bits || !out) return false;
     const BYTE* in = static_cast<const BYTE*>(bits);
     if (h.compression == BI_RLE8 || h.compression == BI_RLE4) {
-        DecodeRuns(h, in, out);
-        return true;
+        return DecodeRuns(h, in, out);
     }
     const LONG rowBytes = RowBytes(h.width, h.bitCount);
     if (h.compression == BI_BITFIELDS) {
-        UnmaskRows(h, in, rowBytes, out);
-        return true;
+        return UnmaskRows(h, in, rowBytes, out);
     }
     out->format = FormatOf(h.bitCount);
     out->rowBytes = rowBytes;
-    out->bits.assign(in, in + size_t(rowBytes) * size_t(h.height));
+    const size_t size = size_t(rowBytes) * size_t(h.height);
+    if (!out->bits.Zeroed(size)) return false;
+    std::memcpy(out->bits.data(), in, size);
     return true;
 }
 

@@ -8,6 +8,8 @@
 #include <w32/engine.h>
 #include <w32/gdi.h>
 
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace w32::gdi {
@@ -29,17 +31,38 @@ struct DibHeader {
 // compression GDI does not take.
 bool ReadDibHeader(const BITMAPINFO* info, DibHeader* out);
 
+// Bytes of pixel rows, zeroed as the allocator hands them out: the pages of
+// a large block are mapped when first touched, so rows that no run sets and
+// no drawing reads cost no work.
+class PixelBytes {
+  public:
+    bool Zeroed(size_t count) {
+        bytes_.reset(static_cast<BYTE*>(std::calloc(count ? count : 1, 1)));
+        size_ = bytes_ ? count : 0;
+        return bytes_ != nullptr;
+    }
+    BYTE* data() const { return bytes_.get(); }
+    size_t size() const { return size_; }
+
+  private:
+    struct Free {
+        void operator()(BYTE* p) const { std::free(p); }
+    };
+    std::unique_ptr<BYTE[], Free> bytes_;
+    size_t size_ = 0;
+};
+
 // The DIB's pixels as rows the engine draws: 1, 4 or 8-bit indexed rows
 // (plain or decoded from runs, bottom-up), or 16, 24 or 32-bit rows (masked
 // colours become 32-bit rows), each row DWORD-aligned, in the DIB's order.
 struct DibPixels {
     ULONG format = 0;
     LONG rowBytes = 0;
-    std::vector<BYTE> bits;
+    PixelBytes bits;
 };
 
 // Reads the rows (or the sizeImage bytes of runs) the header describes;
-// false when they cannot be had.
+// false when they cannot be had or there is no memory for them.
 bool ReadDibPixels(const DibHeader& header, const void* bits, DibPixels* out);
 
 } // namespace w32::gdi
