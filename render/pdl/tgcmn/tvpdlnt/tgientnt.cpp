@@ -302,12 +302,16 @@ void MakeGrayConverter(GRAY_CONVERTER* converter, XLATEOBJ* translation, int bit
 void RowToGray8(const GRAY_CONVERTER& c, const BYTE* row, BYTE* output, LONG width) {
     XLATEOBJ* translation = c.mono ? nullptr : c.translation;
     switch (c.bitsPerPixel) {
-    case 4:
-        for (LONG i = 0; i < width; ++i) {
-            const BYTE b = row[i >> 1];
-            output[i] = c.table[(i & 1) ? (b & 0x0F) : (b >> 4)];
+    case 4: {
+        const LONG pairs = width / 2;
+        for (LONG k = 0; k < pairs; ++k) {
+            const BYTE b = row[k];
+            output[2 * k] = c.table[b >> 4];
+            output[2 * k + 1] = c.table[b & 0x0F];
         }
+        if (width & 1) output[width - 1] = c.table[row[pairs] >> 4];
         break;
+    }
     case 8:
         for (LONG i = 0; i < width; ++i)
             output[i] = c.table[row[i]];
@@ -426,6 +430,139 @@ const ULONG* DefaultPalette256() {
 // ---------------------------------------------------------------------------
 // The transfer.
 
+namespace {
+
+constexpr LONG kFullScale = 10000;
+
+bool Inside(const RECTL& r, const RECTL& bounds) {
+    return r.left >= bounds.left && r.top >= bounds.top && r.right <= bounds.right &&
+           r.bottom <= bounds.bottom;
+}
+
+RECTL Intersect(const RECTL& a, const RECTL& b) {
+    return RECTL{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
+                 a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
+}
+
+// The part of the destination a transfer draws: all of it while it lies on
+// the page, else only what lies on the page and inside the clip's bounds
+// (the device clips the rest away). Only at the full drawing scale: a part
+// of a scaled destination does not round as the whole does.
+RECTL ShownPart(const BLIT_REQUEST& q, const RECTL& dest) {
+    const JOB_STATE* job = GetJobState(q.pdev);
+    if (!job || q.pdev->scale != kFullScale) return dest;
+    const RECTL page{0, 0, job->pageWidth, job->pageHeight};
+    if (Inside(dest, page)) return dest;
+    RECTL shown = Intersect(dest, page);
+    if (q.clip && q.clip->iDComplexity != DC_TRIVIAL) shown = Intersect(shown, q.clip->rclBounds);
+    return shown;
+}
+
+// The source pixel of each of count destination pixels from first on, of a
+// destination of destSize pixels stretched from sourceSize pixels at
+// origin: destination pixel d shows image pixel d * sourceSize / destSize,
+// as the device stretches an image, and a mirrored image's pixel i is the
+// source's pixel sourceSize - 1 - i.
+void MapSpan(LONG* map, LONG first, LONG count, LONG sourceSize, LONG destSize, LONG origin, bool mirrored) {
+    for (LONG i = 0; i < count; ++i) {
+        const LONG c = static_cast<LONG>(static_cast<long long>(first + i) * sourceSize / destSize);
+        map[i] = origin + (mirrored ? sourceSize - 1 - c : c);
+    }
+}
+
+// The source rows sy .. sy + sh, columns sx .. sx + sw, as 1-bit rows
+// (inverted) or 8-bit inverted gray rows of rowBytes each, mirrored by the
+// flags; null without memory.
+BYTE* ConvertSource(PDEV* pdev, SURFOBJ* source, const GRAY_CONVERTER& converter, int bits, LONG sx, LONG sy,
+                    LONG sw, LONG sh, LONG rowBytes, int mirror) {
+    const unsigned long long size = static_cast<unsigned long long>(rowBytes) * static_cast<ULONG>(sh);
+    const LONG firstBit = sx * bits;
+    const int offset = firstBit % 8;
+    const LONG shiftedBytes = (sw * bits + 7) / 8;
+    auto* buffer = static_cast<BYTE*>(PoolAlloc(pdev->pool, static_cast<DWORD>(size)));
+    if (!buffer) return nullptr;
+    BYTE* shifted = nullptr;
+    if (offset != 0) {
+        shifted = static_cast<BYTE*>(PoolAlloc(pdev->pool, static_cast<DWORD>(shiftedBytes)));
+        if (!shifted) {
+            PoolFree(pdev->pool, buffer);
+            return nullptr;
+        }
+    }
+    const LONG stride = source->lDelta;
+    const LONG sourceRowBytes = (stride < 0 ? -stride : stride) - firstBit / 8;
+    for (LONG r = 0; r < sh; ++r) {
+        const BYTE* row = static_cast<const BYTE*>(source->pvScan0) +
+                          static_cast<ptrdiff_t>(sy + r) * stride + firstBit / 8;
+        if (shifted) {
+            ShiftRowLeft(row, sourceRowBytes, offset, sw * bits, shifted);
+            row = shifted;
+        }
+        BYTE* out = buffer + static_cast<ptrdiff_t>(rowBytes) * r;
+        if (bits == 1) {
+            memcpy(out, row, static_cast<size_t>(rowBytes));
+            InvertBytes(out, rowBytes);
+        } else {
+            RowToGray8(converter, row, out, sw);
+        }
+    }
+    if (shifted) PoolFree(pdev->pool, shifted);
+    if (!mirror) return buffer;
+    BYTE* mirrored = MirrorImage(pdev, buffer, sw, sh, rowBytes, bits == 1 ? 1 : 8, mirror);
+    PoolFree(pdev->pool, buffer);
+    return mirrored;
+}
+
+// The shown part of a stretched source resampled to its own size: rows of
+// width pixels (1-bit inverted or 8-bit inverted gray, rowBytes each) whose
+// pixel (c, r) is the source pixel (columns[c], rows[r]). Only the source
+// columns between the first and the last shown one are converted, each
+// source row once; null without memory.
+BYTE* ResampleShown(PDEV* pdev, SURFOBJ* source, const GRAY_CONVERTER& converter, int bits,
+                    const LONG* columns, LONG width, const LONG* rows, LONG height, LONG rowBytes) {
+    const size_t size = static_cast<size_t>(rowBytes) * static_cast<size_t>(height);
+    auto* out = static_cast<BYTE*>(PoolAlloc(pdev->pool, static_cast<DWORD>(size)));
+    if (!out) return nullptr;
+    memset(out, 0, size);
+    LONG low = columns[0], high = columns[0];
+    for (LONG c = 1; c < width; ++c) {
+        if (columns[c] < low) low = columns[c];
+        if (columns[c] > high) high = columns[c];
+    }
+    // Gray conversion starts on a byte: a 4-bit span at an even column.
+    if (bits == 4) low &= ~1;
+    BYTE* gray = nullptr;
+    if (bits != 1) {
+        gray = static_cast<BYTE*>(PoolAlloc(pdev->pool, static_cast<DWORD>(high - low + 1)));
+        if (!gray) {
+            PoolFree(pdev->pool, out);
+            return nullptr;
+        }
+    }
+    for (LONG r = 0; r < height; ++r) {
+        BYTE* to = out + static_cast<ptrdiff_t>(rowBytes) * r;
+        if (r > 0 && rows[r] == rows[r - 1]) {
+            memcpy(to, to - rowBytes, static_cast<size_t>(rowBytes));
+            continue;
+        }
+        const BYTE* row =
+            static_cast<const BYTE*>(source->pvScan0) + static_cast<ptrdiff_t>(rows[r]) * source->lDelta;
+        if (bits == 1) {
+            for (LONG c = 0; c < width; ++c)
+                if (!((row[columns[c] >> 3] >> (7 - (columns[c] & 7))) & 1))
+                    to[c >> 3] |= static_cast<BYTE>(0x80 >> (c & 7));
+        } else {
+            RowToGray8(converter, row + static_cast<ptrdiff_t>(low) * bits / 8, gray, high - low + 1);
+            for (LONG c = 0; c < width; ++c)
+                to[c] = gray[columns[c] - low];
+        }
+    }
+    if (gray) PoolFree(pdev->pool, gray);
+    return out;
+}
+
+} // namespace
+
 BOOL BlitBitmap(BLIT_REQUEST q) {
     PDEV* pdev = q.pdev;
     if (Invalid(pdev)) return FALSE;
@@ -453,51 +590,53 @@ BOOL BlitBitmap(BLIT_REQUEST q) {
     const int bits = BitsOfFormat(source->iBitmapFormat);
     if (bits == 0) return FALSE;
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return TRUE;
-    const LONG rowBytes = bits == 1 ? (sw + 7) / 8 : sw;
-    const unsigned long long size = static_cast<unsigned long long>(rowBytes) * static_cast<ULONG>(sh);
-    if (size > kMaxImageBytes) return FALSE;
-    const LONG firstBit = sx * bits;
-    const int offset = firstBit % 8;
-    const LONG shiftedBytes = (sw * bits + 7) / 8;
-    auto* buffer = static_cast<BYTE*>(PoolAlloc(pdev->pool, static_cast<DWORD>(size)));
-    if (!buffer) return FALSE;
-    BYTE* shifted = nullptr;
-    if (offset != 0) {
-        shifted = static_cast<BYTE*>(PoolAlloc(pdev->pool, static_cast<DWORD>(shiftedBytes)));
-        if (!shifted) {
-            PoolFree(pdev->pool, buffer);
-            return FALSE;
+
+    // Only the part of the destination that is shown is converted: at its
+    // own size the source under it, stretched the shown pixels resampled
+    // when they are fewer than the source's.
+    const RECTL dest{dx, dy, dx + dw, dy + dh};
+    const RECTL shown = ShownPart(q, dest);
+    if (shown.left >= shown.right || shown.top >= shown.bottom) return TRUE;
+    const LONG shownWidth = shown.right - shown.left, shownHeight = shown.bottom - shown.top;
+    bool resample = false;
+    if (shownWidth != dw || shownHeight != dh) {
+        if (sw == dw && sh == dh) {
+            const LONG left = shown.left - dx, top = shown.top - dy;
+            sx += (mirror & 1) ? sw - (left + shownWidth) : left;
+            sy += (mirror & 2) ? sh - (top + shownHeight) : top;
+            sw = dw = shownWidth;
+            sh = dh = shownHeight;
+            dx = shown.left;
+            dy = shown.top;
+        } else {
+            resample = static_cast<long long>(shownWidth) * shownHeight < static_cast<long long>(sw) * sh;
         }
     }
 
+    const LONG width = resample ? shownWidth : sw, height = resample ? shownHeight : sh;
+    const LONG rowBytes = bits == 1 ? (width + 7) / 8 : width;
+    const unsigned long long size = static_cast<unsigned long long>(rowBytes) * static_cast<ULONG>(height);
+    if (size > kMaxImageBytes) return FALSE;
     const bool mono = OnePlaneVector(pdev);
     GRAY_CONVERTER converter;
     if (bits != 1) MakeGrayConverter(&converter, q.translation, bits, mono);
-    const LONG stride = source->lDelta;
-    const LONG sourceRowBytes = (stride < 0 ? -stride : stride) - firstBit / 8;
-    for (LONG r = 0; r < sh; ++r) {
-        const BYTE* row = static_cast<const BYTE*>(source->pvScan0) +
-                          static_cast<ptrdiff_t>(sy + r) * stride + firstBit / 8;
-        if (shifted) {
-            ShiftRowLeft(row, sourceRowBytes, offset, sw * bits, shifted);
-            row = shifted;
-        }
-        BYTE* out = buffer + static_cast<ptrdiff_t>(rowBytes) * r;
-        if (bits == 1) {
-            memcpy(out, row, static_cast<size_t>(rowBytes));
-            InvertBytes(out, rowBytes);
-        } else {
-            RowToGray8(converter, row, out, sw);
-        }
+    BYTE* buffer = nullptr;
+    if (resample) {
+        auto* map = static_cast<LONG*>(
+            PoolAlloc(pdev->pool, static_cast<DWORD>(sizeof(LONG) * static_cast<size_t>(width + height))));
+        if (!map) return FALSE;
+        MapSpan(map, shown.left - dx, width, sw, dw, sx, (mirror & 1) != 0);
+        MapSpan(map + width, shown.top - dy, height, sh, dh, sy, (mirror & 2) != 0);
+        buffer = ResampleShown(pdev, source, converter, bits, map, width, map + width, height, rowBytes);
+        PoolFree(pdev->pool, map);
+        dx = shown.left;
+        dy = shown.top;
+        dw = width;
+        dh = height;
+    } else {
+        buffer = ConvertSource(pdev, source, converter, bits, sx, sy, sw, sh, rowBytes, mirror);
     }
-    if (shifted) PoolFree(pdev->pool, shifted);
-
-    if (mirror) {
-        BYTE* mirrored = MirrorImage(pdev, buffer, sw, sh, rowBytes, bits == 1 ? 1 : 8, mirror);
-        PoolFree(pdev->pool, buffer);
-        if (!mirrored) return FALSE;
-        buffer = mirrored;
-    }
+    if (!buffer) return FALSE;
 
     UpdateClip(pdev, q.clip, nullptr);
     SelectFillBrush(pdev, q.brush);
@@ -513,13 +652,18 @@ BOOL BlitBitmap(BLIT_REQUEST q) {
         DbgPrint("        FgColor %x BgColor %x\n", static_cast<unsigned>(pair[0]),
                  static_cast<unsigned>(pair[1]));
         SelectImageColors(pdev, pair[0], pair[1]);
-        WriteImage1Scaled(pdev, buffer, sw, sh, rowBytes, dx, dy, dw, dh, q.rop3);
+        WriteImage1Scaled(pdev, buffer, width, height, rowBytes, dx, dy, dw, dh, q.rop3);
     } else {
         if (IsGrayMappingActive(pdev)) {
             for (unsigned long long i = 0; i < size; ++i)
                 buffer[i] = static_cast<BYTE>(255 - MapGrayLevel(pdev, 255u - buffer[i]));
         }
-        WriteImage8Scaled(pdev, buffer, sw, sh, rowBytes, dx, dy, dw, dh, q.rop3);
+        // A resampled image keeps the look of the stretched one: it is not
+        // screened as images at their own size may be.
+        if (resample)
+            WriteImage8Unscreened(pdev, buffer, width, height, rowBytes, dx, dy);
+        else
+            WriteImage8Scaled(pdev, buffer, width, height, rowBytes, dx, dy, dw, dh, q.rop3);
     }
     PoolFree(pdev->pool, buffer);
     return TRUE;

@@ -259,15 +259,28 @@ void WriteImage1(PDEV* pdev, const BYTE* rows, LONG width, LONG height, LONG str
     if (!IsInkFree1BitImage(pdev, rows, stride, rowBytes, height)) SetPageBlank(pdev, 0);
 }
 
+namespace {
+void WriteGrayBlock(PDEV* pdev, const BYTE* rows, LONG width, LONG height, LONG stride, LONG x, LONG y,
+                    LONG destWidth, LONG destHeight) {
+    WriteImageBlock(pdev, 8, rows, width, height, stride, x, y, destWidth, destHeight, width);
+    if (!IsInkFree8BitImage(pdev, rows, static_cast<DWORD>(width) * static_cast<DWORD>(height)))
+        SetPageBlank(pdev, 0);
+}
+} // namespace
+
 void WriteImage8(PDEV* pdev, const BYTE* rows, LONG width, LONG height, LONG stride, LONG x, LONG y,
                  LONG destWidth, LONG destHeight) {
     if (!rows || !HasSize(width, height, destWidth, destHeight)) return;
     if (OwnSize(width, height, destWidth, destHeight) &&
         ScreenGrayImage(pdev, rows, width, height, stride, x, y, destWidth, destHeight))
         return;
-    WriteImageBlock(pdev, 8, rows, width, height, stride, x, y, destWidth, destHeight, width);
-    if (!IsInkFree8BitImage(pdev, rows, static_cast<DWORD>(width) * static_cast<DWORD>(height)))
-        SetPageBlank(pdev, 0);
+    WriteGrayBlock(pdev, rows, width, height, stride, x, y, destWidth, destHeight);
+}
+
+void WriteImage8Unscreened(PDEV* pdev, const BYTE* rows, LONG width, LONG height, LONG stride, LONG x,
+                           LONG y) {
+    if (!rows || !HasSize(width, height, width, height)) return;
+    WriteGrayBlock(pdev, rows, width, height, stride, x, y, width, height);
 }
 
 void WriteImage1Scaled(PDEV* pdev, const BYTE* rows, LONG width, LONG height, LONG stride, LONG x, LONG y,
@@ -287,22 +300,32 @@ void WriteImage8Scaled(PDEV* pdev, const BYTE* rows, LONG width, LONG height, LO
 
 void ThresholdRow(const BYTE* gray, BYTE* bits, LONG column, LONG row, LONG count, const BYTE* const* matrix,
                   int n) {
-    if (!gray || !bits || !matrix || n <= 0) return;
-    while (row < 0)
-        row += n;
-    while (column < 0)
-        column += n;
-    const BYTE* thresholds = matrix[row % n];
-    BYTE acc = 0;
-    LONG i = 0;
-    for (; i < count; ++i) {
-        if (gray[i] >= thresholds[(column + i) % n]) acc |= static_cast<BYTE>(0x80 >> (i & 7));
-        if ((i & 7) == 7) {
-            bits[i >> 3] = acc;
-            acc = 0;
-        }
+    if (!gray || !bits || !matrix || n <= 0 || n > SCREEN_LARGE) return;
+    // Far-off rows and columns wrap in one step; the matrix row is laid out
+    // twice so that the eight thresholds of an output byte lie in a row.
+    LONG r = row % n, c = column % n;
+    if (r < 0) r += n;
+    if (c < 0) c += n;
+    BYTE thresholds[2 * SCREEN_LARGE];
+    for (int k = 0; k < 2 * n; ++k)
+        thresholds[k] = matrix[r][k % n];
+    const LONG whole = count / 8;
+    for (LONG b = 0; b < whole; ++b, gray += 8) {
+        const BYTE* t = thresholds + c;
+        BYTE acc = 0;
+        for (int k = 0; k < 8; ++k)
+            acc = static_cast<BYTE>(acc << 1 | (gray[k] >= t[k] ? 1 : 0));
+        bits[b] = acc;
+        c = (c + 8) % n;
     }
-    if (i & 7) bits[i >> 3] = acc;
+    const LONG rest = count % 8;
+    if (rest == 0) return;
+    BYTE acc = 0;
+    for (LONG k = 0; k < rest; ++k) {
+        if (gray[k] >= thresholds[c]) acc |= static_cast<BYTE>(0x80 >> k);
+        if (++c == n) c = 0;
+    }
+    bits[whole] = acc;
 }
 
 int ScreenGrayImage(PDEV* pdev, const BYTE* rows, LONG width, LONG height, LONG stride, LONG x, LONG y, LONG,

@@ -33,6 +33,10 @@ void WriteImage1(PDEV* pdev, const BYTE* rows, LONG width, LONG height, LONG str
 // its own size may be screened into a 1-bit image first.
 void WriteImage8(PDEV* pdev, const BYTE* rows, LONG width, LONG height, LONG stride, LONG x, LONG y,
                  LONG destWidth, LONG destHeight);
+// The 8-bit image at its own size as it stands, never screened: the pixels
+// of a stretched image already resampled to its destination.
+void WriteImage8Unscreened(PDEV* pdev, const BYTE* rows, LONG width, LONG height, LONG stride, LONG x,
+                           LONG y);
 // The destination rectangle through the drawing scale (unchanged at 100 %):
 // ScaleRect when rop3 reads the destination, else ScaleRectNonEmpty.
 void WriteImage1Scaled(PDEV* pdev, const BYTE* rows, LONG width, LONG height, LONG stride, LONG x, LONG y,
@@ -47,7 +51,8 @@ int ScreenGrayImage(PDEV* pdev, const BYTE* rows, LONG width, LONG height, LONG 
                     LONG destWidth, LONG destHeight);
 // One output row of count bits (most significant first, a last partial byte
 // padded with 0 bits) for gray bytes whose first pixel lies in column and
-// whose row is row of the page grid (negative values raised by n).
+// whose row is row of the page grid (negative values raised by n); n is at
+// most SCREEN_LARGE.
 void ThresholdRow(const BYTE* gray, BYTE* bits, LONG column, LONG row, LONG count, const BYTE* const* matrix,
                   int n);
 
