@@ -592,25 +592,22 @@ BOOL BlitBitmap(BLIT_REQUEST q) {
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return TRUE;
 
     // Only the part of the destination that is shown is converted: at its
-    // own size the source under it, stretched the shown pixels resampled
-    // when they are fewer than the source's.
+    // own size the source under it, stretched the shown pixels resampled as
+    // the device would stretch them.
     const RECTL dest{dx, dy, dx + dw, dy + dh};
     const RECTL shown = ShownPart(q, dest);
     if (shown.left >= shown.right || shown.top >= shown.bottom) return TRUE;
     const LONG shownWidth = shown.right - shown.left, shownHeight = shown.bottom - shown.top;
-    bool resample = false;
-    if (shownWidth != dw || shownHeight != dh) {
-        if (sw == dw && sh == dh) {
-            const LONG left = shown.left - dx, top = shown.top - dy;
-            sx += (mirror & 1) ? sw - (left + shownWidth) : left;
-            sy += (mirror & 2) ? sh - (top + shownHeight) : top;
-            sw = dw = shownWidth;
-            sh = dh = shownHeight;
-            dx = shown.left;
-            dy = shown.top;
-        } else {
-            resample = static_cast<long long>(shownWidth) * shownHeight < static_cast<long long>(sw) * sh;
-        }
+    const bool cut = shownWidth != dw || shownHeight != dh;
+    const bool resample = cut && (sw != dw || sh != dh);
+    if (cut && !resample) {
+        const LONG left = shown.left - dx, top = shown.top - dy;
+        sx += (mirror & 1) ? sw - (left + shownWidth) : left;
+        sy += (mirror & 2) ? sh - (top + shownHeight) : top;
+        sw = dw = shownWidth;
+        sh = dh = shownHeight;
+        dx = shown.left;
+        dy = shown.top;
     }
 
     const LONG width = resample ? shownWidth : sw, height = resample ? shownHeight : sh;
