@@ -272,6 +272,23 @@ TEST(EnginePalette, IndexedPalettesNeedTheirColours) {
     EXPECT_TRUE(EngDeletePalette(rgb));
 }
 
+// The header and colour table of a 1-bit DIB of black and white.
+struct OneBitDib {
+    BITMAPINFOHEADER header;
+    RGBQUAD colors[2];
+};
+
+OneBitDib OneBitHeader(LONG width, LONG height) {
+    OneBitDib info{};
+    info.header.biSize = sizeof info.header;
+    info.header.biWidth = width;
+    info.header.biHeight = height;
+    info.header.biPlanes = 1;
+    info.header.biBitCount = 1;
+    info.colors[1] = RGBQUAD{0xFF, 0xFF, 0xFF, 0};
+    return info;
+}
+
 // A printer of the test graphics library on the machine.
 class PrinterDcTest : public ::testing::Test {
   protected:
@@ -318,6 +335,18 @@ class PrinterDcTest : public ::testing::Test {
         if (lib_) FreeLibrary(lib_);
     }
     std::string Log() { return takeLog_(); }
+    // A DC of the test printer on the first page of a document, clipped to
+    // clip unless it is empty; null when any step fails.
+    HDC OpenPage(const DEVMODEW* dm, const RECT& clip) {
+        HDC dc = CreateDCW(nullptr, u"Test", nullptr, dm);
+        DOCINFOW di{sizeof di, u"Page", nullptr, nullptr, 0};
+        if (dc && (StartDocW(dc, &di) <= 0 || StartPage(dc) != 1)) {
+            DeleteDC(dc);
+            return nullptr;
+        }
+        if (dc && clip.right > clip.left) IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+        return dc;
+    }
 
     HMODULE lib_ = nullptr;
     const char* (*takeLog_)() = nullptr;
@@ -398,16 +427,7 @@ TEST_F(PrinterDcTest, ABandedStretchTakesOnlyTheRowsOfEachBand) {
     dm.dmSpecVersion = DM_SPECVERSION;
     dm.dmPrintQuality = 1; // bands of 30 rows of a 100-row page
     // A white 1-bit image of 4 x 10 pixels, inverted and stretched to 40 x 100.
-    struct {
-        BITMAPINFOHEADER header;
-        RGBQUAD colors[2];
-    } info{};
-    info.header.biSize = sizeof info.header;
-    info.header.biWidth = 4;
-    info.header.biHeight = 10;
-    info.header.biPlanes = 1;
-    info.header.biBitCount = 1;
-    info.colors[1] = RGBQUAD{0xFF, 0xFF, 0xFF, 0};
+    const OneBitDib info = OneBitHeader(4, 10);
     const std::vector<BYTE> bits(4 * 10, 0xFF);
     struct Case {
         RECT clip; // empty: none
@@ -415,22 +435,20 @@ TEST_F(PrinterDcTest, ABandedStretchTakesOnlyTheRowsOfEachBand) {
         std::vector<int> blackRows; // [first, end) of the rows drawn black
     } cases[] = {
         {{0, 0, 0, 0},
-         "BitBlt source 40x30 to 10,0,50,30\nNextBand 0\nBitBlt source 40x30 to 10,0,50,30\nNextBand 30\n"
-         "BitBlt source 40x30 to 10,0,50,30\nNextBand 60\nBitBlt source 40x10 to 10,0,50,10\nNextBand 90\n",
+         "BitBlt source 40x30 to 10,0,50,30 clip 0,0,100,30\nNextBand 0\n"
+         "BitBlt source 40x30 to 10,0,50,30 clip 0,0,100,30\nNextBand 30\n"
+         "BitBlt source 40x30 to 10,0,50,30 clip 0,0,100,30\nNextBand 60\n"
+         "BitBlt source 40x10 to 10,0,50,10 clip 0,0,100,30\nNextBand 90\n",
          {0, 100}},
         {{0, 20, 100, 50},
-         "BitBlt source 40x10 to 10,20,50,30\nNextBand 0\nBitBlt source 40x20 to 10,0,50,20\nNextBand 30\n"
+         "BitBlt source 40x10 to 10,20,50,30 clip 0,20,100,30\nNextBand 0\n"
+         "BitBlt source 40x20 to 10,0,50,20 clip 0,0,100,20\nNextBand 30\n"
          "NextBand 60\nNextBand 90\n",
          {20, 50}},
     };
     for (const Case& c : cases) {
-        HDC dc = CreateDCW(nullptr, u"Test", nullptr, &dm);
+        HDC dc = OpenPage(&dm, c.clip);
         ASSERT_NE(dc, nullptr);
-        DOCINFOW di{sizeof di, u"Bands", nullptr, nullptr, 0};
-        ASSERT_GT(StartDocW(dc, &di), 0);
-        ASSERT_EQ(StartPage(dc), 1);
-        if (c.clip.right > c.clip.left)
-            IntersectClipRect(dc, c.clip.left, c.clip.top, c.clip.right, c.clip.bottom);
         ASSERT_EQ(StretchDIBits(dc, 10, 0, 40, 100, 0, 0, 4, 10, bits.data(),
                                 reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, NOTSRCCOPY),
                   10);
@@ -453,6 +471,57 @@ TEST_F(PrinterDcTest, ABandedStretchTakesOnlyTheRowsOfEachBand) {
                     std::to_string(y >= c.blackRows[0] && y < c.blackRows[1] ? 40 : 0) +
                     (y % 30 == 29 || y == 99 ? "\n" : "");
         EXPECT_NE(w32test::PortBytes(u"Test").find(rows), std::string::npos) << c.clip.top;
+    }
+}
+
+// The clip a driver is handed for a DIB or a pattern: none (trivial) only
+// while the destination lies on the surface (100 x 100 pixels), else the
+// surface's rectangle; a DC clip that reaches beyond the surface is cut to
+// it, and one wholly beside it draws nothing.
+TEST_F(PrinterDcTest, TransfersBeyondTheSurfaceAreClippedToIt) {
+    const OneBitDib info = OneBitHeader(20, 10);
+    const std::vector<BYTE> bits(4 * 10, 0x5A);
+    struct Case {
+        const char* what;
+        RECT dcClip; // empty: none
+        bool pattern;
+        int x, y;
+        std::string call; // empty: none
+    } const cases[] = {
+        {"a DIB on the surface", {}, false, 40, 40, "BitBlt source 20x10 to 40,40,60,50 trivial"},
+        {"a DIB past the right edge",
+         {},
+         false,
+         90,
+         40,
+         "BitBlt source 20x10 to 90,40,110,50 clip 0,0,100,100"},
+        {"a DIB above the top", {}, false, 10, -5, "BitBlt source 20x10 to 10,-5,30,5 clip 0,0,100,100"},
+        {"a DC clip beyond the surface",
+         {10, 10, 200, 50},
+         false,
+         40,
+         40,
+         "BitBlt source 20x10 to 40,40,60,50 clip 10,10,100,50"},
+        {"a DC clip beside the surface", {150, 10, 200, 50}, false, 140, 40, ""},
+        {"a pattern on the surface", {}, true, 40, 40, ""},
+        {"a pattern past the bottom edge", {}, true, 40, 95, "BitBlt clip 0,0,100,100"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HDC dc = OpenPage(nullptr, c.dcClip);
+        ASSERT_NE(dc, nullptr);
+        Log();
+        if (c.pattern)
+            EXPECT_TRUE(PatBlt(dc, c.x, c.y, 20, 10, BLACKNESS));
+        else
+            EXPECT_EQ(StretchDIBits(dc, c.x, c.y, 20, 10, 0, 0, 20, 10, bits.data(),
+                                    reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY),
+                      10);
+        const std::string log = Log();
+        EXPECT_EQ(log, c.call.empty() ? "" : c.call + "\n");
+        ASSERT_EQ(EndPage(dc), 1);
+        ASSERT_EQ(EndDoc(dc), 1);
+        DeleteDC(dc);
     }
 }
 

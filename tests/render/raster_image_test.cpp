@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -185,6 +186,131 @@ TEST_F(PrintedImages, GrayImagesAtTheirOwnSizeAreScreened) {
     for (unsigned char b : pages[0].blocks[0])
         ones += size_t(__builtin_popcount(b));
     EXPECT_EQ(ones, 128u);
+}
+
+// PackBits rows back into bytes.
+std::string Unpacked(const std::string& packed) {
+    std::string out;
+    for (size_t i = 0; i < packed.size();) {
+        const int n = static_cast<signed char>(packed[i++]);
+        if (n >= 0) {
+            out += packed.substr(i, size_t(n) + 1);
+            i += size_t(n) + 1;
+        } else if (n != -128 && i < packed.size()) {
+            out.append(size_t(1 - n), packed[i++]);
+        }
+    }
+    return out;
+}
+
+// An image as it lands on the page: the position of its "mta", its head's
+// sizes and its rows; a stretched image shows destination pixel d as image
+// pixel d * width / destination width, as the device stretches.
+struct PlacedImage {
+    int x = 0, y = 0, width = 0, height = 0, destWidth = 0, destHeight = 0;
+    std::string rows;
+    bool Covers(int px, int py) const {
+        return px >= x && py >= y && px < x + destWidth && py < y + destHeight;
+    }
+    BYTE At(int px, int py) const {
+        const int sx = int((long long)(px - x) * width / destWidth);
+        const int sy = int((long long)(py - y) * height / destHeight);
+        return BYTE(rows[size_t(sy) * size_t(width) + size_t(sx)]);
+    }
+};
+
+// The page's one 8-bit image.
+PlacedImage OnlyImage(const PageItems& page) {
+    PlacedImage image;
+    size_t blocks = 0, found = 0;
+    for (size_t i = 0; i < page.commands.size(); ++i) {
+        const std::string& c = page.commands[i];
+        const bool own = c.rfind("imt", 0) == 0 || c.rfind("imm", 0) == 0;
+        if (!own && c.rfind("bmt", 0) != 0 && c.rfind("bmm", 0) != 0) continue;
+        ++found;
+        int bits = 0, n = 0;
+        if (own)
+            sscanf(c.c_str() + 4, "%d %d %d", &bits, &image.width, &image.height);
+        else
+            sscanf(c.c_str() + 4, "%d %d %d %d %d", &bits, &image.width, &image.height, &image.destWidth,
+                   &image.destHeight);
+        if (own) image.destWidth = image.width, image.destHeight = image.height;
+        EXPECT_EQ(bits, 8) << c;
+        if (i > 0) sscanf(page.commands[i - 1].c_str(), "mta %d %d%n", &image.x, &image.y, &n);
+        EXPECT_GT(n, 0) << page.commands[i - 1];
+        image.rows = c[2] == 't' ? Unpacked(page.blocks[blocks]) : page.blocks[blocks];
+        ++blocks;
+    }
+    EXPECT_EQ(found, 1u) << ::testing::PrintToString(page.commands);
+    EXPECT_EQ(image.rows.size(), size_t(image.width) * size_t(image.height));
+    return image;
+}
+
+// An 8-bit image whose destination reaches beyond the page, at its own size
+// or stretched either way, mirrored or not, goes out as its part on the
+// page only, and that part shows on paper exactly as the same transfer
+// drawn whole inside the page.
+TEST_F(PrintedImages, AnImageBeyondThePageGoesOutAsItsShownPartOnly) {
+    constexpr int kW = 24, kH = 20;
+    BITMAPINFO* info = static_cast<BITMAPINFO*>(calloc(1, sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD)));
+    info->bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), kW, -kH, 1, 8, BI_RGB, 0, 0, 0, 256, 0};
+    for (int i = 0; i < 256; ++i)
+        info->bmiColors[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+    Bytes bits(kW * kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            bits[size_t(y * kW + x)] = BYTE(x * 9 + y * 5 + 7);
+    struct Case {
+        const char* what;
+        int x, y; // negative: from the page's right or bottom edge
+        bool fromRight, fromBottom;
+        int width, height; // negative: mirrored
+    } const cases[] = {
+        {"own size across the top-left corner", -10, -7, false, false, kW, kH},
+        {"own size mirrored past the bottom edge", 30, -9, false, true, -kW, -kH},
+        {"stretched up across the top-left corner", -100, -50, false, false, 7 * kW + 3, 5 * kH + 1},
+        {"stretched up past the right and bottom edges", -61, -33, true, true, 9 * kW, 4 * kH + 3},
+        {"stretched down past the left edge", -9, 40, false, false, kW / 2 + 1, kH / 3},
+        {"stretched and mirrored across the right edge", -29, 10, true, false, -3 * kW - 1, -2 * kH},
+    };
+    constexpr int kInside = 300; // where the whole transfer fits on the page
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlacedImage drawn[2];
+        int pageWidth = 0, pageHeight = 0, dx = 0, dy = 0;
+        for (int whole = 0; whole < 2; ++whole) {
+            machine.reset();
+            SetUp();
+            (*devmode)->lpGraphicsMode = 2;
+            (*devmode)->lpDitherType = 1; // gray images go out as they are
+            auto pages = Print([&](HDC dc) {
+                pageWidth = GetDeviceCaps(dc, HORZRES);
+                pageHeight = GetDeviceCaps(dc, VERTRES);
+                const int x = whole ? kInside : c.fromRight ? pageWidth + c.x : c.x;
+                const int y = whole ? kInside : c.fromBottom ? pageHeight + c.y : c.y;
+                if (!whole) dx = x - kInside, dy = y - kInside;
+                StretchDIBits(dc, x, y, c.width, c.height, 0, 0, kW, kH, bits.data(), info, DIB_RGB_COLORS,
+                              SRCCOPY);
+            });
+            ASSERT_EQ(pages.size(), 1u);
+            drawn[whole] = OnlyImage(pages[0]);
+        }
+        const PlacedImage& part = drawn[0];
+        const PlacedImage& whole = drawn[1];
+        // The part is the whole, moved, cut to the page, at its own size.
+        EXPECT_EQ(part.x, std::max(whole.x + dx, 0));
+        EXPECT_EQ(part.y, std::max(whole.y + dy, 0));
+        EXPECT_EQ(part.x + part.destWidth, std::min(whole.x + dx + whole.destWidth, pageWidth));
+        EXPECT_EQ(part.y + part.destHeight, std::min(whole.y + dy + whole.destHeight, pageHeight));
+        EXPECT_EQ(part.width, part.destWidth);
+        EXPECT_EQ(part.height, part.destHeight);
+        int wrong = 0;
+        for (int py = part.y; py < part.y + part.destHeight; ++py)
+            for (int px = part.x; px < part.x + part.destWidth; ++px)
+                if (!whole.Covers(px - dx, py - dy) || part.At(px, py) != whole.At(px - dx, py - dy)) ++wrong;
+        EXPECT_EQ(wrong, 0);
+    }
+    free(info);
 }
 
 } // namespace
