@@ -39,7 +39,7 @@ RegistryTree::RegistryTree(HKEY root, std::u16string path) : root_(root), path_(
         pending.pop_back();
         HKEY key = nullptr;
         if (RegOpenKeyExW(root_, FullPath(sub).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
-        if (!sub.empty()) keys_.push_back(sub);
+        keys_.push_back(Key{sub, values_.size(), values_.size()});
         for (DWORD i = 0;; ++i) {
             WCHAR name[16384];
             DWORD chars = 16384, type = 0, bytes = 0;
@@ -50,6 +50,7 @@ RegistryTree::RegistryTree(HKEY root, std::u16string path) : root_(root), path_(
             v.data.resize(got);
             values_.push_back(std::move(v));
         }
+        keys_.back().valuesEnd = values_.size();
         for (const std::u16string& child : Subkeys(key))
             pending.push_back(sub.empty() ? child : sub + u"\\" + child);
         RegCloseKey(key);
@@ -59,17 +60,20 @@ RegistryTree::RegistryTree(HKEY root, std::u16string path) : root_(root), path_(
 void RegistryTree::Restore() const {
     DeleteTree(root_, path_);
     HKEY key = nullptr;
-    if (RegCreateKeyExW(root_, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) ==
-        ERROR_SUCCESS)
-        RegCloseKey(key);
-    for (const std::u16string& sub : keys_) {
-        if (RegCreateKeyExW(root_, FullPath(sub).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                            nullptr) == ERROR_SUCCESS)
+    if (keys_.empty()) {
+        // The subtree was missing: the root key alone is made.
+        if (RegCreateKeyExW(root_, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) ==
+            ERROR_SUCCESS)
             RegCloseKey(key);
+        return;
     }
-    for (const Value& v : values_) {
-        if (RegOpenKeyExW(root_, FullPath(v.key).c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) continue;
-        SetValueAsGiven(key, v.name, v.type, v.data.data(), v.data.size());
+    for (const Key& k : keys_) {
+        if (RegCreateKeyExW(root_, FullPath(k.path).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr) != ERROR_SUCCESS)
+            continue;
+        for (size_t i = k.valuesBegin; i < k.valuesEnd; ++i)
+            SetValueAsGiven(key, values_[i].name, values_[i].type, values_[i].data.data(),
+                            values_[i].data.size());
         RegCloseKey(key);
     }
 }

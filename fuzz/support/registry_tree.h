@@ -37,7 +37,13 @@ class RegistryTree {
   private:
     HKEY root_;
     std::u16string path_;
-    std::vector<std::u16string> keys_; // every key below the root, parents first
+    // The root and every key below it, parents first, each with the range of
+    // values_ that holds its values.
+    struct Key {
+        std::u16string path; // as Value::key
+        size_t valuesBegin, valuesEnd;
+    };
+    std::vector<Key> keys_;
     std::vector<Value> values_;
 };
 

@@ -19,8 +19,6 @@
 
 namespace w32::registry {
 
-using w32::machine::EqualNoCase;
-
 std::u16string Fold(const std::u16string& s) {
     std::u16string r(s);
     for (char16_t& c : r)
@@ -28,9 +26,15 @@ std::u16string Fold(const std::u16string& s) {
     return r;
 }
 
-Value* Key::FindValue(const std::u16string& valueName) {
-    for (Value& v : values)
-        if (EqualNoCase(v.name, valueName)) return &v;
+Value* Key::FindValue(std::u16string_view valueName) {
+    for (Value& v : values) {
+        if (v.name.size() != valueName.size()) continue;
+        size_t i = 0;
+        while (i < valueName.size() &&
+               w32::machine::FoldChar(v.name[i]) == w32::machine::FoldChar(valueName[i]))
+            ++i;
+        if (i == valueName.size()) return &v;
+    }
     return nullptr;
 }
 
@@ -38,7 +42,7 @@ std::shared_ptr<Key> Key::Child(const std::u16string& childName) const {
     return FoldedChild(Fold(childName));
 }
 
-std::shared_ptr<Key> Key::FoldedChild(const std::u16string& foldedName) const {
+std::shared_ptr<Key> Key::FoldedChild(std::u16string_view foldedName) const {
     auto it = subkeys.find(foldedName);
     return it == subkeys.end() ? nullptr : it->second;
 }
@@ -47,14 +51,15 @@ std::shared_ptr<Key> Key::AddChild(const std::u16string& childName) {
     return AddChild(childName, Fold(childName));
 }
 
-std::shared_ptr<Key> Key::AddChild(const std::u16string& childName, const std::u16string& foldedName) {
+std::shared_ptr<Key> Key::AddChild(const std::u16string& childName, std::u16string_view foldedName) {
     auto k = std::make_shared<Key>();
     k->name = childName;
     k->folded = foldedName;
-    k->foldedPath = foldedPath + u"\\" + foldedName;
+    k->foldedPath = foldedPath + u'\\';
+    k->foldedPath += foldedName;
     k->parent = this;
     k->Touch();
-    subkeys[foldedName] = k;
+    subkeys[k->folded] = k;
     Touch();
     return k;
 }
@@ -105,25 +110,48 @@ bool IsPredefined(HKEY h) {
     return h == HKEY_CLASSES_ROOT || h == HKEY_CURRENT_USER || h == HKEY_LOCAL_MACHINE || h == HKEY_USERS;
 }
 
-// Splits a subkey path into its names. A leading backslash or an empty name
-// inside the path is a bad path; trailing backslashes are allowed.
-bool SplitPath(LPCWSTR path, std::vector<std::u16string>& parts) {
-    parts.clear();
-    if (!path || !*path) return true;
-    std::u16string p(path);
-    if (p[0] == u'\\') return false;
-    while (!p.empty() && p.back() == u'\\')
-        p.pop_back();
-    size_t start = 0;
-    while (start <= p.size()) {
-        size_t end = p.find(u'\\', start);
-        if (end == std::u16string::npos) end = p.size();
-        if (end == start) return false;
-        parts.push_back(p.substr(start, end - start));
-        start = end + 1;
+// A subkey path taken apart into its names, each as given (a view of the
+// caller's path, which must outlive it) and folded. A leading backslash or an
+// empty name inside the path is a bad path; trailing backslashes are allowed.
+class SubkeyPath {
+  public:
+    // False for a bad path.
+    bool Split(const char16_t* path) {
+        if (!path || !*path) return true;
+        std::u16string_view p(path);
+        if (p[0] == u'\\') return false;
+        while (!p.empty() && p.back() == u'\\')
+            p.remove_suffix(1);
+        given_ = p;
+        folded_.resize(p.size());
+        for (size_t i = 0; i < p.size(); ++i)
+            folded_[i] = w32::machine::FoldChar(p[i]);
+        size_t start = 0;
+        while (start <= p.size()) {
+            size_t end = p.find(u'\\', start);
+            if (end == std::u16string_view::npos) end = p.size();
+            if (end == start) return false;
+            spans_.push_back({start, end - start});
+            start = end + 1;
+        }
+        return true;
     }
-    return true;
-}
+    size_t size() const { return spans_.size(); }
+    bool empty() const { return spans_.empty(); }
+    std::u16string_view Name(size_t i) const { return given_.substr(spans_[i].first, spans_[i].second); }
+    std::u16string_view Folded(size_t i) const {
+        return std::u16string_view(folded_).substr(spans_[i].first, spans_[i].second);
+    }
+    // The full folded path of the key the path names below `base`.
+    std::u16string FullFolded(const Key& base) const {
+        return folded_.empty() ? base.foldedPath : base.foldedPath + u'\\' + folded_;
+    }
+
+  private:
+    std::u16string_view given_;
+    std::u16string folded_;
+    std::vector<std::pair<size_t, size_t>> spans_; // start and length of each name
+};
 
 REGSAM MapGeneric(REGSAM sam) {
     REGSAM r = sam & ~(kGenericRead | kGenericWrite | kGenericExecute | kGenericAll | KEY_WOW64_32KEY |
@@ -210,29 +238,12 @@ void Unlink(const std::shared_ptr<Key>& k) {
     MarkDeleted(*k);
 }
 
-std::shared_ptr<Key> Walk(std::shared_ptr<Key> from, const std::vector<std::u16string>& parts) {
-    for (const std::u16string& p : parts) {
+std::shared_ptr<Key> Walk(std::shared_ptr<Key> from, const SubkeyPath& path) {
+    for (size_t i = 0; i < path.size(); ++i) {
         if (!from) return nullptr;
-        from = from->Child(p);
+        from = from->FoldedChild(path.Folded(i));
     }
     return from;
-}
-
-std::vector<std::u16string> FoldAll(const std::vector<std::u16string>& parts) {
-    std::vector<std::u16string> folded;
-    folded.reserve(parts.size());
-    for (const std::u16string& p : parts)
-        folded.push_back(Fold(p));
-    return folded;
-}
-
-std::u16string JoinFolded(const Key& base, const std::vector<std::u16string>& foldedParts) {
-    std::u16string path = base.foldedPath;
-    for (const std::u16string& p : foldedParts) {
-        path += u'\\';
-        path += p;
-    }
-    return path;
 }
 
 LSTATUS OpenOrCreate(HKEY hKey, LPCWSTR lpSubKey, DWORD options, REGSAM sam, bool create, PHKEY phkResult,
@@ -244,25 +255,24 @@ LSTATUS OpenOrCreate(HKEY hKey, LPCWSTR lpSubKey, DWORD options, REGSAM sam, boo
     REGSAM baseAccess = 0;
     LSTATUS rc = Resolve(hKey, base, baseAccess);
     if (rc != ERROR_SUCCESS) return rc;
-    std::vector<std::u16string> parts;
-    if (!SplitPath(lpSubKey, parts)) return ERROR_BAD_PATHNAME;
-    const std::vector<std::u16string> folded = FoldAll(parts);
+    SubkeyPath parts;
+    if (!parts.Split(lpSubKey)) return ERROR_BAD_PATHNAME;
     // What a new key may be is a matter of the key's place in the tree, not
     // of the rights of the handle it is created through.
     REGSAM granted = 0;
-    if (!Grant(MarksApply() && IsUserReadOnly(JoinFolded(*base, folded)), sam, granted))
+    if (!Grant(MarksApply() && IsUserReadOnly(parts.FullFolded(*base)), sam, granted))
         return ERROR_ACCESS_DENIED;
 
     std::shared_ptr<Key> key = base;
     bool createdAny = false;
     for (size_t i = 0; i < parts.size(); ++i) {
-        std::shared_ptr<Key> child = key->FoldedChild(folded[i]);
+        std::shared_ptr<Key> child = key->FoldedChild(parts.Folded(i));
         if (!child) {
             if (!create) return ERROR_FILE_NOT_FOUND;
             if (IsUserReadOnly(key->foldedPath)) return ERROR_ACCESS_DENIED;
             const bool wantVolatile = (options & REG_OPTION_VOLATILE) != 0;
             if (key->isVolatile && !wantVolatile) return ERROR_CHILD_MUST_BE_VOLATILE;
-            child = key->AddChild(parts[i], folded[i]);
+            child = key->AddChild(std::u16string(parts.Name(i)), parts.Folded(i));
             child->isVolatile = wantVolatile;
             createdAny = true;
         }
@@ -351,9 +361,9 @@ SystemScope::~SystemScope() {
 
 void SetUserReadOnly(HKEY root, const std::u16string& path, bool readOnly) {
     std::lock_guard lock(TheTree().mutex);
-    std::vector<std::u16string> parts;
-    if (!IsPredefined(root) || !SplitPath(path.c_str(), parts)) return;
-    const std::u16string full = JoinFolded(*TheTree().Predefined(root), FoldAll(parts));
+    SubkeyPath parts;
+    if (!IsPredefined(root) || !parts.Split(path.c_str())) return;
+    const std::u16string full = parts.FullFolded(*TheTree().Predefined(root));
     auto& list = S().readOnly;
     list.erase(std::remove(list.begin(), list.end(), full), list.end());
     if (readOnly) list.push_back(full);
@@ -361,8 +371,8 @@ void SetUserReadOnly(HKEY root, const std::u16string& path, bool readOnly) {
 
 bool DeleteTree(HKEY root, const std::u16string& path) {
     std::lock_guard lock(TheTree().mutex);
-    std::vector<std::u16string> parts;
-    if (!IsPredefined(root) || !SplitPath(path.c_str(), parts) || parts.empty()) return false;
+    SubkeyPath parts;
+    if (!IsPredefined(root) || !parts.Split(path.c_str()) || parts.empty()) return false;
     std::shared_ptr<Key> k = Walk(TheTree().Predefined(root), parts);
     if (!k || TheTree().IsRoot(k.get())) return false;
     Unlink(k);
@@ -464,11 +474,9 @@ W32API LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
     std::shared_ptr<Key> key;
     LSTATUS rc = ResolveFor(hKey, KEY_SET_VALUE, key);
     if (rc != ERROR_SUCCESS) return rc;
-    const std::u16string name = lpValueName ? lpValueName : u"";
-    auto it = std::find_if(key->values.begin(), key->values.end(),
-                           [&](const Value& v) { return EqualNoCase(v.name, name); });
-    if (it == key->values.end()) return ERROR_FILE_NOT_FOUND;
-    key->values.erase(it);
+    const Value* v = key->FindValue(lpValueName ? lpValueName : u"");
+    if (!v) return ERROR_FILE_NOT_FOUND;
+    key->values.erase(key->values.begin() + (v - key->values.data()));
     key->Touch();
     return ERROR_SUCCESS;
 }
@@ -480,8 +488,8 @@ W32API LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
     REGSAM access = 0;
     LSTATUS rc = Resolve(hKey, base, access);
     if (rc != ERROR_SUCCESS) return rc;
-    std::vector<std::u16string> parts;
-    if (!SplitPath(lpSubKey, parts)) return ERROR_BAD_PATHNAME;
+    SubkeyPath parts;
+    if (!parts.Split(lpSubKey)) return ERROR_BAD_PATHNAME;
     std::shared_ptr<Key> target = Walk(base, parts);
     if (!target) return ERROR_FILE_NOT_FOUND;
     if (TheTree().IsRoot(target.get()) || IsUserReadOnly(target->foldedPath) || !target->subkeys.empty())

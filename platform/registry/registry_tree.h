@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace w32::registry {
@@ -19,21 +20,21 @@ struct Value {
 };
 
 struct Key {
-    std::u16string name;                                    // as created
-    std::u16string folded;                                  // the name folded: its key in the parent's map
-    std::u16string foldedPath;                              // from the hive root, folded
-    Key* parent = nullptr;                                  // null for a hive root and for a deleted key
-    std::map<std::u16string, std::shared_ptr<Key>> subkeys; // by folded name
-    std::vector<Value> values;                              // in the order first set
+    std::u16string name;       // as created
+    std::u16string folded;     // the name folded: its key in the parent's map
+    std::u16string foldedPath; // from the hive root, folded
+    Key* parent = nullptr;     // null for a hive root and for a deleted key
+    std::map<std::u16string, std::shared_ptr<Key>, std::less<>> subkeys; // by folded name
+    std::vector<Value> values;                                           // in the order first set
     bool deleted = false;
     bool isVolatile = false;
     FILETIME written{};
 
-    Value* FindValue(const std::u16string& valueName);
+    Value* FindValue(std::u16string_view valueName);
     std::shared_ptr<Key> Child(const std::u16string& childName) const;
-    std::shared_ptr<Key> FoldedChild(const std::u16string& foldedName) const;
+    std::shared_ptr<Key> FoldedChild(std::u16string_view foldedName) const;
     std::shared_ptr<Key> AddChild(const std::u16string& childName);
-    std::shared_ptr<Key> AddChild(const std::u16string& childName, const std::u16string& foldedName);
+    std::shared_ptr<Key> AddChild(const std::u16string& childName, std::u16string_view foldedName);
     void Touch();
 };
 
