@@ -32,12 +32,33 @@ template <typename Row> bool FindRun(const Row* rows, SHORT listId, ListRef& ref
     return false;
 }
 
-ListRef FindList(SHORT listId) {
+ListRef SearchList(SHORT listId) {
     ListRef ref;
     if (listId == OPTION_LIST_END) return ref;
     if (FindRun(g_OptionTextRows, listId, ref, LIST_TEXT)) return ref;
     if (FindRun(g_OptionPaperRows, listId, ref, LIST_PAPER)) return ref;
     FindRun(g_OptionRangeRows, listId, ref, LIST_RANGE);
+    return ref;
+}
+
+// The lists found so far, by id (ids past the room are searched each time):
+// the tables never change, and a context creation asks for each list many
+// times.
+constexpr SHORT kKeptLists = 512;
+struct KeptList {
+    bool known = false;
+    ListRef ref;
+};
+KeptList g_keptLists[kKeptLists];
+
+ListRef FindList(SHORT listId) {
+    KeptList* kept = listId >= 0 && listId < kKeptLists ? &g_keptLists[listId] : nullptr;
+    if (kept != nullptr && kept->known) return kept->ref;
+    const ListRef ref = SearchList(listId);
+    if (kept != nullptr) {
+        kept->ref = ref;
+        kept->known = true;
+    }
     return ref;
 }
 

@@ -4,7 +4,42 @@
 #include "settings/driver_services.h"
 #include "settings/feature_switches.h"
 
+#include <algorithm>
+
 namespace {
+
+// The first of rows 0..last whose id column holds an id. Up to kSortedRows
+// rows are found through their (id, position) pairs sorted once, by a
+// binary search; a longer table is walked row by row.
+template <class Row> class FirstById {
+  public:
+    FirstById(const Row* rows, LONG last, WORD Row::*id) : rows_(rows), id_(id) {
+        count_ = last < 0 ? 0 : last + 1;
+        sorted_ = count_ <= kSortedRows;
+        if (!sorted_) return;
+        for (LONG i = 0; i < count_; ++i)
+            pairs_[i] = DWORD(rows[i].*id) << 16 | DWORD(i);
+        std::sort(pairs_, pairs_ + count_);
+    }
+    // The position, or -1 when no row has the id.
+    SHORT Find(WORD id) const {
+        if (sorted_) {
+            const DWORD* at = std::lower_bound(pairs_, pairs_ + count_, DWORD(id) << 16);
+            return at != pairs_ + count_ && *at >> 16 == id ? static_cast<SHORT>(*at & 0xFFFF) : -1;
+        }
+        for (LONG j = 0; j < count_; ++j)
+            if (rows_[j].*id_ == id) return static_cast<SHORT>(j);
+        return -1;
+    }
+
+  private:
+    static constexpr LONG kSortedRows = 2048;
+    const Row* rows_;
+    WORD Row::*id_;
+    LONG count_;
+    bool sorted_;
+    DWORD pairs_[kSortedRows];
+};
 
 // Copies a name column, keeping the terminator inside the 64 characters.
 void CopyName(WCHAR (&target)[kNameChars], const WCHAR (&source)[kNameChars]) {
@@ -165,44 +200,34 @@ void FreeBlockDefinitions(BLOCK_DEFS* defs) {
 void CrossIndexParameterTables(PARAM_ENTRY* params, BLOCK_ITEM* items, KEY_ENTRY* keys, LONG paramCount,
                                LONG itemCount, LONG keyCount) {
     if (params == nullptr || items == nullptr || keys == nullptr) return;
+    // Each row is tied to the first row of the other table with its id. No
+    // id column changes below.
+    const FirstById<BLOCK_ITEM> itemById(items, itemCount, &BLOCK_ITEM::itemId);
+    const FirstById<KEY_ENTRY> keyById(keys, keyCount, &KEY_ENTRY::keyId);
+    const FirstById<PARAM_ENTRY> paramByItem(params, paramCount, &PARAM_ENTRY::blockItemId);
+    const FirstById<PARAM_ENTRY> paramByKey(params, paramCount, &PARAM_ENTRY::keyId);
     for (LONG i = 0; i <= paramCount; ++i) {
         PARAM_ENTRY& p = params[i];
         p.ownIndex = static_cast<SHORT>(i);
-        p.blockItemIndex = -1;
-        for (LONG j = 0; j <= itemCount; ++j) {
-            if (items[j].itemId == p.blockItemId) {
-                p.blockItemIndex = static_cast<SHORT>(j);
-                break;
-            }
-        }
-        p.keyIndex = -1;
-        for (LONG j = 0; j <= keyCount; ++j) {
-            if (keys[j].keyId == p.keyId) {
-                p.keyIndex = static_cast<SHORT>(j);
-                break;
-            }
-        }
+        p.blockItemIndex = itemById.Find(p.blockItemId);
+        p.keyIndex = keyById.Find(p.keyId);
     }
     for (LONG i = 0; i <= itemCount; ++i) {
         BLOCK_ITEM& item = items[i];
         item.ownIndex = static_cast<SHORT>(i);
-        for (LONG j = 0; j <= paramCount; ++j) {
-            if (params[j].blockItemId == item.itemId) {
-                item.paramIndex = static_cast<SHORT>(j);
-                item.keyIndex = params[j].keyIndex;
-                break;
-            }
+        const SHORT j = paramByItem.Find(item.itemId);
+        if (j >= 0) {
+            item.paramIndex = j;
+            item.keyIndex = params[j].keyIndex;
         }
     }
     for (LONG i = 0; i <= keyCount; ++i) {
         KEY_ENTRY& key = keys[i];
         key.ownIndex = static_cast<SHORT>(i);
-        for (LONG j = 0; j <= paramCount; ++j) {
-            if (params[j].keyId == key.keyId) {
-                key.paramIndex = static_cast<SHORT>(j);
-                key.blockItemIndex = params[j].blockItemIndex;
-                break;
-            }
+        const SHORT j = paramByKey.Find(key.keyId);
+        if (j >= 0) {
+            key.paramIndex = j;
+            key.blockItemIndex = params[j].blockItemIndex;
         }
     }
 }

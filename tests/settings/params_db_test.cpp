@@ -116,6 +116,65 @@ TEST_F(ParamDatabase, CrossIndexLinksParametersKeysAndBlockItems) {
     EXPECT_EQ(params[text->paramIndex].paramId, 10042);
 }
 
+// On tables of any length: a row links the first row of the other table that
+// has its id (the end rows, id 0, take part), and a row whose id no row of
+// the other table has stays unlinked.
+TEST(ParamCrossIndex, EachRowLinksTheFirstRowWithItsId) {
+    for (LONG last : {LONG(4), LONG(3000)}) {
+        SCOPED_TRACE(last);
+        std::vector<PARAM_ENTRY> params(last + 1);
+        std::vector<BLOCK_ITEM> items(last + 1);
+        std::vector<KEY_ENTRY> keys(last + 1);
+        for (LONG i = 0; i < last; ++i) {
+            params[i].blockItemId = WORD(0xF000 + i);
+            params[i].keyId = WORD(0xC000 + i);
+            items[i].itemId = WORD(0x4000 + i);
+            keys[i].keyId = WORD(0x8000 + i);
+        }
+        for (LONG i = 0; i <= last; ++i) {
+            items[i].paramIndex = items[i].keyIndex = -1;
+            keys[i].paramIndex = keys[i].blockItemIndex = -1;
+        }
+        params[0] = PARAM_ENTRY{};
+        params[0].blockItemId = 100;
+        params[0].keyId = 200;
+        params[1].blockItemId = 100; // a second parameter of item 100, without a key
+        params[1].keyId = 999;
+        params[2].blockItemId = 777; // no item
+        params[2].keyId = 200;
+        items[1].itemId = items[2].itemId = 100;
+        keys[2].keyId = keys[3].keyId = 200;
+
+        CrossIndexParameterTables(params.data(), items.data(), keys.data(), last, last, last);
+        for (LONG i = 0; i <= last; ++i) {
+            EXPECT_EQ(params[i].ownIndex, i);
+            EXPECT_EQ(items[i].ownIndex, i);
+            EXPECT_EQ(keys[i].ownIndex, i);
+        }
+        const SHORT end = SHORT(last);
+        struct Link {
+            SHORT param, item, key;
+        };
+        const Link paramLinks[] = {{0, 1, 2}, {1, 1, -1}, {2, -1, 2}, {3, -1, -1}, {end, end, end}};
+        for (const Link& l : paramLinks) {
+            EXPECT_EQ(params[l.param].blockItemIndex, l.item) << "parameter " << l.param;
+            EXPECT_EQ(params[l.param].keyIndex, l.key) << "parameter " << l.param;
+        }
+        // Item: its first parameter and that parameter's key.
+        const Link itemLinks[] = {{0, 1, 2}, {0, 2, 2}, {-1, 3, -1}, {end, end, end}};
+        for (const Link& l : itemLinks) {
+            EXPECT_EQ(items[l.item].paramIndex, l.param) << "item " << l.item;
+            EXPECT_EQ(items[l.item].keyIndex, l.key) << "item " << l.item;
+        }
+        // Key: its first parameter and that parameter's item.
+        const Link keyLinks[] = {{0, 1, 2}, {0, 1, 3}, {-1, -1, 1}, {end, end, end}};
+        for (const Link& l : keyLinks) {
+            EXPECT_EQ(keys[l.key].paramIndex, l.param) << "key " << l.key;
+            EXPECT_EQ(keys[l.key].blockItemIndex, l.item) << "key " << l.key;
+        }
+    }
+}
+
 TEST_F(ParamDatabase, CountKeysAndCountItemsAreMarked) {
     Build();
     for (SHORT i = 0; i <= keyCount; ++i) {

@@ -337,6 +337,36 @@ TEST_F(RuleIndexBuildTest, SortsWithEqualKeysKeptInTheShellSortsOrder) {
     FreeLockedBlock(sorted);
 }
 
+// Every sort of a table gives the order of the first, for the rows asked:
+// a sort of the first rows alone orders just those, and a whole sort after
+// it the whole table again.
+TEST_F(RuleIndexBuildTest, RepeatedSortsGiveTheSameOrderForTheRowsAsked) {
+    const int whole = GetRuleCount(3);
+    ASSERT_GT(whole, 20);
+    auto sort = [](int count) {
+        SHORT* sorted = nullptr;
+        SortRuleRows(count, 3, &sorted);
+        std::vector<SHORT> rows(sorted, sorted + count);
+        FreeLockedBlock(sorted);
+        return rows;
+    };
+    const std::vector<SHORT> first = sort(whole);
+    const std::vector<SHORT> part = sort(20);
+    std::vector<SHORT> members = part;
+    std::sort(members.begin(), members.end());
+    for (SHORT i = 0; i < 20; ++i)
+        EXPECT_EQ(members[i], i);
+    for (size_t p = 1; p < part.size(); ++p) {
+        WORD fa, fb;
+        SHORT va, vb;
+        GetRuleKey(part[p - 1], 3, &fa, &va);
+        GetRuleKey(part[p], 3, &fb, &vb);
+        EXPECT_FALSE(KeyLess(fb, vb, fa, va)) << p;
+    }
+    EXPECT_EQ(sort(whole), first);
+    EXPECT_EQ(sort(whole), first);
+}
+
 TEST_F(RuleIndexBuildTest, ATableWhoseArraysCannotBeAllocatedHasNoRuns) {
     // Allocations: the index, the four row-number arrays, then for each
     // table with rows a working buffer and the run array.

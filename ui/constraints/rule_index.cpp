@@ -5,6 +5,8 @@
 #include "settings/ui_constraint_services.h"
 #include "settings/ui_context.h"
 
+#include <cstring>
+
 WORD g_RuleCount2;
 WORD g_RuleCount3;
 WORD g_RuleCount4;
@@ -95,10 +97,34 @@ void InitRowOrder(SHORT* order, int count) {
         order[i] = static_cast<SHORT>(i);
 }
 
+namespace {
+
+// The order of each rule table as its first sort left it, for the sorts
+// after it to copy: the tables never change, and every context creation
+// sorts all of them. Kept per table for the count it was sorted with.
+constexpr int kKeptRows = 1024;
+struct KeptOrder {
+    int count = -1;
+    SHORT rows[kKeptRows];
+};
+KeptOrder g_keptOrders[kRuleTableCount];
+
+KeptOrder* KeptOrderOf(int table, int count) {
+    if (table < kFirstRuleTable || table > kLastRuleTable || count < 0 || count > kKeptRows) return nullptr;
+    return &g_keptOrders[table - kFirstRuleTable];
+}
+
+} // namespace
+
 void SortRuleRows(int count, int table, SHORT** sorted) {
     SHORT* rows = static_cast<SHORT*>(AllocLockedBlock(static_cast<DWORD>(count) * sizeof(SHORT)));
     *sorted = rows;
     if (rows == nullptr) return;
+    KeptOrder* kept = KeptOrderOf(table, count);
+    if (kept != nullptr && kept->count == count) {
+        std::memcpy(rows, kept->rows, static_cast<size_t>(count) * sizeof(SHORT));
+        return;
+    }
     InitRowOrder(rows, count);
     // Shell sort with the gaps 1, 4, 13, 40, ...; the first gap is the first
     // of them not below count / 3. Rows with equal keys keep the order this
@@ -121,6 +147,10 @@ void SortRuleRows(int count, int table, SHORT** sorted) {
                 }
             }
         }
+    }
+    if (kept != nullptr) {
+        std::memcpy(kept->rows, rows, static_cast<size_t>(count) * sizeof(SHORT));
+        kept->count = count;
     }
 }
 
