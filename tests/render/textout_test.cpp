@@ -176,6 +176,53 @@ TEST_F(PrintedText, MappedFacesUseResidentFontsDeclaredOncePerDocument) {
     EXPECT_TRUE(Only(pages[0], kImageCommands).empty());
 }
 
+// The declarations do not depend on memory to spare: with any one of the
+// first page start's allocations failing, a page that starts declares the
+// same fonts in the same order as without the fault.
+TEST_F(PrintedText, DeclarationsSurviveAFailedAllocationAtThePageStart) {
+    // The first page's declarations with the n-th allocation of its start
+    // failing (0: none); counted: the allocations the start made.
+    auto declarations = [&](int n, int* counted, bool* started) {
+        Lines out;
+        HDC dc = CreateDCW(nullptr, entrytest::kPrinter, nullptr, devmode->Public());
+        EXPECT_NE(dc, nullptr);
+        if (!dc) return out;
+        std::vector<FONTSUB_ENTRY> list(kSubstitutes.size());
+        for (size_t i = 0; i < list.size(); ++i) {
+            kSubstitutes[i].first.copy(list[i].trueTypeFace, kFaceChars - 1);
+            kSubstitutes[i].second.copy(list[i].deviceFace, kFaceChars - 1);
+        }
+        ExtEscape(dc, int(ESC_SET_FONT_SUBSTITUTES), int(list.size() * sizeof(FONTSUB_ENTRY)),
+                  reinterpret_cast<LPCSTR>(list.data()), 0, nullptr);
+        DOCINFOW info{sizeof info, u"Text", nullptr, nullptr, 0};
+        EXPECT_GT(StartDocW(dc, &info), 0);
+        w32test::ResetOperationCounts();
+        w32test::FailNth(w32test::Fault::Alloc, n);
+        *started = StartPage(dc) > 0;
+        if (counted) *counted = w32test::CountedOperations(w32test::Fault::Alloc);
+        w32test::FailNth(w32test::Fault::Alloc, 0);
+        if (*started) EndPage(dc);
+        EndDoc(dc);
+        DeleteDC(dc);
+        if (!*started) return out;
+        const jobreader::JobFile file = jobreader::ReadJob(w32test::PortBytes(entrytest::kPrinter));
+        if (!file.jobs.empty() && !file.jobs.back().pages.empty())
+            out = Named(Only(file.jobs.back().pages[0], kFontCommands), "foc");
+        return out;
+    };
+    int allocations = 0;
+    bool started = false;
+    const Lines want = declarations(0, &allocations, &started);
+    ASSERT_TRUE(started);
+    ASSERT_FALSE(want.empty());
+    for (int n = 1; n <= allocations; ++n) {
+        const Lines got = declarations(n, nullptr, &started);
+        if (started) {
+            EXPECT_EQ(got, want) << "allocation " << n << " of " << allocations << " failed";
+        }
+    }
+}
+
 TEST_F(PrintedText, FontSelectionByFaceWeightSlantSizeAndDirection) {
     struct Case {
         FontSpec font;

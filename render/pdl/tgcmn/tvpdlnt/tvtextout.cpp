@@ -12,6 +12,7 @@
 #include "render/pdl/tgcmn/tvpdlnt/tvbrush.h"
 #include "render/pdl/tgcmn/tvpdlnt/tvclip.h"
 #include "render/pdl/tgcmn/tvpdlnt/tvimage.h"
+#include "settings/driver_services.h"
 #include "settings/setting_blocks.h"
 
 const std::array<RESIDENT_FONT, RESIDENT_FONT_COUNT + 1> g_ResidentFonts = {{
@@ -794,16 +795,36 @@ BOOL TextOutBody(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL*
 void WriteFontSubstitutions(PDEV* pdev) {
     const DRV_DEVMODE& dm = pdev->devmode;
     if (dm.lpGraphicsMode == kRasterMode || dm.FontUseFlg == 0) return;
+    if (!FirstEntry(pdev)) {
+        StreamPrintf(pdev, "rem lpFontSubTable = NULL;\n");
+        return;
+    }
+    // Each entry's device face is converted once, not once for every
+    // resident font it is compared with; without memory for the converted
+    // names they are converted where they are compared.
+    DWORD count = 0;
+    for (const FONTSUB_ENTRY* entry = FirstEntry(pdev); entry; entry = NextEntry(entry))
+        ++count;
+    auto* names = static_cast<char*>(AllocLockedBlock(static_cast<DWORD>(count * kNameBytes)));
+    if (names) {
+        char* name = names;
+        for (const FONTSUB_ENTRY* entry = FirstEntry(pdev); entry;
+             entry = NextEntry(entry), name += kNameBytes)
+            EntryFaceToAnsi(name, entry->deviceFace);
+    }
     for (int i = 0; g_ResidentFonts[i].faceName; ++i) {
         const RESIDENT_FONT& row = g_ResidentFonts[i];
         const char* face = row.faceName[0] == '@' ? row.faceName + 1 : row.faceName;
-        if (!FirstEntry(pdev)) {
-            StreamPrintf(pdev, "rem lpFontSubTable = NULL;\n");
-            return;
-        }
+        const char* name = names;
         for (const FONTSUB_ENTRY* entry = FirstEntry(pdev); entry; entry = NextEntry(entry)) {
-            char device[kNameBytes] = {};
-            EntryFaceToAnsi(device, entry->deviceFace);
+            char converted[kNameBytes] = {};
+            const char* device = name;
+            if (names) {
+                name += kNameBytes;
+            } else {
+                EntryFaceToAnsi(converted, entry->deviceFace);
+                device = converted;
+            }
             if (strncmp(device, face, kNameBytes - 1) != 0) continue;
             const int kind = row.charSet == SHIFTJIS_CHARSET ? (row.faceName[0] == '@' ? 3 : 2) : 1;
             const char* encoding = row.charSet == SYMBOL_CHARSET     ? "WD"
@@ -812,4 +833,5 @@ void WriteFontSubstitutions(PDEV* pdev) {
             StreamPrintf(pdev, "foc %s %s %d %s %d;\n", row.deviceName, row.familyName, kind, encoding, i);
         }
     }
+    if (names) FreeLockedBlock(names);
 }
