@@ -386,7 +386,9 @@ TEST(CommandGrammar, EveryRowIsWellFormed) {
                 }
         }
     }
-    EXPECT_EQ(jobreader::FindCommandShape("xyz"), nullptr);
+    // Names of no row, of other lengths or with other bytes find nothing.
+    for (std::string_view other : {"xyz", "", "pr", "prnt", "PRN", "p;n", "pr\xE9", "{{{", "```"})
+        EXPECT_EQ(jobreader::FindCommandShape(other), nullptr) << other;
 }
 
 } // namespace

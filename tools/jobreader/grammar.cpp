@@ -69,10 +69,39 @@ const CommandShape kCommandShapes[] = {
 };
 const int kCommandShapeCount = sizeof(kCommandShapes) / sizeof(kCommandShapes[0]);
 
+namespace {
+
+// Names are three lower-case letters; the index maps them to their row.
+constexpr int kLetters = 26;
+constexpr int kNoRow = -1;
+int NameKey(char a, char b, char c) {
+    return ((a - 'a') * kLetters + (b - 'a')) * kLetters + (c - 'a');
+}
+bool IsLower(char c) {
+    return c >= 'a' && c <= 'z';
+}
+
+struct ShapeIndex {
+    signed char rows[kLetters * kLetters * kLetters];
+    ShapeIndex() {
+        std::memset(rows, kNoRow, sizeof rows);
+        // The first row of a name wins, as a search in order finds it.
+        for (int i = kCommandShapeCount - 1; i >= 0; --i) {
+            const char* name = kCommandShapes[i].name;
+            if (std::strlen(name) == 3 && IsLower(name[0]) && IsLower(name[1]) && IsLower(name[2]))
+                rows[NameKey(name[0], name[1], name[2])] = static_cast<signed char>(i);
+        }
+    }
+};
+static_assert(sizeof kCommandShapes / sizeof kCommandShapes[0] <= 127, "the index holds rows up to 127");
+
+} // namespace
+
 const CommandShape* FindCommandShape(std::string_view name) {
-    for (const CommandShape& row : kCommandShapes)
-        if (name == row.name) return &row;
-    return nullptr;
+    static const ShapeIndex index;
+    if (name.size() != 3 || !IsLower(name[0]) || !IsLower(name[1]) || !IsLower(name[2])) return nullptr;
+    const int row = index.rows[NameKey(name[0], name[1], name[2])];
+    return row == kNoRow ? nullptr : &kCommandShapes[row];
 }
 
 } // namespace jobreader

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 #include <sys/stat.h>
 #include <cstring>
@@ -78,13 +77,14 @@ bool IsDecimal(std::string_view s) {
     return true;
 }
 
-std::vector<std::string_view> Split(std::string_view s, char separator) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t at = s.find(separator, start);
-        parts.push_back(s.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
-        if (at == std::string_view::npos) return parts;
+// Calls found(piece) for each piece of s between separators, in order,
+// until it returns true; true when it did.
+template <typename Found> bool FindPiece(std::string_view s, char separator, Found found) {
+    for (std::size_t start = 0;;) {
+        const std::size_t at = s.find(separator, start);
+        if (found(s.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start)))
+            return true;
+        if (at == std::string_view::npos) return false;
         start = at + 1;
     }
 }
@@ -97,22 +97,18 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-// Tokens of one alternative of a shape; "c(i i)" stays one token.
-std::vector<std::string_view> ShapeTokens(std::string_view alt) {
-    std::vector<std::string_view> tokens;
-    std::size_t i = 0;
-    while (i < alt.size()) {
-        if (alt[i] == ' ') {
-            ++i;
-            continue;
-        }
-        std::size_t end = alt[i] == 'c' && i + 1 < alt.size() && alt[i + 1] == '(' ? alt.find(')', i) + 1
-                                                                                   : alt.find(' ', i);
-        if (end == std::string_view::npos || end == 0) end = alt.size();
-        tokens.push_back(alt.substr(i, end - i));
-        i = end;
-    }
-    return tokens;
+// The next token of one alternative of a shape from i on, i moved past it;
+// "c(i i)" is one token. False at the end of the alternative.
+bool NextShapeToken(std::string_view alt, std::size_t& i, std::string_view& token) {
+    while (i < alt.size() && alt[i] == ' ')
+        ++i;
+    if (i >= alt.size()) return false;
+    std::size_t end =
+        alt[i] == 'c' && i + 1 < alt.size() && alt[i + 1] == '(' ? alt.find(')', i) + 1 : alt.find(' ', i);
+    if (end == std::string_view::npos || end == 0) end = alt.size();
+    token = alt.substr(i, end - i);
+    i = end;
+    return true;
 }
 
 bool MatchOperand(std::string_view token, std::string_view op) {
@@ -120,25 +116,28 @@ bool MatchOperand(std::string_view token, std::string_view op) {
     if (token == "x") return IsHex(op);
     if (token == "d") return IsDecimal(op);
     if (token == "n") return !op.empty();
-    for (std::string_view word : Split(token, '/'))
-        if (op == word) return true;
-    return false;
+    return FindPiece(token, '/', [op](std::string_view word) { return op == word; });
 }
 
 bool MatchAlternative(std::string_view alt, const std::vector<std::string>& ops) {
     std::size_t at = 0;
-    for (std::string_view token : ShapeTokens(alt)) {
+    std::string_view token;
+    for (std::size_t i = 0; NextShapeToken(alt, i, token);) {
         if (token == "*") return true;
         if (token.size() > 2 && token[0] == 'c' && token[1] == '(') {
             long long count = 0;
             if (at >= ops.size() || !IsInteger(ops[at]) || !ParseInteger(ops[at], count) || count < 0)
                 return false;
             ++at;
-            std::vector<std::string_view> inner = ShapeTokens(token.substr(2, token.size() - 3));
-            if (static_cast<unsigned long long>(count) * inner.size() > ops.size() - at) return false;
+            const std::string_view inner = token.substr(2, token.size() - 3);
+            std::string_view innerToken;
+            std::size_t innerTokens = 0;
+            for (std::size_t j = 0; NextShapeToken(inner, j, innerToken);)
+                ++innerTokens;
+            if (static_cast<unsigned long long>(count) * innerTokens > ops.size() - at) return false;
             for (long long k = 0; k < count; ++k)
-                for (std::string_view t : inner)
-                    if (!MatchOperand(t, ops[at++])) return false;
+                for (std::size_t j = 0; NextShapeToken(inner, j, innerToken);)
+                    if (!MatchOperand(innerToken, ops[at++])) return false;
             continue;
         }
         if (at >= ops.size() || !MatchOperand(token, ops[at])) return false;
@@ -148,9 +147,8 @@ bool MatchAlternative(std::string_view alt, const std::vector<std::string>& ops)
 }
 
 bool MatchShape(const CommandShape& shape, const std::vector<std::string>& ops) {
-    for (std::string_view alt : Split(shape.shape, '|'))
-        if (MatchAlternative(Trim(alt), ops)) return true;
-    return false;
+    return FindPiece(shape.shape, '|',
+                     [&ops](std::string_view alt) { return MatchAlternative(Trim(alt), ops); });
 }
 
 bool HasRepeat(const CommandShape& shape) {
@@ -349,10 +347,10 @@ class Reader {
         if (jobs_ == 0) NewJob();
     }
 
-    void Emit(Section section, const Item& item) {
+    void Emit(Section section, Item&& item) {
         EnsureJob();
         jobHasItems_ = true;
-        if (!visitor_.OnItem(Place{jobs_, section, section == Section::Page ? pages_ : 0}, item))
+        if (!visitor_.TakeItem(Place{jobs_, section, section == Section::Page ? pages_ : 0}, std::move(item)))
             stopped_ = true;
     }
 
@@ -390,17 +388,17 @@ class Reader {
             if (phase_ == Phase::Closed || jobs_ == 0 || jobHasItems_) NewJob();
             phase_ = Phase::Pjl;
             ++headerItems_;
-            Emit(Section::Header, item);
+            Emit(Section::Header, std::move(item));
             return;
         }
         if (phase_ == Phase::Pjl && headerItems_ == 1 && pages_ == 0) {
-            Emit(Section::Header, item); // a repeated opening sequence
+            Emit(Section::Header, std::move(item)); // a repeated opening sequence
             ++headerItems_;
             return;
         }
         phase_ = Phase::Closed;
         pageOpen_ = false;
-        Emit(Section::Trailer, item);
+        Emit(Section::Trailer, std::move(item));
     }
 
     void Pjl() {
@@ -430,12 +428,12 @@ class Reader {
     }
 
     // Header items before the first page; page items after.
-    void Put(const Item& item) {
+    void Put(Item&& item) {
         EnsureJob();
         if (!pageOpen_ && pages_ == 0 &&
             (item.kind != ItemKind::Command || (item.kind == ItemKind::Command && item.name == "ini"))) {
             ++headerItems_;
-            Emit(Section::Header, item);
+            Emit(Section::Header, std::move(item));
             return;
         }
         if (!pageOpen_ && item.kind == ItemKind::Command) {
@@ -446,7 +444,7 @@ class Reader {
         }
         // A PJL line between pages stays with the page before.
         if (item.kind == ItemKind::Command && item.name == "prn") pageOpen_ = false;
-        Emit(Section::Page, item);
+        Emit(Section::Page, std::move(item));
     }
 
     void Command() {
@@ -470,28 +468,34 @@ class Reader {
             }
             line.pop_back();
             head = std::move(line);
-            const CommandShape* row = head.size() >= 3 ? FindCommandShape(head.substr(0, 3)) : nullptr;
+            const CommandShape* row =
+                head.size() >= 3 ? FindCommandShape(std::string_view(head).substr(0, 3)) : nullptr;
             if (head.size() + 2 > kMaxLineBytes && !(row && HasRepeat(*row)))
                 Problem(start, "line of " + std::to_string(head.size() + 2) + " bytes (at most 255)");
         }
 
-        Item item{ItemKind::Command, head, start, {}, {}};
-        bool named = head.size() >= 3 && (head.size() == 3 || head[3] == ' ');
-        for (std::size_t i = 0; i < 3 && i < head.size(); ++i)
-            named &= head[i] >= 'a' && head[i] <= 'z';
-        const CommandShape* shape = named ? FindCommandShape(head.substr(0, 3)) : nullptr;
-        if (named) item.name = head.substr(0, 3);
+        Item item{ItemKind::Command, std::move(head), start, {}, {}};
+        const std::string& text = item.text;
+        bool named = text.size() >= 3 && (text.size() == 3 || text[3] == ' ');
+        for (std::size_t i = 0; i < 3 && i < text.size(); ++i)
+            named &= text[i] >= 'a' && text[i] <= 'z';
+        const CommandShape* shape = named ? FindCommandShape(std::string_view(text).substr(0, 3)) : nullptr;
+        if (named) item.name = text.substr(0, 3);
         if (!named) {
             Problem(start, "command without a three-letter name");
         } else if (!shape) {
             Problem(start, "unknown command \"" + item.name + "\"");
         } else {
-            std::string_view rest = head.size() > 3 ? std::string_view(head).substr(4) : std::string_view();
+            std::string_view rest = text.size() > 3 ? std::string_view(text).substr(4) : std::string_view();
             if (std::string_view(shape->shape) == "*") {
                 item.operands.emplace_back(rest);
-            } else if (head.size() > 3) {
-                for (std::string_view op : Split(rest, ' '))
+            } else if (text.size() > 3) {
+                item.operands.reserve(static_cast<std::size_t>(std::count(rest.begin(), rest.end(), ' ')) +
+                                      1);
+                FindPiece(rest, ' ', [&item](std::string_view op) {
                     item.operands.emplace_back(op);
+                    return false;
+                });
             }
             if (!MatchShape(*shape, item.operands)) {
                 Problem(start,
@@ -508,7 +512,7 @@ class Reader {
             Problem(start, binary ? "\"" + item.name + "\" carries no binary block"
                                   : "\"" + item.name + "\" needs a binary block");
         long long length = binary && shape && shape->lengthFrom ? BlockLength(*shape, item) : -1;
-        Put(item);
+        Put(std::move(item));
         if (binary) {
             if (shape && shape->lengthFrom && length < 0) Problem(start, "negative binary block length");
             Block(start, open + kBlockOpen.size(), length);
@@ -571,22 +575,23 @@ class Reader {
 class Collector : public ItemVisitor {
   public:
     explicit Collector(JobFile& file) : file_(file) {}
-    bool OnItem(const Place& place, const Item& item) override {
+    bool OnItem(const Place& place, const Item& item) override { return TakeItem(place, Item(item)); }
+    bool TakeItem(const Place& place, Item&& item) override {
         while (static_cast<int>(file_.jobs.size()) < place.job)
             file_.jobs.emplace_back();
         Job& job = file_.jobs[static_cast<std::size_t>(place.job - 1)];
         switch (place.section) {
         case Section::Header:
-            job.header.push_back(item);
+            job.header.push_back(std::move(item));
             break;
         case Section::Page:
             while (static_cast<int>(job.pages.size()) < place.page)
                 job.pages.emplace_back();
-            job.pages.back().items.push_back(item);
             if (item.kind == ItemKind::Command && item.name == "prn") job.pages.back().ejected = true;
+            job.pages.back().items.push_back(std::move(item));
             break;
         case Section::Trailer:
-            job.trailer.push_back(item);
+            job.trailer.push_back(std::move(item));
             break;
         }
         return true;
@@ -599,26 +604,59 @@ class Collector : public ItemVisitor {
     JobFile& file_;
 };
 
-std::string Escape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u >= 0x20 && u < 0x7F && c != '\\') {
-            out += c;
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", u);
-            out += hex;
-        }
+// Appends the text with control bytes, 8-bit bytes and the backslash as
+// "\xNN".
+void AppendEscaped(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::size_t plain = 0; // the start of the bytes that stand as they are
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char u = static_cast<unsigned char>(text[i]);
+        if (u >= 0x20 && u < 0x7F && u != '\\') continue;
+        out.append(text.data() + plain, i - plain);
+        const char escaped[] = {'\\', 'x', kHex[u >> 4], kHex[u & 15]};
+        out.append(escaped, sizeof escaped);
+        plain = i + 1;
     }
-    return out;
+    out.append(text.data() + plain, text.size() - plain);
 }
 
-std::string OffsetColumn(std::size_t offset) {
+// Appends the offset right-aligned in ten columns and two blanks.
+void AppendOffsetColumn(std::string& out, std::size_t offset) {
     char text[24];
-    std::snprintf(text, sizeof text, "%10zu  ", offset);
-    return text;
+    const int length = std::snprintf(text, sizeof text, "%10zu  ", offset);
+    out.append(text, static_cast<std::size_t>(length));
+}
+
+// Appends what Describe returns.
+void AppendDescription(std::string& out, const Item& item) {
+    switch (item.kind) {
+    case ItemKind::Uel:
+        out += "UEL (ESC %-12345X)";
+        return;
+    case ItemKind::Pjl:
+        AppendEscaped(out, item.text);
+        return;
+    case ItemKind::Command: {
+        AppendEscaped(out, item.text);
+        const CommandShape* shape = FindCommandShape(item.name);
+        out += shape && shape->lengthFrom ? " <!" : ";";
+        return;
+    }
+    case ItemKind::Binary: {
+        char text[64];
+        const int length = std::snprintf(text, sizeof text, "    %zu bytes, digest %08X !>;",
+                                         item.text.size(), Digest(item.text));
+        out.append(text, static_cast<std::size_t>(length));
+        return;
+    }
+    }
+}
+
+// Appends the item's line of the listing.
+void AppendItemLine(std::string& out, const Item& item) {
+    AppendOffsetColumn(out, item.offset);
+    AppendDescription(out, item);
+    out += '\n';
 }
 
 } // namespace
@@ -713,23 +751,9 @@ std::uint32_t Digest(std::string_view bytes) {
 }
 
 std::string Describe(const Item& item) {
-    switch (item.kind) {
-    case ItemKind::Uel:
-        return "UEL (ESC %-12345X)";
-    case ItemKind::Pjl:
-        return Escape(item.text);
-    case ItemKind::Command: {
-        const CommandShape* shape = FindCommandShape(item.name);
-        return Escape(item.text) + (shape && shape->lengthFrom ? " <!" : ";");
-    }
-    case ItemKind::Binary: {
-        char text[64];
-        std::snprintf(text, sizeof text, "    %zu bytes, digest %08X !>;", item.text.size(),
-                      Digest(item.text));
-        return text;
-    }
-    }
-    return "";
+    std::string text;
+    AppendDescription(text, item);
+    return text;
 }
 
 namespace {
@@ -743,13 +767,18 @@ std::string ProblemLines(const std::vector<Problem>& problems, const std::vector
     if (problems.empty() && unfinished.empty()) return out;
     out += "problems\n";
     for (const std::vector<Problem>* list : {&problems, &unfinished})
-        for (const Problem& problem : *list)
-            out += OffsetColumn(problem.offset) + problem.message + "\n";
+        for (const Problem& problem : *list) {
+            AppendOffsetColumn(out, problem.offset);
+            out += problem.message;
+            out += '\n';
+        }
     return out;
 }
 
 std::string ItemLine(const Item& item) {
-    return OffsetColumn(item.offset) + Describe(item) + "\n";
+    std::string line;
+    AppendItemLine(line, item);
+    return line;
 }
 
 // The listing of a file read piece by piece. A page's lines are held until
@@ -777,7 +806,7 @@ class StreamLister : public ItemVisitor {
                 lastPageSeen_ = page_;
                 ejected_ = false;
             }
-            if (page_ >= options_.firstPage && page_ <= options_.lastPage) pageLines_ += ItemLine(item);
+            if (page_ >= options_.firstPage && page_ <= options_.lastPage) AppendItemLine(pageLines_, item);
             ejected_ |= item.kind == ItemKind::Command && item.name == "prn";
             section_ = static_cast<int>(Section::Page);
             return true;
@@ -855,36 +884,36 @@ class StreamLister : public ItemVisitor {
 } // namespace
 
 std::string Listing(const JobFile& file, const ListOptions& options) {
-    std::ostringstream out;
+    std::string out;
     for (std::size_t j = 0; j < file.jobs.size(); ++j) {
         const Job& job = file.jobs[j];
-        out << "job " << j + 1 << "\n";
+        out += "job " + std::to_string(j + 1) + "\n";
         if (!job.header.empty()) {
-            out << "  header\n";
+            out += "  header\n";
             for (const Item& item : job.header)
-                out << ItemLine(item);
+                AppendItemLine(out, item);
         }
         if (options.headerOnly) continue;
         for (std::size_t p = 0; p < job.pages.size(); ++p) {
             const int pageNumber = static_cast<int>(p) + 1;
             const Page& page = job.pages[p];
             if (pageNumber < options.firstPage || pageNumber > options.lastPage) continue;
-            out << "  page " << p + 1 << (page.ejected ? "" : " (not ejected)") << "\n";
+            out += "  page " + std::to_string(p + 1) + (page.ejected ? "\n" : " (not ejected)\n");
             for (const Item& item : page.items)
-                out << ItemLine(item);
+                AppendItemLine(out, item);
         }
         if (!job.trailer.empty()) {
-            out << "  trailer\n";
+            out += "  trailer\n";
             for (const Item& item : job.trailer)
-                out << ItemLine(item);
+                AppendItemLine(out, item);
         }
     }
-    out << ProblemLines(file.problems, file.unfinished);
+    out += ProblemLines(file.problems, file.unfinished);
     const std::size_t problems = file.problems.size() + file.unfinished.size();
-    out << Plural(file.jobs.size(), "job", "jobs") << ", "
-        << Plural(static_cast<std::size_t>(PageCount(file)), "page", "pages") << ", "
-        << Plural(file.size, "byte", "bytes") << ", " << Plural(problems, "problem", "problems") << "\n";
-    return out.str();
+    out += Plural(file.jobs.size(), "job", "jobs") + ", " +
+           Plural(static_cast<std::size_t>(PageCount(file)), "page", "pages") + ", " +
+           Plural(file.size, "byte", "bytes") + ", " + Plural(problems, "problem", "problems") + "\n";
+    return out;
 }
 
 bool ListFile(const std::string& path, const ReadOptions& read, const ListOptions& options, std::FILE* out,

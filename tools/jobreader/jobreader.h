@@ -88,6 +88,9 @@ class ItemVisitor {
     virtual ~ItemVisitor() = default;
     // False stops the reading.
     virtual bool OnItem(const Place& place, const Item& item) = 0;
+    // The same for an item the reader no longer needs: a visitor that keeps
+    // items may take it over. By default it is handed to OnItem.
+    virtual bool TakeItem(const Place& place, Item&& item) { return OnItem(place, item); }
     // A malformed item, or (unfinished) what the stream lacks at its end.
     virtual void OnProblem(const Problem& problem, bool unfinished) = 0;
 };
