@@ -61,17 +61,24 @@ bool BytesEqualName(const BYTE* bytes, DWORD count, const WCHAR* name) {
     return name[i] == 0;
 }
 
-// Offset of the next line feed at or after `from`, or -1.
-LONG FindLineFeed(const SETTINGS_FILE* file, DWORD from) {
-    for (DWORD i = from; i < file->byteCount; ++i)
-        if (file->bytes[i] == '\n') return static_cast<LONG>(i);
-    return -1;
+// Names are compared through a hash first: a name of the file's bytes and
+// a name of the key table hash alike when the bytes, widened, are the
+// name's characters.
+constexpr DWORD kHashStart = 2166136261u;
+DWORD HashStep(DWORD hash, DWORD c) {
+    return (hash ^ c) * 16777619u;
 }
-
-DWORD SkipBlanks(const SETTINGS_FILE* file, DWORD at) {
-    while (at < file->byteCount && file->bytes[at] == kBlank)
-        ++at;
-    return at;
+DWORD HashBytes(const BYTE* bytes, DWORD count) {
+    DWORD hash = kHashStart;
+    for (DWORD i = 0; i < count; ++i)
+        hash = HashStep(hash, bytes[i]);
+    return hash;
+}
+DWORD HashName(const WCHAR* name) {
+    DWORD hash = kHashStart;
+    for (; *name != 0; ++name)
+        hash = HashStep(hash, *name);
+    return hash;
 }
 
 // Reads the whole file into a new locked block; false when it cannot be
@@ -109,15 +116,75 @@ bool IsLineBlank(BYTE b) {
     return b == kBlank || b == '\t';
 }
 
-// Whether the line [at, feed) is the header "[name]": blanks and tabs may
-// follow the "]", and a CR may end the line before its line feed.
-bool IsHeaderLine(const SETTINGS_FILE* file, DWORD at, DWORD feed, const WCHAR* name) {
-    DWORD end = feed;
-    if (end > at && file->bytes[end - 1] == '\r') --end;
-    while (end > at && IsLineBlank(file->bytes[end - 1]))
-        --end;
-    if (end - at < 2 || file->bytes[at] != '[' || file->bytes[end - 1] != ']') return false;
-    return BytesEqualName(file->bytes + at + 1, end - at - 2, name);
+// Takes the file's lines apart once (SETTINGS_LINE), for every section and
+// key looked up in it; false when memory runs out.
+bool IndexLines(SETTINGS_FILE* file) {
+    const BYTE* bytes = file->bytes;
+    const DWORD count = file->byteCount;
+    DWORD lines = 1;
+    for (const void* feed = std::memchr(bytes, '\n', count); feed != nullptr;
+         feed = std::memchr(static_cast<const BYTE*>(feed) + 1, '\n',
+                            count - DWORD(static_cast<const BYTE*>(feed) + 1 - bytes)))
+        ++lines;
+    constexpr DWORD kLineBytes = sizeof(SETTINGS_LINE) + sizeof(LONG);
+    if (lines > 0xFFFFFFFFu / kLineBytes) return false;
+    file->lines = static_cast<SETTINGS_LINE*>(AllocLockedBlock(lines * kLineBytes));
+    if (file->lines == nullptr) return false;
+    file->headers = reinterpret_cast<LONG*>(file->lines + lines);
+    DWORD begin = 0;
+    LONG n = 0;
+    while (begin < count) {
+        SETTINGS_LINE& line = file->lines[n];
+        const void* found = std::memchr(bytes + begin, '\n', count - begin);
+        const DWORD stop = found != nullptr ? DWORD(static_cast<const BYTE*>(found) - bytes) : count;
+        line.begin = begin;
+        line.feed = found != nullptr ? static_cast<LONG>(stop) : -1;
+        DWORD at = begin;
+        while (at < stop && bytes[at] == kBlank)
+            ++at;
+        line.at = at;
+        // A key name ends at the first "=" or CR; blanks before the "="
+        // belong to no key name ("key = value", as common writers of such
+        // files put it).
+        DWORD end = at;
+        while (end < stop && bytes[end] != '=' && bytes[end] != '\r')
+            ++end;
+        line.end = end;
+        DWORD nameEnd = end;
+        if (end < stop && bytes[end] == '=')
+            while (nameEnd > at && IsLineBlank(bytes[nameEnd - 1]))
+                --nameEnd;
+        line.nameEnd = nameEnd;
+        line.keyHash = HashBytes(bytes + at, nameEnd - at);
+        // A header "[name]" may have blanks and tabs after the "]" and a CR
+        // before its line feed; a last line without line feed is none.
+        DWORD headerEnd = stop;
+        if (headerEnd > at && bytes[headerEnd - 1] == '\r') --headerEnd;
+        while (headerEnd > at && IsLineBlank(bytes[headerEnd - 1]))
+            --headerEnd;
+        if (found != nullptr && headerEnd - at >= 2 && bytes[at] == '[' && bytes[headerEnd - 1] == ']') {
+            line.headerEnd = headerEnd - 1;
+            line.headerHash = HashBytes(bytes + at + 1, headerEnd - at - 2);
+            file->headers[file->headerCount++] = n;
+        }
+        ++n;
+        begin = found != nullptr ? stop + 1 : count;
+    }
+    file->lineCount = n;
+    return true;
+}
+
+// The first line that begins at or after `offset`.
+LONG LineAt(const SETTINGS_FILE* file, DWORD offset) {
+    LONG low = 0, high = file->lineCount;
+    while (low < high) {
+        LONG middle = low + (high - low) / 2;
+        if (file->lines[middle].begin < offset)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
 }
 
 // The value of `keyName` in the section whose first line is at `start`,
@@ -125,21 +192,18 @@ bool IsHeaderLine(const SETTINGS_FILE* file, DWORD at, DWORD feed, const WCHAR* 
 LONG ReadKeyInSection(const SETTINGS_FILE* file, LONG start, LPCWSTR keyName, LPWSTR output,
                       LONG outputChars) {
     const BYTE* bytes = file->bytes;
-    DWORD at = static_cast<DWORD>(start);
-    while (at < file->byteCount) {
-        at = SkipBlanks(file, at);
+    const DWORD hash = HashName(keyName);
+    const DWORD nameLength = static_cast<DWORD>(TextLength(keyName));
+    for (LONG n = LineAt(file, static_cast<DWORD>(start)); n < file->lineCount; ++n) {
+        const SETTINGS_LINE& line = file->lines[n];
+        const DWORD at = line.at;
         if (at >= file->byteCount || bytes[at] == '[') break; // the next section
-        DWORD end = at;
-        while (end < file->byteCount && bytes[end] != '=' && bytes[end] != '\r' && bytes[end] != '\n')
-            ++end;
-        // Blanks before the "=" belong to no key name ("key = value", as
-        // common writers of such files put it); the value then starts after
-        // the blanks that follow the "=".
-        DWORD nameEnd = end;
-        const bool equals = end < file->byteCount && bytes[end] == '=';
-        while (equals && nameEnd > at && IsLineBlank(bytes[nameEnd - 1]))
-            --nameEnd;
-        if (nameEnd > at && BytesEqualName(bytes + at, nameEnd - at, keyName)) {
+        const DWORD end = line.end, nameEnd = line.nameEnd;
+        if (line.keyHash == hash && nameEnd - at == nameLength && nameEnd > at &&
+            BytesEqualName(bytes + at, nameEnd - at, keyName)) {
+            // The value starts after the blanks that follow an "=" with
+            // blanks before it.
+            const bool equals = end < file->byteCount && bytes[end] == '=';
             DWORD value = equals ? end + 1 : end;
             if (nameEnd < end)
                 while (value < file->byteCount && IsLineBlank(bytes[value]))
@@ -163,9 +227,7 @@ LONG ReadKeyInSection(const SETTINGS_FILE* file, LONG start, LPCWSTR keyName, LP
             output[chars] = 0;
             return length;
         }
-        LONG feed = FindLineFeed(file, end);
-        if (feed < 0) break;
-        at = static_cast<DWORD>(feed) + 1;
+        if (line.feed < 0) break;
     }
     return -1;
 }
@@ -200,6 +262,10 @@ SETTINGS_FILE* OpenSettingsFile(UI_CONTEXT* context, LPCWSTR path) {
         return nullptr;
     }
     TakeByteOrderMark(file);
+    if (!IndexLines(file)) {
+        CloseSettingsFile(file);
+        return nullptr;
+    }
     LONG rows = CountIndexRows(context);
     file->sections = static_cast<SECTION_INDEX*>(
         AllocLockedBlock(static_cast<DWORD>(rows > 0 ? rows : 1) * sizeof(SECTION_INDEX)));
@@ -227,18 +293,19 @@ void CloseSettingsFile(SETTINGS_FILE* file) {
     if (file == nullptr) return;
     FreeLockedBlock(file->bytes);
     FreeLockedBlock(file->sections);
+    FreeLockedBlock(file->lines);
     FreeLockedBlock(file);
 }
 
 LONG FindSettingsSection(LPCWSTR sectionName, const SETTINGS_FILE* file) {
-    if (sectionName == nullptr || file == nullptr || file->bytes == nullptr) return -1;
-    DWORD at = 0;
-    while (at < file->byteCount) {
-        at = SkipBlanks(file, at);
-        LONG feed = FindLineFeed(file, at);
-        if (feed < 0) return -1; // the last line has no line feed
-        if (IsHeaderLine(file, at, static_cast<DWORD>(feed), sectionName)) return feed + 1;
-        at = static_cast<DWORD>(feed) + 1;
+    if (sectionName == nullptr || file == nullptr || file->bytes == nullptr || file->lines == nullptr)
+        return -1;
+    const DWORD hash = HashName(sectionName);
+    for (LONG h = 0; h < file->headerCount; ++h) {
+        const SETTINGS_LINE& line = file->lines[file->headers[h]];
+        if (line.headerHash == hash &&
+            BytesEqualName(file->bytes + line.at + 1, line.headerEnd - line.at - 1, sectionName))
+            return line.feed + 1;
     }
     return -1;
 }

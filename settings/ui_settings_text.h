@@ -26,9 +26,26 @@ struct SECTION_INDEX {
     WORD number;    // the section number
 };
 
+// One line of an opened file, as the reader takes it: where it begins, its
+// first byte after leading blanks, where a key name would end (the first
+// "=", CR or line feed), that name without the blanks before an "=", its
+// line feed (-1 for a last line without one), and hashes of the key name
+// and, for a line that is a section header, of the header's name.
+struct SETTINGS_LINE {
+    DWORD begin;
+    DWORD at;
+    DWORD end;
+    DWORD nameEnd;
+    LONG feed;
+    DWORD keyHash;
+    DWORD headerEnd; // the "]" of a header line; 0 for other lines
+    DWORD headerHash;
+};
+
 // An opened settings file: the whole file in memory (without a UTF-8
-// byte-order mark), its section index, and the code page of its values:
-// the ANSI code page, or UTF-8 for a file that begins with the mark.
+// byte-order mark), its lines and section headers (line numbers, in file
+// order), its section index, and the code page of its values: the ANSI code
+// page, or UTF-8 for a file that begins with the mark.
 struct SETTINGS_FILE {
     WCHAR path[MAX_PATH];
     BYTE* bytes;
@@ -36,6 +53,10 @@ struct SETTINGS_FILE {
     LONG sectionCount;
     SECTION_INDEX* sections;
     UINT codePage;
+    SETTINGS_LINE* lines;
+    LONG lineCount;
+    LONG* headers;
+    LONG headerCount;
 };
 
 // The walk's position: the key rows that name the current section and key

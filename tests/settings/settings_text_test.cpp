@@ -155,6 +155,7 @@ TEST_F(SettingsTextTest, HowTheReaderFindsAValue) {
         {"UTF-8 text after the mark", "\xEF\xBB\xBF" + head + "Copies=caf\xC3\xA9\r\n", u"caf\u00E9"},
         {"text after a header", head.substr(0, head.size() - 2) + " x\r\nCopies=5\r\n", u"error"},
         {"key line without CR", head + "Copies=5\nZoom=100\r\n", u"5"},
+        {"keys of the same length before it", head + "Copiez=4\r\ncopies=3\r\nCopies=5\r\n", u"5"},
         {"last line without line end", head + "Copies=5", u"error"},
         {"case differs", head + "copies=5\r\n", u"error"},
         {"another section", "[Other]\r\nCopies=1\r\n" + head + "Copies=5\r\n", u"5"},
