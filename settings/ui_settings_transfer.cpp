@@ -296,16 +296,16 @@ bool ImportValue(const KEY_SETTING& setting, WORD keyId, const WCHAR* section, c
 void ReportUnread(SETTINGS_IMPORT_REPORT* report, const WCHAR* section, const WCHAR* keyName, bool title) {
     if (report == nullptr) return;
     ++report->unread;
-    WCHAR name[2 * kNameChars + 4] = {};
-    if (title)
-        wsprintfW(name, u"%s", keyName);
-    else
-        wsprintfW(name, u"%s:%s", section, keyName);
     const int capacity = kImportReportChars;
     int length = static_cast<int>(TextLength(report->names));
     if (length >= 3 && report->names[length - 1] == u'.' && report->names[length - 2] == u'.' &&
         report->names[length - 3] == u'.')
         return; // already cut
+    WCHAR name[2 * kNameChars + 4] = {};
+    if (title)
+        wsprintfW(name, u"%s", keyName);
+    else
+        wsprintfW(name, u"%s:%s", section, keyName);
     const int need = static_cast<int>(TextLength(name)) + (length > 0 ? 2 : 0);
     if (length + need + 4 >= capacity) {
         if (length + 5 < capacity) lstrcatW(report->names, length > 0 ? u", ..." : u"...");
@@ -506,6 +506,8 @@ void WalkKeyRow(UI_CONTEXT* context, LONG keyRow, KEY_LEVELS* levels, const SETT
     }
 }
 
+constexpr LONG kListValuesAtOnce = 256;
+
 // The value a setting must keep: inside the range row of its parameter, or
 // one of its option list's values.
 // True when the value had to be replaced.
@@ -541,6 +543,12 @@ bool RepairSetting(UI_CONTEXT* context, OPTION_LIB lib, const PARAM_ENTRY& param
         LONG minimum = QueryOptionList(lib, listId, OPTQ_MINIMUM, nullptr, 0, 0);
         LONG maximum = QueryOptionList(lib, listId, OPTQ_MAXIMUM, nullptr, 0, 0);
         valid = value >= minimum && value <= maximum;
+    } else if (count <= kListValuesAtOnce) {
+        // The list's values in one query (each query looks the list up).
+        LONG values[kListValuesAtOnce];
+        QueryOptionList(lib, listId, OPTQ_VALUES, values, 0, sizeof(LONG));
+        for (LONG i = 0; i < count && !valid; ++i)
+            valid = static_cast<SHORT>(values[i]) == value;
     } else {
         for (LONG i = 0; i < count && !valid; ++i)
             valid = static_cast<SHORT>(
@@ -625,12 +633,26 @@ int WalkKeys(UI_CONTEXT* context, LPCWSTR path, UI_CONTEXT* other, WORD selectio
     levels.report = mode == kWalkImport ? report : nullptr;
     int passes = mode == kWalkExport ? 1 : 2;
     for (int pass = 1; pass <= passes; ++pass) {
+        // The rows are walked in order, so the row of the key and the section
+        // row above it are known without a search (FindKeyLevels), unless an
+        // earlier row has the same key id: that row then names the key.
+        BYTE seen[0x10000 / 8] = {};
+        LONG section = -1;
         for (LONG r = 0; r < context->nKeyEntries; ++r) {
             const KEY_ENTRY& key = context->pKeyEntries[r];
+            const bool first = key.keyId != 0 && (seen[key.keyId / 8] & (1 << key.keyId % 8)) == 0;
+            seen[key.keyId / 8] = static_cast<BYTE>(seen[key.keyId / 8] | 1 << key.keyId % 8);
+            if (key.sectionName[0] != 0) section = r;
             if (selectionGroup != 0 && key.selectionGroup != selectionGroup) continue;
             if (IsKeyGroupEnabled(key.featureGroup) == 0) continue;
             if (passes == 2 && (pass == 1) != (key.isCountKey != 0)) continue;
-            if (FindKeyLevels(key.keyId, &levels, context) == 0) continue;
+            if (first) {
+                if (key.keyName[0] == 0 || section < 0) continue;
+                levels.keyRow = static_cast<WORD>(r);
+                levels.sectionRow = static_cast<WORD>(section);
+            } else if (FindKeyLevels(key.keyId, &levels, context) == 0) {
+                continue;
+            }
             WalkKeyRow(context, r, &levels, file, path, other, mode, passes == 2 ? pass : 2);
         }
     }
