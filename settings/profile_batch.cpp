@@ -10,7 +10,7 @@
 
 namespace {
 
-enum : int { kAnsi = 0, kUtf16LE = 1, kUtf16BE = 2 };
+enum : int { kAnsi = 0, kUtf16LE = 1, kUtf16BE = 2, kUtf8 = 3 };
 
 struct BATCH_LINE {
     DWORD offset; // into the batch's text
@@ -275,12 +275,92 @@ bool ReadWhole(LPCWSTR path, BYTE** bytes, DWORD* count, bool* exists) {
     return true;
 }
 
-// The file's text into the batch's lines; false for UTF-8 and without
-// memory.
-bool Decode(PROFILE_BATCH* b, const BYTE* bytes, DWORD n) {
-    if (n >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) return false;
+// UTF-8 as the profile functions read it: a byte that starts no sequence,
+// and a sequence whose next bytes are not all continuation bytes, give
+// U+FFFD (the text goes on at the next byte); a sequence the end cuts short
+// gives U+FFFD and ends the text; a code point past U+FFFF becomes a
+// surrogate pair. The characters, at most one for each byte, go to `out`.
+DWORD DecodeUtf8(const BYTE* bytes, DWORD n, WCHAR* out) {
     DWORD chars = 0;
-    if (n >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF))) {
+    for (DWORD i = 0; i < n;) {
+        const BYTE lead = bytes[i];
+        DWORD c = 0, length = 0;
+        if (lead < 0x80) {
+            c = lead, length = 1;
+        } else if ((lead & 0xE0) == 0xC0) {
+            c = lead & 0x1Fu, length = 2;
+        } else if ((lead & 0xF0) == 0xE0) {
+            c = lead & 0x0Fu, length = 3;
+        } else if ((lead & 0xF8) == 0xF0) {
+            c = lead & 0x07u, length = 4;
+        } else {
+            out[chars++] = 0xFFFD;
+            ++i;
+            continue;
+        }
+        if (n - i < length) {
+            out[chars++] = 0xFFFD;
+            break;
+        }
+        bool whole = true;
+        for (DWORD k = 1; k < length; ++k) {
+            if ((bytes[i + k] & 0xC0) != 0x80) whole = false;
+            c = (c << 6) | (bytes[i + k] & 0x3Fu);
+        }
+        i += whole ? length : 1;
+        if (!whole) {
+            out[chars++] = 0xFFFD;
+        } else if (c >= 0x10000) {
+            c -= 0x10000;
+            out[chars++] = static_cast<WCHAR>(0xD800 + (c >> 10));
+            out[chars++] = static_cast<WCHAR>(0xDC00 + (c & 0x3FF));
+        } else {
+            out[chars++] = static_cast<WCHAR>(c);
+        }
+    }
+    return chars;
+}
+
+// UTF-8 as the profile functions write it: a surrogate pair as its code
+// point, a surrogate without its partner as U+FFFD. At most three bytes for
+// each character go to `out`.
+DWORD EncodeUtf8(const WCHAR* text, DWORD n, BYTE* out) {
+    DWORD count = 0;
+    for (DWORD i = 0; i < n; ++i) {
+        DWORD c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out[count++] = static_cast<BYTE>(c);
+        } else if (c < 0x800) {
+            out[count++] = static_cast<BYTE>(0xC0 | (c >> 6));
+            out[count++] = static_cast<BYTE>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out[count++] = static_cast<BYTE>(0xE0 | (c >> 12));
+            out[count++] = static_cast<BYTE>(0x80 | ((c >> 6) & 0x3F));
+            out[count++] = static_cast<BYTE>(0x80 | (c & 0x3F));
+        } else {
+            out[count++] = static_cast<BYTE>(0xF0 | (c >> 18));
+            out[count++] = static_cast<BYTE>(0x80 | ((c >> 12) & 0x3F));
+            out[count++] = static_cast<BYTE>(0x80 | ((c >> 6) & 0x3F));
+            out[count++] = static_cast<BYTE>(0x80 | (c & 0x3F));
+        }
+    }
+    return count;
+}
+
+// The file's text into the batch's lines; false without memory.
+bool Decode(PROFILE_BATCH* b, const BYTE* bytes, DWORD n) {
+    DWORD chars = 0;
+    if (n >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+        b->encoding = kUtf8;
+        if (!ReserveText(b, n - 3 + 1)) return false;
+        chars = DecodeUtf8(bytes + 3, n - 3, b->text);
+    } else if (n >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF))) {
         b->encoding = bytes[0] == 0xFF ? kUtf16LE : kUtf16BE;
         chars = (n - 2) / 2;
         if (!ReserveText(b, chars + 1)) return false;
@@ -342,6 +422,15 @@ bool Encode(const PROFILE_BATCH* b, BYTE** bytes, DWORD* count) {
                 WideCharToMultiByte(CP_ACP, 0, joined, static_cast<int>(n), reinterpret_cast<LPSTR>(*bytes),
                                     size, nullptr, nullptr);
             *count = ok ? static_cast<DWORD>(size) : 0;
+        }
+    } else if (b->encoding == kUtf8) {
+        *bytes = static_cast<BYTE*>(AllocLockedBlock(3 + 3 * n));
+        ok = *bytes != nullptr;
+        if (ok) {
+            (*bytes)[0] = 0xEF;
+            (*bytes)[1] = 0xBB;
+            (*bytes)[2] = 0xBF;
+            *count = 3 + EncodeUtf8(joined, n, *bytes + 3);
         }
     } else {
         *bytes = static_cast<BYTE*>(AllocLockedBlock(2 + 2 * n));

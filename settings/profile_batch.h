@@ -7,15 +7,15 @@
 // the system's profile functions, and the file is written once at the end,
 // byte for byte as the single writes would have left it.
 //
-// One batch is open at a time. A file in UTF-8 (with its byte-order mark)
-// is not batched: its writes go to the file one by one as before.
+// One batch is open at a time. The file keeps its encoding: the ANSI code
+// page, or UTF-16 or UTF-8 with the byte-order mark it begins with.
 #pragma once
 
 #include <w32/windows.h>
 
 // 1 when the batch holds the file; 0 when it cannot (another batch is open,
-// the file cannot be read, it is UTF-8, memory runs out): the writes then go
-// to the file directly.
+// the file cannot be read, memory runs out): the writes then go to the file
+// directly.
 int BeginProfileBatch(LPCWSTR file);
 // Ends the open batch. With keep 1 the changes are written (through a new
 // file that then takes the old one's place, so a failed write leaves the

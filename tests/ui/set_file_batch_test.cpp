@@ -110,6 +110,10 @@ TEST_F(SetFileInOnePiece, GivesTheBytesOfTheSingleWrites) {
          "[\x93\xfa\x96\x7b]\r\n\x83\x4c\x81\x5b=\x92\x6c\r\nx=1"s},
         {"UTF-16", Utf16(u"[QR_SETTING LIBRARY NAME]\r\nname=*名前*\r\n[その他]\r\nキー=値\r\n", true)},
         {"UTF-16 big-endian", Utf16(u"[QR_SETTING LIBRARY UIPARAM]\r\nCopies=2\r\n", false)},
+        {"UTF-8", "\xEF\xBB\xBF[QR_SETTING LIBRARY NAME]\r\nname=*名前*\r\n[その他]\r\nキー=値\r\n"},
+        {"UTF-8 with bytes that are no UTF-8, a character past U+FFFF, a sequence cut at the end",
+         "\xEF\xBB\xBF[QR_SETTING LIBRARY "
+         "UIPARAM]\r\nCopies=2\x80\xC3(\xFE\r\n\xF0\x9F\x98\x80=1\r\nx=\xE3\x81"},
     };
     for (const auto& start : starts) {
         SCOPED_TRACE(start.what);
@@ -122,6 +126,7 @@ TEST_F(SetFileInOnePiece, GivesTheBytesOfTheSingleWrites) {
     ExpectSameBytes(&written, u"two\rlines", u"é and ü\tand\r\n\r\nmore");
     ExpectSameBytes(&written, u"two\r\nlines\r", u"");
     ExpectSameBytes(&starts[4].bytes, u"two\nlines é", u"é");
+    ExpectSameBytes(&starts[6].bytes, u"\U0001F600 \xD800 é", u"\xDC00 ü", true);
 }
 
 TEST_F(SetFileInOnePiece, AFailedWriteLeavesTheFileAsItWas) {
