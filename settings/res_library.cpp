@@ -159,8 +159,7 @@ int InitResStringCache() {
     HGLOBAL handle;
     auto* offsets = static_cast<LONG*>(AllocLocked(kStringCount * sizeof(LONG), &handle));
     if (offsets == nullptr) return 0;
-    for (int i = 0; i < kStringCount; ++i)
-        offsets[i] = -1;
+    std::memset(offsets, 0xFF, kStringCount * sizeof(LONG)); // every offset -1: nothing cached
     g_res.offsetHandle = handle;
     g_res.offsets = offsets;
     if (AddPoolBlock(kInitialPoolBytes) == nullptr) {

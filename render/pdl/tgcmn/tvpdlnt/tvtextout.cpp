@@ -825,7 +825,7 @@ void WriteFontSubstitutions(PDEV* pdev) {
                 EntryFaceToAnsi(converted, entry->deviceFace);
                 device = converted;
             }
-            if (strncmp(device, face, kNameBytes - 1) != 0) continue;
+            if (device[0] != face[0] || strncmp(device, face, kNameBytes - 1) != 0) continue;
             const int kind = row.charSet == SHIFTJIS_CHARSET ? (row.faceName[0] == '@' ? 3 : 2) : 1;
             const char* encoding = row.charSet == SYMBOL_CHARSET     ? "WD"
                                    : row.charSet == SHIFTJIS_CHARSET ? "SJ"
