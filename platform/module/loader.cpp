@@ -212,9 +212,12 @@ HMODULE HostModule() {
 }
 
 HMODULE ModuleOfAddress(const void* address) {
-    Dl_info di{};
-    if (!address || !dladdr(address, &di)) return nullptr;
-    return static_cast<HMODULE>(di.dli_fbase);
+    // The object's mapping is looked up in the loader's sorted table: dladdr
+    // would also search the object's symbols for the nearest one, a walk
+    // through every symbol of a large library on each call.
+    dl_find_object found{};
+    if (!address || _dl_find_object(const_cast<void*>(address), &found) != 0) return nullptr;
+    return static_cast<HMODULE>(found.dlfo_map_start);
 }
 
 } // namespace w32::module
