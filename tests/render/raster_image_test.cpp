@@ -95,6 +95,41 @@ TEST(Screening, TheScreenIsAnchoredToThePageGrid) {
     EXPECT_EQ(bits, 0x00);
 }
 
+// Rows of every length from any place of the page grid, far off included:
+// bit i (most significant first) is set exactly when gray pixel i reaches
+// the matrix entry at its row and column, both wrapped onto the matrix.
+TEST(Screening, EveryPixelMeetsItsOwnThreshold) {
+    BYTE gray[40];
+    for (int i = 0; i < 40; ++i)
+        gray[i] = BYTE(i * 37 + 11);
+    struct Case {
+        const BYTE* const* matrix;
+        int n;
+        LONG column, row;
+    } const cases[] = {
+        {g_Screen8Rows, SCREEN_SMALL, 0, 0},
+        {g_Screen8Rows, SCREEN_SMALL, 5, 3},
+        {g_Screen8Rows, SCREEN_SMALL, -13, -6},
+        {g_Screen16Rows, SCREEN_LARGE, 9, 12},
+        {g_Screen16Rows, SCREEN_LARGE, -2000000001, -2000000003},
+        {g_Screen16Rows, SCREEN_LARGE, 2000000005, 7},
+    };
+    for (const Case& c : cases)
+        for (LONG count = 1; count <= 40; ++count) {
+            BYTE bits[5] = {0xA5, 0xA5, 0xA5, 0xA5, 0xA5};
+            ThresholdRow(gray, bits, c.column, c.row, count, c.matrix, c.n);
+            const BYTE* thresholds = c.matrix[((c.row % c.n) + c.n) % c.n];
+            for (LONG i = 0; i < count; ++i) {
+                const bool set = (bits[i / 8] >> (7 - i % 8)) & 1;
+                EXPECT_EQ(set, gray[i] >= thresholds[((c.column + i) % c.n + c.n) % c.n])
+                    << c.column << "," << c.row << " count " << count << " pixel " << i;
+            }
+            if (count % 8) {
+                EXPECT_EQ(bits[count / 8] & (0xFF >> (count % 8)), 0) << count;
+            }
+        }
+}
+
 // ---------------------------------------------------------------------------
 // Whole jobs.
 

@@ -298,6 +298,14 @@ void WriteImage8Scaled(PDEV* pdev, const BYTE* rows, LONG width, LONG height, LO
 // ---------------------------------------------------------------------------
 // Screening.
 
+namespace {
+// 1 when the gray level reaches the threshold: the sign of threshold - gray
+// - 1, so that a whole output byte is made without a branch per pixel.
+unsigned Reaches(BYTE gray, BYTE threshold) {
+    return static_cast<unsigned>(static_cast<int>(threshold) - static_cast<int>(gray) - 1) >> 31;
+}
+} // namespace
+
 void ThresholdRow(const BYTE* gray, BYTE* bits, LONG column, LONG row, LONG count, const BYTE* const* matrix,
                   int n) {
     if (!gray || !bits || !matrix || n <= 0 || n > SCREEN_LARGE) return;
@@ -312,10 +320,10 @@ void ThresholdRow(const BYTE* gray, BYTE* bits, LONG column, LONG row, LONG coun
     const LONG whole = count / 8;
     for (LONG b = 0; b < whole; ++b, gray += 8) {
         const BYTE* t = thresholds + c;
-        BYTE acc = 0;
-        for (int k = 0; k < 8; ++k)
-            acc = static_cast<BYTE>(acc << 1 | (gray[k] >= t[k] ? 1 : 0));
-        bits[b] = acc;
+        bits[b] = static_cast<BYTE>(Reaches(gray[0], t[0]) << 7 | Reaches(gray[1], t[1]) << 6 |
+                                    Reaches(gray[2], t[2]) << 5 | Reaches(gray[3], t[3]) << 4 |
+                                    Reaches(gray[4], t[4]) << 3 | Reaches(gray[5], t[5]) << 2 |
+                                    Reaches(gray[6], t[6]) << 1 | Reaches(gray[7], t[7]));
         c = (c + 8) % n;
     }
     const LONG rest = count % 8;
