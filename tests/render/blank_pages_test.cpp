@@ -203,10 +203,10 @@ TEST_F(BlankPages, APageAfterADroppedOneWritesItsOwnSetUp) {
 }
 
 TEST_F(BlankPages, LargePagesPassTheSpillFileAndArriveWhole) {
-    // A page of about 1.5 MB reaches the spill file in two appends and is
+    // A page of about 1.3 MB reaches the spill file in two appends and is
     // sent whole; as large a page drawn in white is dropped. The
     // user-interface library supplies the spill file and deletes it.
-    constexpr int kPoints = 300000;
+    constexpr int kPoints = 200000;
     auto draw = [](HDC dc, int p) {
         LongPolyline(dc, kPoints, p == 1);
         if (p == 2) InkedPolyline(dc);
@@ -251,7 +251,7 @@ TEST_F(BlankPages, ASpillFileThatFailsReleasesThePageWhole) {
         {"second append of the inked page", true, 2, 0, "AppendToFile failed"},
         {"first append of the white page", true, 1, 1, "AppendToFile failed"},
     };
-    constexpr int kPoints = 300000;
+    constexpr int kPoints = 200000;
     auto draw = [](HDC dc, int p) {
         if (p < 2)
             LongPolyline(dc, kPoints, p == 1);

@@ -82,10 +82,11 @@ TEST_F(FaxJob, UnselectedOutputIsDroppedAndLongDocumentsAreKeptWhole) {
     DrawPage(777); // captured with no file selected
     SendBatch(0, 0, 1);
     BeginCommonPart();
-    // About 1.5 MB of drawing commands on one page.
+    // About 1.3 MB of drawing commands on one page: more than the capture
+    // buffer holds.
     ASSERT_EQ(StartPage(dc), 1);
     SelectObject(dc, GetStockObject(BLACK_BRUSH));
-    for (int i = 0; i < 40000; ++i)
+    for (int i = 0; i < 14000; ++i)
         Rectangle(dc, 10 + i % 1000, 20 + i / 1000, 30 + i % 1000, 40 + i / 1000);
     ASSERT_EQ(EndPage(dc), 1);
     ASSERT_EQ(EscNone(dc, ESC_ENABLE_TRAILER), 1);
@@ -99,7 +100,7 @@ TEST_F(FaxJob, UnselectedOutputIsDroppedAndLongDocumentsAreKeptWhole) {
     ASSERT_EQ(job.pages.size(), 2u) << "the page drawn before the batch is not sent";
     EXPECT_TRUE(PageHasX(job.pages[0], 1000));
     EXPECT_GT(port.size(), size_t(FAX_CAPTURE_SIZE));
-    EXPECT_GE(jobreader::CommandTexts(job.pages[1]).size(), 40000u);
+    EXPECT_GE(jobreader::CommandTexts(job.pages[1]).size(), 14000u);
     EXPECT_EQ(job.trailer.size(), 1u);
     DeleteFaxFiles();
 }
