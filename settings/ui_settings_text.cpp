@@ -4,6 +4,7 @@
 // keys of the text-type table) carry "*" guard characters around each line.
 #include "settings/ui_settings_text.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "settings/driver_services.h"
@@ -116,6 +117,12 @@ bool IsLineBlank(BYTE b) {
     return b == kBlank || b == '\t';
 }
 
+bool KeyLineBefore(const SETTINGS_KEY_LINE& a, const SETTINGS_KEY_LINE& b) {
+    if (a.run != b.run) return a.run < b.run;
+    if (a.hash != b.hash) return a.hash < b.hash;
+    return a.line < b.line;
+}
+
 // Takes the file's lines apart once (SETTINGS_LINE), for every section and
 // key looked up in it; false when memory runs out.
 bool IndexLines(SETTINGS_FILE* file) {
@@ -126,13 +133,14 @@ bool IndexLines(SETTINGS_FILE* file) {
          feed = std::memchr(static_cast<const BYTE*>(feed) + 1, '\n',
                             count - DWORD(static_cast<const BYTE*>(feed) + 1 - bytes)))
         ++lines;
-    constexpr DWORD kLineBytes = sizeof(SETTINGS_LINE) + sizeof(LONG);
+    constexpr DWORD kLineBytes = sizeof(SETTINGS_LINE) + sizeof(LONG) + sizeof(SETTINGS_KEY_LINE);
     if (lines > 0xFFFFFFFFu / kLineBytes) return false;
     file->lines = static_cast<SETTINGS_LINE*>(AllocLockedBlock(lines * kLineBytes));
     if (file->lines == nullptr) return false;
     file->headers = reinterpret_cast<LONG*>(file->lines + lines);
+    file->keys = reinterpret_cast<SETTINGS_KEY_LINE*>(file->headers + lines);
     DWORD begin = 0;
-    LONG n = 0;
+    LONG n = 0, run = 0;
     while (begin < count) {
         SETTINGS_LINE& line = file->lines[n];
         const void* found = std::memchr(bytes + begin, '\n', count - begin);
@@ -156,13 +164,19 @@ bool IndexLines(SETTINGS_FILE* file) {
                 --nameEnd;
         line.nameEnd = nameEnd;
         line.keyHash = HashBytes(bytes + at, nameEnd - at);
+        const bool bracket = at < stop && bytes[at] == '[';
+        line.run = run;
+        if (bracket)
+            run = n + 1;
+        else if (nameEnd > at)
+            file->keys[file->keyCount++] = SETTINGS_KEY_LINE{line.run, line.keyHash, n};
         // A header "[name]" may have blanks and tabs after the "]" and a CR
         // before its line feed; a last line without line feed is none.
         DWORD headerEnd = stop;
         if (headerEnd > at && bytes[headerEnd - 1] == '\r') --headerEnd;
         while (headerEnd > at && IsLineBlank(bytes[headerEnd - 1]))
             --headerEnd;
-        if (found != nullptr && headerEnd - at >= 2 && bytes[at] == '[' && bytes[headerEnd - 1] == ']') {
+        if (found != nullptr && headerEnd - at >= 2 && bracket && bytes[headerEnd - 1] == ']') {
             line.headerEnd = headerEnd - 1;
             line.headerHash = HashBytes(bytes + at + 1, headerEnd - at - 2);
             file->headers[file->headerCount++] = n;
@@ -171,6 +185,7 @@ bool IndexLines(SETTINGS_FILE* file) {
         begin = found != nullptr ? stop + 1 : count;
     }
     file->lineCount = n;
+    std::sort(file->keys, file->keys + file->keyCount, KeyLineBefore);
     return true;
 }
 
@@ -187,49 +202,58 @@ LONG LineAt(const SETTINGS_FILE* file, DWORD offset) {
     return low;
 }
 
+// The first line from `first` on, up to the next line that begins with "[",
+// that names `keyName`; -1 when none does.
+LONG FindKeyLine(const SETTINGS_FILE* file, LONG first, LPCWSTR keyName) {
+    if (first >= file->lineCount) return -1;
+    const SETTINGS_LINE& line = file->lines[first];
+    if (line.at >= file->byteCount || file->bytes[line.at] == '[') return -1; // the next section
+    const SETTINGS_KEY_LINE wanted{line.run, HashName(keyName), first};
+    const DWORD nameLength = static_cast<DWORD>(TextLength(keyName));
+    const SETTINGS_KEY_LINE* end = file->keys + file->keyCount;
+    for (const SETTINGS_KEY_LINE* key =
+             std::lower_bound(static_cast<const SETTINGS_KEY_LINE*>(file->keys), end, wanted, KeyLineBefore);
+         key < end && key->run == wanted.run && key->hash == wanted.hash; ++key) {
+        const SETTINGS_LINE& named = file->lines[key->line];
+        if (named.nameEnd - named.at == nameLength &&
+            BytesEqualName(file->bytes + named.at, nameLength, keyName))
+            return key->line;
+    }
+    return -1;
+}
+
 // The value of `keyName` in the section whose first line is at `start`,
 // into `output`; its length in bytes, or -1 when the key counts as missing.
 LONG ReadKeyInSection(const SETTINGS_FILE* file, LONG start, LPCWSTR keyName, LPWSTR output,
                       LONG outputChars) {
+    const LONG n = FindKeyLine(file, LineAt(file, static_cast<DWORD>(start)), keyName);
+    if (n < 0) return -1;
     const BYTE* bytes = file->bytes;
-    const DWORD hash = HashName(keyName);
-    const DWORD nameLength = static_cast<DWORD>(TextLength(keyName));
-    for (LONG n = LineAt(file, static_cast<DWORD>(start)); n < file->lineCount; ++n) {
-        const SETTINGS_LINE& line = file->lines[n];
-        const DWORD at = line.at;
-        if (at >= file->byteCount || bytes[at] == '[') break; // the next section
-        const DWORD end = line.end, nameEnd = line.nameEnd;
-        if (line.keyHash == hash && nameEnd - at == nameLength && nameEnd > at &&
-            BytesEqualName(bytes + at, nameEnd - at, keyName)) {
-            // The value starts after the blanks that follow an "=" with
-            // blanks before it.
-            const bool equals = end < file->byteCount && bytes[end] == '=';
-            DWORD value = equals ? end + 1 : end;
-            if (nameEnd < end)
-                while (value < file->byteCount && IsLineBlank(bytes[value]))
-                    ++value;
-            DWORD stop = value;
-            while (stop < file->byteCount && bytes[stop] != '\r' && bytes[stop] != '\n')
-                ++stop;
-            // A value whose line does not end (the end of the file: a file
-            // cut short) counts as missing; so does one that does not fit.
-            if (stop >= file->byteCount) break;
-            int length = static_cast<int>(stop - value);
-            int chars = length == 0
-                            ? 0
+    const DWORD end = file->lines[n].end, nameEnd = file->lines[n].nameEnd;
+    // The value starts after the blanks that follow an "=" with blanks
+    // before it.
+    const bool equals = end < file->byteCount && bytes[end] == '=';
+    DWORD value = equals ? end + 1 : end;
+    if (nameEnd < end)
+        while (value < file->byteCount && IsLineBlank(bytes[value]))
+            ++value;
+    DWORD stop = value;
+    while (stop < file->byteCount && bytes[stop] != '\r' && bytes[stop] != '\n')
+        ++stop;
+    // A value whose line does not end (the end of the file: a file cut
+    // short) counts as missing; so does one that does not fit.
+    if (stop >= file->byteCount) return -1;
+    int length = static_cast<int>(stop - value);
+    int chars = length == 0 ? 0
                             : MultiByteToWideChar(file->codePage, 0, reinterpret_cast<LPCSTR>(bytes + value),
                                                   length, nullptr, 0);
-            if (length != 0 && chars <= 0) break;
-            if (chars + 1 > outputChars) break;
-            if (chars > 0)
-                MultiByteToWideChar(file->codePage, 0, reinterpret_cast<LPCSTR>(bytes + value), length,
-                                    output, chars);
-            output[chars] = 0;
-            return length;
-        }
-        if (line.feed < 0) break;
-    }
-    return -1;
+    if (length != 0 && chars <= 0) return -1;
+    if (chars + 1 > outputChars) return -1;
+    if (chars > 0)
+        MultiByteToWideChar(file->codePage, 0, reinterpret_cast<LPCSTR>(bytes + value), length, output,
+                            chars);
+    output[chars] = 0;
+    return length;
 }
 
 // Rows of the section index: one per section row and number.

@@ -29,8 +29,10 @@ struct SECTION_INDEX {
 // One line of an opened file, as the reader takes it: where it begins, its
 // first byte after leading blanks, where a key name would end (the first
 // "=", CR or line feed), that name without the blanks before an "=", its
-// line feed (-1 for a last line without one), and hashes of the key name
-// and, for a line that is a section header, of the header's name.
+// line feed (-1 for a last line without one), hashes of the key name and,
+// for a line that is a section header, of the header's name, and the first
+// line of its run of lines (those after the last line that begins with "[",
+// where the keys of a section end).
 struct SETTINGS_LINE {
     DWORD begin;
     DWORD at;
@@ -40,12 +42,21 @@ struct SETTINGS_LINE {
     DWORD keyHash;
     DWORD headerEnd; // the "]" of a header line; 0 for other lines
     DWORD headerHash;
+    LONG run;
+};
+
+// A line that names a key, in the order of its run, its name's hash and its
+// line number: the key lines of an opened file, sorted so.
+struct SETTINGS_KEY_LINE {
+    LONG run;
+    DWORD hash;
+    LONG line;
 };
 
 // An opened settings file: the whole file in memory (without a UTF-8
-// byte-order mark), its lines and section headers (line numbers, in file
-// order), its section index, and the code page of its values: the ANSI code
-// page, or UTF-8 for a file that begins with the mark.
+// byte-order mark), its lines, section headers (line numbers, in file order)
+// and key lines, its section index, and the code page of its values: the
+// ANSI code page, or UTF-8 for a file that begins with the mark.
 struct SETTINGS_FILE {
     WCHAR path[MAX_PATH];
     BYTE* bytes;
@@ -57,6 +68,8 @@ struct SETTINGS_FILE {
     LONG lineCount;
     LONG* headers;
     LONG headerCount;
+    SETTINGS_KEY_LINE* keys;
+    LONG keyCount;
 };
 
 // The walk's position: the key rows that name the current section and key
