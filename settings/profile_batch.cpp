@@ -11,10 +11,15 @@
 namespace {
 
 enum : int { kAnsi = 0, kUtf16LE = 1, kUtf16BE = 2, kUtf8 = 3 };
+enum : int { kOther, kSection, kKey, kComment, kBlank };
 
+// A line's kind and name are taken when the line is made (its text never
+// changes after), so that a search for a section or key classifies nothing.
 struct BATCH_LINE {
     DWORD offset; // into the batch's text
     DWORD length; // characters, without the line end
+    int kind;     // kSection, kKey, ... as Classify gives it
+    DWORD nameOffset, nameLength;
 };
 
 struct PROFILE_BATCH {
@@ -101,8 +106,6 @@ VIEW Whole(LPCWSTR text) {
     return VIEW{text, static_cast<DWORD>(lstrlenW(text))};
 }
 
-enum : int { kOther, kSection, kKey, kComment, kBlank };
-
 struct CLASSIFIED {
     int kind;
     VIEW name;
@@ -166,15 +169,29 @@ VIEW LineView(const PROFILE_BATCH* b, DWORD i) {
     return VIEW{b->text + b->lines[i].offset, b->lines[i].length};
 }
 
+VIEW NameView(const PROFILE_BATCH* b, DWORD i) {
+    return VIEW{b->text + b->lines[i].nameOffset, b->lines[i].nameLength};
+}
+
+// A new line at `i`: its place in the text, its kind and name.
+void SetLine(PROFILE_BATCH* b, DWORD i, DWORD offset, DWORD length) {
+    BATCH_LINE& line = b->lines[i];
+    line.offset = offset;
+    line.length = length;
+    const CLASSIFIED c = Classify(LineView(b, i));
+    line.kind = c.kind;
+    line.nameOffset = static_cast<DWORD>(c.name.at - b->text);
+    line.nameLength = c.name.length;
+}
+
 // The first section of the name: its header line and the line after its
 // last (the next header or the end).
 bool FindSection(const PROFILE_BATCH* b, VIEW name, DWORD* header, DWORD* end) {
     for (DWORD i = 0; i < b->lineCount; ++i) {
-        const CLASSIFIED c = Classify(LineView(b, i));
-        if (c.kind != kSection || !SameName(c.name, name)) continue;
+        if (b->lines[i].kind != kSection || !SameName(NameView(b, i), name)) continue;
         *header = i;
         *end = i + 1;
-        while (*end < b->lineCount && Classify(LineView(b, *end)).kind != kSection)
+        while (*end < b->lineCount && b->lines[*end].kind != kSection)
             ++*end;
         return true;
     }
@@ -182,10 +199,8 @@ bool FindSection(const PROFILE_BATCH* b, VIEW name, DWORD* header, DWORD* end) {
 }
 
 LONG FindKey(const PROFILE_BATCH* b, DWORD header, DWORD end, VIEW key) {
-    for (DWORD i = header + 1; i < end; ++i) {
-        const CLASSIFIED c = Classify(LineView(b, i));
-        if (c.kind == kKey && SameName(c.name, key)) return static_cast<LONG>(i);
-    }
+    for (DWORD i = header + 1; i < end; ++i)
+        if (b->lines[i].kind == kKey && SameName(NameView(b, i), key)) return static_cast<LONG>(i);
     return -1;
 }
 
@@ -234,7 +249,7 @@ bool PlaceText(PROFILE_BATCH* b, DWORD at, DWORD replaced, const VIEW* parts, in
     DWORD line = at, start = 0;
     for (DWORD i = 0; i <= n; ++i) {
         if (i < n && text[i] != u'\r' && text[i] != u'\n') continue;
-        b->lines[line++] = BATCH_LINE{b->textLength + start, i - start};
+        SetLine(b, line++, b->textLength + start, i - start);
         if (i < n && text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
         start = i + 1;
     }
@@ -387,7 +402,7 @@ bool Decode(PROFILE_BATCH* b, const BYTE* bytes, DWORD n) {
         while (end < chars && b->text[end] != u'\r' && b->text[end] != u'\n')
             ++end;
         if (!ReserveLines(b, 1)) return false;
-        b->lines[b->lineCount++] = BATCH_LINE{start, end - start};
+        SetLine(b, b->lineCount++, start, end - start);
         if (end == chars) break;
         start = end + (b->text[end] == u'\r' && end + 1 < chars && b->text[end + 1] == u'\n' ? 2 : 1);
     }
@@ -565,7 +580,7 @@ int ProfileBatchWrite(LPCWSTR section, LPCWSTR key, LPCWSTR text, LPCWSTR file, 
     if (k >= 0) {
         // The line keeps the spelling of its name; the same text is no change.
         const VIEW old = LineView(b, static_cast<DWORD>(k));
-        const VIEW oldName = Classify(old).name;
+        const VIEW oldName = NameView(b, static_cast<DWORD>(k));
         if (old.length == oldName.length + 1 + value.length &&
             std::memcmp(old.at, oldName.at, oldName.length * sizeof(WCHAR)) == 0 &&
             old.at[oldName.length] == u'=' &&
@@ -577,7 +592,7 @@ int ProfileBatchWrite(LPCWSTR section, LPCWSTR key, LPCWSTR text, LPCWSTR file, 
     }
     // A new key goes after the section's last line that is not blank.
     DWORD at = end;
-    while (at > header + 1 && Classify(LineView(b, at - 1)).kind == kBlank)
+    while (at > header + 1 && b->lines[at - 1].kind == kBlank)
         --at;
     const VIEW parts[] = {name, equals, value};
     if (!PlaceText(b, at, 0, parts, 3)) *result = FALSE;
