@@ -97,9 +97,9 @@ LONG ReadNumber(const BYTE* at, SHORT code) {
 
 bool ExpandName(const WCHAR* pattern, LONG number, WCHAR (&name)[kNameChars]) {
     WCHAR buffer[kNameChars + 16] = {};
-    if (TextLength(pattern) >= kNameChars) return false;
+    if (lstrlenW(pattern) >= kNameChars) return false;
     wsprintfW(buffer, pattern, static_cast<int>(number));
-    if (TextLength(buffer) >= kNameChars) return false;
+    if (lstrlenW(buffer) >= kNameChars) return false;
     std::memcpy(name, buffer, sizeof name);
     return true;
 }
@@ -297,7 +297,7 @@ void ReportUnread(SETTINGS_IMPORT_REPORT* report, const WCHAR* section, const WC
     if (report == nullptr) return;
     ++report->unread;
     const int capacity = kImportReportChars;
-    int length = static_cast<int>(TextLength(report->names));
+    int length = lstrlenW(report->names);
     if (length >= 3 && report->names[length - 1] == u'.' && report->names[length - 2] == u'.' &&
         report->names[length - 3] == u'.')
         return; // already cut
@@ -306,7 +306,7 @@ void ReportUnread(SETTINGS_IMPORT_REPORT* report, const WCHAR* section, const WC
         wsprintfW(name, u"%s", keyName);
     else
         wsprintfW(name, u"%s:%s", section, keyName);
-    const int need = static_cast<int>(TextLength(name)) + (length > 0 ? 2 : 0);
+    const int need = lstrlenW(name) + (length > 0 ? 2 : 0);
     if (length + need + 4 >= capacity) {
         if (length + 5 < capacity) lstrcatW(report->names, length > 0 ? u", ..." : u"...");
         return;
