@@ -3,6 +3,7 @@
 // calls on the printer device context, between watermark escapes; the
 // integer sine the watermark and its previews use; the font-enumeration
 // callbacks.
+#include <climits>
 #include <cstring>
 
 #include "settings/driver_services.h"
@@ -200,7 +201,7 @@ LONG SinDeciDegrees(LONG angle) {
 }
 
 LONG CosDeciDegrees(LONG angle) {
-    return SinDeciDegrees(angle + 900);
+    return SinDeciDegrees(angle % 3600 + 900); // the same angle, and no overflow near the end of the range
 }
 
 int CALLBACK CopyFontCharsetProc(const LOGFONTW* found, const TEXTMETRICW*, DWORD, LPARAM lParam) {
@@ -220,13 +221,21 @@ int CALLBACK FontListProc(const LOGFONTW* found, const TEXTMETRICW*, DWORD type,
 
 namespace {
 
+// A value worked out in 64 bits, held at the nearest LONG when it does not
+// fit: the numbers come from a DEVMODE and the registry, which an
+// application or a user may have filled with anything.
+LONG Saturated(long long v) {
+    return v < LONG_MIN ? LONG_MIN : v > LONG_MAX ? LONG_MAX : static_cast<LONG>(v);
+}
+
 // The width and height of a {left, top, right, bottom} rectangle, exchanged
 // when asked.
 SIZE AreaSize(const LONG* area, bool exchange) {
     // The rectangle lies in the packed DEVMODE: read it by a byte copy.
     LONG r[4];
     std::memcpy(r, area, sizeof r);
-    const LONG w = r[2] - r[0], h = r[3] - r[1];
+    const LONG w = Saturated(static_cast<long long>(r[2]) - r[0]);
+    const LONG h = Saturated(static_cast<long long>(r[3]) - r[1]);
     return exchange ? SIZE{h, w} : SIZE{w, h};
 }
 
@@ -259,7 +268,8 @@ void DrawWatermarkOnPage(HANDLE, HDC hdc, const RECT* clip) {
     const LONG xDpi = dm->PublicMirror.dmPrintQuality;
     const LONG yDpi = dm->PublicMirror.dmYResolution;
     LOGFONTW lf{};
-    lf.lfHeight = -static_cast<SHORT>(yDpi * static_cast<LONG>(wm.size) / 72);
+    lf.lfHeight =
+        -static_cast<SHORT>(Saturated(static_cast<long long>(yDpi) * static_cast<LONG>(wm.size) / 72));
     lf.lfEscapement = wm.angle;
     lf.lfWeight = wm.style == 2 || wm.style == 4 ? FW_BOLD : FW_NORMAL;
     lf.lfItalic = wm.style == 3 || wm.style == 4 ? 1 : 0;
@@ -311,12 +321,14 @@ void DrawWatermarkOnPage(HANDLE, HDC hdc, const RECT* clip) {
     const LONG half = extent.cy / 2;
     const LONG dx = ((SinDeciDegrees(wm.angle) * 10000 / 16384) * half) / 10000;
     const LONG dy = ((CosDeciDegrees(wm.angle) * 10000 / 16384) * half) / 10000;
-    LONG x = paper.cx / 2 + dx + static_cast<SHORT>(xDpi * wm.centerX / 254);
-    LONG y = paper.cy / 2 + dy + static_cast<SHORT>(yDpi * wm.centerY / 254);
+    LONG x =
+        paper.cx / 2 + dx + static_cast<SHORT>(Saturated(static_cast<long long>(xDpi) * wm.centerX / 254));
+    LONG y =
+        paper.cy / 2 + dy + static_cast<SHORT>(Saturated(static_cast<long long>(yDpi) * wm.centerY / 254));
     SIZE output = AreaSize(dm->OutputPrintAreaDots, orientation != 1);
     if (dm->ZoomCheck != 0 && dm->Zoom > 0) {
-        output.cx = output.cx * 100 / dm->Zoom;
-        output.cy = output.cy * 100 / dm->Zoom;
+        output.cx = Saturated(static_cast<long long>(output.cx) * 100 / dm->Zoom);
+        output.cy = Saturated(static_cast<long long>(output.cy) * 100 / dm->Zoom);
     }
     x = Clamp(x, 0, output.cx);
     y = Clamp(y, 0, output.cy);
