@@ -21,14 +21,10 @@ constexpr int kMaxGroupMembers = 100;
 // Editing
 
 void CPB_MainDlg::OnEdit() {
+    if (const int mark = ListMark(); mark >= 0) return EditPersonFromList(mark);
     const LibraryState& st = State();
-    const int mark = ListMark();
-    if (mark >= 0) {
-        EditPersonFromList(mark);
-        return;
-    }
-    HTREEITEM item = SelectedItem();
-    if (!item || item == st.bookRoot || item == st.groupsRoot) return;
+    HTREEITEM item = SelectedBranchItem();
+    if (!item) return;
     if (ItemData(item) != -1)
         EditPersonFromTree(item);
     else if (NextItem(item, TVGN_PARENT) == st.groupsRoot)
@@ -65,11 +61,9 @@ void CPB_MainDlg::EditPersonFromList(int row) {
     dialog.v34_mode = ListText(IDC_PERSON_LIST, row, 6) != "OFF";
     if (dialog.DoModal() != IDOK) return;
     HWND list = Item(IDC_PERSON_LIST);
-    LVITEMW it{};
-    it.mask = LVIF_PARAM;
-    it.iItem = row;
-    if (!SendMessageW(list, LVM_GETITEMW, 0, LPARAM(&it))) return;
-    CPB_Person* person = FindPerson(int(it.lParam));
+    int id = 0;
+    if (!ListPerson(row, &id)) return;
+    CPB_Person* person = FindPerson(id);
     if (!person) return;
     CopyPersonFields(dialog, *person);
     RenamePersonItems(person->name, person->id);
@@ -136,14 +130,10 @@ void CPB_MainDlg::EditGroupName(HTREEITEM item) {
 // Deleting
 
 void CPB_MainDlg::OnDelete() {
+    if (const int mark = ListMark(); mark >= 0) return DeletePersonFromList(mark);
     LibraryState& st = State();
-    const int mark = ListMark();
-    if (mark >= 0) {
-        DeletePersonFromList(mark);
-        return;
-    }
-    HTREEITEM item = SelectedItem();
-    if (!item || item == st.bookRoot || item == st.groupsRoot) return;
+    HTREEITEM item = SelectedBranchItem();
+    if (!item) return;
     HTREEITEM parent = NextItem(item, TVGN_PARENT);
     if (parent == st.groupsRoot) return; // a group node
     const LPARAM data = ItemData(item);
@@ -204,11 +194,8 @@ void CPB_MainDlg::DeletePerson(HTREEITEM item, bool ask, bool removeItem, bool r
 
 void CPB_MainDlg::DeletePersonFromList(int row) {
     HWND list = Item(IDC_PERSON_LIST);
-    LVITEMW it{};
-    it.mask = LVIF_PARAM;
-    it.iItem = row;
-    if (!SendMessageW(list, LVM_GETITEMW, 0, LPARAM(&it))) return;
-    const int id = int(it.lParam);
+    int id = 0;
+    if (!ListPerson(row, &id)) return;
     if (ShowMessage(hwnd_, 22, MB_YESNO, ListText(IDC_PERSON_LIST, row, 0)) != IDYES) return;
     // The person of the row leaves the book with its own item, whatever the
     // tree shows now (the list may have been filled for another item).
@@ -242,15 +229,11 @@ void CPB_MainDlg::RemoveListRow(int row, int id) {
 }
 
 void CPB_MainDlg::OnRemoveListMembers() {
-    HWND list = Item(IDC_PERSON_LIST);
     std::vector<std::pair<int, int>> rows;
-    for (int row = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED)); row >= 0;
-         row = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(row), LVNI_SELECTED))) {
-        LVITEMW it{};
-        it.mask = LVIF_PARAM;
-        it.iItem = row;
-        SendMessageW(list, LVM_GETITEMW, 0, LPARAM(&it));
-        rows.emplace_back(row, int(it.lParam));
+    for (int row : SelectedListRows()) {
+        int id = 0;
+        ListPerson(row, &id);
+        rows.emplace_back(row, id);
     }
     for (auto r = rows.rbegin(); r != rows.rend(); ++r)
         RemoveListRow(r->first, r->second);
@@ -280,14 +263,10 @@ void CPB_MainDlg::AddToGroup(HTREEITEM node) {
         AddPersonToGroup(node, int(ItemData(item)));
         return;
     }
-    HWND list = Item(IDC_PERSON_LIST);
-    for (int row = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED)); row >= 0;
-         row = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(row), LVNI_SELECTED))) {
-        LVITEMW it{};
-        it.mask = LVIF_PARAM;
-        it.iItem = row;
-        SendMessageW(list, LVM_GETITEMW, 0, LPARAM(&it));
-        if (!AddPersonToGroup(node, int(it.lParam))) return;
+    for (int row : SelectedListRows()) {
+        int id = 0;
+        ListPerson(row, &id);
+        if (!AddPersonToGroup(node, id)) return;
     }
 }
 

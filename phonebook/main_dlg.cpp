@@ -20,6 +20,24 @@ constexpr const char* kV3Directory = "spool\\drivers\\w32x86\\3\\";
 constexpr const char* kV2Directory = "spool\\drivers\\w32x86\\2\\";
 constexpr const char16_t kFileFilter[] = u"CSV(*.csv)\0*.csv\0TEXT(*.txt)\0*.txt\0";
 
+// The open and save dialogs of a book: the owner, the CSV and text filters,
+// the file and its title in the caller's buffers of MAX_PATH characters,
+// ".csv" added to a name without an extension.
+OPENFILENAMEW BookFileDialog(HWND owner, LPWSTR file, LPWSTR title) {
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = kFileFilter;
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = MAX_PATH;
+    ofn.lpstrFileTitle = title;
+    ofn.nMaxFileTitle = MAX_PATH;
+    ofn.lpstrDefExt = u"csv";
+    ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER;
+    return ofn;
+}
+
 // Columns of both lists: string id and width.
 struct ColumnDef {
     UINT text;
@@ -308,6 +326,30 @@ HTREEITEM CPB_MainDlg::FindMember(HTREEITEM node, int id) {
 
 int CPB_MainDlg::ListMark() {
     return int(SendMessageW(Item(IDC_PERSON_LIST), LVM_GETSELECTIONMARK, 0, 0));
+}
+
+HTREEITEM CPB_MainDlg::SelectedBranchItem() {
+    const LibraryState& st = State();
+    HTREEITEM item = SelectedItem();
+    return item == st.bookRoot || item == st.groupsRoot ? nullptr : item;
+}
+
+std::vector<int> CPB_MainDlg::SelectedListRows() {
+    HWND list = Item(IDC_PERSON_LIST);
+    std::vector<int> rows;
+    for (int row = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED)); row >= 0;
+         row = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(row), LVNI_SELECTED)))
+        rows.push_back(row);
+    return rows;
+}
+
+bool CPB_MainDlg::ListPerson(int row, int* id) {
+    LVITEMW it{};
+    it.mask = LVIF_PARAM;
+    it.iItem = row;
+    if (!SendMessageW(Item(IDC_PERSON_LIST), LVM_GETITEMW, 0, LPARAM(&it))) return false;
+    *id = int(it.lParam);
+    return true;
 }
 
 std::string CPB_MainDlg::ListText(int list, int row, int column) {
@@ -625,15 +667,10 @@ void CPB_MainDlg::OnRemoveDestination() {
 }
 
 void CPB_MainDlg::OnAddToDestinations() {
-    HWND list = Item(IDC_PERSON_LIST);
-    const int mark = int(SendMessageW(list, LVM_GETSELECTIONMARK, 0, 0));
-    if (mark >= 0) {
-        AddSelectedRowsToDestinations(mark);
-        return;
-    }
+    if (const int mark = ListMark(); mark >= 0) return AddSelectedRowsToDestinations(mark);
     const LibraryState& st = State();
-    HTREEITEM item = NextItem(nullptr, TVGN_CARET);
-    if (!item || item == st.bookRoot || item == st.groupsRoot) return;
+    HTREEITEM item = SelectedBranchItem();
+    if (!item) return;
     // A folder adds nothing; a group node, a person or a group member adds
     // every row of the person list.
     if (ItemData(item) == -1 && NextItem(item, TVGN_PARENT) != st.groupsRoot) return;
@@ -661,8 +698,7 @@ void CPB_MainDlg::AddSelectedRowsToDestinations(int mark) {
         ShowMessageNumber(hwnd_, 64, kMaxDestinations);
         return;
     }
-    for (int row = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED)); row >= 0;
-         row = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(row), LVNI_SELECTED)))
+    for (int row : SelectedListRows())
         if (!AddDestination(row)) return;
 }
 
@@ -817,17 +853,7 @@ void CPB_MainDlg::OnFileOpen() {
     if (st.modified && !QuerySave()) return;
     WCHAR file[MAX_PATH] = u"*.csv";
     WCHAR title[MAX_PATH] = {};
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = hwnd_;
-    ofn.lpstrFilter = kFileFilter;
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = MAX_PATH;
-    ofn.lpstrFileTitle = title;
-    ofn.nMaxFileTitle = MAX_PATH;
-    ofn.lpstrDefExt = u"csv";
-    ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER;
+    OPENFILENAMEW ofn = BookFileDialog(hwnd_, file, title);
     if (!GetOpenFileNameW(&ofn)) return;
     const std::string oldPath = st.bookPath, oldName = st.bookName;
     st.bookPath = Narrow(file);
@@ -861,17 +887,7 @@ bool CPB_MainDlg::OnFileSaveAs() {
     WCHAR file[MAX_PATH] = {};
     proposed.copy(file, MAX_PATH - 1);
     WCHAR title[MAX_PATH] = {};
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = hwnd_;
-    ofn.lpstrFilter = kFileFilter;
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = MAX_PATH;
-    ofn.lpstrFileTitle = title;
-    ofn.nMaxFileTitle = MAX_PATH;
-    ofn.lpstrDefExt = u"csv";
-    ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER;
+    OPENFILENAMEW ofn = BookFileDialog(hwnd_, file, title);
     if (!GetSaveFileNameW(&ofn)) return false;
     const std::string path = Narrow(file), name = Narrow(file + ofn.nFileOffset);
     // A failed save changes nothing: the book keeps its file.

@@ -303,12 +303,20 @@ class CPB_MainDlg : public PbDialog {
     void SetItemText(HTREEITEM item, const std::string& text);
     HTREEITEM NextItem(HTREEITEM item, UINT code);
     HTREEITEM SelectedItem() { return NextItem(nullptr, TVGN_CARET); }
+    // The tree's selected item below the two roots (a folder, person, group
+    // or member); null when nothing or a root is selected.
+    HTREEITEM SelectedBranchItem();
     void SelectItem(HTREEITEM item);
     void SortChildren(HTREEITEM parent);
     void DeleteItem(HTREEITEM item);
     CPB_Person* FindPerson(int id, int* slot = nullptr);
     HTREEITEM FindMember(HTREEITEM node, int id);
     int ListMark();
+    // The selected rows of the person list, top to bottom.
+    std::vector<int> SelectedListRows();
+    // The id of the person a row of the person list shows; false when the
+    // list has no such row.
+    bool ListPerson(int row, int* id);
     std::string ListText(int list, int row, int column);
     void WriteRowTexts(HWND list, int row, const std::string texts[4], const int flags[3]);
     void InsertColumns(HWND list);
