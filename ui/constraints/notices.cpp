@@ -291,8 +291,7 @@ void ShowFeatureUnavailableAndClear(HWND window, UI_CONTEXT* context, SHORT cont
     ShowUnavailableBox(window, control);
     BindFeatureRegistry(context);
     SetFeatureValue(static_cast<WORD>(control), 0);
-    EvaluateControlEnableRules(window, context);
-    ApplyControlEnableState(window, context);
+    EvaluateAndApplyEnableRules(window, context);
     InvalidatePreviews(window, context, nullptr, nullptr);
     if (GetFeatureDialog(static_cast<WORD>(control)) == static_cast<WORD>(context->wSubDialogId))
         MarkControlChanged(window, static_cast<WORD>(control), 0);

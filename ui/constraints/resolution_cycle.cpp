@@ -284,7 +284,8 @@ void SnapshotFeatureValues(UI_CONTEXT* context) {
 void RestoreFeatureValues(UI_CONTEXT* context) {
     BindFeatureRegistry(context);
     for (FEATURE_ENTRY* row = g_FeatureRegistry; row->feature != 0; ++row)
-        if (IsValueKind(row->kind) && row->storage != nullptr) *static_cast<SHORT*>(row->storage) = row->snapshot;
+        if (IsValueKind(row->kind) && row->storage != nullptr)
+            *static_cast<SHORT*>(row->storage) = row->snapshot;
 }
 
 void SnapshotDialogFeatures(UI_CONTEXT* context, SHORT dialog) {
@@ -295,9 +296,11 @@ void SnapshotDialogFeatures(UI_CONTEXT* context, SHORT dialog) {
     DIALOG_SNAPSHOT_ITEM work[kSnapshotRoom];
     WORD count = 0;
     for (const FEATURE_ENTRY* row = g_FeatureRegistry; row->feature != 0 && count < kSnapshotRoom; ++row) {
-        if (row->owner != static_cast<WORD>(dialog) || !IsValueKind(row->kind) || row->storage == nullptr) continue;
+        if (row->owner != static_cast<WORD>(dialog) || !IsValueKind(row->kind) || row->storage == nullptr)
+            continue;
         const SHORT current = CurrentValueOf(*row);
-        if (current != row->snapshot) work[count++] = DIALOG_SNAPSHOT_ITEM{row->feature, row->snapshot, current};
+        if (current != row->snapshot)
+            work[count++] = DIALOG_SNAPSHOT_ITEM{row->feature, row->snapshot, current};
     }
     context->pDialogSnapshot = CopyArray(work, count);
     context->nDialogSnapshot = context->pDialogSnapshot != nullptr ? count : 0;
@@ -349,7 +352,8 @@ WORD CountReportableChanges(UI_CONTEXT* context, const CHANGE_LIST* list) {
     WORD count = 0;
     for (WORD i = 0; i < list->count; ++i) {
         const CHANGE_ITEM& item = list->items[i];
-        const bool shown = IsControlEnabled(item.feature) == 1 || GetFeatureDialog(item.feature) == kOwnerDeviceOptions;
+        const bool shown =
+            IsControlEnabled(item.feature) == 1 || GetFeatureDialog(item.feature) == kOwnerDeviceOptions;
         const bool device = item.kind == kChangeDeviceDisabled || item.kind == kChangeDeviceOptionReset;
         bool counts;
         switch (context->wResolveMode) {
@@ -432,8 +436,8 @@ void ResyncLayoutCombos(HWND window, UI_CONTEXT* context, const CHANGE_REQUEST* 
     for (WORD i = 0; i < request->count; ++i) {
         const REQUEST_ITEM item = request->items[i];
         if (item.feature != kLayout && item.feature != kOrder && item.feature != kBorder) continue;
-        const WORD position = OptionIndexOfValue(static_cast<const OPTION_LIST*>(GetFeatureStorage(item.feature)),
-                                                 item.requested);
+        const WORD position = OptionIndexOfValue(
+            static_cast<const OPTION_LIST*>(GetFeatureStorage(item.feature)), item.requested);
         if (position != 0xFFFF) SendDlgItemMessageW(window, item.feature, CB_SETCURSEL, position, 0);
     }
 }
@@ -453,10 +457,12 @@ void PrioritizeFinishingChanges(HWND, UI_CONTEXT*, CHANGE_LIST* list, WORD from)
     list->count = kept;
 }
 
-void FoldChangesIntoRequest(HWND window, UI_CONTEXT* context, CHANGE_LIST* list, CHANGE_REQUEST* request, WORD from) {
+void FoldChangesIntoRequest(HWND window, UI_CONTEXT* context, CHANGE_LIST* list, CHANGE_REQUEST* request,
+                            WORD from) {
     if (context == nullptr || request == nullptr || list == nullptr) return;
     const WORD room = RequestRoom();
-    auto* work = room != 0 ? static_cast<REQUEST_ITEM*>(AllocLockedBlock(room * sizeof(REQUEST_ITEM))) : nullptr;
+    auto* work =
+        room != 0 ? static_cast<REQUEST_ITEM*>(AllocLockedBlock(room * sizeof(REQUEST_ITEM))) : nullptr;
     if (work == nullptr) {
         // Without a work array the next pass still sees the changes.
         if (list->items != nullptr)
@@ -588,8 +594,10 @@ void FinishResolutionReport(HWND window, UI_CONTEXT* context) {
     }
 }
 
-void ReportResolution(HWND window, UI_CONTEXT* context, SHORT control, CHANGE_REQUEST* request, CHANGE_LIST* list) {
-    if (HoldsFeature(request->items, request->count, kGraphicsMode)) list->resultKind = kResultGraphicsModeRequest;
+void ReportResolution(HWND window, UI_CONTEXT* context, SHORT control, CHANGE_REQUEST* request,
+                      CHANGE_LIST* list) {
+    if (HoldsFeature(request->items, request->count, kGraphicsMode))
+        list->resultKind = kResultGraphicsModeRequest;
     if (list->resultKind == kResultSettled && list->blockerCount != 0 &&
         GetFeatureRequestFlags(static_cast<WORD>(control)) == kRequestSingle)
         list->resultKind = kResultBlocked;
@@ -645,12 +653,12 @@ void ReportRecallResolution(HWND window, UI_CONTEXT* context, CHANGE_REQUEST* re
     FinishResolutionReport(window, context);
 }
 
-void RefreshAfterCreationResolution(HWND window, UI_CONTEXT* context, CHANGE_REQUEST* request, CHANGE_LIST* list) {
+void RefreshAfterCreationResolution(HWND window, UI_CONTEXT* context, CHANGE_REQUEST* request,
+                                    CHANGE_LIST* list) {
     if (list->resultKind != kResultNotSettled) {
         WriteBackResolution(window, context, nullptr, list, kWriteBackCreation);
         ValidateCopies(window, context, 1);
-        EvaluateControlEnableRules(window, context);
-        ApplyControlEnableState(window, context);
+        EvaluateAndApplyEnableRules(window, context);
         MarkChangedControls(window, context, nullptr, list, kWriteBackCreation, 1);
         RefreshListsAfterResolution(window, context, 0, request, list);
     }

@@ -52,8 +52,8 @@ bool ZoomControlsDisabled(const UI_CONTEXT* context) {
 
 } // namespace
 
-void WriteBackResolution(HWND window, UI_CONTEXT* context, const CHANGE_REQUEST* request, const CHANGE_LIST* list,
-                         int mode) {
+void WriteBackResolution(HWND window, UI_CONTEXT* context, const CHANGE_REQUEST* request,
+                         const CHANGE_LIST* list, int mode) {
     if (context == nullptr) return;
     BindFeatureRegistry(context);
     if (request != nullptr && request->items != nullptr)
@@ -61,7 +61,8 @@ void WriteBackResolution(HWND window, UI_CONTEXT* context, const CHANGE_REQUEST*
             const REQUEST_ITEM item = request->items[i];
             SetFeatureValue(item.feature, mode == kWriteBackRejected ? item.before : item.requested);
             // After a recall the recalled values keep the zoom they came with.
-            if (context->wResolveMode != kResolveRecall) UpdateAutoZoomAfterChange(window, context, item.feature);
+            if (context->wResolveMode != kResolveRecall)
+                UpdateAutoZoomAfterChange(window, context, item.feature);
         }
     if (list != nullptr && list->items != nullptr)
         for (WORD i = 0; i < list->count; ++i) {
@@ -78,12 +79,11 @@ void WriteBackResolution(HWND window, UI_CONTEXT* context, const CHANGE_REQUEST*
     }
 }
 
-void ApplyEnableStateAfterResolution(HWND window, UI_CONTEXT* context, const CHANGE_REQUEST*, const CHANGE_LIST*,
-                                     int) {
+void ApplyEnableStateAfterResolution(HWND window, UI_CONTEXT* context, const CHANGE_REQUEST*,
+                                     const CHANGE_LIST*, int) {
     if (context == nullptr) return;
     BindFeatureRegistry(context);
-    EvaluateControlEnableRules(window, context);
-    ApplyControlEnableState(window, context);
+    EvaluateAndApplyEnableRules(window, context);
     if (context->wSubDialogId != kOwnerSetup) return;
     const BOOL enable = ZoomControlsDisabled(context) ? FALSE : TRUE;
     for (int id : kZoomControls)
@@ -94,7 +94,8 @@ void InvalidatePreviews(HWND window, UI_CONTEXT* context, const CHANGE_REQUEST*,
     if (context == nullptr) return;
     BindFeatureRegistry(context);
     CheckRadioButton(window, kPreviewPaper, kPreviewDevice,
-                     static_cast<SHORT>(GetFeatureValue(kPreviewPaper)) == 1 ? kPreviewPaper : kPreviewDevice);
+                     static_cast<SHORT>(GetFeatureValue(kPreviewPaper)) == 1 ? kPreviewPaper
+                                                                             : kPreviewDevice);
     switch (context->wSubDialogId) {
     case kOwnerSetup:
     case kOwnerCover:
@@ -117,8 +118,8 @@ void InvalidatePreviews(HWND window, UI_CONTEXT* context, const CHANGE_REQUEST*,
     UpdateWindow(window);
 }
 
-void MarkChangedControls(HWND window, UI_CONTEXT* context, const CHANGE_REQUEST* request, const CHANGE_LIST* list,
-                         int mode, int withDependents) {
+void MarkChangedControls(HWND window, UI_CONTEXT* context, const CHANGE_REQUEST* request,
+                         const CHANGE_LIST* list, int mode, int withDependents) {
     if (context == nullptr) return;
     BindFeatureRegistry(context);
     if (request != nullptr && request->items != nullptr)
@@ -158,7 +159,8 @@ void RefreshListsAfterResolution(HWND window, UI_CONTEXT* context, SHORT changed
     if (context == nullptr) return;
     bool holdsDocument = false;
     bool holdsOutput = false;
-    if (changedControl != 0 && (GetFeatureGroupBits(static_cast<WORD>(changedControl)) & kGroupRestore) == 0) {
+    if (changedControl != 0 &&
+        (GetFeatureGroupBits(static_cast<WORD>(changedControl)) & kGroupRestore) == 0) {
         holdsDocument = Holds(request, kDocumentPaper);
         holdsOutput = Holds(request, kOutputPaper);
     }

@@ -170,8 +170,7 @@ void WarnAndDisableCoverInsert(HWND hwnd, UINT captionId, UINT textId, UINT seco
     GlobalFree(text);
     context->InsertCoverSheet_Check.current = 0;
     if (GetFeatureDialog(240) == static_cast<WORD>(context->wSubDialogId)) CoverPageMarkChanged(hwnd, 240, 0);
-    EvaluateControlEnableRules(hwnd, context);
-    ApplyControlEnableState(hwnd, context);
+    EvaluateAndApplyEnableRules(hwnd, context);
     InvalidateAllPreviews(hwnd, context);
 }
 

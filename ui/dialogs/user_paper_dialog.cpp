@@ -8,6 +8,7 @@
 #include "settings/res_library.h"
 #include "settings/ui_context.h"
 #include "settings/user_papers.h"
+#include "ui/constraints/enable_rules.h"
 #include "ui/constraints/paper_table.h"
 #include "ui/constraints/table_rules.h"
 #include "ui/dialogs/detail_dialogs.h"
@@ -19,7 +20,6 @@
 #include "ui/pictures/pictures.h"
 
 #include <algorithm>
-#include <initializer_list>
 
 namespace {
 
@@ -292,11 +292,6 @@ LRESULT CALLBACK UserPaperEditProc(HWND edit, UINT message, WPARAM wParam, LPARA
         if (passed == 0) return 0;
     }
     return CallWindowProcW(previous, edit, message, wParam, lParam);
-}
-
-void DisableControls(HWND dialog, std::initializer_list<WORD> ids) {
-    for (WORD id : ids)
-        EnableWindow(GetDlgItem(dialog, id), FALSE);
 }
 
 void InitUserPaperDialog(HWND dialog, UI_CONTEXT* context) {

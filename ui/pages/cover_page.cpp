@@ -290,8 +290,7 @@ void InitCoverPage(HWND page, UI_CONTEXT* context, HINSTANCE instance) {
     CheckDlgButton(page, kBackCheck, context->Back_Check.committed == 1 ? BST_CHECKED : BST_UNCHECKED);
     BindFeatureRegistry(context);
     context->wSubDialogId = kDialogId;
-    EvaluateControlEnableRules(page, context);
-    ApplyControlEnableState(page, context);
+    EvaluateAndApplyEnableRules(page, context);
     RefreshCoverPage(page, block);
     if (context->bMayEdit == 0)
         for (WORD control : kReadOnlyControls)
@@ -396,8 +395,7 @@ INT_PTR CoverNotify(HWND page, const NMHDR* header) {
             UpdateMask(context) = kCoverRefreshAll;
             RefreshCoverPage(page, block);
             context->wSubDialogId = kDialogId;
-            EvaluateControlEnableRules(page, context);
-            ApplyControlEnableState(page, context);
+            EvaluateAndApplyEnableRules(page, context);
             InvalidateAllPreviews(page, context);
         }
         SetWindowLongW(page, DWL_MSGRESULT, 0);

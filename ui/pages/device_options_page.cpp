@@ -230,14 +230,12 @@ void InitDeviceOptionsPage(HWND page, UI_CONTEXT* context) {
     RefreshMask(context) = kRefreshAll;
     BindFeatureRegistry(context);
     context->wSubDialogId = kDeviceOptionsPageTemplate;
-    EvaluateControlEnableRules(page, context);
-    ApplyControlEnableState(page, context);
+    EvaluateAndApplyEnableRules(page, context);
     RefreshDeviceOptions(page, context);
     if (!context->bMayEdit) {
         static constexpr WORD kLocked[] = {801, 802, 803, 804, 809, 810, 815, 816, 817,
                                            805, 806, 807, 808, 835, 836, 843, 844, 845};
-        for (WORD id : kLocked)
-            EnableWindow(GetDlgItem(page, id), FALSE);
+        DisableControls(page, kLocked);
     }
     InvalidateDevicePictureArea(page, kPicture, context);
 }
@@ -251,8 +249,7 @@ INT_PTR OnNotify(HWND page, DEVICE_OPTIONS_BLOCK* block, UINT code) {
         if (context->bMayEdit) {
             RefreshDeviceOptions(page, context);
             context->wSubDialogId = kDeviceOptionsPageTemplate;
-            EvaluateControlEnableRules(page, context);
-            ApplyControlEnableState(page, context);
+            EvaluateAndApplyEnableRules(page, context);
             InvalidateDevicePictureArea(page, kPicture, context);
         }
         SetWindowLongW(page, DWL_MSGRESULT, 0);

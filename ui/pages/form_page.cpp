@@ -478,16 +478,14 @@ void InitFormPage(HWND page, UI_CONTEXT* context) {
         SelectFormFileRow(block);
     BindFeatureRegistry(context);
     context->wSubDialogId = kFormPageTemplate;
-    EvaluateControlEnableRules(page, context);
-    ApplyControlEnableState(page, context);
+    EvaluateAndApplyEnableRules(page, context);
     RefreshFormPage(page, context);
     if (!context->bMayEdit) {
         static constexpr WORD kLocked[] = {
             kNoForm,     kCreateForm, kPrintForm, kConfirm,   kDelete,      kFolderLabel,   kNameLabel,
             kNameField,  kBrowse,     kList,      kModeGroup, kFolderField, kTransparent,   kPaperView,
             kDeviceView, kBackdrop,   kPicture,   kStatus,    kViewLabel,   kSettingsButton};
-        for (WORD id : kLocked)
-            EnableWindow(GetDlgItem(page, id), FALSE);
+        DisableControls(page, kLocked);
     }
 }
 
@@ -693,8 +691,7 @@ INT_PTR OnSheetNotify(HWND page, FORM_PAGE_BLOCK* block, UINT code) {
             UpdateMask(context) |= kMarkMode | kMarkConfirm | kMarkTransparent | kMarkHeld | kMarkView;
             RefreshFormPage(page, context);
             FillFormFileList(page, context);
-            EvaluateControlEnableRules(page, context);
-            ApplyControlEnableState(page, context);
+            EvaluateAndApplyEnableRules(page, context);
         }
         return TRUE;
     case PSN_KILLACTIVE:

@@ -344,8 +344,7 @@ void InitImagePage(HWND page, const PROPSHEETPAGEW* psp) {
     Mask(context) = kImageAll;
     context->wSubDialogId = kImagePageTemplate;
     BindFeatureRegistry(context);
-    EvaluateControlEnableRules(page, context);
-    ApplyControlEnableState(page, context);
+    EvaluateAndApplyEnableRules(page, context);
     RefreshImagePage(page, context);
     if (context->bMayEdit == 0) DisableImageControls(page);
     InvalidateAllPreviews(page, context);
@@ -386,8 +385,7 @@ INT_PTR ImageNotify(HWND page, const NMHDR* header) {
             Mask(c) = kImageAll;
             RefreshImagePage(page, c);
             DrawImageSample(page);
-            EvaluateControlEnableRules(page, c);
-            ApplyControlEnableState(page, c);
+            EvaluateAndApplyEnableRules(page, c);
             InvalidateAllPreviews(page, c);
         }
         return 0;
@@ -426,8 +424,7 @@ void MethodListNotify(HWND page, UI_CONTEXT* c, IMAGE_PAGE_BLOCK* block, WORD co
         block->listFocused = code == LBN_SETFOCUS ? 1 : 0;
         ImagePageMarkChanged(page, kDitherTab, 0);
     }
-    EvaluateControlEnableRules(page, c);
-    ApplyControlEnableState(page, c);
+    EvaluateAndApplyEnableRules(page, c);
 }
 
 INT_PTR ImageCommand(HWND page, WORD control, WORD code) {

@@ -135,8 +135,7 @@ void BookletFlow(HWND page, UI_CONTEXT* context, WORD control) {
     } else {
         context->UpdateMask[kMaskSetupPage] = kSetupMaskAll & ~kSetupMaskView;
         RefreshSetupPage(page, nullptr);
-        EvaluateControlEnableRules(page, context);
-        ApplyControlEnableState(page, context);
+        EvaluateAndApplyEnableRules(page, context);
         ApplyZoomControlsRule(page, context);
         NotifySheetChanged(page);
     }
@@ -323,8 +322,7 @@ void OnSetActive(HWND page, UI_CONTEXT* context) {
     ValidateZoom(page, 1);
     context->UpdateMask[kMaskSetupPage] = kSetupMaskAll;
     RefreshSetupPage(page, nullptr);
-    EvaluateControlEnableRules(page, context);
-    ApplyControlEnableState(page, context);
+    EvaluateAndApplyEnableRules(page, context);
     ApplyZoomControlsRule(page, context);
     InvalidateAllPreviews(page, context);
 }
@@ -465,16 +463,13 @@ void InitSetupPage(HWND page, UI_CONTEXT* context) {
     context->Layout_Check2.current = 1;
     context->Layout_Check2.defaultValue = 1;
     BindFeatureRegistry(context);
-    EvaluateControlEnableRules(page, context);
-    ApplyControlEnableState(page, context);
+    EvaluateAndApplyEnableRules(page, context);
     RefreshSetupPage(page, nullptr);
     block->suppressZoomWarning = 0;
     block->copiesEditProc = Subclass(page, kSetupCopies, CopiesEditProc);
     block->zoomEditProc = Subclass(page, kSetupZoom, ZoomEditProc);
     ApplyZoomControlsRule(page, context);
-    if (context->bMayEdit == 0)
-        for (WORD control : kTemplateControls)
-            EnableWindow(GetDlgItem(page, control), FALSE);
+    if (context->bMayEdit == 0) DisableControls(page, kTemplateControls);
 }
 
 void FreeSetupPageBlock(HWND page) {

@@ -288,8 +288,7 @@ void InitWatermarkPage(HWND page, UI_CONTEXT* context) {
     CheckDlgButton(page, kFirstPage, context->FirstPageOnly.committed == 1 ? BST_CHECKED : BST_UNCHECKED);
     BindFeatureRegistry(context);
     context->wSubDialogId = kWatermarkPageTemplate;
-    EvaluateControlEnableRules(page, context);
-    ApplyControlEnableState(page, context);
+    EvaluateAndApplyEnableRules(page, context);
     RefreshWatermarkPage(page, context);
     HWND list = GetDlgItem(page, kList);
     const LRESULT itemHeight = SendMessageW(list, CB_GETITEMHEIGHT, 0, 0);
@@ -367,8 +366,7 @@ INT_PTR WatermarkNotify(HWND page, const NMHDR* header) {
         if (c->bMayEdit != 0) {
             Mask(c) = kWatermarkAllBits;
             RefreshWatermarkPage(page, c);
-            EvaluateControlEnableRules(page, c);
-            ApplyControlEnableState(page, c);
+            EvaluateAndApplyEnableRules(page, c);
         }
         return 1;
     case PSN_APPLY:
@@ -435,8 +433,7 @@ void DisableWatermarkControls(HWND page) {
     constexpr WORD kIds[] = {
         kUse,          kList, kEdit, kOverwrite, kTransparent, kFirstPage, kPreviewArea, kModeGroup,
         kPreviewGroup, 163,   164,   165,        166,          167,        168,          kSettingsButton};
-    for (WORD id : kIds)
-        EnableWindow(GetDlgItem(page, id), FALSE);
+    DisableControls(page, kIds);
 }
 
 } // namespace
