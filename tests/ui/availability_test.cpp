@@ -12,29 +12,15 @@
 #include "ui/constraints/feature_registry.h"
 #include "ui/constraints/table_rules.h"
 #include "ui/support/change_lists.h"
-#include "ui/support/sheet_context.h"
+#include "ui/support/rule_context.h"
 
 namespace {
 
 using Setting = std::pair<WORD, SHORT>;
 using uitest::Resolution;
 
-class Availability : public uitest::SheetContextTest {
+class Availability : public uitest::RuleContextTest {
   protected:
-    void SetUp() override {
-        SheetContextTest::SetUp();
-        // Printer output, vector mode, A4 throughout, automatic tray, nothing
-        // else that a rule names switched on.
-        Set({{903, 2}, {804, 2},  {806, 2}, {802, 2}, {611, 2}, {111, 9}, {114, 9},
-             {120, 7}, {122, 1},  {123, 0}, {124, 0}, {130, 0}, {132, 0}, {134, 0},
-             {159, 0}, {2762, 2}, {142, 1}, {157, 0}, {201, 0}, {205, 0}});
-    }
-    void Set(const std::vector<Setting>& settings) {
-        BindFeatureRegistry(context);
-        for (const Setting& s : settings)
-            SetFeatureValue(s.first, s.second);
-        EvaluateControlEnableRules(nullptr, context);
-    }
     const OPTION_ITEM* Row(const OPTION_LIST* list, SHORT value) {
         for (int i = 0; i < list->count; ++i)
             if (list->items[i].value == value) return &list->items[i];

@@ -9,35 +9,12 @@
 #include "platform/reslib/reslib.h"
 #include "settings/res_library.h"
 #include "ui/constraints/feature_registry.h"
+#include "ui/support/canvas.h"
 
 namespace {
 
+using uitest::Canvas;
 using uitest::OwnedList;
-
-// A memory DC with a white bitmap, and an item record over it.
-struct Canvas {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    DRAWITEMSTRUCT item{};
-    Canvas(int width, int height, HWND control = nullptr) {
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateCompatibleBitmap(dc, width, height);
-        old = SelectObject(dc, bitmap);
-        item.CtlType = ODT_BUTTON;
-        item.itemAction = ODA_DRAWENTIRE;
-        item.hwndItem = control;
-        item.hDC = dc;
-        item.rcItem = RECT{0, 0, width, height};
-        FillRect(dc, &item.rcItem, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    }
-    ~Canvas() {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-    COLORREF At(int x, int y) const { return GetPixel(dc, x, y) & 0xFFFFFF; }
-};
 
 COLORREF Picture(UINT id) {
     return reslib::BitmapColor(id) & 0xFFFFFF;

@@ -15,7 +15,7 @@
 #include "ui/constraints/notices.h"
 #include "ui/constraints/resolution.h"
 #include "ui/support/change_lists.h"
-#include "ui/support/sheet_context.h"
+#include "ui/support/rule_context.h"
 
 namespace {
 
@@ -40,51 +40,14 @@ bool Contains(const std::u16string& text, const std::u16string& part) {
     return text.find(part) != std::u16string::npos;
 }
 
-class Notices : public uitest::SheetContextTest {
+class Notices : public uitest::RulePageTest {
   protected:
     void SetUp() override {
-        SheetContextTest::SetUp();
-        Set({{903, 2}, {804, 2},  {806, 2}, {802, 2}, {611, 2}, {111, 9}, {114, 9},
-             {120, 7}, {122, 1},  {123, 0}, {124, 0}, {130, 0}, {132, 0}, {134, 0},
-             {159, 0}, {2762, 2}, {142, 1}, {157, 0}, {201, 0}, {205, 0}});
-        page =
-            CreateWindowExW(0, u"#32770", u"", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(page, nullptr);
+        RulePageTest::SetUp();
+        if (HasFatalFailure()) return;
         context->wSubDialogId = 100;
         w32test::ClearMessageBoxes();
     }
-    void TearDown() override {
-        DestroyWindow(page);
-        SheetContextTest::TearDown();
-    }
-    void Set(const std::vector<Setting>& settings) {
-        BindFeatureRegistry(context);
-        for (const Setting& s : settings)
-            SetFeatureValue(s.first, s.second);
-        EvaluateControlEnableRules(nullptr, context);
-    }
-    SHORT Get(WORD feature) {
-        BindFeatureRegistry(context);
-        return static_cast<SHORT>(GetFeatureValue(feature));
-    }
-    void Control(LPCWSTR cls, WORD id, DWORD style) {
-        CreateWindowExW(0, cls, u"", WS_CHILD | style, 0, 0, 10, 10, page,
-                        reinterpret_cast<HMENU>(ULONG_PTR{id}), nullptr, nullptr);
-    }
-    void CheckBox(WORD id, bool checked) {
-        Control(u"Button", id, BS_AUTOCHECKBOX);
-        CheckDlgButton(page, id, checked ? BST_CHECKED : BST_UNCHECKED);
-    }
-    void Combo(WORD id, const OPTION_LIST* list, SHORT value) {
-        Control(u"ComboBox", id, CBS_DROPDOWNLIST);
-        for (int i = 0; i < list->count; ++i)
-            if (list->items[i].value == value) {
-                SendDlgItemMessageW(page, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(list->items[i].name));
-                SendDlgItemMessageW(page, id, CB_SETCURSEL, 0, 0);
-            }
-    }
-
-    HWND page = nullptr;
 };
 
 TEST_F(Notices, AChangeThatForcesOthersAsksAndNoPutsEverythingBack) {

@@ -15,6 +15,7 @@
 #include "settings/res_library.h"
 #include "settings/ui_context.h"
 #include "ui/pictures/pictures.h"
+#include "ui/support/canvas.h"
 #include "ui/support/sheet_context.h"
 
 namespace {
@@ -30,29 +31,7 @@ COLORREF Masked(COLORREF d, UINT mask, UINT image) {
     return ((d & C(mask)) ^ C(image)) & 0xFFFFFF;
 }
 
-// A memory DC with a white bitmap, and an item record over it.
-struct Canvas {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    DRAWITEMSTRUCT item{};
-    Canvas(int width, int height) {
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateCompatibleBitmap(dc, width, height);
-        old = SelectObject(dc, bitmap);
-        item.CtlType = ODT_STATIC;
-        item.itemAction = ODA_DRAWENTIRE;
-        item.hDC = dc;
-        item.rcItem = RECT{0, 0, width, height};
-        FillRect(dc, &item.rcItem, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    }
-    ~Canvas() {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-    COLORREF At(int x, int y) const { return GetPixel(dc, x, y); }
-};
+using uitest::Canvas;
 
 class Previews : public uitest::SheetContextTest {
   protected:

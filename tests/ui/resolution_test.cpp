@@ -14,67 +14,20 @@
 #include "ui/constraints/feature_registry.h"
 #include "ui/constraints/resolution.h"
 #include "ui/support/change_lists.h"
-#include "ui/support/sheet_context.h"
+#include "ui/support/rule_context.h"
 
 namespace {
 
 using Setting = std::pair<WORD, SHORT>;
 
-class Resolve : public uitest::SheetContextTest {
+class Resolve : public uitest::RulePageTest {
   protected:
-    void SetUp() override {
-        SheetContextTest::SetUp();
-        // Printer output, vector mode, A4 throughout, automatic tray, nothing
-        // else that a rule names switched on.
-        Set({{903, 2}, {804, 2},  {806, 2}, {802, 2}, {611, 2}, {111, 9}, {114, 9},
-             {120, 7}, {122, 1},  {123, 0}, {124, 0}, {130, 0}, {132, 0}, {134, 0},
-             {159, 0}, {2762, 2}, {142, 1}, {157, 0}, {201, 0}, {205, 0}});
-        page =
-            CreateWindowExW(0, u"#32770", u"", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(page, nullptr);
-    }
-    void TearDown() override {
-        DestroyWindow(page);
-        SheetContextTest::TearDown();
-    }
-    void Set(const std::vector<Setting>& settings) {
-        BindFeatureRegistry(context);
-        for (const Setting& s : settings)
-            SetFeatureValue(s.first, s.second);
-        EvaluateControlEnableRules(nullptr, context);
-    }
-    SHORT Value(WORD feature) {
-        BindFeatureRegistry(context);
-        return static_cast<SHORT>(GetFeatureValue(feature));
-    }
     std::vector<SHORT> AllValues() {
         BindFeatureRegistry(context);
         std::vector<SHORT> values;
         for (const FEATURE_ENTRY* row = g_FeatureRegistry; row->feature != 0; ++row)
             values.push_back(static_cast<SHORT>(GetFeatureValue(row->feature)));
         return values;
-    }
-    HWND Control(LPCWSTR cls, WORD id, DWORD style = 0) {
-        return CreateWindowExW(0, cls, u"", WS_CHILD | style, 0, 0, 10, 10, page,
-                               reinterpret_cast<HMENU>(ULONG_PTR{id}), nullptr, nullptr);
-    }
-    // A check box of the page that now shows `checked`.
-    void CheckBox(WORD id, bool checked) {
-        HWND box = Control(u"Button", id, BS_AUTOCHECKBOX);
-        ASSERT_NE(box, nullptr);
-        SendMessageW(box, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
-    }
-    // A combo box of the page whose selection is the row of `value`.
-    void Combo(WORD id, const OPTION_LIST* list, SHORT value) {
-        HWND combo = Control(u"ComboBox", id, CBS_DROPDOWNLIST);
-        ASSERT_NE(combo, nullptr);
-        for (int i = 0; i < list->count; ++i)
-            if (list->items[i].value == value) {
-                SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(list->items[i].name));
-                SendMessageW(combo, CB_SETCURSEL, 0, 0);
-                return;
-            }
-        FAIL() << "no row " << value;
     }
     // The passes of a control change, run the way the driver runs them; the
     // settings are put back afterwards.
@@ -121,8 +74,6 @@ class Resolve : public uitest::SheetContextTest {
             return c.feature == feature && c.value == value && c.kind == kind;
         });
     }
-
-    HWND page = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -197,13 +148,13 @@ TEST_F(Resolve, ADoubledSheetMovesTheTrayAndTheAcceptedResultIsWrittenBack) {
     EXPECT_EQ(out.request[0].before, 9);
     EXPECT_EQ(out.request[0].requested, 257);
     // The passes left the settings as they found them.
-    EXPECT_EQ(Value(114), 9);
-    EXPECT_EQ(Value(120), 1);
+    EXPECT_EQ(Get(114), 9);
+    EXPECT_EQ(Get(120), 1);
 
     context->wSubDialogId = 100;
     ResolveAfterControlChange(page, context, 114);
-    EXPECT_EQ(Value(114), 257);
-    EXPECT_EQ(Value(120), 7);
+    EXPECT_EQ(Get(114), 257);
+    EXPECT_EQ(Get(120), 7);
 }
 
 TEST_F(Resolve, RemovingTheOutputUnitSwitchesStaplingOff) {
@@ -215,8 +166,8 @@ TEST_F(Resolve, RemovingTheOutputUnitSwitchesStaplingOff) {
 
     context->wSubDialogId = 800;
     ResolveAfterControlChange(page, context, 804);
-    EXPECT_EQ(Value(804), 1);
-    EXPECT_EQ(Value(130), 0);
+    EXPECT_EQ(Get(804), 1);
+    EXPECT_EQ(Get(130), 0);
 }
 
 TEST_F(Resolve, BookletOffChainsThePaperSizeIntoLaterPassesAndSettles) {
@@ -247,7 +198,7 @@ TEST_F(Resolve, GraphicsModeChangeIsAppliedButKeepsDensityAndFontUse) {
     context->FontUseFlg.current = 1;
     context->wSubDialogId = 600;
     ResolveAfterControlChange(page, context, 612); // the raster radio button
-    EXPECT_EQ(Value(612), 1);
+    EXPECT_EQ(Get(612), 1);
     EXPECT_EQ(context->Intensity.current, 2);
     EXPECT_EQ(context->FontUseFlg.current, 1);
 }
@@ -263,8 +214,8 @@ TEST_F(Resolve, RecallResetsCheckBoxesTheInstalledOptionsNoLongerAllow) {
     ASSERT_EQ(context->nChangedFeatures, 2);
     context->wSubDialogId = 100;
     ResolveAfterSettingsRecall(page, context);
-    EXPECT_EQ(Value(804), 1);
-    EXPECT_EQ(Value(130), context->Staple_Check.defaultValue);
+    EXPECT_EQ(Get(804), 1);
+    EXPECT_EQ(Get(130), context->Staple_Check.defaultValue);
     EXPECT_EQ(context->pChangedFeatures, nullptr);
     EXPECT_EQ(context->wResolveMode, 0);
 }
@@ -272,7 +223,7 @@ TEST_F(Resolve, RecallResetsCheckBoxesTheInstalledOptionsNoLongerAllow) {
 TEST_F(Resolve, SheetCreationAppliesAtOnceAndKeepsItsResultForTheFirstPaint) {
     Set({{123, 1}, {2761, 1}, {159, 1}, {120, 1}});
     ResolveAtSheetCreation(page, context);
-    EXPECT_EQ(Value(120), 7);
+    EXPECT_EQ(Get(120), 7);
     EXPECT_EQ(context->wResolveMode, 0);
     const DEFERRED_RESOLUTION* kept = context->pDeferredResolution;
     ASSERT_NE(kept, nullptr);
@@ -375,7 +326,7 @@ TEST_F(Resolve, SwitchingBookletOffAddsThePaperSizeOnce) {
             ASSERT_EQ(request.count, 2);
             EXPECT_EQ(items[1].feature, c.added);
             EXPECT_EQ(items[1].before, 0);
-            EXPECT_EQ(items[1].requested, Value(c.added));
+            EXPECT_EQ(items[1].requested, Get(c.added));
         }
         FreeLockedBlock(items);
     }
@@ -408,7 +359,7 @@ using Pairs = std::vector<std::pair<WORD, SHORT>>;
 TEST_F(Resolve, DeduplicationKeepsTheFirstPlaceAndTheLastValueAndDropsNoChange) {
     BindFeatureRegistry(context); // 120 is 7, 130 is 0
     ResultList r({{130, nullptr, 1, 2}, {120, nullptr, 1, 2}, {130, nullptr, 0, 3}, {133, nullptr, 2, 4}});
-    const SHORT duplex = Value(133);
+    const SHORT duplex = Get(133);
     DeduplicateChangeList(page, &r.list);
     // 130 ends at its current value and is dropped; 120 stays in place.
     if (duplex == 2)

@@ -1,0 +1,35 @@
+// A memory DC with a white bitmap and an owner-drawn item's record over it,
+// for the pictures and previews a page or dialog draws into its items.
+#pragma once
+
+#include <w32/windows.h>
+
+namespace uitest {
+
+struct Canvas {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    DRAWITEMSTRUCT item{};
+    Canvas(int width, int height, HWND control = nullptr) {
+        dc = CreateCompatibleDC(nullptr);
+        bitmap = CreateCompatibleBitmap(dc, width, height);
+        old = SelectObject(dc, bitmap);
+        item.CtlType = ODT_BUTTON;
+        item.itemAction = ODA_DRAWENTIRE;
+        item.hwndItem = control;
+        item.hDC = dc;
+        item.rcItem = RECT{0, 0, width, height};
+        FillRect(dc, &item.rcItem, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+    ~Canvas() {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+    COLORREF At(int x, int y) const { return GetPixel(dc, x, y); }
+};
+
+} // namespace uitest
