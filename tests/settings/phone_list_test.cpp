@@ -86,18 +86,9 @@ bool Exists(DWORD id) {
     return stat(w32test::HostPath(FileOf(id)).c_str(), &st) == 0;
 }
 
-class PhoneListTest : public settingstest::OpenPrinterTest {
+class PhoneListTest : public settingstest::OpenContextTest {
   protected:
-    PhoneListTest() : OpenPrinterTest(kPrinter) {}
-    void SetUp() override {
-        OpenPrinterTest::SetUp();
-        ASSERT_EQ(LoadStoredDevmode(printer, &dm, kPrinter, lib), 1);
-        ASSERT_EQ(CreateUiContext(lib, &context, &dm, nullptr, printer), 1);
-    }
-    void TearDown() override {
-        DestroyUiContext(&context);
-        OpenPrinterTest::TearDown();
-    }
+    PhoneListTest() : OpenContextTest(kPrinter) {}
     void SetRecipient(int r, const std::u16string& name, const std::u16string& number, SHORT ecm,
                       SHORT overseas, SHORT v34) {
         std::memcpy(context->szRecipientName[r], name.c_str(), (name.size() + 1) * sizeof(WCHAR));
@@ -121,9 +112,6 @@ class PhoneListTest : public settingstest::OpenPrinterTest {
         EXPECT_EQ(SaveRecipientTempFile(context, &dm), 1);
         return dm.PhoneListId;
     }
-
-    DRV_DEVMODE dm{};
-    UI_CONTEXT* context = nullptr;
 };
 
 TEST_F(PhoneListTest, ThreeRecipientsMakeANewFileRecordedInAFreshRing) {

@@ -27,18 +27,9 @@ std::u16string Text(const WCHAR* text, size_t chars) {
     return s.substr(0, s.find(u'\0'));
 }
 
-class WritebackTest : public settingstest::OpenPrinterTest {
+class WritebackTest : public settingstest::OpenContextTest {
   protected:
-    WritebackTest() : OpenPrinterTest(kPrinter) {}
-    void SetUp() override {
-        OpenPrinterTest::SetUp();
-        ASSERT_EQ(LoadStoredDevmode(printer, &dm, kPrinter, lib), 1);
-        ASSERT_EQ(CreateUiContext(lib, &context, &dm, nullptr, printer), 1);
-    }
-    void TearDown() override {
-        DestroyUiContext(&context);
-        OpenPrinterTest::TearDown();
-    }
+    WritebackTest() : OpenContextTest(kPrinter) {}
     // Sets a parameter as a page's control would and commits it, as the
     // commit of the sheet's apply does.
     void Commit(WORD paramId, SHORT value) {
@@ -63,9 +54,6 @@ class WritebackTest : public settingstest::OpenPrinterTest {
         EXPECT_EQ(WriteContextToDevmode(context, &out, lib), 1);
         return out;
     }
-
-    DRV_DEVMODE dm{};
-    UI_CONTEXT* context = nullptr;
 };
 
 TEST_F(WritebackTest, CommittedValuesReachTheirFieldsAndNothingElseChanges) {

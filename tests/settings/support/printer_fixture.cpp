@@ -2,6 +2,8 @@
 
 #include <w32/testing.h>
 
+#include "settings/ui_context_lifecycle.h"
+
 namespace settingstest {
 
 void OpenPrinterTest::SetUp() {
@@ -16,6 +18,18 @@ void OpenPrinterTest::TearDown() {
     ClosePrinter(printer);
     lib = nullptr;
     printer = nullptr;
+}
+
+void OpenContextTest::SetUp() {
+    OpenPrinterTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(LoadStoredDevmode(printer, &dm, printerName, lib), 1);
+    ASSERT_EQ(CreateUiContext(lib, &context, &dm, nullptr, printer), 1);
+}
+
+void OpenContextTest::TearDown() {
+    DestroyUiContext(&context);
+    OpenPrinterTest::TearDown();
 }
 
 } // namespace settingstest

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <w32/windows.h>
 
+#include "settings/drv_devmode.h"
 #include "settings/option_lists.h"
+
+struct UI_CONTEXT;
 
 namespace settingstest {
 
@@ -27,6 +30,19 @@ class OpenPrinterTest : public ::testing::Test {
     const char16_t* const printerName;
     HANDLE printer = nullptr;
     OPTION_LIB lib = nullptr;
+};
+
+// The same printer with its stored DEVMODE loaded and a UI context created
+// on it, destroyed at the end.
+class OpenContextTest : public OpenPrinterTest {
+  protected:
+    using OpenPrinterTest::OpenPrinterTest;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    DRV_DEVMODE dm{};
+    UI_CONTEXT* context = nullptr;
 };
 
 } // namespace settingstest
