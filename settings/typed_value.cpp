@@ -5,22 +5,17 @@
 
 #include "settings/setting_tables.h"
 
-namespace {
-
 bool IsNumericCode(SHORT code) {
     return code == kWidthU8 || code == kWidthU16 || code == kWidthI16 || code == kWidthI32 ||
            code == kWidthU32 || code == kWidthU32Alt;
 }
 
-// Bytes of a numeric code.
 LONG NumericWidth(SHORT code) {
     if (code == kWidthU8) return 1;
     if (code == kWidthU16 || code == kWidthI16) return 2;
     return 4;
 }
 
-// Reads a numeric value of the code's width (little-endian; bytes beyond
-// `size` read as zero) and widens it to 32 bits by the code's signedness.
 DWORD ReadNumber(const BYTE* source, LONG size, SHORT code) {
     BYTE bytes[4] = {0, 0, 0, 0};
     LONG width = NumericWidth(code);
@@ -31,6 +26,15 @@ DWORD ReadNumber(const BYTE* source, LONG size, SHORT code) {
     if (code == kWidthI16) return static_cast<DWORD>(static_cast<LONG>(static_cast<SHORT>(value & 0xFFFF)));
     return value;
 }
+
+void StoreDefaultText(void* target, LONG size, const WCHAR* text) {
+    auto* bytes = static_cast<BYTE*>(target);
+    LONG chars = size / static_cast<LONG>(sizeof(WCHAR));
+    for (LONG c = 0; c + 1 < chars && text[c] != 0; ++c)
+        std::memcpy(bytes + c * sizeof(WCHAR), &text[c], sizeof(WCHAR));
+}
+
+namespace {
 
 // Writes the low bytes of a value in the code's width, at most `size` of
 // them. Returns true when the width did not fit.

@@ -44,6 +44,18 @@ int CopyValueOut(void* store, LONG storeSize, void* buffer, LONG* size, SHORT st
 int CopyValueIn(void* store, LONG storeSize, const void* value, LONG valueSize, SHORT valueCode,
                 SHORT storeCode);
 
+// The number widths: 1 (8 bits), 2 and 4 (16 bits, unsigned and signed), 8,
+// 16 and 32 (32 bits). NumericWidth gives a numeric code's bytes;
+// ReadNumber reads a number of the code's width (little-endian; bytes beyond
+// `size` read as zero) and widens it to 32 bits by the code's signedness.
+bool IsNumericCode(SHORT code);
+LONG NumericWidth(SHORT code);
+DWORD ReadNumber(const BYTE* source, LONG size, SHORT code);
+
+// A default text into a text item of `size` bytes: its characters, at most
+// one fewer than the item holds; the bytes after them are left as they are.
+void StoreDefaultText(void* target, LONG size, const WCHAR* text);
+
 // Parses an optionally signed decimal text ("+7", "-12", "300") and stores
 // it in `out` in the width of the code: 1 as 8 bits, 2 and 4 as 16 bits, 8
 // and 16 as 32 bits, 32 as the unsigned magnitude in 32 bits. Values wider

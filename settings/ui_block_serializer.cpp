@@ -9,6 +9,7 @@
 #include "settings/feature_switches.h"
 #include "settings/registry_access.h"
 #include "settings/setting_blocks.h"
+#include "settings/typed_value.h"
 
 namespace {
 
@@ -113,39 +114,19 @@ int ReadWriteRegistryItem(LPCWSTR keyPath, LPCWSTR valueName, void* address, SHO
     HKEY root = GetUserRootKey();
     auto* item = static_cast<BYTE*>(address);
 
-    switch (widthCode) {
-    case kWidthU8:
-    case kWidthU16:
-    case kWidthI16:
-    case kWidthI32:
-    case kWidthU32:
-    case kWidthU32Alt: {
-        LONG itemBytes = widthCode == kWidthU8                                ? 1
-                         : (widthCode == kWidthU16 || widthCode == kWidthI16) ? 2
-                                                                              : 4;
+    if (IsNumericCode(widthCode)) {
+        const LONG itemBytes = NumericWidth(widthCode);
         if (size < itemBytes) return 0;
+        DWORD value = 0xFFFFFFFF;
         if (mode == kSerializeRead) {
-            DWORD value = 0xFFFFFFFF;
             if (!ReadExactValue(path, name, &value, sizeof value)) return 0;
             std::memcpy(item, &value, itemBytes); // the low bytes, little-endian
             return 1;
         }
-        DWORD value = 0;
-        if (widthCode == kWidthU8) {
-            value = item[0];
-        } else if (widthCode == kWidthU16) {
-            WORD w;
-            std::memcpy(&w, item, 2);
-            value = w;
-        } else if (widthCode == kWidthI16) {
-            SHORT s;
-            std::memcpy(&s, item, 2);
-            value = static_cast<DWORD>(static_cast<LONG>(s));
-        } else {
-            std::memcpy(&value, item, 4);
-        }
+        value = ReadNumber(item, size, widthCode);
         return RegWriteValue(root, path, REG_DWORD, name, &value, sizeof value);
     }
+    switch (widthCode) {
     case kWidthBytes:
         if (mode == kSerializeRead) return ReadExactValue(path, name, item, static_cast<DWORD>(size)) ? 1 : 0;
         return RegWriteValue(root, path, REG_BINARY, name, item, static_cast<DWORD>(size));

@@ -229,26 +229,12 @@ void FillDefaultsSnapshot(UI_CONTEXT* context, BYTE* snapshot) {
         }
         const UIPARAM_RANGE* range = FindUiParamRange(entry.paramId);
         if (range == nullptr || range->defaultText == nullptr) continue;
-        switch (slotCode) {
-        case kWidthU8:
-        case kWidthU16:
-        case kWidthI16:
-        case kWidthI32:
-        case kWidthU32:
-        case kWidthU32Alt: {
+        if (IsNumericCode(slotCode)) {
             BYTE value[4] = {};
             ParseDecimalText(value, slotCode, range->defaultText);
             std::memcpy(target, value, slotSize < 4 ? slotSize : 4);
-            break;
-        }
-        case kWidthText: {
-            LONG chars = slotSize / static_cast<LONG>(sizeof(WCHAR));
-            for (LONG c = 0; c + 1 < chars && range->defaultText[c] != 0; ++c)
-                std::memcpy(target + c * sizeof(WCHAR), &range->defaultText[c], sizeof(WCHAR));
-            break;
-        }
-        default:
-            break;
+        } else if (slotCode == kWidthText) {
+            StoreDefaultText(target, slotSize, range->defaultText);
         }
     }
 }

@@ -390,24 +390,11 @@ void FillBlockDefaults(BLOCK_SET* set, BLOCK_DEFS* defs, BYTE* snapshot) {
         if (row == nullptr || DescribeFirstEntry(item.blockId, item.itemId, set, &address, &size, &code) == 0)
             continue;
         BYTE* entry = snapshot + item.snapshotOffset;
-        switch (code) {
-        case kWidthU8:
-        case kWidthU16:
-        case kWidthI16:
-        case kWidthI32:
-        case kWidthU32:
-        case kWidthU32Alt:
+        if (IsNumericCode(code))
             ParseDecimalText(entry, code, row->text);
-            break;
-        case kWidthText: {
-            LONG chars = size / static_cast<LONG>(sizeof(WCHAR));
-            for (LONG c = 0; c + 1 < chars && row->text[c] != 0; ++c)
-                std::memcpy(entry + c * sizeof(WCHAR), &row->text[c], sizeof(WCHAR));
-            break;
-        }
-        default:
-            break; // raw bytes have no default
-        }
+        else if (code == kWidthText)
+            StoreDefaultText(entry, size, row->text);
+        // raw bytes have no default
     }
 }
 
