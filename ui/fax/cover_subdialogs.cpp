@@ -92,18 +92,71 @@ INT_PTR CloseInfoDialog(HWND dialog, WPARAM wParam) {
     return TRUE;
 }
 
+// The fields whose bit the dialog's update mask holds are shown, their bits
+// cleared.
+void ShowChangedFields(HWND dialog, FAXCOVER_BLOCK* block, const FIELD_ROW* rows, int count, DWORD& mask) {
+    for (int i = 0; i < count; ++i) {
+        if ((mask & rows[i].bit) == 0) continue;
+        mask &= ~rows[i].bit;
+        ShowField(dialog, block, rows[i]);
+    }
+}
+
+// What the sender and destination dialogs differ in: their fields, their
+// update-mask slot with all its bits, the steps that fill the dialog and the
+// commands of their own controls (true when the control was one of them; an
+// edit's change is stored into its field otherwise).
+struct INFO_DIALOG {
+    const FIELD_ROW* fields;
+    int fieldCount;
+    int maskSlot;
+    DWORD allBits;
+    void (*fill)(HWND dialog, UI_CONTEXT* c);
+    bool (*command)(HWND dialog, UI_CONTEXT* c, WORD id);
+};
+
+// The procedure of both: the block, the fields limited to their characters
+// and all shown; OK and Cancel close; help on the context menu.
+INT_PTR RunInfoDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, const INFO_DIALOG& d) {
+    switch (message) {
+    case WM_INITDIALOG: {
+        auto* c = reinterpret_cast<UI_CONTEXT*>(lParam);
+        auto* b = c ? static_cast<INFO_BLOCK*>(AllocDialogBlock(dialog, sizeof(INFO_BLOCK))) : nullptr;
+        if (b == nullptr) return TRUE;
+        for (int i = 0; i < d.fieldCount; ++i)
+            SendDlgItemMessageW(dialog, d.fields[i].edit, EM_LIMITTEXT, kFieldChars, 0);
+        c->UpdateMask[d.maskSlot] = d.allBits;
+        d.fill(dialog, c);
+        b->context = c; // the fill's own change notifications are not stored
+        return TRUE;
+    }
+    case WM_COMMAND: {
+        const WORD id = LOWORD(wParam);
+        if (id == IDOK || id == IDCANCEL) return CloseInfoDialog(dialog, wParam);
+        UI_CONTEXT* c = ContextOf(dialog);
+        FAXCOVER_BLOCK* block = GetCoverSheetRecord(c);
+        if (block == nullptr || (d.command != nullptr && d.command(dialog, c, id))) return TRUE;
+        if (HIWORD(wParam) == EN_CHANGE) StoreField(dialog, block, d.fields, d.fieldCount, id);
+        return TRUE;
+    }
+    default:
+        return AnswerContextMenuHelp(dialog, message);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Sender dialog.
 
 void RefreshSender(HWND dialog, UI_CONTEXT* c) {
     FAXCOVER_BLOCK* block = GetCoverSheetRecord(c);
     if (block == nullptr) return;
-    DWORD& mask = c->UpdateMask[kMaskFaxSenderDialog];
-    for (const FIELD_ROW& row : kSenderFields) {
-        if ((mask & row.bit) == 0) continue;
-        mask &= ~row.bit;
-        ShowField(dialog, block, row);
-    }
+    ShowChangedFields(dialog, block, kSenderFields, 6, c->UpdateMask[kMaskFaxSenderDialog]);
+}
+
+void FillSender(HWND dialog, UI_CONTEXT* c) {
+    for (const FIELD_ROW& row : kSenderFields)
+        EnableWindow(GetDlgItem(dialog, row.edit), TRUE);
+    RefreshSender(dialog, c);
 }
 
 // ---------------------------------------------------------------------------
@@ -125,11 +178,7 @@ void RefreshDestination(HWND dialog, UI_CONTEXT* c) {
             EnableWindow(GetDlgItem(dialog, row.edit), typed);
         EnableWindow(GetDlgItem(dialog, kLoadButton), typed && RecipientCount(c) != 0);
     }
-    for (const FIELD_ROW& row : kDestinationFields) {
-        if ((mask & row.bit) == 0) continue;
-        mask &= ~row.bit;
-        ShowField(dialog, block, row);
-    }
+    ShowChangedFields(dialog, block, kDestinationFields, 4, mask);
 }
 
 void InitDestination(HWND dialog, UI_CONTEXT* c) {
@@ -168,6 +217,21 @@ void LoadFirstDestination(HWND dialog, UI_CONTEXT* c) {
     SetDlgItemTextW(dialog, 1207, c->szRecipientFaxNumber[0]);
     SetDlgItemTextW(dialog, 1294, c->szRecipientCompany[0]);
     SetDlgItemTextW(dialog, 1296, c->szRecipientDepartment[0]);
+}
+
+bool DestinationCommand(HWND dialog, UI_CONTEXT* c, WORD id) {
+    if (id == kJointRadio || id == kPerDestinationRadio || id == kTypedRadio) {
+        const SHORT value = SHORT(id - kJointRadio);
+        if (value != c->FaxCover_ReceivePersonal.current) {
+            c->FaxCover_ReceivePersonal.current = value;
+            c->UpdateMask[kMaskFaxDestinationDialog] |= kLayoutBit;
+            RefreshDestination(dialog, c);
+        }
+        return true;
+    }
+    if (id != kLoadButton) return false;
+    LoadFirstDestination(dialog, c);
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -334,69 +398,16 @@ const bool g_registered = W32RegisterModuleResources(&g_registered, &kTable);
 } // namespace
 
 INT_PTR SenderInfoDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_INITDIALOG: {
-        auto* c = reinterpret_cast<UI_CONTEXT*>(lParam);
-        auto* b = c ? static_cast<INFO_BLOCK*>(AllocDialogBlock(dialog, sizeof(INFO_BLOCK))) : nullptr;
-        if (b == nullptr) return TRUE;
-        for (const FIELD_ROW& row : kSenderFields) {
-            SendDlgItemMessageW(dialog, row.edit, EM_LIMITTEXT, kFieldChars, 0);
-            EnableWindow(GetDlgItem(dialog, row.edit), TRUE);
-        }
-        c->UpdateMask[kMaskFaxSenderDialog] = kSenderAll;
-        RefreshSender(dialog, c);
-        b->context = c; // the refresh's own change notifications are not stored
-        return TRUE;
-    }
-    case WM_COMMAND: {
-        const WORD id = LOWORD(wParam);
-        if (id == IDOK || id == IDCANCEL) return CloseInfoDialog(dialog, wParam);
-        UI_CONTEXT* c = ContextOf(dialog);
-        FAXCOVER_BLOCK* block = GetCoverSheetRecord(c);
-        if (block && HIWORD(wParam) == EN_CHANGE) StoreField(dialog, block, kSenderFields, 6, id);
-        return TRUE;
-    }
-    default:
-        return AnswerContextMenuHelp(dialog, message);
-    }
+    static constexpr INFO_DIALOG kSender = {kSenderFields, 6,          kMaskFaxSenderDialog,
+                                            kSenderAll,    FillSender, nullptr};
+    return RunInfoDialog(dialog, message, wParam, lParam, kSender);
 }
 
 INT_PTR DestinationInfoDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_INITDIALOG: {
-        auto* c = reinterpret_cast<UI_CONTEXT*>(lParam);
-        auto* b = c ? static_cast<INFO_BLOCK*>(AllocDialogBlock(dialog, sizeof(INFO_BLOCK))) : nullptr;
-        if (b == nullptr) return TRUE;
-        for (const FIELD_ROW& row : kDestinationFields)
-            SendDlgItemMessageW(dialog, row.edit, EM_LIMITTEXT, kFieldChars, 0);
-        c->UpdateMask[kMaskFaxDestinationDialog] = kDestinationAll;
-        InitDestination(dialog, c);
-        b->context = c;
-        return TRUE;
-    }
-    case WM_COMMAND: {
-        const WORD id = LOWORD(wParam);
-        if (id == IDOK || id == IDCANCEL) return CloseInfoDialog(dialog, wParam);
-        UI_CONTEXT* c = ContextOf(dialog);
-        FAXCOVER_BLOCK* block = GetCoverSheetRecord(c);
-        if (block == nullptr) return TRUE;
-        if (id == kJointRadio || id == kPerDestinationRadio || id == kTypedRadio) {
-            const SHORT value = SHORT(id - kJointRadio);
-            if (value != c->FaxCover_ReceivePersonal.current) {
-                c->FaxCover_ReceivePersonal.current = value;
-                c->UpdateMask[kMaskFaxDestinationDialog] |= kLayoutBit;
-                RefreshDestination(dialog, c);
-            }
-        } else if (id == kLoadButton) {
-            LoadFirstDestination(dialog, c);
-        } else if (HIWORD(wParam) == EN_CHANGE) {
-            StoreField(dialog, block, kDestinationFields, 4, id);
-        }
-        return TRUE;
-    }
-    default:
-        return AnswerContextMenuHelp(dialog, message);
-    }
+    static constexpr INFO_DIALOG kDestination = {kDestinationFields,        4,
+                                                 kMaskFaxDestinationDialog, kDestinationAll,
+                                                 InitDestination,           DestinationCommand};
+    return RunInfoDialog(dialog, message, wParam, lParam, kDestination);
 }
 
 void DrawCoverCheckPreview(HWND dialog) {
