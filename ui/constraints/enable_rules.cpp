@@ -186,11 +186,6 @@ void EvaluateAndApplyEnableRules(HWND window, UI_CONTEXT* context) {
     ApplyControlEnableState(window, context);
 }
 
-void DisableControls(HWND window, const WORD* ids, size_t count) {
-    for (size_t i = 0; i < count; ++i)
-        EnableWindow(GetDlgItem(window, ids[i]), FALSE);
-}
-
 void SetControlEnableState(SHORT control, LONG state) {
     for (ENABLE_RULE* row = g_EnableRules; row->control != -1; ++row)
         if (row->control == control) row->state = state;

@@ -12,9 +12,6 @@
 
 #include <w32/windows.h>
 
-#include <cstddef>
-#include <initializer_list>
-
 struct UI_CONTEXT;
 
 // A predicate of a mode-3 row: 1 enabled, 0 disabled.
@@ -88,15 +85,6 @@ void ApplyControlEnableState(HWND window, UI_CONTEXT* context);
 // The two in turn: the rows evaluated, then the window's controls of the
 // context's current dialog enabled or disabled by them.
 void EvaluateAndApplyEnableRules(HWND window, UI_CONTEXT* context);
-// Disables each of the window's controls with these ids (a page the sheet
-// may not edit); an id the window lacks is passed over.
-void DisableControls(HWND window, const WORD* ids, size_t count);
-template <size_t N> void DisableControls(HWND window, const WORD (&ids)[N]) {
-    DisableControls(window, ids, N);
-}
-inline void DisableControls(HWND window, std::initializer_list<WORD> ids) {
-    DisableControls(window, ids.begin(), ids.size());
-}
 // Writes the state into every enable-rule row of the control.
 void SetControlEnableState(SHORT control, LONG state);
 // The state of the control's first enable-rule row; without rows 1 for a

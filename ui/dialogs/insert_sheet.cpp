@@ -147,11 +147,6 @@ bool TabTextAllowed(UI_CONTEXT* context) {
     return true;
 }
 
-void Enable(HWND dialog, WORD control, bool enable) {
-    HWND item = GetDlgItem(dialog, control);
-    if (item != nullptr) EnableWindow(item, enable ? TRUE : FALSE);
-}
-
 void RedrawPreview(HWND dialog, WORD control, const RECT& rect) {
     HWND item = GetDlgItem(dialog, control);
     if (item != nullptr) InvalidateRect(item, &rect, FALSE);
@@ -331,7 +326,7 @@ void Command(HWND dialog, WORD control, WORD notification) {
             GetDlgItemTextW(dialog, kHeadingEdit, text, 130);
             lstrcpynW(edit->workingHeadingText, text, 65);
         }
-        Enable(dialog, kDetailsButton, context->PrnTabIndex.current != 0 && HeadingPresent(context));
+        EnableControl(dialog, kDetailsButton, context->PrnTabIndex.current != 0 && HeadingPresent(context));
         RedrawTabPreview(dialog, context);
         return;
     }
@@ -470,8 +465,8 @@ void RefreshInsertSheetDialog(HWND hwnd) {
             RefillOptionCombo(hwnd, kTypeCombo, context->lpInterSheetListPRNType, context);
         }
         const bool duplexType = Value(context->lpInterSheetListPRNType) == 3;
-        Enable(hwnd, 2408, duplexType);
-        Enable(hwnd, kBindingCombo, duplexType);
+        EnableControl(hwnd, 2408, duplexType);
+        EnableControl(hwnd, kBindingCombo, duplexType);
     }
     if (mask & 4) {
         mask &= ~4u;
@@ -480,8 +475,8 @@ void RefreshInsertSheetDialog(HWND hwnd) {
             RefillOptionCombo(hwnd, kTrayCombo, context->lpInterSheetListTray, context, true);
         }
         const bool trayChoice = Value(context->lpInterSheetListPRNType) != 5;
-        Enable(hwnd, 2406, trayChoice);
-        Enable(hwnd, kTrayCombo, trayChoice);
+        EnableControl(hwnd, 2406, trayChoice);
+        EnableControl(hwnd, kTrayCombo, trayChoice);
     }
     if (mask & 8) {
         mask &= ~8u;
@@ -496,8 +491,8 @@ void RefreshInsertSheetDialog(HWND hwnd) {
         if (HWND tab = GetDlgItem(hwnd, kTabPreview)) ShowWindow(tab, tabText ? SW_SHOW : SW_HIDE);
         if (HWND sheet = GetDlgItem(hwnd, kSheetPreview)) ShowWindow(sheet, tabText ? SW_HIDE : SW_SHOW);
         for (WORD control = 2412; control <= 2415; ++control)
-            Enable(hwnd, control, tabText);
-        Enable(hwnd, kDetailsButton, tabText && HeadingPresent(context));
+            EnableControl(hwnd, control, tabText);
+        EnableControl(hwnd, kDetailsButton, tabText && HeadingPresent(context));
         CheckDlgButton(hwnd, kTabCheck, tabText ? BST_CHECKED : BST_UNCHECKED);
     }
     if (mask & 32) {
@@ -505,7 +500,7 @@ void RefreshInsertSheetDialog(HWND hwnd) {
         RefillOptionCombo(hwnd, kPositionCombo, context->lpPrnTabIndexNo, context, false,
                           Value(context->lpTabIndexNum));
     }
-    Enable(hwnd, kTabCheck, TabTextAllowed(context));
+    EnableControl(hwnd, kTabCheck, TabTextAllowed(context));
 }
 
 int ValidateInsertSheetPages(void* opaque) {

@@ -145,12 +145,8 @@ DWORD& Mask(UI_CONTEXT* c) {
     return c->UpdateMask[kMaskFaxCoverSheetDialog];
 }
 
-void Enable(HWND dialog, WORD control, bool on) {
-    EnableWindow(GetDlgItem(dialog, control), on ? TRUE : FALSE);
-}
-
 void SetCheck(HWND dialog, WORD control, const CHECK_VALUE& value) {
-    CheckDlgButton(dialog, control, value.current == 1 ? BST_CHECKED : BST_UNCHECKED);
+    CheckControl(dialog, control, value.current == 1);
 }
 
 // A copy of a text of at most `chars` characters, terminated.
@@ -170,21 +166,21 @@ void InvalidateWide(HWND dialog, COVER_SHEET_BLOCK* b) {
 void EnableImageControls(HWND dialog, UI_CONTEXT* c) {
     const bool image = c->FaxCover_Image.current == 1;
     const bool zoom = image && c->FaxCover_Zoom.current == 1;
-    Enable(dialog, 1225, image);
+    EnableControl(dialog, 1225, image);
     for (WORD id : {kZoomEdit, kZoomSpin, kZoomLabel})
-        Enable(dialog, id, zoom);
+        EnableControl(dialog, id, zoom);
     const WORD placing[] = {1255,   kXEdit,       kXSpin, kXRangeLabel, 1256,         kYEdit,
                             kYSpin, kYRangeLabel, 1254,   kFileEdit,    kBrowseButton};
     for (WORD id : placing)
-        Enable(dialog, id, image);
+        EnableControl(dialog, id, image);
 }
 
 void EnableDestinationControls(HWND dialog, UI_CONTEXT* c) {
     const bool details = c->FaxCover_ReceiveSetup.current == 1;
-    Enable(dialog, kFixedCombo, !details);
+    EnableControl(dialog, kFixedCombo, !details);
     const WORD fields[] = {1213, 1214, 1211, 1212, kDestinationButton};
     for (WORD id : fields)
-        Enable(dialog, id, details);
+        EnableControl(dialog, id, details);
 }
 
 // ---------------------------------------------------------------------------
@@ -254,7 +250,7 @@ void InitCoverSheetDialog(HWND dialog, UI_CONTEXT* c) {
     FillCombo(dialog, kStyleCombo, styles, 5);
     FillCombo(dialog, kPaperCombo, papers, 6);
     for (WORD id : {kStyleCombo, kPaperLabel, kPaperCombo})
-        Enable(dialog, id, true);
+        EnableControl(dialog, id, true);
     c->FaxCover_A4PFix.current = block->FCSPaper != 5 ? 1 : 0;
 
     SetCheck(dialog, 1210, c->FaxCover_Subject);
@@ -262,15 +258,15 @@ void InitCoverSheetDialog(HWND dialog, UI_CONTEXT* c) {
     SetCheck(dialog, 1212, c->FaxCover_ReceiveFaxnum);
     SetCheck(dialog, 1213, c->FaxCover_ReceiveCompany1);
     SetCheck(dialog, 1214, c->FaxCover_ReceiveCompany2);
-    Enable(dialog, kSubjectEdit, c->FaxCover_Subject.current == 1);
-    Enable(dialog, kFixedRadio, true);
-    Enable(dialog, kDetailsRadio, true);
+    EnableControl(dialog, kSubjectEdit, c->FaxCover_Subject.current == 1);
+    EnableControl(dialog, kFixedRadio, true);
+    EnableControl(dialog, kDetailsRadio, true);
 
     if (c->nRecipients > 10) {
         if (c->FaxCover_ReceivePersonal.current != 2 && c->FaxCover_ReceiveSetup.current == 1)
             ShowCoverSheetNotice(dialog, 1);
         c->FaxCover_ReceiveSetup.current = 0;
-        Enable(dialog, kDetailsRadio, false);
+        EnableControl(dialog, kDetailsRadio, false);
     }
 
     CheckRadioButton(dialog, kFixedRadio, kDetailsRadio,
@@ -290,8 +286,8 @@ void InitCoverSheetDialog(HWND dialog, UI_CONTEXT* c) {
     SetCheck(dialog, 1221, c->FaxCover_SenderEmail);
     SetCheck(dialog, 1222, c->FaxCover_Date);
     SetCheck(dialog, 1223, c->FaxCover_Pagenum);
-    Enable(dialog, kPageCountEdit, c->FaxCover_Pagenum.current == 1);
-    Enable(dialog, kPageCountSpin, c->FaxCover_Pagenum.current == 1);
+    EnableControl(dialog, kPageCountEdit, c->FaxCover_Pagenum.current == 1);
+    EnableControl(dialog, kPageCountSpin, c->FaxCover_Pagenum.current == 1);
     SetDlgItemInt(dialog, kPageCountEdit, block->Pagenum, FALSE);
     SetCheck(dialog, 1224, c->FaxCover_Image);
     EnableImageControls(dialog, c);
@@ -676,14 +672,10 @@ void RefreshCoverSheetDialog(HWND dialog) {
     FAXCOVER_BLOCK* block = GetCoverSheetRecord(c);
     if (block == nullptr) return;
     DWORD& mask = Mask(c);
-    auto take = [&mask](DWORD bit) {
-        if ((mask & bit) == 0) return false;
-        mask &= ~bit;
-        return true;
-    };
+    auto take = [&mask](DWORD bit) { return TakeBit(mask, bit); };
     if (take(0x1)) {
         SetCheck(dialog, 1210, c->FaxCover_Subject);
-        Enable(dialog, kSubjectEdit, c->FaxCover_Subject.current == 1);
+        EnableControl(dialog, kSubjectEdit, c->FaxCover_Subject.current == 1);
         if (c->FaxCover_Subject.current == 1) SetFocus(GetDlgItem(dialog, kSubjectEdit));
     }
     if (take(0x8000)) SetDlgItemTextW(dialog, kSubjectEdit, block->Subject);
@@ -706,8 +698,8 @@ void RefreshCoverSheetDialog(HWND dialog) {
     if (take(0x800)) SetCheck(dialog, 1222, c->FaxCover_Date);
     if (take(0x1000)) {
         SetCheck(dialog, 1223, c->FaxCover_Pagenum);
-        Enable(dialog, kPageCountEdit, c->FaxCover_Pagenum.current == 1);
-        Enable(dialog, kPageCountSpin, c->FaxCover_Pagenum.current == 1);
+        EnableControl(dialog, kPageCountEdit, c->FaxCover_Pagenum.current == 1);
+        EnableControl(dialog, kPageCountSpin, c->FaxCover_Pagenum.current == 1);
         if (c->FaxCover_Pagenum.current == 1) SetFocus(GetDlgItem(dialog, kPageCountEdit));
     }
     if (take(0x8000000)) {

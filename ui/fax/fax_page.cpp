@@ -40,17 +40,9 @@ bool IsFax(const UI_CONTEXT* c) {
     return c->lpOutput != nullptr && c->lpOutput->current == kOutputFax;
 }
 
-void Enable(HWND page, WORD id, bool on) {
-    EnableWindow(GetDlgItem(page, id), on ? TRUE : FALSE);
-}
-
 void EnableRange(HWND page, WORD first, WORD last, bool on) {
     for (WORD id = first; id <= last; ++id)
-        Enable(page, id, on);
-}
-
-void Check(HWND page, WORD id, bool on) {
-    CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED);
+        EnableControl(page, id, on);
 }
 
 // A value list's current value (its row follows).
@@ -244,13 +236,13 @@ int RefreshFaxPage(HWND page, FAX_PAGE_BLOCK* b) {
     if (mask & kOutputChanged) {
         mask &= ~kOutputChanged;
         if (fax) {
-            Check(page, kFaxRadio, true);
-            Check(page, kPrinterRadio, false);
+            CheckControl(page, kFaxRadio, true);
+            CheckControl(page, kPrinterRadio, false);
             if (!quiet && !ForceFaxPaper(page, c)) return 0;
             ForceFaxSettings(b);
         } else {
-            Check(page, kFaxRadio, false);
-            Check(page, kPrinterRadio, true);
+            CheckControl(page, kFaxRadio, false);
+            CheckControl(page, kPrinterRadio, true);
             if (!quiet) ReportPrinterReplacements(page, c);
         }
         EnableRange(page, 904, 909, fax);
@@ -264,19 +256,19 @@ int RefreshFaxPage(HWND page, FAX_PAGE_BLOCK* b) {
     }
     if (mask & kCoverChanged) {
         mask &= ~kCoverChanged;
-        Enable(page, kCoverButton, fax && Checked(page, kCoverCheck));
+        EnableControl(page, kCoverButton, fax && Checked(page, kCoverCheck));
         DrawPictures(b);
     }
-    Enable(page, kAddButton, fax && GetWindowTextLengthW(GetDlgItem(page, kNumberEdit)) > 0);
-    Enable(page, kDeleteButton, fax && ListCount(page) > 0);
-    Enable(page, kEcmCheck, fax && !Checked(page, kV34Check));
+    EnableControl(page, kAddButton, fax && GetWindowTextLengthW(GetDlgItem(page, kNumberEdit)) > 0);
+    EnableControl(page, kDeleteButton, fax && ListCount(page) > 0);
+    EnableControl(page, kEcmCheck, fax && !Checked(page, kV34Check));
     mask &= ~(kActivated | kCreated);
     ApplyCoverSheetRules(page, c);
     if (c->bPrintingDefaults == 0 && fax) {
         EnableRange(page, 911, 918, false);
-        Enable(page, kV34Check, false);
+        EnableControl(page, kV34Check, false);
         EnableRange(page, 919, 925, false);
-        Enable(page, kCoverPicture, false);
+        EnableControl(page, kCoverPicture, false);
     }
     EvaluateControlEnableRules(page, c);
     return 1;
@@ -291,7 +283,7 @@ void ReadControls(HWND page, UI_CONTEXT* c) {
     c->FaxV34_CheckTab.current = Checked(page, kV34Check) ? 1 : 0;
     if (c->FaxV34_CheckTab.current == 1) {
         c->EcmTab.current = 1;
-        Check(page, kEcmCheck, true);
+        CheckControl(page, kEcmCheck, true);
     }
 }
 
@@ -371,12 +363,12 @@ void InitFaxPage(HWND page, FAX_PAGE_BLOCK* b, UI_CONTEXT* c) {
     if (c->lpFAXUnit != nullptr && c->lpFAXUnit->current == 1) {
         if (IsFax(c)) {
             SetValue(c->lpOutput, kOutputPrinter);
-            Check(page, kPrinterRadio, true);
-            Check(page, kFaxRadio, false);
+            CheckControl(page, kPrinterRadio, true);
+            CheckControl(page, kFaxRadio, false);
         }
-        Enable(page, kFaxRadio, false);
+        EnableControl(page, kFaxRadio, false);
     } else {
-        Enable(page, kFaxRadio, true);
+        EnableControl(page, kFaxRadio, true);
     }
     const LONG count = RecipientCount(c);
     for (LONG i = 0; i < count; ++i)
@@ -399,20 +391,20 @@ void InitFaxPage(HWND page, FAX_PAGE_BLOCK* b, UI_CONTEXT* c) {
 
     RefreshFaxPage(page, b);
     if (c->bMayEdit == 0) {
-        Enable(page, kUntitledGroup, false);
+        EnableControl(page, kUntitledGroup, false);
         EnableRange(page, 901, 918, false);
-        Enable(page, kV34Check, false);
+        EnableControl(page, kV34Check, false);
         EnableRange(page, 919, 925, false);
-        Enable(page, kCoverPicture, false);
-        Enable(page, 926, false);
-        Enable(page, kCountLabel, false);
+        EnableControl(page, kCoverPicture, false);
+        EnableControl(page, 926, false);
+        EnableControl(page, kCountLabel, false);
     }
-    Check(page, kFaxRadio, IsFax(c));
-    Check(page, kPrinterRadio, !IsFax(c));
-    Check(page, kCoverCheck, c->CoverSheet.current == 1);
-    Check(page, kEcmCheck, c->EcmTab.current == 1);
-    Check(page, kOverseasCheck, c->IntlComTab.current == 1);
-    Check(page, kV34Check, c->FaxV34_CheckTab.current == 1);
+    CheckControl(page, kFaxRadio, IsFax(c));
+    CheckControl(page, kPrinterRadio, !IsFax(c));
+    CheckControl(page, kCoverCheck, c->CoverSheet.current == 1);
+    CheckControl(page, kEcmCheck, c->EcmTab.current == 1);
+    CheckControl(page, kOverseasCheck, c->IntlComTab.current == 1);
+    CheckControl(page, kV34Check, c->FaxV34_CheckTab.current == 1);
     DrawPictures(b);
     InsertColumns(page);
     FillList(page, b);
@@ -429,11 +421,11 @@ void Activate(HWND page, FAX_PAGE_BLOCK* b) {
                        (output == kSameAsDocument && IsUserPaperCode(document));
     if (noFax) {
         if (IsFax(c)) SetValue(c->lpOutput, kOutputPrinter);
-        Check(page, kPrinterRadio, true);
-        Check(page, kFaxRadio, false);
-        Enable(page, kFaxRadio, false);
+        CheckControl(page, kPrinterRadio, true);
+        CheckControl(page, kFaxRadio, false);
+        EnableControl(page, kFaxRadio, false);
     } else {
-        Enable(page, kFaxRadio, true);
+        EnableControl(page, kFaxRadio, true);
     }
     RefreshFaxPage(page, b);
 }
@@ -459,8 +451,8 @@ void Apply(HWND page, FAX_PAGE_BLOCK* b) {
     CommitRecallDetails(c);
     SaveSettingBlocksOnApply(c, kSaveBlocksOnApply);
     c->bApplied = 1;
-    Check(page, kFaxRadio, IsFax(c));
-    Check(page, kPrinterRadio, !IsFax(c));
+    CheckControl(page, kFaxRadio, IsFax(c));
+    CheckControl(page, kPrinterRadio, !IsFax(c));
     ReportSheetResultOk(c);
 }
 

@@ -65,8 +65,6 @@ enum : WORD {
 
 constexpr SHORT kBlank = 2;
 constexpr SHORT kPrinted = 3;
-constexpr SHORT kPaperViewValue = 1;
-constexpr SHORT kDeviceViewValue = 2;
 
 // Which cover DrawCoverPictures draws.
 constexpr int kFront = 1;
@@ -261,14 +259,7 @@ void RefreshCoverPage(HWND page, COVER_PAGE_BLOCK* block) {
                                 0);
         }
     }
-    if ((mask & kViewBit) != 0) {
-        mask &= ~kViewBit;
-        const SHORT view = GetPreviewView(context);
-        if (view == kPaperViewValue || view == kDeviceViewValue) {
-            CheckDlgButton(page, kPaperView, view == kPaperViewValue ? BST_CHECKED : BST_UNCHECKED);
-            CheckDlgButton(page, kDeviceView, view == kDeviceViewValue ? BST_CHECKED : BST_UNCHECKED);
-        }
-    }
+    if (TakeBit(mask, kViewBit)) MarkPreviewViewRadios(page, GetPreviewView(context));
 }
 
 void InitCoverPage(HWND page, UI_CONTEXT* context, HINSTANCE instance) {
@@ -424,22 +415,8 @@ INT_PTR CoverDrawItem(HWND page, WPARAM control, DRAWITEMSTRUCT* item) {
     case 0:
         DrawSettingsMenuItem(item);
         return TRUE;
-    case kPreviewPicture:
-        if (GetPreviewView(context) == kPaperViewValue) {
-            DrawOutputPreview(page, item, context, 0);
-        } else {
-            DrawDevicePicture(page, item, context);
-            DrawDeviceOptions(page, item, context);
-        }
-        return TRUE;
-    case kStatusStrip:
-        DrawStatusIcons(page, item, context, 0);
-        return TRUE;
-    case kNoticeButton:
-        ShowDeferredResolution(page, context);
-        return TRUE;
-    default:
-        return FALSE;
+    default: // the preview picture, the status strip and the notice button
+        return DrawPagePreviewItem(page, context, item, kNoticeButton);
     }
 }
 

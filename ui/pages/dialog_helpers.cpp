@@ -284,6 +284,25 @@ void NotifySheetChanged(HWND page) {
     SendMessageW(GetParent(page), PSM_CHANGED, WPARAM(page), 0);
 }
 
+void CheckControl(HWND window, WORD control, bool on) {
+    CheckDlgButton(window, control, on ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void EnableControl(HWND window, WORD control, bool on) {
+    if (HWND item = GetDlgItem(window, control)) EnableWindow(item, on ? TRUE : FALSE);
+}
+
+void EnableControls(HWND window, const WORD* ids, size_t count, bool on) {
+    for (size_t i = 0; i < count; ++i)
+        EnableControl(window, ids[i], on);
+}
+
+bool TakeBit(DWORD& mask, DWORD bit) {
+    if ((mask & bit) == 0) return false;
+    mask &= ~bit;
+    return true;
+}
+
 void ResolveControlChange(HWND page, UI_CONTEXT* context, WORD control) {
     ResolveAfterControlChange(page, context, control);
     NotifySheetChanged(page);

@@ -6,6 +6,9 @@
 
 #include <w32/windows.h>
 
+#include <cstddef>
+#include <initializer_list>
+
 #include "settings/option_lists.h"
 
 struct UI_CONTEXT;
@@ -71,6 +74,23 @@ void DetectDefaultsSheet(HWND page, UI_CONTEXT* context);
 // (only HELP_CONTEXT is served, by HtmlHelpW), else the .hlp (WinHelpW with
 // the command unchanged). `path` (MAX_PATH characters) receives the file.
 void ShowHelp(HWND window, LPWSTR path, UINT command, ULONG_PTR data);
+
+// The control's check mark: BST_CHECKED when on, else BST_UNCHECKED.
+void CheckControl(HWND window, WORD control, bool on);
+// The control enabled when on, else disabled; a control the window lacks is
+// passed over.
+void EnableControl(HWND window, WORD control, bool on);
+// Each of the window's controls with these ids enabled or disabled; the
+// disabled ones of a sheet that may not be edited with DisableControls.
+void EnableControls(HWND window, const WORD* ids, size_t count, bool on);
+template <size_t N> void DisableControls(HWND window, const WORD (&ids)[N]) {
+    EnableControls(window, ids, N, false);
+}
+inline void DisableControls(HWND window, std::initializer_list<WORD> ids) {
+    EnableControls(window, ids.begin(), ids.size(), false);
+}
+// Whether an update mask holds the bit; the bit is taken out of it.
+bool TakeBit(DWORD& mask, DWORD bit);
 
 // PSM_CHANGED with the page to its sheet (the Apply button comes alive).
 void NotifySheetChanged(HWND page);

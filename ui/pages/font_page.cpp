@@ -114,11 +114,6 @@ void SelectListRow(HWND page, WORD row) {
     SendDlgItemMessageW(page, kPairList, LB_SETCURSEL, row == 0xFFFF ? WPARAM(-1) : WPARAM(row), 0);
 }
 
-void EnableControls(HWND page, const WORD* controls, size_t count, BOOL enable) {
-    for (size_t i = 0; i < count; ++i)
-        EnableWindow(GetDlgItem(page, controls[i]), enable);
-}
-
 // The list value the page resets and commits although it has no control.
 VALUE_LIST* KeylessList(UI_CONTEXT* context) {
     return context->lpParam100;

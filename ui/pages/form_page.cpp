@@ -136,10 +136,6 @@ SHORT Mode(UI_CONTEXT* context) {
     return context->lpOverlay ? context->lpOverlay->current : SHORT(kModeNone);
 }
 
-SHORT PreviewView(UI_CONTEXT* context) {
-    return reinterpret_cast<VALUE_LIST*>(context->PreviewViewList)->current;
-}
-
 DWORD& UpdateMask(UI_CONTEXT* context) {
     return context->UpdateMask[kMaskFormPage];
 }
@@ -241,14 +237,7 @@ void RefreshFormPage(HWND page, UI_CONTEXT* context) {
         mask &= ~kMarkConfirm;
         CheckDlgButton(page, kConfirm, context->OverlayPrompt.current == 1 ? BST_CHECKED : BST_UNCHECKED);
     }
-    if (mask & kMarkView) {
-        mask &= ~kMarkView;
-        const SHORT view = PreviewView(context);
-        if (view == 1 || view == 2) {
-            CheckDlgButton(page, kPaperView, view == 1 ? BST_CHECKED : BST_UNCHECKED);
-            CheckDlgButton(page, kDeviceView, view == 2 ? BST_CHECKED : BST_UNCHECKED);
-        }
-    }
+    if (TakeBit(mask, kMarkView)) MarkPreviewViewRadios(page, GetPreviewView(context));
     mask &= ~(kMarkHeld | kMarkFaxReset | kMarkGraphicsMode);
     InvalidateAllPreviews(page, context);
 }
@@ -755,18 +744,7 @@ INT_PTR FormPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         }
         if (!block) return FALSE;
-        if (wParam == kPicture) {
-            if (PreviewView(block->context) == 1) {
-                DrawOutputPreview(page, item, block->context, 0);
-            } else {
-                DrawDevicePicture(page, item, block->context);
-                DrawDeviceOptions(page, item, block->context);
-            }
-        } else if (wParam == kStatus) {
-            DrawStatusIcons(page, item, block->context, 0);
-        } else if (wParam == kNoticeButton) {
-            ShowDeferredResolution(page, block->context);
-        }
+        DrawPagePreviewItem(page, block->context, item, kNoticeButton);
         return TRUE;
     }
     case WM_MEASUREITEM:

@@ -141,16 +141,6 @@ void OpenAllRows(OPTION_LIST* list, bool findCurrent) {
     list->currentIndex = row;
 }
 
-bool TakeBit(DWORD& mask, DWORD bit) {
-    if (!(mask & bit)) return false;
-    mask &= ~bit;
-    return true;
-}
-
-void Check(HWND page, WORD id, bool on) {
-    CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED);
-}
-
 } // namespace
 
 void RefreshImagePage(HWND page, UI_CONTEXT*) {
@@ -159,10 +149,11 @@ void RefreshImagePage(HWND page, UI_CONTEXT*) {
     if (!block || !block->context) return;
     UI_CONTEXT* c = block->context;
     DWORD& mask = Mask(c);
-    if (TakeBit(mask, kImageTonerSave)) Check(page, kTonerSave, c->SaveToner.current == 1);
+    if (TakeBit(mask, kImageTonerSave)) CheckControl(page, kTonerSave, c->SaveToner.current == 1);
     TakeBit(mask, kImageEngineToner); // control 634: not in the template
-    if (TakeBit(mask, kImagePrintBlack)) Check(page, kPrintBlack, c->PrintCAD_Check.current == 1);
-    if (TakeBit(mask, kImageWindowsDither)) Check(page, kWindowsDither, c->f1Plane1Bit_Check.current == 1);
+    if (TakeBit(mask, kImagePrintBlack)) CheckControl(page, kPrintBlack, c->PrintCAD_Check.current == 1);
+    if (TakeBit(mask, kImageWindowsDither))
+        CheckControl(page, kWindowsDither, c->f1Plane1Bit_Check.current == 1);
     if (TakeBit(mask, kImageBlackScope)) {
         const SHORT scope = CurrentOrZero(c->lpPrintCADMode);
         if (scope == 1 || scope == 2)
@@ -184,8 +175,8 @@ void RefreshImagePage(HWND page, UI_CONTEXT*) {
     TakeBit(mask, kImageTrackbar630); // not in the template
     if (TakeBit(mask, kImageGraphicsMode)) {
         const bool raster = CurrentOrZero(c->lpGraphicsMode) == kGraphicsRaster;
-        Check(page, kRaster, raster);
-        Check(page, kVector, !raster);
+        CheckControl(page, kRaster, raster);
+        CheckControl(page, kVector, !raster);
         c->UpdateMask[kMaskFormPage] |= kFormOverlayControls;
     }
     if (TakeBit(mask, kImageSmoothing)) OpenAllRows(c->lpSmoothing, false);
@@ -193,11 +184,7 @@ void RefreshImagePage(HWND page, UI_CONTEXT*) {
     if (TakeBit(mask, kImageKeylessList)) OpenAllRows(c->lpParam28, false);
     TakeBit(mask, kImageControls642); // not in the template
     TakeBit(mask, kImageControl647);
-    if (TakeBit(mask, kImageView)) {
-        const SHORT view = GetPreviewView(c);
-        if (view == 1 || view == 2)
-            CheckRadioButton(page, kPaperView, kDeviceView, view == 1 ? kPaperView : kDeviceView);
-    }
+    if (TakeBit(mask, kImageView)) MarkPreviewViewRadios(page, GetPreviewView(c));
     TakeBit(mask, kImageRestore);
 }
 

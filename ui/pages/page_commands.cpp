@@ -89,6 +89,12 @@ void CommitPreviewView(UI_CONTEXT* context) {
     WriteView(context, head);
 }
 
+void MarkPreviewViewRadios(HWND page, SHORT view) {
+    if (view != 1 && view != 2) return;
+    CheckControl(page, 163, view == 1);
+    CheckControl(page, 164, view == 2);
+}
+
 void SwitchPreviewView(HWND page, UI_CONTEXT* context, WORD control, PAGE_MARK_ROUTINE mark) {
     const SHORT view = control == 163 ? 1 : 2;
     if (GetPreviewView(context) == view) return;

@@ -24,6 +24,9 @@ SHORT GetPreviewView(const UI_CONTEXT* context);
 void SetPreviewView(UI_CONTEXT* context, SHORT view);
 // The view's initial value := its current value.
 void CommitPreviewView(UI_CONTEXT* context);
+// The view's radios show the view: 1 checks 163 (paper) and unchecks 164
+// (device), 2 the other way round; any other view leaves them as they are.
+void MarkPreviewViewRadios(HWND page, SHORT view);
 
 // The view switch: a click on 163 (paper) or 164 (device) that changes the
 // view invalidates the previews, stores the view and marks the radios

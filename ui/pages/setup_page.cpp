@@ -203,14 +203,6 @@ void RestoreDefaults(HWND page, UI_CONTEXT* context) {
     NotifySheetChanged(page);
 }
 
-void ChangeView(HWND page, UI_CONTEXT* context, WORD control) {
-    const SHORT view = control == kSetupPaperView ? 1 : 2;
-    if (GetPreviewView(context->PreviewViewList) == view) return;
-    InvalidateAllPreviews(page, context);
-    SetPreviewView(context->PreviewViewList, view);
-    SetupPageMarkChanged(page, control, 0);
-}
-
 // The number an edit holds, read as unsigned.
 WORD EditNumber(HWND page, WORD control) {
     return static_cast<WORD>(GetDlgItemInt(page, control, nullptr, FALSE));
@@ -304,7 +296,7 @@ BOOL OnCommand(HWND page, WPARAM wParam) {
         return TRUE;
     case kSetupPaperView:
     case kSetupDeviceView:
-        ChangeView(page, context, id);
+        SwitchPreviewView(page, context, id, SetupPageMarkChanged);
         return TRUE;
     case kSetupSettingsButton:
         ShowSettingsMenu(page, context, id);
@@ -377,16 +369,8 @@ BOOL OnDrawItem(HWND page, WPARAM control, const DRAWITEMSTRUCT* item) {
         ShowDeferredResolution(page, context);
         return TRUE;
     case kSetupPreview:
-        if (context == nullptr) return TRUE;
-        if (GetPreviewView(context->PreviewViewList) == 1) {
-            DrawOutputPreview(page, item, context, 0);
-        } else {
-            DrawDevicePicture(page, item, context);
-            DrawDeviceOptions(page, item, context);
-        }
-        return TRUE;
     case kSetupStatusStrip:
-        if (context != nullptr) DrawStatusIcons(page, item, context, 0);
+        if (context != nullptr) DrawPagePreviewItem(page, context, item, kSetupDeferredNotice);
         return TRUE;
     default:
         return FALSE;

@@ -128,20 +128,6 @@ inline SETUP_PAGE_BLOCK* GetSetupPageBlock(HWND page) {
     return static_cast<SETUP_PAGE_BLOCK*>(GetDialogBlock(page));
 }
 
-// The preview view (1 paper, 2 device) of the list the context holds in
-// place (PreviewViewList, not aligned for a VALUE_LIST).
-inline SHORT GetPreviewView(const BYTE* list) {
-    VALUE_LIST head{};
-    std::memcpy(&head, list, sizeof head);
-    return head.current;
-}
-inline void SetPreviewView(BYTE* list, SHORT view) {
-    VALUE_LIST head{};
-    std::memcpy(&head, list, sizeof head);
-    head.current = view;
-    std::memcpy(list, &head, sizeof head);
-}
-
 // Page procedure and its workers.
 INT_PTR SetupPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 void InitSetupPage(HWND page, UI_CONTEXT* context);

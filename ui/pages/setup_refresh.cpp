@@ -9,6 +9,7 @@
 #include "settings/ui_context.h"
 #include "ui/constraints/table_rules.h"
 #include "ui/pages/dialog_helpers.h"
+#include "ui/pages/page_commands.h"
 #include "ui/pages/setup_page.h"
 #include "ui/pages/setup_services.h"
 #include "ui/pictures/pictures.h"
@@ -242,11 +243,7 @@ void RefreshSetupPage(HWND page, UI_CONTEXT*) {
     if (block == nullptr || block->context == nullptr) return;
     UI_CONTEXT* c = block->context;
     DWORD& mask = c->UpdateMask[kMaskSetupPage];
-    const auto take = [&mask](DWORD bit) {
-        if ((mask & bit) == 0) return false;
-        mask &= ~bit;
-        return true;
-    };
+    const auto take = [&mask](DWORD bit) { return TakeBit(mask, bit); };
 
     DrawSetupPictures(page, block, 0);
     if (take(kSetupMaskCopies)) {
@@ -370,11 +367,5 @@ void RefreshSetupPage(HWND page, UI_CONTEXT*) {
         ShowWindow(GetDlgItem(page, control), bookletMode == 2 ? SW_SHOW : SW_HIDE);
     for (WORD control : {kSetupBooklet1, kSetupBooklet1List})
         ShowWindow(GetDlgItem(page, control), bookletMode == 1 ? SW_SHOW : SW_HIDE);
-    if (take(kSetupMaskView)) {
-        const SHORT view = GetPreviewView(c->PreviewViewList);
-        if (view == 1 || view == 2) {
-            CheckDlgButton(page, kSetupPaperView, view == 1 ? BST_CHECKED : BST_UNCHECKED);
-            CheckDlgButton(page, kSetupDeviceView, view == 2 ? BST_CHECKED : BST_UNCHECKED);
-        }
-    }
+    if (take(kSetupMaskView)) MarkPreviewViewRadios(page, GetPreviewView(c));
 }

@@ -124,10 +124,6 @@ void Show(HWND dialog, WORD control, bool shown) {
     ShowWindow(GetDlgItem(dialog, control), shown ? SW_SHOW : SW_HIDE);
 }
 
-void Enable(HWND dialog, WORD control, bool enabled) {
-    EnableWindow(GetDlgItem(dialog, control), enabled ? TRUE : FALSE);
-}
-
 } // namespace
 
 USER_BOX_BLOCK* CreateUserBoxBlock(HWND dialog, UI_CONTEXT* context) {
@@ -268,16 +264,16 @@ void ShowPasswordFields(HWND dialog, USER_BOX_BLOCK* block) {
                         (context->lpHardDisk && context->lpHardDisk->current == 1);
     if (locked) {
         for (WORD id : {kPasswordLabel, kMaskedPassword, kPlainPassword, kHidePassword})
-            Enable(dialog, id, false);
+            EnableControl(dialog, id, false);
     } else {
-        Enable(dialog, kHidePassword, true);
+        EnableControl(dialog, kHidePassword, true);
     }
     if (context->OwnerNameLength == 0 || context->OwnerNameLength > 32) {
         // Without a known Windows user the password is always masked.
         block->hidden = 1;
         Show(dialog, kMaskedPassword, true);
         Show(dialog, kPlainPassword, false);
-        Enable(dialog, kHidePassword, false);
+        EnableControl(dialog, kHidePassword, false);
     }
     CheckDlgButton(dialog, kHidePassword, block->hidden == 1 ? BST_CHECKED : BST_UNCHECKED);
 }

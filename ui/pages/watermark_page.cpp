@@ -78,12 +78,6 @@ WATERMARK_BLOCK* WatermarksOf(UI_CONTEXT* context) {
     return block && block->list ? block : nullptr;
 }
 
-bool TakeBit(DWORD& mask, DWORD bit) {
-    if (!(mask & bit)) return false;
-    mask &= ~bit;
-    return true;
-}
-
 void InvalidateInner(HWND page, WATERMARK_PAGE_BLOCK* block) {
     InvalidateRect(page, &block->preview.inner, FALSE);
 }
@@ -138,13 +132,7 @@ void RefreshWatermarkPage(HWND page, UI_CONTEXT*) {
     }
     if (TakeBit(mask, kWatermarkFirstPageBit))
         CheckDlgButton(page, kFirstPage, c->FirstPageOnly.current == 1 ? BST_CHECKED : BST_UNCHECKED);
-    if (TakeBit(mask, kWatermarkViewBits)) {
-        const SHORT view = GetPreviewView(c);
-        if (view == 1 || view == 2) {
-            CheckDlgButton(page, kPaperView, view == 1 ? BST_CHECKED : BST_UNCHECKED);
-            CheckDlgButton(page, kDeviceView, view == 2 ? BST_CHECKED : BST_UNCHECKED);
-        }
-    }
+    if (TakeBit(mask, kWatermarkViewBits)) MarkPreviewViewRadios(page, GetPreviewView(c));
     InvalidateAllPreviews(page, c);
 }
 
