@@ -82,8 +82,7 @@ void SwitchMode(HWND dialog, BOOKLET_BLOCK* block, SHORT mode) {
 }
 
 void CloseBooklet(HWND dialog, int result) {
-    FreeDialogBlock(dialog);
-    EndDialog(dialog, result);
+    EndBlockDialog(dialog, result);
 }
 
 void BookletCommand(HWND dialog, WORD control) {

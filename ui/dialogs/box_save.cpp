@@ -6,6 +6,7 @@
 #include "settings/driver_services.h"
 #include "settings/res_library.h"
 #include "settings/ui_context.h"
+#include "ui/dialogs/edit_filters.h"
 #include "ui/pages/dialog_helpers.h"
 #include "ui/pages/user_box.h"
 
@@ -22,11 +23,6 @@ constexpr int kReadChars = 20;
 
 void Show(HWND dialog, WORD control, bool shown) {
     ShowWindow(GetDlgItem(dialog, control), shown ? SW_SHOW : SW_HIDE);
-}
-
-void SubclassDigits(HWND dialog, WORD control, WNDPROC filter, WNDPROC* previous) {
-    HWND edit = GetDlgItem(dialog, control);
-    if (edit) *previous = reinterpret_cast<WNDPROC>(SetWindowLongW(edit, GWL_WNDPROC, LONG(filter)));
 }
 
 void WarnInvalidBoxNumber(HWND dialog) {
@@ -54,8 +50,8 @@ void InitBoxSave(HWND dialog, UI_CONTEXT* context) {
     Show(dialog, kUserIdText, context->lPasswordDialogMode == 1);
     Show(dialog, kUserIdField, context->lPasswordDialogMode != 1);
     ShowPasswordFields(dialog, block);
-    SubclassDigits(dialog, kUserIdField, DigitEditProc, &block->previousUserId);
-    SubclassDigits(dialog, kBoxNumberField, DigitEditProc, &block->previousBoxNumber);
+    block->previousUserId = SubclassEdit(dialog, kUserIdField, DigitEditProc);
+    block->previousBoxNumber = SubclassEdit(dialog, kBoxNumberField, DigitEditProc);
 }
 
 // OK: 1 when the three values were valid and stored.

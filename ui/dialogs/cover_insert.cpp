@@ -49,8 +49,7 @@ LRESULT CALLBACK PageEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lPa
 
 void Close(HWND dialog, COVER_INSERT_BLOCK* block, int result) {
     RestoreEditProc(dialog, kPageEdit, block->previousEditProc);
-    FreeDialogBlock(dialog);
-    EndDialog(dialog, result);
+    EndBlockDialog(dialog, result);
 }
 
 void Init(HWND dialog, UI_CONTEXT* context) {

@@ -173,8 +173,7 @@ void CloseGutterDialog(HWND dialog, GUTTER_BLOCK* block, int result) {
     RestoreEditProc(dialog, kFrontBox, block->frontProc);
     RestoreEditProc(dialog, kBackBox, block->backProc);
     FreeRowValues(block->rowValues);
-    FreeDialogBlock(dialog);
-    EndDialog(dialog, result);
+    EndBlockDialog(dialog, result);
 }
 
 void InitGutterDialog(HWND dialog, UI_CONTEXT* context) {

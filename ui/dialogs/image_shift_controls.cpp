@@ -78,8 +78,7 @@ INT_PTR ShowSettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
     case WM_COMMAND: {
         const WORD control = LOWORD(wParam);
         if (control != IDOK && control != IDCANCEL) return 1;
-        FreeDialogBlock(dialog);
-        EndDialog(dialog, control);
+        EndBlockDialog(dialog, control);
         return 1;
     }
     default:

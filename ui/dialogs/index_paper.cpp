@@ -178,8 +178,7 @@ LRESULT CALLBACK NumberEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM l
 void Close(HWND dialog, INDEX_PAPER_BLOCK* block, int result) {
     for (int i = 0; i < kFieldCount; ++i)
         RestoreEditProc(dialog, kFields[i].edit, block->previousEditProc[i]);
-    FreeDialogBlock(dialog);
-    EndDialog(dialog, result);
+    EndBlockDialog(dialog, result);
 }
 
 void Init(HWND dialog, UI_CONTEXT* context) {

@@ -217,8 +217,7 @@ void Close(HWND dialog, INSERT_SHEET_BLOCK* block, int result) {
     if (edit != nullptr) edit->workingHeadingText[0] = 0;
     RestoreEditProc(dialog, kPageEdit, block->previousPageProc);
     RestoreEditProc(dialog, kHeadingEdit, block->previousHeadingProc);
-    FreeDialogBlock(dialog);
-    EndDialog(dialog, result);
+    EndBlockDialog(dialog, result);
 }
 
 void Init(HWND dialog, UI_CONTEXT* context) {

@@ -73,8 +73,7 @@ void InitAddressDialog(HWND dialog, LPWSTR buffer) {
 void CloseAddressDialog(HWND dialog, ADDRESS_BLOCK* block, int result) {
     for (int octet = 0; octet < kOctets; ++octet)
         RestoreEditProc(dialog, WORD(kFirstOctet + octet), block->octetProcs[octet]);
-    FreeDialogBlock(dialog);
-    EndDialog(dialog, result);
+    EndBlockDialog(dialog, result);
 }
 
 // An octet as OK takes it: one to three digits of a value up to 255. The

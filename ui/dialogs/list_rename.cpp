@@ -58,8 +58,7 @@ LRESULT CALLBACK NameEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lPa
 
 void Close(HWND dialog, RENAME_LIST_BLOCK* block, int result) {
     RestoreEditProc(dialog, kNameEdit, block->previousEditProc);
-    FreeDialogBlock(dialog);
-    EndDialog(dialog, result);
+    EndBlockDialog(dialog, result);
 }
 
 void Init(HWND dialog, UI_CONTEXT* context) {

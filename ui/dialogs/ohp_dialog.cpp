@@ -43,8 +43,7 @@ void CloseOhp(HWND dialog, OHP_BLOCK* block, int result) {
     for (HGLOBAL& picture : block->pictures)
         if (picture) FreePictureBox(picture);
     FreeRowValues(block->rowValues);
-    FreeDialogBlock(dialog);
-    EndDialog(dialog, result);
+    EndBlockDialog(dialog, result);
 }
 
 void InitOhp(HWND dialog, UI_CONTEXT* c) {

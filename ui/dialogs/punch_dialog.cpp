@@ -61,8 +61,7 @@ void PunchCommand(HWND dialog, WORD control) {
         c->lpPunchHoles->current = block->savedHoles;
         [[fallthrough]];
     case IDOK:
-        FreeDialogBlock(dialog);
-        EndDialog(dialog, control);
+        EndBlockDialog(dialog, control);
         return;
     default:
         return;

@@ -81,8 +81,7 @@ LRESULT CALLBACK SizeEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lPa
 
 void Close(HWND dialog, TAB_TEXT_BLOCK* block, int result) {
     RestoreEditProc(dialog, kSizeEdit, block->previousSizeProc);
-    FreeDialogBlock(dialog);
-    EndDialog(dialog, result);
+    EndBlockDialog(dialog, result);
 }
 
 void Init(HWND dialog, UI_CONTEXT* context) {

@@ -143,8 +143,7 @@ void CloseTimerDialog(HWND dialog, TIMER_BLOCK* block, int result) {
     KillTimer(dialog, kClockTimer);
     RestoreEditProc(dialog, kHourEdit, block->hourProc);
     RestoreEditProc(dialog, kMinuteEdit, block->minuteProc);
-    FreeDialogBlock(dialog);
-    EndDialog(dialog, result);
+    EndBlockDialog(dialog, result);
 }
 
 // EN_CHANGE: the value brought into its range (written back when it moved)

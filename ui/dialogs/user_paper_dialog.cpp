@@ -352,8 +352,7 @@ void CloseUserPaperDialog(HWND dialog, USERPAPER_RECORD* record, int result) {
     if (record->picture) FreePictureBox(record->picture);
     FreeRowValues(record->numbers);
     Working(record->context).userPaperNumbers = nullptr;
-    FreeDialogBlock(dialog);
-    EndDialog(dialog, result);
+    EndBlockDialog(dialog, result);
 }
 
 // OK: the working set into the set of the dialog's mode (and into the other

@@ -397,16 +397,6 @@ LRESULT CALLBACK FilterProc(HWND edit, UINT msg, WPARAM wParam, LPARAM lParam) {
     return CallWindowProcW(previous, edit, msg, wParam, lParam);
 }
 
-WNDPROC Subclass(HWND dialog, WORD id) {
-    return reinterpret_cast<WNDPROC>(LONG_PTR(
-        SetWindowLongW(GetDlgItem(dialog, id), GWL_WNDPROC, LONG(reinterpret_cast<LONG_PTR>(FilterProc)))));
-}
-
-void Unsubclass(HWND dialog, WORD id, WNDPROC previous) {
-    if (previous)
-        SetWindowLongW(GetDlgItem(dialog, id), GWL_WNDPROC, LONG(reinterpret_cast<LONG_PTR>(previous)));
-}
-
 // ---------------------------------------------------------------------------
 // Opening.
 
@@ -494,16 +484,16 @@ void InitEditor(HWND dialog, UI_CONTEXT* context) {
     FreeResLibrary();
     block->arrow = LoadCursorW(nullptr, IDC_ARROW);
     RefreshWatermarkEditControls(dialog);
-    block->textProc = Subclass(dialog, kText);
-    block->sizeProc = Subclass(dialog, kSize);
-    block->angleProc = Subclass(dialog, kAngle);
+    block->textProc = SubclassEdit(dialog, kText, FilterProc);
+    block->sizeProc = SubclassEdit(dialog, kSize, FilterProc);
+    block->angleProc = SubclassEdit(dialog, kAngle, FilterProc);
 }
 
 void CloseEditor(HWND dialog, INT_PTR result) {
     if (EDITOR_BLOCK* block = BlockOf(dialog)) {
-        Unsubclass(dialog, kText, block->textProc);
-        Unsubclass(dialog, kSize, block->sizeProc);
-        Unsubclass(dialog, kAngle, block->angleProc);
+        RestoreEditProc(dialog, kText, block->textProc);
+        RestoreEditProc(dialog, kSize, block->sizeProc);
+        RestoreEditProc(dialog, kAngle, block->angleProc);
         if (block->hover) DestroyCursor(block->hover);
         if (block->drag) DestroyCursor(block->drag);
         FreeDialogBlock(dialog);

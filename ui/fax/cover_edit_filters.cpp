@@ -117,19 +117,14 @@ LRESULT CALLBACK CoverEditFilter(HWND edit, UINT message, WPARAM wParam, LPARAM 
 } // namespace
 
 void SubclassEdits(HWND dialog, COVER_SHEET_BLOCK* b) {
-    for (int i = 0; i < kFilteredCount; ++i) {
-        HWND edit = GetDlgItem(dialog, kFilteredEdits[i]);
-        if (edit == nullptr) continue;
-        b->previous[i] = reinterpret_cast<WNDPROC>(
-            SetWindowLongW(edit, GWL_WNDPROC, LONG(reinterpret_cast<LONG_PTR>(&CoverEditFilter))));
-    }
+    for (int i = 0; i < kFilteredCount; ++i)
+        if (GetDlgItem(dialog, kFilteredEdits[i]) != nullptr)
+            b->previous[i] = SubclassEdit(dialog, kFilteredEdits[i], &CoverEditFilter);
 }
 
 void RestoreEdits(HWND dialog, COVER_SHEET_BLOCK* b) {
     for (int i = 0; i < kFilteredCount; ++i) {
-        HWND edit = GetDlgItem(dialog, kFilteredEdits[i]);
-        if (edit && b->previous[i])
-            SetWindowLongW(edit, GWL_WNDPROC, LONG(reinterpret_cast<LONG_PTR>(b->previous[i])));
+        RestoreEditProc(dialog, kFilteredEdits[i], b->previous[i]);
         b->previous[i] = nullptr;
     }
 }

@@ -87,8 +87,7 @@ bool StoreField(HWND dialog, FAXCOVER_BLOCK* block, const FIELD_ROW* rows, int c
 }
 
 INT_PTR CloseInfoDialog(HWND dialog, WPARAM wParam) {
-    FreeDialogBlock(dialog);
-    EndDialog(dialog, LOWORD(wParam));
+    EndBlockDialog(dialog, LOWORD(wParam));
     return TRUE;
 }
 

@@ -146,11 +146,8 @@ int CheckCodeField(HWND dialog, UI_CONTEXT* c, bool senderId, bool emptyTest) {
 void Close(HWND dialog, FAX_DETAILS_BLOCK* b, INT_PTR result) {
     KillTimer(dialog, kClockTimer);
     for (int i = 0; i < 4; ++i)
-        if (b->previous[i])
-            SetWindowLongW(GetDlgItem(dialog, kFiltered[i]), GWL_WNDPROC,
-                           LONG(reinterpret_cast<LONG_PTR>(b->previous[i])));
-    FreeDialogBlock(dialog);
-    EndDialog(dialog, result);
+        RestoreEditProc(dialog, kFiltered[i], b->previous[i]);
+    EndBlockDialog(dialog, result);
 }
 
 void ClampTime(HWND dialog, WORD id) {
@@ -256,9 +253,7 @@ void Init(HWND dialog, UI_CONTEXT* c) {
     SetTwoDigits(dialog, kHourEdit, c->bTimeH);
     SetTwoDigits(dialog, kMinuteEdit, c->bTimeM);
     for (int i = 0; i < 4; ++i)
-        b->previous[i] =
-            reinterpret_cast<WNDPROC>(SetWindowLongW(GetDlgItem(dialog, kFiltered[i]), GWL_WNDPROC,
-                                                     LONG(reinterpret_cast<LONG_PTR>(&DetailsEditFilter))));
+        b->previous[i] = SubclassEdit(dialog, kFiltered[i], &DetailsEditFilter);
     SendDlgItemMessageW(dialog, kHourSpin, UDM_SETRANGE, 0, MAKELONG(24, -24));
     SendDlgItemMessageW(dialog, kMinuteSpin, UDM_SETRANGE, 0, MAKELONG(60, -60));
     b->context = c;

@@ -21,6 +21,7 @@
 #include "ui/constraints/paper_table.h"
 #include "ui/constraints/resolution.h"
 #include "ui/constraints/table_rules.h"
+#include "ui/dialogs/edit_filters.h"
 #include "ui/fax/fax_dialogs.h"
 #include "ui/fax/fax_types.h"
 #include "ui/library/recall_details.h"
@@ -377,10 +378,8 @@ void InitFaxPage(HWND page, FAX_PAGE_BLOCK* b, UI_CONTEXT* c) {
     for (BYTE& flag : b->ascending)
         flag = 0;
 
-    b->nameProc = reinterpret_cast<WNDPROC>(SetWindowLongW(
-        GetDlgItem(page, kNameEdit), GWL_WNDPROC, LONG(reinterpret_cast<LONG_PTR>(&NameEditFilter))));
-    b->numberProc = reinterpret_cast<WNDPROC>(SetWindowLongW(
-        GetDlgItem(page, kNumberEdit), GWL_WNDPROC, LONG(reinterpret_cast<LONG_PTR>(&NumberEditFilter))));
+    b->nameProc = SubclassEdit(page, kNameEdit, &NameEditFilter);
+    b->numberProc = SubclassEdit(page, kNumberEdit, &NumberEditFilter);
     lstrcpynW(b->allowed, GetResString(31500), kAllowedChars + 1);
     SetDlgItemTextW(page, kCountLabel, u"0/100");
     HMODULE res = LoadResLibrary();
@@ -458,12 +457,8 @@ void Apply(HWND page, FAX_PAGE_BLOCK* b) {
 
 void Destroy(HWND page, FAX_PAGE_BLOCK* b) {
     ReadControls(page, b->context);
-    if (b->nameProc)
-        SetWindowLongW(GetDlgItem(page, kNameEdit), GWL_WNDPROC,
-                       LONG(reinterpret_cast<LONG_PTR>(b->nameProc)));
-    if (b->numberProc)
-        SetWindowLongW(GetDlgItem(page, kNumberEdit), GWL_WNDPROC,
-                       LONG(reinterpret_cast<LONG_PTR>(b->numberProc)));
+    RestoreEditProc(page, kNameEdit, b->nameProc);
+    RestoreEditProc(page, kNumberEdit, b->numberProc);
     b->nameProc = b->numberProc = nullptr;
     for (HGLOBAL& box : b->pictures) {
         if (box) FreePictureBox(box);

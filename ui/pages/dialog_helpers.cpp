@@ -227,6 +227,11 @@ void FreeDialogBlock(HWND window) {
     GlobalFree(handle);
 }
 
+void EndBlockDialog(HWND dialog, INT_PTR result) {
+    FreeDialogBlock(dialog);
+    EndDialog(dialog, result);
+}
+
 DWORD GetOsClass() {
     OSVERSIONINFOW info{};
     info.dwOSVersionInfoSize = sizeof info; // 276

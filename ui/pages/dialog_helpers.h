@@ -22,6 +22,9 @@ struct UI_CONTEXT;
 void* AllocDialogBlock(HWND window, DWORD size);
 void* GetDialogBlock(HWND window);
 void FreeDialogBlock(HWND window);
+// A modal dialog with a block ends: the block freed, then EndDialog with the
+// result.
+void EndBlockDialog(HWND dialog, INT_PTR result);
 // The context a dialog's block holds (its member `context`); null without a
 // block.
 template <typename Block> UI_CONTEXT* DialogContextOf(HWND dialog) {

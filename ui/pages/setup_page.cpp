@@ -11,6 +11,7 @@
 #include "settings/res_library.h"
 #include "settings/ui_context.h"
 #include "settings/ui_context_params.h"
+#include "ui/dialogs/edit_filters.h"
 #include "ui/constraints/commit.h"
 #include "ui/constraints/enable_rules.h"
 #include "ui/constraints/engine_services.h"
@@ -377,20 +378,6 @@ BOOL OnDrawItem(HWND page, WPARAM control, const DRAWITEMSTRUCT* item) {
     }
 }
 
-// Subclasses an edit of the page; its own procedure is returned.
-WNDPROC Subclass(HWND page, WORD control, WNDPROC procedure) {
-    HWND edit = GetDlgItem(page, control);
-    if (edit == nullptr) return nullptr;
-    return reinterpret_cast<WNDPROC>(static_cast<LONG_PTR>(
-        SetWindowLongW(edit, GWL_WNDPROC, static_cast<LONG>(reinterpret_cast<LONG_PTR>(procedure)))));
-}
-
-void Unsubclass(HWND page, WORD control, WNDPROC procedure) {
-    HWND edit = GetDlgItem(page, control);
-    if (edit != nullptr && procedure != nullptr)
-        SetWindowLongW(edit, GWL_WNDPROC, static_cast<LONG>(reinterpret_cast<LONG_PTR>(procedure)));
-}
-
 // The controls of template 100 with an id, in template order.
 constexpr WORD kTemplateControls[] = {
     105, 106, 107, 148, 108, 110, 111, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 149, 124,
@@ -450,8 +437,8 @@ void InitSetupPage(HWND page, UI_CONTEXT* context) {
     EvaluateAndApplyEnableRules(page, context);
     RefreshSetupPage(page, nullptr);
     block->suppressZoomWarning = 0;
-    block->copiesEditProc = Subclass(page, kSetupCopies, CopiesEditProc);
-    block->zoomEditProc = Subclass(page, kSetupZoom, ZoomEditProc);
+    block->copiesEditProc = SubclassEdit(page, kSetupCopies, CopiesEditProc);
+    block->zoomEditProc = SubclassEdit(page, kSetupZoom, ZoomEditProc);
     ApplyZoomControlsRule(page, context);
     if (context->bMayEdit == 0) DisableControls(page, kTemplateControls);
 }
@@ -460,8 +447,8 @@ void FreeSetupPageBlock(HWND page) {
     SETUP_PAGE_BLOCK* block = GetSetupPageBlock(page);
     if (block == nullptr) return;
     FreeSetupPictures(block);
-    Unsubclass(page, kSetupCopies, block->copiesEditProc);
-    Unsubclass(page, kSetupZoom, block->zoomEditProc);
+    RestoreEditProc(page, kSetupCopies, block->copiesEditProc);
+    RestoreEditProc(page, kSetupZoom, block->zoomEditProc);
     FreeDialogBlock(page);
 }
 

@@ -8,6 +8,7 @@
 #include "settings/driver_services.h"
 #include "settings/res_library.h"
 #include "settings/ui_context.h"
+#include "ui/dialogs/edit_filters.h"
 #include "ui/pages/dialog_helpers.h"
 #include "ui/pages/page_help.h"
 
@@ -94,16 +95,6 @@ void FirstChange(HWND edit) {
     block->cleared = 1;
 }
 
-void SubclassEdit(HWND dialog, WORD control, WNDPROC filter, WNDPROC* previous) {
-    HWND edit = GetDlgItem(dialog, control);
-    if (edit) *previous = reinterpret_cast<WNDPROC>(SetWindowLongW(edit, GWL_WNDPROC, LONG(filter)));
-}
-
-void RestoreEdit(HWND dialog, WORD control, WNDPROC previous) {
-    HWND edit = GetDlgItem(dialog, control);
-    if (edit && previous) SetWindowLongW(edit, GWL_WNDPROC, LONG(previous));
-}
-
 // The warning of a refused field: caption and text formatted with the
 // field's name, the text followed by the detail.
 void ShowFieldWarning(HWND dialog, UINT fieldName, UINT detail) {
@@ -136,10 +127,10 @@ USER_BOX_BLOCK* CreateUserBoxBlock(HWND dialog, UI_CONTEXT* context) {
 
 void ReleaseUserBoxBlock(HWND dialog, USER_BOX_BLOCK* block) {
     if (!block) return;
-    RestoreEdit(dialog, kMaskedPassword, block->previousMasked);
-    RestoreEdit(dialog, kPlainPassword, block->previousPlain);
-    RestoreEdit(dialog, kUserIdField, block->previousUserId);
-    RestoreEdit(dialog, kBoxNumberField, block->previousBoxNumber);
+    RestoreEditProc(dialog, kMaskedPassword, block->previousMasked);
+    RestoreEditProc(dialog, kPlainPassword, block->previousPlain);
+    RestoreEditProc(dialog, kUserIdField, block->previousUserId);
+    RestoreEditProc(dialog, kBoxNumberField, block->previousBoxNumber);
     FreeDialogBlock(dialog);
 }
 
@@ -254,8 +245,8 @@ void ShowPasswordFields(HWND dialog, USER_BOX_BLOCK* block) {
     SendDlgItemMessageW(dialog, kPlainPassword, EM_LIMITTEXT, kPasswordChars, 0);
     SetDlgItemTextW(dialog, kMaskedPassword, password);
     SetDlgItemTextW(dialog, kPlainPassword, password);
-    SubclassEdit(dialog, kMaskedPassword, PasswordEditProc, &block->previousMasked);
-    SubclassEdit(dialog, kPlainPassword, PlainPasswordEditProc, &block->previousPlain);
+    block->previousMasked = SubclassEdit(dialog, kMaskedPassword, PasswordEditProc);
+    block->previousPlain = SubclassEdit(dialog, kPlainPassword, PlainPasswordEditProc);
 
     block->hidden = static_cast<WORD>(context->UnDisplayPassword_Check.current);
     Show(dialog, kMaskedPassword, block->hidden == 1);
@@ -322,7 +313,7 @@ void InitUserPasswordDialog(HWND dialog, UI_CONTEXT* context) {
     SendDlgItemMessageW(dialog, kUserIdField, EM_LIMITTEXT, kUserIdChars, 0);
     SetDlgItemTextW(dialog, kUserIdField, context->szUserId);
     SetDlgItemTextW(dialog, kUserIdText, context->szUserId[0] ? context->szUserId : GetResString(kNoUserId));
-    SubclassEdit(dialog, kUserIdField, UserIdEditProc, &block->previousUserId);
+    block->previousUserId = SubclassEdit(dialog, kUserIdField, UserIdEditProc);
     ShowPasswordFields(dialog, block);
     Show(dialog, kUserIdText, context->lPasswordDialogMode == 1);
     Show(dialog, kUserIdField, context->lPasswordDialogMode != 1);
