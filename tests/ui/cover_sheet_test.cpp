@@ -6,6 +6,7 @@
 #include "settings/setting_blocks.h"
 #include "tools/jobreader/jobreader.h"
 #include "ui/fax/cover_sheet.h"
+#include "ui/support/machine_file.h"
 
 #include <cstring>
 #include <string>
@@ -110,14 +111,7 @@ std::u16string TempPath(const char16_t* name) {
     return std::u16string(dir) + name;
 }
 
-void WriteMachineFile(const std::u16string& path, const std::string& bytes) {
-    HANDLE f =
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(f, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    ASSERT_TRUE(WriteFile(f, bytes.data(), DWORD(bytes.size()), &written, nullptr));
-    CloseHandle(f);
-}
+using uitest::WriteMachineFile;
 
 // ---- The image file ------------------------------------------------------------
 

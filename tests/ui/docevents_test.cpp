@@ -9,6 +9,7 @@
 #include "settings/driver_services.h"
 #include "settings/setting_blocks.h"
 #include "tools/jobreader/jobreader.h"
+#include "ui/support/machine_file.h"
 
 #include <w32/user.h>
 
@@ -18,6 +19,8 @@
 #include <vector>
 
 namespace {
+
+using uitest::WriteMachineFile;
 
 using uitest::kPrinter;
 
@@ -88,16 +91,6 @@ class DocEvents : public uitest::UiLibraryTest {
     static void SetText(WCHAR* field, size_t chars, const std::u16string& text) {
         std::memset(field, 0, chars * sizeof(WCHAR));
         std::memcpy(field, text.data(), std::min(chars, text.size()) * sizeof(WCHAR));
-    }
-
-    // A file on the machine with the given bytes.
-    static void WriteMachineFile(const char16_t* path, const std::string& bytes) {
-        HANDLE f =
-            CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(f, INVALID_HANDLE_VALUE);
-        DWORD written = 0;
-        ASSERT_TRUE(WriteFile(f, bytes.data(), DWORD(bytes.size()), &written, nullptr));
-        CloseHandle(f);
     }
 };
 

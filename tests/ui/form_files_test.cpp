@@ -12,6 +12,7 @@
 #include "settings/ui_context.h"
 #include "ui/pages/form_files.h"
 #include "ui/pages/pages.h"
+#include "ui/support/machine_file.h"
 
 #include <chrono>
 #include <filesystem>
@@ -24,16 +25,7 @@ const std::string kTvpdl = "foc A A 1 W1 0;\n";
 const std::string kPcl5e = "\x1b&f16Y...";
 const std::string kPclXl = ") HP-PCL XL;1;1\n";
 
-void WriteFile(const std::u16string& path, const std::string& bytes) {
-    HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    if (!bytes.empty()) {
-        ASSERT_TRUE(::WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr));
-    }
-    CloseHandle(file);
-}
+using uitest::WriteMachineFile;
 
 class FormFiles : public uitest::SheetContextTest {
   protected:
@@ -102,7 +94,7 @@ TEST_F(FormFiles, PageLanguageComesFromTheFirstBytes) {
         {"other content", "%!PS-Adobe", kFormUnknown},
     };
     for (const Case& c : cases) {
-        WriteFile(u"C:\\forms\\probe.vfo", c.bytes);
+        WriteMachineFile(u"C:\\forms\\probe.vfo", c.bytes);
         int language = -1;
         GetFormFileLanguage(context, u"C:\\forms\\probe.vfo", &language);
         EXPECT_EQ(language, c.language) << c.what;
@@ -113,14 +105,14 @@ TEST_F(FormFiles, PageLanguageComesFromTheFirstBytes) {
 }
 
 TEST_F(FormFiles, PrinterLanguageDecidesWhichFormsFit) {
-    WriteFile(u"C:\\forms\\t.vfo", kTvpdl);
-    WriteFile(u"C:\\forms\\e.vfo", kPcl5e);
-    WriteFile(u"C:\\forms\\x.vfo", kPclXl);
-    WriteFile(u"C:\\forms\\u.vfo", "junk");
+    WriteMachineFile(u"C:\\forms\\t.vfo", kTvpdl);
+    WriteMachineFile(u"C:\\forms\\e.vfo", kPcl5e);
+    WriteMachineFile(u"C:\\forms\\x.vfo", kPclXl);
+    WriteMachineFile(u"C:\\forms\\u.vfo", "junk");
     // Forms cut short: a command without its end, a stream header without its
     // line feed. They are not forms of any language until they are whole.
-    WriteFile(u"C:\\forms\\tc.vfo", kTvpdl + "foc Albert");
-    WriteFile(u"C:\\forms\\xc.vfo", ") HP-PCL XL;1;");
+    WriteMachineFile(u"C:\\forms\\tc.vfo", kTvpdl + "foc Albert");
+    WriteMachineFile(u"C:\\forms\\xc.vfo", ") HP-PCL XL;1;");
     struct Case {
         SHORT printer;
         const char16_t* form;
@@ -191,10 +183,10 @@ TEST_F(FormFiles, RowsShowTheFormsThatFitAndTheListDropsTheOthers) {
     const auto padded = [](size_t size) {
         return kTvpdl + "rem " + std::string(size - kTvpdl.size() - 6, 'x') + ";\n";
     };
-    WriteFile(u"C:\\forms\\small.vfo", padded(1335));
-    WriteFile(u"C:\\forms\\big.vfo", padded(1336));
-    WriteFile(u"C:\\forms\\e.vfo", kPcl5e);
-    WriteFile(u"C:\\forms\\x.vfo", kPclXl);
+    WriteMachineFile(u"C:\\forms\\small.vfo", padded(1335));
+    WriteMachineFile(u"C:\\forms\\big.vfo", padded(1336));
+    WriteMachineFile(u"C:\\forms\\e.vfo", kPcl5e);
+    WriteMachineFile(u"C:\\forms\\x.vfo", kPclXl);
     List({u"C:\\forms\\small.vfo", u"C:\\forms\\gone.vfo", u"C:\\forms\\big.vfo", u"C:\\forms\\e.vfo"});
 
     // A TVPDL printer: four columns, TVPDL forms only.
@@ -228,7 +220,7 @@ TEST_F(FormFiles, DateColumnSortsAcrossTheCentury) {
     const char16_t* names[] = {u"C:\\forms\\new.vfo", u"C:\\forms\\old.vfo", u"C:\\forms\\mid.vfo"};
     const int years[] = {2003, 1999, 2000};
     for (int i = 0; i < 3; ++i) {
-        WriteFile(names[i], kTvpdl);
+        WriteMachineFile(names[i], kTvpdl);
         const auto when = std::chrono::sys_days{std::chrono::year{years[i]} / 6 / 15};
         fs::last_write_time(w32test::HostPath(names[i]),
                             fs::file_time_type::clock::from_sys(std::chrono::sys_seconds(when)));

@@ -12,6 +12,7 @@
 #include "settings/ui_context.h"
 #include "ui/pages/form_files.h"
 #include "ui/pages/pages.h"
+#include "ui/support/machine_file.h"
 
 #include <string>
 #include <vector>
@@ -24,14 +25,7 @@ const std::string kPclXl = ") HP-PCL XL;1;1\n";
 
 enum : int { kNone = 401, kCreate = 402, kPrint = 403, kDelete = 406, kBrowse = 411 };
 
-void WriteForm(const std::u16string& path, const std::string& bytes) {
-    HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-}
+using uitest::WriteMachineFile;
 
 bool Exists(const char16_t* path) {
     return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
@@ -84,7 +78,7 @@ TEST_F(FormPage, CreateModeCompletesTheNameAndStoresTheFormToCreate) {
     EXPECT_FALSE(Exists(u"C:\\forms\\ruvruv24.tmp")); // the probe of the folder is gone again
 
     // The next sheet finds the file that the create-form job wrote and lists it.
-    WriteForm(u"C:\\forms\\letter.vfo", kTvpdl);
+    WriteMachineFile(u"C:\\forms\\letter.vfo", kTvpdl);
     context->lpOverlay->current = context->lpOverlay->committed = 3;
     std::u16string name;
     Run([&](HWND page) { name = Text(page, 410); }, PSBTN_CANCEL);
@@ -95,7 +89,7 @@ TEST_F(FormPage, CreateModeCompletesTheNameAndStoresTheFormToCreate) {
 }
 
 TEST_F(FormPage, LeavingTheCreateModeChecksTheName) {
-    WriteForm(u"C:\\forms\\old.vfo", kTvpdl);
+    WriteMachineFile(u"C:\\forms\\old.vfo", kTvpdl);
     struct Case {
         const char* what;
         const char16_t* typed;
@@ -127,7 +121,7 @@ TEST_F(FormPage, LeavingTheCreateModeChecksTheName) {
     }
     // The remembered form is not questioned although it exists by now.
     w32test::ClearMessageBoxes();
-    WriteForm(u"C:\\forms\\made.vfo", kTvpdl);
+    WriteMachineFile(u"C:\\forms\\made.vfo", kTvpdl);
     lstrcpyW(Forms()->CreateFileName, u"C:\\forms\\made.vfo");
     context->lpOverlay->current = context->lpOverlay->committed = 2;
     std::u16string name;
@@ -139,8 +133,8 @@ TEST_F(FormPage, LeavingTheCreateModeChecksTheName) {
 
 TEST_F(FormPage, PrintModeAcceptsOnlyAListedFormOfThePrintersLanguage) {
     context->lpPDLType->current = 1; // PCL 5e
-    WriteForm(u"C:\\forms\\e.vfo", kPcl5e);
-    WriteForm(u"C:\\forms\\x.vfo", kPclXl);
+    WriteMachineFile(u"C:\\forms\\e.vfo", kPcl5e);
+    WriteMachineFile(u"C:\\forms\\x.vfo", kPclXl);
     struct Case {
         const char* what;
         std::u16string listed;
@@ -156,14 +150,14 @@ TEST_F(FormPage, PrintModeAcceptsOnlyAListedFormOfThePrintersLanguage) {
     };
     for (const Case& c : cases) {
         w32test::ClearMessageBoxes();
-        WriteForm(u"C:\\forms\\e.vfo", kPcl5e);
+        WriteMachineFile(u"C:\\forms\\e.vfo", kPcl5e);
         List({c.listed});
         context->lpOverlay->current = context->lpOverlay->committed = 1;
         context->bOverlayIndex = 255;
         const INT_PTR result = Run([&](HWND page) {
             w32test::ClickItem(page, kPrint);
             if (c.typed) w32test::TypeText(GetDlgItem(page, 410), c.typed);
-            if (!c.rewritten.empty()) WriteForm(c.listed, c.rewritten);
+            if (!c.rewritten.empty()) WriteMachineFile(c.listed, c.rewritten);
         });
         if (!c.box) {
             EXPECT_EQ(result, IDOK) << c.what;
@@ -179,7 +173,7 @@ TEST_F(FormPage, PrintModeAcceptsOnlyAListedFormOfThePrintersLanguage) {
 }
 
 TEST_F(FormPage, DeletingTheLastFormLeavesThePlaceholder) {
-    WriteForm(u"C:\\forms\\a.vfo", kTvpdl);
+    WriteMachineFile(u"C:\\forms\\a.vfo", kTvpdl);
     List({u"C:\\forms\\a.vfo"});
     context->lpOverlay->current = context->lpOverlay->committed = 3;
     context->bOverlayIndex = 0;
@@ -208,9 +202,9 @@ TEST_F(FormPage, DeletingTheLastFormLeavesThePlaceholder) {
 
 TEST_F(FormPage, BrowsingAddsAFormThatFitsTheLanguage) {
     context->lpPDLType->current = 2; // PCL XL
-    WriteForm(u"C:\\forms\\x.vfo", kPclXl);
-    WriteForm(u"C:\\forms\\e.vfo", kPcl5e);
-    WriteForm(u"C:\\forms\\t.vfo", kTvpdl);
+    WriteMachineFile(u"C:\\forms\\x.vfo", kPclXl);
+    WriteMachineFile(u"C:\\forms\\e.vfo", kPcl5e);
+    WriteMachineFile(u"C:\\forms\\t.vfo", kTvpdl);
     List({u"C:\\forms\\x.vfo"});
     context->lpOverlay->current = context->lpOverlay->committed = 3;
     context->bOverlayIndex = 0;
@@ -241,7 +235,7 @@ TEST_F(FormPage, BrowsingAddsAFormThatFitsTheLanguage) {
 }
 
 TEST_F(FormPage, ModeAndOptionsReachTheContextAtApply) {
-    WriteForm(u"C:\\forms\\x.vfo", kPclXl);
+    WriteMachineFile(u"C:\\forms\\x.vfo", kPclXl);
     context->lpPDLType->current = 2;
     context->lpGraphicsMode->current = 2; // vector: the transparent option is offered
     List({u"C:\\forms\\x.vfo"});
@@ -270,9 +264,9 @@ TEST_F(FormPage, ModeAndOptionsReachTheContextAtApply) {
 }
 
 TEST_F(FormPage, ClickingARowChoosesTheFormToPrintWith) {
-    WriteForm(u"C:\\forms\\a.vfo", kTvpdl);
+    WriteMachineFile(u"C:\\forms\\a.vfo", kTvpdl);
     CreateDirectoryW(u"C:\\other", nullptr);
-    WriteForm(u"C:\\other\\b.vfo", kTvpdl);
+    WriteMachineFile(u"C:\\other\\b.vfo", kTvpdl);
     List({u"C:\\forms\\a.vfo", u"C:\\other\\b.vfo"});
     context->lpOverlay->current = context->lpOverlay->committed = 3;
     context->bOverlayIndex = 0;
