@@ -385,15 +385,22 @@ void DrawCoverTitle(FAX_COVER_RENDER_STATE* state, int, int y, SIZE* size) {
     size->cy = text.cy + Mils(state, k10mm);
 }
 
-void DrawCoverFixedRecipient(FAX_COVER_RENDER_STATE* state, int x, int y, SIZE* size) {
-    const LOGFONTW label = StyleFont(state, kFontLabel, kDestinationPoints);
-    const LOGFONTW value = StyleFont(state, kFontDestination, kDestinationPoints);
+// A line of a label and a field after it in the value font, both of the
+// points, with the rule below: its size.
+void DrawLabelledField(FAX_COVER_RENDER_STATE* state, int x, int y, int labelStyle, int valueFont,
+                       DWORD points, int field, SIZE* size) {
+    const LOGFONTW label = StyleFont(state, kFontLabel, points);
+    const LOGFONTW value = StyleFont(state, valueFont, points);
     SIZE a{0, 0}, b{0, 0};
-    DrawCoverText(state->dc, &label, x, y, StyleText(state, kStyleDestLabel), &state->inner, &a,
-                  TA_LEFT | TA_TOP);
-    DrawCoverField(state, &value, x + a.cx, y, kFieldFixedForm, &b, TA_LEFT | TA_TOP);
+    DrawCoverText(state->dc, &label, x, y, StyleText(state, labelStyle), &state->inner, &a, TA_LEFT | TA_TOP);
+    DrawCoverField(state, &value, x + a.cx, y, field, &b, TA_LEFT | TA_TOP);
     size->cx = a.cx + b.cx;
     size->cy = RuleBelow(state, y, Larger(a.cy, b.cy));
+}
+
+void DrawCoverFixedRecipient(FAX_COVER_RENDER_STATE* state, int x, int y, SIZE* size) {
+    DrawLabelledField(state, x, y, kStyleDestLabel, kFontDestination, kDestinationPoints, kFieldFixedForm,
+                      size);
 }
 
 void DrawCoverRecipients(FAX_COVER_RENDER_STATE* state, int x, int y, SIZE* size) {
@@ -513,14 +520,7 @@ void DrawCoverPageCount(FAX_COVER_RENDER_STATE* state, int, int y, SIZE* size) {
 void DrawCoverSubject(FAX_COVER_RENDER_STATE* state, int x, int y, SIZE* size) {
     size->cx = size->cy = 0;
     if (state->flags[kCoverSubject] == 0) return;
-    const LOGFONTW label = StyleFont(state, kFontLabel, kSubjectPoints);
-    const LOGFONTW value = StyleFont(state, kFontText, kSubjectPoints);
-    SIZE a{0, 0}, b{0, 0};
-    DrawCoverText(state->dc, &label, x, y, StyleText(state, kStyleSubjectLabel), &state->inner, &a,
-                  TA_LEFT | TA_TOP);
-    DrawCoverField(state, &value, x + a.cx, y, kFieldSubject, &b, TA_LEFT | TA_TOP);
-    size->cx = a.cx + b.cx;
-    size->cy = RuleBelow(state, y, Larger(a.cy, b.cy));
+    DrawLabelledField(state, x, y, kStyleSubjectLabel, kFontText, kSubjectPoints, kFieldSubject, size);
 }
 
 void DrawCoverRemarks(FAX_COVER_RENDER_STATE* state, int x, int y, SIZE* size) {
