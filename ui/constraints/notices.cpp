@@ -206,6 +206,13 @@ LPCWSTR ControlName(SHORT control) {
     return GetFeatureName(static_cast<WORD>(control));
 }
 
+// A notice of a control's change: the caption and the text `id`, both with
+// the control's name.
+void StartControlChangeNotice(NoticeText& notice, UINT id, SHORT control) {
+    notice.SetCaption(kCaptionControlChange, ControlName(control));
+    notice.AddIdWithName(id, ControlName(control));
+}
+
 } // namespace
 
 void ShowResolutionNotSettled(HWND window, UI_CONTEXT* context, CHANGE_REQUEST* request, CHANGE_LIST* list) {
@@ -242,8 +249,7 @@ void ShowForcedChangeNotice(HWND window, UI_CONTEXT* context, SHORT control, CHA
             MarkChangedControls(window, context, request, list, kWriteBackAccepted, 1);
             RefreshListsAfterResolution(window, context, control, request, list);
         } else {
-            notice.SetCaption(kCaptionControlChange, ControlName(control));
-            notice.AddIdWithName(22205, ControlName(control));
+            StartControlChangeNotice(notice, 22205, control);
             RevertResolution(window, context, request);
         }
         Show(window, notice, MB_OK);
@@ -266,8 +272,7 @@ void ShowBlockedChangeNotice(HWND window, UI_CONTEXT* context, SHORT control, CH
     {
         NoticeText notice(kControlRoom);
         if (notice.ok()) {
-            notice.SetCaption(kCaptionControlChange, ControlName(control));
-            notice.AddIdWithName(22213, ControlName(control));
+            StartControlChangeNotice(notice, 22213, control);
             notice.AddBlockerLines(list);
             Show(window, notice, MB_OK);
         }
@@ -306,8 +311,7 @@ void ShowFeatureUnavailable(HWND window, UI_CONTEXT* context, SHORT control, CHA
 LONG ShowRadioChangeNotice(HWND window, UI_CONTEXT*, SHORT control, CHANGE_REQUEST*, CHANGE_LIST* list) {
     NoticeText notice(kControlRoom);
     if (!notice.ok()) return 1;
-    notice.SetCaption(kCaptionControlChange, ControlName(control));
-    notice.AddIdWithName(22212, ControlName(control));
+    StartControlChangeNotice(notice, 22212, control);
     notice.AddChangeLines(list, LineRule::ControlChange);
     Show(window, notice, MB_OK);
     return 1;
@@ -319,8 +323,7 @@ LONG AskApplyChanges(HWND window, UI_CONTEXT* context, SHORT control, CHANGE_REQ
     {
         NoticeText notice(kControlRoom);
         if (!notice.ok()) return 1;
-        notice.SetCaption(kCaptionControlChange, ControlName(control));
-        notice.AddIdWithName(22212, ControlName(control));
+        StartControlChangeNotice(notice, 22212, control);
         notice.AddChangeLines(list, LineRule::ControlChange);
         notice.AddId(22214);
         answer = Show(window, notice, MB_YESNO);
