@@ -13,6 +13,7 @@
 #include "ui/fax/fax_dialogs.h"
 #include "ui/pages/dialog_helpers.h"
 #include "ui/pages/fax_cover_services.h"
+#include "ui/support/dialog_items.h"
 
 #include <functional>
 #include <string>
@@ -20,21 +21,11 @@
 
 namespace {
 
+using uitest::Enabled;
+using uitest::Selection;
+using uitest::Text;
+
 using w32test::MessageBoxes;
-
-std::u16string Text(HWND window, int id) {
-    WCHAR text[700] = {};
-    GetDlgItemTextW(window, id, text, 700);
-    return text;
-}
-
-bool Enabled(HWND window, int id) {
-    return IsWindowEnabled(GetDlgItem(window, id)) != FALSE;
-}
-
-LRESULT Selection(HWND window, int id) {
-    return SendDlgItemMessageW(window, id, CB_GETCURSEL, 0, 0);
-}
 
 // A file of the given bytes; by default a bitmap of one white 24-bit pixel.
 const std::string kOnePixel =

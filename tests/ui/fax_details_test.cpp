@@ -7,6 +7,7 @@
 
 #include "settings/ui_context.h"
 #include "ui/fax/fax_dialogs.h"
+#include "ui/support/dialog_items.h"
 
 #include <functional>
 #include <string>
@@ -14,13 +15,9 @@
 
 namespace {
 
-using w32test::MessageBoxes;
+using uitest::Text;
 
-std::u16string Text(HWND window, int id) {
-    WCHAR text[256] = {};
-    GetDlgItemTextW(window, id, text, 256);
-    return text;
-}
+using w32test::MessageBoxes;
 
 void Paste(HWND edit, const std::u16string& text) {
     SetFocus(edit);

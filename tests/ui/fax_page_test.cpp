@@ -14,6 +14,7 @@
 #include "ui/fax/fax_dialogs.h"
 #include "ui/pages/dialog_helpers.h"
 #include "ui/pages/pages.h"
+#include "ui/support/dialog_items.h"
 
 #include <functional>
 #include <string>
@@ -21,16 +22,13 @@
 
 namespace {
 
+using uitest::Enabled;
+using uitest::Text;
+
 using w32test::MessageBoxes;
 
 constexpr char16_t kDocumentCaption[] = u"QR-586 ドキュメントのプロパティ";
 constexpr char16_t kDefaultsCaption[] = u"QR-586 印刷設定";
-
-std::u16string Text(HWND window, int id) {
-    WCHAR text[512] = {};
-    GetDlgItemTextW(window, id, text, 512);
-    return text;
-}
 
 std::u16string Cell(HWND list, int row, int column) {
     WCHAR text[128] = {};
@@ -51,10 +49,6 @@ std::vector<std::u16string> Column(HWND page, int column) {
     for (int i = 0; i < Rows(page); ++i)
         cells.push_back(Cell(GetDlgItem(page, 923), i, column));
     return cells;
-}
-
-bool Enabled(HWND window, int id) {
-    return IsWindowEnabled(GetDlgItem(window, id)) != FALSE;
 }
 
 // Types a destination into the page and presses Add.

@@ -13,11 +13,14 @@
 #include "ui/pages/form_files.h"
 #include "ui/pages/pages.h"
 #include "ui/support/machine_file.h"
+#include "ui/support/dialog_items.h"
 
 #include <string>
 #include <vector>
 
 namespace {
+
+using uitest::Text;
 
 const std::string kTvpdl = "foc A A 1 W1 0;\n";
 const std::string kPcl5e = "\x1b&f16Y...";
@@ -29,12 +32,6 @@ using uitest::WriteMachineFile;
 
 bool Exists(const char16_t* path) {
     return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
-}
-
-std::u16string Text(HWND page, int id) {
-    WCHAR text[300] = {};
-    GetDlgItemTextW(page, id, text, 300);
-    return text;
 }
 
 // The texts of the message boxes shown (the stand-in's texts carry their ids).

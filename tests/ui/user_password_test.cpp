@@ -12,6 +12,7 @@
 #include "settings/ui_context.h"
 #include "ui/pages/dialog_helpers.h"
 #include "ui/pages/user_box.h"
+#include "ui/support/dialog_items.h"
 
 #include <functional>
 #include <string>
@@ -19,21 +20,11 @@
 
 namespace {
 
+using uitest::Enabled;
+using uitest::Shown;
+using uitest::Text;
+
 constexpr UINT kRefusedKey = 10;
-
-std::u16string Text(HWND dialog, int id) {
-    WCHAR text[64] = {};
-    GetDlgItemTextW(dialog, id, text, 64);
-    return text;
-}
-
-bool Shown(HWND dialog, int id) {
-    return IsWindowVisible(GetDlgItem(dialog, id)) != FALSE;
-}
-
-bool Enabled(HWND dialog, int id) {
-    return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE;
-}
 
 class UserBoxDialogs : public uitest::SheetContextTest {
   protected:

@@ -11,17 +11,14 @@
 #include "settings/setting_blocks.h"
 #include "settings/ui_context.h"
 #include "ui/dialogs/watermark_editor.h"
+#include "ui/support/dialog_items.h"
 
 #include <functional>
 #include <string>
 
 namespace {
 
-std::u16string Text(HWND dialog, int id) {
-    WCHAR text[64] = {};
-    GetDlgItemTextW(dialog, id, text, 64);
-    return text;
-}
+using uitest::Text;
 
 class WatermarkEditor : public uitest::SheetContextTest {
   protected:

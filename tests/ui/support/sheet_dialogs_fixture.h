@@ -20,6 +20,7 @@
 #include "ui/dialogs/dialog_services.h"
 #include "ui/dialogs/intersheet_dialogs.h"
 #include "ui/support/sheet_context.h"
+#include "ui/support/dialog_items.h"
 
 namespace uitest {
 
@@ -86,11 +87,7 @@ class SheetDialogsTest : public SheetContextTest {
     }
     INTERSHEET_LIST& List(int number) { return context->pBlockSet->interSheet->lists[number - 1]; }
     INTERSHEET_ENTRY* Entries() { return reinterpret_cast<INTERSHEET_ENTRY*>(context->lpInterSheetEntries); }
-    static std::u16string Text(HWND dialog, int id) {
-        WCHAR text[300] = {};
-        GetDlgItemTextW(dialog, id, text, 300);
-        return text;
-    }
+    static std::u16string Text(HWND dialog, int id) { return uitest::Text(dialog, id); }
     static std::u16string LastBoxText() {
         const auto& boxes = w32test::MessageBoxes();
         return boxes.empty() ? u"" : boxes.back().text;

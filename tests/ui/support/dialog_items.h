@@ -1,0 +1,32 @@
+// What a page's or dialog's controls show, read back as the person at the
+// screen sees them.
+#pragma once
+
+#include <w32/windows.h>
+
+#include <string>
+
+namespace uitest {
+
+// The control's text, whole.
+inline std::u16string Text(HWND window, int id) {
+    HWND item = GetDlgItem(window, id);
+    std::u16string text(size_t(GetWindowTextLengthW(item)) + 1, u'\0');
+    GetDlgItemTextW(window, id, text.data(), int(text.size()));
+    return text.substr(0, text.find(u'\0'));
+}
+
+inline bool Enabled(HWND window, int id) {
+    return IsWindowEnabled(GetDlgItem(window, id)) != FALSE;
+}
+
+inline bool Shown(HWND window, int id) {
+    return IsWindowVisible(GetDlgItem(window, id)) != FALSE;
+}
+
+// A combo box's selected row (CB_ERR without one).
+inline LRESULT Selection(HWND window, int id) {
+    return SendDlgItemMessageW(window, id, CB_GETCURSEL, 0, 0);
+}
+
+} // namespace uitest
