@@ -452,7 +452,6 @@ void Apply(HWND page, FAX_PAGE_BLOCK* b) {
     c->bApplied = 1;
     CheckControl(page, kFaxRadio, IsFax(c));
     CheckControl(page, kPrinterRadio, !IsFax(c));
-    ReportSheetResultOk(c);
 }
 
 void Destroy(HWND page, FAX_PAGE_BLOCK* b) {
@@ -544,8 +543,7 @@ INT_PTR Notify(HWND page, FAX_PAGE_BLOCK* b, const NMHDR* header) {
         return TRUE;
     case PSN_APPLY:
         Apply(page, b);
-        SetWindowLongW(page, DWL_MSGRESULT, PSNRET_NOERROR);
-        return TRUE;
+        return AnswerPageApplied(page, b->context);
     case PSN_KILLACTIVE:
     case PSN_RESET:
         SetWindowLongW(page, DWL_MSGRESULT, 0);
