@@ -123,6 +123,7 @@ class SubkeyPath {
         while (!p.empty() && p.back() == u'\\')
             p.remove_suffix(1);
         given_ = p;
+        spans_.reserve(std::count(p.begin(), p.end(), u'\\') + 1);
         folded_.resize(p.size());
         for (size_t i = 0; i < p.size(); ++i)
             folded_[i] = w32::machine::FoldChar(p[i]);
@@ -263,22 +264,28 @@ LSTATUS OpenOrCreate(HKEY hKey, LPCWSTR lpSubKey, DWORD options, REGSAM sam, boo
     if (!Grant(MarksApply() && IsUserReadOnly(parts.FullFolded(*base)), sam, granted))
         return ERROR_ACCESS_DENIED;
 
-    std::shared_ptr<Key> key = base;
+    // The walk holds the keys where the tree holds them: only the key
+    // reached is shared with the new handle.
+    const std::shared_ptr<Key>* key = &base;
+    std::shared_ptr<Key> made; // the key created last
     bool createdAny = false;
     for (size_t i = 0; i < parts.size(); ++i) {
-        std::shared_ptr<Key> child = key->FoldedChild(parts.Folded(i));
-        if (!child) {
-            if (!create) return ERROR_FILE_NOT_FOUND;
-            if (IsUserReadOnly(key->foldedPath)) return ERROR_ACCESS_DENIED;
-            const bool wantVolatile = (options & REG_OPTION_VOLATILE) != 0;
-            if (key->isVolatile && !wantVolatile) return ERROR_CHILD_MUST_BE_VOLATILE;
-            child = key->AddChild(std::u16string(parts.Name(i)), parts.Folded(i));
-            child->isVolatile = wantVolatile;
-            createdAny = true;
+        Key& parent = **key;
+        auto found = parent.subkeys.find(parts.Folded(i));
+        if (found != parent.subkeys.end()) {
+            key = &found->second;
+            continue;
         }
-        key = child;
+        if (!create) return ERROR_FILE_NOT_FOUND;
+        if (IsUserReadOnly(parent.foldedPath)) return ERROR_ACCESS_DENIED;
+        const bool wantVolatile = (options & REG_OPTION_VOLATILE) != 0;
+        if (parent.isVolatile && !wantVolatile) return ERROR_CHILD_MUST_BE_VOLATILE;
+        made = parent.AddChild(std::u16string(parts.Name(i)), parts.Folded(i));
+        made->isVolatile = wantVolatile;
+        createdAny = true;
+        key = &made;
     }
-    *phkResult = NewHandle(key, granted);
+    *phkResult = NewHandle(*key, granted);
     if (lpdwDisposition) *lpdwDisposition = createdAny ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     return ERROR_SUCCESS;
 }
