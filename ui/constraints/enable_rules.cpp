@@ -186,6 +186,12 @@ void EvaluateAndApplyEnableRules(HWND window, UI_CONTEXT* context) {
     ApplyControlEnableState(window, context);
 }
 
+void EnterDialogRules(HWND window, UI_CONTEXT* context, WORD dialogId) {
+    BindFeatureRegistry(context);
+    context->wSubDialogId = SHORT(dialogId);
+    EvaluateAndApplyEnableRules(window, context);
+}
+
 void SetControlEnableState(SHORT control, LONG state) {
     for (ENABLE_RULE* row = g_EnableRules; row->control != -1; ++row)
         if (row->control == control) row->state = state;

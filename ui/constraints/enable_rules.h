@@ -85,6 +85,10 @@ void ApplyControlEnableState(HWND window, UI_CONTEXT* context);
 // The two in turn: the rows evaluated, then the window's controls of the
 // context's current dialog enabled or disabled by them.
 void EvaluateAndApplyEnableRules(HWND window, UI_CONTEXT* context);
+// A page or dialog takes the rules: the feature registry bound to the
+// context, the context's current dialog := dialogId, the rules evaluated and
+// applied to the window.
+void EnterDialogRules(HWND window, UI_CONTEXT* context, WORD dialogId);
 // Writes the state into every enable-rule row of the control.
 void SetControlEnableState(SHORT control, LONG state);
 // The state of the control's first enable-rule row; without rows 1 for a

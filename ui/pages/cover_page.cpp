@@ -279,9 +279,7 @@ void InitCoverPage(HWND page, UI_CONTEXT* context, HINSTANCE instance) {
     UpdateMask(context) = kCoverRefreshAll;
     CheckDlgButton(page, kFrontCheck, context->Front_Check.committed == 1 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(page, kBackCheck, context->Back_Check.committed == 1 ? BST_CHECKED : BST_UNCHECKED);
-    BindFeatureRegistry(context);
-    context->wSubDialogId = kDialogId;
-    EvaluateAndApplyEnableRules(page, context);
+    EnterDialogRules(page, context, kDialogId);
     RefreshCoverPage(page, block);
     if (context->bMayEdit == 0)
         for (WORD control : kReadOnlyControls)

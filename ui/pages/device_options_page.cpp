@@ -228,9 +228,7 @@ void InitDeviceOptionsPage(HWND page, UI_CONTEXT* context) {
     if (!CreateDeviceOptionsBlock(page, context)) return;
     DetectDefaultsSheet(page, context);
     RefreshMask(context) = kRefreshAll;
-    BindFeatureRegistry(context);
-    context->wSubDialogId = kDeviceOptionsPageTemplate;
-    EvaluateAndApplyEnableRules(page, context);
+    EnterDialogRules(page, context, kDeviceOptionsPageTemplate);
     RefreshDeviceOptions(page, context);
     if (!context->bMayEdit) {
         static constexpr WORD kLocked[] = {801, 802, 803, 804, 809, 810, 815, 816, 817,

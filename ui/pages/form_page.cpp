@@ -465,9 +465,7 @@ void InitFormPage(HWND page, UI_CONTEXT* context) {
     FillFormFileList(page, context);
     if (context->lpOverlay && context->lpOverlay->committed == kModePrint && block->selectedRow != kNoFormRow)
         SelectFormFileRow(block);
-    BindFeatureRegistry(context);
-    context->wSubDialogId = kFormPageTemplate;
-    EvaluateAndApplyEnableRules(page, context);
+    EnterDialogRules(page, context, kFormPageTemplate);
     RefreshFormPage(page, context);
     if (!context->bMayEdit) {
         static constexpr WORD kLocked[] = {

@@ -274,9 +274,7 @@ void InitWatermarkPage(HWND page, UI_CONTEXT* context) {
     Mask(context) = kWatermarkAllBits;
     CheckDlgButton(page, kUse, context->Watermark_Use.committed == 1 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(page, kFirstPage, context->FirstPageOnly.committed == 1 ? BST_CHECKED : BST_UNCHECKED);
-    BindFeatureRegistry(context);
-    context->wSubDialogId = kWatermarkPageTemplate;
-    EvaluateAndApplyEnableRules(page, context);
+    EnterDialogRules(page, context, kWatermarkPageTemplate);
     RefreshWatermarkPage(page, context);
     HWND list = GetDlgItem(page, kList);
     const LRESULT itemHeight = SendMessageW(list, CB_GETITEMHEIGHT, 0, 0);
