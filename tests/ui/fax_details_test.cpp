@@ -30,12 +30,16 @@ class FaxDetails : public uitest::SheetContextTest {
     void SetUp() override {
         uitest::SheetContextTest::SetUp();
         w32test::ClearMessageBoxes();
+        SetClockAt(9, 5);
+    }
+    // The machine's clock at the time of the day of 12 December 2026.
+    static void SetClockAt(WORD hour, WORD minute) {
         SYSTEMTIME now{};
         now.wYear = 2026;
         now.wMonth = 12;
         now.wDay = 12;
-        now.wHour = 9;
-        now.wMinute = 5;
+        now.wHour = hour;
+        now.wMinute = minute;
         w32test::SetClock(now);
     }
     INT_PTR Run(std::function<void(HWND)> script) {
@@ -88,13 +92,7 @@ TEST_F(FaxDetails, TheSendTimeStaysWithinTheDayAndWrapsWithTheSpins) {
         // The clock and its button.
         EXPECT_EQ(Text(dialog, 1831), u"09:05");
         EXPECT_TRUE(w32test::TimerActive(dialog, 1));
-        SYSTEMTIME later{};
-        later.wYear = 2026;
-        later.wMonth = 12;
-        later.wDay = 12;
-        later.wHour = 18;
-        later.wMinute = 42;
-        w32test::SetClock(later);
+        SetClockAt(18, 42);
         w32test::FireTimers();
         EXPECT_EQ(Text(dialog, 1831), u"18:42");
         w32test::ClickItem(dialog, 1830);
