@@ -4,6 +4,7 @@
 #pragma once
 
 #include <w32/types.h>
+#include <w32/updown.h>
 #include <w32/user.h>
 
 typedef struct _PSP* HPROPSHEETPAGE;
@@ -133,38 +134,6 @@ W32API BOOL WINAPI DestroyPropertySheetPage(HPROPSHEETPAGE hPSPage);
 // cancelled without an apply, -1 when no page could be created.
 // Pages given by handle are destroyed with the sheet.
 W32API INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW lppsph);
-
-// ---------------------------------------------------------------------------
-// Up-down controls (spin buttons): a position within a range, shown in the
-// buddy window's text when UDS_SETBUDDYINT is set. A click on an arrow sends
-// UDN_DELTAPOS (a non-zero answer keeps the position), moves the position,
-// writes the buddy and sends WM_VSCROLL (SB_THUMBPOSITION, then
-// SB_ENDSCROLL) with the control as lParam to the parent.
-
-#define UPDOWN_CLASSW u"msctls_updown32"
-#define UDS_WRAP 0x0001
-#define UDS_SETBUDDYINT 0x0002
-#define UDS_ALIGNRIGHT 0x0004
-#define UDS_ALIGNLEFT 0x0008
-#define UDS_AUTOBUDDY 0x0010
-#define UDS_ARROWKEYS 0x0020
-#define UDS_NOTHOUSANDS 0x0080
-
-#define UDM_SETRANGE (WM_USER + 101) // lParam: MAKELONG(upper, lower)
-#define UDM_GETRANGE (WM_USER + 102) // MAKELONG(upper, lower)
-#define UDM_SETPOS (WM_USER + 103)   // lParam: LOWORD the position; the old one
-#define UDM_GETPOS (WM_USER + 104)   // MAKELONG(position, error)
-#define UDM_SETBUDDY (WM_USER + 105) // wParam: the buddy; the old one
-#define UDM_GETBUDDY (WM_USER + 106)
-
-#define UDN_FIRST (0U - 721U)
-#define UDN_DELTAPOS (UDN_FIRST - 1)
-typedef struct _NM_UPDOWN {
-    NMHDR hdr;
-    int iPos;
-    int iDelta;
-} NMUPDOWN, *LPNMUPDOWN;
-static_assert(sizeof(NMUPDOWN) == 20);
 
 // ---------------------------------------------------------------------------
 // The common property-sheet library (the printer-interface sheet host).

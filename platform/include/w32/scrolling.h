@@ -5,21 +5,6 @@
 #include <w32/types.h>
 #include <w32/user.h>
 
-// Scroll codes (low word of WM_HSCROLL / WM_VSCROLL's wParam).
-#define SB_LINEUP 0
-#define SB_LINELEFT 0
-#define SB_LINEDOWN 1
-#define SB_LINERIGHT 1
-#define SB_PAGEUP 2
-#define SB_PAGELEFT 2
-#define SB_PAGEDOWN 3
-#define SB_PAGERIGHT 3
-#define SB_THUMBPOSITION 4
-#define SB_THUMBTRACK 5
-#define SB_TOP 6
-#define SB_BOTTOM 7
-#define SB_ENDSCROLL 8
-
 // ---------------------------------------------------------------------------
 // Trackbars: a position within a range; every change made by a person sends
 // WM_HSCROLL (WM_VSCROLL with TBS_VERT) to the parent, the control as lParam,

@@ -30,8 +30,12 @@
 #define UDM_SETPOS32 (WM_USER + 113)   // lParam: position -> the previous position
 #define UDM_GETPOS32 (WM_USER + 114)
 
-// WM_VSCROLL / WM_HSCROLL request codes.
-#define SB_LINEUP 0
-#define SB_LINEDOWN 1
-#define SB_THUMBPOSITION 4
-#define SB_ENDSCROLL 8
+// Notifications.
+#define UDN_FIRST (0U - 721U)
+#define UDN_DELTAPOS (UDN_FIRST - 1)
+typedef struct _NM_UPDOWN {
+    NMHDR hdr;
+    int iPos;
+    int iDelta;
+} NMUPDOWN, *LPNMUPDOWN;
+static_assert(sizeof(NMUPDOWN) == 20);
