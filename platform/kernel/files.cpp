@@ -634,15 +634,9 @@ W32API BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
     auto f = TransferFile(hFile, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten, lpOverlapped,
                           WantsWrite);
     if (!f) return FALSE;
-    if (machine::InjectFault(w32test::Fault::FileWrite)) {
-        SetLastError(ERROR_DISK_FULL);
-        return FALSE;
-    }
+    if (machine::InjectFault(w32test::Fault::FileWrite)) return Fail(ERROR_DISK_FULL);
     SeekToOverlapped(f->fd, lpOverlapped);
-    if (!WriteAll(f->fd, lpBuffer, nNumberOfBytesToWrite)) {
-        SetLastError(ErrorFromErrno(errno));
-        return FALSE;
-    }
+    if (!WriteAll(f->fd, lpBuffer, nNumberOfBytesToWrite)) return Fail(ErrorFromErrno(errno));
     if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = nNumberOfBytesToWrite;
     if (lpOverlapped) lpOverlapped->InternalHigh = nNumberOfBytesToWrite;
     return TRUE;
@@ -693,25 +687,16 @@ W32API DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistance
 W32API BOOL SetEndOfFile(HANDLE hFile) {
     auto f = Lookup(hFile, Object::File);
     if (!f) return FALSE;
-    if (!WantsWrite(f->access)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
+    if (!WantsWrite(f->access)) return Fail(ERROR_ACCESS_DENIED);
     off_t at = lseek(f->fd, 0, SEEK_CUR);
-    if (at < 0 || ftruncate(f->fd, at) != 0) {
-        SetLastError(ErrorFromErrno(errno));
-        return FALSE;
-    }
+    if (at < 0 || ftruncate(f->fd, at) != 0) return Fail(ErrorFromErrno(errno));
     return TRUE;
 }
 
 W32API BOOL FlushFileBuffers(HANDLE hFile) {
     auto f = Lookup(hFile, Object::File);
     if (!f) return FALSE;
-    if (!WantsWrite(f->access)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
+    if (!WantsWrite(f->access)) return Fail(ERROR_ACCESS_DENIED);
     return TRUE;
 }
 
@@ -733,10 +718,7 @@ W32API BOOL GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLa
     auto f = Lookup(hFile, Object::File);
     struct stat st;
     if (!f) return FALSE;
-    if (fstat(f->fd, &st) != 0) {
-        SetLastError(ErrorFromErrno(errno));
-        return FALSE;
-    }
+    if (fstat(f->fd, &st) != 0) return Fail(ErrorFromErrno(errno));
     if (lpCreationTime) *lpCreationTime = FileTimeOf(st.st_ctim);
     if (lpLastAccessTime) *lpLastAccessTime = FileTimeOf(st.st_atim);
     if (lpLastWriteTime) *lpLastWriteTime = FileTimeOf(st.st_mtim);
@@ -747,14 +729,8 @@ W32API BOOL GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATIO
     auto f = Lookup(hFile, Object::File);
     struct stat st;
     if (!f) return FALSE;
-    if (!lpFileInformation) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (fstat(f->fd, &st) != 0) {
-        SetLastError(ErrorFromErrno(errno));
-        return FALSE;
-    }
+    if (!lpFileInformation) return Fail(ERROR_INVALID_PARAMETER);
+    if (fstat(f->fd, &st) != 0) return Fail(ErrorFromErrno(errno));
     BY_HANDLE_FILE_INFORMATION& info = *lpFileInformation;
     info.dwFileAttributes = AttributesOf(st);
     info.ftCreationTime = FileTimeOf(st.st_ctim);
@@ -775,10 +751,7 @@ W32API BOOL CloseHandle(HANDLE hObject) {
         FileState& s = Files();
         std::lock_guard guard(s.lock);
         auto it = s.objects.find(reinterpret_cast<uintptr_t>(hObject));
-        if (it == s.objects.end()) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return FALSE;
-        }
+        if (it == s.objects.end()) return Fail(ERROR_INVALID_HANDLE);
         obj = it->second;
         s.objects.erase(it);
     }
@@ -800,26 +773,13 @@ W32API BOOL DeleteFileW(LPCWSTR lpFileName) {
     std::string host;
     if (!ResolvePath(lpFileName, host)) return FALSE;
     struct stat st;
-    if (lstat(host.c_str(), &st) != 0) {
-        SetLastError(StatError(host));
-        return FALSE;
-    }
-    if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR))) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    if (SharingConflict(st, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)) {
-        SetLastError(ERROR_SHARING_VIOLATION);
-        return FALSE;
-    }
-    if (FolderRefusesChanges(host)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    if (unlink(host.c_str()) != 0) {
-        SetLastError(ErrorFromErrno(errno));
-        return FALSE;
-    }
+    if (lstat(host.c_str(), &st) != 0) return Fail(StatError(host));
+    if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR)))
+        return Fail(ERROR_ACCESS_DENIED);
+    if (SharingConflict(st, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))
+        return Fail(ERROR_SHARING_VIOLATION);
+    if (FolderRefusesChanges(host)) return Fail(ERROR_ACCESS_DENIED);
+    if (unlink(host.c_str()) != 0) return Fail(ErrorFromErrno(errno));
     if (!S_ISLNK(st.st_mode)) ForgetAttributes(st);
     return TRUE;
 }
@@ -839,17 +799,11 @@ W32API BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
     std::string host;
     if (!ResolvePath(lpFileName, host)) return FALSE;
     struct stat st;
-    if (stat(host.c_str(), &st) != 0) {
-        SetLastError(StatError(host));
-        return FALSE;
-    }
+    if (stat(host.c_str(), &st) != 0) return Fail(StatError(host));
     mode_t mode = st.st_mode & 07777;
     mode_t wanted =
         (dwFileAttributes & FILE_ATTRIBUTE_READONLY) && !S_ISDIR(st.st_mode) ? mode & ~0222 : mode | S_IWUSR;
-    if (wanted != mode && chmod(host.c_str(), wanted) != 0) {
-        SetLastError(ErrorFromErrno(errno));
-        return FALSE;
-    }
+    if (wanted != mode && chmod(host.c_str(), wanted) != 0) return Fail(ErrorFromErrno(errno));
     SetKeptAttributes(st, dwFileAttributes);
     return TRUE;
 }
@@ -859,46 +813,20 @@ W32API BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bF
     std::string src, dst;
     if (!ResolvePath(lpExistingFileName, src) || !ResolvePath(lpNewFileName, dst)) return FALSE;
     struct stat sst, dstSt;
-    if (stat(src.c_str(), &sst) != 0) {
-        SetLastError(StatError(src));
-        return FALSE;
-    }
-    if (S_ISDIR(sst.st_mode)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    if (SharingConflict(sst, GENERIC_READ, FILE_SHARE_READ)) {
-        SetLastError(ERROR_SHARING_VIOLATION);
-        return FALSE;
-    }
+    if (stat(src.c_str(), &sst) != 0) return Fail(StatError(src));
+    if (S_ISDIR(sst.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+    if (SharingConflict(sst, GENERIC_READ, FILE_SHARE_READ)) return Fail(ERROR_SHARING_VIOLATION);
     if (stat(dst.c_str(), &dstSt) == 0) {
-        if (bFailIfExists) {
-            SetLastError(ERROR_FILE_EXISTS);
-            return FALSE;
-        }
-        if (S_ISDIR(dstSt.st_mode) || !(dstSt.st_mode & S_IWUSR)) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return FALSE;
-        }
-        if (IdOf(dstSt) == IdOf(sst) || SharingConflict(dstSt, GENERIC_WRITE, 0)) {
-            SetLastError(ERROR_SHARING_VIOLATION);
-            return FALSE;
-        }
+        if (bFailIfExists) return Fail(ERROR_FILE_EXISTS);
+        if (S_ISDIR(dstSt.st_mode) || !(dstSt.st_mode & S_IWUSR)) return Fail(ERROR_ACCESS_DENIED);
+        if (IdOf(dstSt) == IdOf(sst) || SharingConflict(dstSt, GENERIC_WRITE, 0))
+            return Fail(ERROR_SHARING_VIOLATION);
     }
     std::string bytes;
-    if (!ReadHostFile(src, bytes)) {
-        SetLastError(ErrorFromErrno(errno));
-        return FALSE;
-    }
-    if (stat(dst.c_str(), &dstSt) != 0 && FolderRefusesChanges(dst)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
+    if (!ReadHostFile(src, bytes)) return Fail(ErrorFromErrno(errno));
+    if (stat(dst.c_str(), &dstSt) != 0 && FolderRefusesChanges(dst)) return Fail(ERROR_ACCESS_DENIED);
     int fd = open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        SetLastError(CreateError());
-        return FALSE;
-    }
+    if (fd < 0) return Fail(CreateError());
     bool ok = WriteAll(fd, bytes.data(), bytes.size());
     int e = errno;
     // The copy keeps the source's last-write time and attributes.
@@ -908,10 +836,7 @@ W32API BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bF
     fstat(fd, &nst);
     if (!(sst.st_mode & S_IWUSR)) fchmod(fd, nst.st_mode & 0555);
     close(fd);
-    if (!ok) {
-        SetLastError(ErrorFromErrno(e));
-        return FALSE;
-    }
+    if (!ok) return Fail(ErrorFromErrno(e));
     SetKeptAttributes(nst, AttributesOf(sst));
     return TRUE;
 }
@@ -921,14 +846,9 @@ W32API BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD
     std::string src, dst;
     if (!ResolvePath(lpExistingFileName, src) || !ResolvePath(lpNewFileName, dst)) return FALSE;
     struct stat sst, dstSt;
-    if (lstat(src.c_str(), &sst) != 0) {
-        SetLastError(StatError(src));
-        return FALSE;
-    }
-    if (SharingConflict(sst, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)) {
-        SetLastError(ERROR_SHARING_VIOLATION);
-        return FALSE;
-    }
+    if (lstat(src.c_str(), &sst) != 0) return Fail(StatError(src));
+    if (SharingConflict(sst, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))
+        return Fail(ERROR_SHARING_VIOLATION);
     bool replaces = false;
     if (lstat(dst.c_str(), &dstSt) == 0) {
         replaces = IdOf(dstSt) != IdOf(sst);
@@ -939,24 +859,15 @@ W32API BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD
             name = cut == std::u16string::npos ? name : name.substr(cut + 1);
             dst = fs::path(dst).parent_path().string() + "/" + machine::ToUtf8(name);
         } else if (!(dwFlags & MOVEFILE_REPLACE_EXISTING)) {
-            SetLastError(ERROR_ALREADY_EXISTS);
-            return FALSE;
+            return Fail(ERROR_ALREADY_EXISTS);
         } else if (S_ISDIR(dstSt.st_mode) || !(dstSt.st_mode & S_IWUSR)) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return FALSE;
+            return Fail(ERROR_ACCESS_DENIED);
         } else if (SharingConflict(dstSt, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)) {
-            SetLastError(ERROR_SHARING_VIOLATION);
-            return FALSE;
+            return Fail(ERROR_SHARING_VIOLATION);
         }
     }
-    if (FolderRefusesChanges(src) || FolderRefusesChanges(dst)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    if (rename(src.c_str(), dst.c_str()) != 0) {
-        SetLastError(CreateError());
-        return FALSE;
-    }
+    if (FolderRefusesChanges(src) || FolderRefusesChanges(dst)) return Fail(ERROR_ACCESS_DENIED);
+    if (rename(src.c_str(), dst.c_str()) != 0) return Fail(CreateError());
     if (replaces) ForgetAttributes(dstSt);
     return TRUE;
 }
@@ -970,16 +881,11 @@ W32API BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurit
     std::string host;
     if (!ResolvePath(lpPathName, host)) return FALSE;
     struct stat st;
-    if (stat(host.c_str(), &st) != 0 && FolderRefusesChanges(host)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    if (mkdir(host.c_str(), 0700) != 0) {
-        SetLastError(errno == EEXIST                       ? ERROR_ALREADY_EXISTS
-                     : errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND
-                                                           : ErrorFromErrno(errno));
-        return FALSE;
-    }
+    if (stat(host.c_str(), &st) != 0 && FolderRefusesChanges(host)) return Fail(ERROR_ACCESS_DENIED);
+    if (mkdir(host.c_str(), 0700) != 0)
+        return Fail(errno == EEXIST                       ? ERROR_ALREADY_EXISTS
+                    : errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND
+                                                          : ErrorFromErrno(errno));
     return TRUE;
 }
 
@@ -987,18 +893,10 @@ W32API BOOL RemoveDirectoryW(LPCWSTR lpPathName) {
     std::string host;
     if (!ResolvePath(lpPathName, host)) return FALSE;
     struct stat st;
-    if (lstat(host.c_str(), &st) != 0) {
-        SetLastError(StatError(host));
-        return FALSE;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        SetLastError(ERROR_DIRECTORY);
-        return FALSE;
-    }
-    if (IsDriveRoot(host) || rmdir(host.c_str()) != 0) {
-        SetLastError(IsDriveRoot(host) ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno));
-        return FALSE;
-    }
+    if (lstat(host.c_str(), &st) != 0) return Fail(StatError(host));
+    if (!S_ISDIR(st.st_mode)) return Fail(ERROR_DIRECTORY);
+    if (IsDriveRoot(host) || rmdir(host.c_str()) != 0)
+        return Fail(IsDriveRoot(host) ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno));
     ForgetAttributes(st);
     return TRUE;
 }
@@ -1077,14 +975,8 @@ W32API HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileDa
 W32API BOOL FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData) {
     auto s = Lookup(hFindFile, Object::Search);
     if (!s) return FALSE;
-    if (!lpFindFileData) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (s->next >= s->entries.size()) {
-        SetLastError(ERROR_NO_MORE_FILES);
-        return FALSE;
-    }
+    if (!lpFindFileData) return Fail(ERROR_INVALID_PARAMETER);
+    if (s->next >= s->entries.size()) return Fail(ERROR_NO_MORE_FILES);
     *lpFindFileData = s->entries[s->next++];
     return TRUE;
 }

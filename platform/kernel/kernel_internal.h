@@ -14,6 +14,12 @@ namespace w32::kernel {
 int LiveBlocks();
 int LiveHandles();
 
+// Fails a call that answers BOOL: sets the last error, returns FALSE.
+inline BOOL Fail(DWORD error) {
+    SetLastError(error);
+    return FALSE;
+}
+
 // The Windows error for a host errno value.
 DWORD ErrorFromErrno(int err);
 

@@ -139,13 +139,9 @@ BOOL Unlock(HGLOBAL mem) {
     std::lock_guard guard(h.lock);
     Block* b = Find(h, mem);
     if (!b || !b->moveable) return TRUE;
-    if (b->locks == 0) {
-        SetLastError(ERROR_NOT_LOCKED);
-        return FALSE;
-    }
+    if (b->locks == 0) return Fail(ERROR_NOT_LOCKED);
     if (--b->locks) return TRUE;
-    SetLastError(NO_ERROR);
-    return FALSE;
+    return Fail(NO_ERROR);
 }
 
 HGLOBAL Free(HGLOBAL mem) {

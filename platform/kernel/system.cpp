@@ -158,14 +158,10 @@ FILETIME FileTime(ULONGLONG t) {
 
 // Copies a name into a caller's buffer of *size characters.
 BOOL CopyName(const std::u16string& name, LPWSTR buffer, LPDWORD size, bool countTerminator, DWORD tooSmall) {
-    if (!size) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (!size) return Fail(ERROR_INVALID_PARAMETER);
     if (!buffer || *size < name.size() + 1) {
         *size = DWORD(name.size() + 1);
-        SetLastError(tooSmall);
-        return FALSE;
+        return Fail(tooSmall);
     }
     std::memcpy(buffer, name.data(), name.size() * sizeof(WCHAR));
     buffer[name.size()] = 0;
@@ -187,15 +183,9 @@ void Echo(const std::string& text) {
 template <typename Info, typename Char>
 BOOL FillVersion(Info* info, size_t basicSize, size_t exSize, Char* csd,
                  void (*copyCsd)(Char*, const std::u16string&)) {
-    if (!info) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (!info) return Fail(ERROR_INVALID_PARAMETER);
     DWORD size = info->dwOSVersionInfoSize;
-    if (size != basicSize && size != exSize) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return FALSE;
-    }
+    if (size != basicSize && size != exSize) return Fail(ERROR_INSUFFICIENT_BUFFER);
     SystemState& s = State();
     std::lock_guard guard(s.lock);
     info->dwMajorVersion = s.major;
@@ -297,38 +287,27 @@ W32API DWORD GetTickCount(void) {
 }
 
 W32API BOOL FileTimeToSystemTime(const FILETIME* lpFileTime, LPSYSTEMTIME lpSystemTime) {
-    if (!lpFileTime || !lpSystemTime || (lpFileTime->dwHighDateTime & 0x80000000)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (!lpFileTime || !lpSystemTime || (lpFileTime->dwHighDateTime & 0x80000000))
+        return Fail(ERROR_INVALID_PARAMETER);
     FromTicks(Ticks(*lpFileTime), *lpSystemTime);
     return TRUE;
 }
 
 W32API BOOL SystemTimeToFileTime(const SYSTEMTIME* lpSystemTime, LPFILETIME lpFileTime) {
     ULONGLONG t;
-    if (!lpSystemTime || !lpFileTime || !ToTicks(*lpSystemTime, t)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (!lpSystemTime || !lpFileTime || !ToTicks(*lpSystemTime, t)) return Fail(ERROR_INVALID_PARAMETER);
     *lpFileTime = FileTime(t);
     return TRUE;
 }
 
 W32API BOOL FileTimeToLocalFileTime(const FILETIME* lpFileTime, LPFILETIME lpLocalFileTime) {
-    if (!lpFileTime || !lpLocalFileTime) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (!lpFileTime || !lpLocalFileTime) return Fail(ERROR_INVALID_PARAMETER);
     *lpLocalFileTime = FileTime(Ticks(*lpFileTime) - LONGLONG(Bias()) * 60 * 1000 * LONGLONG(kTicksPerMs));
     return TRUE;
 }
 
 W32API BOOL LocalFileTimeToFileTime(const FILETIME* lpLocalFileTime, LPFILETIME lpFileTime) {
-    if (!lpFileTime || !lpLocalFileTime) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (!lpFileTime || !lpLocalFileTime) return Fail(ERROR_INVALID_PARAMETER);
     *lpFileTime = FileTime(Ticks(*lpLocalFileTime) + LONGLONG(Bias()) * 60 * 1000 * LONGLONG(kTicksPerMs));
     return TRUE;
 }

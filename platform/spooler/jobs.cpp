@@ -23,6 +23,7 @@
 
 namespace w32::spooler {
 
+using w32::kernel::Fail;
 using w32::machine::EqualNoCase;
 
 namespace {
@@ -201,19 +202,10 @@ W32API BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWr
     PrinterHandle* ph = nullptr;
     Job* job = OpenJob(hPrinter, ph);
     if (!job) return FALSE;
-    if (!pcWritten || (!pBuf && cbBuf)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (!pcWritten || (!pBuf && cbBuf)) return Fail(ERROR_INVALID_PARAMETER);
     *pcWritten = 0;
-    if (w32::machine::InjectFault(w32test::Fault::WritePrinter)) {
-        SetLastError(ERROR_WRITE_FAULT);
-        return FALSE;
-    }
-    if (!w32::kernel::WriteAll(job->spoolFd, pBuf, cbBuf)) {
-        SetLastError(w32::kernel::ErrorFromErrno(errno));
-        return FALSE;
-    }
+    if (w32::machine::InjectFault(w32test::Fault::WritePrinter)) return Fail(ERROR_WRITE_FAULT);
+    if (!w32::kernel::WriteAll(job->spoolFd, pBuf, cbBuf)) return Fail(w32::kernel::ErrorFromErrno(errno));
     *pcWritten = cbBuf;
     return TRUE;
 }

@@ -8,6 +8,7 @@
 // printer under HKEY_CURRENT_USER\Printers\DevModePerUser.
 #include "spooler/spooler_internal.h"
 
+#include "kernel/kernel_internal.h"
 #include "machine/machine.h"
 #include "machine/paths.h"
 #include "registry/store.h"
@@ -22,6 +23,8 @@
 #include <set>
 
 namespace w32::spooler {
+
+using w32::kernel::Fail;
 
 using w32::machine::EqualNoCase;
 using w32::registry::SystemScope;
@@ -148,12 +151,6 @@ std::u16string DriverDir() {
 
 bool ValidEnvironment(LPCWSTR env) {
     return !env || !*env || EqualNoCase(env, kEnvironment);
-}
-
-// Sets the last error and gives FALSE: a call's refusal.
-BOOL Fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
 }
 
 // Whether a server name names this machine (null or empty); false, with the
@@ -484,8 +481,7 @@ W32API BOOL DeletePrinterDriverW(LPCWSTR pName, LPCWSTR pEnvironment, LPCWSTR pD
             Reg p;
             if (p.Open(printers.get(), name, false) &&
                 EqualNoCase(p.String(u"Printer Driver"), pDriverName)) {
-                SetLastError(ERROR_PRINTER_DRIVER_IN_USE);
-                return FALSE;
+                return Fail(ERROR_PRINTER_DRIVER_IN_USE);
             }
         }
     }
@@ -717,8 +713,7 @@ W32API BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbB
                 p.Devmode(Level == 8 ? r->devmode : userDevmode);
         });
     default:
-        SetLastError(ERROR_INVALID_LEVEL);
-        return FALSE;
+        return Fail(ERROR_INVALID_LEVEL);
     }
 }
 
@@ -744,8 +739,7 @@ W32API BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Com
             r->status = pPrinter ? *reinterpret_cast<DWORD*>(pPrinter) : 0;
             break;
         default:
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return FALSE;
+            return Fail(ERROR_INVALID_PARAMETER);
         }
         SavePrinter(*r);
         return TRUE;
