@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/support/parent_window.h"
+
 namespace {
 
 // What the parent heard: WM_COMMAND ids and WM_NOTIFY codes, in order.
@@ -58,12 +60,7 @@ class Input : public ::testing::Test {
         ASSERT_TRUE(g_registered);
         w32test::StartMachine();
         g_heard.clear();
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = ParentProc;
-        wc.lpszClassName = u"InputParent";
-        RegisterClassW(&wc);
-        parent_ = CreateWindowExW(0, u"InputParent", u"parent", WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
-                                  nullptr, nullptr);
+        parent_ = platformtest::MakeParentWindow(u"InputParent", ParentProc, 400, 300);
         ASSERT_NE(parent_, nullptr);
     }
     HWND Child(LPCWSTR cls, DWORD style, int id) {

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "tests/platform/support/parent_window.h"
+
 namespace {
 
 struct Received {
@@ -28,12 +30,8 @@ class Scrolling : public ::testing::Test {
     void SetUp() override {
         w32test::StartMachine();
         g_received.clear();
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = Parent;
-        wc.lpszClassName = u"ScrollParent";
-        RegisterClassW(&wc);
-        parent = CreateWindowExW(0, u"ScrollParent", nullptr, WS_VISIBLE, 0, 0, 100, 60, nullptr, nullptr,
-                                 nullptr, nullptr);
+        parent = platformtest::MakeParentWindow(u"ScrollParent", Parent, 100, 60);
+        ASSERT_NE(parent, nullptr);
     }
     HWND Child(LPCWSTR cls, DWORD style) {
         return CreateWindowExW(0, cls, nullptr, WS_CHILD | WS_VISIBLE | style, 0, 0, 50, 10, parent, nullptr,

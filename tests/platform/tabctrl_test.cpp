@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/support/parent_window.h"
+
 namespace {
 
 std::vector<std::pair<UINT, int>> g_notes; // code, selection when sent
@@ -26,12 +28,8 @@ LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 TEST(TabControl, TabsSelectionAndClicks) {
     w32test::StartMachine();
     g_notes.clear();
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = ParentProc;
-    wc.lpszClassName = u"TabParent";
-    ASSERT_NE(RegisterClassW(&wc), 0);
-    HWND parent =
-        CreateWindowExW(0, u"TabParent", u"", WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    HWND parent = platformtest::MakeParentWindow(u"TabParent", ParentProc, 300, 200);
+    ASSERT_NE(parent, nullptr);
     HWND tabs = CreateWindowExW(0, WC_TABCONTROLW, u"", WS_CHILD | WS_VISIBLE, 0, 0, 200, 100, parent,
                                 reinterpret_cast<HMENU>(ULONG_PTR{77}), nullptr, nullptr);
     ASSERT_NE(tabs, nullptr);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/support/parent_window.h"
+
 namespace {
 
 struct Received {
@@ -29,12 +31,7 @@ class UserInput : public ::testing::Test {
     void SetUp() override {
         w32test::StartMachine();
         g_received = {};
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = ParentProc;
-        wc.lpszClassName = u"InputParent";
-        ASSERT_NE(RegisterClassW(&wc), 0);
-        parent_ = CreateWindowExW(0, u"InputParent", u"parent", WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
-                                  nullptr, nullptr);
+        parent_ = platformtest::MakeParentWindow(u"InputParent", ParentProc, 300, 200);
         ASSERT_NE(parent_, nullptr);
     }
     HWND Make(LPCWSTR cls, DWORD style, int id) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/support/parent_window.h"
+
 namespace {
 
 // The notifications the parent received: {control id, code}.
@@ -25,12 +27,7 @@ class Controls : public ::testing::Test {
     void SetUp() override {
         w32test::StartMachine();
         g_commands.clear();
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = ParentProc;
-        wc.lpszClassName = u"TestParent";
-        ASSERT_NE(RegisterClassW(&wc), 0);
-        parent_ = CreateWindowExW(0, u"TestParent", u"parent", WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
-                                  nullptr, nullptr);
+        parent_ = platformtest::MakeParentWindow(u"TestParent", ParentProc, 300, 200);
         ASSERT_NE(parent_, nullptr);
     }
     HWND Make(LPCWSTR cls, DWORD style, int id, LPCWSTR text = u"") {
