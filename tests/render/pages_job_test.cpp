@@ -55,6 +55,19 @@ class PagesJob : public entrytest::PrintingTest {
 
     DEVMODEW& Public() { return *devmode->Public(); }
 
+    // Two-sided printing (dmDuplex) bound at `edge` with a binding margin of
+    // 10 mm on the front side and 12 mm on the back.
+    void BindTwoSided(SHORT dmDuplex, BYTE edge) {
+        (*devmode)->Layout_Check2 = 1;
+        (*devmode)->Duplex_Check = 1;
+        Public().dmDuplex = dmDuplex;
+        Public().dmFields |= DM_DUPLEX;
+        (*devmode)->BindMargin_Check = 1;
+        (*devmode)->lpBindMargin = edge;
+        (*devmode)->fMargin = 10;
+        (*devmode)->bMargin = 12;
+    }
+
     // Prints `pages` blank pages and reads the port back; the file must read
     // without a problem.
     jobreader::JobFile PrintFile(int pages) {
@@ -229,14 +242,7 @@ TEST_F(PagesJob, BindingMarginMovesFrontAndBackSides) {
     for (const Case& c : kCases) {
         for (int count : {3, 4}) {
             Restart();
-            (*devmode)->Layout_Check2 = 1;
-            (*devmode)->Duplex_Check = 1;
-            Public().dmDuplex = c.dmDuplex;
-            Public().dmFields |= DM_DUPLEX;
-            (*devmode)->BindMargin_Check = 1;
-            (*devmode)->lpBindMargin = c.edge;
-            (*devmode)->fMargin = 10;
-            (*devmode)->bMargin = 12;
+            BindTwoSided(c.dmDuplex, c.edge);
             const jobreader::Job job = Print(count);
             ASSERT_EQ(job.pages.size(), static_cast<size_t>(count));
             for (int p = 0; p < count; ++p) {
@@ -293,14 +299,7 @@ TEST_F(PagesJob, PclMirrorsTheBackSideOriginAgain) {
     for (const Case& c : kCases) {
         Restart();
         (*devmode)->lpPDLType = 1;
-        (*devmode)->Layout_Check2 = 1;
-        (*devmode)->Duplex_Check = 1;
-        Public().dmDuplex = c.dmDuplex;
-        Public().dmFields |= DM_DUPLEX;
-        (*devmode)->BindMargin_Check = 1;
-        (*devmode)->lpBindMargin = c.edge;
-        (*devmode)->fMargin = 10;
-        (*devmode)->bMargin = 12;
+        BindTwoSided(c.dmDuplex, c.edge);
         const jobreader::Job job = Print(4);
         ASSERT_EQ(job.pages.size(), 4u) << c.name;
         for (int p = 0; p < 4; ++p)
