@@ -124,10 +124,7 @@ std::shared_ptr<Object> Lookup(HANDLE h, Object::Kind kind) {
     FileState& s = Files();
     std::lock_guard guard(s.lock);
     auto it = s.objects.find(reinterpret_cast<uintptr_t>(h));
-    if (it == s.objects.end() || it->second->kind != kind) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
+    if (it == s.objects.end() || it->second->kind != kind) return Fail(ERROR_INVALID_HANDLE, nullptr);
     return it->second;
 }
 
@@ -141,18 +138,9 @@ std::shared_ptr<Object> TransferFile(HANDLE h, LPCVOID buffer, DWORD bytes, LPDW
     if (done) *done = 0;
     auto f = Lookup(h, Object::File);
     if (!f) return nullptr;
-    if (!done && !overlapped) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    if (!buffer && bytes) {
-        SetLastError(ERROR_INVALID_USER_BUFFER);
-        return nullptr;
-    }
-    if (!allowed(f->access)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return nullptr;
-    }
+    if (!done && !overlapped) return Fail(ERROR_INVALID_PARAMETER, nullptr);
+    if (!buffer && bytes) return Fail(ERROR_INVALID_USER_BUFFER, nullptr);
+    if (!allowed(f->access)) return Fail(ERROR_ACCESS_DENIED, nullptr);
     return f;
 }
 
@@ -331,15 +319,9 @@ DWORD ErrorFromErrno(int err) {
 }
 
 bool ResolvePath(LPCWSTR winPath, std::string& host) {
-    if (!winPath || !*winPath) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return false;
-    }
+    if (!winPath || !*winPath) return Fail(ERROR_PATH_NOT_FOUND, false);
     host = machine::HostPath(winPath);
-    if (host.empty()) {
-        SetLastError(ERROR_INVALID_NAME);
-        return false;
-    }
+    if (host.empty()) return Fail(ERROR_INVALID_NAME, false);
     return true;
 }
 
@@ -435,17 +417,11 @@ namespace {
 int OpenForReplacing(const std::string& host) {
     struct stat st;
     if (stat(host.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return -1;
-        }
-        if (SharingConflict(st, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE)) {
-            SetLastError(ERROR_SHARING_VIOLATION);
-            return -1;
-        }
+        if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) return Fail(ERROR_ACCESS_DENIED, -1);
+        if (SharingConflict(st, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE))
+            return Fail(ERROR_SHARING_VIOLATION, -1);
     } else if (FolderRefusesChanges(host)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return -1;
+        return Fail(ERROR_ACCESS_DENIED, -1);
     }
     int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
@@ -469,10 +445,7 @@ bool WriteHostFile(const std::string& host, const std::string& bytes) {
 
 bool CopyHostFile(const std::string& source, const std::string& host) {
     const int from = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (from < 0) {
-        SetLastError(ErrorFromErrno(errno));
-        return false;
-    }
+    if (from < 0) return Fail(ErrorFromErrno(errno), false);
     const int fd = OpenForReplacing(host);
     bool ok = fd >= 0;
     if (ok) {
@@ -511,8 +484,7 @@ W32API HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwSha
     (void)hTemplateFile;
     if (dwCreationDisposition < CREATE_NEW || dwCreationDisposition > TRUNCATE_EXISTING ||
         (dwCreationDisposition == TRUNCATE_EXISTING && !WantsWrite(dwDesiredAccess))) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return INVALID_HANDLE_VALUE;
+        return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
     }
     std::string host;
     if (!ResolvePath(lpFileName, host)) return INVALID_HANDLE_VALUE;
@@ -522,30 +494,17 @@ W32API HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwSha
     for (int attempt = 0; attempt < 4; ++attempt) {
         struct stat st;
         if (stat(host.c_str(), &st) == 0) {
-            if (S_ISDIR(st.st_mode)) {
-                SetLastError(ERROR_ACCESS_DENIED);
-                return INVALID_HANDLE_VALUE;
-            }
-            if (dwCreationDisposition == CREATE_NEW) {
-                SetLastError(ERROR_FILE_EXISTS);
-                return INVALID_HANDLE_VALUE;
-            }
+            if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+            if (dwCreationDisposition == CREATE_NEW) return Fail(ERROR_FILE_EXISTS, INVALID_HANDLE_VALUE);
             const bool truncate =
                 dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING;
-            if ((write || truncate) && !(st.st_mode & S_IWUSR)) {
-                SetLastError(ERROR_ACCESS_DENIED);
-                return INVALID_HANDLE_VALUE;
-            }
-            if (SharingConflict(st, dwDesiredAccess, dwShareMode)) {
-                SetLastError(ERROR_SHARING_VIOLATION);
-                return INVALID_HANDLE_VALUE;
-            }
+            if ((write || truncate) && !(st.st_mode & S_IWUSR))
+                return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+            if (SharingConflict(st, dwDesiredAccess, dwShareMode))
+                return Fail(ERROR_SHARING_VIOLATION, INVALID_HANDLE_VALUE);
             int fd = open(host.c_str(), accessFlags);
             if (fd < 0 && errno == ENOENT) continue; // removed meanwhile
-            if (fd < 0) {
-                SetLastError(ErrorFromErrno(errno));
-                return INVALID_HANDLE_VALUE;
-            }
+            if (fd < 0) return Fail(ErrorFromErrno(errno), INVALID_HANDLE_VALUE);
             if (truncate && ftruncate(fd, 0) != 0) {
                 SetLastError(ErrorFromErrno(errno));
                 close(fd);
@@ -568,25 +527,14 @@ W32API HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwSha
                              : NO_ERROR);
             return h;
         }
-        if (errno != ENOENT && errno != ENOTDIR) {
-            SetLastError(ErrorFromErrno(errno));
-            return INVALID_HANDLE_VALUE;
-        }
-        if (dwCreationDisposition == OPEN_EXISTING || dwCreationDisposition == TRUNCATE_EXISTING) {
-            SetLastError(StatError(host));
-            return INVALID_HANDLE_VALUE;
-        }
-        if (FolderRefusesChanges(host)) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return INVALID_HANDLE_VALUE;
-        }
+        if (errno != ENOENT && errno != ENOTDIR) return Fail(ErrorFromErrno(errno), INVALID_HANDLE_VALUE);
+        if (dwCreationDisposition == OPEN_EXISTING || dwCreationDisposition == TRUNCATE_EXISTING)
+            return Fail(StatError(host), INVALID_HANDLE_VALUE);
+        if (FolderRefusesChanges(host)) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
         mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0400 : 0600;
         int fd = open(host.c_str(), accessFlags | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
         if (fd < 0 && errno == EEXIST) continue; // created meanwhile
-        if (fd < 0) {
-            SetLastError(CreateError());
-            return INVALID_HANDLE_VALUE;
-        }
+        if (fd < 0) return Fail(CreateError(), INVALID_HANDLE_VALUE);
         fstat(fd, &st);
         DWORD kept = dwFlagsAndAttributes & kKeptAttributes;
         SetKeptAttributes(st, kept | FILE_ATTRIBUTE_ARCHIVE);
@@ -601,8 +549,7 @@ W32API HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwSha
         SetLastError(NO_ERROR);
         return h;
     }
-    SetLastError(ERROR_SHARING_VIOLATION);
-    return INVALID_HANDLE_VALUE;
+    return Fail(ERROR_SHARING_VIOLATION, INVALID_HANDLE_VALUE);
 }
 
 W32API BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
@@ -663,22 +610,14 @@ W32API DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistance
         base = fstat(f->fd, &st) == 0 ? LONGLONG(st.st_size) : 0;
         break;
     default:
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return INVALID_SET_FILE_POINTER;
+        return Fail(ERROR_INVALID_PARAMETER, INVALID_SET_FILE_POINTER);
     }
     LONGLONG target = base + distance;
-    if (target < 0) {
-        SetLastError(ERROR_NEGATIVE_SEEK);
-        return INVALID_SET_FILE_POINTER;
-    }
-    if (!lpDistanceToMoveHigh && target > 0xFFFFFFFELL) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return INVALID_SET_FILE_POINTER;
-    }
-    if (lseek(f->fd, off_t(target), SEEK_SET) < 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return INVALID_SET_FILE_POINTER;
-    }
+    if (target < 0) return Fail(ERROR_NEGATIVE_SEEK, INVALID_SET_FILE_POINTER);
+    if (!lpDistanceToMoveHigh && target > 0xFFFFFFFELL)
+        return Fail(ERROR_INVALID_PARAMETER, INVALID_SET_FILE_POINTER);
+    if (lseek(f->fd, off_t(target), SEEK_SET) < 0)
+        return Fail(ERROR_INVALID_PARAMETER, INVALID_SET_FILE_POINTER);
     if (lpDistanceToMoveHigh) *lpDistanceToMoveHigh = LONG(ULONGLONG(target) >> 32);
     if (DWORD(target) == INVALID_SET_FILE_POINTER) SetLastError(NO_ERROR);
     return DWORD(target);
@@ -704,10 +643,7 @@ W32API DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
     auto f = Lookup(hFile, Object::File);
     struct stat st;
     if (!f) return INVALID_FILE_SIZE;
-    if (fstat(f->fd, &st) != 0) {
-        SetLastError(ErrorFromErrno(errno));
-        return INVALID_FILE_SIZE;
-    }
+    if (fstat(f->fd, &st) != 0) return Fail(ErrorFromErrno(errno), INVALID_FILE_SIZE);
     if (lpFileSizeHigh) *lpFileSizeHigh = DWORD(ULONGLONG(st.st_size) >> 32);
     if (DWORD(st.st_size) == INVALID_FILE_SIZE) SetLastError(NO_ERROR);
     return DWORD(st.st_size);
@@ -788,10 +724,7 @@ W32API DWORD GetFileAttributesW(LPCWSTR lpFileName) {
     std::string host;
     if (!ResolvePath(lpFileName, host)) return INVALID_FILE_ATTRIBUTES;
     struct stat st;
-    if (stat(host.c_str(), &st) != 0) {
-        SetLastError(StatError(host));
-        return INVALID_FILE_ATTRIBUTES;
-    }
+    if (stat(host.c_str(), &st) != 0) return Fail(StatError(host), INVALID_FILE_ATTRIBUTES);
     return AttributesOf(st);
 }
 
@@ -905,10 +838,7 @@ W32API BOOL RemoveDirectoryW(LPCWSTR lpPathName) {
 // Directory search.
 
 W32API HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
-    if (!lpFileName || !lpFindFileData) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return INVALID_HANDLE_VALUE;
-    }
+    if (!lpFileName || !lpFindFileData) return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
     std::u16string search = lpFileName;
     size_t cut = search.find_last_of(u"\\/");
     std::u16string folder, pattern;
@@ -922,17 +852,12 @@ W32API HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileDa
         folder = u"C:\\";
         pattern = search;
     }
-    if (pattern.empty()) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return INVALID_HANDLE_VALUE;
-    }
+    if (pattern.empty()) return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
     std::string dir;
     if (!ResolvePath(folder.c_str(), dir)) return INVALID_HANDLE_VALUE;
     struct stat st;
-    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return INVALID_HANDLE_VALUE;
-    }
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return Fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
     std::vector<std::pair<std::u16string, WIN32_FIND_DATAW>> found;
     if (!IsDriveRoot(dir)) {
         for (const char16_t* dot : {u".", u".."}) {
@@ -959,10 +884,7 @@ W32API HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileDa
               [](const auto& a, const auto& b) { return Folded(a.first) < Folded(b.first); });
     for (auto& n : names)
         found.push_back(std::move(n));
-    if (found.empty()) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return INVALID_HANDLE_VALUE;
-    }
+    if (found.empty()) return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
     auto obj = std::make_shared<Object>();
     obj->kind = Object::Search;
     for (auto& f : found)
@@ -1003,15 +925,9 @@ W32API UINT GetWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize) {
 
 W32API UINT GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uUnique,
                              LPWSTR lpTempFileName) {
-    if (!lpPathName || !lpTempFileName) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+    if (!lpPathName || !lpTempFileName) return Fail(ERROR_INVALID_PARAMETER, 0);
     std::u16string base = lpPathName;
-    if (base.size() > MAX_PATH - 14) {
-        SetLastError(ERROR_BUFFER_OVERFLOW);
-        return 0;
-    }
+    if (base.size() > MAX_PATH - 14) return Fail(ERROR_BUFFER_OVERFLOW, 0);
     if (base.empty() || (base.back() != u'\\' && base.back() != u'/')) base += u'\\';
     if (lpPrefixString) {
         std::u16string prefix = lpPrefixString;
@@ -1024,10 +940,8 @@ W32API UINT GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uU
         // No file is made, but the folder must be one.
         std::string folder;
         struct stat st;
-        if (!ResolvePath(lpPathName, folder) || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            SetLastError(ERROR_DIRECTORY);
-            return 0;
-        }
+        if (!ResolvePath(lpPathName, folder) || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return Fail(ERROR_DIRECTORY, 0);
         std::u16string name = nameFor(unique);
         std::memcpy(lpTempFileName, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
         return unique;
@@ -1043,10 +957,7 @@ W32API UINT GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uU
         std::u16string name = nameFor(n);
         std::string host;
         if (!ResolvePath(name.c_str(), host)) return 0;
-        if (FolderRefusesChanges(host)) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return 0;
-        }
+        if (FolderRefusesChanges(host)) return Fail(ERROR_ACCESS_DENIED, 0);
         // Exclusive creation, never through a link, private to the owner.
         int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
@@ -1058,9 +969,7 @@ W32API UINT GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uU
             return n;
         }
         if (errno == EEXIST) continue;
-        SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_DIRECTORY : ErrorFromErrno(errno));
-        return 0;
+        return Fail(errno == ENOENT || errno == ENOTDIR ? ERROR_DIRECTORY : ErrorFromErrno(errno), 0);
     }
-    SetLastError(ERROR_FILE_EXISTS);
-    return 0;
+    return Fail(ERROR_FILE_EXISTS, 0);
 }

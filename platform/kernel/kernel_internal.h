@@ -20,6 +20,13 @@ inline BOOL Fail(DWORD error) {
     return FALSE;
 }
 
+// Fails a call that answers something else (a null pointer, -1,
+// INVALID_HANDLE_VALUE, ...): sets the last error, returns the failure answer.
+template <typename T> inline T Fail(DWORD error, T answer) {
+    SetLastError(error);
+    return answer;
+}
+
 // The Windows error for a host errno value.
 DWORD ErrorFromErrno(int err);
 

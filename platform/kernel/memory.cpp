@@ -86,10 +86,7 @@ Block* Find(Heap& h, HGLOBAL handle) {
 }
 
 HGLOBAL Alloc(UINT flags, SIZE_T bytes) {
-    if (machine::InjectFault(w32test::Fault::Alloc)) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
+    if (machine::InjectFault(w32test::Fault::Alloc)) return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     Heap& h = TheHeap();
     std::lock_guard guard(h.lock);
     auto* b = new Block;
@@ -100,16 +97,14 @@ HGLOBAL Alloc(UINT flags, SIZE_T bytes) {
         b->data = AllocData(b->size, (flags & GMEM_ZEROINIT) != 0);
         if (!b->data) {
             delete b;
-            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-            return nullptr;
+            return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
         }
     }
     uintptr_t handle = b->moveable ? NewMoveableHandle(h) : reinterpret_cast<uintptr_t>(b->data);
     if (!handle) {
         std::free(b->data);
         delete b;
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
+        return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     }
     b->handle = handle;
     h.byHandle[handle] = b;
@@ -121,15 +116,9 @@ LPVOID Lock(HGLOBAL mem) {
     Heap& h = TheHeap();
     std::lock_guard guard(h.lock);
     Block* b = Find(h, mem);
-    if (!b) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
+    if (!b) return Fail(ERROR_INVALID_HANDLE, nullptr);
     if (!b->moveable) return b->data;
-    if (!b->data) {
-        SetLastError(ERROR_DISCARDED);
-        return nullptr;
-    }
+    if (!b->data) return Fail(ERROR_DISCARDED, nullptr);
     if (b->locks < GMEM_LOCKCOUNT) ++b->locks;
     return b->data;
 }
@@ -149,10 +138,7 @@ HGLOBAL Free(HGLOBAL mem) {
     Heap& h = TheHeap();
     std::lock_guard guard(h.lock);
     Block* b = Find(h, mem);
-    if (!b) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return mem;
-    }
+    if (!b) return Fail(ERROR_INVALID_HANDLE, mem);
     h.byHandle.erase(reinterpret_cast<uintptr_t>(mem));
     if (b->data) h.byData.erase(reinterpret_cast<uintptr_t>(b->data));
     std::free(b->data);
@@ -170,18 +156,14 @@ HGLOBAL HandleOf(LPCVOID p) {
     // A moveable handle passed in names itself.
     auto hit = h.byHandle.find(reinterpret_cast<uintptr_t>(p));
     if (hit != h.byHandle.end()) return const_cast<LPVOID>(p);
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
+    return Fail(ERROR_INVALID_HANDLE, nullptr);
 }
 
 SIZE_T SizeOf(HGLOBAL mem) {
     Heap& h = TheHeap();
     std::lock_guard guard(h.lock);
     Block* b = Find(h, mem);
-    if (!b) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
+    if (!b) return Fail(ERROR_INVALID_HANDLE, 0);
     return b->data ? b->size : 0;
 }
 
@@ -189,10 +171,7 @@ UINT FlagsOf(HGLOBAL mem) {
     Heap& h = TheHeap();
     std::lock_guard guard(h.lock);
     Block* b = Find(h, mem);
-    if (!b) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return GMEM_INVALID_HANDLE;
-    }
+    if (!b) return Fail(ERROR_INVALID_HANDLE, GMEM_INVALID_HANDLE);
     UINT f = b->locks & GMEM_LOCKCOUNT;
     if (b->moveable && !b->data) f |= GMEM_DISCARDED;
     return f | (b->flags & (GMEM_DISCARDABLE | GMEM_DDESHARE));
@@ -202,24 +181,15 @@ UINT FlagsOf(HGLOBAL mem) {
 // survive by luck); a locked or fixed block moves only when GMEM_MOVEABLE is
 // passed, else it may only shrink in place.
 HGLOBAL ReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
-    if (machine::InjectFault(w32test::Fault::Alloc)) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
+    if (machine::InjectFault(w32test::Fault::Alloc)) return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     Heap& h = TheHeap();
     std::lock_guard guard(h.lock);
     Block* b = Find(h, mem);
-    if (!b) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
+    if (!b) return Fail(ERROR_INVALID_HANDLE, nullptr);
     if (flags & GMEM_MODIFY) {
         if (!b->moveable && (flags & GMEM_MOVEABLE)) {
             const uintptr_t handle = NewMoveableHandle(h);
-            if (!handle) {
-                SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-                return nullptr;
-            }
+            if (!handle) return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
             h.byHandle.erase(b->handle);
             b->moveable = true;
             b->handle = handle;
@@ -235,10 +205,7 @@ HGLOBAL ReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
     }
     const bool zero = (flags & GMEM_ZEROINIT) != 0;
     if (b->moveable && bytes == 0 && (flags & GMEM_MOVEABLE)) {
-        if (b->locks) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return nullptr;
-        }
+        if (b->locks) return Fail(ERROR_INVALID_PARAMETER, nullptr);
         if (b->data) h.byData.erase(reinterpret_cast<uintptr_t>(b->data));
         std::free(b->data);
         b->data = nullptr;
@@ -247,18 +214,12 @@ HGLOBAL ReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
     }
     const bool mayMove = (b->moveable && b->locks == 0) || (flags & GMEM_MOVEABLE);
     if (!mayMove) {
-        if (bytes > b->size) {
-            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-            return nullptr;
-        }
+        if (bytes > b->size) return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
         b->size = bytes;
         return mem;
     }
     void* data = AllocData(bytes, zero);
-    if (!data) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
+    if (!data) return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     size_t keep = b->data ? (b->size < bytes ? b->size : bytes) : 0;
     if (keep) std::memcpy(data, b->data, keep);
     if (b->data) h.byData.erase(reinterpret_cast<uintptr_t>(b->data));

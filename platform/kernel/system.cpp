@@ -271,10 +271,7 @@ W32API void GetSystemTimeAsFileTime(LPFILETIME lpSystemTimeAsFileTime) {
 }
 
 W32API DWORD GetTimeZoneInformation(LPTIME_ZONE_INFORMATION lpTimeZoneInformation) {
-    if (!lpTimeZoneInformation) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return TIME_ZONE_ID_INVALID;
-    }
+    if (!lpTimeZoneInformation) return Fail(ERROR_INVALID_PARAMETER, TIME_ZONE_ID_INVALID);
     std::memset(lpTimeZoneInformation, 0, sizeof(*lpTimeZoneInformation));
     lpTimeZoneInformation->Bias = Bias();
     return TIME_ZONE_ID_UNKNOWN;
