@@ -3,6 +3,7 @@
 // prints.
 #include "platform/engine/surfaces.h"
 #include "platform/gdi/printdc.h"
+#include "tests/support/test_graphics.h"
 
 #include <w32/testing.h>
 #include <w32/windows.h>
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -294,30 +294,12 @@ class PrinterDcTest : public ::testing::Test {
   protected:
     void SetUp() override {
         w32test::StartMachine();
-        DRIVER_INFO_2W di{};
-        di.cVersion = 3;
-        di.pName = const_cast<LPWSTR>(u"QR Test Graphics");
-        di.pEnvironment = const_cast<LPWSTR>(u"Windows NT x86");
-        di.pDriverPath = const_cast<LPWSTR>(u"TESTGFX.DLL");
-        di.pDataFile = const_cast<LPWSTR>(u"TESTGFX.DLL");
-        di.pConfigFile = const_cast<LPWSTR>(u"");
-        ASSERT_TRUE(AddPrinterDriverW(nullptr, 2, reinterpret_cast<LPBYTE>(&di)));
+        ASSERT_TRUE(w32test::AddTestGraphicsDriver(u"QR Test Graphics"));
         // The same library as the configuration library of a second driver:
         // its printer hears the document events.
-        di.pName = const_cast<LPWSTR>(u"QR Test Graphics Events");
-        di.pConfigFile = const_cast<LPWSTR>(u"TESTGFX.DLL");
-        ASSERT_TRUE(AddPrinterDriverW(nullptr, 2, reinterpret_cast<LPBYTE>(&di)));
-        for (auto [printer, driver] : {std::pair{u"Test", u"QR Test Graphics"},
-                                       std::pair{u"TestEvents", u"QR Test Graphics Events"}}) {
-            PRINTER_INFO_2W pi{};
-            pi.pPrinterName = const_cast<LPWSTR>(printer);
-            pi.pPortName = const_cast<LPWSTR>(w32test::kQrPort);
-            pi.pDriverName = const_cast<LPWSTR>(driver);
-            pi.pPrintProcessor = const_cast<LPWSTR>(u"WinPrint");
-            HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
-            ASSERT_NE(h, nullptr);
-            ClosePrinter(h);
-        }
+        ASSERT_TRUE(w32test::AddTestGraphicsDriver(u"QR Test Graphics Events", u"TESTGFX.DLL"));
+        ASSERT_TRUE(w32test::AddTestGraphicsPrinter(u"Test", u"QR Test Graphics"));
+        ASSERT_TRUE(w32test::AddTestGraphicsPrinter(u"TestEvents", u"QR Test Graphics Events"));
         HMODULE lib = LoadLibraryW((w32test::DriverDirectory() + u"TESTGFX.DLL").c_str());
         ASSERT_NE(lib, nullptr);
         takeLog_ = reinterpret_cast<const char* (*)()>(GetProcAddress(lib, "TestGfxTakeLog"));

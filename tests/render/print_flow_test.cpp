@@ -21,6 +21,7 @@
 #include "render/customnt/tvddigfx/pdev.h"
 #include "render/output/output_channel.h"
 #include "tests/render/support/driver_fixture.h"
+#include "tests/support/test_graphics.h"
 #include "tools/jobreader/jobreader.h"
 
 namespace {
@@ -443,22 +444,8 @@ TEST_F(PrintFlow, PrintingWithAFormEmbedsItOnceAndCallsItPerSheet) {
 // again once its surface is there; between documents it gets no document.
 TEST(ResetDc, TheEngineStartsTheDocumentAgainOnTheNewPdev) {
     w32test::StartMachine();
-    DRIVER_INFO_2W di{};
-    di.cVersion = 3;
-    di.pName = const_cast<LPWSTR>(u"QR Test Graphics");
-    di.pEnvironment = const_cast<LPWSTR>(u"Windows NT x86");
-    di.pDriverPath = const_cast<LPWSTR>(u"TESTGFX.DLL");
-    di.pDataFile = const_cast<LPWSTR>(u"TESTGFX.DLL");
-    di.pConfigFile = const_cast<LPWSTR>(u"");
-    ASSERT_TRUE(AddPrinterDriverW(nullptr, 2, reinterpret_cast<LPBYTE>(&di)));
-    PRINTER_INFO_2W pi{};
-    pi.pPrinterName = const_cast<LPWSTR>(u"Test");
-    pi.pPortName = const_cast<LPWSTR>(w32test::kQrPort);
-    pi.pDriverName = const_cast<LPWSTR>(u"QR Test Graphics");
-    pi.pPrintProcessor = const_cast<LPWSTR>(u"WinPrint");
-    HANDLE printer = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
-    ASSERT_NE(printer, nullptr);
-    ClosePrinter(printer);
+    ASSERT_TRUE(w32test::AddTestGraphicsDriver(u"QR Test Graphics"));
+    ASSERT_TRUE(w32test::AddTestGraphicsPrinter(u"Test", u"QR Test Graphics"));
     HMODULE lib = LoadLibraryW((w32test::DriverDirectory() + u"TESTGFX.DLL").c_str());
     ASSERT_NE(lib, nullptr);
     auto takeLog = reinterpret_cast<const char* (*)()>(GetProcAddress(lib, "TestGfxTakeLog"));
