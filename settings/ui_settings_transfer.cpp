@@ -62,39 +62,6 @@ bool IsMissingText(const WCHAR* text) {
     return text[i] == missing[i];
 }
 
-bool IsNumberCode(SHORT code) {
-    return code == kWidthU8 || code == kWidthU16 || code == kWidthI16 || code == kWidthI32 ||
-           code == kWidthU32 || code == kWidthU32Alt;
-}
-
-LONG NumberBytes(SHORT code) {
-    return code == kWidthU8 ? 1 : (code == kWidthU16 || code == kWidthI16) ? 2 : 4;
-}
-
-// A number setting's value: 8- and 16-bit unsigned zero-extended, 16-bit
-// signed sign-extended, 32-bit as it is.
-LONG ReadNumber(const BYTE* at, SHORT code) {
-    switch (code) {
-    case kWidthU8:
-        return at[0];
-    case kWidthU16: {
-        WORD v;
-        std::memcpy(&v, at, sizeof v);
-        return v;
-    }
-    case kWidthI16: {
-        SHORT v;
-        std::memcpy(&v, at, sizeof v);
-        return v;
-    }
-    default: {
-        LONG v;
-        std::memcpy(&v, at, sizeof v);
-        return v;
-    }
-    }
-}
-
 bool ExpandName(const WCHAR* pattern, LONG number, WCHAR (&name)[kNameChars]) {
     WCHAR buffer[kNameChars + 16] = {};
     if (lstrlenW(pattern) >= kNameChars) return false;
@@ -237,8 +204,8 @@ void StoreDefault(const KEY_SETTING& setting) {
 bool ExportValue(const KEY_SETTING& setting, WORD keyId, const WCHAR* section, const WCHAR* keyName,
                  KEY_LEVELS* levels, LPCWSTR path) {
     WCHAR text[kSettingsValueChars] = {};
-    if (IsNumberCode(setting.code)) {
-        wsprintfW(text, u"%d", static_cast<int>(ReadNumber(setting.address, setting.code)));
+    if (IsNumericCode(setting.code)) {
+        wsprintfW(text, u"%d", static_cast<int>(ReadNumber(setting.address, setting.size, setting.code)));
     } else if (setting.code == kWidthText) {
         LONG chars = setting.size / static_cast<LONG>(sizeof(WCHAR));
         if (chars > kSettingsValueChars) chars = kSettingsValueChars;
@@ -262,7 +229,7 @@ bool IsBlankOrTab(WCHAR c) {
 // Import of one value (ConvertSettingsValue, import).
 bool ImportValue(const KEY_SETTING& setting, WORD keyId, const WCHAR* section, const WCHAR* keyName,
                  KEY_LEVELS* levels, const SETTINGS_FILE* file) {
-    if (setting.code != kWidthText && !IsNumberCode(setting.code)) return false;
+    if (setting.code != kWidthText && !IsNumericCode(setting.code)) return false;
     levels->lastImport = kImportUnreadable;
     // On the stack: a value is never lost for want of memory.
     WCHAR text[kSettingsValueChars];
@@ -272,7 +239,7 @@ bool ImportValue(const KEY_SETTING& setting, WORD keyId, const WCHAR* section, c
     if (IsMissingText(text)) {
         levels->lastImport = kImportMissing;
         StoreDefault(setting);
-    } else if (IsNumberCode(setting.code)) {
+    } else if (IsNumericCode(setting.code)) {
         // A number carries no blanks; a file tidied by hand may have some.
         LONG first = 0, end = TextLength(text);
         while (IsBlankOrTab(text[first]))
@@ -282,7 +249,7 @@ bool ImportValue(const KEY_SETTING& setting, WORD keyId, const WCHAR* section, c
         text[end] = 0;
         BYTE value[4] = {};
         if (ParseDecimalText(value, setting.code, text + first) != 0)
-            done = CopyValueIn(setting.address, setting.size, value, NumberBytes(setting.code), setting.code,
+            done = CopyValueIn(setting.address, setting.size, value, NumericWidth(setting.code), setting.code,
                                setting.code) >= 0;
     } else {
         done = StoreText(setting, text);
@@ -360,8 +327,9 @@ bool TransferSettingsKey(WORD keyId, LONG keyRow, const WCHAR* section, const WC
 // setting is no number.
 bool AccessKeyParameter(UI_CONTEXT* context, LONG keyRow, const KEY_LEVELS* levels, LONG* value) {
     KEY_SETTING setting{};
-    if (!DescribeKeyParameter(context, keyRow, levels, &setting) || !IsNumberCode(setting.code)) return false;
-    *value = ReadNumber(setting.address, setting.code);
+    if (!DescribeKeyParameter(context, keyRow, levels, &setting) || !IsNumericCode(setting.code))
+        return false;
+    *value = static_cast<LONG>(ReadNumber(setting.address, setting.size, setting.code));
     return true;
 }
 
@@ -380,7 +348,7 @@ bool DescribeCountKey(UI_CONTEXT* context, WORD countKeyId, const KEY_LEVELS* le
     KEY_LEVELS countLevels{};
     return CountKeyLevels(context, countKeyId, levels, &countLevels) &&
            DescribeKeyParameter(context, countLevels.keyRow, &countLevels, setting) &&
-           IsNumberCode(setting->code);
+           IsNumericCode(setting->code);
 }
 
 // The current value of a count key for the current section.
@@ -516,13 +484,13 @@ bool RepairSetting(UI_CONTEXT* context, OPTION_LIB lib, const PARAM_ENTRY& param
     LONG bytes = 0, size = 0;
     SHORT code = 0;
     if (GetParameter(param.paramId, nullptr, &bytes, 0, &at, &size, &code, context, kParamCurrent) != 0 ||
-        at == nullptr || !IsNumberCode(code))
+        at == nullptr || !IsNumericCode(code))
         return false;
     auto* address = static_cast<BYTE*>(at);
     if (param.optionListId == kNoList) {
         const UIPARAM_RANGE* range = FindUiParamRange(param.paramId);
         if (range == nullptr || range->minimum == -1 || range->maximum == -1) return false;
-        LONG value = ReadNumber(address, code);
+        LONG value = static_cast<LONG>(ReadNumber(address, size, code));
         bool inside = (code == kWidthU32 || code == kWidthU32Alt)
                           ? static_cast<DWORD>(value) >= static_cast<DWORD>(range->minimum) &&
                                 static_cast<DWORD>(value) <= static_cast<DWORD>(range->maximum)
@@ -530,7 +498,7 @@ bool RepairSetting(UI_CONTEXT* context, OPTION_LIB lib, const PARAM_ENTRY& param
         if (inside || range->defaultText == nullptr) return false;
         BYTE parsed[4] = {};
         if (ParseDecimalText(parsed, code, range->defaultText) != 0)
-            CopyValueIn(address, size, parsed, NumberBytes(code), code, code);
+            CopyValueIn(address, size, parsed, NumericWidth(code), code, code);
         return true;
     }
     auto listId = static_cast<SHORT>(param.optionListId);
