@@ -19,6 +19,7 @@
 #include "ui/library/settings_library.h"
 #include "ui/library/settings_summary.h"
 #include "ui/pages/dialog_helpers.h"
+#include "ui/pages/page_help.h"
 #include "ui/pictures/pictures.h"
 
 #include <w32/comctl_views.h>
@@ -63,7 +64,6 @@ enum : WORD {
 };
 
 constexpr int kRecallChoiceCount = 7;
-constexpr WCHAR kHelpFile[] = u"\\spool\\drivers\\w32x86\\3\\V586QBHZ.hlp";
 
 // The text buffers of a record, made together.
 struct DIALOG_BUFFERS {
@@ -226,13 +226,6 @@ void GetSelectedEntrySettings(LIBRARY_DIALOG* record) {
     record->shown = entry != nullptr ? entry->settings : nullptr;
 }
 
-void ShowLibraryHelp(HWND window, UINT command, ULONG_PTR data) {
-    WCHAR path[MAX_PATH] = {};
-    GetSystemDirectoryW(path, MAX_PATH);
-    lstrcatW(path, kHelpFile);
-    ShowHelp(window, path, command, data);
-}
-
 // The common messages of the three dialogs; true when handled.
 bool CommonMessage(HWND dialog, UINT message, LPARAM lParam, WORD tabs, INT_PTR* result) {
     LIBRARY_DIALOG* record = RecordOf(dialog);
@@ -273,13 +266,8 @@ bool CommonMessage(HWND dialog, UINT message, LPARAM lParam, WORD tabs, INT_PTR*
         return true;
     }
     case WM_HELP:
-        ShowLibraryHelp(static_cast<HWND>(reinterpret_cast<const HELPINFO*>(lParam)->hItemHandle),
-                        HELP_WM_HELP, reinterpret_cast<ULONG_PTR>(g_helpIdTable));
-        *result = TRUE;
-        return true;
     case WM_CONTEXTMENU:
-        ShowLibraryHelp(dialog, HELP_CONTEXTMENU, reinterpret_cast<ULONG_PTR>(g_helpIdTable));
-        *result = TRUE;
+        *result = AnswerHelpMessage(dialog, message, lParam);
         return true;
     default:
         return false;
@@ -649,7 +637,7 @@ void SaveDialogCommand(HWND dialog, WORD command, WORD code) {
         if (code == EN_CHANGE) ReadEdit(dialog, kSaveComment, b.comment, kLibraryCommentChars + 1);
         return;
     case kSaveHelp:
-        ShowLibraryHelp(dialog, HELP_CONTEXT, 5201);
+        ShowHelpTopic(dialog, 5201);
         return;
     case kSaveBrowse: {
         CopyText(b.path, kLibraryPathChars + 1, b.name);
@@ -832,7 +820,7 @@ void RecallDialogCommand(HWND dialog, WORD command, WORD code) {
         return;
     }
     case kRecallHelp:
-        ShowLibraryHelp(dialog, HELP_CONTEXT, 5202);
+        ShowHelpTopic(dialog, 5202);
         return;
     case IDOK:
         GetRecallOptions(record->options, record->context);
@@ -1049,7 +1037,7 @@ void OrganizeDialogCommand(HWND dialog, WORD command, WORD code) {
         return;
     }
     case kOrganizeHelp:
-        ShowLibraryHelp(dialog, HELP_CONTEXT, 5203);
+        ShowHelpTopic(dialog, 5203);
         return;
     case IDOK:
     case IDCANCEL:

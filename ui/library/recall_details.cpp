@@ -6,6 +6,7 @@
 #include "settings/ui_context.h"
 #include "ui/library/settings_library.h"
 #include "ui/pages/dialog_helpers.h"
+#include "ui/pages/page_help.h"
 
 #include <cstddef>
 
@@ -141,13 +142,6 @@ void RecallDetailsCommand(HWND dialog, WORD command) {
     }
 }
 
-void ShowRecallDetailsHelp(HWND window, UINT command) {
-    WCHAR path[MAX_PATH] = {};
-    GetSystemDirectoryW(path, MAX_PATH);
-    lstrcatW(path, u"\\spool\\drivers\\w32x86\\3\\V586QBHZ.hlp");
-    ShowHelp(window, path, command, reinterpret_cast<ULONG_PTR>(g_helpIdTable));
-}
-
 // The template.
 constexpr WCHAR kFont[] = u"ＭＳ Ｐゴシック";
 constexpr DWORD kCheck = BS_AUTOCHECKBOX | WS_TABSTOP;
@@ -182,12 +176,8 @@ INT_PTR RecallDetailsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
         RecallDetailsCommand(dialog, LOWORD(wParam));
         return 1;
     case WM_HELP:
-        ShowRecallDetailsHelp(static_cast<HWND>(reinterpret_cast<const HELPINFO*>(lParam)->hItemHandle),
-                              HELP_WM_HELP);
-        return 1;
     case WM_CONTEXTMENU:
-        ShowRecallDetailsHelp(dialog, HELP_CONTEXTMENU);
-        return 1;
+        return AnswerHelpMessage(dialog, message, lParam);
     default:
         return 0;
     }
