@@ -34,8 +34,8 @@ class PhoneBookSweep : public PhoneBook, public ::testing::WithParamInterface<Sw
   protected:
     void SetUp() override {
         PhoneBook::SetUp();
-        WriteBytes(kBook, BookHeader(DefaultGroups()) + PersonRow("A,1,,,1,0,1") + PersonRow("B,2,,,1,0,1") +
-                              "\x1A");
+        PutMachineFile(kBook, BookHeader(DefaultGroups()) + PersonRow("A,1,,,1,0,1") +
+                                  PersonRow("B,2,,,1,0,1") + "\x1A");
         Remember(kBook, u"Book.csv");
     }
 
@@ -92,7 +92,7 @@ TEST_P(PhoneBookSweep, EveryFailureIsToldAndKeepsTheBook) {
     for (int n = 1; n <= clean.count; ++n) {
         SCOPED_TRACE("failing operation " + std::to_string(n) + " of " + std::to_string(clean.count));
         for (const auto& [path, bytes] : before.files)
-            WriteBytes(path, *bytes);
+            PutMachineFile(path, *bytes);
         for (const auto& [path, bytes] : done.files)
             if (!before.files.count(path)) DeleteFileW(path.c_str());
         Remember(kBook, u"Book.csv");

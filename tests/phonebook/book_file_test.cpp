@@ -47,7 +47,7 @@ class BookFile : public PhoneBook {
   protected:
     std::vector<std::u16string> ReadAndWrite(const std::string& bytes, const std::u16string& out) {
         const std::u16string in = kBookDir + u"In.csv";
-        WriteBytes(in, bytes);
+        PutMachineFile(in, bytes);
         Remember(in, u"In.csv");
         w32test::ClearMessageBoxes();
         PHONEBOOK_BLOCK block{};
@@ -75,7 +75,7 @@ TEST_F(BookFile, ABookOfTheWriterComesBackByteForByte) {
         ",066,,,1,0,1,,,,,1" + Commas(8) + "\r\n" + "\x1A";
     const std::u16string out = kBookDir + u"Copy.csv";
     EXPECT_TRUE(ReadAndWrite(book, out).empty());
-    EXPECT_EQ(ReadBytes(out), book);
+    EXPECT_EQ(ReadMachineFile(out), book);
     // Save As makes the copy the remembered book.
     EXPECT_EQ(Remembered(u"PhoneBook_FullPath"), out);
     EXPECT_EQ(Remembered(u"PhoneBook_Name"), u"Copy.csv");
@@ -175,7 +175,7 @@ TEST_F(BookFile, RowsAsTheReaderTakesThem) {
         SCOPED_TRACE(c.what);
         const std::u16string out = kBookDir + u"Out.csv";
         EXPECT_EQ(ReadAndWrite(c.file, out), c.messages);
-        EXPECT_EQ(ReadBytes(out), BookHeader(c.groups) + c.rows + "\x1A");
+        EXPECT_EQ(ReadMachineFile(out), BookHeader(c.groups) + c.rows + "\x1A");
     }
 }
 
@@ -198,7 +198,7 @@ TEST_F(BookFile, AFailedSaveLeavesTheOldFileAndKeepsTheWindowWithItsEdits) {
     const std::u16string in = kBookDir + u"In.csv";
     const std::string book =
         BookHeader(DefaultGroups()) + PersonRow("A,1,,,1,0,1") + PersonRow("B,2,,,1,0,1") + "\x1A";
-    WriteBytes(in, book);
+    PutMachineFile(in, book);
     Remember(in, u"In.csv");
     const std::vector<std::u16string> failed = {
         u"電話帳ファイル 'In.csv' に保存できませんでした。元のファイルは変更されていません。"};
@@ -225,12 +225,12 @@ TEST_F(BookFile, AFailedSaveLeavesTheOldFileAndKeepsTheWindowWithItsEdits) {
             if (MessageTexts().empty()) break;
             ++failures;
             EXPECT_EQ(MessageTexts(), failed) << "write " << n;
-            EXPECT_EQ(ReadBytes(in), book) << "write " << n;
+            EXPECT_EQ(ReadMachineFile(in), book) << "write " << n;
             EXPECT_EQ(FolderFiles(kBookDir), std::vector<std::u16string>{u"In.csv"}) << "write " << n;
         }
         w32test::FailNth(w32test::Fault::FileWrite, 0);
         EXPECT_GT(failures, 1);
-        saved = ReadBytes(in);
+        saved = ReadMachineFile(in);
         EXPECT_NE(saved.find(",,,,,,,New,,\r\n"), std::string::npos);
         // OK with a failed save keeps the window and its edits.
         newFolder(w, u"Two");
@@ -245,24 +245,24 @@ TEST_F(BookFile, AFailedSaveLeavesTheOldFileAndKeepsTheWindowWithItsEdits) {
         w32test::ClearMessageBoxes();
         w32test::ClickItem(w, IDOK);
         EXPECT_EQ(MessageTexts(), failed);
-        EXPECT_EQ(ReadBytes(in), saved);
+        EXPECT_EQ(ReadMachineFile(in), saved);
         SetFileAttributesW(in.c_str(), FILE_ATTRIBUTE_NORMAL);
         w32test::ClickItem(w, IDOK);
     });
     Run(block);
-    EXPECT_EQ(ReadBytes(in), BookHeader(DefaultGroups()) + PersonRow("A,1,,,1,0,1") +
-                                 PersonRow("B,2,,,1,0,1") + ",,,,,,,New,,\r\n,,,,,,,Two,,\r\n\x1A");
+    EXPECT_EQ(ReadMachineFile(in), BookHeader(DefaultGroups()) + PersonRow("A,1,,,1,0,1") +
+                                       PersonRow("B,2,,,1,0,1") + ",,,,,,,New,,\r\n,,,,,,,Two,,\r\n\x1A");
     EXPECT_EQ(FolderFiles(kBookDir), std::vector<std::u16string>{u"In.csv"});
 }
 
 TEST_F(BookFile, AFileThatCannotBeReadIsNeverSavedOverUnasked) {
     const std::u16string in = kBookDir + u"In.csv";
     const std::string book = BookHeader(DefaultGroups()) + PersonRow("A,1,,,1,0,1") + "\x1A";
-    WriteBytes(in, book);
+    PutMachineFile(in, book);
     const std::u16string unreadable = u"電話帳ファイル 'In.csv' を読み込めません。";
     // A contact list of another program, without the book's marker line.
     const std::u16string list = kBookDir + u"List.csv";
-    WriteBytes(list, "name,fax\r\nA,1\r\n");
+    PutMachineFile(list, "name,fax\r\nA,1\r\n");
     // The remembered book is held open by another program that shares nothing.
     HANDLE held = CreateFileW(in.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
@@ -301,8 +301,8 @@ TEST_F(BookFile, AFileThatCannotBeReadIsNeverSavedOverUnasked) {
     EXPECT_EQ(MessageTexts(),
               (std::vector<std::u16string>{unreadable, ask, unreadable, ask,
                                            u"ファイル 'List.csv' は電話帳ファイルではありません。", ask}));
-    EXPECT_EQ(ReadBytes(in), book);
-    EXPECT_EQ(ReadBytes(list), "name,fax\r\nA,1\r\n");
+    EXPECT_EQ(ReadMachineFile(in), book);
+    EXPECT_EQ(ReadMachineFile(list), "name,fax\r\nA,1\r\n");
 }
 
 std::string Utf8(const std::u16string& text) {
@@ -350,9 +350,9 @@ TEST_F(BookFile, DamagedBooksKeepEveryReadablePersonAndSaySoOnce) {
         SCOPED_TRACE(c.what);
         const std::u16string out = kBookDir + u"Out.csv";
         EXPECT_EQ(ReadAndWrite(c.file, out), std::vector<std::u16string>{Damaged(u"In.csv")});
-        EXPECT_EQ(ReadBytes(out), P + c.rows + "\x1A");
+        EXPECT_EQ(ReadMachineFile(out), P + c.rows + "\x1A");
         // Opened and closed without a save, the file stays as it was.
-        EXPECT_EQ(ReadBytes(kBookDir + u"In.csv"), c.file);
+        EXPECT_EQ(ReadMachineFile(kBookDir + u"In.csv"), c.file);
     }
 }
 
@@ -444,7 +444,7 @@ TEST_F(BookFile, BooksAsOtherProgramsWriteThemAreReadRight) {
         SCOPED_TRACE(c.what);
         const std::u16string out = kBookDir + u"Out.csv";
         EXPECT_EQ(ReadAndWrite(c.file, out), c.messages);
-        EXPECT_EQ(ReadBytes(out), BookHeader(groups) + c.rows + "\x1A");
+        EXPECT_EQ(ReadMachineFile(out), BookHeader(groups) + c.rows + "\x1A");
     }
 }
 
@@ -497,7 +497,7 @@ TEST_F(BookFile, EveryTextTheDialogsTakeSurvivesSaveAndReload) {
     const std::u16string folders[] = {u"a,\"b\"", u"#f", u"FILE DIR"};
     const std::pair<int, std::u16string> groups[] = {
         {1, u"A,B"}, {2, u"\"Q\""}, {3, u"#G"}, {4, u"FILE = DIR"}, {10, u"Last, \"one\""}};
-    WriteBytes(kBookDir + u"In.csv", BookHeader(DefaultGroups()) + "\x1A");
+    PutMachineFile(kBookDir + u"In.csv", BookHeader(DefaultGroups()) + "\x1A");
     Remember(kBookDir + u"In.csv", u"In.csv");
     const std::u16string out = kBookDir + u"Out.csv";
     PHONEBOOK_BLOCK block{};
@@ -552,7 +552,7 @@ TEST_F(BookFile, TheThousandAndFirstPersonTypedInComesBack) {
     std::string book = BookHeader(DefaultGroups());
     for (int i = 0; i < 1000; ++i)
         book += PersonRow("P" + std::to_string(1000 + i) + "," + std::to_string(i) + ",,,1,0,1");
-    WriteBytes(kBookDir + u"In.csv", book + "\x1A");
+    PutMachineFile(kBookDir + u"In.csv", book + "\x1A");
     Remember(kBookDir + u"In.csv", u"In.csv");
     PHONEBOOK_BLOCK block{};
     w32test::PushUserScript([&](HWND w) {
@@ -592,7 +592,7 @@ TEST_F(BookFile, TheReaderKeepsEveryPersonTheWindowCanHold) {
     const std::u16string out = kBookDir + u"Out.csv";
     EXPECT_EQ(ReadAndWrite(book + "\x1A", out),
               std::vector<std::u16string>{u"これ以上個人データは入力できません。"});
-    EXPECT_EQ(ReadBytes(out), BookHeader(DefaultGroups()) + kept + "\x1A");
+    EXPECT_EQ(ReadMachineFile(out), BookHeader(DefaultGroups()) + kept + "\x1A");
 }
 
 } // namespace

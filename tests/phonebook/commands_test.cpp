@@ -36,7 +36,7 @@ class Commands : public PhoneBook {
   protected:
     void SetUp() override {
         PhoneBook::SetUp();
-        WriteBytes(kBookDir + u"Office.csv", SortBook());
+        PutMachineFile(kBookDir + u"Office.csv", SortBook());
         Remember(kBookDir + u"Office.csv", u"Office.csv");
     }
 };
@@ -177,7 +177,7 @@ TEST_F(Commands, NewAsksForANonEmptyBookAndStartsTheDefaultBook) {
               (std::vector<std::u16string>{u"編集内容を保存しますか？", u"編集内容を保存しますか？"}));
     EXPECT_EQ(w32test::MessageBoxes()[0].type, unsigned(MB_YESNOCANCEL | MB_ICONEXCLAMATION));
     EXPECT_EQ(0, std::memcmp(&block, &before, sizeof block));
-    EXPECT_EQ(ReadBytes(kBookDir + u"Office.csv"), SortBook());
+    EXPECT_EQ(ReadMachineFile(kBookDir + u"Office.csv"), SortBook());
 }
 
 TEST_F(Commands, TheWindowMenu) {
@@ -207,7 +207,7 @@ namespace {
 TEST_F(Commands, OpenAsksToSaveAChangedBookAndKeepsTheDestinations) {
     const std::u16string other = kBookDir + u"Other.csv";
     const std::string otherBook = BookHeader(DefaultGroups()) + Row("Zed,777,,,1,0,1") + "\x1A";
-    WriteBytes(other, otherBook);
+    PutMachineFile(other, otherBook);
     PHONEBOOK_BLOCK block{};
     block.count = 1;
     std::strcpy(block.entries[0].name, "Caller");
@@ -240,12 +240,12 @@ TEST_F(Commands, OpenAsksToSaveAChangedBookAndKeepsTheDestinations) {
     Run(block);
     EXPECT_EQ(MessageTexts(), std::vector<std::u16string>{u"編集内容を保存しますか？"});
     const std::string header = BookHeader(DefaultGroups());
-    EXPECT_EQ(ReadBytes(kBookDir + u"Office.csv").substr(header.size()),
+    EXPECT_EQ(ReadMachineFile(kBookDir + u"Office.csv").substr(header.size()),
               // the tree sorts its items without regard to case
               std::string(",,,,,,,New,,\r\n") + Row("a,3,,,0,0,0", "Sales") + Row("ab,2,,,2,0,0", "Sales") +
                   Row("B,4,,,1,0,0", "Sales") + Row("b,1,,,5,0,0", "Sales") + Row("Yamada,011,,,1,0,1") +
                   "\x1A");
-    EXPECT_EQ(ReadBytes(other), otherBook);
+    EXPECT_EQ(ReadMachineFile(other), otherBook);
     EXPECT_EQ(Remembered(u"PhoneBook_FullPath"), other);
     EXPECT_EQ(Remembered(u"PhoneBook_Name"), u"Other.csv");
 }

@@ -19,9 +19,9 @@ class Dialogs : public PhoneBook {
   protected:
     void SetUp() override {
         PhoneBook::SetUp();
-        WriteBytes(kBookDir + u"Office.csv", BookHeader(DefaultGroups()) + ",,,,,,,Sales,,\r\n" +
-                                                 ",,,,,,,Sales,East,\r\n" + ",,,,,,,Sales,East,North\r\n" +
-                                                 "\x1A");
+        PutMachineFile(kBookDir + u"Office.csv", BookHeader(DefaultGroups()) + ",,,,,,,Sales,,\r\n" +
+                                                     ",,,,,,,Sales,East,\r\n" +
+                                                     ",,,,,,,Sales,East,North\r\n" + "\x1A");
         Remember(kBookDir + u"Office.csv", u"Office.csv");
     }
 };
@@ -82,7 +82,7 @@ TEST_F(Dialogs, ANewPersonIsTypedInFilteredAndWrittenToTheBook) {
         u"文字 '(' は入力できません。", u"文字 ')' は入力できません。", u"文字 'e' は入力できません。"};
     EXPECT_EQ(MessageTexts(), refused);
     // OK saved the changed book.
-    EXPECT_EQ(ReadBytes(kBookDir + u"Office.csv"),
+    EXPECT_EQ(ReadMachineFile(kBookDir + u"Office.csv"),
               BookHeader(DefaultGroups()) +
                   PersonRow("Kato,03-1234 EPT#*," + Ansi(std::u16string(20, u'社')) + ",Ops,0,1,0") +
                   ",,,,,,,Sales,East,North\r\n" + "\x1A");
@@ -180,7 +180,7 @@ TEST_F(Dialogs, GroupNameGoesIntoTheHeaderOfTheBook) {
     Run(block);
     std::vector<std::u16string> groups = DefaultGroups();
     groups[2] = u"Partners";
-    EXPECT_EQ(ReadBytes(kBookDir + u"Office.csv"),
+    EXPECT_EQ(ReadMachineFile(kBookDir + u"Office.csv"),
               BookHeader(groups) + ",,,,,,,Sales,East,North\r\n" + "\x1A");
 }
 

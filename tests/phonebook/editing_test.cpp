@@ -43,7 +43,7 @@ class Editing : public PhoneBook {
   protected:
     void SetUp() override {
         PhoneBook::SetUp();
-        WriteBytes(Book(), OfficeBook());
+        PutMachineFile(Book(), OfficeBook());
         Remember(Book(), u"Office.csv");
     }
     static std::u16string Book() { return kBookDir + u"Office.csv"; }
@@ -86,11 +86,11 @@ TEST_F(Editing, EditingAPersonRenamesTheBookItemAndEveryMembership) {
         w32test::ClickItem(w, IDOK);
     });
     Run(block);
-    EXPECT_EQ(BookBody(ReadBytes(Book())), Row("Abe,011,Acme,Ops,1,0,1", "", "", "", {1, 2, 3}) +
-                                               Row("Ito,044,,,1,0,1", "Sales", "East", "", {2}) +
-                                               Row("Sato,022,,,0,1,0", "Sales", "", "", {1}) +
-                                               Row("Suzuki,033,,,1,1,1", "Sales") +
-                                               Row("Tanaka,055,,,1,0,1", "Sales") + "\x1A");
+    EXPECT_EQ(BookBody(ReadMachineFile(Book())), Row("Abe,011,Acme,Ops,1,0,1", "", "", "", {1, 2, 3}) +
+                                                     Row("Ito,044,,,1,0,1", "Sales", "East", "", {2}) +
+                                                     Row("Sato,022,,,0,1,0", "Sales", "", "", {1}) +
+                                                     Row("Suzuki,033,,,1,1,1", "Sales") +
+                                                     Row("Tanaka,055,,,1,0,1", "Sales") + "\x1A");
 }
 
 TEST_F(Editing, DeletingAFolderTakesItsPersonsOutOfEveryGroup) {
@@ -125,7 +125,8 @@ TEST_F(Editing, DeletingAFolderTakesItsPersonsOutOfEveryGroup) {
                                   u"フォルダ 'Sales' とフォルダ内のすべての情報を削除してもよろしいですか？",
                                   u"個人 'Yamada' を削除してもよろしいですか？"}));
     EXPECT_EQ(w32test::MessageBoxes()[0].type, unsigned(MB_YESNO | MB_ICONEXCLAMATION));
-    EXPECT_EQ(BookBody(ReadBytes(Book())), Row("Yamada,011,Acme,Ops,1,0,1", "", "", "", {1, 2}) + "\x1A");
+    EXPECT_EQ(BookBody(ReadMachineFile(Book())),
+              Row("Yamada,011,Acme,Ops,1,0,1", "", "", "", {1, 2}) + "\x1A");
 }
 
 TEST_F(Editing, DeletingAPersonFromTheListAsksAndEmptiesTheButtons) {
@@ -145,7 +146,7 @@ TEST_F(Editing, DeletingAPersonFromTheListAsksAndEmptiesTheButtons) {
     });
     Run(block);
     EXPECT_EQ(MessageTexts(), std::vector<std::u16string>{u"個人 'Ito' を削除してもよろしいですか？"});
-    EXPECT_EQ(BookBody(ReadBytes(Book())),
+    EXPECT_EQ(BookBody(ReadMachineFile(Book())),
               ",,,,,,,Sales,East,\r\n" + Row("Sato,022,,,0,1,0", "Sales", "", "", {1}) +
                   Row("Suzuki,033,,,1,0,1", "Sales") + Row("Tanaka,055,,,1,0,1", "Sales") +
                   Row("Yamada,011,Acme,Ops,1,0,1", "", "", "", {1, 2, 3}) + "\x1A");
@@ -237,14 +238,15 @@ TEST_F(Editing, PersonsJoinGroupsFromTheListMenuUpToAHundred) {
     Run(block);
     EXPECT_EQ(MessageTexts(),
               std::vector<std::u16string>{u"同じ個人情報が同報グループ '同報グループ3' に登録済みです。"});
-    EXPECT_NE(ReadBytes(Book()).find(Row("Sato,022,,,0,1,0", "Sales", "", "", {1, 3})), std::string::npos);
+    EXPECT_NE(ReadMachineFile(Book()).find(Row("Sato,022,,,0,1,0", "Sales", "", "", {1, 3})),
+              std::string::npos);
 
     // A group of a hundred takes no one more.
     std::string book = BookHeader(DefaultGroups());
     for (int i = 0; i < 100; ++i)
         book += Row("P" + std::to_string(100 + i) + "," + std::to_string(i) + ",,,1,0,1", "", "", "", {1});
     book += Row("Zed,999,,,1,0,1") + "\x1A";
-    WriteBytes(Book(), book);
+    PutMachineFile(Book(), book);
     w32test::ClearMessageBoxes();
     w32test::PushUserScript([&](HWND w) {
         HWND tree = GetDlgItem(w, kTree);
@@ -279,7 +281,7 @@ TEST_F(Editing, MembersLeaveAGroupFromTheListMenuAndStayInTheBook) {
     });
     Run(block);
     EXPECT_TRUE(MessageTexts().empty());
-    EXPECT_EQ(BookBody(ReadBytes(Book())),
+    EXPECT_EQ(BookBody(ReadMachineFile(Book())),
               Row("Ito,044,,,1,0,1", "Sales", "East", "", {2}) + Row("Sato,022,,,0,1,0", "Sales") +
                   Row("Suzuki,033,,,1,0,1", "Sales") + Row("Tanaka,055,,,1,0,1", "Sales") +
                   Row("Yamada,011,Acme,Ops,1,0,1", "", "", "", {2, 3}) + "\x1A");
@@ -337,12 +339,12 @@ TEST_F(Editing, CopyPasteAndCutGoThroughTheClipboardAsBookRows) {
     });
     Run(block);
     EXPECT_TRUE(MessageTexts().empty());
-    EXPECT_EQ(BookBody(ReadBytes(Book())), Row("Ito,044,,,1,0,1", "Sales", "East", "", {2}) +
-                                               Row(std::string(40, 'L') + ",1,,,1,0,1", "Sales", "East") +
-                                               Row("Sato,022,,,0,1,0", "Sales", "East", "", {1}) +
-                                               Row("Sato,022,,,0,1,0", "Sales", "", "", {1}) +
-                                               Row("Suzuki,033,,,1,0,1", "Sales") +
-                                               Row("Tanaka,055,,,1,0,1", "Sales") + "\x1A");
+    EXPECT_EQ(BookBody(ReadMachineFile(Book())),
+              Row("Ito,044,,,1,0,1", "Sales", "East", "", {2}) +
+                  Row(std::string(40, 'L') + ",1,,,1,0,1", "Sales", "East") +
+                  Row("Sato,022,,,0,1,0", "Sales", "East", "", {1}) +
+                  Row("Sato,022,,,0,1,0", "Sales", "", "", {1}) + Row("Suzuki,033,,,1,0,1", "Sales") +
+                  Row("Tanaka,055,,,1,0,1", "Sales") + "\x1A");
 }
 
 } // namespace
@@ -356,7 +358,7 @@ TEST_F(Editing, DeleteFromAListTheTreeNoLongerShowsTakesExactlyThatPerson) {
     // book root (Home), or to the person Yamada (End, with the groups folded).
     for (const UINT key : {UINT(VK_HOME), UINT(VK_END)}) {
         SCOPED_TRACE(key);
-        WriteBytes(Book(), OfficeBook());
+        PutMachineFile(Book(), OfficeBook());
         w32test::ClearMessageBoxes();
         PHONEBOOK_BLOCK block{};
         w32test::PushUserScript([&](HWND w) {
@@ -377,7 +379,7 @@ TEST_F(Editing, DeleteFromAListTheTreeNoLongerShowsTakesExactlyThatPerson) {
         });
         Run(block);
         EXPECT_EQ(MessageTexts(), std::vector<std::u16string>{u"個人 'Sato' を削除してもよろしいですか？"});
-        EXPECT_EQ(BookBody(ReadBytes(Book())),
+        EXPECT_EQ(BookBody(ReadMachineFile(Book())),
                   Row("Ito,044,,,1,0,1", "Sales", "East", "", {2}) + Row("Suzuki,033,,,1,0,1", "Sales") +
                       Row("Tanaka,055,,,1,0,1", "Sales") +
                       Row("Yamada,011,Acme,Ops,1,0,1", "", "", "", {1, 2, 3}) + "\x1A");
@@ -401,7 +403,7 @@ TEST_F(Editing, ACutWhoseRowDidNotReachTheClipboardDeletesNothing) {
     Run(block);
     EXPECT_EQ(MessageTexts(), std::vector<std::u16string>{u"クリップボードに書き込めません。"});
     EXPECT_EQ(ClipboardText(), "before");
-    EXPECT_EQ(ReadBytes(Book()), OfficeBook());
+    EXPECT_EQ(ReadMachineFile(Book()), OfficeBook());
 }
 
 } // namespace

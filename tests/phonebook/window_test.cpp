@@ -41,7 +41,7 @@ class Window : public PhoneBook {
   protected:
     void SetUp() override {
         PhoneBook::SetUp();
-        WriteBytes(kBookDir + u"Office.csv", SmallBook());
+        PutMachineFile(kBookDir + u"Office.csv", SmallBook());
         Remember(kBookDir + u"Office.csv", u"Office.csv");
     }
 };
@@ -97,7 +97,7 @@ TEST_F(Window, SelectedPersonsGoBackThroughOk) {
     EXPECT_EQ(+BYTE(sato.faxNumber[8]), 0xCD);
     EXPECT_EQ(0, std::memcmp(&block.entries[3], &before.entries[3], sizeof(PHONEBOOK_ENTRY) * 97));
     // Nothing changed in the book: OK wrote nothing.
-    EXPECT_EQ(ReadBytes(kBookDir + u"Office.csv"), SmallBook());
+    EXPECT_EQ(ReadMachineFile(kBookDir + u"Office.csv"), SmallBook());
 }
 
 TEST_F(Window, CancelAndCloseReturnTheBlockByteForByte) {
@@ -217,7 +217,7 @@ TEST_F(PhoneBook, FirstStartOffersTheSaveDialogOnOk) {
         w32test::ClickItem(w, IDOK);
     });
     Run(block);
-    EXPECT_EQ(ReadBytes(saved), BookHeader(DefaultGroups()) + "\x1A");
+    EXPECT_EQ(ReadMachineFile(saved), BookHeader(DefaultGroups()) + "\x1A");
     EXPECT_EQ(Remembered(u"PhoneBook_FullPath"), saved);
     EXPECT_EQ(Remembered(u"PhoneBook_Name"), u"PhoneBook1.csv");
 
@@ -252,10 +252,10 @@ TEST_F(PhoneBook, DirectoryOfTheDefaultBook) {
         w32test::SetWindowsVersion(c.major, c.minor, 2600, c.platform);
         DeleteFileW((v3 + u"TV586PB0.ini").c_str());
         DeleteFileW((v2 + u"TV586PB0.ini").c_str());
-        if (c.markerV3) WriteBytes(v3 + u"TV586PB0.ini", "");
-        if (c.markerV2) WriteBytes(v2 + u"TV586PB0.ini", "");
+        if (c.markerV3) PutMachineFile(v3 + u"TV586PB0.ini", "");
+        if (c.markerV2) PutMachineFile(v2 + u"TV586PB0.ini", "");
         // A default book there shows its one person.
-        WriteBytes(c.directory + u"IniBook.csv", BookHeader(DefaultGroups()) + "A,1\r\n");
+        PutMachineFile(c.directory + u"IniBook.csv", BookHeader(DefaultGroups()) + "A,1\r\n");
         std::u16string rootChildren;
         w32test::PushUserScript([&](HWND w) {
             HWND tree = GetDlgItem(w, kTree);
@@ -271,7 +271,7 @@ TEST_F(PhoneBook, DirectoryOfTheDefaultBook) {
 }
 
 TEST_F(PhoneBook, RememberedBookFallsBackToTheBaseSection) {
-    WriteBytes(kBookDir + u"Old.csv", BookHeader(DefaultGroups()) + "Old,1\r\n\x1A");
+    PutMachineFile(kBookDir + u"Old.csv", BookHeader(DefaultGroups()) + "Old,1\r\n\x1A");
     Remember(kBookDir + u"Old.csv", u"Old.csv", u"PHONEBOOK");
     PHONEBOOK_BLOCK block = CallerBlock(0);
     w32test::PushUserScript([](HWND w) {

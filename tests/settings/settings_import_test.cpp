@@ -12,7 +12,7 @@
 #include "settings/drv_devmode.h"
 #include "settings/setting_blocks.h"
 #include "settings/support/printer_fixture.h"
-#include "settings/support/settings_file.h"
+#include "support/machine_file.h"
 #include "settings/ui_context.h"
 #include "settings/ui_context_lifecycle.h"
 #include "settings/ui_context_params.h"
@@ -24,8 +24,8 @@ constexpr char16_t kPrinter[] = u"QR-586 Settings Import";
 constexpr char16_t kFile[] = u"C:\\WINDOWS\\TEMP\\a.vsf";
 constexpr char16_t kSecondFile[] = u"C:\\WINDOWS\\TEMP\\b.vsf";
 
-using settingstest::ReadMachineFile;
-using settingstest::WriteMachineFile;
+using machine::ReadMachineFile;
+using machine::WriteMachineFile;
 
 std::u16string Text(const WCHAR* text, size_t chars) {
     std::u16string s(text, chars);

@@ -11,7 +11,7 @@
 #include "settings/drv_devmode.h"
 #include "settings/setting_blocks.h"
 #include "settings/support/printer_fixture.h"
-#include "settings/support/settings_file.h"
+#include "support/machine_file.h"
 #include "settings/ui_context.h"
 #include "settings/ui_context_lifecycle.h"
 #include "settings/ui_context_params.h"
@@ -25,8 +25,8 @@ constexpr WORD kCopiesKey = 2;
 constexpr WORD kCommentKey = 246;
 constexpr WORD kListNameKey = 256;
 
-using settingstest::ReadMachineFile;
-using settingstest::WriteMachineFile;
+using machine::ReadMachineFile;
+using machine::WriteMachineFile;
 
 class SettingsTextTest : public settingstest::OpenPrinterTest {
   protected:

@@ -6,7 +6,7 @@
 #include "settings/setting_blocks.h"
 #include "tools/jobreader/jobreader.h"
 #include "ui/fax/cover_sheet.h"
-#include "ui/support/machine_file.h"
+#include "support/machine_file.h"
 
 #include <cstring>
 #include <string>
@@ -111,7 +111,7 @@ std::u16string TempPath(const char16_t* name) {
     return std::u16string(dir) + name;
 }
 
-using uitest::WriteMachineFile;
+using machine::PutMachineFile;
 
 // ---- The image file ------------------------------------------------------------
 
@@ -213,7 +213,7 @@ TEST(CoverImage, FilesAreReadWholeOrNotAtAll) {
     for (size_t i = 0; i < big.size(); ++i)
         big[i] = char(i * 31 % 253);
     const std::u16string path = TempPath(u"cover-big.bmp");
-    WriteMachineFile(path, big);
+    PutMachineFile(path, big);
     DWORD size = 0;
     BYTE* image = LoadCoverImageFile(path.c_str(), &size);
     ASSERT_NE(image, nullptr);
@@ -231,7 +231,7 @@ TEST(CoverImage, FilesAreReadWholeOrNotAtAll) {
     DeleteFileW(path.c_str());
     EXPECT_EQ(LoadCoverImageFile(path.c_str(), &size), nullptr);
     const std::u16string empty = TempPath(u"cover-empty.bmp");
-    WriteMachineFile(empty, "");
+    PutMachineFile(empty, "");
     EXPECT_EQ(LoadCoverImageFile(empty.c_str(), &size), nullptr);
     DeleteFileW(empty.c_str());
     EXPECT_EQ(LoadCoverImageFile(u"", &size), nullptr);
@@ -388,7 +388,7 @@ TEST_F(CoverSheet, TheImageIsDrawnOnlyFromAUsableFile) {
     std::vector<size_t> counts;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteMachineFile(path, c.file);
+        PutMachineFile(path, c.file);
         if (!dc) {
             OpenPage();
             state.flags[kCoverImage] = 1;

@@ -9,7 +9,7 @@
 #include "settings/driver_services.h"
 #include "settings/setting_blocks.h"
 #include "tools/jobreader/jobreader.h"
-#include "ui/support/machine_file.h"
+#include "support/machine_file.h"
 
 #include <w32/user.h>
 
@@ -20,7 +20,7 @@
 
 namespace {
 
-using uitest::WriteMachineFile;
+using machine::PutMachineFile;
 
 using uitest::kPrinter;
 
@@ -286,7 +286,7 @@ TEST_F(DocEvents, FormOfAnotherPageLanguageDiscardsTheJobAfterANotice) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.pageLanguage) + " " + c.content);
         SetPageLanguage(c.pageLanguage);
-        WriteMachineFile(c.path.c_str(), c.content);
+        PutMachineFile(c.path.c_str(), c.content);
         w32test::ClearMessageBoxes();
         DRV_DEVMODE dm = Defaults();
         dm.lpOverlay = 3;
@@ -319,7 +319,7 @@ TEST_F(DocEvents, OverlayPromptAsksBeforeTheFirstPage) {
     const std::u16string form = u"C:\\forms\\letter.ovl";
     ASSERT_TRUE(CreateDirectoryW(u"C:\\forms", nullptr));
     const std::string formBytes = "foc 1;\nmark-of-the-form\n";
-    WriteMachineFile(form.c_str(), formBytes);
+    PutMachineFile(form.c_str(), formBytes);
 
     Print(Defaults()); // the first job brings the printer's setting blocks up to this driver
     FORM_BLOCK* block = AllocFormBlock();

@@ -12,7 +12,7 @@
 #include "settings/ui_context.h"
 #include "ui/pages/form_files.h"
 #include "ui/pages/pages.h"
-#include "ui/support/machine_file.h"
+#include "support/machine_file.h"
 
 #include <chrono>
 #include <filesystem>
@@ -25,7 +25,7 @@ const std::string kTvpdl = "foc A A 1 W1 0;\n";
 const std::string kPcl5e = "\x1b&f16Y...";
 const std::string kPclXl = ") HP-PCL XL;1;1\n";
 
-using uitest::WriteMachineFile;
+using machine::PutMachineFile;
 
 class FormFiles : public uitest::SheetContextTest {
   protected:
@@ -94,7 +94,7 @@ TEST_F(FormFiles, PageLanguageComesFromTheFirstBytes) {
         {"other content", "%!PS-Adobe", kFormUnknown},
     };
     for (const Case& c : cases) {
-        WriteMachineFile(u"C:\\forms\\probe.vfo", c.bytes);
+        PutMachineFile(u"C:\\forms\\probe.vfo", c.bytes);
         int language = -1;
         GetFormFileLanguage(context, u"C:\\forms\\probe.vfo", &language);
         EXPECT_EQ(language, c.language) << c.what;
@@ -105,14 +105,14 @@ TEST_F(FormFiles, PageLanguageComesFromTheFirstBytes) {
 }
 
 TEST_F(FormFiles, PrinterLanguageDecidesWhichFormsFit) {
-    WriteMachineFile(u"C:\\forms\\t.vfo", kTvpdl);
-    WriteMachineFile(u"C:\\forms\\e.vfo", kPcl5e);
-    WriteMachineFile(u"C:\\forms\\x.vfo", kPclXl);
-    WriteMachineFile(u"C:\\forms\\u.vfo", "junk");
+    PutMachineFile(u"C:\\forms\\t.vfo", kTvpdl);
+    PutMachineFile(u"C:\\forms\\e.vfo", kPcl5e);
+    PutMachineFile(u"C:\\forms\\x.vfo", kPclXl);
+    PutMachineFile(u"C:\\forms\\u.vfo", "junk");
     // Forms cut short: a command without its end, a stream header without its
     // line feed. They are not forms of any language until they are whole.
-    WriteMachineFile(u"C:\\forms\\tc.vfo", kTvpdl + "foc Albert");
-    WriteMachineFile(u"C:\\forms\\xc.vfo", ") HP-PCL XL;1;");
+    PutMachineFile(u"C:\\forms\\tc.vfo", kTvpdl + "foc Albert");
+    PutMachineFile(u"C:\\forms\\xc.vfo", ") HP-PCL XL;1;");
     struct Case {
         SHORT printer;
         const char16_t* form;
@@ -183,10 +183,10 @@ TEST_F(FormFiles, RowsShowTheFormsThatFitAndTheListDropsTheOthers) {
     const auto padded = [](size_t size) {
         return kTvpdl + "rem " + std::string(size - kTvpdl.size() - 6, 'x') + ";\n";
     };
-    WriteMachineFile(u"C:\\forms\\small.vfo", padded(1335));
-    WriteMachineFile(u"C:\\forms\\big.vfo", padded(1336));
-    WriteMachineFile(u"C:\\forms\\e.vfo", kPcl5e);
-    WriteMachineFile(u"C:\\forms\\x.vfo", kPclXl);
+    PutMachineFile(u"C:\\forms\\small.vfo", padded(1335));
+    PutMachineFile(u"C:\\forms\\big.vfo", padded(1336));
+    PutMachineFile(u"C:\\forms\\e.vfo", kPcl5e);
+    PutMachineFile(u"C:\\forms\\x.vfo", kPclXl);
     List({u"C:\\forms\\small.vfo", u"C:\\forms\\gone.vfo", u"C:\\forms\\big.vfo", u"C:\\forms\\e.vfo"});
 
     // A TVPDL printer: four columns, TVPDL forms only.
@@ -220,7 +220,7 @@ TEST_F(FormFiles, DateColumnSortsAcrossTheCentury) {
     const char16_t* names[] = {u"C:\\forms\\new.vfo", u"C:\\forms\\old.vfo", u"C:\\forms\\mid.vfo"};
     const int years[] = {2003, 1999, 2000};
     for (int i = 0; i < 3; ++i) {
-        WriteMachineFile(names[i], kTvpdl);
+        PutMachineFile(names[i], kTvpdl);
         const auto when = std::chrono::sys_days{std::chrono::year{years[i]} / 6 / 15};
         fs::last_write_time(w32test::HostPath(names[i]),
                             fs::file_time_type::clock::from_sys(std::chrono::sys_seconds(when)));

@@ -12,7 +12,7 @@
 #include "settings/ui_context.h"
 #include "ui/pages/form_files.h"
 #include "ui/pages/pages.h"
-#include "ui/support/machine_file.h"
+#include "support/machine_file.h"
 #include "ui/support/dialog_items.h"
 
 #include <string>
@@ -28,7 +28,7 @@ const std::string kPclXl = ") HP-PCL XL;1;1\n";
 
 enum : int { kNone = 401, kCreate = 402, kPrint = 403, kDelete = 406, kBrowse = 411 };
 
-using uitest::WriteMachineFile;
+using machine::PutMachineFile;
 
 bool Exists(const char16_t* path) {
     return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
@@ -75,7 +75,7 @@ TEST_F(FormPage, CreateModeCompletesTheNameAndStoresTheFormToCreate) {
     EXPECT_FALSE(Exists(u"C:\\forms\\ruvruv24.tmp")); // the probe of the folder is gone again
 
     // The next sheet finds the file that the create-form job wrote and lists it.
-    WriteMachineFile(u"C:\\forms\\letter.vfo", kTvpdl);
+    PutMachineFile(u"C:\\forms\\letter.vfo", kTvpdl);
     context->lpOverlay->current = context->lpOverlay->committed = 3;
     std::u16string name;
     Run([&](HWND page) { name = Text(page, 410); }, PSBTN_CANCEL);
@@ -86,7 +86,7 @@ TEST_F(FormPage, CreateModeCompletesTheNameAndStoresTheFormToCreate) {
 }
 
 TEST_F(FormPage, LeavingTheCreateModeChecksTheName) {
-    WriteMachineFile(u"C:\\forms\\old.vfo", kTvpdl);
+    PutMachineFile(u"C:\\forms\\old.vfo", kTvpdl);
     struct Case {
         const char* what;
         const char16_t* typed;
@@ -118,7 +118,7 @@ TEST_F(FormPage, LeavingTheCreateModeChecksTheName) {
     }
     // The remembered form is not questioned although it exists by now.
     w32test::ClearMessageBoxes();
-    WriteMachineFile(u"C:\\forms\\made.vfo", kTvpdl);
+    PutMachineFile(u"C:\\forms\\made.vfo", kTvpdl);
     lstrcpyW(Forms()->CreateFileName, u"C:\\forms\\made.vfo");
     context->lpOverlay->current = context->lpOverlay->committed = 2;
     std::u16string name;
@@ -130,8 +130,8 @@ TEST_F(FormPage, LeavingTheCreateModeChecksTheName) {
 
 TEST_F(FormPage, PrintModeAcceptsOnlyAListedFormOfThePrintersLanguage) {
     context->lpPDLType->current = 1; // PCL 5e
-    WriteMachineFile(u"C:\\forms\\e.vfo", kPcl5e);
-    WriteMachineFile(u"C:\\forms\\x.vfo", kPclXl);
+    PutMachineFile(u"C:\\forms\\e.vfo", kPcl5e);
+    PutMachineFile(u"C:\\forms\\x.vfo", kPclXl);
     struct Case {
         const char* what;
         std::u16string listed;
@@ -147,14 +147,14 @@ TEST_F(FormPage, PrintModeAcceptsOnlyAListedFormOfThePrintersLanguage) {
     };
     for (const Case& c : cases) {
         w32test::ClearMessageBoxes();
-        WriteMachineFile(u"C:\\forms\\e.vfo", kPcl5e);
+        PutMachineFile(u"C:\\forms\\e.vfo", kPcl5e);
         List({c.listed});
         context->lpOverlay->current = context->lpOverlay->committed = 1;
         context->bOverlayIndex = 255;
         const INT_PTR result = Run([&](HWND page) {
             w32test::ClickItem(page, kPrint);
             if (c.typed) w32test::TypeText(GetDlgItem(page, 410), c.typed);
-            if (!c.rewritten.empty()) WriteMachineFile(c.listed, c.rewritten);
+            if (!c.rewritten.empty()) PutMachineFile(c.listed, c.rewritten);
         });
         if (!c.box) {
             EXPECT_EQ(result, IDOK) << c.what;
@@ -170,7 +170,7 @@ TEST_F(FormPage, PrintModeAcceptsOnlyAListedFormOfThePrintersLanguage) {
 }
 
 TEST_F(FormPage, DeletingTheLastFormLeavesThePlaceholder) {
-    WriteMachineFile(u"C:\\forms\\a.vfo", kTvpdl);
+    PutMachineFile(u"C:\\forms\\a.vfo", kTvpdl);
     List({u"C:\\forms\\a.vfo"});
     context->lpOverlay->current = context->lpOverlay->committed = 3;
     context->bOverlayIndex = 0;
@@ -199,9 +199,9 @@ TEST_F(FormPage, DeletingTheLastFormLeavesThePlaceholder) {
 
 TEST_F(FormPage, BrowsingAddsAFormThatFitsTheLanguage) {
     context->lpPDLType->current = 2; // PCL XL
-    WriteMachineFile(u"C:\\forms\\x.vfo", kPclXl);
-    WriteMachineFile(u"C:\\forms\\e.vfo", kPcl5e);
-    WriteMachineFile(u"C:\\forms\\t.vfo", kTvpdl);
+    PutMachineFile(u"C:\\forms\\x.vfo", kPclXl);
+    PutMachineFile(u"C:\\forms\\e.vfo", kPcl5e);
+    PutMachineFile(u"C:\\forms\\t.vfo", kTvpdl);
     List({u"C:\\forms\\x.vfo"});
     context->lpOverlay->current = context->lpOverlay->committed = 3;
     context->bOverlayIndex = 0;
@@ -232,7 +232,7 @@ TEST_F(FormPage, BrowsingAddsAFormThatFitsTheLanguage) {
 }
 
 TEST_F(FormPage, ModeAndOptionsReachTheContextAtApply) {
-    WriteMachineFile(u"C:\\forms\\x.vfo", kPclXl);
+    PutMachineFile(u"C:\\forms\\x.vfo", kPclXl);
     context->lpPDLType->current = 2;
     context->lpGraphicsMode->current = 2; // vector: the transparent option is offered
     List({u"C:\\forms\\x.vfo"});
@@ -261,9 +261,9 @@ TEST_F(FormPage, ModeAndOptionsReachTheContextAtApply) {
 }
 
 TEST_F(FormPage, ClickingARowChoosesTheFormToPrintWith) {
-    WriteMachineFile(u"C:\\forms\\a.vfo", kTvpdl);
+    PutMachineFile(u"C:\\forms\\a.vfo", kTvpdl);
     CreateDirectoryW(u"C:\\other", nullptr);
-    WriteMachineFile(u"C:\\other\\b.vfo", kTvpdl);
+    PutMachineFile(u"C:\\other\\b.vfo", kTvpdl);
     List({u"C:\\forms\\a.vfo", u"C:\\other\\b.vfo"});
     context->lpOverlay->current = context->lpOverlay->committed = 3;
     context->bOverlayIndex = 0;

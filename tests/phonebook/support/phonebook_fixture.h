@@ -5,6 +5,7 @@
 #pragma once
 
 #include "render/pdl/tgcmn/job_state.h"
+#include "support/machine_file.h"
 
 #include <gtest/gtest.h>
 #include <w32/comctl_views.h>
@@ -24,8 +25,8 @@ std::string Ansi(const std::u16string& text);
 std::u16string Wide(const std::string& text);
 
 // Files of the machine by Windows path.
-void WriteBytes(const std::u16string& path, const std::string& bytes);
-std::string ReadBytes(const std::u16string& path);
+using machine::PutMachineFile;
+using machine::ReadMachineFile;
 bool Exists(const std::u16string& path);
 
 // The book remembered in the profile section PHONEBOOK\JPN (or another one).
