@@ -10,6 +10,7 @@
 #include "render/output/output_buffer.h"
 #include "render/output/output_channel.h"
 #include "tests/render/support/pdev_fixture.h"
+#include "tests/support/machine_file.h"
 
 namespace {
 
@@ -259,16 +260,10 @@ class OverlayForms : public OutputPath {
         CloseHandle(f);
         return bytes;
     }
-    static void WriteFileBytes(const std::u16string& path, const std::string& bytes) {
-        HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        DWORD written = 0;
-        WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-        CloseHandle(f);
-    }
 };
 
 TEST_F(OverlayForms, ACreatedFormReceivesTheOutputInsteadOfThePrinter) {
-    WriteFileBytes(u"C:\\forms\\a.vfo", "old contents");
+    machine::PutMachineFile(u"C:\\forms\\a.vfo", "old contents");
     UseForm(u"C:\\forms\\a.vfo", OVERLAY_CREATE);
     ASSERT_TRUE(OpenOutput(pdev, ORDER_PASS_THROUGH));
     ASSERT_TRUE(Write(pdev, "form page"));
@@ -283,7 +278,7 @@ TEST_F(OverlayForms, AnEmbeddedFormIsCopiedWholeIntoTheJob) {
     for (const std::string& contents : {form, std::string()}) {
         TearDown(); // the next case starts on a fresh machine
         SetUp();
-        WriteFileBytes(u"C:\\forms\\b.vfo", contents);
+        machine::PutMachineFile(u"C:\\forms\\b.vfo", contents);
         UseForm(u"C:\\forms\\b.vfo", OVERLAY_PRINT, static_cast<LONG>(contents.size()));
         ASSERT_TRUE(OpenOutput(pdev, ORDER_PASS_THROUGH));
         ASSERT_TRUE(Write(pdev, "mcr <!"));
@@ -305,7 +300,7 @@ TEST_F(OverlayForms, AFormThatCannotBeEmbeddedWholeFailsTheJob) {
     for (const Case& c : cases) {
         TearDown(); // the next case starts on a fresh machine
         SetUp();
-        WriteFileBytes(u"C:\\forms\\c.vfo", "ten bytes!");
+        machine::PutMachineFile(u"C:\\forms\\c.vfo", "ten bytes!");
         UseForm(c.path, OVERLAY_PRINT, c.announced);
         ASSERT_TRUE(OpenOutput(pdev, ORDER_PASS_THROUGH));
         ASSERT_TRUE(Write(pdev, "mcr <!"));

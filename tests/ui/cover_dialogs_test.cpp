@@ -13,6 +13,7 @@
 #include "ui/fax/fax_dialogs.h"
 #include "ui/pages/dialog_helpers.h"
 #include "ui/pages/fax_cover_services.h"
+#include "support/machine_file.h"
 #include "ui/support/dialog_items.h"
 
 #include <functional>
@@ -33,11 +34,8 @@ const std::string kOnePixel =
     std::string(24, '\0') + std::string("\xFF\xFF\xFF\0", 4);
 
 void MakeFile(const std::u16string& path, const std::string& bytes = kOnePixel) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << std::string(path.begin(), path.end());
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
-    CloseHandle(file);
+    SCOPED_TRACE(std::string(path.begin(), path.end()));
+    machine::PutMachineFile(path, bytes);
 }
 
 std::u16string SystemDirectory() {
