@@ -2,6 +2,7 @@
 // library and read back from its file after reopening, a rename, the checks
 // of a load with their messages, writes that fail part-way, the name and
 // comment encodings, and the reset of private settings before a save.
+#include "support/machine_file.h"
 #include "ui/support/library_entries.h"
 #include "ui/support/sheet_context.h"
 
@@ -508,12 +509,7 @@ TEST_F(LibraryFile, ADamagedSetIsNamedWithWhatItLacks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        HANDLE file =
-            CreateFileW(Path(u"Weekly").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE);
-        DWORD written = 0;
-        WriteFile(file, c.file.data(), DWORD(c.file.size()), &written, nullptr);
-        CloseHandle(file);
+        ASSERT_NO_FATAL_FAILURE(machine::PutMachineFile(Path(u"Weekly"), c.file));
         w32test::ClearMessageBoxes();
         ASSERT_NE(Reopen(), nullptr);
         ASSERT_EQ(library->count, 1) << "the set stays in the library";

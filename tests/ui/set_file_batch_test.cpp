@@ -8,6 +8,7 @@
 #include "settings/registry_access.h"
 #include "settings/ui_context.h"
 #include "support/fault_sweep.h"
+#include "support/machine_file.h"
 #include "ui/library/settings_library.h"
 
 #include <w32/testing.h>
@@ -24,13 +25,7 @@ constexpr char16_t kSingly[] = u"C:\\singly.vsf";
 
 void Put(const std::u16string& path, const std::string* bytes) {
     DeleteFileW(path.c_str());
-    if (bytes == nullptr) return;
-    HANDLE f =
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(f, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    EXPECT_TRUE(WriteFile(f, bytes->data(), DWORD(bytes->size()), &written, nullptr));
-    CloseHandle(f);
+    if (bytes != nullptr) machine::PutMachineFile(path, *bytes);
 }
 
 std::string Utf16(const std::u16string& text, bool little) {
