@@ -29,13 +29,7 @@ bool PageHasX(const jobreader::Page& page, int x) {
 }
 
 TEST_F(FaxJob, EachBatchIsSentWithItsHeaderCoverPageAndTheCommonPages) {
-    MakeFax(true);
-    Open();
-    ASSERT_GT(StartDocument(u"Report"), 0);
-    PrepareBatches(kThree, 3);
-    for (LONG i = 0; i < 3; ++i)
-        SendBatch(i, i, i + 1);
-    BeginCommonPart();
+    ASSERT_NO_FATAL_FAILURE(SendOneBatchPerDestination(kThree));
     DrawPage(200);
     DrawPage(400);
     ASSERT_EQ(EscNone(dc, ESC_ENABLE_TRAILER), 1);
@@ -109,13 +103,7 @@ TEST_F(FaxJob, UnselectedOutputIsDroppedAndLongDocumentsAreKeptWhole) {
 // without the fax: the job fails and the application hears it, instead of
 // a job that reaches only some destinations and reports success.
 TEST_F(FaxJob, AMissingBatchFileFailsTheJob) {
-    MakeFax(true);
-    Open();
-    ASSERT_GT(StartDocument(u"Report"), 0);
-    PrepareBatches(kThree, 3);
-    for (LONG i = 0; i < 3; ++i)
-        SendBatch(i, i, i + 1);
-    BeginCommonPart();
+    ASSERT_NO_FATAL_FAILURE(SendOneBatchPerDestination(kThree));
     DrawPage(200);
     ASSERT_EQ(EscNone(dc, ESC_ENABLE_TRAILER), 1);
     ASSERT_TRUE(DeleteFileW((TempDirectory() + batchFiles[1]).c_str()));
@@ -177,12 +165,7 @@ TEST_F(FaxJob, NothingIsSentWithoutDestinationsOrBatches) {
     for (bool clear : {true, false}) {
         SCOPED_TRACE(clear);
         SetUp();
-        MakeFax(true);
-        Open();
-        ASSERT_GT(StartDocument(u"Report"), 0);
-        PrepareBatches({kThree[0]}, 1);
-        SendBatch(0, 0, 1);
-        BeginCommonPart();
+        ASSERT_NO_FATAL_FAILURE(SendOneBatchPerDestination({kThree[0]}));
         DrawPage(200);
         if (clear) {
             ASSERT_EQ(EscNone(dc, ESC_CLEAR_DESTINATIONS), 1);

@@ -232,6 +232,19 @@ class FaxJob : public entrytest::EscapeTest {
         BYTE zero = 0;
         ASSERT_EQ(EscIn(dc, ESC_SET_PAGE_STARTED, zero), 1);
     }
+    // A fax with a cover sheet sent up to its common part: the document
+    // "Report" started on a new DC, one batch for each destination of `rows`
+    // sent to that destination alone, and the common part begun.
+    void SendOneBatchPerDestination(const std::vector<Destination>& rows) {
+        MakeFax(true);
+        Open();
+        ASSERT_GT(StartDocument(u"Report"), 0);
+        const LONG batches = static_cast<LONG>(rows.size());
+        PrepareBatches(rows, batches);
+        for (LONG i = 0; i < batches; ++i)
+            SendBatch(i, i, i + 1);
+        BeginCommonPart();
+    }
     // After the job: the sender deletes the files and forgets their names.
     void DeleteFaxFiles() {
         const std::u16string dir = TempDirectory();

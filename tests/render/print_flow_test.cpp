@@ -92,6 +92,19 @@ class PrintFlow : public ::testing::Test {
         DOCINFOW info = {sizeof info, name, nullptr, nullptr, 0};
         return StartDocW(dc, &info);
     }
+    // Prints the document `name` of `pages` blank pages on a new DC, then
+    // deletes the DC.
+    void PrintBlankPages(const char16_t* name, int pages) {
+        HDC dc = Open();
+        ASSERT_NE(dc, nullptr);
+        ASSERT_GT(StartDocument(dc, name), 0);
+        for (int page = 0; page < pages; ++page) {
+            ASSERT_EQ(StartPage(dc), 1);
+            ASSERT_EQ(EndPage(dc), 1);
+        }
+        ASSERT_EQ(EndDoc(dc), 1);
+        DeleteDC(dc);
+    }
 
     std::unique_ptr<entrytest::PrinterMachine> machine;
     std::unique_ptr<JobDevmode> devmode;
@@ -214,15 +227,7 @@ TEST_F(PrintFlow, SheetFramingReachesThePortAsTheModeSays) {
         (*devmode)->dmPublic.dmColor = c.color;
         (*devmode)->Layout_Check = 1;
         (*devmode)->lpLayout = 4;
-        HDC dc = Open();
-        ASSERT_NE(dc, nullptr);
-        ASSERT_GT(StartDocument(dc, u"Six pages"), 0);
-        for (int page = 0; page < 6; ++page) {
-            ASSERT_EQ(StartPage(dc), 1);
-            ASSERT_EQ(EndPage(dc), 1);
-        }
-        ASSERT_EQ(EndDoc(dc), 1);
-        DeleteDC(dc);
+        ASSERT_NO_FATAL_FAILURE(PrintBlankPages(u"Six pages", 6));
 
         const jobreader::JobFile file = jobreader::ReadJob(w32test::PortBytes(kPrinter));
         const std::string listing = jobreader::Listing(file);
@@ -422,15 +427,7 @@ TEST_F(PrintFlow, PrintingWithAFormEmbedsItOnceAndCallsItPerSheet) {
         (*devmode)->OverlayOrder_Check = c.order;
         (*devmode)->OverlayFileSize = 1234;
         SetOverlayFile(devmode->operator->(), form);
-        HDC dc = Open();
-        ASSERT_NE(dc, nullptr);
-        ASSERT_GT(StartDocument(dc, u"With form"), 0);
-        for (int page = 0; page < 2; ++page) {
-            ASSERT_EQ(StartPage(dc), 1);
-            ASSERT_EQ(EndPage(dc), 1);
-        }
-        ASSERT_EQ(EndDoc(dc), 1);
-        DeleteDC(dc);
+        ASSERT_NO_FATAL_FAILURE(PrintBlankPages(u"With form", 2));
         std::string port = w32test::PortBytes(kPrinter);
         EXPECT_EQ(Count(port, c.head + formBytes + "!>;\n"), 1);
         EXPECT_EQ(Count(port, "mct "), c.order == 2 ? 0 : 1);
