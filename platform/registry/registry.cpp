@@ -221,6 +221,16 @@ LSTATUS ResolveFor(HKEY h, REGSAM need, std::shared_ptr<Key>& key) {
     return (access & need) == need ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
+// Resolves a handle and splits the path of a subkey below it, as the calls
+// that take both check them: the handle's error first, then
+// ERROR_BAD_PATHNAME for a bad path.
+LSTATUS ResolveWithSubkey(HKEY h, LPCWSTR subKey, std::shared_ptr<Key>& key, REGSAM& access,
+                          SubkeyPath& parts) {
+    LSTATUS rc = Resolve(h, key, access);
+    if (rc != ERROR_SUCCESS) return rc;
+    return parts.Split(subKey) ? ERROR_SUCCESS : ERROR_BAD_PATHNAME;
+}
+
 void MarkDeleted(Key& k) {
     k.deleted = true;
     for (auto& [folded, child] : k.subkeys) {
@@ -254,10 +264,9 @@ LSTATUS OpenOrCreate(HKEY hKey, LPCWSTR lpSubKey, DWORD options, REGSAM sam, boo
     std::lock_guard lock(TheTree().mutex);
     std::shared_ptr<Key> base;
     REGSAM baseAccess = 0;
-    LSTATUS rc = Resolve(hKey, base, baseAccess);
-    if (rc != ERROR_SUCCESS) return rc;
     SubkeyPath parts;
-    if (!parts.Split(lpSubKey)) return ERROR_BAD_PATHNAME;
+    LSTATUS rc = ResolveWithSubkey(hKey, lpSubKey, base, baseAccess, parts);
+    if (rc != ERROR_SUCCESS) return rc;
     // What a new key may be is a matter of the key's place in the tree, not
     // of the rights of the handle it is created through.
     REGSAM granted = 0;
@@ -493,10 +502,9 @@ W32API LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
     if (!lpSubKey) return ERROR_INVALID_PARAMETER;
     std::shared_ptr<Key> base;
     REGSAM access = 0;
-    LSTATUS rc = Resolve(hKey, base, access);
-    if (rc != ERROR_SUCCESS) return rc;
     SubkeyPath parts;
-    if (!parts.Split(lpSubKey)) return ERROR_BAD_PATHNAME;
+    LSTATUS rc = ResolveWithSubkey(hKey, lpSubKey, base, access, parts);
+    if (rc != ERROR_SUCCESS) return rc;
     std::shared_ptr<Key> target = Walk(base, parts);
     if (!target) return ERROR_FILE_NOT_FOUND;
     if (TheTree().IsRoot(target.get()) || IsUserReadOnly(target->foldedPath) || !target->subkeys.empty())
