@@ -160,10 +160,7 @@ std::string Encode(const std::u16string& text, Encoding enc) {
 // A null name is WIN.INI; a name without a folder lies in the Windows folder.
 bool ProfileHostPath(LPCWSTR fileName, std::string& host) {
     std::u16string name = fileName ? fileName : u"win.ini";
-    if (name.empty()) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return false;
-    }
+    if (name.empty()) return Fail(ERROR_INVALID_PARAMETER, false);
     if (name.find_first_of(u"\\/:") == std::u16string::npos) name = u"C:\\WINDOWS\\" + name;
     return ResolvePath(name.c_str(), host);
 }
@@ -175,14 +172,12 @@ bool Load(LPCWSTR fileName, Profile& p) {
     struct stat st;
     if (stat(p.host.c_str(), &st) == 0 &&
         SharingConflict(st, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE)) {
-        SetLastError(ERROR_SHARING_VIOLATION);
-        return false;
+        return Fail(ERROR_SHARING_VIOLATION, false);
     }
     std::string bytes;
     if (!ReadHostFile(p.host, bytes)) {
         if (errno == ENOENT || errno == ENOTDIR) return true;
-        SetLastError(ErrorFromErrno(errno));
-        return false;
+        return Fail(ErrorFromErrno(errno), false);
     }
     p.exists = true;
     std::u16string text = Decode(bytes, p.encoding);
@@ -202,10 +197,7 @@ bool Load(LPCWSTR fileName, Profile& p) {
 // Rewrites the whole file; one file write for fault injection, failing with
 // ERROR_DISK_FULL and leaving the file as it was.
 bool Save(const Profile& p) {
-    if (machine::InjectFault(w32test::Fault::FileWrite)) {
-        SetLastError(ERROR_DISK_FULL);
-        return false;
-    }
+    if (machine::InjectFault(w32test::Fault::FileWrite)) return Fail(ERROR_DISK_FULL, false);
     std::u16string text;
     for (const Line& l : p.lines)
         text += l.text + u"\r\n";
@@ -435,10 +427,7 @@ W32API DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedStrin
     std::lock_guard guard(ProfileLock());
     if (!lpReturnedString || !nSize) return 0;
     lpReturnedString[0] = 0;
-    if (!lpAppName) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+    if (!lpAppName) return Fail(ERROR_INVALID_PARAMETER, 0);
     Profile p;
     if (!ReadProfile(lpFileName, p)) return 0;
     std::vector<std::u16string> entries;
