@@ -57,8 +57,7 @@ Dib MakeDib(int bitCount, LONG width, const std::vector<std::vector<BYTE>>& rows
 class PrintedBlits : public entrytest::PrintingTest {
   protected:
     void SetUp() override {
-        StartPrinter();
-        (*devmode)->lpGraphicsMode = 2;
+        StartVectorPrinter();
         (*devmode)->lpDitherType = 1; // no screening
     }
 

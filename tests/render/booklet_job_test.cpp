@@ -17,8 +17,7 @@ namespace {
 class BookletJob : public entrytest::PrintingTest {
   protected:
     void SetUp() override {
-        StartPrinter();
-        (*devmode)->lpGraphicsMode = 2;
+        StartVectorPrinter();
         (*devmode)->bStoreOrder = 4; // booklet page order
     }
 

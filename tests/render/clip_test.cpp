@@ -34,10 +34,7 @@ Lines ClipCommands(const jobreader::Page& page) {
 
 class PrintedClips : public entrytest::PrintingTest {
   protected:
-    void SetUp() override {
-        StartPrinter();
-        (*devmode)->lpGraphicsMode = 2;
-    }
+    void SetUp() override { StartVectorPrinter(); }
 
     // Each page's clip commands; the pages draw with no pen and a black brush.
     template <typename Draw> std::vector<Lines> Print(int pages, Draw draw) {

@@ -48,10 +48,7 @@ Lines Head(const jobreader::Page& page, size_t n) {
 
 class PagesJob : public entrytest::PrintingTest {
   protected:
-    void SetUp() override {
-        StartPrinter();
-        (*devmode)->lpGraphicsMode = 2; // vector mode
-    }
+    void SetUp() override { StartVectorPrinter(); }
 
     DEVMODEW& Public() { return *devmode->Public(); }
 

@@ -62,10 +62,7 @@ POINTFIX Fix(LONG x, LONG y) {
 
 class PrintedPaths : public entrytest::PrintingTest {
   protected:
-    void SetUp() override {
-        StartPrinter();
-        (*devmode)->lpGraphicsMode = 2;
-    }
+    void SetUp() override { StartVectorPrinter(); }
 
     // Prints one document whose pages draw(dc, page index), and returns each
     // page's drawing commands.

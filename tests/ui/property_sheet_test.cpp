@@ -26,6 +26,16 @@ class PropertySheet : public UiLibraryTest {
         EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, kPrinter, &dm.dmPublic, nullptr, DM_OUT_BUFFER), 1);
         return dm;
     }
+    // Another driver's DEVMODE that names landscape and nothing else.
+    static DEVMODEW ForeignLandscape() {
+        DEVMODEW foreign{};
+        std::memcpy(foreign.dmDeviceName, u"Other", 12);
+        foreign.dmSpecVersion = 0x401;
+        foreign.dmSize = sizeof(DEVMODEW);
+        foreign.dmFields = DM_ORIENTATION;
+        foreign.dmOrientation = DMORIENT_LANDSCAPE;
+        return foreign;
+    }
     // A script that checks the document sheet and presses a button.
     static w32test::UserScript Press(int button, int* pages = nullptr) {
         return [button, pages](HWND sheet) {
@@ -48,12 +58,7 @@ TEST_F(PropertySheet, SizeProbeAndDevmodeOnlyCalls) {
 }
 
 TEST_F(PropertySheet, DevmodeOnlyMergesAForeignInputIntoTheDriversRecord) {
-    DEVMODEW foreign{};
-    std::memcpy(foreign.dmDeviceName, u"Other", 12);
-    foreign.dmSpecVersion = 0x401;
-    foreign.dmSize = sizeof(DEVMODEW);
-    foreign.dmFields = DM_ORIENTATION;
-    foreign.dmOrientation = DMORIENT_LANDSCAPE;
+    DEVMODEW foreign = ForeignLandscape();
     std::vector<BYTE> out(DRV_DEVMODE_SIZE, 0xCD);
     ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, kPrinter, reinterpret_cast<DEVMODEW*>(out.data()),
                                   &foreign, DM_IN_BUFFER | DM_OUT_BUFFER),
@@ -240,12 +245,7 @@ TEST_F(PropertySheet, SpreadsheetHostHandsTheWorkerAMergedCopyOfAForeignInput) {
     w32test::SetProcessImageName(u"C:\\Office\\EXCEL.EXE");
     const DRV_DEVMODE printer = Current();
     ASSERT_EQ(printer.dmPublic.dmOrientation, DMORIENT_PORTRAIT);
-    DEVMODEW foreign{};
-    std::memcpy(foreign.dmDeviceName, u"Other", 12);
-    foreign.dmSpecVersion = 0x401;
-    foreign.dmSize = sizeof(DEVMODEW);
-    foreign.dmFields = DM_ORIENTATION;
-    foreign.dmOrientation = DMORIENT_LANDSCAPE;
+    DEVMODEW foreign = ForeignLandscape();
     const DEVMODEW before = foreign;
     for (const bool memory : {true, false}) {
         SCOPED_TRACE(memory ? "merged" : "no memory for the merged copy");

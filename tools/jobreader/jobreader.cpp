@@ -695,6 +695,18 @@ std::FILE* OpenForReading(const std::string& path, std::size_t& size, std::strin
     return file;
 }
 
+// Closes a file that was read; a read that failed is reported with the
+// reason errno held when it failed.
+bool CloseAfterReading(std::FILE* file, bool failed, const std::string& path, std::string& error) {
+    const int code = errno;
+    std::fclose(file);
+    if (failed) {
+        error = "cannot read " + path + ": " + std::strerror(code);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& error) {
@@ -706,14 +718,7 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& err
     char chunk[1 << 16];
     while (std::size_t got = std::fread(chunk, 1, sizeof chunk, file))
         bytes.append(chunk, got);
-    const bool failed = std::ferror(file) != 0;
-    const int code = errno;
-    std::fclose(file);
-    if (failed) {
-        error = "cannot read " + path + ": " + std::strerror(code);
-        return false;
-    }
-    return true;
+    return CloseAfterReading(file, std::ferror(file) != 0, path, error);
 }
 
 bool VisitFile(const std::string& path, const ReadOptions& options, ItemVisitor& visitor,
@@ -731,14 +736,7 @@ bool VisitFile(const std::string& path, const ReadOptions& options, ItemVisitor&
     }
     Window window(file, size);
     summary = Reader(window, options, visitor).Run();
-    const bool failed = window.Failed();
-    const int code = errno;
-    std::fclose(file);
-    if (failed) {
-        error = "cannot read " + path + ": " + std::strerror(code);
-        return false;
-    }
-    return true;
+    return CloseAfterReading(file, window.Failed(), path, error);
 }
 
 std::uint32_t Digest(std::string_view bytes) {

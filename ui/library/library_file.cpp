@@ -453,6 +453,21 @@ int ClearReadOnly(LPCWSTR path) {
     return SetFileAttributesW(path, attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)) ? 1 : 0;
 }
 
+namespace {
+
+// An entry's file, as it is named and as it was last written (the same until
+// a rename or move is saved).
+void NameEntryFile(LIBRARY_ENTRY* entry, LPCWSTR directory, LPCWSTR stem, LPCWSTR extension) {
+    CopyText(entry->directory, kLibraryPathChars + 1, directory);
+    CopyText(entry->stem, kLibraryNameChars + 1, stem);
+    CopyText(entry->extension, kLibraryExtensionChars + 1, extension);
+    CopyText(entry->writtenDirectory, kLibraryPathChars + 1, directory);
+    CopyText(entry->writtenStem, kLibraryNameChars + 1, stem);
+    CopyText(entry->writtenExtension, kLibraryExtensionChars + 1, extension);
+}
+
+} // namespace
+
 LIBRARY_ENTRY* LoadLibraryEntry(SETTINGS_LIBRARY* library, LPCWSTR directory, LPCWSTR stem, LPCWSTR extension,
                                 LONG* error, int loadAtOpen) {
     LONG ignored = 0;
@@ -471,12 +486,7 @@ LIBRARY_ENTRY* LoadLibraryEntry(SETTINGS_LIBRARY* library, LPCWSTR directory, LP
     auto* entry = static_cast<LIBRARY_ENTRY*>(AllocLockedBlock(sizeof(LIBRARY_ENTRY)));
     if (entry == nullptr) return nullptr;
 
-    CopyText(entry->directory, kLibraryPathChars + 1, directory);
-    CopyText(entry->stem, kLibraryNameChars + 1, stem);
-    CopyText(entry->extension, kLibraryExtensionChars + 1, extension);
-    CopyText(entry->writtenDirectory, kLibraryPathChars + 1, directory);
-    CopyText(entry->writtenStem, kLibraryNameChars + 1, stem);
-    CopyText(entry->writtenExtension, kLibraryExtensionChars + 1, extension);
+    NameEntryFile(entry, directory, stem, extension);
     // The library's sections are read with the same reader as the settings,
     // from the file read once.
     SETTINGS_FILE* opened = OpenSettingsFile(library->context, path);
@@ -567,12 +577,7 @@ LIBRARY_ENTRY* CreateLibraryEntry(SETTINGS_LIBRARY* library, LPCWSTR directory, 
     if (entry == nullptr) return nullptr;
     entry->state = kEntryNew;
     entry->attributes = kEntryUser;
-    CopyText(entry->directory, kLibraryPathChars + 1, directory);
-    CopyText(entry->stem, kLibraryNameChars + 1, stem);
-    CopyText(entry->extension, kLibraryExtensionChars + 1, extension);
-    CopyText(entry->writtenDirectory, kLibraryPathChars + 1, directory);
-    CopyText(entry->writtenStem, kLibraryNameChars + 1, stem);
-    CopyText(entry->writtenExtension, kLibraryExtensionChars + 1, extension);
+    NameEntryFile(entry, directory, stem, extension);
     CopyText(entry->displayName, kLibraryNameChars + 1, stem);
     CopyText(entry->comment, kLibraryCommentChars + 1, comment);
     CopyText(entry->manufacturer, kIdentityChars, library->manufacturer);

@@ -107,6 +107,11 @@ class PrintingTest : public ::testing::Test {
         machine = std::make_unique<PrinterMachine>(configurationLibrary);
         devmode = std::make_unique<JobDevmode>(machine->printer);
     }
+    // The printer with a job DEVMODE that asks for vector output.
+    void StartVectorPrinter() {
+        StartPrinter();
+        (*devmode)->lpGraphicsMode = 2;
+    }
     void TearDown() override {
         devmode.reset();
         machine.reset();
