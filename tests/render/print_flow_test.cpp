@@ -68,6 +68,14 @@ class PrintFlow : public ::testing::Test {
     }
     void TearDown() override { machine.reset(); }
 
+    // A 4-up job in the graphics mode and colour given.
+    void SetFourUp(BYTE mode, short color) {
+        (*devmode)->lpGraphicsMode = mode;
+        (*devmode)->dmPublic.dmColor = color;
+        (*devmode)->Layout_Check = 1;
+        (*devmode)->lpLayout = 4;
+    }
+
     HDC Open() {
         HDC dc = CreateDCW(nullptr, kPrinter, nullptr, devmode->Public());
         EXPECT_NE(dc, nullptr);
@@ -183,10 +191,7 @@ TEST_F(PrintFlow, SheetFramingOfRasterAndVectorPages) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " colour " << c.color);
-        (*devmode)->lpGraphicsMode = c.mode;
-        (*devmode)->dmPublic.dmColor = c.color;
-        (*devmode)->Layout_Check = 1;
-        (*devmode)->lpLayout = 4;
+        SetFourUp(c.mode, c.color);
         HDC dc = Open();
         ASSERT_NE(dc, nullptr);
         PDEV* p = PdevOf(dc);
@@ -223,10 +228,7 @@ TEST_F(PrintFlow, SheetFramingReachesThePortAsTheModeSays) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " colour " << c.color);
-        (*devmode)->lpGraphicsMode = c.mode;
-        (*devmode)->dmPublic.dmColor = c.color;
-        (*devmode)->Layout_Check = 1;
-        (*devmode)->lpLayout = 4;
+        SetFourUp(c.mode, c.color);
         ASSERT_NO_FATAL_FAILURE(PrintBlankPages(u"Six pages", 6));
 
         const jobreader::JobFile file = jobreader::ReadJob(w32test::PortBytes(kPrinter));

@@ -145,6 +145,14 @@ class SettingsLibrary : public uitest::SheetContextTest {
         CloseSettingsLibrary(library);
         uitest::SheetContextTest::TearDown();
     }
+    // A fresh machine and context for the next case of a table, the library
+    // closed.
+    void Restart() {
+        CloseSettingsLibrary(library);
+        library = nullptr;
+        TearDown();
+        SetUp();
+    }
 
     void MakeSettingsFile(const std::u16string& folder, const std::u16string& stem, int attributes = 1) {
         WriteSettingsFile(context, folder, stem, attributes);
@@ -457,10 +465,7 @@ TEST_F(SettingsLibrary, DamagedIndexesKeepTheirEntriesAndAreReportedOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CloseSettingsLibrary(library);
-        library = nullptr;
-        TearDown();
-        SetUp();
+        Restart();
         for (const char16_t* stem : {u"A", u"B", u"C"})
             MakeSettingsFile(kUserFolder, stem);
         WriteIdentity(kBaseKey, kCurrent);
@@ -533,10 +538,7 @@ TEST_F(SettingsLibrary, AForeignIndexIsReplacedByTheStandardIndex) {
     const Case cases[] = {{"other model", otherModel}, {"library version 2", otherLibrary}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CloseSettingsLibrary(library);
-        library = nullptr;
-        TearDown();
-        SetUp();
+        Restart();
         SeedStandardFiles();
         MakeSettingsFile(kUserFolder, u"Mine");
         WriteIdentity(kBaseKey, c.identity);
@@ -548,10 +550,7 @@ TEST_F(SettingsLibrary, AForeignIndexIsReplacedByTheStandardIndex) {
         EXPECT_TRUE(Notices().empty());
     }
     // Letter case does not matter.
-    CloseSettingsLibrary(library);
-    library = nullptr;
-    TearDown();
-    SetUp();
+    Restart();
     MakeSettingsFile(kUserFolder, u"Mine");
     WriteIdentity(kBaseKey, lowerCase);
     WriteIndex(kBaseKey, {{kUserFolder, u"Mine", 1}});
@@ -563,10 +562,7 @@ TEST_F(SettingsLibrary, TheEarlierIndexIsTakenOverOnce) {
     Identity mixed = kEarlier;
     mixed.product = kCurrent.product;
     for (const Identity& identity : {kEarlier, mixed}) {
-        CloseSettingsLibrary(library);
-        library = nullptr;
-        TearDown();
-        SetUp();
+        Restart();
         SeedStandardFiles();
         MakeSettingsFile(kUserFolder, u"Old");
         std::vector<Row> rows = {{kUserFolder, u"Old", 1}};
@@ -600,10 +596,7 @@ TEST_F(SettingsLibrary, AVersionChangeAsksWhetherToKeepTheUserEntries) {
         {IDNO, StandardStems({0, 1, 2, 3})},
     };
     for (const Case& c : cases) {
-        CloseSettingsLibrary(library);
-        library = nullptr;
-        TearDown();
-        SetUp();
+        Restart();
         SeedStandardFiles();
         MakeSettingsFile(kUserFolder, u"U1");
         MakeSettingsFile(kUserFolder, u"U2");
@@ -675,10 +668,7 @@ TEST_F(SettingsLibrary, AVersionChangeWithoutUserEntriesStartsOverSilently) {
 TEST_F(SettingsLibrary, AllocationFaultsNeverShrinkTheIndex) {
     for (const char16_t* version : {u"04.04", u"04.03"}) {
         SCOPED_TRACE(std::string(version, version + 5));
-        CloseSettingsLibrary(library);
-        library = nullptr;
-        TearDown();
-        SetUp();
+        Restart();
         SeedStandardFiles();
         MakeSettingsFile(kUserFolder, u"U1");
         MakeSettingsFile(kUserFolder, u"U2");
