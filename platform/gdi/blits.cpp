@@ -81,8 +81,7 @@ bool MakeSurfaceClip(const DcClip& dcClip, POINTL origin, const SURFOBJ* target,
     for (const RECTL& r : dcClip.rects) {
         const RECTL moved = Moved(r, origin);
         const RECTL on = Intersect(moved, surface);
-        whole = whole && on.left == moved.left && on.top == moved.top && on.right == moved.right &&
-                on.bottom == moved.bottom;
+        whole = whole && Inside(moved, surface);
         if (on.left < on.right && on.top < on.bottom) cut.push_back(on);
     }
     if (cut.empty()) return false;
