@@ -84,34 +84,32 @@ int SendEscape(HDC hdc, ULONG code, ULONG inSize, const void* in, ULONG outSize,
                      static_cast<int>(outSize), static_cast<LPSTR>(out));
 }
 
-BYTE* ReadJobSettings(HDC hdc) {
-    auto* block = static_cast<BYTE*>(AllocLockedBlock(JOB_SETTINGS_BLOCK_SIZE));
+namespace {
+
+// A new locked block of the size, filled by the escape that reads it; null
+// when the block cannot be had or the read fails (the block freed).
+void* ReadEscapeBlock(HDC hdc, ULONG code, ULONG size) {
+    void* block = AllocLockedBlock(size);
     if (block == nullptr) return nullptr;
-    if (!EscapeOk(SendEscape(hdc, ESC_GET_JOB_SETTINGS, 0, nullptr, JOB_SETTINGS_BLOCK_SIZE, block))) {
+    if (!EscapeOk(SendEscape(hdc, code, 0, nullptr, size, block))) {
         FreeLockedBlock(block);
         return nullptr;
     }
     return block;
 }
 
+} // namespace
+
+BYTE* ReadJobSettings(HDC hdc) {
+    return static_cast<BYTE*>(ReadEscapeBlock(hdc, ESC_GET_JOB_SETTINGS, JOB_SETTINGS_BLOCK_SIZE));
+}
+
 JOB_STATE* ReadJobState(HDC hdc) {
-    auto* state = static_cast<JOB_STATE*>(AllocLockedBlock(JOB_STATE_SIZE));
-    if (state == nullptr) return nullptr;
-    if (!EscapeOk(SendEscape(hdc, ESC_GET_JOB_STATE, 0, nullptr, JOB_STATE_SIZE, state))) {
-        FreeLockedBlock(state);
-        return nullptr;
-    }
-    return state;
+    return static_cast<JOB_STATE*>(ReadEscapeBlock(hdc, ESC_GET_JOB_STATE, JOB_STATE_SIZE));
 }
 
 DRV_DEVMODE* ReadJobDevmode(HDC hdc) {
-    auto* dm = static_cast<DRV_DEVMODE*>(AllocLockedBlock(DRV_DEVMODE_SIZE));
-    if (dm == nullptr) return nullptr;
-    if (!EscapeOk(SendEscape(hdc, ESC_GET_DEVMODE, 0, nullptr, DRV_DEVMODE_SIZE, dm))) {
-        FreeLockedBlock(dm);
-        return nullptr;
-    }
-    return dm;
+    return static_cast<DRV_DEVMODE*>(ReadEscapeBlock(hdc, ESC_GET_DEVMODE, DRV_DEVMODE_SIZE));
 }
 
 bool ReadFaxStatus(HDC hdc, FAX_JOB_STATUS* status) {
