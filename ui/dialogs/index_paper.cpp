@@ -208,6 +208,19 @@ void Init(HWND dialog, UI_CONTEXT* context) {
     RedrawPreview(dialog, context);
 }
 
+// After the paper size or the tab count changed: the numbers back at their
+// defaults, both lists filled again, the ranges of the paper now chosen and
+// the preview redrawn.
+void ShowDefaultNumbers(HWND dialog, INDEX_PAPER_BLOCK* block) {
+    UI_CONTEXT* context = block->context;
+    ResetValues(context);
+    WriteValues(dialog, context);
+    Mask(context) = 3;
+    Refresh(dialog, context);
+    ComputeRanges(dialog, block);
+    RedrawPreview(dialog, context);
+}
+
 void NumberChanged(HWND dialog, INDEX_PAPER_BLOCK* block, int i) {
     RANGE_VALUE& range = block->context->*kFields[i].setting;
     BOOL translated = FALSE;
@@ -240,24 +253,14 @@ void Command(HWND dialog, WORD control, WORD notification) {
         if (notification != CBN_SELCHANGE) return;
         TakeComboSelection(dialog, control,
                            control == kSizeCombo ? context->lpTabPaperSize : context->lpTabIndexNum);
-        ResetValues(context);
-        WriteValues(dialog, context);
-        Mask(context) = 3;
-        Refresh(dialog, context);
-        ComputeRanges(dialog, block);
-        RedrawPreview(dialog, context);
+        ShowDefaultNumbers(dialog, block);
         return;
     case kDefaults:
         if (context->lpTabPaperSize != nullptr)
             SetOptionValue(context->lpTabPaperSize, context->lpTabPaperSize->defaultValue);
         if (context->lpTabIndexNum != nullptr)
             SetOptionValue(context->lpTabIndexNum, context->lpTabIndexNum->defaultValue);
-        ResetValues(context);
-        WriteValues(dialog, context);
-        Mask(context) = 3;
-        Refresh(dialog, context);
-        RedrawPreview(dialog, context);
-        ComputeRanges(dialog, block);
+        ShowDefaultNumbers(dialog, block);
         return;
     case kHelpButton:
         ShowHelpTopic(dialog, 3109);
