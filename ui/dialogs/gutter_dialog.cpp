@@ -9,6 +9,7 @@
 #include "ui/constraints/table_rules.h"
 #include "ui/dialogs/detail_dialogs.h"
 #include "ui/dialogs/dialog_lists.h"
+#include "ui/dialogs/gutter_controls.h"
 #include "ui/dialogs/neighbour_services.h"
 #include "ui/pages/dialog_helpers.h"
 #include "ui/pages/page_help.h"
@@ -18,30 +19,9 @@
 
 namespace {
 
-enum : WORD {
-    kShiftRadio = 2301,
-    kReduceRadio = 2302,
-    kPositionCombo = 2304,
-    kFrontBox = 2306,
-    kFrontSpin = 2307,
-    kFrontRange = 2308,
-    kBackLabel = 2309,
-    kBackBox = 2310,
-    kBackSpin = 2311,
-    kBackRange = 2312,
-    kEqualCheck = 2315,
-    kNoticeButton = 2316,
-};
+using namespace gutter;
 
 constexpr SHORT kDetailsRow = 10;
-
-// Update mask bits.
-constexpr DWORD kMaskMode = 0x01;
-constexpr DWORD kMaskPosition = 0x02;
-constexpr DWORD kMaskFront = 0x04;
-constexpr DWORD kMaskBack = 0x08;
-constexpr DWORD kMaskEqual = 0x10;
-constexpr DWORD kMaskSpare = 0x20;
 
 // Limit flags of ComputeGutterLimits.
 constexpr DWORD kFrontLimited = 0x01;

@@ -3,19 +3,9 @@
 // the dialog's update mask, then the refresh.
 #include "settings/ui_context.h"
 #include "ui/dialogs/detail_dialogs.h"
+#include "ui/dialogs/gutter_controls.h"
 
-namespace {
-
-enum : WORD {
-    kShiftRadio = 2301,
-    kReduceRadio = 2302,
-    kPositionCombo = 2304,
-    kFrontBox = 2306,
-    kBackBox = 2310,
-    kEqualCheck = 2315,
-};
-
-} // namespace
+using namespace gutter;
 
 LONG MarkGutterChanged(HWND dialog, WORD control, SHORT) {
     UI_CONTEXT* context = GutterDialogContext(dialog);
@@ -24,19 +14,19 @@ LONG MarkGutterChanged(HWND dialog, WORD control, SHORT) {
     switch (control) {
     case kShiftRadio:
     case kReduceRadio:
-        bit = 0x01;
+        bit = kMaskMode;
         break;
     case kPositionCombo:
-        bit = 0x02;
+        bit = kMaskPosition;
         break;
     case kFrontBox:
-        bit = 0x04;
+        bit = kMaskFront;
         break;
     case kBackBox:
-        bit = 0x08;
+        bit = kMaskBack;
         break;
     case kEqualCheck:
-        bit = 0x10;
+        bit = kMaskEqual;
         break;
     default:
         return 1;
