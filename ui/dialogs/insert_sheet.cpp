@@ -103,6 +103,16 @@ class OutputPaperForSheet {
     SHORT saved_ = 0;
 };
 
+// A combo of the inserted sheet's settings filled again with the rows its
+// list allows under the sheet's output paper; nothing without the sheet
+// lists.
+void RefillSheetCombo(HWND dialog, UI_CONTEXT* context, WORD control, OPTION_LIST* list,
+                      bool firstSelectable = false) {
+    if (!HasInterSheetBlock(context)) return;
+    OutputPaperForSheet paper(context, false);
+    RefillOptionCombo(dialog, control, list, context, firstSelectable);
+}
+
 // The current staple value is excluded on the tab paper.
 bool StapleExcludedOnTabPaper(UI_CONTEXT* context) {
     if (!HasInterSheetBlock(context) || context->lpStaple == nullptr) return false;
@@ -456,33 +466,23 @@ void RefreshInsertSheetDialog(HWND hwnd) {
     if (block == nullptr) return;
     UI_CONTEXT* context = block->context;
     DWORD& mask = Mask(context);
-    const bool lists = HasInterSheetBlock(context);
     if (mask & 2) {
         mask &= ~2u;
-        if (lists) {
-            OutputPaperForSheet paper(context, false);
-            RefillOptionCombo(hwnd, kTypeCombo, context->lpInterSheetListPRNType, context);
-        }
+        RefillSheetCombo(hwnd, context, kTypeCombo, context->lpInterSheetListPRNType);
         const bool duplexType = Value(context->lpInterSheetListPRNType) == 3;
         EnableControl(hwnd, 2408, duplexType);
         EnableControl(hwnd, kBindingCombo, duplexType);
     }
     if (mask & 4) {
         mask &= ~4u;
-        if (lists) {
-            OutputPaperForSheet paper(context, false);
-            RefillOptionCombo(hwnd, kTrayCombo, context->lpInterSheetListTray, context, true);
-        }
+        RefillSheetCombo(hwnd, context, kTrayCombo, context->lpInterSheetListTray, true);
         const bool trayChoice = Value(context->lpInterSheetListPRNType) != 5;
         EnableControl(hwnd, 2406, trayChoice);
         EnableControl(hwnd, kTrayCombo, trayChoice);
     }
     if (mask & 8) {
         mask &= ~8u;
-        if (lists) {
-            OutputPaperForSheet paper(context, false);
-            RefillOptionCombo(hwnd, kBindingCombo, context->lpInterSheetListBinding, context);
-        }
+        RefillSheetCombo(hwnd, context, kBindingCombo, context->lpInterSheetListBinding);
     }
     if (mask & 16) {
         mask &= ~16u;
