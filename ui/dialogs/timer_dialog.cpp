@@ -51,6 +51,13 @@ void ShowTwoDigits(HWND dialog, WORD edit, int value) {
     SetDlgItemTextW(dialog, edit, text);
 }
 
+// A refused value replaced in its edit, which takes the focus with its text
+// selected.
+void PutBackTime(HWND dialog, WORD edit, int value) {
+    ShowTwoDigits(dialog, edit, value);
+    FocusAndSelectEdit(dialog, GetDlgItem(dialog, edit));
+}
+
 void Refresh(HWND dialog, UI_CONTEXT* context) {
     DWORD& mask = context->DetailDialogs.timerMask;
     if (mask & 2) ShowTwoDigits(dialog, kHourEdit, context->TimerHour.current);
@@ -64,26 +71,35 @@ void ShowClock(HWND dialog, WORD* hour, WORD* minute) {
     SetDlgItemTextW(dialog, kNow, text);
 }
 
+// The hour or minute edit and the range its value keeps to.
+struct TIME_FIELD {
+    WORD edit;
+    SHORT minimum, maximum;
+};
+
+TIME_FIELD FieldOf(const TIMER_BLOCK* block, bool hour) {
+    if (hour) return {kHourEdit, block->hourMinimum, block->hourMaximum};
+    return {kMinuteEdit, block->minuteMinimum, block->minuteMaximum};
+}
+
 // The check at OK or when an edit loses the focus: 1 when it passes.
 int CheckTime(HWND dialog, TIMER_BLOCK* block, bool hour) {
-    const WORD edit = hour ? kHourEdit : kMinuteEdit;
-    const SHORT minimum = hour ? block->hourMinimum : block->minuteMinimum;
-    const SHORT maximum = hour ? block->hourMaximum : block->minuteMaximum;
+    const TIME_FIELD field = FieldOf(block, hour);
     WCHAR text[8] = {};
-    GetDlgItemTextW(dialog, edit, text, 3);
+    GetDlgItemTextW(dialog, field.edit, text, 3);
     bool digits = text[0] != 0;
     int number = 0;
     for (const WCHAR* p = text; *p; ++p) {
         if (*p < u'0' || *p > u'9') digits = false;
         number = number * 10 + (*p - u'0');
     }
-    SHORT replacement = minimum;
+    SHORT replacement = field.minimum;
     if (digits) {
-        if (number <= maximum) {
+        if (number <= field.maximum) {
             Value(block->context, hour).current = SHORT(number);
             return 1;
         }
-        replacement = maximum;
+        replacement = field.maximum;
     }
     MessageBeep(MB_ICONEXCLAMATION);
     WCHAR message[1024];
@@ -91,8 +107,7 @@ int CheckTime(HWND dialog, TIMER_BLOCK* block, bool hour) {
     lstrcatW(message, GetResString(25902));
     lstrcatW(message, GetResString(25903));
     MessageBoxW(dialog, message, GetResString(25900), MB_ICONWARNING);
-    ShowTwoDigits(dialog, edit, replacement);
-    FocusAndSelectEdit(dialog, GetDlgItem(dialog, edit));
+    PutBackTime(dialog, field.edit, replacement);
     return 0;
 }
 
@@ -149,19 +164,16 @@ void CloseTimerDialog(HWND dialog, TIMER_BLOCK* block, int result) {
 // EN_CHANGE: the value brought into its range (written back when it moved)
 // goes into the context.
 void TimeEditChanged(HWND dialog, TIMER_BLOCK* block, bool hour) {
-    const WORD edit = hour ? kHourEdit : kMinuteEdit;
-    const SHORT minimum = hour ? block->hourMinimum : block->minuteMinimum;
-    const SHORT maximum = hour ? block->hourMaximum : block->minuteMaximum;
+    const TIME_FIELD field = FieldOf(block, hour);
     WCHAR text[8] = {};
-    GetDlgItemTextW(dialog, edit, text, 3);
+    GetDlgItemTextW(dialog, field.edit, text, 3);
     int value = 0;
     for (const WCHAR* p = text; *p >= u'0' && *p <= u'9'; ++p)
         value = value * 10 + (*p - u'0');
     if (text[0] != 0 && (text[0] < u'0' || text[0] > u'9')) value = 0;
-    if (value < minimum || value > maximum) {
-        value = value < minimum ? minimum : maximum;
-        ShowTwoDigits(dialog, edit, value);
-        FocusAndSelectEdit(dialog, GetDlgItem(dialog, edit));
+    if (value < field.minimum || value > field.maximum) {
+        value = value < field.minimum ? field.minimum : field.maximum;
+        PutBackTime(dialog, field.edit, value);
     }
     Value(block->context, hour).current = SHORT(value);
 }
