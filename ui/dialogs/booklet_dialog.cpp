@@ -86,10 +86,9 @@ void CloseBooklet(HWND dialog, int result) {
 }
 
 void BookletCommand(HWND dialog, WORD control) {
-    BOOKLET_BLOCK* block = Block(dialog);
-    if (DialogBlockMissing(dialog, block, control)) return;
+    auto* block = EnterDialogCommand<BOOKLET_BLOCK>(dialog, control, kBookletDialog);
+    if (block == nullptr) return;
     UI_CONTEXT* c = block->context;
-    c->wSubDialogId = SHORT(kBookletDialog);
     switch (control) {
     case kMode1Radio:
         SwitchMode(dialog, block, 1);

@@ -210,10 +210,9 @@ void MarginBoxChanged(HWND dialog, GUTTER_BLOCK* block, bool front) {
 }
 
 void GutterCommand(HWND dialog, WORD control, WORD code) {
-    GUTTER_BLOCK* block = Block(dialog);
-    if (DialogBlockMissing(dialog, block, control)) return;
+    auto* block = EnterDialogCommand<GUTTER_BLOCK>(dialog, control, kGutterDialog);
+    if (block == nullptr) return;
     UI_CONTEXT* context = block->context;
-    context->wSubDialogId = SHORT(kGutterDialog);
     switch (control) {
     case kShiftRadio:
     case kReduceRadio: {

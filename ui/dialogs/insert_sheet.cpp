@@ -288,10 +288,9 @@ HMODULE OwnModule() {
 }
 
 void Command(HWND dialog, WORD control, WORD notification) {
-    INSERT_SHEET_BLOCK* block = Block(dialog);
-    if (DialogBlockMissing(dialog, block, control)) return;
+    auto* block = EnterDialogCommand<INSERT_SHEET_BLOCK>(dialog, control, kInsertSheetDialog);
+    if (block == nullptr) return;
     UI_CONTEXT* context = block->context;
-    context->wSubDialogId = kInsertSheetDialog;
     switch (control) {
     case kTypeCombo: {
         if (notification != CBN_SELCHANGE) return;

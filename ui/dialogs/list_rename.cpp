@@ -145,10 +145,9 @@ void Ok(HWND dialog, RENAME_LIST_BLOCK* block) {
 }
 
 void Command(HWND dialog, WORD control) {
-    RENAME_LIST_BLOCK* block = Block(dialog);
-    if (DialogBlockMissing(dialog, block, control)) return;
+    auto* block = EnterDialogCommand<RENAME_LIST_BLOCK>(dialog, control, kListRenameDialog);
+    if (block == nullptr) return;
     UI_CONTEXT* context = block->context;
-    context->wSubDialogId = kListRenameDialog;
     switch (control) {
     case kMixplexCheck:
         if (context->Mixplex_Check.current == 0) {

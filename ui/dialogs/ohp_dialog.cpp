@@ -63,10 +63,9 @@ void InitOhp(HWND dialog, UI_CONTEXT* c) {
 }
 
 void OhpCommand(HWND dialog, WORD control, WORD code) {
-    OHP_BLOCK* block = Block(dialog);
-    if (DialogBlockMissing(dialog, block, control)) return;
+    auto* block = EnterDialogCommand<OHP_BLOCK>(dialog, control, kOhpInterleaveDialog);
+    if (block == nullptr) return;
     UI_CONTEXT* c = block->context;
-    c->wSubDialogId = SHORT(kOhpInterleaveDialog);
     switch (control) {
     case kBlankRadio:
     case kPrintedRadio: {

@@ -43,10 +43,9 @@ bool OtherHolesKeepPaper(HWND dialog, UI_CONTEXT* c) {
 }
 
 void PunchCommand(HWND dialog, WORD control) {
-    PUNCH_BLOCK* block = Block(dialog);
-    if (DialogBlockMissing(dialog, block, control)) return;
+    auto* block = EnterDialogCommand<PUNCH_BLOCK>(dialog, control, kPunchDialog);
+    if (block == nullptr) return;
     UI_CONTEXT* c = block->context;
-    c->wSubDialogId = SHORT(kPunchDialog);
     switch (control) {
     case kTwoHoles:
     case kThreeHoles:

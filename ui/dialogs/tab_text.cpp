@@ -118,10 +118,9 @@ OPTION_LIST* ListOf(UI_CONTEXT* context, WORD control) {
 }
 
 void Command(HWND dialog, WORD control, WORD notification) {
-    TAB_TEXT_BLOCK* block = Block(dialog);
-    if (DialogBlockMissing(dialog, block, control)) return;
+    auto* block = EnterDialogCommand<TAB_TEXT_BLOCK>(dialog, control, kInsertSheetDialog);
+    if (block == nullptr) return;
     UI_CONTEXT* context = block->context;
-    context->wSubDialogId = kInsertSheetDialog;
     switch (control) {
     case kDirectionCombo:
     case kPositionCombo:

@@ -179,10 +179,9 @@ void TimeEditChanged(HWND dialog, TIMER_BLOCK* block, bool hour) {
 }
 
 void TimerCommand(HWND dialog, WORD control, WORD code) {
-    TIMER_BLOCK* block = Block(dialog);
-    if (DialogBlockMissing(dialog, block, control)) return;
+    auto* block = EnterDialogCommand<TIMER_BLOCK>(dialog, control, kTimerPrintDialog);
+    if (block == nullptr) return;
     UI_CONTEXT* context = block->context;
-    context->wSubDialogId = SHORT(kTimerPrintDialog);
     switch (control) {
     case kHourEdit:
     case kMinuteEdit:

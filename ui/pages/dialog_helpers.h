@@ -46,6 +46,16 @@ template <typename Block> Block* StartDialogBlock(HWND dialog, UI_CONTEXT* conte
 // WM_INITDIALOG): true, and OK or Cancel end the dialog with their own id;
 // every other control does nothing. False while the block is there.
 bool DialogBlockMissing(HWND dialog, const void* block, WORD control);
+// A command to a dialog that edits a UI_CONTEXT: the dialog's block, its
+// context's wSubDialogId set to the dialog's template (the constraint engine
+// marks the controls of the dialog named there); null, the dialog handled as
+// DialogBlockMissing says, while the block is missing.
+template <typename Block> Block* EnterDialogCommand(HWND dialog, WORD control, WORD templateId) {
+    auto* block = static_cast<Block*>(GetDialogBlock(dialog));
+    if (DialogBlockMissing(dialog, block, control)) return nullptr;
+    block->context->wSubDialogId = static_cast<SHORT>(templateId);
+    return block;
+}
 
 // Help ids of the help file's topics, as WinHelp's HELP_WM_HELP and
 // HELP_CONTEXTMENU take them: pairs {control id, context id} ended by {0, 0}.
