@@ -41,33 +41,39 @@ void Append(REQUEST_ITEM* items, WORD* count, REQUEST_ITEM item) {
     if (*count < RequestRoom()) items[(*count)++] = item;
 }
 
+// A request built afresh: emptied, then given the items `fill` appends
+// (fill(items, &count)) with their count as the built count. Left empty when
+// memory runs out.
+template <class Fill> void BuildRequestItems(CHANGE_REQUEST* request, Fill fill) {
+    if (request == nullptr) return;
+    request->count = request->builtCount = 0;
+    REQUEST_ITEM* items = AllocRequestItems();
+    if (items == nullptr) return;
+    WORD count = 0;
+    fill(items, &count);
+    FreeLockedBlock(request->items);
+    request->items = items;
+    request->count = request->builtCount = count;
+}
+
 // Current value := default for a restore button's reset; the value before.
+template <class Value> SHORT ResetStoredValue(void* storage, SHORT* defaultValue) {
+    auto* value = static_cast<Value*>(storage);
+    const SHORT before = value->current;
+    value->current = *defaultValue = value->defaultValue;
+    return before;
+}
+
 SHORT ResetToDefault(const FEATURE_ENTRY& row, SHORT* defaultValue) {
     switch (row.kind) {
-    case kFeatureList: {
-        auto* list = static_cast<OPTION_LIST*>(row.storage);
-        const SHORT before = list->current;
-        list->current = *defaultValue = list->defaultValue;
-        return before;
-    }
-    case kFeatureRadio: {
-        auto* list = static_cast<VALUE_LIST*>(row.storage);
-        const SHORT before = list->current;
-        list->current = *defaultValue = list->defaultValue;
-        return before;
-    }
-    case kFeatureCheck: {
-        auto* check = static_cast<CHECK_VALUE*>(row.storage);
-        const SHORT before = check->current;
-        check->current = *defaultValue = check->defaultValue;
-        return before;
-    }
-    default: { // number edit box, trackbar
-        auto* range = static_cast<RANGE_VALUE*>(row.storage);
-        const SHORT before = range->current;
-        range->current = *defaultValue = range->defaultValue;
-        return before;
-    }
+    case kFeatureList:
+        return ResetStoredValue<OPTION_LIST>(row.storage, defaultValue);
+    case kFeatureRadio:
+        return ResetStoredValue<VALUE_LIST>(row.storage, defaultValue);
+    case kFeatureCheck:
+        return ResetStoredValue<CHECK_VALUE>(row.storage, defaultValue);
+    default: // number edit box, trackbar
+        return ResetStoredValue<RANGE_VALUE>(row.storage, defaultValue);
     }
 }
 
@@ -91,6 +97,33 @@ SHORT ReadControlValue(HWND window, const FEATURE_ENTRY& row) {
     }
 }
 
+// The items of a control's change: a restore button resets every feature of
+// its groups to its default, any other control asks for the value it shows.
+void AppendControlRequest(HWND window, WORD control, LONG groupBits, LONG requestFlags, REQUEST_ITEM* items,
+                          WORD* count) {
+    if ((requestFlags & kRequestGroups) != 0) {
+        for (const FEATURE_ENTRY* row = g_FeatureRegistry; row->feature != 0; ++row) {
+            if ((row->groupBits & static_cast<DWORD>(groupBits)) == 0 || row->storage == nullptr) continue;
+            if (row->kind != kFeatureList && row->kind != kFeatureRadio && row->kind != kFeatureCheck &&
+                row->kind != kFeatureNumber && row->kind != kFeatureTrackbar)
+                continue;
+            SHORT defaultValue = 0;
+            const SHORT before = ResetToDefault(*row, &defaultValue);
+            if (before != defaultValue)
+                Append(items, count, REQUEST_ITEM{row->feature, before, defaultValue});
+        }
+    } else {
+        const FEATURE_ENTRY* row = FindFeatureEntry(control);
+        if (row != nullptr && row->storage != nullptr && row->kind != kFeatureRestore) {
+            auto* current = static_cast<SHORT*>(row->storage);
+            const SHORT before = *current;
+            const SHORT value = ReadControlValue(window, *row);
+            *current = value;
+            Append(items, count, REQUEST_ITEM{control, before, value});
+        }
+    }
+}
+
 } // namespace
 
 WORD RequestRoom() {
@@ -103,36 +136,11 @@ void BuildRequestForControl(HWND window, UI_CONTEXT* context, WORD control, CHAN
     const LONG groupBits = GetFeatureGroupBits(control);
     const LONG requestFlags = GetFeatureRequestFlags(control);
     if (context == nullptr || groupBits == -1 || requestFlags == -1) return;
-    REQUEST_ITEM* items = AllocRequestItems();
-    if (items == nullptr) return;
-    WORD count = 0;
-
-    if ((requestFlags & kRequestGroups) != 0) {
-        for (const FEATURE_ENTRY* row = g_FeatureRegistry; row->feature != 0; ++row) {
-            if ((row->groupBits & static_cast<DWORD>(groupBits)) == 0 || row->storage == nullptr) continue;
-            if (row->kind != kFeatureList && row->kind != kFeatureRadio && row->kind != kFeatureCheck &&
-                row->kind != kFeatureNumber && row->kind != kFeatureTrackbar)
-                continue;
-            SHORT defaultValue = 0;
-            const SHORT before = ResetToDefault(*row, &defaultValue);
-            if (before != defaultValue) Append(items, &count, REQUEST_ITEM{row->feature, before, defaultValue});
-        }
-    } else {
-        const FEATURE_ENTRY* row = FindFeatureEntry(control);
-        if (row != nullptr && row->storage != nullptr && row->kind != kFeatureRestore) {
-            auto* current = static_cast<SHORT*>(row->storage);
-            const SHORT before = *current;
-            const SHORT value = ReadControlValue(window, *row);
-            *current = value;
-            Append(items, &count, REQUEST_ITEM{control, before, value});
-        }
-    }
-
-    MergeDialogSnapshot(context, items, &count);
-    AdjustLayoutRequest(context, items, &count);
-    FreeLockedBlock(request->items);
-    request->items = items;
-    request->count = request->builtCount = count;
+    BuildRequestItems(request, [&](REQUEST_ITEM* items, WORD* count) {
+        AppendControlRequest(window, control, groupBits, requestFlags, items, count);
+        MergeDialogSnapshot(context, items, count);
+        AdjustLayoutRequest(context, items, count);
+    });
 }
 
 void MergeDialogSnapshot(UI_CONTEXT* context, REQUEST_ITEM* items, WORD* count) {
@@ -170,34 +178,22 @@ void AdjustLayoutRequest(UI_CONTEXT* context, REQUEST_ITEM* items, WORD* count) 
 }
 
 void BuildRequestAllFeatures(HWND, UI_CONTEXT* context, CHANGE_REQUEST* request) {
-    if (request == nullptr) return;
-    request->count = request->builtCount = 0;
-    REQUEST_ITEM* items = AllocRequestItems();
-    if (items == nullptr) return;
-    WORD count = 0;
-    BindFeatureRegistry(context);
-    for (const FEATURE_ENTRY* row = g_FeatureRegistry; row->feature != 0; ++row) {
-        if ((row->groupBits & kGroupRestore) != 0) continue;
-        const SHORT value = static_cast<SHORT>(GetFeatureValue(row->feature));
-        Append(items, &count, REQUEST_ITEM{row->feature, value, value});
-    }
-    FreeLockedBlock(request->items);
-    request->items = items;
-    request->count = request->builtCount = count;
+    BuildRequestItems(request, [&](REQUEST_ITEM* items, WORD* count) {
+        BindFeatureRegistry(context);
+        for (const FEATURE_ENTRY* row = g_FeatureRegistry; row->feature != 0; ++row) {
+            if ((row->groupBits & kGroupRestore) != 0) continue;
+            const SHORT value = static_cast<SHORT>(GetFeatureValue(row->feature));
+            Append(items, count, REQUEST_ITEM{row->feature, value, value});
+        }
+    });
 }
 
 void BuildRequestFromRecall(HWND, UI_CONTEXT* context, CHANGE_REQUEST* request) {
-    if (request == nullptr) return;
-    request->count = request->builtCount = 0;
-    REQUEST_ITEM* items = AllocRequestItems();
-    if (items == nullptr) return;
-    WORD count = 0;
-    if (context != nullptr && context->pChangedFeatures != nullptr)
-        for (WORD i = 0; i < context->nChangedFeatures; ++i)
-            Append(items, &count, context->pChangedFeatures[i]);
-    FreeLockedBlock(request->items);
-    request->items = items;
-    request->count = request->builtCount = count;
+    BuildRequestItems(request, [&](REQUEST_ITEM* items, WORD* count) {
+        if (context != nullptr && context->pChangedFeatures != nullptr)
+            for (WORD i = 0; i < context->nChangedFeatures; ++i)
+                Append(items, count, context->pChangedFeatures[i]);
+    });
 }
 
 WORD AddDisabledDeviceOptionResets(HWND, UI_CONTEXT* context, CHANGE_REQUEST*, CHANGE_LIST* list) {
@@ -231,7 +227,8 @@ void AddPaperSizeForFinishingOff(HWND, UI_CONTEXT*, CHANGE_REQUEST* request, CHA
         return;
     const SHORT output = NormalizePaperCode(static_cast<SHORT>(GetFeatureValue(kOutputPaper)));
     const WORD feature = output == kSameAsDocument ? kDocumentPaper : kOutputPaper;
-    Append(request->items, &request->count, REQUEST_ITEM{feature, 0, static_cast<SHORT>(GetFeatureValue(feature))});
+    Append(request->items, &request->count,
+           REQUEST_ITEM{feature, 0, static_cast<SHORT>(GetFeatureValue(feature))});
 }
 
 void RuleBindingMarginVsPaper(HWND, UI_CONTEXT* context, CHANGE_REQUEST*, CHANGE_LIST* list) {

@@ -57,50 +57,48 @@ bool DeviceRowHolds(const DEVICE_OPTION_RULE& row) {
     return static_cast<SHORT>(GetFeatureValue(static_cast<WORD>(row.feature))) == row.requiredValue;
 }
 
-// A group is a row with a control and the rows with control 0 after it. Its
-// rows are alternatives; a row marked 1 starts a run that holds only when it
-// and every directly following row marked 2 or 3 hold.
-void EvaluateDeviceOptionGroups() {
-    for (DEVICE_OPTION_RULE* row = g_DeviceOptionRules; row->control != -1; ++row)
+// A side table's groups: a group is a row with a control and the rows with
+// control 0 after it. Every row of a group gets its verdict
+// (holds(first, end): 1 or 0); a table's rows start at 0.
+template <class Row, class Holds> void EvaluateRuleGroups(Row* rows, Holds holds) {
+    for (Row* row = rows; row->control != -1; ++row)
         row->state = 0;
-    DEVICE_OPTION_RULE* row = g_DeviceOptionRules;
+    Row* row = rows;
     while (row->control != -1) {
-        DEVICE_OPTION_RULE* end = row + 1;
+        Row* end = row + 1;
         while (end->control == 0)
             ++end;
-        LONG holds = 0;
-        for (DEVICE_OPTION_RULE* alt = row; alt < end; ++alt) {
-            bool ok = DeviceRowHolds(*alt);
-            if (alt->combination == 1) {
-                while (alt + 1 < end && (alt[1].combination == 2 || alt[1].combination == 3)) {
-                    ++alt;
-                    ok = ok && DeviceRowHolds(*alt);
-                }
-            }
-            if (ok) holds = 1;
-        }
-        for (DEVICE_OPTION_RULE* member = row; member < end; ++member)
-            member->state = holds;
+        const LONG verdict = holds(row, end);
+        for (Row* member = row; member < end; ++member)
+            member->state = verdict;
         row = end;
     }
 }
 
-void EvaluateFaxModeGroups() {
-    for (FAX_MODE_RULE* row = g_FaxModeRules; row->control != -1; ++row)
-        row->state = 0;
-    FAX_MODE_RULE* row = g_FaxModeRules;
-    while (row->control != -1) {
-        FAX_MODE_RULE* end = row + 1;
-        while (end->control == 0)
-            ++end;
-        LONG holds = 0;
-        for (FAX_MODE_RULE* alt = row; alt < end; ++alt)
-            if (static_cast<SHORT>(GetFeatureValue(static_cast<WORD>(alt->feature))) == alt->requiredValue)
-                holds = 1;
-        for (FAX_MODE_RULE* member = row; member < end; ++member)
-            member->state = holds;
-        row = end;
+// A device-option group's rows are alternatives; a row marked 1 starts a run
+// that holds only when it and every directly following row marked 2 or 3
+// hold.
+LONG DeviceOptionGroupHolds(const DEVICE_OPTION_RULE* row, const DEVICE_OPTION_RULE* end) {
+    LONG holds = 0;
+    for (const DEVICE_OPTION_RULE* alt = row; alt < end; ++alt) {
+        bool ok = DeviceRowHolds(*alt);
+        if (alt->combination == 1) {
+            while (alt + 1 < end && (alt[1].combination == 2 || alt[1].combination == 3)) {
+                ++alt;
+                ok = ok && DeviceRowHolds(*alt);
+            }
+        }
+        if (ok) holds = 1;
     }
+    return holds;
+}
+
+// A fax-mode group holds when any of its rows does.
+LONG FaxModeGroupHolds(const FAX_MODE_RULE* row, const FAX_MODE_RULE* end) {
+    for (const FAX_MODE_RULE* alt = row; alt < end; ++alt)
+        if (static_cast<SHORT>(GetFeatureValue(static_cast<WORD>(alt->feature))) == alt->requiredValue)
+            return 1;
+    return 0;
 }
 
 // The group state of the control's rows in a side table; 1 without rows.
@@ -162,8 +160,8 @@ void EvaluateControlEnableRules(HWND window, UI_CONTEXT* context) {
         }
     }
 
-    EvaluateDeviceOptionGroups();
-    EvaluateFaxModeGroups();
+    EvaluateRuleGroups(g_DeviceOptionRules, DeviceOptionGroupHolds);
+    EvaluateRuleGroups(g_FaxModeRules, FaxModeGroupHolds);
 
     for (ENABLE_RULE* row = g_EnableRules; row->control != -1; ++row) {
         const bool enabled = row->state == 1 && SideState(g_DeviceOptionRules, row->control) == 1 &&

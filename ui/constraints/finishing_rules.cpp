@@ -164,6 +164,15 @@ OPTION_ITEM* RowOf(WORD feature, int row) {
     return &list->items[row];
 }
 
+// The row a filter of a paper-dependent finishing list judges: a row of the
+// document paper, the output paper or the list itself, while the list is
+// enabled; null otherwise.
+OPTION_ITEM* PaperFilterRow(WORD feature, int row, WORD finishingList) {
+    if (feature != kDocumentPaper && feature != kOutputPaper && feature != finishingList) return nullptr;
+    if (IsControlEnabled(finishingList) == 0) return nullptr;
+    return RowOf(feature, row);
+}
+
 // Evaluates the list's rows in order until the row holding the current value
 // proves selectable.
 bool CurrentRowSelectable(UI_CONTEXT* context, WORD feature, OPTION_LIST* list) {
@@ -354,9 +363,7 @@ void ApplyFinishingRules(HWND window, UI_CONTEXT* context, CHANGE_REQUEST* reque
 }
 
 void FilterStapleByPaper(UI_CONTEXT* context, WORD feature, int row) {
-    if (feature != kDocumentPaper && feature != kOutputPaper && feature != kStapleList) return;
-    if (IsControlEnabled(kStapleList) == 0) return;
-    OPTION_ITEM* item = RowOf(feature, row);
+    OPTION_ITEM* item = PaperFilterRow(feature, row, kStapleList);
     if (item == nullptr) return;
     PaperView view;
     SHORT position = Value(kStapleList);
@@ -369,9 +376,7 @@ void FilterStapleByPaper(UI_CONTEXT* context, WORD feature, int row) {
 }
 
 void FilterEngineBooklet(UI_CONTEXT* context, WORD feature, int row) {
-    if (feature != kDocumentPaper && feature != kOutputPaper && feature != kEngBookletList) return;
-    if (IsControlEnabled(kEngBookletList) == 0) return;
-    OPTION_ITEM* item = RowOf(feature, row);
+    OPTION_ITEM* item = PaperFilterRow(feature, row, kEngBookletList);
     if (item == nullptr) return;
     bool excluded;
     if (feature == kEngBookletList)

@@ -213,6 +213,14 @@ void StartControlChangeNotice(NoticeText& notice, UINT id, SHORT control) {
     notice.AddIdWithName(id, ControlName(control));
 }
 
+// The answer to a notice that asks whether the changes apply: No reverts the
+// result (0), any other answer lets the report apply it (1).
+LONG ApplyUnlessRefused(HWND window, UI_CONTEXT* context, const CHANGE_REQUEST* request, int answer) {
+    if (answer != IDNO) return 1;
+    RevertResolution(window, context, request);
+    return 0;
+}
+
 } // namespace
 
 void ShowResolutionNotSettled(HWND window, UI_CONTEXT* context, CHANGE_REQUEST* request, CHANGE_LIST* list) {
@@ -328,9 +336,7 @@ LONG AskApplyChanges(HWND window, UI_CONTEXT* context, SHORT control, CHANGE_REQ
         notice.AddId(22214);
         answer = Show(window, notice, MB_YESNO);
     }
-    if (answer != IDNO) return 1;
-    RevertResolution(window, context, request);
-    return 0;
+    return ApplyUnlessRefused(window, context, request, answer);
 }
 
 LONG AskApplyUserSizeChanges(HWND window, UI_CONTEXT* context, SHORT control, CHANGE_REQUEST* request,
@@ -352,9 +358,7 @@ LONG AskApplyUserSizeChanges(HWND window, UI_CONTEXT* context, SHORT control, CH
         }
         answer = Show(window, notice, MB_YESNO);
     }
-    if (answer != IDNO) return 1;
-    RevertResolution(window, context, request);
-    return 0;
+    return ApplyUnlessRefused(window, context, request, answer);
 }
 
 LONG ShowBindingDialogChanges(HWND window, UI_CONTEXT*, SHORT control, CHANGE_REQUEST*, CHANGE_LIST* list) {

@@ -77,30 +77,32 @@ LPCWSTR GetPaperSizeLabel(WORD code) {
     return row == nullptr ? nullptr : row->label;
 }
 
-void GetPaperSizeMm100(WORD code, LONG* width, LONG* height) {
+namespace {
+
+// A row's size in hundredths of a millimetre; a user row's stored size goes
+// through `fromStored`. A zero side reads as 100 mm; nothing without a row.
+template <class FromStored> void PaperSizeMm100(WORD code, LONG* width, LONG* height, FromStored fromStored) {
     const PAPER_ENTRY* row = FindPaper(code);
     if (row == nullptr) return;
     LONG w = row->width;
     LONG h = row->height;
     if (IsUserRow(*row)) {
-        w = static_cast<LONG>(static_cast<DWORD>(w) * 254 / 100);
-        h = static_cast<LONG>(static_cast<DWORD>(h) * 254 / 100);
+        w = fromStored(static_cast<DWORD>(w));
+        h = fromStored(static_cast<DWORD>(h));
     }
     *width = OrDefault(w, 10000);
     *height = OrDefault(h, 10000);
 }
 
+} // namespace
+
+void GetPaperSizeMm100(WORD code, LONG* width, LONG* height) {
+    PaperSizeMm100(code, width, height, [](DWORD stored) { return static_cast<LONG>(stored * 254 / 100); });
+}
+
 void GetPaperSizeMm100Rounded(WORD code, LONG* width, LONG* height) {
-    const PAPER_ENTRY* row = FindPaper(code);
-    if (row == nullptr) return;
-    LONG w = row->width;
-    LONG h = row->height;
-    if (IsUserRow(*row)) {
-        w = static_cast<LONG>(StoredToMillimetres(static_cast<DWORD>(w)) * 100);
-        h = static_cast<LONG>(StoredToMillimetres(static_cast<DWORD>(h)) * 100);
-    }
-    *width = OrDefault(w, 10000);
-    *height = OrDefault(h, 10000);
+    PaperSizeMm100(code, width, height,
+                   [](DWORD stored) { return static_cast<LONG>(StoredToMillimetres(stored) * 100); });
 }
 
 void GetPaperSizeInch1000(WORD code, LONG* width, LONG* height) {

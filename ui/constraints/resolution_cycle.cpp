@@ -74,6 +74,31 @@ void FreeChangeList(CHANGE_LIST* list) {
     *list = CHANGE_LIST{};
 }
 
+// What each driver of a resolution holds: the image values kept across it,
+// the change list and the request. Started in the driver's mode with the
+// feature registry bound to the context; Free releases the list and the
+// request's items, End puts the kept values back (when asked) and returns
+// the context to the control-change mode.
+struct ResolutionRun {
+    KEPT_IMAGE_VALUES kept;
+    CHANGE_LIST list;
+    CHANGE_REQUEST request{};
+
+    ResolutionRun(UI_CONTEXT* context, WORD mode) : kept(KeepImageValues(context)) {
+        MakeChangeList(&list);
+        context->wResolveMode = mode;
+        BindFeatureRegistry(context);
+    }
+    void Free() {
+        FreeChangeList(&list);
+        FreeLockedBlock(request.items);
+    }
+    void End(UI_CONTEXT* context, bool putBackImageValues) const {
+        if (putBackImageValues) PutBackImageValues(context, kept);
+        context->wResolveMode = kResolveControlChange;
+    }
+};
+
 } // namespace
 
 void RunResolutionPasses(HWND window, UI_CONTEXT* context, CHANGE_REQUEST* request, CHANGE_LIST* list,
@@ -178,13 +203,10 @@ template <class Item> Item* CopyArray(const Item* items, WORD count) {
 
 void ResolveAfterControlChange(HWND window, UI_CONTEXT* context, WORD control) {
     if (context == nullptr) return;
-    const KEPT_IMAGE_VALUES kept = KeepImageValues(context);
-    CHANGE_LIST list;
-    MakeChangeList(&list);
-    CHANGE_REQUEST request{};
+    ResolutionRun run(context, kResolveControlChange);
+    CHANGE_REQUEST& request = run.request;
+    CHANGE_LIST& list = run.list;
     request.changedControl = static_cast<SHORT>(control);
-    context->wResolveMode = kResolveControlChange;
-    BindFeatureRegistry(context);
     const LONG groupBits = GetFeatureGroupBits(control);
 
     if (GetFeatureKind(control) != -1) {
@@ -202,21 +224,16 @@ void ResolveAfterControlChange(HWND window, UI_CONTEXT* context, WORD control) {
         ReportResolution(window, context, static_cast<SHORT>(control), &request, &list);
     }
 
-    FreeChangeList(&list);
-    FreeLockedBlock(request.items);
+    run.Free();
     FreeDialogSnapshot(context);
-    if (groupBits != kImageRestoreGroups && !IsKeptImageFeature(control)) PutBackImageValues(context, kept);
-    context->wResolveMode = kResolveControlChange;
+    run.End(context, groupBits != kImageRestoreGroups && !IsKeptImageFeature(control));
 }
 
 void ResolveAfterSettingsRecall(HWND window, UI_CONTEXT* context) {
     if (context == nullptr) return;
-    const KEPT_IMAGE_VALUES kept = KeepImageValues(context);
-    CHANGE_LIST list;
-    MakeChangeList(&list);
-    CHANGE_REQUEST request{};
-    context->wResolveMode = kResolveRecall;
-    BindFeatureRegistry(context);
+    ResolutionRun run(context, kResolveRecall);
+    CHANGE_REQUEST& request = run.request;
+    CHANGE_LIST& list = run.list;
 
     BuildRequestFromRecall(window, context, &request);
     const WORD built = request.count;
@@ -229,21 +246,16 @@ void ResolveAfterSettingsRecall(HWND window, UI_CONTEXT* context) {
     SortAndMergeChangeList(window, &list);
     ReportRecallResolution(window, context, &request, &list);
 
-    FreeChangeList(&list);
-    FreeLockedBlock(request.items);
+    run.Free();
     FreeChangedFeatures(context);
-    PutBackImageValues(context, kept);
-    context->wResolveMode = kResolveControlChange;
+    run.End(context, true);
 }
 
 void ResolveAtSheetCreation(HWND window, UI_CONTEXT* context) {
     if (context == nullptr) return;
-    const KEPT_IMAGE_VALUES kept = KeepImageValues(context);
-    CHANGE_LIST list;
-    MakeChangeList(&list);
-    CHANGE_REQUEST request{};
-    context->wResolveMode = kResolveCreation;
-    BindFeatureRegistry(context);
+    ResolutionRun run(context, kResolveCreation);
+    CHANGE_REQUEST& request = run.request;
+    CHANGE_LIST& list = run.list;
 
     BuildRequestAllFeatures(window, context, &request);
     SnapshotFeatureValues(context);
@@ -256,10 +268,8 @@ void ResolveAtSheetCreation(HWND window, UI_CONTEXT* context) {
     StoreDeferredResolution(context, &request, &list);
     RefreshAfterCreationResolution(window, context, &request, &list);
 
-    FreeChangeList(&list);
-    FreeLockedBlock(request.items);
-    PutBackImageValues(context, kept);
-    context->wResolveMode = kResolveControlChange;
+    run.Free();
+    run.End(context, true);
 }
 
 void ShowDeferredResolution(HWND window, UI_CONTEXT* context) {
