@@ -616,8 +616,7 @@ using namespace faxpage;
 INT_PTR FaxPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     (void)g_registered;
     if (message == WM_INITDIALOG) {
-        auto* psp = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
-        UI_CONTEXT* context = psp ? *reinterpret_cast<UI_CONTEXT**>(psp->lParam) : nullptr;
+        UI_CONTEXT* context = SheetPageContext(lParam);
         if (context == nullptr) return FALSE;
         auto* b = static_cast<FAX_PAGE_BLOCK*>(AllocDialogBlock(page, sizeof(FAX_PAGE_BLOCK)));
         if (b == nullptr) return FALSE;

@@ -465,8 +465,7 @@ INT_PTR CoverPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG: {
         const auto* psp = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
-        UI_CONTEXT* context =
-            psp != nullptr && psp->lParam != 0 ? *reinterpret_cast<UI_CONTEXT**>(psp->lParam) : nullptr;
+        UI_CONTEXT* context = SheetPageContext(lParam);
         InitCoverPage(page, context, psp != nullptr ? psp->hInstance : nullptr);
         if (context != nullptr) InvalidateAllPreviews(page, context);
         return TRUE;

@@ -291,8 +291,7 @@ INT_PTR DeviceOptionsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lPa
     DEVICE_OPTIONS_BLOCK* block = message == WM_INITDIALOG ? nullptr : Block(page);
     switch (message) {
     case WM_INITDIALOG: {
-        auto* sheetPage = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
-        UI_CONTEXT* context = sheetPage ? *reinterpret_cast<UI_CONTEXT**>(sheetPage->lParam) : nullptr;
+        UI_CONTEXT* context = SheetPageContext(lParam);
         if (context) InitDeviceOptionsPage(page, context);
         return TRUE;
     }

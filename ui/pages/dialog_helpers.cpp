@@ -1,6 +1,8 @@
 // The shared dialog helpers of the pages and dialogs.
 #include "ui/pages/dialog_helpers.h"
 
+#include <w32/comctl.h>
+
 #include "settings/setting_blocks.h"
 #include "settings/ui_context.h"
 #include "ui/constraints/resolution.h"
@@ -225,6 +227,12 @@ void FreeDialogBlock(HWND window) {
     if (!handle) return;
     GlobalUnlock(handle);
     GlobalFree(handle);
+}
+
+UI_CONTEXT* SheetPageContext(LPARAM initParam) {
+    const auto* sheetPage = reinterpret_cast<const PROPSHEETPAGEW*>(initParam);
+    if (sheetPage == nullptr || sheetPage->lParam == 0) return nullptr;
+    return *reinterpret_cast<UI_CONTEXT* const*>(sheetPage->lParam);
 }
 
 void EndBlockDialog(HWND dialog, INT_PTR result) {

@@ -57,6 +57,11 @@ template <typename Block> Block* EnterDialogCommand(HWND dialog, WORD control, W
     return block;
 }
 
+// The context a property page was made for, read from its WM_INITDIALOG
+// lParam: the PROPSHEETPAGEW, whose own lParam points at the sheet's context
+// pointer. Null when the page, its parameter or the context is missing.
+UI_CONTEXT* SheetPageContext(LPARAM initParam);
+
 // Help ids of the help file's topics, as WinHelp's HELP_WM_HELP and
 // HELP_CONTEXTMENU take them: pairs {control id, context id} ended by {0, 0}.
 extern const DWORD g_helpIdTable[];

@@ -426,9 +426,7 @@ const bool g_registered = W32RegisterModuleResources(&g_registered, &kTable);
 INT_PTR FontPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG: {
-        const auto* psp = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
-        InitFontPage(page, psp != nullptr && psp->lParam != 0 ? *reinterpret_cast<UI_CONTEXT**>(psp->lParam)
-                                                              : nullptr);
+        InitFontPage(page, SheetPageContext(lParam));
         return TRUE;
     }
     case WM_DESTROY:

@@ -717,8 +717,7 @@ INT_PTR FormPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     FORM_PAGE_BLOCK* block = message == WM_INITDIALOG ? nullptr : Block(page);
     switch (message) {
     case WM_INITDIALOG: {
-        auto* sheetPage = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
-        UI_CONTEXT* context = sheetPage ? *reinterpret_cast<UI_CONTEXT**>(sheetPage->lParam) : nullptr;
+        UI_CONTEXT* context = SheetPageContext(lParam);
         if (!context) return TRUE;
         InitFormPage(page, context);
         InvalidateAllPreviews(page, context);

@@ -309,9 +309,8 @@ void AfterImageRecall(HWND page, UI_CONTEXT* context) {
     NotifySheetChanged(page);
 }
 
-void InitImagePage(HWND page, const PROPSHEETPAGEW* psp) {
-    if (!psp || !psp->lParam) return;
-    UI_CONTEXT* context = *reinterpret_cast<UI_CONTEXT**>(psp->lParam);
+void InitImagePage(HWND page, UI_CONTEXT* context) {
+    if (!context) return;
     auto* block = static_cast<IMAGE_PAGE_BLOCK*>(AllocDialogBlock(page, sizeof(IMAGE_PAGE_BLOCK)));
     if (!block) return;
     block->context = context;
@@ -542,7 +541,7 @@ INT_PTR ImagePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     TrackSettingsButtonClick(message, lParam);
     switch (message) {
     case WM_INITDIALOG:
-        InitImagePage(page, reinterpret_cast<const PROPSHEETPAGEW*>(lParam));
+        InitImagePage(page, SheetPageContext(lParam));
         return 1;
     case WM_DESTROY:
         if (IMAGE_PAGE_BLOCK* block = BlockOf(page)) {

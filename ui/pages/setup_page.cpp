@@ -543,10 +543,7 @@ INT_PTR SetupPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     TrackSettingsButtonClick(message, lParam);
     switch (message) {
     case WM_INITDIALOG: {
-        const auto* sheetPage = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
-        UI_CONTEXT* context = nullptr;
-        if (sheetPage != nullptr && sheetPage->lParam != 0)
-            context = *reinterpret_cast<UI_CONTEXT**>(sheetPage->lParam);
+        UI_CONTEXT* context = SheetPageContext(lParam);
         InitSetupPage(page, context);
         InvalidateAllPreviews(page, context);
         return TRUE;

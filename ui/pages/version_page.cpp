@@ -146,10 +146,7 @@ const bool g_registered = W32RegisterModuleResources(&g_registered, &kTable);
 INT_PTR VersionPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG: {
-        const auto* psp = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
-        CreateVersionPageBlock(page, psp != nullptr && psp->lParam != 0
-                                         ? *reinterpret_cast<UI_CONTEXT**>(psp->lParam)
-                                         : nullptr);
+        CreateVersionPageBlock(page, SheetPageContext(lParam));
         SetVersionTexts(page);
         return TRUE;
     }

@@ -428,9 +428,7 @@ INT_PTR WatermarkPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
     TrackSettingsButtonClick(message, lParam);
     switch (message) {
     case WM_INITDIALOG: {
-        auto* psp = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
-        if (!psp || !psp->lParam) return 1;
-        UI_CONTEXT* context = *reinterpret_cast<UI_CONTEXT**>(psp->lParam);
+        UI_CONTEXT* context = SheetPageContext(lParam);
         InitWatermarkPage(page, context);
         if (context) InvalidateAllPreviews(page, context);
         return 1;
