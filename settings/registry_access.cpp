@@ -199,27 +199,39 @@ int BuildPrinterKeyPath(LPWSTR path, LPCWSTR printerName, LPCWSTR section, LPCWS
     return length;
 }
 
+int RegReadKeyValue(HKEY key, DWORD type, LPCWSTR valueName, LPVOID buffer, DWORD size) {
+    if (key == nullptr || buffer == nullptr) return 0;
+    DWORD storedType = 0;
+    DWORD bytes = size;
+    if (RegQueryValueExW(key, valueName, nullptr, &storedType, static_cast<LPBYTE>(buffer), &bytes) !=
+        ERROR_SUCCESS)
+        return 0;
+    if (type == REG_SZ || type == REG_EXPAND_SZ) TerminateTextRead(buffer, size, bytes);
+    return 1;
+}
+
+int RegWriteKeyValue(HKEY key, DWORD type, LPCWSTR valueName, LPCVOID data, DWORD size) {
+    if (key == nullptr) return 0;
+    return RegSetValueExW(key, valueName, 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS ? 1
+                                                                                                          : 0;
+}
+
 int RegReadValue(HKEY root, LPCWSTR keyPath, DWORD type, LPCWSTR valueName, LPVOID buffer, DWORD size) {
     if (keyPath == nullptr || keyPath[0] == 0 || buffer == nullptr) return 0;
     HKEY key = nullptr;
     if (RegOpenKeyExW(root, keyPath, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return 0;
-    DWORD storedType = 0;
-    DWORD bytes = size;
-    LSTATUS status =
-        RegQueryValueExW(key, valueName, nullptr, &storedType, static_cast<LPBYTE>(buffer), &bytes);
+    const int result = RegReadKeyValue(key, type, valueName, buffer, size);
     RegCloseKey(key);
-    if (status != ERROR_SUCCESS) return 0;
-    if (type == REG_SZ || type == REG_EXPAND_SZ) TerminateTextRead(buffer, size, bytes);
-    return 1;
+    return result;
 }
 
 int RegWriteValue(HKEY root, LPCWSTR keyPath, DWORD type, LPCWSTR valueName, LPCVOID data, DWORD size) {
     if (keyPath == nullptr || keyPath[0] == 0) return 0;
     HKEY key = nullptr;
     if (RegOpenKeyExW(root, keyPath, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return 0;
-    LSTATUS status = RegSetValueExW(key, valueName, 0, type, static_cast<const BYTE*>(data), size);
+    const int result = RegWriteKeyValue(key, type, valueName, data, size);
     RegCloseKey(key);
-    return status == ERROR_SUCCESS ? 1 : 0;
+    return result;
 }
 
 int DeleteKeyTree(HKEY root, LPCWSTR keyPath) {

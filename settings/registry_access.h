@@ -54,6 +54,10 @@ int RegReadValue(HKEY root, LPCWSTR keyPath, DWORD type, LPCWSTR valueName, LPVO
 // Writes a value into an existing key (the key is not created): 1 on
 // success, 0 when the key does not exist or the write fails.
 int RegWriteValue(HKEY root, LPCWSTR keyPath, DWORD type, LPCWSTR valueName, LPCVOID data, DWORD size);
+// RegReadValue and RegWriteValue on a key already open (null: 0, nothing
+// read or written), for callers that reach many values of one key.
+int RegReadKeyValue(HKEY key, DWORD type, LPCWSTR valueName, LPVOID buffer, DWORD size);
+int RegWriteKeyValue(HKEY key, DWORD type, LPCWSTR valueName, LPCVOID data, DWORD size);
 // Deletes the key with all its subkeys; 1 when the key itself was deleted.
 // Subkeys that cannot be deleted are passed over (the key then stays).
 int DeleteKeyTree(HKEY root, LPCWSTR keyPath);

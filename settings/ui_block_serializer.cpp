@@ -45,14 +45,10 @@ bool ExpandName(const WCHAR* format, LONG index, WCHAR* out, int capacity) {
     return true;
 }
 
-// Copies a text into a buffer of kRegistryPathChars; false when it does not fit.
-bool CopyPath(WCHAR* out, LPCWSTR text) {
-    int i = 0;
-    for (; text[i] != 0; ++i) {
+// Whether a text fits a buffer of kRegistryPathChars with its terminator.
+bool FitsPath(LPCWSTR text) {
+    for (int i = 0; text[i] != 0; ++i)
         if (i + 1 >= kRegistryPathChars) return false;
-        out[i] = text[i];
-    }
-    out[i] = 0;
     return true;
 }
 
@@ -64,25 +60,159 @@ void CreateKey(LPCWSTR path) {
         RegCloseKeyWrap(nullptr, key);
 }
 
-// Reads a value only when it holds exactly `size` bytes; nothing of the
-// buffer changes otherwise.
-bool ReadExactValue(LPCWSTR path, LPCWSTR name, void* buffer, DWORD size) {
+// The key of a path below HKEY_CURRENT_USER opened for reading and writing
+// its values; null when it cannot be opened.
+HKEY OpenUserKey(LPCWSTR path) {
     HKEY key = nullptr;
     if (RegOpenKeyWrap(nullptr, GetUserRootKey(), path, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
-        return false;
+        return nullptr;
+    return key;
+}
+
+// Reads a value only when it holds exactly `size` bytes; nothing of the
+// buffer changes otherwise.
+bool ReadExactValue(HKEY key, LPCWSTR name, void* buffer, DWORD size) {
+    if (key == nullptr) return false;
     DWORD type = 0;
     DWORD bytes = 0;
-    bool ok = RegQueryValueWrap(nullptr, key, name, nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS &&
-              bytes == size;
-    if (ok) {
-        bytes = size;
-        ok = RegQueryValueWrap(nullptr, key, name, nullptr, &type, static_cast<LPBYTE>(buffer), &bytes) ==
-                 ERROR_SUCCESS &&
-             bytes == size;
-    }
-    RegCloseKeyWrap(nullptr, key);
-    return ok;
+    if (RegQueryValueWrap(nullptr, key, name, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
+        bytes != size)
+        return false;
+    bytes = size;
+    return RegQueryValueWrap(nullptr, key, name, nullptr, &type, static_cast<LPBYTE>(buffer), &bytes) ==
+               ERROR_SUCCESS &&
+           bytes == size;
 }
+
+// One item read from or written into a value of a key already open (null
+// when it could not be opened: every read and write then fails).
+int ReadWriteItemOfKey(HKEY key, LPCWSTR name, void* address, SHORT widthCode, LONG size, int mode) {
+    auto* item = static_cast<BYTE*>(address);
+    if (IsNumericCode(widthCode)) {
+        const LONG itemBytes = NumericWidth(widthCode);
+        if (size < itemBytes) return 0;
+        DWORD value = 0xFFFFFFFF;
+        if (mode == kSerializeRead) {
+            if (!ReadExactValue(key, name, &value, sizeof value)) return 0;
+            std::memcpy(item, &value, itemBytes); // the low bytes, little-endian
+            return 1;
+        }
+        value = ReadNumber(item, size, widthCode);
+        return RegWriteKeyValue(key, REG_DWORD, name, &value, sizeof value);
+    }
+    switch (widthCode) {
+    case kWidthBytes:
+        if (mode == kSerializeRead) return ReadExactValue(key, name, item, static_cast<DWORD>(size)) ? 1 : 0;
+        return RegWriteKeyValue(key, REG_BINARY, name, item, static_cast<DWORD>(size));
+    case kWidthText: {
+        LONG chars = size / static_cast<LONG>(sizeof(WCHAR));
+        if (chars <= 0) return 0;
+        if (mode == kSerializeRead) return RegReadKeyValue(key, REG_SZ, name, item, chars * sizeof(WCHAR));
+        // The text and its terminator, within the item: a text that fills
+        // the item without a terminator is written without its last
+        // character, so that it reads back into the same item.
+        LONG length = 0;
+        WCHAR unit = 0;
+        while (length < chars && (std::memcpy(&unit, item + 2 * length, 2), unit != 0))
+            ++length;
+        if (length < chars) return RegWriteKeyValue(key, REG_SZ, name, item, (length + 1) * sizeof(WCHAR));
+        WCHAR text[kRegistryPathChars * 4];
+        LONG keep = chars - 1;
+        if (keep >= static_cast<LONG>(sizeof text / sizeof text[0])) keep = sizeof text / sizeof text[0] - 1;
+        std::memcpy(text, item, keep * sizeof(WCHAR));
+        text[keep] = 0;
+        return RegWriteKeyValue(key, REG_SZ, name, text, (keep + 1) * sizeof(WCHAR));
+    }
+    default:
+        return 0;
+    }
+}
+
+bool IsSerializeMode(int mode) {
+    return mode == kSerializeRead || mode == kSerializeWrite || mode == kSerializeDefaults;
+}
+
+// The keys the items of one serialization are read from or written to,
+// each opened once for all its values rather than once for each value. A key
+// is known by the row that names its path and the index that row was
+// expanded with (a block's path by its block row, a section's by its
+// section row and index; the printer key by no row), as its path is made
+// from no more than these.
+class OpenKeys {
+  public:
+    static constexpr LONG kNoRow = -1;
+
+    OpenKeys() = default;
+    OpenKeys(const OpenKeys&) = delete;
+    OpenKeys& operator=(const OpenKeys&) = delete;
+    ~OpenKeys() { CloseAll(); }
+
+    // The key of `path`, opened unless it is open; null when it cannot be
+    // opened.
+    HKEY Of(LONG row, LONG index, LPCWSTR path) {
+        for (int i = 0; i < count_; ++i)
+            if (keys_[i].row == row && keys_[i].index == index) return keys_[i].key;
+        if (count_ == kKeys) CloseAll();
+        keys_[count_] = {row, index, OpenUserKey(path)};
+        return keys_[count_++].key;
+    }
+    // Called whenever a key is created: a key that could not be opened may
+    // exist now.
+    void CloseAll() {
+        for (int i = 0; i < count_; ++i)
+            if (keys_[i].key != nullptr) RegCloseKeyWrap(nullptr, keys_[i].key);
+        count_ = 0;
+    }
+
+  private:
+    static constexpr int kKeys = 64;
+    struct Opened {
+        LONG row;
+        LONG index;
+        HKEY key;
+    };
+    Opened keys_[kKeys] = {};
+    int count_ = 0;
+};
+
+// The paths below the printer key of one printer: the printer key is built
+// once, the paths below it are composed from it.
+class PrinterPaths {
+  public:
+    explicit PrinterPaths(LPCWSTR printerName)
+        : length_(BuildPrinterKeyPath(base_, printerName, nullptr, nullptr)) {}
+
+    // As BuildPrinterKeyPath(path, printerName, section, keyName).
+    int Build(WCHAR* path, LPCWSTR section, LPCWSTR keyName) const {
+        path[0] = 0;
+        if (length_ == 0) return 0;
+        int length = length_;
+        std::memcpy(path, base_, (length + 1) * sizeof(WCHAR));
+        if (section == nullptr) return length;
+        if (!Append(path, length, section) || (keyName != nullptr && !Append(path, length, keyName))) {
+            path[0] = 0;
+            return 0;
+        }
+        return length;
+    }
+
+  private:
+    // Appends "\" and `name` when they fit with the terminator.
+    static bool Append(WCHAR* path, int& length, LPCWSTR name) {
+        int n = 0;
+        while (name[n] != 0)
+            ++n;
+        if (length + 1 + n + 1 > kRegistryPathChars) return false;
+        path[length] = u'\\';
+        std::memcpy(path + length + 1, name, n * sizeof(WCHAR));
+        length += 1 + n;
+        path[length] = 0;
+        return true;
+    }
+
+    WCHAR base_[kRegistryPathChars];
+    int length_;
+};
 
 const BLOCK_ITEM* FindRow(const BLOCK_DEF_PART* part, WORD itemId, LONG* rowNumber = nullptr) {
     if (part == nullptr || part->first == nullptr || itemId == 0) return nullptr;
@@ -106,54 +236,13 @@ LONG RangeLast(const BLOCK_ITEM& row, LONG sectionIndex, LONG keyIndex, BLOCK_SE
 
 int ReadWriteRegistryItem(LPCWSTR keyPath, LPCWSTR valueName, void* address, SHORT widthCode, LONG size,
                           int mode) {
-    if (mode != kSerializeRead && mode != kSerializeWrite && mode != kSerializeDefaults) return 1;
+    if (!IsSerializeMode(mode)) return 1;
     if (address == nullptr || keyPath == nullptr || valueName == nullptr || size <= 0) return 0;
-    WCHAR path[kRegistryPathChars];
-    WCHAR name[kRegistryPathChars];
-    if (!CopyPath(path, keyPath) || !CopyPath(name, valueName)) return 0;
-    HKEY root = GetUserRootKey();
-    auto* item = static_cast<BYTE*>(address);
-
-    if (IsNumericCode(widthCode)) {
-        const LONG itemBytes = NumericWidth(widthCode);
-        if (size < itemBytes) return 0;
-        DWORD value = 0xFFFFFFFF;
-        if (mode == kSerializeRead) {
-            if (!ReadExactValue(path, name, &value, sizeof value)) return 0;
-            std::memcpy(item, &value, itemBytes); // the low bytes, little-endian
-            return 1;
-        }
-        value = ReadNumber(item, size, widthCode);
-        return RegWriteValue(root, path, REG_DWORD, name, &value, sizeof value);
-    }
-    switch (widthCode) {
-    case kWidthBytes:
-        if (mode == kSerializeRead) return ReadExactValue(path, name, item, static_cast<DWORD>(size)) ? 1 : 0;
-        return RegWriteValue(root, path, REG_BINARY, name, item, static_cast<DWORD>(size));
-    case kWidthText: {
-        LONG chars = size / static_cast<LONG>(sizeof(WCHAR));
-        if (chars <= 0) return 0;
-        if (mode == kSerializeRead)
-            return RegReadValue(root, path, REG_SZ, name, item, chars * sizeof(WCHAR));
-        // The text and its terminator, within the item: a text that fills
-        // the item without a terminator is written without its last
-        // character, so that it reads back into the same item.
-        LONG length = 0;
-        WCHAR unit = 0;
-        while (length < chars && (std::memcpy(&unit, item + 2 * length, 2), unit != 0))
-            ++length;
-        if (length < chars)
-            return RegWriteValue(root, path, REG_SZ, name, item, (length + 1) * sizeof(WCHAR));
-        WCHAR text[kRegistryPathChars * 4];
-        LONG keep = chars - 1;
-        if (keep >= static_cast<LONG>(sizeof text / sizeof text[0])) keep = sizeof text / sizeof text[0] - 1;
-        std::memcpy(text, item, keep * sizeof(WCHAR));
-        text[keep] = 0;
-        return RegWriteValue(root, path, REG_SZ, name, text, (keep + 1) * sizeof(WCHAR));
-    }
-    default:
-        return 0;
-    }
+    if (!FitsPath(keyPath) || !FitsPath(valueName)) return 0;
+    HKEY key = OpenUserKey(keyPath);
+    const int result = ReadWriteItemOfKey(key, valueName, address, widthCode, size, mode);
+    if (key != nullptr) RegCloseKeyWrap(nullptr, key);
+    return result;
 }
 
 int FindBlockItemLevels(WORD itemId, ITEM_LEVELS* levels, BLOCK_SET* /*set*/, const BLOCK_DEF_PART* part) {
@@ -203,25 +292,54 @@ LONG GetArrayLastIndex(WORD itemId, WORD countItemId, LONG sectionIndex, LONG ke
     return last > row->lastIndex ? static_cast<LONG>(row->lastIndex) : last;
 }
 
-int SerializeBlockItem(WORD itemId, LPCWSTR keyPath, LPCWSTR valueName, LONG sectionIndex, LONG keyIndex,
-                       BLOCK_SET* set, const BLOCK_DEF_PART* part, int mode) {
+namespace {
+
+// The item's place and width as its block describes them; false when the
+// block does not describe it.
+bool DescribeItem(WORD itemId, LONG sectionIndex, LONG keyIndex, BLOCK_SET* set, const BLOCK_DEF_PART* part,
+                  void** address, LONG* size, SHORT* code) {
     const BLOCK_ITEM* row = FindRow(part, itemId);
-    if (row == nullptr) return 0;
+    return row != nullptr &&
+           DescribeBlockItem(row->blockId, itemId, sectionIndex, keyIndex, set, address, size, code) != 0;
+}
+
+// SerializeBlockItem with the value's key, known as (pathRow, pathIndex) to
+// `keys`, taken from them.
+void SerializeItem(OpenKeys& keys, LONG pathRow, LONG pathIndex, WORD itemId, LPCWSTR keyPath,
+                   LPCWSTR valueName, LONG sectionIndex, LONG keyIndex, BLOCK_SET* set,
+                   const BLOCK_DEF_PART* part, int mode) {
     void* address = nullptr;
     LONG size = 0;
     SHORT code = 0;
-    if (DescribeBlockItem(row->blockId, itemId, sectionIndex, keyIndex, set, &address, &size, &code) == 0)
-        return 0;
+    if (!DescribeItem(itemId, sectionIndex, keyIndex, set, part, &address, &size, &code)) return;
+    if (address == nullptr || size <= 0 || !FitsPath(valueName)) return;
+    ReadWriteItemOfKey(keys.Of(pathRow, pathIndex, keyPath), valueName, address, code, size, mode);
+}
+
+} // namespace
+
+int SerializeBlockItem(WORD itemId, LPCWSTR keyPath, LPCWSTR valueName, LONG sectionIndex, LONG keyIndex,
+                       BLOCK_SET* set, const BLOCK_DEF_PART* part, int mode) {
+    void* address = nullptr;
+    LONG size = 0;
+    SHORT code = 0;
+    if (!DescribeItem(itemId, sectionIndex, keyIndex, set, part, &address, &size, &code)) return 0;
     return ReadWriteRegistryItem(keyPath, valueName, address, code, size, mode);
 }
 
 int SerializeBlock(BLOCK_SET* set, const BLOCK_DEF_PART* part, WORD blockId, LPCWSTR printerName, int mode) {
     if (set == nullptr || part == nullptr || part->first == nullptr || printerName == nullptr) return 0;
-    if (mode != kSerializeRead && mode != kSerializeWrite && mode != kSerializeDefaults) return 0;
+    if (!IsSerializeMode(mode)) return 0;
     const bool reading = mode == kSerializeRead;
+    const PrinterPaths paths(printerName);
+    OpenKeys keys;
     WCHAR path[kRegistryPathChars];
     WCHAR section[kRegistryPathChars];
     WCHAR value[kRegistryPathChars];
+    auto createKey = [&keys](LPCWSTR keyPath) {
+        CreateKey(keyPath);
+        keys.CloseAll();
+    };
 
     // Reading takes the count items first, so that every count is known
     // before the arrays it sizes.
@@ -239,10 +357,10 @@ int SerializeBlock(BLOCK_SET* set, const BLOCK_DEF_PART* part, WORD blockId, LPC
                 // A key row only ever names a key: it is created, never
                 // read or written as a value.
                 if (IsKeyRow(row)) {
-                    if (!reading && BuildPrinterKeyPath(path, printerName, blockName, nullptr) > 0)
-                        CreateKey(path);
-                } else if (BuildPrinterKeyPath(path, printerName, nullptr, nullptr) > 0) {
-                    SerializeBlockItem(row.itemId, path, blockName, row.firstIndex, 0, set, part, mode);
+                    if (!reading && paths.Build(path, blockName, nullptr) > 0) createKey(path);
+                } else if (paths.Build(path, nullptr, nullptr) > 0) {
+                    SerializeItem(keys, OpenKeys::kNoRow, 0, row.itemId, path, blockName, row.firstIndex, 0,
+                                  set, part, mode);
                 }
                 continue;
             }
@@ -251,10 +369,9 @@ int SerializeBlock(BLOCK_SET* set, const BLOCK_DEF_PART* part, WORD blockId, LPC
                 for (LONG j = row.firstIndex; j <= last; ++j) {
                     if (!ExpandName(row.sectionName, j, section, kRegistryPathChars)) continue;
                     if (IsKeyRow(row)) {
-                        if (!reading && BuildPrinterKeyPath(path, printerName, blockName, section) > 0)
-                            CreateKey(path);
-                    } else if (BuildPrinterKeyPath(path, printerName, blockName, nullptr) > 0) {
-                        SerializeBlockItem(row.itemId, path, section, j, 0, set, part, mode);
+                        if (!reading && paths.Build(path, blockName, section) > 0) createKey(path);
+                    } else if (paths.Build(path, blockName, nullptr) > 0) {
+                        SerializeItem(keys, lv.blockRow, 0, row.itemId, path, section, j, 0, set, part, mode);
                     }
                 }
                 continue;
@@ -265,11 +382,11 @@ int SerializeBlock(BLOCK_SET* set, const BLOCK_DEF_PART* part, WORD blockId, LPC
             LONG lastSection = RangeLast(sectionRow, sectionRow.firstIndex, 0, set, part);
             for (LONG j = sectionRow.firstIndex; j <= lastSection; ++j) {
                 if (!ExpandName(sectionRow.sectionName, j, section, kRegistryPathChars)) continue;
-                if (BuildPrinterKeyPath(path, printerName, blockName, section) == 0) continue;
+                if (paths.Build(path, blockName, section) == 0) continue;
                 LONG lastKey = RangeLast(row, j, row.firstIndex, set, part);
                 for (LONG k = row.firstIndex; k <= lastKey; ++k) {
                     if (!ExpandName(row.keyName, k, value, kRegistryPathChars)) continue;
-                    SerializeBlockItem(row.itemId, path, value, j, k, set, part, mode);
+                    SerializeItem(keys, lv.sectionRow, j, row.itemId, path, value, j, k, set, part, mode);
                 }
             }
         }
