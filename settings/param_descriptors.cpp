@@ -3,6 +3,7 @@
 // the few value rules that do more than read a field are written out below.
 #include "settings/param_descriptors.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
@@ -46,12 +47,9 @@ bool IsUserPaperCode(SHORT paper) {
 // The parameter's PARAM_ENTRY in the context: the request's row when it
 // holds the id, else the first row with the id; null when there is none.
 const PARAM_ENTRY* FindEntry(const UI_CONTEXT* context, WORD paramId, WORD row) {
-    if (context == nullptr || context->pParamEntries == nullptr) return nullptr;
-    const PARAM_ENTRY* entries = context->pParamEntries;
-    if (row < context->nParamEntries && entries[row].paramId == paramId) return &entries[row];
-    for (const PARAM_ENTRY* entry = entries; entry->paramId != 0; ++entry)
-        if (entry->paramId == paramId) return entry;
-    return nullptr;
+    if (context == nullptr) return nullptr;
+    const LONG found = FindParamRow(context->pParamEntries, context->nParamEntries, paramId, row);
+    return found >= 0 ? &context->pParamEntries[found] : nullptr;
 }
 
 // The default of the parameter's option list, through an option library
@@ -203,23 +201,57 @@ constexpr std::array<UIPARAM_ROW, kUiParamRowCount + 1> MakeParamRows() {
 
 constexpr std::array<UIPARAM_ROW, kUiParamRowCount + 1> kParamRows = MakeParamRows();
 
+// The ids of the parameter table with their rows, sorted by id, for a
+// binary search: (id << 16 | row).
+constexpr std::array<DWORD, kUiParamRowCount> MakeRowsById() {
+    std::array<DWORD, kUiParamRowCount> pairs{};
+    for (size_t i = 0; i < pairs.size(); ++i)
+        pairs[i] = DWORD(kParamRows[i].paramId) << 16 | DWORD(i);
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
+}
+constexpr std::array<DWORD, kUiParamRowCount> kRowsById = MakeRowsById();
+
+// No two rows share an id: the row of an id is the first row with it.
+constexpr bool IdsUnique() {
+    for (size_t i = 1; i < kRowsById.size(); ++i)
+        if (kRowsById[i] >> 16 == kRowsById[i - 1] >> 16) return false;
+    return kRowsById[0] >> 16 != 0;
+}
+static_assert(IdsUnique(), "a parameter id names one row");
+
 } // namespace
+
+LONG ParamTableRow(WORD paramId) {
+    const DWORD* at = std::lower_bound(kRowsById.begin(), kRowsById.end(), DWORD(paramId) << 16);
+    return at != kRowsById.end() && *at >> 16 == paramId ? static_cast<LONG>(*at & 0xFFFF) : -1;
+}
+
+LONG FindParamRow(const PARAM_ENTRY* params, LONG count, WORD paramId, LONG hint) {
+    if (params == nullptr || paramId == 0) return -1;
+    if (hint >= 0 && hint < count && params[hint].paramId == paramId) return hint;
+    // A working table is a copy of the parameter table: the id's row there.
+    const LONG row = ParamTableRow(paramId);
+    if (row >= 0 && row < count && params[row].paramId == paramId) return row;
+    for (LONG i = 0; params[i].paramId != 0; ++i)
+        if (params[i].paramId == paramId) return i;
+    return -1;
+}
 
 // The parameter table: the descriptor rows in the order of the description
 // table, then the block-item rows, then the end row.
 constexpr const UIPARAM_ROW* g_UiParamRows = kParamRows.data();
 
 const UIPARAM_ROW* FindUiParamRow(WORD paramId) {
-    if (paramId == 0) return nullptr;
-    for (const UIPARAM_ROW* row = g_UiParamRows; row->paramId != 0; ++row)
-        if (row->paramId == paramId) return row;
-    return nullptr;
+    const LONG row = ParamTableRow(paramId);
+    return row >= 0 ? g_UiParamRows + row : nullptr;
 }
 
 const PARAM_DESCRIPTION* FindParamDescription(WORD paramId) {
-    for (const PARAM_DESCRIPTION& d : uiparam::kRows)
-        if (d.paramId == paramId) return &d;
-    return nullptr;
+    // The descriptor rows come first in the parameter table, in the order of
+    // the descriptions.
+    const LONG row = ParamTableRow(paramId);
+    return row >= 0 && row < kDescriptorRowCount ? &uiparam::kRows[row] : nullptr;
 }
 
 int IsDynamicListParameter(const PARAM_REQUEST* request) {

@@ -110,6 +110,15 @@ struct PARAM_DESCRIPTION {
     SHORT slotCode;  // Field and AttachedArea only
 };
 
+// The row of the parameter table that holds the id (no two rows share one),
+// found by a binary search; -1 when none does.
+LONG ParamTableRow(WORD paramId);
+
+// The row of a working copy of the parameter table (`count` rows before its
+// end row) that holds the id: `hint` when it does, else the first that does;
+// -1 for the id 0 or one that no row holds.
+LONG FindParamRow(const PARAM_ENTRY* params, LONG count, WORD paramId, LONG hint);
+
 // The descriptions in the order of the parameter table (kDescriptorRowCount).
 extern const PARAM_DESCRIPTION* const g_ParamDescriptions;
 // The description of a parameter id, or null.

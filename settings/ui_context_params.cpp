@@ -28,12 +28,7 @@ bool IsDynamic(WORD paramId) {
 // The row of a parameter: `row` when it holds the id, else the first row
 // with the id; -1 when there is none.
 LONG FindRow(const UI_CONTEXT* context, WORD paramId, LONG row) {
-    const PARAM_ENTRY* params = context->pParamEntries;
-    if (params == nullptr || paramId == 0) return -1;
-    if (row >= 0 && row < context->nParamEntries && params[row].paramId == paramId) return row;
-    for (LONG i = 0; params[i].paramId != 0; ++i)
-        if (params[i].paramId == paramId) return i;
-    return -1;
+    return FindParamRow(context->pParamEntries, context->nParamEntries, paramId, row);
 }
 
 // Where a parameter's value lies for GetParameter and SetParameter: false

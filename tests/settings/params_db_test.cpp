@@ -11,6 +11,7 @@
 
 #include "settings/feature_switches.h"
 #include "settings/feature_switches_testing.h"
+#include "settings/param_descriptors.h"
 #include "settings/ui_param_db.h"
 
 namespace {
@@ -173,6 +174,39 @@ TEST(ParamCrossIndex, EachRowLinksTheFirstRowWithItsId) {
             EXPECT_EQ(keys[l.key].blockItemIndex, l.item) << "key " << l.key;
         }
     }
+}
+
+// A parameter's row: the hint when it holds the id, the row of the
+// parameter table in a copy of it, and the first row with the id in a table
+// whose rows lie elsewhere (where the parameter table's row holds another
+// id, or lies past the table's end).
+TEST_F(ParamDatabase, ParameterRowIsFoundInCopiesAndOtherTables) {
+    Build();
+    ASSERT_NE(params, nullptr);
+    for (LONG row : {LONG(0), LONG(paramCount / 2), LONG(paramCount - 1)})
+        EXPECT_EQ(FindParamRow(params, paramCount, params[row].paramId, -1), row);
+    const WORD lastId = params[paramCount - 1].paramId;
+    EXPECT_EQ(FindParamRow(params, paramCount, lastId, paramCount + 5), paramCount - 1);
+
+    std::vector<PARAM_ENTRY> other(6);
+    const WORD ids[] = {lastId, 7, params[0].paramId, lastId, 0x7777};
+    for (size_t i = 0; i < std::size(ids); ++i)
+        other[i].paramId = ids[i];
+    struct Case {
+        WORD id;
+        LONG hint, row;
+    };
+    const Case cases[] = {
+        {lastId, -1, 0},            // the parameter table's row lies past this table
+        {lastId, 3, 3},             // the hint holds it
+        {params[0].paramId, -1, 2}, // the parameter table's row holds another id
+        {0x7777, -1, 4},            // no row of the parameter table has it
+        {0x7778, -1, -1},           // no row at all
+        {0, 5, -1},                 // the id 0 is the end row's
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindParamRow(other.data(), 5, c.id, c.hint), c.row) << c.id << " " << c.hint;
+    EXPECT_EQ(FindParamRow(nullptr, 0, lastId, -1), -1);
 }
 
 TEST_F(ParamDatabase, CountKeysAndCountItemsAreMarked) {

@@ -394,14 +394,20 @@ int WriteUiParamSection(UI_CONTEXT* settings, LPCWSTR file) {
     return result;
 }
 
-int ReadSettingsFile(UI_CONTEXT* settings, LPCWSTR file, SETTINGS_IMPORT_REPORT* report) {
+namespace {
+
+// ReadSettingsFile from the file's bytes read already (`read`, the same bytes
+// as the file's), or read here when `read` is null.
+int ReadSettingsFrom(UI_CONTEXT* settings, LPCWSTR file, const SETTINGS_FILE* read,
+                     SETTINGS_IMPORT_REPORT* report) {
     if (settings == nullptr || IsEmpty(file)) return 0;
     HANDLE handle = CreateFileW(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return 0;
     CloseHandle(handle);
     // The file is read once; the settings and the page lists come from it.
-    SETTINGS_FILE* opened = OpenSettingsFile(settings, file);
+    SETTINGS_FILE* own = read == nullptr ? OpenSettingsFile(settings, file) : nullptr;
+    const SETTINGS_FILE* opened = read != nullptr ? read : own;
     if (opened != nullptr) {
         ImportOpenedSettingsFile(settings, opened, report);
     } else {
@@ -432,10 +438,16 @@ int ReadSettingsFile(UI_CONTEXT* settings, LPCWSTR file, SETTINGS_IMPORT_REPORT*
         ParsePageSpec(settings, text);
         FreeLockedBlock(text);
     }
-    CloseSettingsFile(opened);
+    CloseSettingsFile(own);
     CopyText(settings->szSettingsFilePath, MAX_PATH, file);
     CopyText(settings->szWorkingFilePath, MAX_PATH, file);
     return 1;
+}
+
+} // namespace
+
+int ReadSettingsFile(UI_CONTEXT* settings, LPCWSTR file, SETTINGS_IMPORT_REPORT* report) {
+    return ReadSettingsFrom(settings, file, nullptr, report);
 }
 
 // ---------------------------------------------------------------------------
@@ -488,13 +500,16 @@ LIBRARY_ENTRY* LoadLibraryEntry(SETTINGS_LIBRARY* library, LPCWSTR directory, LP
 
     NameEntryFile(entry, directory, stem, extension);
     // The library's sections are read with the same reader as the settings,
-    // from the file read once.
-    SETTINGS_FILE* opened = OpenSettingsFile(library->context, path);
-    const VALUE_SOURCE source{opened, path};
+    // from the file read once; its working copy holds the same bytes, so
+    // the settings come from this reading too.
+    struct ReadOnce {
+        SETTINGS_FILE* file;
+        ~ReadOnce() { CloseSettingsFile(file); }
+    } opened{OpenSettingsFile(library->context, path)};
+    const VALUE_SOURCE source{opened.file, path};
     ReadComment(source, kCommentSection, u"", entry->comment, sizeof entry->comment);
     ReadStarred(source, kNameSection, kNameKey, stem, entry->displayName);
     const int identified = ReadDriverInfo(source, path, entry);
-    CloseSettingsFile(opened);
     if (!identified) {
         FreeLibraryEntry(entry);
         *error = kLoadNoDriverInfo;
@@ -556,7 +571,7 @@ LIBRARY_ENTRY* LoadLibraryEntry(SETTINGS_LIBRARY* library, LPCWSTR directory, LP
     CopyText(entry->settings->szWorkingFilePath, MAX_PATH, working);
     if (library->loadMode == kLoadWithSettings) {
         SETTINGS_IMPORT_REPORT report{};
-        if (!ReadSettingsFile(entry->settings, working, &report)) {
+        if (!ReadSettingsFrom(entry->settings, working, opened.file, &report)) {
             DiscardEntry(entry, working);
             *error = kLoadUnreadable;
             return nullptr;
