@@ -4,6 +4,7 @@
 // the mouse on the preview; the message boxes by string id and what the
 // context's cover-sheet settings and block hold afterwards.
 #include "ui/support/sheet_context.h"
+#include "ui/support/message_boxes.h"
 
 #include <w32/testing.h>
 
@@ -22,6 +23,7 @@
 
 namespace {
 
+using uitest::BoxTexts;
 using uitest::Enabled;
 using uitest::Selection;
 using uitest::Text;
@@ -76,13 +78,6 @@ class CoverDialogs : public uitest::SheetContextTest {
         }
     }
 
-    std::vector<std::u16string> Texts() const {
-        std::vector<std::u16string> texts;
-        for (const auto& box : MessageBoxes())
-            texts.push_back(box.text);
-        return texts;
-    }
-
     FAXCOVER_BLOCK* block = nullptr;
 };
 
@@ -123,7 +118,7 @@ TEST_F(CoverDialogs, MoreThanTenDestinationsTurnTheDetailedLayoutOff) {
         context->FaxCover_ReceivePersonal.current = c.personal;
         w32test::ClearMessageBoxes();
         RunCover([&](HWND dialog) {
-            EXPECT_EQ(Texts(), c.texts);
+            EXPECT_EQ(BoxTexts(), c.texts);
             EXPECT_EQ(context->FaxCover_ReceiveSetup.current, 0);
             EXPECT_EQ(IsDlgButtonChecked(dialog, 1287), UINT(BST_CHECKED));
             EXPECT_FALSE(Enabled(dialog, 1289));
@@ -172,7 +167,7 @@ TEST_F(CoverDialogs, TheImageFileNameIsCompletedCheckedAndKept) {
             w32test::MoveFocus(GetDlgItem(dialog, 1222));
             EXPECT_EQ(Text(dialog, 1203), c.shown);
             EXPECT_EQ(std::u16string(block->Filename), c.stored);
-            EXPECT_EQ(Texts(), c.text.empty() ? std::vector<std::u16string>{} : std::vector{c.text});
+            EXPECT_EQ(BoxTexts(), c.text.empty() ? std::vector<std::u16string>{} : std::vector{c.text});
             if (!c.text.empty()) {
                 EXPECT_EQ(MessageBoxes()[0].caption, u"#31570");
                 EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 1203));
@@ -195,7 +190,7 @@ TEST_F(CoverDialogs, TheImageFileNameIsCompletedCheckedAndKept) {
         w32test::ClearMessageBoxes();
         w32test::TypeText(GetDlgItem(dialog, 1203), u"C:\\img\\note.txt");
         w32test::ClickItem(dialog, IDOK);
-        EXPECT_EQ(Texts(), std::vector<std::u16string>{u"#31573[C:\\img\\note.txt]"});
+        EXPECT_EQ(BoxTexts(), std::vector<std::u16string>{u"#31573[C:\\img\\note.txt]"});
         w32test::ClickItem(dialog, IDCANCEL);
     });
 
@@ -241,7 +236,7 @@ TEST_F(CoverDialogs, NumbersAreFilteredClampedAndCheckedOnOk) {
         EXPECT_EQ(block->Zoom, 100u) << "30 is outside 50..800";
         w32test::ClearMessageBoxes();
         w32test::ClickItem(dialog, IDOK);
-        ASSERT_EQ(Texts(), std::vector<std::u16string>{u"#21017[#21016|50|800]"});
+        ASSERT_EQ(BoxTexts(), std::vector<std::u16string>{u"#21017[#21016|50|800]"});
         EXPECT_EQ(MessageBoxes()[0].caption, u"#21016");
         EXPECT_EQ(Text(dialog, 1204), u"50");
         EXPECT_EQ(block->Zoom, 50u);
@@ -338,7 +333,7 @@ TEST_F(CoverDialogs, TheFixedTextTakesFortyCharactersAndNeverStaysEmpty) {
         EXPECT_EQ(std::u16string(block->Fixedform), u"#20703");
         w32test::ClearMessageBoxes();
         w32test::MoveFocus(GetDlgItem(dialog, 1222));
-        EXPECT_EQ(Texts(), std::vector<std::u16string>{u"#31640"});
+        EXPECT_EQ(BoxTexts(), std::vector<std::u16string>{u"#31640"});
         EXPECT_EQ(MessageBoxes()[0].caption, u"#31641");
         EXPECT_EQ(Text(dialog, 1288), u"#20703");
         EXPECT_EQ(GetFocus(), combo);
@@ -392,7 +387,7 @@ TEST_F(CoverDialogs, TheDestinationDialogFitsTheLayoutToTheDestinations) {
         context->FaxCover_ReceivePersonal.current = c.personal;
         w32test::ClearMessageBoxes();
         Run(kDestinationInfoDialog, DestinationInfoDlgProc, [&](HWND dialog) {
-            EXPECT_EQ(Texts(), c.texts);
+            EXPECT_EQ(BoxTexts(), c.texts);
             EXPECT_EQ(context->FaxCover_ReceivePersonal.current, c.after);
             EXPECT_EQ(Enabled(dialog, 1290), c.joint);
             EXPECT_EQ(Enabled(dialog, 1291), c.joint);
@@ -418,7 +413,7 @@ TEST_F(CoverDialogs, LoadingTheFirstDestinationAsksBeforeOverwriting) {
         w32test::TypeText(GetDlgItem(dialog, 1298), u"Mine");
         w32test::PushMessageBoxAnswer(IDNO);
         w32test::ClickItem(dialog, 1208);
-        ASSERT_EQ(Texts(), std::vector<std::u16string>{u"#31601"});
+        ASSERT_EQ(BoxTexts(), std::vector<std::u16string>{u"#31601"});
         EXPECT_EQ(MessageBoxes()[0].caption, u"#31600");
         EXPECT_EQ(std::u16string(block->ReceiptName), u"Mine");
         w32test::ClickItem(dialog, 1290);
@@ -536,7 +531,7 @@ TEST_F(CoverDialogs, NoticesByKind) {
          {Case{0, {u"#31613"}}, Case{1, {u"#31611[10]"}}, Case{2, {u"#31612[10]"}}, Case{3, {}}}) {
         w32test::ClearMessageBoxes();
         ShowCoverSheetNotice(nullptr, c.kind);
-        EXPECT_EQ(Texts(), c.texts) << c.kind;
+        EXPECT_EQ(BoxTexts(), c.texts) << c.kind;
         if (!c.texts.empty()) {
             EXPECT_EQ(MessageBoxes()[0].caption, u"#31610");
         }

@@ -8,6 +8,7 @@
 #include "settings/ui_context.h"
 #include "ui/fax/fax_dialogs.h"
 #include "ui/support/dialog_items.h"
+#include "ui/support/message_boxes.h"
 
 #include <functional>
 #include <string>
@@ -163,10 +164,7 @@ TEST_F(FaxDetails, SubAddressAndSenderIdAreCheckedOnTheirSwitchesAndOnOk) {
             EXPECT_EQ(GetFocus(), GetDlgItem(dialog, c.focus));
             w32test::ClickItem(dialog, IDCANCEL);
         });
-        std::vector<std::u16string> texts;
-        for (const auto& box : MessageBoxes())
-            texts.push_back(box.text);
-        EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(uitest::BoxTexts(), c.texts);
         EXPECT_EQ(result, c.closes ? c.closes : IDCANCEL);
         if (c.closes) {
             EXPECT_EQ(context->SubAddress.committed, c.subOn);

@@ -3,6 +3,7 @@
 // deleting and sorting them, the phone book, the cover-sheet dialog, the
 // notices it shows (by string id) and what its apply stores in the context.
 #include "ui/support/sheet_context.h"
+#include "ui/support/message_boxes.h"
 
 #include <w32/comctl_views.h>
 #include <w32/testing.h>
@@ -22,6 +23,7 @@
 
 namespace {
 
+using uitest::BoxTexts;
 using uitest::Enabled;
 using uitest::Text;
 
@@ -111,13 +113,6 @@ class FaxPage : public uitest::SheetContextTest {
             wsprintfW(number, u"03-%04d", i);
             lstrcpyW(context->szRecipientFaxNumber[i], number);
         }
-    }
-
-    std::vector<std::u16string> Texts() const {
-        std::vector<std::u16string> texts;
-        for (const auto& box : MessageBoxes())
-            texts.push_back(box.text);
-        return texts;
     }
 };
 
@@ -349,7 +344,7 @@ TEST_F(FaxPage, ElevenDestinationsSwitchTheDestinationDetailsOffOnce) {
     context->FaxCover_ReceiveSetup.current = 1;
     RunPage([&](HWND page) {
         EXPECT_EQ(Text(page, 927), u"11/100");
-        EXPECT_EQ(Texts(), std::vector<std::u16string>{u"#31611[10]"});
+        EXPECT_EQ(BoxTexts(), std::vector<std::u16string>{u"#31611[10]"});
         EXPECT_EQ(MessageBoxes()[0].caption, u"#31610");
         EXPECT_EQ(context->FaxCover_ReceiveSetup.current, 0);
         w32test::ClickItem(page, 917);
@@ -432,7 +427,7 @@ TEST_F(FaxPage, TheCoverSheetDialogSeesThePageButChangesOnlyOnOk) {
         w32test::ClickItem(page, 910);
         // The dialog's notice on its copy, then the page's own rule on the
         // sheet's settings, which the cancelled dialog left as they were.
-        EXPECT_EQ(Texts(), (std::vector<std::u16string>{u"#31611[10]", u"#31611[10]"}));
+        EXPECT_EQ(BoxTexts(), (std::vector<std::u16string>{u"#31611[10]", u"#31611[10]"}));
         EXPECT_EQ(block->Style, style) << "cancelled";
         EXPECT_EQ(context->FaxCover_ReceiveSetup.current, 0);
 

@@ -3,6 +3,7 @@
 // and browsing for forms, the apply into the context, a form created by an
 // earlier job, and a sheet the user may not change.
 #include "ui/support/sheet_context.h"
+#include "ui/support/message_boxes.h"
 #include "ui/support/single_page.h"
 
 #include <w32/testing.h>
@@ -20,6 +21,7 @@
 
 namespace {
 
+using uitest::BoxTexts;
 using uitest::Text;
 
 const std::string kTvpdl = "foc A A 1 W1 0;\n";
@@ -32,14 +34,6 @@ using machine::PutMachineFile;
 
 bool Exists(const char16_t* path) {
     return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
-}
-
-// The texts of the message boxes shown (the stand-in's texts carry their ids).
-std::vector<std::u16string> Boxes() {
-    std::vector<std::u16string> texts;
-    for (const auto& box : w32test::MessageBoxes())
-        texts.push_back(box.text);
-    return texts;
 }
 
 class FormPage : public uitest::SheetContextTest {
@@ -69,7 +63,7 @@ TEST_F(FormPage, CreateModeCompletesTheNameAndStoresTheFormToCreate) {
         w32test::TypeText(GetDlgItem(page, 410), u"C:\\forms\\letter");
     });
     EXPECT_EQ(result, IDOK);
-    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(BoxTexts().empty());
     EXPECT_EQ(std::u16string(Forms()->CreateFileName), u"C:\\forms\\letter.vfo");
     EXPECT_EQ(context->lpOverlay->committed, 2);
     EXPECT_FALSE(Exists(u"C:\\forms\\ruvruv24.tmp")); // the probe of the folder is gone again
@@ -112,8 +106,8 @@ TEST_F(FormPage, LeavingTheCreateModeChecksTheName) {
             w32test::ClickItem(page, kCreate);
             w32test::TypeText(GetDlgItem(page, 410), c.typed);
         });
-        ASSERT_EQ(Boxes().size(), 1u) << c.what;
-        EXPECT_EQ(Boxes()[0].rfind(c.box, 0), 0u) << c.what;
+        ASSERT_EQ(BoxTexts().size(), 1u) << c.what;
+        EXPECT_EQ(BoxTexts()[0].rfind(c.box, 0), 0u) << c.what;
         EXPECT_EQ(result == IDOK, c.leaves) << c.what;
     }
     // The remembered form is not questioned although it exists by now.
@@ -124,7 +118,7 @@ TEST_F(FormPage, LeavingTheCreateModeChecksTheName) {
     std::u16string name;
     EXPECT_EQ(Run([&](HWND page) { name = Text(page, 410); }), IDOK);
     EXPECT_EQ(name, u"made.vfo");
-    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(BoxTexts().empty());
     EXPECT_EQ(std::u16string(Forms()->CreateFileName), u"C:\\forms\\made.vfo");
 }
 
@@ -158,14 +152,14 @@ TEST_F(FormPage, PrintModeAcceptsOnlyAListedFormOfThePrintersLanguage) {
         });
         if (!c.box) {
             EXPECT_EQ(result, IDOK) << c.what;
-            EXPECT_TRUE(Boxes().empty()) << c.what;
+            EXPECT_TRUE(BoxTexts().empty()) << c.what;
             EXPECT_EQ(context->lpOverlay->committed, 3) << c.what;
             EXPECT_EQ(context->bOverlayIndex, 0) << c.what;
             continue;
         }
         EXPECT_NE(result, IDOK) << c.what;
-        ASSERT_EQ(Boxes().size(), 1u) << c.what;
-        EXPECT_EQ(Boxes()[0].rfind(c.box, 0), 0u) << c.what;
+        ASSERT_EQ(BoxTexts().size(), 1u) << c.what;
+        EXPECT_EQ(BoxTexts()[0].rfind(c.box, 0), 0u) << c.what;
     }
 }
 
@@ -187,8 +181,8 @@ TEST_F(FormPage, DeletingTheLastFormLeavesThePlaceholder) {
             rows = int(SendDlgItemMessageW(page, kFormPageList, LVM_GETITEMCOUNT, 0, 0));
         },
         PSBTN_CANCEL);
-    ASSERT_EQ(Boxes().size(), 2u);
-    EXPECT_EQ(Boxes()[0], u"#29519[C:\\forms\\a.vfo]");
+    ASSERT_EQ(BoxTexts().size(), 2u);
+    EXPECT_EQ(BoxTexts()[0], u"#29519[C:\\forms\\a.vfo]");
     EXPECT_EQ(w32test::MessageBoxes()[1].type, unsigned(MB_YESNO | MB_ICONQUESTION));
     EXPECT_FALSE(Exists(u"C:\\forms\\a.vfo"));
     EXPECT_EQ(rows, 0);
@@ -225,8 +219,8 @@ TEST_F(FormPage, BrowsingAddsAFormThatFitsTheLanguage) {
         PSBTN_CANCEL);
     EXPECT_EQ(rows, 2);
     EXPECT_EQ(folder, u"C:\\forms\\");
-    ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0], u"#29521[C:\\forms\\t.vfo]");
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(BoxTexts()[0], u"#29521[C:\\forms\\t.vfo]");
     ASSERT_EQ(Forms()->FormListNum, 2);
     EXPECT_EQ(std::u16string(Forms()->formList[1]), u"C:\\forms\\e.vfo");
 }
@@ -279,7 +273,7 @@ TEST_F(FormPage, ClickingARowChoosesTheFormToPrintWith) {
     EXPECT_EQ(chosen, u"b.vfo");
     EXPECT_EQ(folder, u"C:\\other\\");
     EXPECT_EQ(context->bOverlayIndex, 1);
-    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(BoxTexts().empty());
 }
 
 TEST_F(FormPage, AReadOnlySheetDisablesThePage) {

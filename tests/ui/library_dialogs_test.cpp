@@ -5,6 +5,7 @@
 // choices a cancelled recall puts back, the controls a user without the
 // right to edit cannot use, and the summary tabs beside the list.
 #include "ui/support/sheet_context.h"
+#include "ui/support/message_boxes.h"
 #include "ui/support/library_entries.h"
 
 #include <w32/comctl_views.h>
@@ -24,6 +25,8 @@
 #include <vector>
 
 namespace {
+
+using uitest::BoxTextsWithCaptions;
 
 const std::u16string& kUserFolder = uitest::kLibraryFolder;
 
@@ -48,13 +51,6 @@ std::vector<std::u16string> ListLines(HWND dialog, int id) {
     return lines;
 }
 
-// The boxes shown, as "text/caption".
-std::vector<std::u16string> Boxes() {
-    std::vector<std::u16string> shown;
-    for (const auto& box : w32test::MessageBoxes())
-        shown.push_back(box.text + u"/" + box.caption);
-    return shown;
-}
 std::u16string Box(UINT text, UINT caption) {
     return Res(text) + u"/" + Res(caption);
 }
@@ -103,7 +99,7 @@ TEST_F(LibraryDialogs, SaveStoresTheCurrentSettingsUnderTheTypedName) {
         w32test::ClickItem(dialog, IDOK);
     });
     EXPECT_EQ(result, IDOK);
-    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(BoxTextsWithCaptions().empty());
     EXPECT_EQ(Stored(), (std::vector<std::u16string>{u"Draft", u"Weekly"}));
     EXPECT_TRUE(FileThere(kUserFolder + u"\\Weekly.vsf"));
 
@@ -140,7 +136,7 @@ TEST_F(LibraryDialogs, SaveRefusesNamesItCannotUse) {
             w32test::ClickItem(dialog, IDCANCEL);
         });
         EXPECT_EQ(result, IDCANCEL) << std::string(c.name.begin(), c.name.end());
-        EXPECT_EQ(Boxes(), c.boxes);
+        EXPECT_EQ(BoxTextsWithCaptions(), c.boxes);
         EXPECT_NE(focus, nullptr) << "the name edit has the focus again";
     }
     w32test::ClearMessageBoxes();
@@ -167,7 +163,7 @@ TEST_F(LibraryDialogs, BrowsingTakesTheChosenFileOrOnlyItsFolder) {
             w32test::ClickItem(files, IDOK);
         });
         w32test::ClickItem(dialog, 2510);
-        EXPECT_EQ(Boxes(), (std::vector<std::u16string>{Box(25753, 21103)}));
+        EXPECT_EQ(BoxTextsWithCaptions(), (std::vector<std::u16string>{Box(25753, 21103)}));
         EXPECT_EQ(Text(dialog, 2509), u"C:\\Other\\");
         EXPECT_EQ(Text(dialog, 2505), u"Old");
         // A settings file: its name and folder.
@@ -191,7 +187,7 @@ TEST_F(LibraryDialogs, WithoutTheRightToEditOnlyOkCancelAndTheTabsWork) {
         for (int id : {IDOK, IDCANCEL, 2700})
             EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, id))) << id;
         w32test::ClickItem(dialog, IDOK);
-        EXPECT_EQ(Boxes(), (std::vector<std::u16string>{Box(25750, 21103)}));
+        EXPECT_EQ(BoxTextsWithCaptions(), (std::vector<std::u16string>{Box(25750, 21103)}));
         w32test::ClickItem(dialog, IDCANCEL);
     });
     EXPECT_TRUE(Stored().empty());
@@ -203,7 +199,7 @@ TEST_F(LibraryDialogs, RecallOfAnEmptyLibraryTellsSoAndCloses) {
     EXPECT_EQ(
         Run(kRecallSettingsDialog, RecallSettingsDlgProc, [](HWND) { FAIL() << "no dialog to act in"; }),
         IDCANCEL);
-    EXPECT_EQ(Boxes(), (std::vector<std::u16string>{Box(25758, 25757)}));
+    EXPECT_EQ(BoxTextsWithCaptions(), (std::vector<std::u16string>{Box(25758, 25757)}));
     EXPECT_EQ(w32test::PendingUserScripts(), 1) << "the dialog was never shown";
 }
 
@@ -266,7 +262,7 @@ TEST_F(LibraryDialogs, OrganiseRenamesAsYouTypeAndStoresOnClose) {
         w32test::ClickItem(dialog, 2575);
     });
     EXPECT_EQ(result, 2575);
-    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(BoxTextsWithCaptions().empty());
     EXPECT_EQ(Stored(), (std::vector<std::u16string>{u"Final", u"Rough"}));
     EXPECT_TRUE(FileThere(kUserFolder + u"\\Rough.vsf"));
     EXPECT_FALSE(FileThere(kUserFolder + u"\\Draft.vsf"));
@@ -298,7 +294,7 @@ TEST_F(LibraryDialogs, OrganiseDeletesUserEntriesButNeverStandardOnes) {
         EXPECT_EQ(Text(dialog, 2574), u"1/25");
         w32test::ClickItem(dialog, 2575);
     });
-    EXPECT_EQ(Boxes(), (std::vector<std::u16string>{Box(25766, 21105), Box(25766, 21105)}));
+    EXPECT_EQ(BoxTextsWithCaptions(), (std::vector<std::u16string>{Box(25766, 21105), Box(25766, 21105)}));
     EXPECT_EQ(Stored(), (std::vector<std::u16string>{u"V586QB30"}));
     EXPECT_TRUE(FileThere(kUserFolder + u"\\Draft.vsf")) << "the file stays on disk";
 }
@@ -317,7 +313,7 @@ TEST_F(LibraryDialogs, OrganiseRegistersASettingsFile) {
             w32test::ClickItem(files, IDOK);
         });
         w32test::ClickItem(dialog, 2572);
-        EXPECT_EQ(Boxes(), (std::vector<std::u16string>{Box(25764, 21105)}));
+        EXPECT_EQ(BoxTextsWithCaptions(), (std::vector<std::u16string>{Box(25764, 21105)}));
         w32test::PushUserScript([](HWND files) {
             w32test::TypeText(GetDlgItem(files, OPENFILENAME_FILE_EDIT), u"C:\\Other\\Spare.vsf");
             w32test::ClickItem(files, IDOK);

@@ -4,6 +4,7 @@
 // comment encodings, and the reset of private settings before a save.
 #include "support/machine_file.h"
 #include "ui/support/library_entries.h"
+#include "ui/support/message_boxes.h"
 #include "ui/support/sheet_context.h"
 
 #include <w32/testing.h>
@@ -18,6 +19,8 @@
 #include <vector>
 
 namespace {
+
+using uitest::BoxTextsWithCaptions;
 
 const std::u16string kFolder = u"C:\\Settings";
 const std::u16string kInfo = u"QR_SETTING LIBRARY DRIVERINFO";
@@ -80,13 +83,6 @@ int TempFiles(const std::u16string& prefix) {
     return n;
 }
 
-std::vector<std::u16string> Notices() {
-    std::vector<std::u16string> shown;
-    for (const auto& box : w32test::MessageBoxes())
-        shown.push_back(box.text + u"/" + box.caption);
-    return shown;
-}
-
 class LibraryFile : public uitest::SheetContextTest {
   protected:
     void SetUp() override {
@@ -127,7 +123,7 @@ class LibraryFile : public uitest::SheetContextTest {
 TEST_F(LibraryFile, ASavedSetIsReadBackFromItsFileAfterReopening) {
     context->Copies.current = 7;
     SaveSet(u"Weekly report", u"a\tb\r\nc");
-    EXPECT_TRUE(Notices().empty());
+    EXPECT_TRUE(BoxTextsWithCaptions().empty());
     EXPECT_EQ(Entry(0)->state, kEntryUnchanged);
     EXPECT_EQ(TempFiles(u"ppp"), 0) << "no staging file outlives a write";
 
@@ -175,7 +171,7 @@ TEST_F(LibraryFile, ASavedSetIsReadBackFromItsFileAfterReopening) {
 TEST_F(LibraryFile, ARenameWritesTheNewFileAndRemovesTheOldOne) {
     SaveSet(u"Draft", u"");
     ASSERT_EQ(RenameLibraryEntry(library, 0, u"Final"), 1);
-    EXPECT_TRUE(Notices().empty());
+    EXPECT_TRUE(BoxTextsWithCaptions().empty());
     EXPECT_FALSE(FileThere(Path(u"Draft")));
     ASSERT_TRUE(FileThere(Path(u"Final")));
     EXPECT_EQ(Profile(Path(u"Final"), u"QR_SETTING LIBRARY NAME", u"name"), u"*Final*");
@@ -256,7 +252,7 @@ TEST_F(LibraryFile, ASaveThatCannotWriteAModifiedSetWarns) {
     w32test::FailNth(w32test::Fault::FileWrite, 1);
     EXPECT_EQ(SaveSettingsLibrary(library), 0) << "the failure reaches the caller";
     w32test::FailNth(w32test::Fault::FileWrite, 0);
-    EXPECT_EQ(Notices(), std::vector<std::u16string>{u"#25701/#21102"});
+    EXPECT_EQ(BoxTextsWithCaptions(), std::vector<std::u16string>{u"#25701/#21102"});
     EXPECT_EQ(Bytes(Path(u"Report")), before);
     EXPECT_EQ(Entry(0)->state, kEntryModified);
 }
@@ -321,7 +317,7 @@ TEST_F(LibraryFile, DamagedAndForeignFilesAreRefusedWithTheirMessages) {
         LONG error = -1;
         EXPECT_EQ(LoadLibraryEntry(library, kFolder.c_str(), u"Set", u"vsf", &error, c.loadAtOpen), nullptr);
         EXPECT_EQ(error, c.error);
-        EXPECT_EQ(Notices(), c.notices);
+        EXPECT_EQ(BoxTextsWithCaptions(), c.notices);
         for (const auto& box : w32test::MessageBoxes())
             EXPECT_EQ(box.type & MB_ICONMASK, UINT(MB_ICONINFORMATION));
         SetFileAttributesW(Path(u"Set").c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -514,7 +510,7 @@ TEST_F(LibraryFile, ADamagedSetIsNamedWithWhatItLacks) {
         ASSERT_NE(Reopen(), nullptr);
         ASSERT_EQ(library->count, 1) << "the set stays in the library";
         if (c.named.empty()) {
-            EXPECT_TRUE(Notices().empty());
+            EXPECT_TRUE(BoxTextsWithCaptions().empty());
             EXPECT_EQ(Entry(0)->settings->Copies.current, 7);
             continue;
         }
@@ -587,7 +583,7 @@ TEST_F(LibraryFile, PrivateSettingsAreResetBeforeASaveWithAWarning) {
     w32test::ClearMessageBoxes();
     copy = CloneSettingsForSave(library, context);
     ASSERT_NE(copy, nullptr);
-    EXPECT_TRUE(Notices().empty());
+    EXPECT_TRUE(BoxTextsWithCaptions().empty());
     DeleteClonedSettings(library, copy);
 }
 

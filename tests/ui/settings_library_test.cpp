@@ -5,6 +5,7 @@
 // faults.
 #include "ui/support/library_entries.h"
 #include "ui/support/sheet_context.h"
+#include "ui/support/message_boxes.h"
 
 #include <w32/testing.h>
 
@@ -18,6 +19,7 @@
 
 namespace {
 
+using uitest::BoxTextsWithCaptions;
 using settingstest::kDriverKeyPath;
 using settingstest::ReadValue;
 using settingstest::WriteDwordValue;
@@ -126,14 +128,6 @@ bool FileThere(const std::u16string& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// The message boxes shown, as "text/caption".
-std::vector<std::u16string> Notices() {
-    std::vector<std::u16string> shown;
-    for (const auto& box : w32test::MessageBoxes())
-        shown.push_back(box.text + u"/" + box.caption);
-    return shown;
-}
-
 class SettingsLibrary : public uitest::SheetContextTest {
   protected:
     void SetUp() override {
@@ -203,7 +197,7 @@ TEST_F(SettingsLibrary, FirstOpeningWritesIdentityAndSeedsStandardEntries) {
     EXPECT_EQ(ReadValue(info, u"Path").Text(), driverDir);
     EXPECT_EQ(ReadValue(info, u"File Type").type, DWORD(REG_DWORD));
     EXPECT_EQ(ReadValue(info, u"File Type").Dword(), 0u);
-    EXPECT_TRUE(Notices().empty());
+    EXPECT_TRUE(BoxTextsWithCaptions().empty());
 }
 
 TEST_F(SettingsLibrary, StandardEntriesWithoutTheirFilesLeaveTheIndex) {
@@ -280,7 +274,7 @@ TEST_F(SettingsLibrary, AddMoveCommentDeleteAndReadBackAfterReopening) {
     // A standard entry stays; a user entry leaves the library, its file stays.
     w32test::ClearMessageBoxes();
     EXPECT_EQ(MoveOrDeleteLibraryEntry(library, 1, kDeleteEntry), 0);
-    EXPECT_EQ(Notices(), std::vector<std::u16string>{u"#25703/#21105"});
+    EXPECT_EQ(BoxTextsWithCaptions(), std::vector<std::u16string>{u"#25703/#21105"});
     ASSERT_EQ(MoveOrDeleteLibraryEntry(library, 4, kDeleteEntry), 1);
     EXPECT_EQ(library->count, 5);
     EXPECT_TRUE(FileThere(kUserFolder + u"\\Report.vsf"));
@@ -301,7 +295,7 @@ TEST_F(SettingsLibrary, AddIsRefusedWhereNothingCanBeWritten) {
     CloseHandle(stale);
     EXPECT_EQ(IsFolderWritable(context, kUserFolder.c_str()), 0);
     EXPECT_EQ(AddLibraryEntryFromCurrent(library, context, kUserFolder.c_str(), u"Report", u""), 0);
-    EXPECT_EQ(Notices(), std::vector<std::u16string>{u"#25705/#21103"});
+    EXPECT_EQ(BoxTextsWithCaptions(), std::vector<std::u16string>{u"#25705/#21103"});
     DeleteFileW(probe.c_str());
     EXPECT_EQ(IsFolderWritable(context, kUserFolder.c_str()), 1);
     EXPECT_FALSE(FileThere(probe));
@@ -336,10 +330,10 @@ TEST_F(SettingsLibrary, RenameChecksOtherStemsAndKeepsTheOldNameWhenTheFileCanno
     EXPECT_EQ(library->slots[4]->attributes, kEntryUserReadOnly);
 
     EXPECT_EQ(RenameLibraryEntry(library, 4, u"Report"), 1); // the same text: nothing to do
-    EXPECT_TRUE(Notices().empty());
+    EXPECT_TRUE(BoxTextsWithCaptions().empty());
     EXPECT_EQ(RenameLibraryEntry(library, 4, u"v586qb30"), 0); // another entry's stem
     EXPECT_EQ(RenameLibraryEntry(library, 4, u"Weekly"), 0);   // the file cannot be written
-    EXPECT_EQ(Notices(), (std::vector<std::u16string>{u"#25704/#21105", u"#25704/#21105"}));
+    EXPECT_EQ(BoxTextsWithCaptions(), (std::vector<std::u16string>{u"#25704/#21105", u"#25704/#21105"}));
     EXPECT_EQ(std::u16string(library->slots[4]->stem), u"Report");
     EXPECT_EQ(std::u16string(library->slots[4]->displayName), u"Report");
     EXPECT_EQ(RenameLibraryEntry(library, 5, u"Weekly"), 0);
@@ -375,7 +369,8 @@ TEST_F(SettingsLibrary, ImportRegistersAFileOnce) {
         SCOPED_TRACE(std::string(c.stem.begin(), c.stem.end()));
         w32test::ClearMessageBoxes();
         EXPECT_EQ(ImportLibraryFile(library, c.folder.c_str(), c.stem.c_str(), u"vsf"), c.result);
-        EXPECT_EQ(Notices(), c.notice.empty() ? std::vector<std::u16string>{} : std::vector{c.notice});
+        EXPECT_EQ(BoxTextsWithCaptions(),
+                  c.notice.empty() ? std::vector<std::u16string>{} : std::vector{c.notice});
     }
     EXPECT_EQ(Stems(library).back(), u"Report");
     EXPECT_EQ(library->count, 5);
@@ -397,7 +392,7 @@ TEST_F(SettingsLibrary, AFullLibraryTakesNoFurtherEntry) {
     MakeSettingsFile(kUserFolder, u"Extra");
     EXPECT_EQ(ImportLibraryFile(library, kUserFolder.c_str(), u"Extra", u"vsf"), 0);
     EXPECT_EQ(AddLibraryEntryFromCurrent(library, context, kUserFolder.c_str(), u"Extra", u""), 0);
-    EXPECT_TRUE(Notices().empty());
+    EXPECT_TRUE(BoxTextsWithCaptions().empty());
 }
 
 // ---- Corrupt indexes ----------------------------------------------------------
@@ -484,7 +479,7 @@ TEST_F(SettingsLibrary, DamagedIndexesKeepTheirEntriesAndAreReportedOnce) {
         w32test::ClearMessageBoxes();
         ASSERT_NE(Reopen(kLoadHeadersOnly), nullptr);
         EXPECT_EQ(Stems(library), c.stems);
-        EXPECT_TRUE(Notices().empty());
+        EXPECT_TRUE(BoxTextsWithCaptions().empty());
     }
 }
 
@@ -519,7 +514,7 @@ TEST_F(SettingsLibrary, AnUnreadableSetKeepsItsPlaceInTheIndex) {
     w32test::ClearMessageBoxes();
     ASSERT_NE(Reopen(), nullptr);
     EXPECT_EQ(Stems(library), (std::vector<std::u16string>{u"A", u"C", u"D", u"B"}));
-    EXPECT_TRUE(Notices().empty());
+    EXPECT_TRUE(BoxTextsWithCaptions().empty());
 }
 
 // ---- Identity, migration and conversion ---------------------------------------
@@ -547,7 +542,7 @@ TEST_F(SettingsLibrary, AForeignIndexIsReplacedByTheStandardIndex) {
         EXPECT_EQ(Stems(library), StandardStems({0, 1, 2, 3}));
         EXPECT_EQ(ReadValue(kBaseKey, u"Model").Text(), kCurrent.model);
         EXPECT_EQ(ReadValue(kBaseKey, u"UsetVersion").Dword(), 1u);
-        EXPECT_TRUE(Notices().empty());
+        EXPECT_TRUE(BoxTextsWithCaptions().empty());
     }
     // Letter case does not matter.
     Restart();
@@ -658,7 +653,7 @@ TEST_F(SettingsLibrary, AVersionChangeWithoutUserEntriesStartsOverSilently) {
     WriteIdentity(kBaseKey, older);
     WriteIndex(kBaseKey, {{driverDir, u"V586QB32", 0}});
     ASSERT_NE(Reopen(kLoadHeadersOnly), nullptr);
-    EXPECT_TRUE(Notices().empty());
+    EXPECT_TRUE(BoxTextsWithCaptions().empty());
     EXPECT_EQ(library->loadMode, kLoadHeadersOnly);
     EXPECT_EQ(Stems(library), StandardStems({0, 2}));
 }
