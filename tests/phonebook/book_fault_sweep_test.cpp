@@ -34,9 +34,8 @@ class PhoneBookSweep : public PhoneBook, public ::testing::WithParamInterface<Sw
   protected:
     void SetUp() override {
         PhoneBook::SetUp();
-        PutMachineFile(kBook, BookHeader(DefaultGroups()) + PersonRow("A,1,,,1,0,1") +
-                                  PersonRow("B,2,,,1,0,1") + "\x1A");
-        Remember(kBook, u"Book.csv");
+        PlaceBook(kBook,
+                  BookHeader(DefaultGroups()) + PersonRow("A,1,,,1,0,1") + PersonRow("B,2,,,1,0,1") + "\x1A");
     }
 
     // One window: a folder is added, then the save runs with the n-th

@@ -47,8 +47,7 @@ class BookFile : public PhoneBook {
   protected:
     std::vector<std::u16string> ReadAndWrite(const std::string& bytes, const std::u16string& out) {
         const std::u16string in = kBookDir + u"In.csv";
-        PutMachineFile(in, bytes);
-        Remember(in, u"In.csv");
+        PlaceBook(in, bytes);
         w32test::ClearMessageBoxes();
         PHONEBOOK_BLOCK block{};
         w32test::PushUserScript([&](HWND w) {
@@ -198,8 +197,7 @@ TEST_F(BookFile, AFailedSaveLeavesTheOldFileAndKeepsTheWindowWithItsEdits) {
     const std::u16string in = kBookDir + u"In.csv";
     const std::string book =
         BookHeader(DefaultGroups()) + PersonRow("A,1,,,1,0,1") + PersonRow("B,2,,,1,0,1") + "\x1A";
-    PutMachineFile(in, book);
-    Remember(in, u"In.csv");
+    PlaceBook(in, book);
     const std::vector<std::u16string> failed = {
         u"電話帳ファイル 'In.csv' に保存できませんでした。元のファイルは変更されていません。"};
     const auto newFolder = [](HWND w, const std::u16string& name) {
@@ -497,8 +495,7 @@ TEST_F(BookFile, EveryTextTheDialogsTakeSurvivesSaveAndReload) {
     const std::u16string folders[] = {u"a,\"b\"", u"#f", u"FILE DIR"};
     const std::pair<int, std::u16string> groups[] = {
         {1, u"A,B"}, {2, u"\"Q\""}, {3, u"#G"}, {4, u"FILE = DIR"}, {10, u"Last, \"one\""}};
-    PutMachineFile(kBookDir + u"In.csv", BookHeader(DefaultGroups()) + "\x1A");
-    Remember(kBookDir + u"In.csv", u"In.csv");
+    PlaceBook(kBookDir + u"In.csv", BookHeader(DefaultGroups()) + "\x1A");
     const std::u16string out = kBookDir + u"Out.csv";
     PHONEBOOK_BLOCK block{};
     w32test::PushUserScript([&](HWND w) {
@@ -552,8 +549,7 @@ TEST_F(BookFile, TheThousandAndFirstPersonTypedInComesBack) {
     std::string book = BookHeader(DefaultGroups());
     for (int i = 0; i < 1000; ++i)
         book += PersonRow("P" + std::to_string(1000 + i) + "," + std::to_string(i) + ",,,1,0,1");
-    PutMachineFile(kBookDir + u"In.csv", book + "\x1A");
-    Remember(kBookDir + u"In.csv", u"In.csv");
+    PlaceBook(kBookDir + u"In.csv", book + "\x1A");
     PHONEBOOK_BLOCK block{};
     w32test::PushUserScript([&](HWND w) {
         w32test::PushUserScript([](HWND d) {

@@ -36,8 +36,7 @@ class Commands : public PhoneBook {
   protected:
     void SetUp() override {
         PhoneBook::SetUp();
-        PutMachineFile(kBookDir + u"Office.csv", SortBook());
-        Remember(kBookDir + u"Office.csv", u"Office.csv");
+        PlaceBook(kBookDir + u"Office.csv", SortBook());
     }
 };
 

@@ -19,10 +19,9 @@ class Dialogs : public PhoneBook {
   protected:
     void SetUp() override {
         PhoneBook::SetUp();
-        PutMachineFile(kBookDir + u"Office.csv", BookHeader(DefaultGroups()) + ",,,,,,,Sales,,\r\n" +
-                                                     ",,,,,,,Sales,East,\r\n" +
-                                                     ",,,,,,,Sales,East,North\r\n" + "\x1A");
-        Remember(kBookDir + u"Office.csv", u"Office.csv");
+        PlaceBook(kBookDir + u"Office.csv", BookHeader(DefaultGroups()) + ",,,,,,,Sales,,\r\n" +
+                                                ",,,,,,,Sales,East,\r\n" + ",,,,,,,Sales,East,North\r\n" +
+                                                "\x1A");
     }
 };
 

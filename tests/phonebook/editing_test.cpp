@@ -43,8 +43,7 @@ class Editing : public PhoneBook {
   protected:
     void SetUp() override {
         PhoneBook::SetUp();
-        PutMachineFile(Book(), OfficeBook());
-        Remember(Book(), u"Office.csv");
+        PlaceBook(Book(), OfficeBook());
     }
     static std::u16string Book() { return kBookDir + u"Office.csv"; }
 };

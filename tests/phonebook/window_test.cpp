@@ -41,8 +41,7 @@ class Window : public PhoneBook {
   protected:
     void SetUp() override {
         PhoneBook::SetUp();
-        PutMachineFile(kBookDir + u"Office.csv", SmallBook());
-        Remember(kBookDir + u"Office.csv", u"Office.csv");
+        PlaceBook(kBookDir + u"Office.csv", SmallBook());
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include "settings/ui_context.h"
 #include "ui/fax/fax_dialogs.h"
+#include "ui/support/clock.h"
 #include "ui/support/dialog_items.h"
 #include "ui/support/message_boxes.h"
 
@@ -16,6 +17,7 @@
 
 namespace {
 
+using uitest::SetClockAt;
 using uitest::Text;
 
 using w32test::MessageBoxes;
@@ -32,16 +34,6 @@ class FaxDetails : public uitest::SheetContextTest {
         uitest::SheetContextTest::SetUp();
         w32test::ClearMessageBoxes();
         SetClockAt(9, 5);
-    }
-    // The machine's clock at the time of the day of 12 December 2026.
-    static void SetClockAt(WORD hour, WORD minute) {
-        SYSTEMTIME now{};
-        now.wYear = 2026;
-        now.wMonth = 12;
-        now.wDay = 12;
-        now.wHour = hour;
-        now.wMinute = minute;
-        w32test::SetClock(now);
     }
     INT_PTR Run(std::function<void(HWND)> script) {
         w32test::PushUserScript(std::move(script));

@@ -4,6 +4,7 @@
 // notices it shows (by string id) and what its apply stores in the context.
 #include "ui/support/sheet_context.h"
 #include "ui/support/message_boxes.h"
+#include "support/list_view.h"
 
 #include <w32/comctl_views.h>
 #include <w32/testing.h>
@@ -23,6 +24,7 @@
 
 namespace {
 
+using listview::CellText;
 using uitest::BoxTexts;
 using uitest::Enabled;
 using uitest::Text;
@@ -32,16 +34,6 @@ using w32test::MessageBoxes;
 constexpr char16_t kDocumentCaption[] = u"QR-586 ドキュメントのプロパティ";
 constexpr char16_t kDefaultsCaption[] = u"QR-586 印刷設定";
 
-std::u16string Cell(HWND list, int row, int column) {
-    WCHAR text[128] = {};
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = text;
-    item.cchTextMax = 128;
-    SendMessageW(list, LVM_GETITEMTEXTW, WPARAM(row), LPARAM(&item));
-    return text;
-}
-
 int Rows(HWND page) {
     return int(SendDlgItemMessageW(page, 923, LVM_GETITEMCOUNT, 0, 0));
 }
@@ -49,7 +41,7 @@ int Rows(HWND page) {
 std::vector<std::u16string> Column(HWND page, int column) {
     std::vector<std::u16string> cells;
     for (int i = 0; i < Rows(page); ++i)
-        cells.push_back(Cell(GetDlgItem(page, 923), i, column));
+        cells.push_back(CellText(GetDlgItem(page, 923), i, column));
     return cells;
 }
 
@@ -160,7 +152,7 @@ TEST_F(FaxPage, TypedDestinationsAreCheckedAddedAndCounted) {
             EXPECT_EQ(Rows(page), c.rows);
             if (c.text.empty()) {
                 EXPECT_TRUE(MessageBoxes().empty());
-                EXPECT_EQ(Cell(GetDlgItem(page, 923), c.rows - 1, 1), c.number);
+                EXPECT_EQ(CellText(GetDlgItem(page, 923), c.rows - 1, 1), c.number);
                 EXPECT_EQ(Text(page, 916), c.number) << "the edits keep their texts";
                 continue;
             }

@@ -1,5 +1,6 @@
 // The timer print dialog 2770 on a sheet's context and the network address
 // dialog 1810 on a caller's text buffer, driven as a person would.
+#include "ui/support/clock.h"
 #include "ui/support/sheet_context.h"
 
 #include <w32/testing.h>
@@ -12,6 +13,8 @@
 #include <string>
 
 namespace {
+
+using uitest::SetClockAt;
 
 std::u16string ItemText(HWND dialog, int id) {
     WCHAR text[64] = {};
@@ -43,18 +46,9 @@ class TimerDialog : public uitest::SheetContextTest {
         // The ranges of a day's hours and minutes.
         context->TimerHour = {7, 7, 0, 1, 0, 23};
         context->TimerMinute = {5, 5, 0, 1, 0, 59};
-        SetClock(9, 41);
+        SetClockAt(9, 41);
         w32test::ClearMessageBoxes();
         w32test::ClearBeeps();
-    }
-    void SetClock(WORD hour, WORD minute) {
-        SYSTEMTIME t{};
-        t.wYear = 2026;
-        t.wMonth = 12;
-        t.wDay = 12;
-        t.wHour = hour;
-        t.wMinute = minute;
-        w32test::SetClock(t);
     }
     INT_PTR Run(std::function<void(HWND)> script) {
         w32test::PushUserScript(std::move(script));
@@ -74,11 +68,11 @@ TEST_F(TimerDialog, OpensWithTwoDigitTimesAndKeepsTheClockCurrent) {
         EXPECT_EQ(timers[0].id, 1u);
         EXPECT_EQ(timers[0].elapse, 30000u);
         // Within 30 seconds of a minute change the clock follows.
-        SetClock(9, 42);
+        SetClockAt(9, 42);
         w32test::FireTimers(30000);
         EXPECT_EQ(ItemText(dialog, 2779), Now().text);
         // The copy button puts the current time into the start time.
-        SetClock(13, 8);
+        SetClockAt(13, 8);
         w32test::ClickItem(dialog, 2777);
         const Clock now = Now();
         EXPECT_EQ(ItemText(dialog, 2779), now.text);

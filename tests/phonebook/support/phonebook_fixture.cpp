@@ -50,6 +50,11 @@ void Remember(const std::u16string& path, const std::u16string& name, const std:
     RegCloseKey(key);
 }
 
+void PlaceBook(const std::u16string& path, const std::string& bytes) {
+    PutMachineFile(path, bytes);
+    Remember(path, path.substr(path.rfind(u'\\') + 1));
+}
+
 std::u16string Remembered(const char16_t* value) {
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, Key(u"PHONEBOOK\\JPN").c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
@@ -153,16 +158,6 @@ std::vector<std::u16string> Children(HWND tree, HTREEITEM parent) {
     for (; c; c = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(c))))
         out.push_back(ItemText(tree, c));
     return out;
-}
-
-std::u16string CellText(HWND list, int row, int column) {
-    WCHAR buf[256] = {};
-    LVITEMW it{};
-    it.iSubItem = column;
-    it.pszText = buf;
-    it.cchTextMax = 256;
-    SendMessageW(list, LVM_GETITEMTEXTW, WPARAM(row), LPARAM(&it));
-    return buf;
 }
 
 int Rows(HWND list) {

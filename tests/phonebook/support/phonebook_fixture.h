@@ -5,6 +5,7 @@
 #pragma once
 
 #include "render/pdl/tgcmn/job_state.h"
+#include "support/list_view.h"
 #include "support/machine_file.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,9 @@ bool Exists(const std::u16string& path);
 void Remember(const std::u16string& path, const std::u16string& name,
               const std::u16string& section = u"PHONEBOOK\\JPN");
 std::u16string Remembered(const char16_t* value);
+// Writes the book file at path with bytes and remembers it (under its file
+// name) as the book the window opens.
+void PlaceBook(const std::u16string& path, const std::string& bytes);
 
 // The comment header of a book file written with these group names, up to
 // and including the header row (lines 1 to 36).
@@ -47,7 +51,7 @@ std::u16string ItemText(HWND tree, HTREEITEM item);
 LPARAM ItemData(HWND tree, HTREEITEM item);
 HTREEITEM Child(HWND tree, HTREEITEM parent, const std::u16string& text);
 std::vector<std::u16string> Children(HWND tree, HTREEITEM parent);
-std::u16string CellText(HWND list, int row, int column);
+using listview::CellText;
 int Rows(HWND list);
 std::u16string Text(HWND dialog, int id);
 
