@@ -20,14 +20,6 @@ std::string NumberLine(const Destination& d) {
            (d.overseas ? "1" : "0") + "," + (d.v34 ? "1" : "0") + "\"";
 }
 
-// The first operand of each page's first rectangle-like drawing is not needed:
-// pages are told apart by the x of their rectangle, read from the command text.
-bool PageHasX(const jobreader::Page& page, int x) {
-    for (const std::string& text : jobreader::CommandTexts(page))
-        if (text.find(" " + std::to_string(x) + " ") != std::string::npos) return true;
-    return false;
-}
-
 TEST_F(FaxJob, EachBatchIsSentWithItsHeaderCoverPageAndTheCommonPages) {
     ASSERT_NO_FATAL_FAILURE(SendOneBatchPerDestination(kThree));
     DrawPage(200);
@@ -42,10 +34,11 @@ TEST_F(FaxJob, EachBatchIsSentWithItsHeaderCoverPageAndTheCommonPages) {
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const jobreader::Job& job = file.jobs[i];
-        EXPECT_EQ(LinesStarting(job, "@PJL SET PCFAXNUM"), std::vector<std::string>{NumberLine(kThree[i])});
-        EXPECT_EQ(LinesStarting(job, "@PJL SET PCFAXMODE"),
+        EXPECT_EQ(PjlLinesStarting(job, "@PJL SET PCFAXNUM"),
+                  std::vector<std::string>{NumberLine(kThree[i])});
+        EXPECT_EQ(PjlLinesStarting(job, "@PJL SET PCFAXMODE"),
                   std::vector<std::string>{"@PJL SET PCFAXMODE = ON"});
-        EXPECT_EQ(LinesStarting(job, "@PJL COMMENT Title"),
+        EXPECT_EQ(PjlLinesStarting(job, "@PJL COMMENT Title"),
                   std::vector<std::string>{"@PJL COMMENT Title : Report ;"});
         ASSERT_EQ(job.pages.size(), 3u) << "cover page, then the document's two pages";
         EXPECT_TRUE(PageHasX(job.pages[0], 1000));

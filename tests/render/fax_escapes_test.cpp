@@ -419,15 +419,15 @@ TEST_F(FaxJob, FaxWithoutCoverSheetListsEveryDestinationInItsHeader) {
         EXPECT_TRUE(file.problems.empty()) << jobreader::Listing(file);
         ASSERT_EQ(file.jobs.size(), 1u);
         const jobreader::Job& job = file.jobs[0];
-        EXPECT_EQ(LinesStarting(job, "@PJL SET PCFAXNUM"),
+        EXPECT_EQ(PjlLinesStarting(job, "@PJL SET PCFAXNUM"),
                   (std::vector<std::string>{"@PJL SET PCFAXNUM = \"0311112222,1,0,0\"",
                                             "@PJL SET PCFAXNUM = \"+81-6-3333,0,1,1\""}));
-        EXPECT_EQ(LinesStarting(job, "@PJL SET PCFAX"),
+        EXPECT_EQ(PjlLinesStarting(job, "@PJL SET PCFAX"),
                   (std::vector<std::string>{
                       "@PJL SET PCFAXMODE = ON", "@PJL SET PCFAXPAS = OFF", "@PJL SET PCFAXDLY = ON",
                       "@PJL SET PCFAXTIM = \"2026/01/02 03:04\"", "@PJL SET PCFAXNUM = \"0311112222,1,0,0\"",
                       "@PJL SET PCFAXNUM = \"+81-6-3333,0,1,1\""}));
-        EXPECT_EQ(LinesStarting(job, "@PJL SET COPIES"), std::vector<std::string>{"@PJL SET COPIES = 1"});
+        EXPECT_EQ(PjlLinesStarting(job, "@PJL SET COPIES"), std::vector<std::string>{"@PJL SET COPIES = 1"});
         EXPECT_EQ(job.pages.size(), 1u);
         EXPECT_EQ(job.trailer.size(), trailer ? 1u : 0u);
         TearDown();
@@ -470,7 +470,7 @@ TEST_F(FaxJob, BatchRangeChoosesTheNumberLines) {
             std::vector<std::string> expected;
             for (const std::string& n : c.numbers)
                 expected.push_back("@PJL SET PCFAXNUM = \"" + n + ",0,0,0\"");
-            EXPECT_EQ(LinesStarting(file.jobs[0], "@PJL SET PCFAXNUM"), expected);
+            EXPECT_EQ(PjlLinesStarting(file.jobs[0], "@PJL SET PCFAXNUM"), expected);
         }
         TearDown();
     }
@@ -493,7 +493,7 @@ TEST_F(FaxJob, HeaderEscapeWritesTheHeaderOnceWithTheGivenTitle) {
     Close();
     jobreader::JobFile file = PortJobs();
     ASSERT_EQ(file.jobs.size(), 1u);
-    EXPECT_EQ(LinesStarting(file.jobs[0], "@PJL COMMENT Title"),
+    EXPECT_EQ(PjlLinesStarting(file.jobs[0], "@PJL COMMENT Title"),
               std::vector<std::string>{"@PJL COMMENT Title : " + std::string(128, 'T') + " ;"});
 }
 

@@ -18,6 +18,7 @@
 #include "platform/gdi/printdc.h"
 #include "render/customnt/tvddigfx/fax_escapes.h"
 #include "render/customnt/tvddigfx/pdev.h"
+#include "support/job_lines.h"
 #include "render/output/fax_capture.h"
 #include "tests/render/support/driver_fixture.h"
 #include "tests/render/support/escape_fixture.h"
@@ -265,12 +266,7 @@ class FaxJob : public entrytest::EscapeTest {
     std::u16string commonFile;
 };
 
-// The PJL lines of a job that start with prefix.
-inline std::vector<std::string> LinesStarting(const jobreader::Job& job, const std::string& prefix) {
-    std::vector<std::string> out;
-    for (const std::string& line : jobreader::PjlLines(job))
-        if (line.rfind(prefix, 0) == 0) out.push_back(line);
-    return out;
-}
+using joblines::PageHasX;
+using joblines::PjlLinesStarting;
 
 } // namespace faxtest

@@ -18,6 +18,7 @@
 #include "render/pdl/tgcmn/pdl_links.h"
 #include "render/pdl/tgcmn/pjl_options.h"
 #include "settings/driver_services.h"
+#include "support/job_lines.h"
 #include "tests/render/support/pdev_fixture.h"
 
 namespace pjltest {
@@ -56,10 +57,7 @@ inline std::vector<std::string> Lines(const std::string& bytes) {
 
 // The lines that start with prefix.
 inline std::vector<std::string> LinesStartingWith(const std::string& bytes, const std::string& prefix) {
-    std::vector<std::string> found;
-    for (const std::string& l : Lines(bytes))
-        if (l.compare(0, prefix.size(), prefix) == 0) found.push_back(l);
-    return found;
+    return joblines::Starting(Lines(bytes), prefix);
 }
 
 // The header of a print job with the driver's default settings, up to the

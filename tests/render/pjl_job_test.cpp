@@ -23,6 +23,7 @@ namespace {
 
 using entrytest::JobDevmode;
 using entrytest::kPrinter;
+using joblines::Starting;
 using pjltest::DefaultHeader;
 
 class PjlJob : public entrytest::PrintingTest {
@@ -55,14 +56,6 @@ class PjlJob : public entrytest::PrintingTest {
         jobreader::JobFile file = jobreader::ReadJob(bytes, options);
         EXPECT_TRUE(file.problems.empty()) << jobreader::Listing(file);
         return file;
-    }
-
-    static std::vector<std::string> Starting(const std::vector<std::string>& lines,
-                                             const std::string& prefix) {
-        std::vector<std::string> found;
-        for (const std::string& l : lines)
-            if (l.rfind(prefix, 0) == 0) found.push_back(l);
-        return found;
     }
 
     // The header's items after its PJL lines (the page-language job start).

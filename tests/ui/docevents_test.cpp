@@ -9,6 +9,7 @@
 #include "settings/driver_services.h"
 #include "settings/setting_blocks.h"
 #include "tools/jobreader/jobreader.h"
+#include "support/job_lines.h"
 #include "support/machine_file.h"
 
 #include <w32/user.h>
@@ -22,6 +23,7 @@ namespace {
 
 using machine::PutMachineFile;
 
+using joblines::PjlLinesStarting;
 using uitest::kPrinter;
 
 class DocEvents : public uitest::UiLibraryTest {
@@ -60,14 +62,6 @@ class DocEvents : public uitest::UiLibraryTest {
         return jobs.empty() ? std::string() : jobs.back().bytes;
     }
 
-    static std::vector<std::string> PjlStartingWith(const jobreader::Job& job, const std::string& prefix) {
-        std::vector<std::string> out;
-        for (const jobreader::Item& item : job.header)
-            if (item.kind == jobreader::ItemKind::Pjl && item.text.rfind(prefix, 0) == 0)
-                out.push_back(item.text);
-        return out;
-    }
-
     // The page language is an installed option: it comes from the printer's
     // stored settings.
     void SetPageLanguage(BYTE language) {
@@ -104,11 +98,11 @@ TEST_F(DocEvents, JobCarriesTheUserNameTheUserSizesAndTheClosingSequence) {
     jobreader::JobFile file = jobreader::ReadJob(bytes);
     ASSERT_EQ(file.jobs.size(), 1u);
     const jobreader::Job& job = file.jobs[0];
-    EXPECT_EQ(PjlStartingWith(job, "@PJL SET USERNAME"),
+    EXPECT_EQ(PjlLinesStarting(job, "@PJL SET USERNAME"),
               std::vector<std::string>{"@PJL SET USERNAME = \"alice\""});
     // The ten user papers with the printer's sizes (mm), not the zeros of a
     // job that got none.
-    const std::vector<std::string> sizes = PjlStartingWith(job, "@PJL SET USERDEF");
+    const std::vector<std::string> sizes = PjlLinesStarting(job, "@PJL SET USERDEF");
     ASSERT_EQ(sizes.size(), 10u);
     for (int i = 0; i < 10; ++i) {
         LONG w = 0, l = 0;
@@ -184,7 +178,8 @@ TEST_F(DocEvents, SecurePrintIsConfirmedAndCancelDiscardsTheOutput) {
             ASSERT_EQ(file.jobs.size(), 1u);
             EXPECT_EQ(file.jobs[0].pages.size(), 1u);
             // The user ID goes into the job only for its owner.
-            EXPECT_EQ(PjlStartingWith(file.jobs[0], "@PJL SET USERID").size(), c.owner == u"alice" ? 1u : 0u);
+            EXPECT_EQ(PjlLinesStarting(file.jobs[0], "@PJL SET USERID").size(),
+                      c.owner == u"alice" ? 1u : 0u);
         } else {
             EXPECT_EQ(bytes, "") << "the spooler gets an empty job";
         }

@@ -11,6 +11,7 @@
 #include "settings/printer_state.h"
 #include "settings/registry_access.h"
 #include "settings/ui_phone_list.h"
+#include "support/job_lines.h"
 #include "tools/jobreader/jobreader.h"
 #include "ui/fax/fax_job.h"
 
@@ -23,6 +24,8 @@
 
 namespace {
 
+using joblines::PageHasX;
+using joblines::PjlLinesStarting;
 using uitest::kPrinter;
 
 constexpr DWORD kPhoneListId = 0x4A21;
@@ -118,19 +121,6 @@ class FaxJobTest : public uitest::UiLibraryTest {
         return jobs.empty() ? jobreader::JobFile{} : jobreader::ReadJob(jobs.back().bytes);
     }
 
-    static std::vector<std::string> Lines(const jobreader::Job& job, const std::string& prefix) {
-        std::vector<std::string> out;
-        for (const std::string& line : jobreader::PjlLines(job))
-            if (line.rfind(prefix, 0) == 0) out.push_back(line);
-        return out;
-    }
-
-    static bool PageHasX(const jobreader::Page& page, int x) {
-        for (const std::string& text : jobreader::CommandTexts(page))
-            if (text.find(" " + std::to_string(x) + " ") != std::string::npos) return true;
-        return false;
-    }
-
     DWORD recordedCount = 0;
     std::vector<std::u16string> recordedPaths;
 };
@@ -171,8 +161,8 @@ TEST_F(FaxJobTest, EachBatchIsOneFaxJobWithItsDestinationsItsCoverPageAndTheDocu
             std::vector<std::string> numbers;
             for (int i : c.batches[b])
                 numbers.push_back(NumberLine(i));
-            EXPECT_EQ(Lines(job, "@PJL SET PCFAXNUM"), numbers);
-            EXPECT_EQ(Lines(job, "@PJL COMMENT Title"),
+            EXPECT_EQ(PjlLinesStarting(job, "@PJL SET PCFAXNUM"), numbers);
+            EXPECT_EQ(PjlLinesStarting(job, "@PJL COMMENT Title"),
                       std::vector<std::string>{"@PJL COMMENT Title : Report ;"});
             ASSERT_EQ(job.pages.size(), 3u) << "the cover page, then the document's two pages";
             EXPECT_FALSE(PageHasX(job.pages[0], 200));

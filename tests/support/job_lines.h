@@ -1,0 +1,34 @@
+// Lines of a job read back with the job reader, picked out by how they start,
+// and pages told apart by the x their drawing carries.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/jobreader/jobreader.h"
+
+namespace joblines {
+
+// The lines that start with prefix, in order.
+inline std::vector<std::string> Starting(const std::vector<std::string>& lines, const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const std::string& line : lines)
+        if (line.rfind(prefix, 0) == 0) found.push_back(line);
+    return found;
+}
+
+// The PJL lines of a job's header that start with prefix.
+inline std::vector<std::string> PjlLinesStarting(const jobreader::Job& job, const std::string& prefix) {
+    return Starting(jobreader::PjlLines(job), prefix);
+}
+
+// Whether one of the page's commands carries x as an operand between blanks:
+// the tests draw each page's rectangle at an x of its own to tell the pages
+// apart.
+inline bool PageHasX(const jobreader::Page& page, int x) {
+    for (const std::string& text : jobreader::CommandTexts(page))
+        if (text.find(" " + std::to_string(x) + " ") != std::string::npos) return true;
+    return false;
+}
+
+} // namespace joblines
