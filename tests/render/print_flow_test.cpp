@@ -22,6 +22,7 @@
 #include "render/output/output_channel.h"
 #include "tests/render/support/driver_fixture.h"
 #include "tests/support/test_graphics.h"
+#include "support/print_document.h"
 #include "tools/jobreader/jobreader.h"
 
 namespace {
@@ -105,12 +106,7 @@ class PrintFlow : public ::testing::Test {
     void PrintBlankPages(const char16_t* name, int pages) {
         HDC dc = Open();
         ASSERT_NE(dc, nullptr);
-        ASSERT_GT(StartDocument(dc, name), 0);
-        for (int page = 0; page < pages; ++page) {
-            ASSERT_EQ(StartPage(dc), 1);
-            ASSERT_EQ(EndPage(dc), 1);
-        }
-        ASSERT_EQ(EndDoc(dc), 1);
+        ASSERT_TRUE(printing::PrintBlankPages(dc, name, pages));
         DeleteDC(dc);
     }
 

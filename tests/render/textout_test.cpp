@@ -21,6 +21,7 @@
 #include "settings/setting_blocks.h"
 #include "tests/render/pages_fixture.h"
 #include "tests/render/support/driver_fixture.h"
+#include "support/print_document.h"
 #include "tools/jobreader/jobreader.h"
 
 namespace {
@@ -460,11 +461,7 @@ TEST(WatermarkText, ReachesTheJobAsWatermarkText) {
     devmode->bWatermarkIndex = 1;
     HDC dc = CreateDCW(nullptr, entrytest::kPrinter, nullptr, devmode.Public());
     ASSERT_NE(dc, nullptr);
-    DOCINFOW info{sizeof info, u"Watermarked", nullptr, nullptr, 0};
-    ASSERT_GT(StartDocW(dc, &info), 0);
-    ASSERT_EQ(StartPage(dc), 1);
-    ASSERT_EQ(EndPage(dc), 1);
-    ASSERT_EQ(EndDoc(dc), 1);
+    ASSERT_TRUE(printing::PrintBlankPages(dc, u"Watermarked"));
     DeleteDC(dc);
     const jobreader::JobFile file = jobreader::ReadJob(w32test::PortBytes(entrytest::kPrinter));
     ASSERT_TRUE(file.problems.empty()) << jobreader::Listing(file);

@@ -5,6 +5,7 @@
 // record arrives, the job and the device capabilities must be one.
 #include "ui/support/ui_fixture.h"
 
+#include "support/print_document.h"
 #include "tools/jobreader/jobreader.h"
 
 #include <algorithm>
@@ -61,11 +62,7 @@ class ApplicationDevmode : public uitest::UiLibraryTest {
         o.created = true;
         for (int index : kCapIndexes)
             o.caps.push_back(GetDeviceCaps(dc, index));
-        DOCINFOW doc{sizeof doc, u"Application", nullptr, nullptr, 0};
-        EXPECT_GT(StartDocW(dc, &doc), 0);
-        EXPECT_GT(StartPage(dc), 0);
-        EXPECT_GT(EndPage(dc), 0);
-        EXPECT_GT(EndDoc(dc), 0);
+        EXPECT_TRUE(printing::PrintBlankPages(dc, u"Application"));
         DeleteDC(dc);
         auto jobs = w32test::Jobs(kPrinter);
         if (jobs.empty()) return o;

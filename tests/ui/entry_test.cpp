@@ -3,6 +3,7 @@
 // properties exports), DEVMODE conversion, printer events with the printer
 // data they write, and the trace lines of the workers.
 #include "ui/support/ui_fixture.h"
+#include "support/print_document.h"
 
 #include <cstring>
 #include <string>
@@ -248,11 +249,7 @@ TEST_F(Entry, PrintingLoadsTheLibraryForTheDocumentEvents) {
 
     HDC dc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
     ASSERT_NE(dc, nullptr);
-    DOCINFOW doc{sizeof doc, u"Events", nullptr, nullptr, 0};
-    ASSERT_GT(StartDocW(dc, &doc), 0);
-    ASSERT_GT(StartPage(dc), 0);
-    ASSERT_GT(EndPage(dc), 0);
-    ASSERT_GT(EndDoc(dc), 0);
+    ASSERT_TRUE(printing::PrintBlankPages(dc, u"Events"));
     ASSERT_TRUE(DeleteDC(dc));
     auto jobs = w32test::Jobs(kPrinter);
     ASSERT_EQ(jobs.size(), 1u);
