@@ -119,10 +119,7 @@ std::vector<SweepCase> AllCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Book, PhoneBookSweep, ::testing::ValuesIn(AllCases()),
-                         [](const ::testing::TestParamInfo<SweepCase>& info) {
-                             return std::string(info.param.operation->name) +
-                                    sweep::FaultName(info.param.fault);
-                         });
+                         sweep::OperationAndFaultName());
 
 } // namespace
 } // namespace pbtest

@@ -7,6 +7,7 @@
 // what differs.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <w32/testing.h>
 
 #include <functional>
@@ -23,6 +24,15 @@ namespace sweep {
 inline constexpr w32test::Fault kFaults[] = {w32test::Fault::Alloc, w32test::Fault::FileWrite,
                                              w32test::Fault::WritePrinter};
 const char* FaultName(w32test::Fault kind);
+
+// The test name of a swept case that names its operation and its fault kind
+// (members `operation`, with a `name`, and `fault`): the operation's name,
+// then the fault kind's.
+struct OperationAndFaultName {
+    template <typename Case> std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+        return std::string(info.param.operation->name) + FaultName(info.param.fault);
+    }
+};
 
 // What a run may leave behind or change.
 struct MachineState {

@@ -168,9 +168,6 @@ std::vector<SweepCase> AllCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Library, LibraryFaultSweep, ::testing::ValuesIn(AllCases()),
-                         [](const ::testing::TestParamInfo<SweepCase>& info) {
-                             return std::string(info.param.operation->name) +
-                                    sweep::FaultName(info.param.fault);
-                         });
+                         sweep::OperationAndFaultName());
 
 } // namespace
