@@ -62,11 +62,7 @@ class PrintedBlits : public entrytest::PrintingTest {
     }
 
     template <typename Draw> std::vector<PrintedPage> Print(Draw draw) {
-        std::vector<PrintedPage> out;
-        for (const jobreader::Page& page :
-             entrytest::PrintDocument(devmode->Public(), u"Blits", 1, [&](HDC dc, int) { draw(dc); }))
-            out.push_back(entrytest::SplitPage(page));
-        return out;
+        return entrytest::PrintPageTexts(devmode->Public(), u"Blits", draw);
     }
 
     // The commands from the first one that starts with prefix, count of them.

@@ -140,11 +140,7 @@ class PrintedImages : public entrytest::PrintingTest {
     void SetUp() override { StartPrinter(); }
 
     template <typename Draw> std::vector<PageItems> Print(Draw draw) {
-        std::vector<PageItems> out;
-        for (const jobreader::Page& page :
-             entrytest::PrintDocument(devmode->Public(), u"Images", 1, [&](HDC dc, int) { draw(dc); }))
-            out.push_back(entrytest::SplitPage(page));
-        return out;
+        return entrytest::PrintPageTexts(devmode->Public(), u"Images", draw);
     }
 
     static std::vector<std::string> Images(const PageItems& page) {

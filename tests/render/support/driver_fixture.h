@@ -99,6 +99,16 @@ struct PageTexts {
 };
 PageTexts SplitPage(const jobreader::Page& page);
 
+// PrintDocument of one page that draw(dc) draws: each page of the job split
+// into its command texts and binary blocks.
+template <typename Draw>
+std::vector<PageTexts> PrintPageTexts(DEVMODEW* devmode, const char16_t* title, Draw draw) {
+    std::vector<PageTexts> out;
+    for (const jobreader::Page& page : PrintDocument(devmode, title, 1, [&](HDC dc, int) { draw(dc); }))
+        out.push_back(SplitPage(page));
+    return out;
+}
+
 // A test that prints on the printer of a machine of its own, with a job
 // DEVMODE of the driver it may change first (StartPrinter in its SetUp).
 class PrintingTest : public ::testing::Test {
