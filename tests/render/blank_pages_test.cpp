@@ -461,9 +461,8 @@ TEST_F(MarkSteps, EachDrawingCallDecidesWhetherThePageHasInk) {
          }},
         {"black fill on a PDEV that is not valid", false, -1,
          [](M& m) {
-             m.pdev->signature = 0;
+             const rendertest::ClearedSignature invalid(m.pdev);
              MarkFillPath(&m.device, nullptr, nullptr, &m.black, nullptr, 0x0D0D, FP_WINDINGMODE);
-             m.pdev->signature = PDEV_SIGNATURE;
          }},
     };
     for (const Case& c : kCases) {

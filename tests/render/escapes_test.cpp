@@ -24,6 +24,7 @@
 #include "settings/setting_blocks.h"
 #include "tests/render/support/driver_fixture.h"
 #include "tests/render/support/escape_fixture.h"
+#include "tests/render/support/pdev_fixture.h"
 #include "tools/jobreader/jobreader.h"
 
 namespace {
@@ -237,9 +238,7 @@ TEST_F(Escapes, WrongShapesAreRefusedAndChangeNothing) {
 // no PDEV.
 TEST_F(Escapes, AnInvalidPdevIsRefused) {
     Open();
-    PDEV* pdev = Pdev();
-    const DWORD signature = pdev->signature;
-    pdev->signature = 0;
+    const rendertest::ClearedSignature invalid(Pdev());
     JOB_STATE state;
     EXPECT_EQ(Esc(dc, ESC_GET_JOB_STATE, 0, nullptr, sizeof state, &state), 0);
     EXPECT_EQ(Esc(dc, ESC_CHECK_JOB_OWNER, 0, nullptr, 0, nullptr), 0);
@@ -251,7 +250,6 @@ TEST_F(Escapes, AnInvalidPdevIsRefused) {
     EXPECT_EQ(Esc(dc, SETCOPYCOUNT, sizeof copies, &copies, 0, nullptr), 0);
     DWORD code = SETCOPYCOUNT;
     EXPECT_EQ(Esc(dc, QUERYESCSUPPORT, sizeof code, &code, 0, nullptr), 999);
-    pdev->signature = signature;
 }
 
 // ---------------------------------------------------------------------------

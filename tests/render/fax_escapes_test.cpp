@@ -7,6 +7,7 @@
 #include <set>
 
 #include "tests/render/fax_fixture.h"
+#include "tests/render/support/pdev_fixture.h"
 
 namespace {
 
@@ -109,13 +110,11 @@ TEST_F(FaxJob, AnInvalidPdevIsRefused) {
     MakeFax(false);
     Open();
     PDEV* pdev = Pdev();
-    const DWORD signature = pdev->signature;
-    pdev->signature = 0;
+    const rendertest::ClearedSignature invalid(pdev);
     FAX_JOB_STATUS status;
     EXPECT_EQ(Esc(dc, ESC_GET_FAX_STATUS, 0, nullptr, sizeof status, &status), 0);
     EXPECT_EQ(EscNone(dc, ESC_ENABLE_TRAILER), 0);
     EXPECT_EQ(pdev->jobState.trailerEnabled, 0);
-    pdev->signature = signature;
 }
 
 // ---------------------------------------------------------------------------

@@ -27,6 +27,20 @@ struct TestPdev {
     PDEV* pdev = nullptr;
 };
 
+// The PDEV fails the driver's check (its signature cleared) for the life of
+// the scope; its signature comes back when the scope ends.
+class ClearedSignature {
+  public:
+    explicit ClearedSignature(PDEV* pdev) : pdev_(pdev), signature_(pdev->signature) { pdev->signature = 0; }
+    ~ClearedSignature() { pdev_->signature = signature_; }
+    ClearedSignature(const ClearedSignature&) = delete;
+    ClearedSignature& operator=(const ClearedSignature&) = delete;
+
+  private:
+    PDEV* pdev_;
+    DWORD signature_;
+};
+
 // The device layer's framing: a record of one kind, data records after it.
 BOOL SendControl(PDEV* pdev, BYTE type);
 BOOL OpenOutput(PDEV* pdev, SHORT orderMode, SHORT copies = 1);
