@@ -107,23 +107,27 @@ void CPB_MainDlg::RenamePersonItems(const std::string& name, int id) {
     st.modified = true;
 }
 
+// The item's name edited in its name dialog (a folder's or a group's): on OK
+// the item takes the new name and the book is modified. False when the
+// dialog was cancelled.
+bool CPB_MainDlg::RenameThroughDialog(HTREEITEM item, CPB_FolderDlg& dialog) {
+    dialog.name = ItemText(item);
+    if (dialog.DoModal() != IDOK) return false;
+    SetItemText(item, dialog.name);
+    State().modified = true;
+    return true;
+}
+
 void CPB_MainDlg::EditFolderName(HTREEITEM item) {
     if (!item) return;
     CPB_FolderDlg dialog;
-    dialog.name = ItemText(item);
-    if (dialog.DoModal() != IDOK) return;
-    SetItemText(item, dialog.name);
-    SortChildren(NextItem(item, TVGN_PARENT));
-    State().modified = true;
+    if (RenameThroughDialog(item, dialog)) SortChildren(NextItem(item, TVGN_PARENT));
 }
 
 void CPB_MainDlg::EditGroupName(HTREEITEM item) {
     if (!item) return;
     CPB_GroupDlg dialog;
-    dialog.name = ItemText(item);
-    if (dialog.DoModal() != IDOK) return;
-    SetItemText(item, dialog.name);
-    State().modified = true;
+    RenameThroughDialog(item, dialog);
 }
 
 // ---------------------------------------------------------------------------

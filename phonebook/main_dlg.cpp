@@ -64,6 +64,15 @@ std::string EntryText(const CHAR* field) {
     return std::string(field, strnlen(field, 44));
 }
 
+// A new person or folder goes into the book's folders: with a person (kind
+// 1) or the groups (kind -1) selected it is refused with the message of that
+// case. True when refused.
+bool RefuseNewItem(HWND owner, int kind, UINT onPerson, UINT onGroups) {
+    if (kind != 1 && kind != -1) return false;
+    ShowMessage(owner, kind == 1 ? onPerson : onGroups);
+    return true;
+}
+
 } // namespace
 
 CPB_MainDlg::CPB_MainDlg() : PbDialog(IDD_PHONEBOOK, nullptr) {
@@ -734,15 +743,7 @@ void CPB_MainDlg::OnNewPerson() {
     LibraryState& st = State();
     HWND tree = Item(IDC_TREE);
     HTREEITEM selected = NextItem(nullptr, TVGN_CARET);
-    const int kind = GetItemKind(selected);
-    if (kind == 1) {
-        ShowMessage(hwnd_, 14);
-        return;
-    }
-    if (kind == -1) {
-        ShowMessage(hwnd_, 15);
-        return;
-    }
+    if (RefuseNewItem(hwnd_, GetItemKind(selected), 14, 15)) return;
     if (FindFreePersonSlot() < 0) return;
     CPB_PersonDlg dialog;
     if (dialog.DoModal() != IDOK) return;
@@ -759,15 +760,7 @@ void CPB_MainDlg::OnNewPerson() {
 void CPB_MainDlg::OnNewFolder() {
     LibraryState& st = State();
     HTREEITEM selected = NextItem(nullptr, TVGN_CARET);
-    const int kind = GetItemKind(selected);
-    if (kind == 1) {
-        ShowMessage(hwnd_, 16);
-        return;
-    }
-    if (kind == -1) {
-        ShowMessage(hwnd_, 17);
-        return;
-    }
+    if (RefuseNewItem(hwnd_, GetItemKind(selected), 16, 17)) return;
     if (GetFolderDepth(selected, true) < 0) return;
     CPB_FolderDlg dialog;
     if (dialog.DoModal() != IDOK) return;

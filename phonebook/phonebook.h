@@ -135,6 +135,7 @@ template <class From, class To> void CopyPersonFields(const From& from, To& to) 
 }
 
 class CPB_MainDlg;
+class CPB_FolderDlg;
 
 // Everything one call of TV_PhoneBookProc keeps: empty at each load.
 struct LibraryState {
@@ -267,6 +268,7 @@ class CPB_MainDlg : public PbDialog {
     void RenamePersonItems(const std::string& name, int id);
     void EditFolderName(HTREEITEM item);
     void EditGroupName(HTREEITEM item);
+    bool RenameThroughDialog(HTREEITEM item, CPB_FolderDlg& dialog);
     void OnDelete();
     void DeleteFolder(HTREEITEM item);
     void DeletePerson(HTREEITEM item, bool ask, bool removeItem, bool removeMemberships);
