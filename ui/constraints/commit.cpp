@@ -15,6 +15,7 @@
 #include "ui/constraints/enable_rules.h"
 #include "ui/constraints/feature_registry.h"
 #include "ui/constraints/table_rules.h"
+#include "ui/pages/dialog_helpers.h"
 #include "ui/pages/fax_cover_services.h"
 #include "ui/pages/intersheet_lists.h"
 #include "ui/pages/zoom_geometry.h"
@@ -126,15 +127,6 @@ void CommitParameters(UI_CONTEXT* context) {
     context->bWatermarkFixed = context->bWatermarkCurrent;
 }
 
-// Appends as much of `text` as fits, keeping the terminator.
-void Append(LPWSTR buffer, int capacity, LPCWSTR text) {
-    if (text == nullptr) return;
-    int length = lstrlenW(buffer);
-    for (int i = 0; text[i] != 0 && length < capacity - 1; ++i)
-        buffer[length++] = text[i];
-    buffer[length] = 0;
-}
-
 void ShowInformation(LPCWSTR text, UINT caption) {
     MessageBoxW(GetActiveWindow(), text, GetResString(caption), MB_ICONINFORMATION);
 }
@@ -148,9 +140,9 @@ bool SettleFaxWithoutDestinations(UI_CONTEXT* context) {
     output->current = kOutputPrint;
     output->committed = kOutputPrint;
     constexpr int kFirstChars = kFirstTextBytes / sizeof(WCHAR);
-    Append(first, kFirstChars,
-           GetResString(context->bPrintingDefaults == 1 ? kFaxNoDestinationText
-                                                        : kFaxNoDestinationDefaultsText));
+    AppendFitting(first, kFirstChars,
+                  GetResString(context->bPrintingDefaults == 1 ? kFaxNoDestinationText
+                                                               : kFaxNoDestinationDefaultsText));
 
     EvaluateControlEnableRules(nullptr, context);
     bool changed[std::size(kFaxCheckOrder)] = {};
@@ -174,8 +166,8 @@ bool SettleFaxWithoutDestinations(UI_CONTEXT* context) {
         auto* line = static_cast<LPWSTR>(AllocLockedBlock(kLineBufferBytes));
         if (message != nullptr && line != nullptr) {
             constexpr int kChars = kLineBufferBytes / sizeof(WCHAR);
-            Append(message, kChars, first);
-            Append(message, kChars, GetResString(kSettingsChangedText));
+            AppendFitting(message, kChars, first);
+            AppendFitting(message, kChars, GetResString(kSettingsChangedText));
             for (const CHANGED_LINE& row : kFaxChangedLines) {
                 size_t i = 0;
                 while (kFaxCheckOrder[i] != row.feature)
@@ -184,7 +176,7 @@ bool SettleFaxWithoutDestinations(UI_CONTEXT* context) {
                 LPCWSTR name = GetValueName(row.feature, static_cast<SHORT>(GetFeatureValue(row.feature)));
                 line[0] = 0;
                 wsprintfW(line, GetResString(row.format), name != nullptr ? name : u"");
-                Append(message, kChars, line);
+                AppendFitting(message, kChars, line);
             }
             ShowInformation(message, kFaxNoDestinationCaption);
         }
@@ -208,7 +200,7 @@ void DropMissingCoverImage(UI_CONTEXT* context) {
         name[kImageNameChars - 1] = 0;
         wsprintfW(text, u"\n'%s'\n", name);
         for (UINT id : kCoverImageTexts)
-            Append(text, kCoverNoticeChars, GetResString(id));
+            AppendFitting(text, kCoverNoticeChars, GetResString(id));
         ShowInformation(text, kCoverImageCaption);
     }
     FreeLockedBlock(text);

@@ -383,9 +383,7 @@ void InitFaxPage(HWND page, FAX_PAGE_BLOCK* b, UI_CONTEXT* c) {
     lstrcpynW(b->allowed, GetResString(31500), kAllowedChars + 1);
     SetDlgItemTextW(page, kCountLabel, u"0/100");
     HMODULE res = LoadResLibrary();
-    for (int i = 0; i < kPictureCount; ++i)
-        b->pictures[i] = CreatePictureBox(res, page, GetDlgItem(page, kPictures[i].anchor),
-                                          kPictures[i].image, kPictures[i].mask, 0, 0, 0, 0);
+    CreateAnchoredPictures(res, page, kPictures, b->pictures);
     FreeResLibrary();
 
     RefreshFaxPage(page, b);

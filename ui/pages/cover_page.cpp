@@ -270,9 +270,7 @@ void InitCoverPage(HWND page, UI_CONTEXT* context, HINSTANCE instance) {
     block->context = context;
     block->instance = instance;
     HMODULE module = LoadResLibrary();
-    for (int i = 0; i < kPictureCount; ++i)
-        block->pictures[i] = CreatePictureBox(module, page, GetDlgItem(page, kPictures[i].anchor),
-                                              kPictures[i].image, kPictures[i].mask, 0, 0, 0, 0);
+    CreateAnchoredPictures(module, page, kPictures, block->pictures);
     FreeResLibrary();
 
     DetectDefaultsSheet(page, context);

@@ -229,6 +229,14 @@ void FreeDialogBlock(HWND window) {
     GlobalFree(handle);
 }
 
+void AppendFitting(LPWSTR buffer, int capacity, LPCWSTR text) {
+    if (text == nullptr) return;
+    int length = lstrlenW(buffer);
+    for (int i = 0; text[i] != 0 && length < capacity - 1; ++i)
+        buffer[length++] = text[i];
+    buffer[length] = 0;
+}
+
 UI_CONTEXT* SheetPageContext(LPARAM initParam) {
     const auto* sheetPage = reinterpret_cast<const PROPSHEETPAGEW*>(initParam);
     if (sheetPage == nullptr || sheetPage->lParam == 0) return nullptr;

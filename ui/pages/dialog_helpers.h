@@ -132,6 +132,10 @@ WORD OptionIndexOfValue(const OPTION_LIST* list, SHORT value);
 // Index of the first row holding the value, whatever its state; 0xFFFF when none.
 WORD RowIndexOfValue(const OPTION_LIST* list, SHORT value);
 
+// Appends as much of `text` as fits in a buffer of `capacity` characters,
+// keeping the terminator; nothing for a null text.
+void AppendFitting(LPWSTR buffer, int capacity, LPCWSTR text);
+
 // Focus to the control, its characters 0 to 255 selected, and DWL_MSGRESULT
 // := 1 so that a failed kill-focus check keeps the focus in the edit box.
 void FocusAndSelectEdit(HWND window, HWND control);

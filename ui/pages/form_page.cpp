@@ -426,10 +426,7 @@ namespace {
 
 void CreateFormPictures(FORM_PAGE_BLOCK* block) {
     HMODULE module = LoadResLibrary();
-    for (int k = 0; k < 7; ++k)
-        block->pictures[k] =
-            CreatePictureBox(module, block->page, GetDlgItem(block->page, kPictures[k].anchor),
-                             kPictures[k].image, kPictures[k].mask, 0, 0, 0, 0);
+    CreateAnchoredPictures(module, block->page, kPictures, block->pictures);
     FreeResLibrary();
 }
 

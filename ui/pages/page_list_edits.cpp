@@ -13,14 +13,6 @@ bool IsDigit(WCHAR c) {
     return c >= u'0' && c <= u'9';
 }
 
-void AppendText(LPWSTR text, int room, LPCWSTR more) {
-    if (more == nullptr) return;
-    int n = lstrlenW(text);
-    for (int i = 0; more[i] != 0 && n < room - 1; ++i)
-        text[n++] = more[i];
-    text[n] = 0;
-}
-
 } // namespace
 
 int InsertCharAtSelection(LPCWSTR text, LPWSTR out, int maximum, DWORD selection, WCHAR character) {
@@ -88,9 +80,9 @@ void WarnDuplicatePages(HWND window, UINT captionId, SHORT* numbers, int count) 
     WCHAR list[256] = {};
     FormatPageList(numbers, count, list, 255);
     WCHAR text[512] = {};
-    AppendText(text, 512, GetResString(28502));
-    AppendText(text, 512, GetResString(28503));
-    AppendText(text, 512, list);
+    AppendFitting(text, 512, GetResString(28502));
+    AppendFitting(text, 512, GetResString(28503));
+    AppendFitting(text, 512, list);
     MessageBoxW(window, text, GetResString(captionId), MB_ICONWARNING);
 }
 
@@ -99,21 +91,21 @@ void WarnPageListError(HWND window, UINT captionId, int error, int fieldKind) {
     switch (error) {
     case 1:
         if (fieldKind == 4)
-            AppendText(text, 512, GetResString(28515));
+            AppendFitting(text, 512, GetResString(28515));
         else
             wsprintfW(text, GetResString(28514), GetResString(fieldKind == 1 ? 21002 : 21001));
         break;
     case 2:
-        AppendText(text, 512, GetResString(21003));
+        AppendFitting(text, 512, GetResString(21003));
         break;
     case 3:
-        AppendText(text, 512, GetResString(21004));
+        AppendFitting(text, 512, GetResString(21004));
         break;
     case 4:
-        AppendText(text, 512, GetResString(21005));
+        AppendFitting(text, 512, GetResString(21005));
         if (fieldKind >= 2 && fieldKind <= 4) {
-            AppendText(text, 512, GetResString(28512));
-            AppendText(text, 512, GetResString(28513));
+            AppendFitting(text, 512, GetResString(28512));
+            AppendFitting(text, 512, GetResString(28513));
         }
         break;
     default:

@@ -161,9 +161,7 @@ void DrawComboItemText(const SETUP_PAGE_BLOCK* block, const DRAWITEMSTRUCT* item
 void CreateSetupPictures(HWND page, SETUP_PAGE_BLOCK* block) {
     if (block == nullptr) return;
     const HMODULE module = ResModule();
-    for (int i = 0; i < kSetupPictureCount; ++i)
-        block->pictures[i] = CreatePictureBox(module, page, GetDlgItem(page, kPictures[i].anchor),
-                                              kPictures[i].image, kPictures[i].mask, 0, 0, 0, 0);
+    CreateAnchoredPictures(module, page, kPictures, block->pictures);
     int k = 0;
     for (const BITMAP_RUN& run : kBitmapRuns)
         for (int i = 0; i < run.count; ++i)

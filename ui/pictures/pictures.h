@@ -55,6 +55,15 @@ void DrawBitmapWithTexts(HBITMAP bitmap, HDC dc, int count, const BITMAP_LABEL* 
 // image XORed onto the destination at (x, y).
 void DrawBitmapWithTextAndMask(HBITMAP mask, HBITMAP image, HDC dc, UINT textId, int textLength, int x, int y,
                                int textX, int textY, const LOGFONTW* font);
+// A window's pictures, one for each row of `rows` (whose members anchor,
+// image and mask name the placeholder control and the bitmaps), without
+// overlay, into boxes[0..N-1].
+template <class Row, int N>
+void CreateAnchoredPictures(HMODULE module, HWND owner, const Row (&rows)[N], HGLOBAL* boxes) {
+    for (int i = 0; i < N; ++i)
+        boxes[i] = CreatePictureBox(module, owner, GetDlgItem(owner, rows[i].anchor), rows[i].image,
+                                    rows[i].mask, 0, 0, 0, 0);
+}
 void FreePictureBox(HGLOBAL box);
 // Frees each box of an array (null handles are skipped) and clears its handle.
 void FreePictureBoxes(HGLOBAL* boxes, int count);
