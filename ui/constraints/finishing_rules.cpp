@@ -5,6 +5,7 @@
 #include "settings/ui_context.h"
 #include "ui/constraints/enable_rules.h"
 #include "ui/constraints/feature_registry.h"
+#include "ui/constraints/resolution.h"
 #include "ui/constraints/table_rules.h"
 
 WORD g_PaperModeCount;
@@ -37,7 +38,6 @@ constexpr int kEngBookletClass = 7;
 constexpr SHORT kPortrait = 1;
 constexpr SHORT kLandscape = 2;
 constexpr SHORT kStapleLeft = 2;
-constexpr SHORT kResolveRecall = 2;
 
 SHORT Value(WORD feature) {
     return static_cast<SHORT>(GetFeatureValue(feature));
