@@ -58,6 +58,8 @@
 // - The last error is left alone on success.
 #include <w32/text.h>
 
+#include "kernel/kernel_internal.h"
+
 #include <w32/kernel.h>
 
 #include <iconv.h>
@@ -67,6 +69,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+
+using w32::kernel::Fail;
 
 namespace {
 
@@ -213,8 +217,7 @@ const CodePageTable* Table(UINT codePage) {
 bool ConversionTable(UINT cp, const CodePageTable*& table) {
     table = cp == CP_UTF8 ? nullptr : Table(cp);
     if (cp == CP_UTF8 || table) return true;
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
+    return Fail(ERROR_INVALID_PARAMETER, false);
 }
 
 // CP_ACP and the like resolved to a real code page; 0 when unknown.
@@ -262,14 +265,8 @@ template <typename T> struct Sink {
     // ERROR_NO_UNICODE_TRANSLATION (`result` below zero: input that does not
     // convert) or ERROR_INSUFFICIENT_BUFFER (output that did not fit).
     int Result(int result) const {
-        if (result < 0) {
-            SetLastError(ERROR_NO_UNICODE_TRANSLATION);
-            return 0;
-        }
-        if (overflow) {
-            SetLastError(ERROR_INSUFFICIENT_BUFFER);
-            return 0;
-        }
+        if (result < 0) return Fail(ERROR_NO_UNICODE_TRANSLATION, 0);
+        if (overflow) return Fail(ERROR_INSUFFICIENT_BUFFER, 0);
         return count;
     }
 };
@@ -432,10 +429,7 @@ W32API BOOL IsValidCodePage(UINT CodePage) {
 
 W32API BOOL GetCPInfo(UINT CodePage, LPCPINFO lpCPInfo) {
     const UINT cp = Resolve(CodePage);
-    if (cp == 0 || lpCPInfo == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (cp == 0 || lpCPInfo == nullptr) return Fail(ERROR_INVALID_PARAMETER);
     std::memset(lpCPInfo, 0, sizeof *lpCPInfo);
     lpCPInfo->DefaultChar[0] = kDefaultChar;
     if (cp == 932) {
@@ -452,22 +446,16 @@ W32API int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteS
                                LPWSTR lpWideCharStr, int cchWideChar) {
     const UINT cp = Resolve(CodePage);
     if (lpMultiByteStr == nullptr || cbMultiByte == 0 || cchWideChar < 0 ||
-        (cchWideChar > 0 && lpWideCharStr == nullptr) || cp == 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+        (cchWideChar > 0 && lpWideCharStr == nullptr) || cp == 0)
+        return Fail(ERROR_INVALID_PARAMETER, 0);
     const DWORD known = cp == CP_UTF8
                             ? DWORD(MB_ERR_INVALID_CHARS)
                             : DWORD(MB_PRECOMPOSED | MB_COMPOSITE | MB_USEGLYPHCHARS | MB_ERR_INVALID_CHARS);
-    if ((dwFlags & ~known) || ((dwFlags & MB_PRECOMPOSED) && (dwFlags & MB_COMPOSITE))) {
-        SetLastError(ERROR_INVALID_FLAGS);
-        return 0;
-    }
+    if ((dwFlags & ~known) || ((dwFlags & MB_PRECOMPOSED) && (dwFlags & MB_COMPOSITE)))
+        return Fail(ERROR_INVALID_FLAGS, 0);
     const int n = cbMultiByte < 0 ? int(std::strlen(lpMultiByteStr)) + 1 : cbMultiByte;
-    if (cchWideChar > 0 && static_cast<const void*>(lpWideCharStr) == lpMultiByteStr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+    if (cchWideChar > 0 && static_cast<const void*>(lpWideCharStr) == lpMultiByteStr)
+        return Fail(ERROR_INVALID_PARAMETER, 0);
     const CodePageTable* t = nullptr;
     if (!ConversionTable(cp, t)) return 0;
     Sink<char16_t> out{lpWideCharStr, cchWideChar};
@@ -479,24 +467,14 @@ W32API int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharS
                                LPBOOL lpUsedDefaultChar) {
     const UINT cp = Resolve(CodePage);
     if (lpWideCharStr == nullptr || cchWideChar == 0 || cbMultiByte < 0 ||
-        (cbMultiByte > 0 && lpMultiByteStr == nullptr) || cp == 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+        (cbMultiByte > 0 && lpMultiByteStr == nullptr) || cp == 0)
+        return Fail(ERROR_INVALID_PARAMETER, 0);
     if (cp == CP_UTF8) {
-        if (dwFlags & ~DWORD(WC_ERR_INVALID_CHARS)) {
-            SetLastError(ERROR_INVALID_FLAGS);
-            return 0;
-        }
-        if (lpDefaultChar != nullptr || lpUsedDefaultChar != nullptr) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return 0;
-        }
-    } else if (dwFlags & ~DWORD(WC_COMPOSITECHECK | WC_DISCARDNS | WC_SEPCHARS | WC_DEFAULTCHAR |
-                                WC_NO_BEST_FIT_CHARS)) {
-        SetLastError(ERROR_INVALID_FLAGS);
-        return 0;
-    }
+        if (dwFlags & ~DWORD(WC_ERR_INVALID_CHARS)) return Fail(ERROR_INVALID_FLAGS, 0);
+        if (lpDefaultChar != nullptr || lpUsedDefaultChar != nullptr) return Fail(ERROR_INVALID_PARAMETER, 0);
+    } else if (dwFlags &
+               ~DWORD(WC_COMPOSITECHECK | WC_DISCARDNS | WC_SEPCHARS | WC_DEFAULTCHAR | WC_NO_BEST_FIT_CHARS))
+        return Fail(ERROR_INVALID_FLAGS, 0);
     int n = cchWideChar;
     if (n < 0) {
         n = 0;
@@ -504,10 +482,8 @@ W32API int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharS
             ++n;
         ++n;
     }
-    if (cbMultiByte > 0 && static_cast<const void*>(lpMultiByteStr) == lpWideCharStr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+    if (cbMultiByte > 0 && static_cast<const void*>(lpMultiByteStr) == lpWideCharStr)
+        return Fail(ERROR_INVALID_PARAMETER, 0);
     const CodePageTable* t = nullptr;
     if (!ConversionTable(cp, t)) return 0;
     BYTE defChar[2] = {kDefaultChar, 0};
@@ -529,10 +505,7 @@ W32API int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharS
 
 W32API BOOL IsDBCSLeadByteEx(UINT CodePage, BYTE TestChar) {
     const UINT cp = Resolve(CodePage);
-    if (cp == 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (cp == 0) return Fail(ERROR_INVALID_PARAMETER);
     return cp == 932 && IsLead932(TestChar) ? TRUE : FALSE;
 }
 

@@ -19,9 +19,13 @@
 // NORM_IGNORECASE changes the result.
 #include <w32/text.h>
 
+#include "kernel/kernel_internal.h"
+
 #include <w32/kernel.h>
 
 #include <string>
+
+using w32::kernel::Fail;
 
 namespace {
 
@@ -159,14 +163,8 @@ W32API int lstrcmpiW(LPCWSTR lpString1, LPCWSTR lpString2) {
 
 W32API int CompareStringW(LCID /*Locale*/, DWORD dwCmpFlags, LPCWSTR lpString1, int cchCount1,
                           LPCWSTR lpString2, int cchCount2) {
-    if (lpString1 == nullptr || lpString2 == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    if (dwCmpFlags & ~kCompareFlags) {
-        SetLastError(ERROR_INVALID_FLAGS);
-        return 0;
-    }
+    if (lpString1 == nullptr || lpString2 == nullptr) return Fail(ERROR_INVALID_PARAMETER, 0);
+    if (dwCmpFlags & ~kCompareFlags) return Fail(ERROR_INVALID_FLAGS, 0);
     const int n1 = cchCount1 < 0 ? Length(lpString1) : cchCount1;
     const int n2 = cchCount2 < 0 ? Length(lpString2) : cchCount2;
     const int r = CompareCounted(lpString1, n1, lpString2, n2, dwCmpFlags & NORM_IGNORECASE);
@@ -175,10 +173,7 @@ W32API int CompareStringW(LCID /*Locale*/, DWORD dwCmpFlags, LPCWSTR lpString1, 
 
 W32API int CompareStringA(LCID Locale, DWORD dwCmpFlags, LPCSTR lpString1, int cchCount1, LPCSTR lpString2,
                           int cchCount2) {
-    if (lpString1 == nullptr || lpString2 == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+    if (lpString1 == nullptr || lpString2 == nullptr) return Fail(ERROR_INVALID_PARAMETER, 0);
     const std::u16string a = Widen(lpString1, cchCount1), b = Widen(lpString2, cchCount2);
     return CompareStringW(Locale, dwCmpFlags, reinterpret_cast<LPCWSTR>(a.data()), int(a.size()),
                           reinterpret_cast<LPCWSTR>(b.data()), int(b.size()));

@@ -29,12 +29,16 @@
 // number of characters written without the terminator.
 #include <w32/text.h>
 
+#include "kernel/kernel_internal.h"
+
 #include <w32/kernel.h>
 
 #include <cstdint>
 #include <string>
 #include <type_traits>
 #include <vector>
+
+using w32::kernel::Fail;
 
 namespace {
 
@@ -334,18 +338,12 @@ template <typename Ch> int Format(Ch* lpOut, const Ch* fmt, va_list args) {
 } // namespace
 
 W32API int wvsprintfW(LPWSTR lpOut, LPCWSTR lpFmt, va_list arglist) {
-    if (lpOut == nullptr || lpFmt == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+    if (lpOut == nullptr || lpFmt == nullptr) return Fail(ERROR_INVALID_PARAMETER, 0);
     return Format<WCHAR>(lpOut, lpFmt, arglist);
 }
 
 W32API int wvsprintfA(LPSTR lpOut, LPCSTR lpFmt, va_list arglist) {
-    if (lpOut == nullptr || lpFmt == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+    if (lpOut == nullptr || lpFmt == nullptr) return Fail(ERROR_INVALID_PARAMETER, 0);
     return Format<char>(lpOut, lpFmt, arglist);
 }
 
