@@ -288,6 +288,17 @@ bool PointsFit(const POINT* apt, size_t n) {
     return true;
 }
 
+// Polyline and Polygon: at least two points, each within what the engine
+// can hold, drawn as one open or closed (and fillable) figure.
+BOOL DrawPointList(HDC hdc, const POINT* apt, int cpt, bool closed) {
+    if (!apt || cpt < 2) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!PointsFit(apt, size_t(cpt))) return FALSE;
+    return DrawRecords(hdc, engine::PolylineRecords(Points(apt, size_t(cpt)), closed), closed);
+}
+
 // The DC's clip rectangles, or the whole page (the printable area) while
 // the DC is not clipped.
 std::vector<RECTL> StartClip(PrinterDC* dc) {
@@ -381,27 +392,15 @@ W32API BOOL WINAPI DeleteObject(HGDIOBJ h) {
 }
 
 W32API int WINAPI SetROP2(HDC hdc, int rop2) {
-    PrinterDC* dc = FromHandle(hdc);
-    if (!dc || rop2 < R2_BLACK || rop2 > R2_WHITE) return 0;
-    const int previous = dc->rop2;
-    dc->rop2 = rop2;
-    return previous;
+    return ExchangeAttribute(hdc, &PrinterDC::rop2, rop2, rop2 >= R2_BLACK && rop2 <= R2_WHITE, 0);
 }
 
 W32API int WINAPI SetPolyFillMode(HDC hdc, int mode) {
-    PrinterDC* dc = FromHandle(hdc);
-    if (!dc || (mode != ALTERNATE && mode != WINDING)) return 0;
-    const int previous = dc->fillMode;
-    dc->fillMode = mode;
-    return previous;
+    return ExchangeAttribute(hdc, &PrinterDC::fillMode, mode, mode == ALTERNATE || mode == WINDING, 0);
 }
 
 W32API COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color) {
-    PrinterDC* dc = FromHandle(hdc);
-    if (!dc) return 0xFFFFFFFF;
-    const COLORREF previous = dc->background;
-    dc->background = color & 0xFFFFFF;
-    return previous;
+    return ExchangeAttribute(hdc, &PrinterDC::background, color & 0xFFFFFF, true, CLR_INVALID);
 }
 
 W32API BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT lppt) {
@@ -423,12 +422,7 @@ W32API BOOL WINAPI LineTo(HDC hdc, int x, int y) {
 }
 
 W32API BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt) {
-    if (!apt || cpt < 2) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (!PointsFit(apt, size_t(cpt))) return FALSE;
-    return DrawRecords(hdc, w32::engine::PolylineRecords(Points(apt, size_t(cpt)), false), false);
+    return DrawPointList(hdc, apt, cpt, false);
 }
 
 // A start point and three points per cubic segment, in one record.
@@ -444,12 +438,7 @@ W32API BOOL WINAPI PolyBezier(HDC hdc, const POINT* apt, DWORD cpt) {
 }
 
 W32API BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt) {
-    if (!apt || cpt < 2) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (!PointsFit(apt, size_t(cpt))) return FALSE;
-    return DrawRecords(hdc, w32::engine::PolylineRecords(Points(apt, size_t(cpt)), true), true);
+    return DrawPointList(hdc, apt, cpt, true);
 }
 
 // The figure's corners: the interior [left, right) x [top, bottom) when only

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace w32::gdi {
@@ -72,6 +73,25 @@ struct PrinterDC {
 };
 
 PrinterDC* FromHandle(HDC hdc);
+
+// Sets one of a DC's attributes (a colour, a mode, the alignment): answers
+// the value it had, or `refused` with the DC unchanged for an unknown DC or
+// a value the call does not accept.
+template <typename T>
+T ExchangeAttribute(HDC hdc, T PrinterDC::*field, std::type_identity_t<T> value, bool accepted,
+                    std::type_identity_t<T> refused) {
+    PrinterDC* dc = FromHandle(hdc);
+    if (!dc || !accepted) return refused;
+    const T previous = dc->*field;
+    dc->*field = value;
+    return previous;
+}
+
+// One of a DC's attributes, or `missing` for an unknown DC.
+template <typename T> T AttributeOf(HDC hdc, T PrinterDC::*field, std::type_identity_t<T> missing) {
+    const PrinterDC* dc = FromHandle(hdc);
+    return dc ? dc->*field : missing;
+}
 // A new live DC record (memory and window DCs), and its end.
 PrinterDC* NewDC();
 void ForgetDC(PrinterDC* dc);

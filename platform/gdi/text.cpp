@@ -285,47 +285,31 @@ W32API HFONT WINAPI CreateFontW(int cHeight, int cWidth, int cEscapement, int cO
 }
 
 W32API COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color) {
-    PrinterDC* dc = Dc(hdc);
-    if (!dc) return CLR_INVALID;
-    const COLORREF previous = dc->textColor;
-    dc->textColor = color & 0xFFFFFF;
-    return previous;
+    return ExchangeAttribute(hdc, &PrinterDC::textColor, color & 0xFFFFFF, true, CLR_INVALID);
 }
 
 W32API COLORREF WINAPI GetTextColor(HDC hdc) {
-    PrinterDC* dc = Dc(hdc);
-    return dc ? dc->textColor : CLR_INVALID;
+    return AttributeOf(hdc, &PrinterDC::textColor, CLR_INVALID);
 }
 
 W32API COLORREF WINAPI GetBkColor(HDC hdc) {
-    PrinterDC* dc = Dc(hdc);
-    return dc ? dc->background : CLR_INVALID;
+    return AttributeOf(hdc, &PrinterDC::background, CLR_INVALID);
 }
 
 W32API int WINAPI SetBkMode(HDC hdc, int mode) {
-    PrinterDC* dc = Dc(hdc);
-    if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
-    const int previous = dc->bkMode;
-    dc->bkMode = mode;
-    return previous;
+    return ExchangeAttribute(hdc, &PrinterDC::bkMode, mode, mode == TRANSPARENT || mode == OPAQUE, 0);
 }
 
 W32API int WINAPI GetBkMode(HDC hdc) {
-    PrinterDC* dc = Dc(hdc);
-    return dc ? dc->bkMode : 0;
+    return AttributeOf(hdc, &PrinterDC::bkMode, 0);
 }
 
 W32API UINT WINAPI SetTextAlign(HDC hdc, UINT align) {
-    PrinterDC* dc = Dc(hdc);
-    if (!dc) return GDI_ERROR;
-    const UINT previous = dc->textAlign;
-    dc->textAlign = align;
-    return previous;
+    return ExchangeAttribute(hdc, &PrinterDC::textAlign, align, true, GDI_ERROR);
 }
 
 W32API UINT WINAPI GetTextAlign(HDC hdc) {
-    PrinterDC* dc = Dc(hdc);
-    return dc ? dc->textAlign : GDI_ERROR;
+    return AttributeOf(hdc, &PrinterDC::textAlign, GDI_ERROR);
 }
 
 W32API BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl) {
@@ -510,16 +494,11 @@ W32API BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c) {
 }
 
 W32API int WINAPI SetMapMode(HDC hdc, int mode) {
-    PrinterDC* dc = Dc(hdc);
-    if (!dc || mode != MM_TEXT) return 0;
-    const int previous = dc->mapMode;
-    dc->mapMode = mode;
-    return previous;
+    return ExchangeAttribute(hdc, &PrinterDC::mapMode, mode, mode == MM_TEXT, 0);
 }
 
 W32API int WINAPI GetMapMode(HDC hdc) {
-    PrinterDC* dc = Dc(hdc);
-    return dc ? dc->mapMode : 0;
+    return AttributeOf(hdc, &PrinterDC::mapMode, 0);
 }
 
 namespace {
@@ -581,16 +560,11 @@ W32API int WINAPI GetClipRgn(HDC hdc, HRGN hrgn) {
 }
 
 W32API int WINAPI SetStretchBltMode(HDC hdc, int mode) {
-    PrinterDC* dc = Dc(hdc);
-    if (!dc || mode < BLACKONWHITE || mode > HALFTONE) return 0;
-    const int previous = dc->stretchMode;
-    dc->stretchMode = mode;
-    return previous;
+    return ExchangeAttribute(hdc, &PrinterDC::stretchMode, mode, mode >= BLACKONWHITE && mode <= HALFTONE, 0);
 }
 
 W32API int WINAPI GetStretchBltMode(HDC hdc) {
-    PrinterDC* dc = Dc(hdc);
-    return dc ? dc->stretchMode : 0;
+    return AttributeOf(hdc, &PrinterDC::stretchMode, 0);
 }
 
 W32API HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2) {
