@@ -156,6 +156,13 @@ FILETIME FileTime(ULONGLONG t) {
     return FILETIME{DWORD(t), DWORD(t >> 32)};
 }
 
+// One of the machine's names, read under the state's lock.
+std::u16string NameOf(std::u16string SystemState::*name) {
+    SystemState& s = State();
+    std::lock_guard guard(s.lock);
+    return s.*name;
+}
+
 // Copies a name into a caller's buffer of *size characters.
 BOOL CopyName(const std::u16string& name, LPWSTR buffer, LPDWORD size, bool countTerminator, DWORD tooSmall) {
     if (!size) return Fail(ERROR_INVALID_PARAMETER);
@@ -338,23 +345,11 @@ W32API DWORD GetVersion(void) {
 }
 
 W32API BOOL GetUserNameW(LPWSTR lpBuffer, LPDWORD pcbBuffer) {
-    std::u16string name;
-    {
-        SystemState& s = State();
-        std::lock_guard guard(s.lock);
-        name = s.userName;
-    }
-    return CopyName(name, lpBuffer, pcbBuffer, true, ERROR_INSUFFICIENT_BUFFER);
+    return CopyName(NameOf(&SystemState::userName), lpBuffer, pcbBuffer, true, ERROR_INSUFFICIENT_BUFFER);
 }
 
 W32API BOOL GetComputerNameW(LPWSTR lpBuffer, LPDWORD nSize) {
-    std::u16string name;
-    {
-        SystemState& s = State();
-        std::lock_guard guard(s.lock);
-        name = s.computerName;
-    }
-    return CopyName(name, lpBuffer, nSize, false, ERROR_BUFFER_OVERFLOW);
+    return CopyName(NameOf(&SystemState::computerName), lpBuffer, nSize, false, ERROR_BUFFER_OVERFLOW);
 }
 
 W32API DWORD GetCurrentProcessId(void) {
