@@ -126,29 +126,40 @@ W32API int DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR, WORD fwCapability, LPWS
     return int(caps(printer.get(), name.data(), fwCapability, pOutput, const_cast<PDEVMODEW>(pDevMode)));
 }
 
-namespace w32test {
+namespace {
 
-int SendPrinterEvent(const std::u16string& printerName, int event, DWORD flags, LPARAM lParam) {
+// Calls a printer's configuration library entry through call(fn, name) with
+// the printer's own name; -1 when the printer, its name or the entry is
+// missing.
+template <typename Fn, typename Call>
+int CallConfigEntry(const std::u16string& printerName, const char* entry, Call call) {
     OpenedPrinter printer(printerName.c_str());
     if (!printer.get()) return -1;
     std::u16string name = NameFromHandle(printer.get());
     ConfigLibrary lib(printer.get());
-    auto fn = lib.Get<PFN_DrvPrinterEvent>("DrvPrinterEvent");
+    auto fn = lib.Get<Fn>(entry);
     if (name.empty() || !fn) return -1;
-    return fn(name.data(), event, flags, lParam) ? TRUE : FALSE;
+    return call(fn, name.data());
+}
+
+} // namespace
+
+namespace w32test {
+
+int SendPrinterEvent(const std::u16string& printerName, int event, DWORD flags, LPARAM lParam) {
+    return CallConfigEntry<PFN_DrvPrinterEvent>(printerName, "DrvPrinterEvent", [&](auto fn, LPWSTR name) {
+        return fn(name, event, flags, lParam) ? TRUE : FALSE;
+    });
 }
 
 int ConvertDevmode(const std::u16string& printerName, const DEVMODEW* in, DEVMODEW* out, LONG* size,
                    DWORD mode) {
     const DWORD lastError = GetLastError(); // what the library finds, as the caller left it
-    OpenedPrinter printer(printerName.c_str());
-    if (!printer.get()) return -1;
-    std::u16string name = NameFromHandle(printer.get());
-    ConfigLibrary lib(printer.get());
-    auto fn = lib.Get<PFN_DrvConvertDevMode>("DrvConvertDevMode");
-    if (name.empty() || !fn) return -1;
-    SetLastError(lastError);
-    return fn(name.data(), const_cast<PDEVMODEW>(in), out, size, mode) ? TRUE : FALSE;
+    return CallConfigEntry<PFN_DrvConvertDevMode>(
+        printerName, "DrvConvertDevMode", [&](auto fn, LPWSTR name) {
+            SetLastError(lastError);
+            return fn(name, const_cast<PDEVMODEW>(in), out, size, mode) ? TRUE : FALSE;
+        });
 }
 
 } // namespace w32test

@@ -102,6 +102,38 @@ struct PrinterRecord {
     std::vector<BYTE> devmode; // the default DEVMODE of every user, may be empty
 };
 
+// The values of a printer's key that hold the record's fields, in the order
+// a printer is saved; a number missing from the key reads as its fallback.
+struct PrinterText {
+    LPCWSTR value;
+    std::u16string PrinterRecord::*field;
+};
+constexpr PrinterText kPrinterTexts[] = {
+    {u"Name", &PrinterRecord::name},
+    {u"Share Name", &PrinterRecord::share},
+    {u"Port", &PrinterRecord::port},
+    {u"Printer Driver", &PrinterRecord::driver},
+    {u"Description", &PrinterRecord::comment},
+    {u"Location", &PrinterRecord::location},
+    {u"Print Processor", &PrinterRecord::printProcessor},
+    {u"Datatype", &PrinterRecord::datatype},
+    {u"Parameters", &PrinterRecord::parameters},
+    {u"Separator File", &PrinterRecord::sepFile},
+};
+struct PrinterNumber {
+    LPCWSTR value;
+    DWORD PrinterRecord::*field;
+    DWORD fallback;
+};
+constexpr PrinterNumber kPrinterNumbers[] = {
+    {u"Attributes", &PrinterRecord::attributes, 0},
+    {u"Priority", &PrinterRecord::priority, 1},
+    {u"Default Priority", &PrinterRecord::defaultPriority, 0},
+    {u"StartTime", &PrinterRecord::startTime, 0},
+    {u"UntilTime", &PrinterRecord::untilTime, 0},
+    {u"Status", &PrinterRecord::status, 0},
+};
+
 struct DriverRecord {
     std::u16string name, driverFile, dataFile, configFile, helpFile, monitor, datatype;
     std::vector<std::u16string> dependentFiles;
@@ -179,23 +211,11 @@ std::optional<PrinterRecord> LoadPrinter(const std::u16string& name) {
     Reg k;
     if (!k.Open(HKEY_LOCAL_MACHINE, PrinterKey(name), false)) return std::nullopt;
     PrinterRecord r;
-    r.name = k.String(u"Name");
+    for (const PrinterText& text : kPrinterTexts)
+        r.*text.field = k.String(text.value);
     if (r.name.empty()) return std::nullopt;
-    r.share = k.String(u"Share Name");
-    r.port = k.String(u"Port");
-    r.driver = k.String(u"Printer Driver");
-    r.comment = k.String(u"Description");
-    r.location = k.String(u"Location");
-    r.printProcessor = k.String(u"Print Processor");
-    r.datatype = k.String(u"Datatype");
-    r.parameters = k.String(u"Parameters");
-    r.sepFile = k.String(u"Separator File");
-    r.attributes = k.Dword(u"Attributes");
-    r.priority = k.Dword(u"Priority", 1);
-    r.defaultPriority = k.Dword(u"Default Priority");
-    r.startTime = k.Dword(u"StartTime");
-    r.untilTime = k.Dword(u"UntilTime");
-    r.status = k.Dword(u"Status");
+    for (const PrinterNumber& number : kPrinterNumbers)
+        r.*number.field = k.Dword(number.value, number.fallback);
     if (auto d = k.Get(u"Default DevMode")) r.devmode = *d;
     return r;
 }
@@ -203,22 +223,10 @@ std::optional<PrinterRecord> LoadPrinter(const std::u16string& name) {
 void SavePrinter(const PrinterRecord& r) {
     Reg k;
     if (!k.Open(HKEY_LOCAL_MACHINE, PrinterKey(r.name), true)) return;
-    k.SetString(u"Name", r.name);
-    k.SetString(u"Share Name", r.share);
-    k.SetString(u"Port", r.port);
-    k.SetString(u"Printer Driver", r.driver);
-    k.SetString(u"Description", r.comment);
-    k.SetString(u"Location", r.location);
-    k.SetString(u"Print Processor", r.printProcessor);
-    k.SetString(u"Datatype", r.datatype);
-    k.SetString(u"Parameters", r.parameters);
-    k.SetString(u"Separator File", r.sepFile);
-    k.SetDword(u"Attributes", r.attributes);
-    k.SetDword(u"Priority", r.priority);
-    k.SetDword(u"Default Priority", r.defaultPriority);
-    k.SetDword(u"StartTime", r.startTime);
-    k.SetDword(u"UntilTime", r.untilTime);
-    k.SetDword(u"Status", r.status);
+    for (const PrinterText& text : kPrinterTexts)
+        k.SetString(text.value, r.*text.field);
+    for (const PrinterNumber& number : kPrinterNumbers)
+        k.SetDword(number.value, r.*number.field);
     if (r.devmode.empty()) {
         SystemScope system;
         RegDeleteValueW(k.get(), u"Default DevMode");
