@@ -5,6 +5,7 @@
 #include "engine/brushes.h"
 
 #include "engine/surfaces.h"
+#include "engine/live_objects.h"
 #include "machine/machine.h"
 
 #include <w32/kernel.h>
@@ -20,8 +21,8 @@ namespace {
 constexpr uint32_t kBrushMagic = 0x48535242; // "BRSH"
 constexpr uint32_t kXlateMagic = 0x54414C58; // "XLAT"
 
-std::unordered_set<const void*>& LiveBrushes() {
-    static std::unordered_set<const void*> live;
+LiveSet& LiveBrushes() {
+    static LiveSet live;
     return live;
 }
 
@@ -51,11 +52,8 @@ constexpr BYTE kHatchRows[HS_DDI_MAX][8] = {
 Brush* NewBrush() {
     auto* b = new (std::nothrow) Brush;
     if (!b) return nullptr;
-    b->magic = kBrushMagic;
-    b->xlate.magic = kXlateMagic;
-    LiveBrushes().insert(b);
-    LiveBrushes().insert(&b->xlate);
-    return b;
+    AddLive(LiveBrushes(), &b->xlate, kXlateMagic);
+    return AddLive(LiveBrushes(), b, kBrushMagic);
 }
 
 // An engine bitmap holding a copy of rows (first row first).
@@ -67,6 +65,23 @@ HSURF NewPatternSurface(ULONG format, LONG width, LONG height, bool topDown, con
     memcpy(so->pvBits, rows, size < so->cjBits ? size : so->cjBits);
     EngUnlockSurface(so);
     return h;
+}
+
+// A brush the driver realizes when it is first used: a hatch or a pattern
+// (hatch index past the hatch styles) over the pattern's bitmap and colour
+// translation.
+Brush* NewRealizedBrush(ULONG hatch, SURFOBJ* target, PFN_DrvRealizeBrush realize, ULONG format, LONG width,
+                        LONG height, bool topDown, const BYTE* rows, size_t size,
+                        const std::vector<ULONG>& palette, bool trivial) {
+    Brush* b = NewBrush();
+    if (!b) return nullptr;
+    b->bo.iSolidColor = 0xFFFFFFFF;
+    b->hatch = hatch;
+    b->target = target;
+    b->realize = realize;
+    b->pattern = NewPatternSurface(format, width, height, topDown, rows, size);
+    InitXlate(b->xlate, format, palette, trivial);
+    return b;
 }
 
 } // namespace
@@ -98,9 +113,7 @@ void InitXlate(Xlate& x, ULONG sourceFormat, const std::vector<ULONG>& palette, 
 }
 
 Xlate* XlateFromObject(XLATEOBJ* xo) {
-    if (!xo || !LiveBrushes().count(xo)) return nullptr;
-    auto* x = reinterpret_cast<Xlate*>(xo);
-    return x->magic == kXlateMagic ? x : nullptr;
+    return FindLive<Xlate>(LiveBrushes(), xo, kXlateMagic);
 }
 
 ULONG TranslateColor(const Xlate& x, ULONG pixel) {
@@ -115,9 +128,7 @@ ULONG TranslateColor(const Xlate& x, ULONG pixel) {
 }
 
 Brush* BrushFromObject(BRUSHOBJ* bo) {
-    if (!bo || !LiveBrushes().count(bo)) return nullptr;
-    auto* b = reinterpret_cast<Brush*>(bo);
-    return b->magic == kBrushMagic ? b : nullptr;
+    return FindLive<Brush>(LiveBrushes(), bo, kBrushMagic);
 }
 
 } // namespace w32::engine
@@ -174,41 +185,28 @@ BRUSHOBJ* NewSolidBrush(ULONG rgb, ULONG deviceColor) {
 BRUSHOBJ* NewHatchBrush(ULONG style, ULONG foreground, ULONG background, SURFOBJ* target,
                         PFN_DrvRealizeBrush realize) {
     if (style >= HS_DDI_MAX) return nullptr;
-    Brush* b = NewBrush();
-    if (!b) return nullptr;
-    b->bo.iSolidColor = 0xFFFFFFFF;
-    b->hatch = style;
-    b->target = target;
-    b->realize = realize;
     BYTE rows[8 * 4] = {};
     for (int r = 0; r < 8; ++r)
         rows[r * 4] = kHatchRows[style][r];
-    b->pattern = NewPatternSurface(BMF_1BPP, 8, 8, true, rows, sizeof rows);
-    InitXlate(b->xlate, BMF_1BPP, {background, foreground}, false);
-    return &b->bo;
+    Brush* b = NewRealizedBrush(style, target, realize, BMF_1BPP, 8, 8, true, rows, sizeof rows,
+                                {background, foreground}, false);
+    return b ? &b->bo : nullptr;
 }
 
 BRUSHOBJ* NewPatternBrush(const BrushPattern& pattern, SURFOBJ* target, PFN_DrvRealizeBrush realize) {
     if (BitsPerPixel(pattern.format) == 0 || pattern.width <= 0 || pattern.height <= 0) return nullptr;
-    Brush* b = NewBrush();
-    if (!b) return nullptr;
-    b->bo.iSolidColor = 0xFFFFFFFF;
-    b->hatch = kPatternHatchIndex;
-    b->target = target;
-    b->realize = realize;
-    b->pattern = NewPatternSurface(pattern.format, pattern.width, pattern.height, pattern.topDown,
-                                   pattern.bits.data(), pattern.bits.size());
-    InitXlate(b->xlate, pattern.format, pattern.palette, pattern.trivial);
-    return &b->bo;
+    Brush* b = NewRealizedBrush(kPatternHatchIndex, target, realize, pattern.format, pattern.width,
+                                pattern.height, pattern.topDown, pattern.bits.data(), pattern.bits.size(),
+                                pattern.palette, pattern.trivial);
+    return b ? &b->bo : nullptr;
 }
 
 void DeleteBrush(BRUSHOBJ* brush) {
     Brush* b = BrushFromObject(brush);
     if (!b) return;
     if (b->pattern) EngDeleteSurface(b->pattern);
-    LiveBrushes().erase(b);
     LiveBrushes().erase(&b->xlate);
-    delete b;
+    DeleteLive(LiveBrushes(), b);
 }
 
 int BrushRealizations() {

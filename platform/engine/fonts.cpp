@@ -1,6 +1,8 @@
 // Font, glyph and string services of the engine, with the built-in font.
 #include "engine/fonts.h"
 
+#include "engine/live_objects.h"
+
 #include <w32/testing/engine.h>
 
 #include <w32/text.h>
@@ -143,8 +145,8 @@ bool DesignInk(WCHAR c, LONG dx, LONG dy) {
     return side || across;
 }
 
-std::unordered_set<const void*>& LiveObjects() {
-    static std::unordered_set<const void*> live;
+LiveSet& LiveObjects() {
+    static LiveSet live;
     return live;
 }
 
@@ -275,7 +277,6 @@ std::vector<BYTE> GlyphImage(const LOGFONTW& lf, WCHAR c, LONG* width, LONG* hei
 
 Font* NewFontObject(const LOGFONTW& lf, ULONG uniq, FLONG fontType, SIZE resolution) {
     auto* f = new Font;
-    f->magic = kFontMagic;
     f->lf = lf;
     f->fo.iUniq = uniq;
     f->fo.flFontType = fontType | (lf.lfWeight > FW_BOLD ? FO_SIM_BOLD : 0);
@@ -310,30 +311,24 @@ Font* NewFontObject(const LOGFONTW& lf, ULONG uniq, FLONG fontType, SIZE resolut
     const double cs = std::cos(angle), sn = std::sin(angle);
     auto clean = [](double v) { return float(std::fabs(v) < 1e-12 ? 0.0 : v); };
     f->xform = NewXformObject(XFORML{clean(sx * cs), clean(-sx * sn), clean(s * sn), clean(s * cs), 0, 0});
-    LiveObjects().insert(f);
-    return f;
+    return AddLive(LiveObjects(), f, kFontMagic);
 }
 
 void DeleteFontObject(Font* font) {
     if (!font) return;
-    LiveObjects().erase(font);
     for (auto& [hg, g] : font->glyphs)
         DeletePathObject(g->path);
     DeleteXformObject(font->xform);
-    font->magic = 0;
-    delete font;
+    DeleteLive(LiveObjects(), font);
 }
 
 Font* FontFromObject(FONTOBJ* fo) {
-    if (!fo || !LiveObjects().count(fo)) return nullptr;
-    auto* f = reinterpret_cast<Font*>(fo);
-    return f->magic == kFontMagic ? f : nullptr;
+    return FindLive<Font>(LiveObjects(), fo, kFontMagic);
 }
 
 String* NewStringObject(const std::u16string& text, const std::vector<POINTL>& origins, const RECTL& box,
                         bool givePositions) {
     auto* s = new String;
-    s->magic = kStringMagic;
     s->text = text;
     for (size_t i = 0; i < text.size(); ++i)
         s->glyphs.push_back(GLYPHPOS{HGLYPH(text[i]), nullptr, i < origins.size() ? origins[i] : POINTL{}});
@@ -341,21 +336,15 @@ String* NewStringObject(const std::u16string& text, const std::vector<POINTL>& o
     s->so.rclBkGround = box;
     s->so.pgp = givePositions && !s->glyphs.empty() ? s->glyphs.data() : nullptr;
     s->so.pwszOrg = s->text.data();
-    LiveObjects().insert(s);
-    return s;
+    return AddLive(LiveObjects(), s, kStringMagic);
 }
 
 void DeleteStringObject(String* string) {
-    if (!string) return;
-    LiveObjects().erase(string);
-    string->magic = 0;
-    delete string;
+    DeleteLive(LiveObjects(), string);
 }
 
 String* StringFromObject(STROBJ* so) {
-    if (!so || !LiveObjects().count(so)) return nullptr;
-    auto* s = reinterpret_cast<String*>(so);
-    return s->magic == kStringMagic ? s : nullptr;
+    return FindLive<String>(LiveObjects(), so, kStringMagic);
 }
 
 } // namespace w32::engine

@@ -2,6 +2,7 @@
 #include "engine/paths.h"
 
 #include "engine/clip.h"
+#include "engine/live_objects.h"
 #include "machine/machine.h"
 
 #include <w32/testing/engine.h>
@@ -17,8 +18,8 @@ namespace {
 constexpr uint32_t kPathMagic = 0x48544150;  // "PATH"
 constexpr uint32_t kXformMagic = 0x4D524F46; // "FORM"
 
-std::unordered_set<const void*>& LivePaths() {
-    static std::unordered_set<const void*> live;
+LiveSet& LivePaths() {
+    static LiveSet live;
     return live;
 }
 
@@ -27,7 +28,6 @@ std::unordered_set<const void*>& LivePaths() {
 Path* NewPathObject(const std::vector<PathRecord>& records) {
     auto* p = new (std::nothrow) Path;
     if (!p) return nullptr;
-    p->magic = kPathMagic;
     p->records = records;
     ULONG curves = 0;
     for (const PathRecord& r : records) {
@@ -36,21 +36,15 @@ Path* NewPathObject(const std::vector<PathRecord>& records) {
         curves += ULONG((r.flags & PD_BEZIERS) ? n / 3 : n);
     }
     p->po.cCurves = curves;
-    LivePaths().insert(p);
-    return p;
+    return AddLive(LivePaths(), p, kPathMagic);
 }
 
 void DeletePathObject(Path* path) {
-    if (!path) return;
-    LivePaths().erase(path);
-    path->magic = 0;
-    delete path;
+    DeleteLive(LivePaths(), path);
 }
 
 Path* PathFromObject(PATHOBJ* po) {
-    if (!po || !LivePaths().count(po)) return nullptr;
-    auto* p = reinterpret_cast<Path*>(po);
-    return p->magic == kPathMagic ? p : nullptr;
+    return FindLive<Path>(LivePaths(), po, kPathMagic);
 }
 
 std::vector<PathRecord> PolylineRecords(const std::vector<POINTL>& points, bool closed) {
@@ -62,14 +56,11 @@ std::vector<PathRecord> PolylineRecords(const std::vector<POINTL>& points, bool 
 }
 
 Xform* XformFromObject(XFORMOBJ* xo) {
-    if (!xo || !LivePaths().count(xo)) return nullptr;
-    auto* x = reinterpret_cast<Xform*>(xo);
-    return x->magic == kXformMagic ? x : nullptr;
+    return FindLive<Xform>(LivePaths(), xo, kXformMagic);
 }
 
 Xform* NewXformObject(const XFORML& m) {
     auto* x = new Xform;
-    x->magic = kXformMagic;
     x->m = m;
     if (m.eM12 != 0 || m.eM21 != 0)
         x->kind = GX_GENERAL;
@@ -77,14 +68,11 @@ Xform* NewXformObject(const XFORML& m) {
         x->kind = GX_SCALE;
     else
         x->kind = m.eDx != 0 || m.eDy != 0 ? GX_OFFSET : GX_IDENTITY;
-    LivePaths().insert(x);
-    return x;
+    return AddLive(LivePaths(), x, kXformMagic);
 }
 
 void DeleteXformObject(Xform* x) {
-    if (!x) return;
-    LivePaths().erase(x);
-    delete x;
+    DeleteLive(LivePaths(), x);
 }
 
 } // namespace w32::engine
@@ -193,17 +181,12 @@ void DeletePath(PATHOBJ* path) {
 
 XFORMOBJ* NewXform(ULONG kind) {
     auto* x = new Xform;
-    x->magic = kXformMagic;
     x->kind = kind;
-    LivePaths().insert(x);
-    return &x->xo;
+    return &AddLive(LivePaths(), x, kXformMagic)->xo;
 }
 
 void DeleteXform(XFORMOBJ* xform) {
-    Xform* x = XformFromObject(xform);
-    if (!x) return;
-    LivePaths().erase(x);
-    delete x;
+    DeleteXformObject(XformFromObject(xform));
 }
 
 CLIPOBJ* NewRectClip(const std::vector<RECTL>& rects, ULONG uniqueId) {

@@ -1,5 +1,6 @@
 #include "engine/surfaces.h"
 
+#include "engine/live_objects.h"
 #include "machine/machine.h"
 
 #include <w32/kernel.h>
@@ -19,15 +20,13 @@ ULONG g_uniq = 1;
 
 // Live objects: a handle is checked against these before it is touched, so
 // a stale or foreign handle is refused instead of read.
-std::unordered_set<const void*>& Live() {
-    static std::unordered_set<const void*> live;
+LiveSet& Live() {
+    static LiveSet live;
     return live;
 }
 
 template <typename T> T* Checked(const void* h, uint32_t magic) {
-    if (!h || !Live().count(h)) return nullptr;
-    auto* p = static_cast<T*>(const_cast<void*>(h));
-    return p->magic == magic ? p : nullptr;
+    return FindLive<T>(Live(), h, magic);
 }
 
 } // namespace
@@ -69,8 +68,7 @@ Palette* PaletteFromHandle(HPALETTE h) {
 
 HDEV CreateDevice() {
     auto* d = new Device;
-    d->magic = kDeviceMagic;
-    Live().insert(d);
+    AddLive(Live(), d, kDeviceMagic);
     return reinterpret_cast<HDEV>(d);
 }
 
@@ -84,8 +82,7 @@ void SetDevicePdev(HDEV hdev, DHPDEV dhpdev) {
 
 void DeleteDevice(HDEV hdev) {
     if (Device* d = DeviceFromHandle(hdev)) {
-        Live().erase(d);
-        delete d;
+        DeleteLive(Live(), d);
     }
 }
 
@@ -268,8 +265,7 @@ W32API HBITMAP WINAPI EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FL
     }
     auto* s = new (std::nothrow) Surface;
     if (!s) return nullptr;
-    s->magic = kSurfaceMagic;
-    Live().insert(s);
+    AddLive(Live(), s, kSurfaceMagic);
     SURFOBJ& so = s->so;
     so.hsurf = reinterpret_cast<HSURF>(s);
     so.sizlBitmap = sizl;
@@ -308,8 +304,7 @@ W32API HSURF WINAPI EngCreateDeviceSurface(DHSURF dhsurf, SIZEL sizl, ULONG iFor
     }
     auto* s = new (std::nothrow) Surface;
     if (!s) return nullptr;
-    s->magic = kSurfaceMagic;
-    Live().insert(s);
+    AddLive(Live(), s, kSurfaceMagic);
     s->so.dhsurf = dhsurf;
     s->so.hsurf = reinterpret_cast<HSURF>(s);
     s->so.sizlBitmap = sizl;
@@ -353,8 +348,7 @@ W32API VOID WINAPI EngUnlockSurface(SURFOBJ* pso) {
 W32API BOOL WINAPI EngDeleteSurface(HSURF hsurf) {
     Surface* s = SurfaceFromHandle(hsurf);
     if (!s) return FALSE;
-    Live().erase(s);
-    delete s;
+    DeleteLive(Live(), s);
     return TRUE;
 }
 
@@ -382,8 +376,7 @@ W32API HPALETTE WINAPI EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulCo
     }
     auto* p = new (std::nothrow) Palette;
     if (!p) return nullptr;
-    p->magic = kPaletteMagic;
-    Live().insert(p);
+    AddLive(Live(), p, kPaletteMagic);
     p->mode = iMode;
     if (iMode == PAL_INDEXED) p->colors.assign(pulColors, pulColors + cColors);
     p->red = flRed, p->green = flGreen, p->blue = flBlue;
@@ -393,7 +386,6 @@ W32API HPALETTE WINAPI EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulCo
 W32API BOOL WINAPI EngDeletePalette(HPALETTE hpal) {
     Palette* p = PaletteFromHandle(hpal);
     if (!p) return FALSE;
-    Live().erase(p);
-    delete p;
+    DeleteLive(Live(), p);
     return TRUE;
 }

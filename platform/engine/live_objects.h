@@ -1,0 +1,39 @@
+// The engine's objects that drivers and the graphics calls are handed
+// (surfaces, palettes, brushes, paths, transforms, fonts, strings) carry
+// their kind's magic number and stand in their family's list while they
+// live, so that a stale or foreign pointer or handle is refused instead of
+// read.
+#pragma once
+
+#include <cstdint>
+#include <unordered_set>
+
+namespace w32::engine {
+
+using LiveSet = std::unordered_set<const void*>;
+
+// Marks a new object with its kind's number and lists it; answers it.
+template <typename T> T* AddLive(LiveSet& live, T* object, uint32_t magic) {
+    object->magic = magic;
+    live.insert(object);
+    return object;
+}
+
+// The object a pointer or handle names when the list holds it and it
+// carries the kind's number; else null.
+template <typename T> T* FindLive(const LiveSet& live, const void* handle, uint32_t magic) {
+    if (!handle || !live.count(handle)) return nullptr;
+    auto* object = static_cast<T*>(const_cast<void*>(handle));
+    return object->magic == magic ? object : nullptr;
+}
+
+// Takes an object off the list, clears its number and frees it (null is
+// ignored).
+template <typename T> void DeleteLive(LiveSet& live, T* object) {
+    if (!object) return;
+    live.erase(object);
+    object->magic = 0;
+    delete object;
+}
+
+} // namespace w32::engine
