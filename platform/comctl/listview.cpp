@@ -38,8 +38,7 @@ struct List {
 };
 
 List* StateOf(Window* w) {
-    if (!w->familyState) w->familyState = std::make_shared<List>();
-    return static_cast<List*>(w->familyState.get());
+    return FamilyStateOf<List>(w);
 }
 
 void Notify(HWND list, NMHDR& hdr, UINT code) {

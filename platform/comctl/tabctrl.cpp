@@ -26,8 +26,7 @@ struct Tabs {
 };
 
 Tabs* TabsOf(Window* w) {
-    if (!w->familyState) w->familyState = std::make_shared<Tabs>();
-    return static_cast<Tabs*>(w->familyState.get());
+    return FamilyStateOf<Tabs>(w);
 }
 
 LRESULT Notify(Window* w, UINT code) {

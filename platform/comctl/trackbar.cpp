@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace w32::comctl {
 namespace {
@@ -24,8 +25,7 @@ struct Trackbar {
 };
 
 Trackbar* StateOf(Window* w) {
-    if (!w->familyState) w->familyState = std::make_shared<Trackbar>();
-    return static_cast<Trackbar*>(w->familyState.get());
+    return FamilyStateOf<Trackbar>(w);
 }
 
 LONG Clamp(const Trackbar* t, LONG v) {
@@ -77,18 +77,12 @@ LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case TBM_SETTICFREQ:
         t->ticFrequency = LONG(wParam);
         return 0;
-    case TBM_SETPAGESIZE: {
-        const LONG old = t->pageSize;
-        t->pageSize = LONG(lParam);
-        return old;
-    }
+    case TBM_SETPAGESIZE:
+        return std::exchange(t->pageSize, LONG(lParam));
     case TBM_GETPAGESIZE:
         return t->pageSize;
-    case TBM_SETLINESIZE: {
-        const LONG old = t->lineSize;
-        t->lineSize = LONG(lParam);
-        return old;
-    }
+    case TBM_SETLINESIZE:
+        return std::exchange(t->lineSize, LONG(lParam));
     case TBM_GETLINESIZE:
         return t->lineSize;
     default:

@@ -44,8 +44,7 @@ struct Tree {
 };
 
 Tree* StateOf(Window* w) {
-    if (!w->familyState) w->familyState = std::make_shared<Tree>();
-    return static_cast<Tree*>(w->familyState.get());
+    return FamilyStateOf<Tree>(w);
 }
 
 bool IsSpecial(HTREEITEM h) {

@@ -23,8 +23,7 @@ struct UpDown {
 };
 
 UpDown* StateOf(Window* w) {
-    if (!w->familyState) w->familyState = std::make_shared<UpDown>();
-    return static_cast<UpDown*>(w->familyState.get());
+    return FamilyStateOf<UpDown>(w);
 }
 
 int Clamp(const UpDown* u, int value) {

@@ -18,8 +18,7 @@ struct ScrollBar {
 };
 
 ScrollBar* StateOf(Window* w) {
-    if (!w->familyState) w->familyState = std::make_shared<ScrollBar>();
-    return static_cast<ScrollBar*>(w->familyState.get());
+    return FamilyStateOf<ScrollBar>(w);
 }
 
 int Clamp(const ScrollBar* s, int v) {

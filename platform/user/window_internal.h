@@ -59,6 +59,12 @@ struct Window {
     std::shared_ptr<void> pixels;
 };
 
+// The state a family keeps for one of its windows, made at its first use.
+template <class State> State* FamilyStateOf(Window* w) {
+    if (!w->familyState) w->familyState = std::make_shared<State>();
+    return static_cast<State*>(w->familyState.get());
+}
+
 // The window behind a handle; null for an unknown or destroyed window.
 Window* Find(HWND hwnd);
 
