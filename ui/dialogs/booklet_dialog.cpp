@@ -130,10 +130,8 @@ void RefreshBookletControls(HWND dialog) {
     UI_CONTEXT* c = block->context;
     DWORD& mask = Mask(c);
     const bool mode1 = c->lpBookletMode->current == 1;
-    if (mask & 0x01) {
-        mask &= ~DWORD(0x01);
-        CheckDlgButton(dialog, kMode1Radio, mode1 ? BST_CHECKED : BST_UNCHECKED);
-        CheckDlgButton(dialog, kMode2Radio, mode1 ? BST_UNCHECKED : BST_CHECKED);
+    if (TakeBit(mask, 0x01)) {
+        CheckRadioPair(dialog, kMode2Radio, kMode1Radio, mode1);
         InvalidateRect(dialog, nullptr, FALSE);
     }
     const bool failed = !OtherModeKeepsPaper(dialog, c);

@@ -32,8 +32,7 @@ COVER_INSERT_BLOCK* Block(HWND dialog) {
 
 void Refresh(HWND dialog, COVER_INSERT_BLOCK* block) {
     DWORD& mask = InterSheetDialogState(block->context)->coverInsertMask;
-    if (mask & 1) {
-        mask &= ~1u;
+    if (TakeBit(mask, 1)) {
         RefillOptionCombo(dialog, kTrayCombo, block->context->lpInsertPITray, block->context);
     }
 }

@@ -534,25 +534,21 @@ void RefreshGutterControls(HWND dialog) {
     if (block == nullptr) return;
     UI_CONTEXT* context = block->context;
     DWORD& mask = Mask(context);
-    if (mask & kMaskPosition) {
-        mask &= ~kMaskPosition;
+    if (TakeBit(mask, kMaskPosition)) {
         FillPositionCombo(dialog, block);
         Repaint(dialog);
     }
-    if (mask & kMaskMode) {
-        mask &= ~kMaskMode;
+    if (TakeBit(mask, kMaskMode)) {
         const bool shift = context->lpMarginMode->current == 1;
         CheckDlgButton(dialog, kShiftRadio, shift ? BST_CHECKED : BST_UNCHECKED);
         CheckDlgButton(dialog, kReduceRadio,
                        context->lpMarginMode->current == 2 ? BST_CHECKED : BST_UNCHECKED);
         Repaint(dialog);
     }
-    if (mask & (kMaskFront | kMaskBack)) {
-        mask &= ~(kMaskFront | kMaskBack);
+    if (TakeBit(mask, kMaskFront | kMaskBack)) {
         Repaint(dialog);
     }
-    if (mask & kMaskEqual) {
-        mask &= ~kMaskEqual;
+    if (TakeBit(mask, kMaskEqual)) {
         const bool equal = context->MarginEqual_Check.current == 1;
         for (WORD control = kBackLabel; control <= kBackRange; ++control)
             EnableWindow(GetDlgItem(dialog, control), !equal);

@@ -113,29 +113,23 @@ void RefreshImageShiftControls(HWND dialog) {
     UI_CONTEXT* c = ContextOf(dialog);
     if (c == nullptr) return;
     DWORD& mask = c->DetailDialogs.imageShiftMask;
-    if (mask & kModeBit) {
-        mask &= ~kModeBit;
+    if (TakeBit(mask, kModeBit)) {
         ApplyImageShiftEnableState(dialog, c);
         const bool device = c->lpImgShiftMode->current == 1;
-        CheckDlgButton(dialog, 2351, device ? BST_CHECKED : BST_UNCHECKED);
-        CheckDlgButton(dialog, 2350, device ? BST_UNCHECKED : BST_CHECKED);
+        CheckRadioPair(dialog, 2350, 2351, device);
     }
     auto* base = reinterpret_cast<BYTE*>(c);
     for (const SHIFT_ROW& row : kRows) {
-        if ((mask & row.bit) == 0) continue;
-        mask &= ~row.bit;
+        if (!TakeBit(mask, row.bit)) continue;
         if (row.radio) {
             const VALUE_LIST* list = *reinterpret_cast<VALUE_LIST**>(base + row.slot);
-            const bool second = list != nullptr && list->current == 1;
-            CheckDlgButton(dialog, row.second, second ? BST_CHECKED : BST_UNCHECKED);
-            CheckDlgButton(dialog, row.first, second ? BST_UNCHECKED : BST_CHECKED);
+            CheckRadioPair(dialog, row.first, row.second, list != nullptr && list->current == 1);
         } else {
             const auto* value = reinterpret_cast<const RANGE_VALUE*>(base + row.slot);
             SetDlgItemInt(dialog, row.first, WORD(value->current), FALSE);
         }
     }
-    if (mask & kBackAutoBit) {
-        mask &= ~kBackAutoBit;
+    if (TakeBit(mask, kBackAutoBit)) {
         ApplyImageShiftEnableState(dialog, c);
         CheckDlgButton(dialog, 2354, c->ImgShiftBackAuto_Check.current == 1 ? BST_CHECKED : BST_UNCHECKED);
     }
@@ -154,8 +148,7 @@ void RefreshPrintPositionControls(HWND dialog) {
     UI_CONTEXT* c = ContextOf(dialog);
     if (c == nullptr) return;
     DWORD& mask = c->DetailDialogs.printPositionMask;
-    if ((mask & 0x01) == 0) return;
-    mask &= ~DWORD(0x01);
+    if (!TakeBit(mask, 0x01)) return;
     const SHORT position = c->lpWidePaperPos->current;
     const WORD selected = position == 1 ? 2358 : position == 2 ? 2359 : 2357;
     for (WORD id = 2357; id <= 2359; ++id)
@@ -220,14 +213,6 @@ SHORT Page300View(const UI_CONTEXT* c) {
     return head.current;
 }
 
-// A radio pair of a list without rows of its own (its value starts at 0):
-// 1 selects the second radio, any other value the first, as the image-shift
-// directions do.
-void CheckRadioPair(HWND page, WORD first, WORD second, SHORT value) {
-    CheckDlgButton(page, first, value == 1 ? BST_UNCHECKED : BST_CHECKED);
-    CheckDlgButton(page, second, value == 1 ? BST_CHECKED : BST_UNCHECKED);
-}
-
 SHORT ValueOf(const VALUE_LIST* list) {
     return list != nullptr ? list->current : 0;
 }
@@ -283,8 +268,7 @@ void RefreshPage300Controls(HWND page) {
     bool layoutFollows = false;
     for (size_t i = 0; i < std::size(kPage300Checks); ++i) {
         const DWORD bit = Page300CheckBit(i);
-        if ((mask & bit) == 0) continue;
-        mask &= ~bit;
+        if (!TakeBit(mask, bit)) continue;
         const PAGE300_CHECK& check = kPage300Checks[i];
         CheckDlgButton(page, check.control,
                        CheckAt(c, check.slot).current == 1 ? BST_CHECKED : BST_UNCHECKED);
@@ -293,26 +277,20 @@ void RefreshPage300Controls(HWND page) {
     // Print on demand with its N-up switch decides the layout kind, unless
     // the Setup page's own layout switch does.
     if (layoutFollows) UpdateLayoutMode(c);
-    if (mask & kPage300WaitModeBit) {
-        mask &= ~kPage300WaitModeBit;
-        CheckRadioPair(page, 324, 325, ValueOf(c->lpWaitMode));
+    if (TakeBit(mask, kPage300WaitModeBit)) {
+        CheckRadioPair(page, 324, 325, ValueOf(c->lpWaitMode) == 1);
     }
-    if (mask & kPage300JobModeBit) {
-        mask &= ~kPage300JobModeBit;
-        CheckRadioPair(page, 340, 341, ValueOf(c->lpJobMode));
+    if (TakeBit(mask, kPage300JobModeBit)) {
+        CheckRadioPair(page, 340, 341, ValueOf(c->lpJobMode) == 1);
     }
-    if (mask & kPage300ViewBit) {
-        mask &= ~kPage300ViewBit;
+    if (TakeBit(mask, kPage300ViewBit)) {
         const bool paper = Page300View(c) == 1;
-        CheckDlgButton(page, 163, paper ? BST_CHECKED : BST_UNCHECKED);
-        CheckDlgButton(page, 164, paper ? BST_UNCHECKED : BST_CHECKED);
+        CheckRadioPair(page, 164, 163, paper);
     }
-    if (mask & kPage300LayoutBit) {
-        mask &= ~kPage300LayoutBit;
+    if (TakeBit(mask, kPage300LayoutBit)) {
         FillLayoutCombo(page, c);
     }
-    if (mask & kPage300BindMarginBit) {
-        mask &= ~kPage300BindMarginBit;
+    if (TakeBit(mask, kPage300BindMarginBit)) {
         HWND combo = GetDlgItem(page, kPage300BindMarginCombo);
         if (combo != nullptr)
             FillOptionCombo(combo, c, c->lpBindMargin, kPage300BindMarginCombo, nullptr, kNoExcludedValue);

@@ -465,26 +465,22 @@ void RefreshInsertSheetDialog(HWND hwnd) {
     if (block == nullptr) return;
     UI_CONTEXT* context = block->context;
     DWORD& mask = Mask(context);
-    if (mask & 2) {
-        mask &= ~2u;
+    if (TakeBit(mask, 2)) {
         RefillSheetCombo(hwnd, context, kTypeCombo, context->lpInterSheetListPRNType);
         const bool duplexType = Value(context->lpInterSheetListPRNType) == 3;
         EnableControl(hwnd, 2408, duplexType);
         EnableControl(hwnd, kBindingCombo, duplexType);
     }
-    if (mask & 4) {
-        mask &= ~4u;
+    if (TakeBit(mask, 4)) {
         RefillSheetCombo(hwnd, context, kTrayCombo, context->lpInterSheetListTray, true);
         const bool trayChoice = Value(context->lpInterSheetListPRNType) != 5;
         EnableControl(hwnd, 2406, trayChoice);
         EnableControl(hwnd, kTrayCombo, trayChoice);
     }
-    if (mask & 8) {
-        mask &= ~8u;
+    if (TakeBit(mask, 8)) {
         RefillSheetCombo(hwnd, context, kBindingCombo, context->lpInterSheetListBinding);
     }
-    if (mask & 16) {
-        mask &= ~16u;
+    if (TakeBit(mask, 16)) {
         const bool tabText = context->PrnTabIndex.current != 0;
         if (HWND tab = GetDlgItem(hwnd, kTabPreview)) ShowWindow(tab, tabText ? SW_SHOW : SW_HIDE);
         if (HWND sheet = GetDlgItem(hwnd, kSheetPreview)) ShowWindow(sheet, tabText ? SW_HIDE : SW_SHOW);
@@ -493,8 +489,7 @@ void RefreshInsertSheetDialog(HWND hwnd) {
         EnableControl(hwnd, kDetailsButton, tabText && HeadingPresent(context));
         CheckDlgButton(hwnd, kTabCheck, tabText ? BST_CHECKED : BST_UNCHECKED);
     }
-    if (mask & 32) {
-        mask &= ~32u;
+    if (TakeBit(mask, 32)) {
         RefillOptionCombo(hwnd, kPositionCombo, context->lpPrnTabIndexNo, context, false,
                           Value(context->lpTabIndexNum));
     }

@@ -127,15 +127,12 @@ void RefreshOhpInterleaveControls(HWND dialog) {
     if (block == nullptr) return;
     UI_CONTEXT* c = block->context;
     DWORD& mask = Mask(c);
-    if (mask & 0x01) {
-        mask &= ~DWORD(0x01);
+    if (TakeBit(mask, 0x01)) {
         const bool printed = c->lpOhpIntlvType->current == 1;
-        CheckDlgButton(dialog, kPrintedRadio, printed ? BST_CHECKED : BST_UNCHECKED);
-        CheckDlgButton(dialog, kBlankRadio, printed ? BST_UNCHECKED : BST_CHECKED);
+        CheckRadioPair(dialog, kBlankRadio, kPrintedRadio, printed);
         InvalidateRect(dialog, nullptr, FALSE);
     }
-    if (mask & 0x02) {
-        mask &= ~DWORD(0x02);
+    if (TakeBit(mask, 0x02)) {
         FillOptionCombo(GetDlgItem(dialog, kTrayCombo), c, c->lpOIPaperTray, kTrayCombo, block->rowValues,
                         kNoExcludedValue);
     }

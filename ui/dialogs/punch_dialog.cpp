@@ -84,8 +84,7 @@ void RefreshPunchControls(HWND dialog) {
     UI_CONTEXT* c = block->context;
     DWORD& mask = Mask(c);
     const SHORT holes = c->lpPunchHoles->current;
-    if (mask & 0x01) {
-        mask &= ~DWORD(0x01);
+    if (TakeBit(mask, 0x01)) {
         for (WORD control = kTwoHoles; control <= kFourHoles; ++control)
             CheckDlgButton(dialog, control, holes == control - kTwoHoles + 2 ? BST_CHECKED : BST_UNCHECKED);
     }

@@ -276,20 +276,16 @@ void RefreshTabTextDetails(HWND hwnd) {
     if (block == nullptr) return;
     UI_CONTEXT* context = block->context;
     DWORD& mask = Mask(context);
-    if (mask & 1) {
-        mask &= ~1u;
+    if (TakeBit(mask, 1)) {
         RefillOptionCombo(hwnd, kDirectionCombo, context->lpTabTextOrient, context);
     }
-    if (mask & 2) {
-        mask &= ~2u;
+    if (TakeBit(mask, 2)) {
         RefillOptionCombo(hwnd, kPositionCombo, context->lpTabTextAlign, context);
     }
-    if (mask & 8) {
-        mask &= ~8u;
+    if (TakeBit(mask, 8)) {
         RefillOptionCombo(hwnd, kStyleCombo, context->lpTabTextFontStyle, context);
     }
-    if (mask & 4) {
-        mask &= ~4u;
+    if (TakeBit(mask, 4)) {
         HWND combo = GetDlgItem(hwnd, kFaceCombo);
         LRESULT row = SendMessageW(combo, CB_SELECTSTRING, static_cast<WPARAM>(-1),
                                    reinterpret_cast<LPARAM>(context->TabTextFontName));
@@ -301,8 +297,7 @@ void RefreshTabTextDetails(HWND hwnd) {
         if (row != CB_ERR && SendMessageW(combo, CB_GETLBTEXT, row, reinterpret_cast<LPARAM>(face)) != CB_ERR)
             lstrcpynW(context->TabTextFontName, face, 32);
     }
-    if (mask & 16) {
-        mask &= ~16u;
+    if (TakeBit(mask, 16)) {
         ClampSize(context->TabTextFontSize);
         SetDlgItemInt(hwnd, kSizeEdit, static_cast<UINT>(context->TabTextFontSize.current), FALSE);
     }

@@ -151,39 +151,31 @@ void RefreshUserPaperControls(HWND dialog, USERPAPER_RECORD* record) {
     DETAIL_DIALOG_FIELDS& w = Working(context);
     DWORD& mask = w.userPaperMask;
     WCHAR text[64];
-    if (mask & kMaskWidthSpin) {
-        mask &= ~kMaskWidthSpin;
+    if (TakeBit(mask, kMaskWidthSpin)) {
         SendDlgItemMessageW(dialog, kWidthSpin, UDM_SETPOS, 0, MAKELONG(WORD(w.userPaperWidth.current), 0));
     }
-    if (mask & kMaskLengthSpin) {
-        mask &= ~kMaskLengthSpin;
+    if (TakeBit(mask, kMaskLengthSpin)) {
         SendDlgItemMessageW(dialog, kLengthSpin, UDM_SETPOS, 0, MAKELONG(WORD(w.userPaperLength.current), 0));
     }
-    if (mask & kMaskName) {
-        mask &= ~kMaskName;
+    if (TakeBit(mask, kMaskName)) {
         WCHAR name[USER_PAPER_NAME_CHARS + 1] = {};
         GetUserPaperName(context, SelectedIndex(context), name);
         SetDlgItemTextW(dialog, kNameEdit, name);
     }
-    if (mask & kMaskWidth) {
-        mask &= ~kMaskWidth;
+    if (TakeBit(mask, kMaskWidth)) {
         FormatSize(text, Unit(context), w.userPaperWidth.current);
         SetDlgItemTextW(dialog, kWidthEdit, text);
     }
-    if (mask & kMaskLength) {
-        mask &= ~kMaskLength;
+    if (TakeBit(mask, kMaskLength)) {
         FormatSize(text, Unit(context), w.userPaperLength.current);
         SetDlgItemTextW(dialog, kLengthEdit, text);
     }
-    if (mask & kMaskList) {
-        mask &= ~kMaskList;
+    if (TakeBit(mask, kMaskList)) {
         FillUserPaperList(dialog, record);
     }
-    if (mask & kMaskUnit) {
-        mask &= ~kMaskUnit;
+    if (TakeBit(mask, kMaskUnit)) {
         const bool inches = Unit(context) == 2;
-        CheckDlgButton(dialog, kInches, inches ? BST_CHECKED : BST_UNCHECKED);
-        CheckDlgButton(dialog, kMillimetres, inches ? BST_UNCHECKED : BST_CHECKED);
+        CheckRadioPair(dialog, kMillimetres, kInches, inches);
     }
 }
 

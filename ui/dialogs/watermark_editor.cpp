@@ -191,12 +191,10 @@ void RefreshWatermarkEditControls(HWND dialog) {
     DWORD& mask = Mask(block);
     WATERMARK_ENTRY& e = Selected(block);
     mask &= ~DWORD(kEditList);
-    if (mask & kEditText) {
-        mask &= ~DWORD(kEditText);
+    if (TakeBit(mask, kEditText)) {
         SetDlgItemTextW(dialog, kText, e.text);
     }
-    if (mask & kEditFace) {
-        mask &= ~DWORD(kEditFace);
+    if (TakeBit(mask, kEditFace)) {
         HWND combo = GetDlgItem(dialog, kFace);
         LRESULT row = SendMessageW(combo, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(e.font));
         if (row == CB_ERR)
@@ -205,42 +203,36 @@ void RefreshWatermarkEditControls(HWND dialog) {
         // The preview asks for the stored face even when it is not installed.
         SetPreviewFace(dialog, block, e.font);
     }
-    if (mask & kEditStyle) {
-        mask &= ~DWORD(kEditStyle);
+    if (TakeBit(mask, kEditStyle)) {
         SendDlgItemMessageW(dialog, kStyle, CB_SETCURSEL, WPARAM(e.style - 1), 0);
         SetPreviewStyle(block, e.style);
     }
-    if (mask & kEditSize) {
-        mask &= ~DWORD(kEditSize);
+    if (TakeBit(mask, kEditSize)) {
         e.size = DWORD(Clamp(LONG(e.size), kMinSize, kMaxSize));
         block->size = SHORT(e.size);
         SetDlgItemInt(dialog, kSize, e.size, FALSE);
         SetScrollPos(GetDlgItem(dialog, kSizeBar), SB_CTL, int(e.size), TRUE);
         SetPreviewHeight(block, LONG(e.size));
     }
-    if (mask & kEditAngle) {
-        mask &= ~DWORD(kEditAngle);
+    if (TakeBit(mask, kEditAngle)) {
         e.angle = Clamp(e.angle, -kMaxAngle, kMaxAngle);
         block->angle = SHORT(e.angle);
         SetDlgItemInt(dialog, kAngle, UINT(e.angle / 10), TRUE);
         SendDlgItemMessageW(dialog, kAngleBar, TBM_SETPOS, TRUE, e.angle / 10);
         block->font.lfEscapement = e.angle;
     }
-    if (mask & kEditDensity) {
-        mask &= ~DWORD(kEditDensity);
+    if (TakeBit(mask, kEditDensity)) {
         block->density = SHORT(e.color & 0xFF);
         SendDlgItemMessageW(dialog, kDensityBar, TBM_SETPOS, TRUE, 255 - LONG(e.color & 0xFF));
         InvalidateRect(dialog, &block->sample, FALSE);
     }
-    if (mask & kEditCentreX) {
-        mask &= ~DWORD(kEditCentreX);
+    if (TakeBit(mask, kEditCentreX)) {
         block->centreX = SHORT(e.centerX);
         block->offsetX = WatermarkOffsetPixels(PaperPixelsX(block), e.centerX, block->preview.paperWidth);
         SetScrollPos(GetDlgItem(dialog, kXBar), SB_CTL, e.centerX, TRUE);
         SetMillimetres(dialog, kXValue, e.centerX);
     }
-    if (mask & kEditCentreY) {
-        mask &= ~DWORD(kEditCentreY);
+    if (TakeBit(mask, kEditCentreY)) {
         block->centreY = SHORT(e.centerY);
         block->offsetY = WatermarkOffsetPixels(PaperPixelsY(block), e.centerY, block->preview.paperHeight);
         SetScrollPos(GetDlgItem(dialog, kYBar), SB_CTL, e.centerY, TRUE);

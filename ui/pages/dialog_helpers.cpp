@@ -309,6 +309,11 @@ void CheckControl(HWND window, WORD control, bool on) {
     CheckDlgButton(window, control, on ? BST_CHECKED : BST_UNCHECKED);
 }
 
+void CheckRadioPair(HWND window, WORD first, WORD second, bool secondOn) {
+    CheckControl(window, first, !secondOn);
+    CheckControl(window, second, secondOn);
+}
+
 void EnableControl(HWND window, WORD control, bool on) {
     if (HWND item = GetDlgItem(window, control)) EnableWindow(item, on ? TRUE : FALSE);
 }

@@ -95,6 +95,9 @@ void ShowHelp(HWND window, LPWSTR path, UINT command, ULONG_PTR data);
 
 // The control's check mark: BST_CHECKED when on, else BST_UNCHECKED.
 void CheckControl(HWND window, WORD control, bool on);
+// A radio pair showing a two-way setting: the second radio checked and the
+// first cleared when secondOn, else the first checked and the second cleared.
+void CheckRadioPair(HWND window, WORD first, WORD second, bool secondOn);
 // The control enabled when on, else disabled; a control the window lacks is
 // passed over.
 void EnableControl(HWND window, WORD control, bool on);
