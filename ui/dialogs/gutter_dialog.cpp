@@ -353,12 +353,6 @@ HBITMAP LoadPicture(HMODULE module, UINT id) {
     return LoadResBitmap(module, MAKEINTRESOURCEW(WORD(id)));
 }
 
-SIZE PictureSize(HBITMAP bitmap) {
-    BITMAP bm{};
-    if (bitmap == nullptr || GetObjectW(bitmap, sizeof bm, &bm) == 0) return SIZE{0, 0};
-    return SIZE{bm.bmWidth, bm.bmHeight};
-}
-
 // (x, y) moved by the binding position: 1 right, 2 left, 3 down, 4 up.
 POINT Shifted(int x, int y, BYTE position, int by) {
     switch (position) {
@@ -589,7 +583,7 @@ void DrawGutterPreview(HWND dialog) {
     HDC dc = GetDC(dialog);
     HDC canvasDc = CreateCompatibleDC(dc), pageDc = CreateCompatibleDC(dc), sheetDc = CreateCompatibleDC(dc);
     HBITMAP sizeOnly = LoadPicture(module, 15280 + t);
-    const SIZE canvasSize = PictureSize(sizeOnly);
+    const SIZE canvasSize = BitmapSize(sizeOnly);
     if (sizeOnly) DeleteObject(sizeOnly);
     HBITMAP canvas = CreateCompatibleBitmap(dc, canvasSize.cx, canvasSize.cy);
     HBITMAP page = LoadPicture(module, k ? ByKind(15300, s.bookletKind) : 15300 + t);
@@ -603,7 +597,7 @@ void DrawGutterPreview(HWND dialog) {
         DrawPagePicture(pageDc, s);
         const POINT at = t ? POINT{4, 7} : POINT{7, 4};
         BlitBitmapById(canvasDc, at.x, at.y, k ? ByKind(15390, s.bookletKind) : 15390 + t, SRCAND);
-        const SIZE pageSize = PictureSize(page), sheetSize = PictureSize(sheet);
+        const SIZE pageSize = BitmapSize(page), sheetSize = BitmapSize(sheet);
         BitBlt(sheetDc, 0, 0, pageSize.cx, pageSize.cy, pageDc, 0, 0, SRCCOPY);
         BitBlt(canvasDc, at.x, at.y, sheetSize.cx, sheetSize.cy, sheetDc, 0, 0, SRCINVERT);
         if (s.binding && s.shiftMode == 2 && s.position != 0) {

@@ -110,12 +110,6 @@ void StoreInfo(BYTE* dib, const BITMAPINFO& info) {
     std::memcpy(dib + kFileHeaderBytes, &info.bmiHeader, sizeof info.bmiHeader);
 }
 
-SIZE SizeOf(HBITMAP bitmap) {
-    BITMAP bm{};
-    if (!bitmap || !GetObjectW(bitmap, sizeof bm, &bm)) return SIZE{0, 0};
-    return SIZE{bm.bmWidth, bm.bmHeight};
-}
-
 // The steps of one plane: tone curve, halftoning, toner saving.
 void ProcessPlane(LONG width, LONG height, BYTE* plane, const IMAGE_SIM_PARAMS& p) {
     if (p.density != 0) ApplyToneCurve(width, height, plane, p.density);
@@ -239,7 +233,7 @@ void SimulateImageQuality(HGLOBAL boxHandle, LONG, const IMAGE_SIM_PARAMS* param
     box->image = LoadResBitmap(box->module, MAKEINTRESOURCEW(WORD(sampleId)));
     box->mask = LoadResBitmap(box->module, MAKEINTRESOURCEW(kSampleMaskBitmapId));
 
-    const SIZE sample = SizeOf(box->image), mask = SizeOf(box->mask);
+    const SIZE sample = BitmapSize(box->image), mask = BitmapSize(box->mask);
     const SIZE_T samplePixels = SIZE_T(sample.cx) * SIZE_T(sample.cy);
     const SIZE_T maskPixels = SIZE_T(mask.cx) * SIZE_T(mask.cy);
     Block sampleDib(samplePixels ? kPixelOffset + samplePixels * 4 : 0);

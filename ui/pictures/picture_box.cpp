@@ -11,12 +11,6 @@ HBITMAP LoadById(HMODULE module, UINT id) {
     return id ? LoadResBitmap(module, MAKEINTRESOURCEW(WORD(id))) : nullptr;
 }
 
-SIZE BitmapSize(HBITMAP bitmap) {
-    BITMAP bm{};
-    if (!bitmap || !GetObjectW(bitmap, sizeof bm, &bm)) return SIZE{0, 0};
-    return SIZE{bm.bmWidth, bm.bmHeight};
-}
-
 // Blits a bitmap through the memory DC.
 void Blit(HDC dc, HDC memory, HBITMAP bitmap, int x, int y, int width, int height, int sx, int sy,
           DWORD rop) {
@@ -88,6 +82,12 @@ void DrawParts(const PICTURE_BOX* box, HDC dc, HDC memory, const Placement& p, U
 }
 
 } // namespace
+
+SIZE BitmapSize(HBITMAP bitmap) {
+    BITMAP bm{};
+    if (!bitmap || !GetObjectW(bitmap, sizeof bm, &bm)) return SIZE{0, 0};
+    return SIZE{bm.bmWidth, bm.bmHeight};
+}
 
 HGLOBAL CreatePictureBox(HMODULE module, HWND owner, HWND anchor, UINT imageId, UINT maskId, UINT overlayId,
                          COLORREF overlayColor, UINT xOffset, UINT yOffset) {

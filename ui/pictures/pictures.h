@@ -73,6 +73,9 @@ template <int N> void FreePictureBoxes(HGLOBAL (&boxes)[N]) {
 // Writes a string of the resource library in black on white in the given
 // background mode and alignment, clipped; the DC's four values come back.
 void WriteResLabel(int unused, HDC dc, int x, int y, UINT stringId, int length, UINT align, int bkMode);
+// A bitmap's width and height; 0 by 0 for a null bitmap or one GetObjectW
+// does not describe.
+SIZE BitmapSize(HBITMAP bitmap);
 
 // ---------------------------------------------------------------------------
 // Preview pictures

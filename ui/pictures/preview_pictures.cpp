@@ -34,15 +34,9 @@ HBITMAP LoadById(UINT id) {
     return id ? LoadResBitmap(res.module, MAKEINTRESOURCEW(WORD(id))) : nullptr;
 }
 
-SIZE SizeOf(HBITMAP bitmap) {
-    BITMAP bm{};
-    if (!bitmap || !GetObjectW(bitmap, sizeof bm, &bm)) return SIZE{0, 0};
-    return SIZE{bm.bmWidth, bm.bmHeight};
-}
-
 SIZE SizeOfId(UINT id) {
     HBITMAP b = LoadById(id);
-    const SIZE s = SizeOf(b);
+    const SIZE s = BitmapSize(b);
     if (b) DeleteObject(b);
     return s;
 }
@@ -50,7 +44,7 @@ SIZE SizeOfId(UINT id) {
 // Draws a loaded bitmap at its full size from (0, 0) through a memory DC.
 void BlitLoaded(HDC dc, HDC memory, HBITMAP bitmap, int x, int y, DWORD rop) {
     if (!bitmap || !memory) return;
-    const SIZE s = SizeOf(bitmap);
+    const SIZE s = BitmapSize(bitmap);
     HGDIOBJ old = SelectObject(memory, bitmap);
     BitBlt(dc, x, y, s.cx, s.cy, memory, 0, 0, rop);
     if (old) SelectObject(memory, old);
@@ -622,7 +616,7 @@ void BlitMaskedBitmapById(HDC dc, int x, int y, UINT maskId, UINT imageId) {
 void BlitCentredBitmapById(HDC dc, HDC memory, POINT centre, UINT bitmapId, int andFlag) {
     HBITMAP b = LoadById(bitmapId);
     if (!b) return;
-    const SIZE s = SizeOf(b);
+    const SIZE s = BitmapSize(b);
     BlitLoaded(dc, memory, b, centre.x - s.cx / 2, centre.y - s.cy / 2, andFlag ? SRCAND : SRCCOPY);
     DeleteObject(b);
 }
