@@ -8,6 +8,7 @@
 #include <w32/testing/gdi.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -394,6 +395,42 @@ TEST_F(PictureBoxes, MaskImageAndOverlayCombineWithTheScreen) {
     BlitPictureBox(box, 100, 0, SRCCOPY);
     EXPECT_EQ(At(130, 40), C(15500));
     FreePictureBox(box);
+}
+
+// The drawings of a loose bitmap over a coloured destination: the bitmap
+// ANDed at (x, y) (DrawBitmapWithTexts takes y before x), the masked pair as
+// a picture box draws it; nothing outside the 32 x 32 picture.
+TEST_F(PictureBoxes, LooseBitmapsCombineWithTheDestinationAtTheirPlace) {
+    const COLORREF ground = 0x3C9F6A;
+    HBITMAP image = LoadResBitmap(module, MAKEINTRESOURCEW(15500));
+    HBITMAP mask = LoadResBitmap(module, MAKEINTRESOURCEW(15503));
+    ASSERT_TRUE(image && mask);
+    struct Case {
+        const char* what;
+        std::function<void(HDC)> draw;
+        COLORREF inside;
+    };
+    const Case cases[] = {
+        {"labelled bitmap", [&](HDC dc) { DrawBitmapWithTexts(image, dc, 0, nullptr, nullptr, 6, 10, 0, 0); },
+         (ground & C(15500)) & 0xFFFFFF},
+        {"masked pair",
+         [&](HDC dc) { DrawBitmapWithTextAndMask(mask, image, dc, 0, 0, 10, 6, 0, 0, nullptr); },
+         Masked(ground, 15503, 15500)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Canvas canvas(60, 50);
+        HBRUSH brush = CreateSolidBrush(ground);
+        FillRect(canvas.dc, &canvas.item.rcItem, brush);
+        DeleteObject(brush);
+        c.draw(canvas.dc);
+        EXPECT_EQ(canvas.At(26, 22), c.inside);
+        EXPECT_EQ(canvas.At(9, 22), ground);
+        EXPECT_EQ(canvas.At(26, 5), ground);
+        EXPECT_EQ(canvas.At(42, 22), ground);
+    }
+    DeleteObject(image);
+    DeleteObject(mask);
 }
 
 TEST_F(PictureBoxes, LabelsStayInTheBitmap) {

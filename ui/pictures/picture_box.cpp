@@ -20,6 +20,45 @@ void Blit(HDC dc, HDC memory, HBITMAP bitmap, int x, int y, int width, int heigh
     if (old) SelectObject(memory, old);
 }
 
+// A memory DC compatible with a destination, with the labels' font (made
+// from the LOGFONTW when one is given) selected for the life of the object.
+class LabelDc {
+  public:
+    LabelDc(HDC dc, const LOGFONTW* font) : memory_(CreateCompatibleDC(dc)) {
+        if (!memory_) return;
+        made_ = font ? CreateFontIndirectW(font) : nullptr;
+        oldFont_ = made_ ? SelectObject(memory_, made_) : nullptr;
+    }
+    ~LabelDc() {
+        if (!memory_) return;
+        if (oldFont_) SelectObject(memory_, oldFont_);
+        DeleteDC(memory_);
+        if (made_) DeleteObject(made_);
+    }
+    LabelDc(const LabelDc&) = delete;
+    LabelDc& operator=(const LabelDc&) = delete;
+    HDC dc() const { return memory_; }
+
+  private:
+    HDC memory_;
+    HFONT made_ = nullptr;
+    HGDIOBJ oldFont_ = nullptr;
+};
+
+// The labels written into the bitmap (where they stay) through the memory
+// DC, then the bitmap ANDed onto the destination at (x, y); nothing without
+// a bitmap.
+void AndWithLabels(HDC dc, HDC memory, HBITMAP bitmap, int x, int y, const BITMAP_LABEL* labels, int count) {
+    HGDIOBJ old = bitmap ? SelectObject(memory, bitmap) : nullptr;
+    if (!old) return;
+    for (int i = 0; labels && i < count; ++i)
+        WriteResLabel(0, memory, labels[i].x, labels[i].y, UINT(labels[i].stringId), labels[i].length,
+                      TA_LEFT | TA_TOP, TRANSPARENT);
+    const SIZE size = BitmapSize(bitmap);
+    BitBlt(dc, x, y, size.cx, size.cy, memory, 0, 0, SRCAND);
+    SelectObject(memory, old);
+}
+
 // The drawn part of a box after the clip: position, size and source corner;
 // false when nothing of it lies inside.
 struct Placement {
@@ -141,15 +180,10 @@ void DrawPictureBox(HGLOBAL handle, const RECT* clip) {
 void DrawPictureBoxWithText(PICTURE_BOX* box, HDC dc, const RECT* clip, UINT textId, int textLength,
                             int textX, int textY, const LOGFONTW* font) {
     if (!box) return;
-    HDC memory = CreateCompatibleDC(dc);
-    if (!memory) return;
-    HFONT made = font ? CreateFontIndirectW(font) : nullptr;
-    HGDIOBJ oldFont = made ? SelectObject(memory, made) : nullptr;
+    LabelDc memory(dc, font);
+    if (!memory.dc()) return;
     Placement p{};
-    if (Place(box, clip, &p)) DrawParts(box, dc, memory, p, textId, textLength, textX, textY, true);
-    if (oldFont) SelectObject(memory, oldFont);
-    DeleteDC(memory);
-    if (made) DeleteObject(made);
+    if (Place(box, clip, &p)) DrawParts(box, dc, memory.dc(), p, textId, textLength, textX, textY, true);
 }
 
 void BlitPictureBox(HGLOBAL handle, int xShift, int yShift, DWORD rop) {
@@ -169,42 +203,17 @@ void BlitPictureBox(HGLOBAL handle, int xShift, int yShift, DWORD rop) {
 
 void DrawBitmapWithTexts(HBITMAP bitmap, HDC dc, int count, const BITMAP_LABEL* labels, const LOGFONTW* font,
                          int y, int x, int, int) {
-    HDC memory = CreateCompatibleDC(dc);
-    if (!memory) return;
-    HFONT made = font ? CreateFontIndirectW(font) : nullptr;
-    HGDIOBJ oldFont = made ? SelectObject(memory, made) : nullptr;
-    HGDIOBJ old = bitmap ? SelectObject(memory, bitmap) : nullptr;
-    if (old) {
-        for (int i = 0; labels && i < count; ++i) {
-            const BITMAP_LABEL label = labels[i];
-            WriteResLabel(0, memory, label.x, label.y, UINT(label.stringId), label.length, TA_LEFT | TA_TOP,
-                          TRANSPARENT);
-        }
-        const SIZE size = BitmapSize(bitmap);
-        BitBlt(dc, x, y, size.cx, size.cy, memory, 0, 0, SRCAND);
-        SelectObject(memory, old);
-    }
-    if (oldFont) SelectObject(memory, oldFont);
-    DeleteDC(memory);
-    if (made) DeleteObject(made);
+    LabelDc memory(dc, font);
+    if (memory.dc()) AndWithLabels(dc, memory.dc(), bitmap, x, y, labels, count);
 }
 
 void DrawBitmapWithTextAndMask(HBITMAP mask, HBITMAP image, HDC dc, UINT textId, int textLength, int x, int y,
                                int textX, int textY, const LOGFONTW* font) {
-    HDC memory = CreateCompatibleDC(dc);
-    if (!memory) return;
-    HFONT made = font ? CreateFontIndirectW(font) : nullptr;
-    HGDIOBJ oldFont = made ? SelectObject(memory, made) : nullptr;
-    if (HGDIOBJ old = mask ? SelectObject(memory, mask) : nullptr) {
-        WriteResLabel(0, memory, textX, textY, textId, textLength, TA_LEFT | TA_TOP, TRANSPARENT);
-        const SIZE size = BitmapSize(mask);
-        BitBlt(dc, x, y, size.cx, size.cy, memory, 0, 0, SRCAND);
-        SelectObject(memory, old);
-    }
-    if (oldFont) SelectObject(memory, oldFont);
-    Blit(dc, memory, image, x, y, BitmapSize(image).cx, BitmapSize(image).cy, 0, 0, SRCINVERT);
-    DeleteDC(memory);
-    if (made) DeleteObject(made);
+    LabelDc memory(dc, font);
+    if (!memory.dc()) return;
+    const BITMAP_LABEL label = {LONG(textId), textLength, textX, textY};
+    AndWithLabels(dc, memory.dc(), mask, x, y, &label, 1);
+    Blit(dc, memory.dc(), image, x, y, BitmapSize(image).cx, BitmapSize(image).cy, 0, 0, SRCINVERT);
 }
 
 void FreePictureBox(HGLOBAL handle) {
