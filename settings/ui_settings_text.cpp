@@ -42,18 +42,6 @@ void CopyCut(LPWSTR output, LONG chars, LPCWSTR text) {
     output[n] = 0;
 }
 
-// `pattern` with its "%d" replaced by `number`, in a name of 64 characters;
-// false when the result does not fit.
-bool ExpandSectionName(const WCHAR* pattern, LONG number, WCHAR (&name)[64]) {
-    WCHAR buffer[kNameChars + 16] = {};
-    LONG length = TextLength(pattern);
-    if (length >= kNameChars) return false;
-    wsprintfW(buffer, pattern, static_cast<int>(number));
-    if (TextLength(buffer) >= 64) return false;
-    CopyCut(name, 64, buffer);
-    return true;
-}
-
 // Whether the bytes [begin, begin + count) widened equal `name` exactly.
 bool BytesEqualName(const BYTE* bytes, DWORD count, const WCHAR* name) {
     DWORD i = 0;
@@ -276,6 +264,23 @@ WORD GuardsAfter(WORD type) {
 
 } // namespace
 
+bool ExpandSettingsName(const WCHAR* pattern, LONG number, WCHAR (&name)[64]) {
+    LONG length = 0;
+    bool plain = true; // no "%": the name is the pattern
+    for (; pattern[length] != 0; ++length)
+        plain = plain && pattern[length] != u'%';
+    if (length >= kNameChars) return false;
+    if (plain) {
+        std::memcpy(name, pattern, static_cast<size_t>(length + 1) * sizeof(WCHAR));
+        return true;
+    }
+    WCHAR buffer[kNameChars + 16] = {};
+    wsprintfW(buffer, pattern, static_cast<int>(number));
+    if (TextLength(buffer) >= 64) return false;
+    CopyCut(name, 64, buffer);
+    return true;
+}
+
 SETTINGS_FILE* OpenSettingsFile(UI_CONTEXT* context, LPCWSTR path) {
     if (context == nullptr || context->pKeyEntries == nullptr || path == nullptr) return nullptr;
     auto* file = static_cast<SETTINGS_FILE*>(AllocLockedBlock(sizeof(SETTINGS_FILE)));
@@ -307,7 +312,7 @@ SETTINGS_FILE* OpenSettingsFile(UI_CONTEXT* context, LPCWSTR path) {
             row.keyRow = static_cast<WORD>(r);
             row.number = static_cast<WORD>(n);
             row.position =
-                ExpandSectionName(key.sectionName, n, row.name) ? FindSettingsSection(row.name, file) : -1;
+                ExpandSettingsName(key.sectionName, n, row.name) ? FindSettingsSection(row.name, file) : -1;
         }
     }
     return file;
@@ -336,11 +341,17 @@ LONG FindSettingsSection(LPCWSTR sectionName, const SETTINGS_FILE* file) {
 
 LONG FindSectionIndex(const KEY_LEVELS* levels, const SETTINGS_FILE* file) {
     if (levels == nullptr || file == nullptr || file->sections == nullptr) return -1;
-    for (LONG i = 0; i < file->sectionCount; ++i) {
-        const SECTION_INDEX& row = file->sections[i];
-        if (row.keyRow == levels->sectionRow && row.number == levels->sectionNumber) return row.position;
-    }
-    return -1;
+    // The rows are in the order of their key rows and numbers.
+    const SECTION_INDEX* end = file->sections + file->sectionCount;
+    const SECTION_INDEX* row = std::lower_bound(static_cast<const SECTION_INDEX*>(file->sections), end,
+                                                *levels, [](const SECTION_INDEX& a, const KEY_LEVELS& b) {
+                                                    return a.keyRow != b.sectionRow
+                                                               ? a.keyRow < b.sectionRow
+                                                               : a.number < b.sectionNumber;
+                                                });
+    return row != end && row->keyRow == levels->sectionRow && row->number == levels->sectionNumber
+               ? row->position
+               : -1;
 }
 
 LONG ReadSettingsKey(const KEY_LEVELS* levels, LPCWSTR keyName, LPCWSTR defaultText, LPWSTR output,

@@ -18,7 +18,9 @@ constexpr int kSettingsNumberChars = 64;    // buffer of one formatted number
 constexpr DWORD kSettingsLineLimit = 16383; // bytes of a header line or key name that count
 #define SETTINGS_MISSING_TEXT u"error"      // what a missing key reads as
 
-// One section the key table can name, located in an opened file.
+// One section the key table can name, located in an opened file. An opened
+// file holds them in the order of their key rows and, within a row, of
+// their numbers.
 struct SECTION_INDEX {
     WCHAR name[64]; // the expanded section name
     LONG position;  // offset of the first line after the header; -1 when missing
@@ -115,6 +117,11 @@ enum : int {
 
 // ---------------------------------------------------------------------------
 // The text layer.
+
+// A section or key name of the key table: `pattern` with its "%d" replaced
+// by `number`, in 64 characters; false when the pattern or the name does
+// not fit.
+bool ExpandSettingsName(const WCHAR* pattern, LONG number, WCHAR (&name)[64]);
 
 // Reads the file whole and indexes its sections; null when the file cannot
 // be opened, is empty, cannot be read or memory runs out. Close it with

@@ -62,15 +62,6 @@ bool IsMissingText(const WCHAR* text) {
     return text[i] == missing[i];
 }
 
-bool ExpandName(const WCHAR* pattern, LONG number, WCHAR (&name)[kNameChars]) {
-    WCHAR buffer[kNameChars + 16] = {};
-    if (lstrlenW(pattern) >= kNameChars) return false;
-    wsprintfW(buffer, pattern, static_cast<int>(number));
-    if (lstrlenW(buffer) >= kNameChars) return false;
-    std::memcpy(name, buffer, sizeof name);
-    return true;
-}
-
 const RES_DEFAULT* FindResourceDefault(WORD keyId) {
     for (const RES_DEFAULT& row : kResourceDefaults)
         if (row.keyId == keyId) return &row;
@@ -427,7 +418,7 @@ void WalkKeyRow(UI_CONTEXT* context, LONG keyRow, KEY_LEVELS* levels, const SETT
     bool lastSucceeded = false;
     for (LONG s = sectionRow.firstIndex; s <= sectionRow.lastIndex; ++s) {
         WCHAR section[kNameChars];
-        if (!ExpandName(sectionRow.sectionName, s, section)) continue;
+        if (!ExpandSettingsName(sectionRow.sectionName, s, section)) continue;
         levels->sectionNumber = static_cast<WORD>(s);
         LONG last = key.lastIndex;
         if (counted && (mode == kWalkExport || key.countValid != 0))
@@ -435,7 +426,7 @@ void WalkKeyRow(UI_CONTEXT* context, LONG keyRow, KEY_LEVELS* levels, const SETT
         LONG transferred = 0;
         for (LONG k = key.firstIndex; k <= last; ++k) {
             WCHAR name[kNameChars];
-            if (!ExpandName(key.keyName, k, name)) break;
+            if (!ExpandSettingsName(key.keyName, k, name)) break;
             levels->keyNumber = static_cast<WORD>(k);
             lastSucceeded = TransferSettingsKey(key.keyId, keyRow, section, name, levels, context, file, path,
                                                 other, mode);

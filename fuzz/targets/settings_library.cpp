@@ -2,7 +2,9 @@
 // user entries is saved once, then each run replaces their files with the
 // input's pieces (separated by kSeparator) and opens the library with its
 // settings, as the recall dialog does. The library's index and the files
-// are put back after the run.
+// are put back after the run: the library's key of the user's registry is
+// all of the registry a run can change (an opening reads the index and
+// writes it again), so it alone is taken and put back.
 #include "fuzz/support/registry_tree.h"
 #include "fuzz/support/ui_context.h"
 #include "ui/library/settings_library.h"
@@ -24,10 +26,12 @@ struct Library {
 const Library& Saved(UI_CONTEXT* context) {
     static Library saved = [context] {
         CreateDirectoryW(kFolder, nullptr);
+        std::u16string key = u"Software\\TESSALY VARROW"; // without a library: the driver's whole key
         if (SETTINGS_LIBRARY* library = OpenSettingsLibrary(nullptr, context)) {
             for (const char16_t* name : {u"first", u"second", u"third"})
                 AddLibraryEntryFromCurrent(library, context, kFolder, name, u"");
             SaveSettingsLibrary(library);
+            key = library->baseKey;
             CloseSettingsLibrary(library);
         }
         Library made;
@@ -39,7 +43,7 @@ const Library& Saved(UI_CONTEXT* context) {
             while (FindNextFileW(search, &found));
             FindClose(search);
         }
-        made.index = std::make_unique<fuzzing::RegistryTree>(HKEY_CURRENT_USER, u"Software\\TESSALY VARROW");
+        made.index = std::make_unique<fuzzing::RegistryTree>(HKEY_CURRENT_USER, key);
         return made;
     }();
     return saved;

@@ -74,9 +74,14 @@ bool IndexSubkey(LPWSTR out, LPCWSTR indexKey, LPCWSTR sub) {
            Append(out, kSubkeyChars, length, sub);
 }
 
+// A slot's record: the key "File Info %02d" of the index key.
+void FileInfoName(WCHAR (&name)[32], LONG slot) {
+    wsprintfW(name, u"File Info %02d", static_cast<int>(slot));
+}
+
 bool FileInfoSubkey(LPWSTR out, LPCWSTR indexKey, LONG slot) {
     WCHAR name[32];
-    wsprintfW(name, u"File Info %02d", static_cast<int>(slot));
+    FileInfoName(name, slot);
     return IndexSubkey(out, indexKey, name);
 }
 
@@ -84,54 +89,84 @@ bool IsSlot(LONG slot) {
     return slot >= 0 && slot < kLibraryMaxEntries;
 }
 
-// A REG_DWORD value of four bytes.
+// A key of the user's registry, opened once for the values read from it or
+// written into it; a key that is missing (or cannot be made) has none.
+class OpenedKey {
+  public:
+    static OpenedKey ForReading(LPCWSTR path) {
+        OpenedKey opened;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &opened.key_) != ERROR_SUCCESS)
+            opened.key_ = nullptr;
+        return opened;
+    }
+    static OpenedKey ForWriting(LPCWSTR path) {
+        OpenedKey opened;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_WRITE, nullptr, &opened.key_,
+                            nullptr) != ERROR_SUCCESS)
+            opened.key_ = nullptr;
+        return opened;
+    }
+    OpenedKey(OpenedKey&& other) : key_(other.key_) { other.key_ = nullptr; }
+    OpenedKey(const OpenedKey&) = delete;
+    OpenedKey& operator=(const OpenedKey&) = delete;
+    ~OpenedKey() {
+        if (key_ != nullptr) RegCloseKey(key_);
+    }
+    HKEY get() const { return key_; }
+
+    // A REG_DWORD value of four bytes.
+    bool Dword(LPCWSTR name, LONG* value) const {
+        if (key_ == nullptr) return false;
+        DWORD type = 0;
+        DWORD data = 0;
+        DWORD bytes = sizeof data;
+        LSTATUS status =
+            RegQueryValueExW(key_, name, nullptr, &type, reinterpret_cast<LPBYTE>(&data), &bytes);
+        if (status != ERROR_SUCCESS || type != REG_DWORD || bytes != sizeof data) return false;
+        *value = static_cast<LONG>(data);
+        return true;
+    }
+    // A REG_SZ value that fits `capacity` characters with its terminator; a
+    // value stored without a terminator is accepted when the terminator fits.
+    bool Text(LPCWSTR name, LPWSTR out, int capacity) const {
+        if (key_ == nullptr) return false;
+        DWORD type = 0;
+        DWORD bytes = static_cast<DWORD>(capacity) * sizeof(WCHAR);
+        LSTATUS status = RegQueryValueExW(key_, name, nullptr, &type, reinterpret_cast<LPBYTE>(out), &bytes);
+        if (status != ERROR_SUCCESS || type != REG_SZ) return false;
+        DWORD chars = bytes / sizeof(WCHAR);
+        if (chars > 0 && out[chars - 1] == 0) return true;
+        if (chars >= static_cast<DWORD>(capacity)) return false;
+        out[chars] = 0;
+        return true;
+    }
+    bool SetDword(LPCWSTR name, LONG value) const {
+        DWORD data = static_cast<DWORD>(value);
+        return Set(name, REG_DWORD, &data, sizeof data);
+    }
+    bool SetText(LPCWSTR name, LPCWSTR text) const {
+        return Set(name, REG_SZ, text, static_cast<DWORD>(lstrlenW(text) + 1) * sizeof(WCHAR));
+    }
+
+  private:
+    OpenedKey() = default;
+    bool Set(LPCWSTR name, DWORD type, const void* data, DWORD bytes) const {
+        return key_ != nullptr &&
+               RegSetValueExW(key_, name, 0, type, static_cast<const BYTE*>(data), bytes) == ERROR_SUCCESS;
+    }
+    HKEY key_ = nullptr;
+};
+
 bool QueryDword(LPCWSTR path, LPCWSTR name, LONG* value) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    DWORD type = 0;
-    DWORD data = 0;
-    DWORD bytes = sizeof data;
-    LSTATUS status = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(&data), &bytes);
-    RegCloseKey(key);
-    if (status != ERROR_SUCCESS || type != REG_DWORD || bytes != sizeof data) return false;
-    *value = static_cast<LONG>(data);
-    return true;
-}
-
-// A REG_SZ value that fits `capacity` characters with its terminator; a
-// value stored without a terminator is accepted when the terminator fits.
-bool QueryText(LPCWSTR path, LPCWSTR name, LPWSTR out, int capacity) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    DWORD type = 0;
-    DWORD bytes = static_cast<DWORD>(capacity) * sizeof(WCHAR);
-    LSTATUS status = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(out), &bytes);
-    RegCloseKey(key);
-    if (status != ERROR_SUCCESS || type != REG_SZ) return false;
-    DWORD chars = bytes / sizeof(WCHAR);
-    if (chars > 0 && out[chars - 1] == 0) return true;
-    if (chars >= static_cast<DWORD>(capacity)) return false;
-    out[chars] = 0;
-    return true;
-}
-
-bool SetValue(LPCWSTR path, LPCWSTR name, DWORD type, const void* data, DWORD bytes) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
-        return false;
-    LSTATUS status = RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), bytes);
-    RegCloseKey(key);
-    return status == ERROR_SUCCESS;
+    return OpenedKey::ForReading(path).Dword(name, value);
 }
 
 bool SetDword(LPCWSTR path, LPCWSTR name, LONG value) {
-    DWORD data = static_cast<DWORD>(value);
-    return SetValue(path, name, REG_DWORD, &data, sizeof data);
+    return OpenedKey::ForWriting(path).SetDword(name, value);
 }
 
 bool SetText(LPCWSTR path, LPCWSTR name, LPCWSTR text) {
-    return SetValue(path, name, REG_SZ, text, static_cast<DWORD>(lstrlenW(text) + 1) * sizeof(WCHAR));
+    return OpenedKey::ForWriting(path).SetText(name, text);
 }
 
 bool SameText(LPCWSTR a, LPCWSTR b) {
@@ -376,10 +411,7 @@ int ReadLibraryTurnValue(SETTINGS_LIBRARY* library, LONG position, LONG* slot) {
 int LibraryFileInfoExists(SETTINGS_LIBRARY* library, LONG slot) {
     WCHAR path[kSubkeyChars];
     if (library == nullptr || !IsSlot(slot) || !FileInfoSubkey(path, ReadIndexKey(library), slot)) return 0;
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
-    RegCloseKey(key);
-    return 1;
+    return OpenedKey::ForReading(path).get() != nullptr ? 1 : 0;
 }
 
 int WriteLibraryCount(SETTINGS_LIBRARY* library, LONG count) {
@@ -412,13 +444,12 @@ int ReadLibraryFileInfo(SETTINGS_LIBRARY* library, LONG slot, LPWSTR folder, LPW
     CopyText(extension, kLibraryExtensionChars + 1, kLibraryExtension);
     WCHAR path[kSubkeyChars];
     if (library == nullptr || !IsSlot(slot) || !FileInfoSubkey(path, ReadIndexKey(library), slot)) return 0;
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
-    RegCloseKey(key);
-    if (!QueryText(path, u"Name", stem, kLibraryNameChars + 1)) stem[0] = 0;
-    if (!QueryText(path, u"Extent", extension, kLibraryExtensionChars + 1))
+    const OpenedKey key = OpenedKey::ForReading(path);
+    if (key.get() == nullptr) return 0;
+    if (!key.Text(u"Name", stem, kLibraryNameChars + 1)) stem[0] = 0;
+    if (!key.Text(u"Extent", extension, kLibraryExtensionChars + 1))
         CopyText(extension, kLibraryExtensionChars + 1, kLibraryExtension);
-    if (!QueryText(path, u"Path", folder, kLibraryPathChars + 1)) folder[0] = 0;
+    if (!key.Text(u"Path", folder, kLibraryPathChars + 1)) folder[0] = 0;
     return 1;
 }
 
@@ -435,8 +466,9 @@ int WriteLibraryFileInfo(SETTINGS_LIBRARY* library, LONG slot, LPCWSTR folder, L
     if (library == nullptr || folder == nullptr || stem == nullptr || extension == nullptr || !IsSlot(slot) ||
         !FileInfoSubkey(path, library->indexKey, slot))
         return 0;
-    return SetText(path, u"Name", stem) && SetText(path, u"Extent", extension) &&
-                   SetText(path, u"Path", folder) && SetDword(path, u"File Type", attributes)
+    const OpenedKey key = OpenedKey::ForWriting(path);
+    return key.SetText(u"Name", stem) && key.SetText(u"Extent", extension) && key.SetText(u"Path", folder) &&
+                   key.SetDword(u"File Type", attributes)
                ? 1
                : 0;
 }
@@ -453,12 +485,15 @@ int DeleteLibraryIndexKeys(SETTINGS_LIBRARY* library) {
     if (IndexSubkey(path, library->indexKey, u"Turn")) RegDeleteKeyW(HKEY_CURRENT_USER, path);
     // Every slot's record goes, also past a gap: a record left behind would
     // come back as an entry the index lost.
+    // They lie in the index key, opened once for them (a missing one has
+    // none).
+    if (!FileInfoSubkey(path, library->indexKey, 0)) return 1;
+    const OpenedKey index = OpenedKey::ForReading(library->indexKey);
+    if (index.get() == nullptr) return 1;
     for (LONG slot = 0; slot < kLibraryMaxEntries; ++slot) {
-        if (!FileInfoSubkey(path, library->indexKey, slot)) break;
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
-        RegCloseKey(key);
-        RegDeleteKeyW(HKEY_CURRENT_USER, path);
+        WCHAR name[32];
+        FileInfoName(name, slot);
+        RegDeleteKeyW(index.get(), name);
     }
     return 1;
 }
@@ -466,14 +501,13 @@ int DeleteLibraryIndexKeys(SETTINGS_LIBRARY* library) {
 int ReadLibraryIdentity(SETTINGS_LIBRARY* library, LPWSTR manufacturer, LPWSTR product, LPWSTR system,
                         LPWSTR model, LPWSTR version, LONG* driverVersion, LONG* libraryVersion) {
     if (library == nullptr) return 0;
-    LPCWSTR base = ReadBaseKey(library);
-    return QueryText(base, u"Manufacture", manufacturer, kIdentityChars + 1) &&
-                   QueryText(base, u"Product", product, kIdentityChars + 1) &&
-                   QueryText(base, u"System", system, kIdentityChars + 1) &&
-                   QueryText(base, u"Model", model, kIdentityChars + 1) &&
-                   QueryText(base, u"Version", version, kIdentityChars + 1) &&
-                   QueryDword(base, u"DrvVersion", driverVersion) &&
-                   QueryDword(base, u"UsetVersion", libraryVersion)
+    const OpenedKey base = OpenedKey::ForReading(ReadBaseKey(library));
+    return base.Text(u"Manufacture", manufacturer, kIdentityChars + 1) &&
+                   base.Text(u"Product", product, kIdentityChars + 1) &&
+                   base.Text(u"System", system, kIdentityChars + 1) &&
+                   base.Text(u"Model", model, kIdentityChars + 1) &&
+                   base.Text(u"Version", version, kIdentityChars + 1) &&
+                   base.Dword(u"DrvVersion", driverVersion) && base.Dword(u"UsetVersion", libraryVersion)
                ? 1
                : 0;
 }
@@ -481,11 +515,11 @@ int ReadLibraryIdentity(SETTINGS_LIBRARY* library, LPWSTR manufacturer, LPWSTR p
 int WriteLibraryIdentity(SETTINGS_LIBRARY* library, LPCWSTR manufacturer, LPCWSTR product, LPCWSTR system,
                          LPCWSTR model, LPCWSTR version, LONG driverVersion, LONG libraryVersion) {
     if (library == nullptr) return 0;
-    LPCWSTR base = library->baseKey;
-    return SetText(base, u"Manufacture", manufacturer) && SetText(base, u"Product", product) &&
-                   SetText(base, u"System", system) && SetText(base, u"Model", model) &&
-                   SetText(base, u"Version", version) && SetDword(base, u"DrvVersion", driverVersion) &&
-                   SetDword(base, u"UsetVersion", libraryVersion)
+    const OpenedKey base = OpenedKey::ForWriting(library->baseKey);
+    return base.SetText(u"Manufacture", manufacturer) && base.SetText(u"Product", product) &&
+                   base.SetText(u"System", system) && base.SetText(u"Model", model) &&
+                   base.SetText(u"Version", version) && base.SetDword(u"DrvVersion", driverVersion) &&
+                   base.SetDword(u"UsetVersion", libraryVersion)
                ? 1
                : 0;
 }
