@@ -20,6 +20,18 @@ LRESULT RefuseKey();
 // already running (checking 0) and the focus does not go to Cancel.
 bool FocusLeavesForCheck(HWND dialog, UINT message, WPARAM wParam, int checking);
 
+// The filter of a number box that takes digits only: another key refused, the
+// box's check run when the focus leaves it (a failed check answers 0, the
+// check having kept the focus there), every other message passed on to the
+// box's own procedure. `passes` is the check: true when the value stands.
+template <typename Check>
+LRESULT FilterDigitBox(HWND box, UINT message, WPARAM wParam, LPARAM lParam, WNDPROC previous, int checking,
+                       Check passes) {
+    if (message == WM_CHAR && !IsDigitOrEditKey(WCHAR(wParam))) return RefuseKey();
+    if (FocusLeavesForCheck(GetParent(box), message, wParam, checking) && !passes()) return 0;
+    return CallWindowProcW(previous, box, message, wParam, lParam);
+}
+
 // True when key, typed over the edit's selection, would leave a page list
 // (pages of up to three digits, "," and "-") that is too long for room
 // characters or malformed.

@@ -140,12 +140,8 @@ LRESULT CALLBACK MarginBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lPa
     GUTTER_BLOCK* block = Block(dialog);
     if (block == nullptr) return DefWindowProcW(box, message, wParam, lParam);
     const bool front = GetDlgCtrlID(box) == kFrontBox;
-    WNDPROC previous = front ? block->frontProc : block->backProc;
-    if (message == WM_CHAR && !IsDigitOrEditKey(WCHAR(wParam))) return RefuseKey();
-    if (FocusLeavesForCheck(dialog, message, wParam, block->checking) &&
-        CheckGutterMargin(dialog, block, front) == 0)
-        return 0;
-    return CallWindowProcW(previous, box, message, wParam, lParam);
+    return FilterDigitBox(box, message, wParam, lParam, front ? block->frontProc : block->backProc,
+                          block->checking, [&] { return CheckGutterMargin(dialog, block, front) != 0; });
 }
 
 void CloseGutterDialog(HWND dialog, GUTTER_BLOCK* block, int result) {

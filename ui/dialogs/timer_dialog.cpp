@@ -116,11 +116,8 @@ LRESULT CALLBACK TimeEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lPa
     TIMER_BLOCK* block = Block(dialog);
     if (block == nullptr) return DefWindowProcW(edit, message, wParam, lParam);
     const bool hour = GetDlgCtrlID(edit) == kHourEdit;
-    WNDPROC previous = hour ? block->hourProc : block->minuteProc;
-    if (message == WM_CHAR && !IsDigitOrEditKey(WCHAR(wParam))) return RefuseKey();
-    if (FocusLeavesForCheck(dialog, message, wParam, block->checking) && CheckTime(dialog, block, hour) == 0)
-        return 0;
-    return CallWindowProcW(previous, edit, message, wParam, lParam);
+    return FilterDigitBox(edit, message, wParam, lParam, hour ? block->hourProc : block->minuteProc,
+                          block->checking, [&] { return CheckTime(dialog, block, hour) != 0; });
 }
 
 void InitTimerDialog(HWND dialog, UI_CONTEXT* context) {
