@@ -16,6 +16,7 @@
 #include "render/pdl/tgcmn/command_state.h"
 #include "render/pdl/tgcmn/page_setup.h"
 #include "settings/drv_devmode.h"
+#include "tests/render/support/driver_fixture.h"
 #include "tests/render/support/pdev_fixture.h"
 #include "tools/jobreader/jobreader.h"
 
@@ -73,8 +74,7 @@ class PagesTest : public ::testing::Test {
         lib = OpenOptionLibrary();
         test = std::make_unique<rendertest::TestPdev>();
         pdev = test->pdev;
-        ASSERT_EQ(InitDefaultDevmodeRender(lib, &dm(), u"QR-586", printer), 1);
-        Validate();
+        ASSERT_TRUE(entrytest::PutRenderDefaults(lib, &dm(), printer));
         pdev->writeCallback = CaptureOutput;
         Captured().clear();
         StartDocument();

@@ -19,6 +19,7 @@
 #include "render/pdl/tgcmn/pjl_options.h"
 #include "settings/driver_services.h"
 #include "support/job_lines.h"
+#include "tests/render/support/driver_fixture.h"
 #include "tests/render/support/pdev_fixture.h"
 
 namespace pjltest {
@@ -119,9 +120,9 @@ class PjlTest : public ::testing::Test {
         pdev = test->pdev;
         OPTION_LIB lib = OpenOptionLibrary();
         ASSERT_NE(lib, nullptr);
-        ASSERT_TRUE(InitDefaultDevmodeRender(lib, &pdev->devmode, u"QR-586", printer));
-        ASSERT_TRUE(ValidateDevmodeSettingsRender(lib, &pdev->devmode, printer));
+        const bool defaults = entrytest::PutRenderDefaults(lib, &pdev->devmode, printer);
         CloseOptionLibrary(lib);
+        ASSERT_TRUE(defaults);
         pdev->writeCallback = CaptureOutput;
         captured.clear();
     }

@@ -30,10 +30,17 @@ Driver::~Driver() {
     FreeLibrary(module);
 }
 
+bool PutRenderDefaults(OPTION_LIB lib, DRV_DEVMODE* dm, HANDLE printer) {
+    const BOOL made = InitDefaultDevmodeRender(lib, dm, kPrinter, printer);
+    EXPECT_EQ(made, TRUE) << "the rendering defaults";
+    const BOOL valid = made && ValidateDevmodeSettingsRender(lib, dm, printer);
+    EXPECT_EQ(valid, TRUE) << "the defaults' validation";
+    return valid == TRUE;
+}
+
 JobDevmode::JobDevmode(HANDLE printer) : bytes(DRV_DEVMODE_SIZE) {
     OPTION_LIB lib = OpenOptionLibrary();
-    InitDefaultDevmodeRender(lib, operator->(), kPrinter, printer);
-    ValidateDevmodeSettingsRender(lib, operator->(), printer);
+    PutRenderDefaults(lib, operator->(), printer);
     CloseOptionLibrary(lib);
 }
 
