@@ -147,11 +147,19 @@ class OpenKeys {
     OpenKeys& operator=(const OpenKeys&) = delete;
     ~OpenKeys() { CloseAll(); }
 
-    // The key of `path`, opened unless it is open; null when it cannot be
+    // Whether the key known as (row, index) is open; `key` is then set to
+    // it (null when it could not be opened).
+    bool Find(LONG row, LONG index, HKEY& key) const {
+        for (int i = 0; i < count_; ++i) {
+            if (keys_[i].row != row || keys_[i].index != index) continue;
+            key = keys_[i].key;
+            return true;
+        }
+        return false;
+    }
+    // Opens the key of `path` as (row, index); null when it cannot be
     // opened.
-    HKEY Of(LONG row, LONG index, LPCWSTR path) {
-        for (int i = 0; i < count_; ++i)
-            if (keys_[i].row == row && keys_[i].index == index) return keys_[i].key;
+    HKEY Open(LONG row, LONG index, LPCWSTR path) {
         if (count_ == kKeys) CloseAll();
         keys_[count_] = {row, index, OpenUserKey(path)};
         return keys_[count_++].key;
@@ -303,17 +311,28 @@ bool DescribeItem(WORD itemId, LONG sectionIndex, LONG keyIndex, BLOCK_SET* set,
            DescribeBlockItem(row->blockId, itemId, sectionIndex, keyIndex, set, address, size, code) != 0;
 }
 
-// SerializeBlockItem with the value's key, known as (pathRow, pathIndex) to
-// `keys`, taken from them.
-void SerializeItem(OpenKeys& keys, LONG pathRow, LONG pathIndex, WORD itemId, LPCWSTR keyPath,
-                   LPCWSTR valueName, LONG sectionIndex, LONG keyIndex, BLOCK_SET* set,
-                   const BLOCK_DEF_PART* part, int mode) {
+// One item of a block, described by its row `described`, read from or
+// written into a value of a key already open.
+void SerializeItem(HKEY key, const BLOCK_ITEM& described, LPCWSTR valueName, LONG sectionIndex, LONG keyIndex,
+                   BLOCK_SET* set, int mode) {
     void* address = nullptr;
     LONG size = 0;
     SHORT code = 0;
-    if (!DescribeItem(itemId, sectionIndex, keyIndex, set, part, &address, &size, &code)) return;
+    if (DescribeBlockItem(described.blockId, described.itemId, sectionIndex, keyIndex, set, &address, &size,
+                          &code) == 0)
+        return;
     if (address == nullptr || size <= 0 || !FitsPath(valueName)) return;
-    ReadWriteItemOfKey(keys.Of(pathRow, pathIndex, keyPath), valueName, address, code, size, mode);
+    ReadWriteItemOfKey(key, valueName, address, code, size, mode);
+}
+
+// The key known to `keys` as (row, index), its path built by `build` into
+// `path` when it is not open yet; false when the path cannot be built.
+template <typename Build>
+bool KeyOf(OpenKeys& keys, LONG row, LONG index, WCHAR* path, Build build, HKEY& key) {
+    if (keys.Find(row, index, key)) return true;
+    if (!build()) return false;
+    key = keys.Open(row, index, path);
+    return true;
 }
 
 } // namespace
@@ -351,16 +370,21 @@ int SerializeBlock(BLOCK_SET* set, const BLOCK_DEF_PART* part, WORD blockId, LPC
             if (reading && (pass == 0) != (row.isCountItem != 0)) continue;
             ITEM_LEVELS lv;
             if (FindBlockItemLevels(row.itemId, &lv, set, part) == 0) continue;
+            const BLOCK_ITEM& described = part->first[lv.level == 3   ? lv.keyRow
+                                                      : lv.level == 2 ? lv.sectionRow
+                                                                      : lv.blockRow];
             LPCWSTR blockName = part->first[lv.blockRow].blockName;
+            HKEY key = nullptr;
 
             if (lv.level == 1) {
                 // A key row only ever names a key: it is created, never
                 // read or written as a value.
                 if (IsKeyRow(row)) {
                     if (!reading && paths.Build(path, blockName, nullptr) > 0) createKey(path);
-                } else if (paths.Build(path, nullptr, nullptr) > 0) {
-                    SerializeItem(keys, OpenKeys::kNoRow, 0, row.itemId, path, blockName, row.firstIndex, 0,
-                                  set, part, mode);
+                } else if (KeyOf(
+                               keys, OpenKeys::kNoRow, 0, path,
+                               [&] { return paths.Build(path, nullptr, nullptr) > 0; }, key)) {
+                    SerializeItem(key, described, blockName, row.firstIndex, 0, set, mode);
                 }
                 continue;
             }
@@ -370,8 +394,10 @@ int SerializeBlock(BLOCK_SET* set, const BLOCK_DEF_PART* part, WORD blockId, LPC
                     if (!ExpandName(row.sectionName, j, section, kRegistryPathChars)) continue;
                     if (IsKeyRow(row)) {
                         if (!reading && paths.Build(path, blockName, section) > 0) createKey(path);
-                    } else if (paths.Build(path, blockName, nullptr) > 0) {
-                        SerializeItem(keys, lv.blockRow, 0, row.itemId, path, section, j, 0, set, part, mode);
+                    } else if (KeyOf(
+                                   keys, lv.blockRow, 0, path,
+                                   [&] { return paths.Build(path, blockName, nullptr) > 0; }, key)) {
+                        SerializeItem(key, described, section, j, 0, set, mode);
                     }
                 }
                 continue;
@@ -381,12 +407,15 @@ int SerializeBlock(BLOCK_SET* set, const BLOCK_DEF_PART* part, WORD blockId, LPC
             if (!IsKeyRow(sectionRow) || IsKeyRow(row)) continue;
             LONG lastSection = RangeLast(sectionRow, sectionRow.firstIndex, 0, set, part);
             for (LONG j = sectionRow.firstIndex; j <= lastSection; ++j) {
-                if (!ExpandName(sectionRow.sectionName, j, section, kRegistryPathChars)) continue;
-                if (paths.Build(path, blockName, section) == 0) continue;
+                auto build = [&] {
+                    return ExpandName(sectionRow.sectionName, j, section, kRegistryPathChars) &&
+                           paths.Build(path, blockName, section) > 0;
+                };
+                if (!KeyOf(keys, lv.sectionRow, j, path, build, key)) continue;
                 LONG lastKey = RangeLast(row, j, row.firstIndex, set, part);
                 for (LONG k = row.firstIndex; k <= lastKey; ++k) {
                     if (!ExpandName(row.keyName, k, value, kRegistryPathChars)) continue;
-                    SerializeItem(keys, lv.sectionRow, j, row.itemId, path, value, j, k, set, part, mode);
+                    SerializeItem(key, described, value, j, k, set, mode);
                 }
             }
         }
