@@ -2,6 +2,7 @@
 // was, so that a run that changed it leaves the next run the same start.
 #pragma once
 
+#include <w32/testing/registry.h>
 #include <w32/windows.h>
 
 #include <string>
@@ -26,7 +27,7 @@ class RegistryTree {
 
     // Takes the subtree root\path as it is now (empty when missing).
     RegistryTree(HKEY root, std::u16string path);
-    // Deletes the subtree and writes the one taken back.
+    // Puts the subtree taken back in place of the one there now.
     void Restore() const;
     const std::vector<Value>& Values() const { return values_; }
     HKEY Root() const { return root_; }
@@ -37,13 +38,7 @@ class RegistryTree {
   private:
     HKEY root_;
     std::u16string path_;
-    // The root and every key below it, parents first, each with the range of
-    // values_ that holds its values.
-    struct Key {
-        std::u16string path; // as Value::key
-        size_t valuesBegin, valuesEnd;
-    };
-    std::vector<Key> keys_;
+    w32test::RegistryCopy taken_;
     std::vector<Value> values_;
 };
 

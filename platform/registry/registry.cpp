@@ -12,6 +12,8 @@
 #include "machine/machine.h"
 #include "machine/paths.h"
 
+#include <w32/testing/registry.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -395,9 +397,71 @@ bool DeleteTree(HKEY root, const std::u16string& path) {
     return true;
 }
 
+namespace {
+
+// A copy of a key and everything below it, placed under `parent` (null for a
+// copy kept aside).
+std::shared_ptr<Key> CopyKey(const Key& from, Key* parent) {
+    auto k = std::make_shared<Key>();
+    k->name = from.name;
+    k->folded = from.folded;
+    k->foldedPath = from.foldedPath;
+    k->parent = parent;
+    k->values = from.values;
+    k->isVolatile = from.isVolatile;
+    k->written = from.written;
+    for (const auto& [folded, child] : from.subkeys)
+        k->subkeys.emplace_hint(k->subkeys.end(), folded, CopyKey(*child, k.get()));
+    return k;
+}
+
+} // namespace
+
 } // namespace w32::registry
 
 using namespace w32::registry;
+
+namespace w32test {
+
+RegistryCopy::RegistryCopy(HKEY root, const std::u16string& path) : root_(root), path_(path) {
+    std::lock_guard lock(TheTree().mutex);
+    SubkeyPath parts;
+    if (!IsPredefined(root) || !parts.Split(path.c_str()) || parts.empty()) return;
+    if (std::shared_ptr<Key> k = Walk(TheTree().Predefined(root), parts)) taken_ = CopyKey(*k, nullptr);
+}
+
+RegistryCopy::~RegistryCopy() = default;
+
+bool RegistryCopy::Taken() const {
+    return taken_ != nullptr;
+}
+
+void RegistryCopy::PutBack() const {
+    std::lock_guard lock(TheTree().mutex);
+    SubkeyPath parts;
+    if (!IsPredefined(root_) || !parts.Split(path_.c_str()) || parts.empty()) return;
+    std::shared_ptr<Key> parent = TheTree().Predefined(root_);
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        std::shared_ptr<Key> child = parent->FoldedChild(parts.Folded(i));
+        if (!child) {
+            if (!taken_) return;
+            child = parent->AddChild(std::u16string(parts.Name(i)), parts.Folded(i));
+        }
+        parent = child;
+    }
+    const std::u16string_view last = parts.Folded(parts.size() - 1);
+    if (std::shared_ptr<Key> now = parent->FoldedChild(last)) {
+        if (TheTree().IsRoot(now.get())) return;
+        Unlink(now);
+    }
+    if (!taken_) return;
+    const auto& taken = *static_cast<const Key*>(taken_.get());
+    std::shared_ptr<Key> copy = CopyKey(taken, parent.get());
+    parent->subkeys[copy->folded] = copy;
+    parent->Touch();
+}
+
+} // namespace w32test
 
 W32API LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD dwOptions, REGSAM samDesired,
                                struct _SECURITY_ATTRIBUTES*, PHKEY phkResult, LPDWORD lpdwDisposition) {

@@ -3,6 +3,7 @@
 // registry that survives saving and restarting the machine.
 #include <w32/windows.h>
 #include <w32/testing.h>
+#include <w32/testing/registry.h>
 
 #include <gtest/gtest.h>
 
@@ -447,6 +448,81 @@ TEST_F(Registry, ClassesRootIsTheMachinesClassesKey) {
     HKEY k = nullptr;
     EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.VSF", 0, KEY_READ, &k), ERROR_SUCCESS);
     RegCloseKey(k);
+}
+
+// A key's subtree as text: each key's path below `path`, then its values
+// (name, type, data) in their order.
+std::string Dump(HKEY root, const std::u16string& path) {
+    HKEY k = nullptr;
+    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return "missing";
+    std::string out = "[" + std::string(path.begin(), path.end()) + "]";
+    WCHAR name[64];
+    BYTE data[64];
+    for (DWORD i = 0;; ++i) {
+        DWORD cch = 64, cb = 64, type = 0;
+        if (RegEnumValueW(k, i, name, &cch, nullptr, &type, data, &cb) != ERROR_SUCCESS) break;
+        out += " " + std::string(name, name + cch) + ":" + std::to_string(type) + "=" +
+               std::string(data, data + cb);
+    }
+    std::vector<std::u16string> children;
+    for (DWORD i = 0;; ++i) {
+        DWORD cch = 64;
+        if (RegEnumKeyExW(k, i, name, &cch, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        children.emplace_back(name, cch);
+    }
+    RegCloseKey(k);
+    for (const std::u16string& child : children)
+        out += " " + Dump(root, path + u"\\" + child);
+    return out;
+}
+
+TEST_F(Registry, ACopiedKeyIsPutBackAsItWasTaken) {
+    const std::u16string path = std::u16string(kTestKey) + u"\\Kept";
+    HKEY kept = Create(HKEY_CURRENT_USER, path.c_str());
+    HKEY inner = Create(kept, u"Inner\\Deep");
+    const DWORD one = 1;
+    ASSERT_EQ(RegSetValueExW(kept, u"b", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(kept, u"a", 0, REG_BINARY, reinterpret_cast<const BYTE*>("xy"), 2),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(inner, u"c", 0, REG_SZ, reinterpret_cast<const BYTE*>(u"t"), 4), ERROR_SUCCESS);
+    const std::string before = Dump(HKEY_CURRENT_USER, path);
+    const w32test::RegistryCopy copy(HKEY_CURRENT_USER, path);
+    ASSERT_TRUE(copy.Taken());
+
+    // Values changed, added and deleted, a key added, one deleted.
+    const DWORD two = 2;
+    ASSERT_EQ(RegSetValueExW(kept, u"b", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&two), 4),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(kept, u"new", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&two), 4),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteValueW(kept, u"a"), ERROR_SUCCESS);
+    RegCloseKey(Create(kept, u"Added"));
+    RegCloseKey(inner);
+    ASSERT_EQ(RegDeleteKeyW(kept, u"Inner\\Deep"), ERROR_SUCCESS);
+    ASSERT_NE(Dump(HKEY_CURRENT_USER, path), before);
+
+    copy.PutBack();
+    EXPECT_EQ(Dump(HKEY_CURRENT_USER, path), before);
+    // The key replaced is gone for the handles still open to it.
+    EXPECT_EQ(RegSetValueExW(kept, u"b", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&two), 4),
+              ERROR_KEY_DELETED);
+    RegCloseKey(kept);
+    // Put back again after the whole key went, parents and all.
+    for (LPCWSTR gone : {u"Kept\\Inner\\Deep", u"Kept\\Inner", u"Kept"})
+        ASSERT_EQ(RegDeleteKeyW(key_, gone), ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, kTestKey), ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, u"Software\\Tests"), ERROR_SUCCESS);
+    copy.PutBack();
+    EXPECT_EQ(Dump(HKEY_CURRENT_USER, path), before);
+
+    // A key missing when taken is missing again once put back.
+    const w32test::RegistryCopy none(HKEY_CURRENT_USER, path + u"\\None");
+    EXPECT_FALSE(none.Taken());
+    RegCloseKey(Create(HKEY_CURRENT_USER, (path + u"\\None\\Sub").c_str()));
+    none.PutBack();
+    EXPECT_EQ(Dump(HKEY_CURRENT_USER, path + u"\\None"), "missing");
+    EXPECT_EQ(Dump(HKEY_CURRENT_USER, path), before);
 }
 
 TEST(RegistryPersistence, ARestartedMachineFindsWhatWasSaved) {
