@@ -45,6 +45,13 @@ bool ExpandName(const WCHAR* format, LONG index, WCHAR* out, int capacity) {
     return true;
 }
 
+// Whether a name is expanded with an index ("%d" in it).
+bool HasIndex(const WCHAR* format) {
+    for (int i = 0; format[i] != 0; ++i)
+        if (format[i] == u'%' && format[i + 1] == u'd') return true;
+    return false;
+}
+
 // Whether a text fits a buffer of kRegistryPathChars with its terminator.
 bool FitsPath(LPCWSTR text) {
     for (int i = 0; text[i] != 0; ++i)
@@ -74,6 +81,18 @@ HKEY OpenUserKey(LPCWSTR path) {
 bool ReadExactValue(HKEY key, LPCWSTR name, void* buffer, DWORD size) {
     if (key == nullptr) return false;
     DWORD type = 0;
+    // A small value is read whole at once into a buffer of its own; a value
+    // of another size is then told by the size read or by the buffer being
+    // too small for it.
+    BYTE small[64];
+    if (size <= sizeof small) {
+        DWORD bytes = sizeof small;
+        if (RegQueryValueWrap(nullptr, key, name, nullptr, &type, small, &bytes) != ERROR_SUCCESS ||
+            bytes != size)
+            return false;
+        std::memcpy(buffer, small, size);
+        return true;
+    }
     DWORD bytes = 0;
     if (RegQueryValueWrap(nullptr, key, name, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
         bytes != size)
@@ -405,6 +424,10 @@ int SerializeBlock(BLOCK_SET* set, const BLOCK_DEF_PART* part, WORD blockId, LPC
             // Level 3: values under each expanded section key.
             const BLOCK_ITEM& sectionRow = part->first[lv.sectionRow];
             if (!IsKeyRow(sectionRow) || IsKeyRow(row)) continue;
+            // A value name without "%d" is the same for every index: it is
+            // expanded once.
+            const bool indexed = HasIndex(row.keyName);
+            const bool plainFits = !indexed && ExpandName(row.keyName, 0, value, kRegistryPathChars);
             LONG lastSection = RangeLast(sectionRow, sectionRow.firstIndex, 0, set, part);
             for (LONG j = sectionRow.firstIndex; j <= lastSection; ++j) {
                 auto build = [&] {
@@ -414,7 +437,8 @@ int SerializeBlock(BLOCK_SET* set, const BLOCK_DEF_PART* part, WORD blockId, LPC
                 if (!KeyOf(keys, lv.sectionRow, j, path, build, key)) continue;
                 LONG lastKey = RangeLast(row, j, row.firstIndex, set, part);
                 for (LONG k = row.firstIndex; k <= lastKey; ++k) {
-                    if (!ExpandName(row.keyName, k, value, kRegistryPathChars)) continue;
+                    if (indexed ? !ExpandName(row.keyName, k, value, kRegistryPathChars) : !plainFits)
+                        continue;
                     SerializeItem(key, described, value, j, k, set, mode);
                 }
             }

@@ -29,13 +29,18 @@ std::u16string Fold(const std::u16string& s) {
 }
 
 Value* Key::FindValue(std::u16string_view valueName) {
+    const size_t n = valueName.size();
+    const char16_t* wanted = valueName.data();
     for (Value& v : values) {
-        if (v.name.size() != valueName.size()) continue;
-        size_t i = 0;
-        while (i < valueName.size() &&
-               w32::machine::FoldChar(v.name[i]) == w32::machine::FoldChar(valueName[i]))
-            ++i;
-        if (i == valueName.size()) return &v;
+        if (v.name.size() != n) continue;
+        // From the last character: the values of a key are often numbered
+        // names that differ only at their end.
+        const char16_t* have = v.name.data();
+        size_t i = n;
+        while (i > 0 && (have[i - 1] == wanted[i - 1] ||
+                         w32::machine::FoldChar(have[i - 1]) == w32::machine::FoldChar(wanted[i - 1])))
+            --i;
+        if (i == 0) return &v;
     }
     return nullptr;
 }
