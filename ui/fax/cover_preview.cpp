@@ -68,14 +68,7 @@ void FitCoverPreviewPage(HWND dialog, int placeholder, COVER_PREVIEW* p, UI_CONT
     RECT r{};
     GetWindowRect(GetDlgItem(dialog, placeholder), &r);
     RectScreenToClient(dialog, &r);
-    LONG hw = (r.right - r.left) / 2, hh = (r.bottom - r.top) / 2;
-    if (hh > hw) {
-        r.top += hh - hw;
-        r.bottom -= hh - hw;
-    } else {
-        r.left += hw - hh;
-        r.right -= hw - hh;
-    }
+    SquareAboutCentre(&r);
     p->square = r;
     p->halfWidth = (r.right - r.left) / 2;
     p->halfHeight = (r.bottom - r.top) / 2;

@@ -396,6 +396,17 @@ void RectScreenToClient(HWND window, RECT* rect) {
     *rect = {topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
 }
 
+void SquareAboutCentre(RECT* rect) {
+    const LONG hw = (rect->right - rect->left) / 2, hh = (rect->bottom - rect->top) / 2;
+    if (hh > hw) {
+        rect->top += hh - hw;
+        rect->bottom -= hh - hw;
+    } else {
+        rect->left += hw - hh;
+        rect->right -= hw - hh;
+    }
+}
+
 void FillNines(int count, LPWSTR text) {
     for (int i = 0; i < count; ++i)
         text[i] = u'9';

@@ -144,6 +144,9 @@ void AppendFitting(LPWSTR buffer, int capacity, LPCWSTR text);
 void FocusAndSelectEdit(HWND window, HWND control);
 // The rectangle from screen to the window's client coordinates.
 void RectScreenToClient(HWND window, RECT* rect);
+// The rectangle made square about its centre: the longer side loses the
+// difference of the half sides at each end.
+void SquareAboutCentre(RECT* rect);
 // count characters '9' into text (the caller's zero-filled buffer).
 void FillNines(int count, LPWSTR text);
 

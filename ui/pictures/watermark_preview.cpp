@@ -5,18 +5,11 @@
 #include "ui/constraints/paper_table.h"
 #include "ui/dialogs/watermark_editor.h"
 #include "ui/docevents/doc_events.h"
+#include "ui/pages/dialog_helpers.h"
 
 void ComputeWatermarkPreview(RECT area, WORD paperCode, BOOL landscape, WATERMARK_PREVIEW_GEOMETRY* g) {
-    LONG hw = (area.right - area.left) / 2, hh = (area.bottom - area.top) / 2;
-    if (hh > hw) {
-        area.top += hh - hw;
-        area.bottom -= hh - hw;
-    } else {
-        area.left += hw - hh;
-        area.right -= hw - hh;
-    }
-    hw = (area.right - area.left) / 2;
-    hh = (area.bottom - area.top) / 2;
+    SquareAboutCentre(&area);
+    const LONG hw = (area.right - area.left) / 2, hh = (area.bottom - area.top) / 2;
     g->square = area;
     g->halfWidth = hw;
     g->halfHeight = hh;
