@@ -77,11 +77,8 @@ int ValidateBoxSave(USER_BOX_BLOCK* block) {
         WarnInvalidPassword(dialog);
         return 0;
     }
-    UI_CONTEXT* context = block->context;
-    lstrcpynW(context->szUserId, userId, 11);
-    lstrcpynW(context->szBoxNumber, boxNumber, 10);
-    password[10] = 0; // the stored form holds at most 10 characters and a terminator
-    ScramblePassword(password, context->szSecurePassword);
+    lstrcpynW(block->context->szBoxNumber, boxNumber, 10);
+    StoreUserIdAndPassword(block->context, userId, password);
     return 1;
 }
 

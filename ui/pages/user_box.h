@@ -94,3 +94,6 @@ INT_PTR UserPasswordDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 INT_PTR BoxSaveDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // 1 when both values were valid and stored, 0 after a warning.
 int StoreUserPassword(USER_BOX_BLOCK* block);
+// The user ID (at most 10 characters) and the password, cut to the 10
+// characters its stored form holds, scrambled into the context.
+void StoreUserIdAndPassword(UI_CONTEXT* context, LPCWSTR userId, LPWSTR password);

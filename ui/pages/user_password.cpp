@@ -298,11 +298,14 @@ int StoreUserPassword(USER_BOX_BLOCK* block) {
         WarnInvalidPassword(dialog);
         return 0;
     }
-    UI_CONTEXT* context = block->context;
+    StoreUserIdAndPassword(block->context, userId, password);
+    return 1;
+}
+
+void StoreUserIdAndPassword(UI_CONTEXT* context, LPCWSTR userId, LPWSTR password) {
     lstrcpynW(context->szUserId, userId, 11);
     password[kPasswordChars + 2] = 0; // the stored form holds at most 10 characters and a terminator
     ScramblePassword(password, context->szSecurePassword);
-    return 1;
 }
 
 namespace {
