@@ -33,9 +33,10 @@ LONG FindRow(const UI_CONTEXT* context, WORD paramId, LONG row) {
 
 // Where a parameter's value lies for GetParameter and SetParameter: false
 // when the parameter cannot be served.
-bool LocateValue(WORD paramId, UI_CONTEXT* context, int mode, BYTE** address, LONG* size, SHORT* code) {
+bool LocateValue(WORD paramId, LONG hint, UI_CONTEXT* context, int mode, BYTE** address, LONG* size,
+                 SHORT* code) {
     if (context == nullptr || context->pParamEntries == nullptr) return false;
-    LONG row = FindRow(context, paramId, -1);
+    LONG row = FindRow(context, paramId, hint);
     if (row < 0) return false;
     const PARAM_ENTRY& entry = context->pParamEntries[row];
     void* slot = nullptr;
@@ -280,10 +281,15 @@ void FreeGlobalBuffer(void** holder) {
 
 int GetParameter(WORD paramId, void* buffer, LONG* bufferSize, SHORT wantedCode, void** address, LONG* size,
                  SHORT* code, UI_CONTEXT* context, int mode) {
+    return GetParameterInRow(-1, paramId, buffer, bufferSize, wantedCode, address, size, code, context, mode);
+}
+
+int GetParameterInRow(LONG row, WORD paramId, void* buffer, LONG* bufferSize, SHORT wantedCode,
+                      void** address, LONG* size, SHORT* code, UI_CONTEXT* context, int mode) {
     BYTE* at = nullptr;
     LONG bytes = 0;
     SHORT width = 0;
-    if (!LocateValue(paramId, context, mode, &at, &bytes, &width)) return -1;
+    if (!LocateValue(paramId, row, context, mode, &at, &bytes, &width)) return -1;
     int result = CopyValueOut(at, bytes, buffer, bufferSize, width, wantedCode);
     if (address != nullptr) *address = at;
     if (size != nullptr) *size = bytes;
@@ -296,7 +302,7 @@ int SetParameter(WORD paramId, const void* value, LONG valueSize, SHORT valueCod
     BYTE* at = nullptr;
     LONG bytes = 0;
     SHORT width = 0;
-    if (!LocateValue(paramId, context, mode, &at, &bytes, &width)) return -1;
+    if (!LocateValue(paramId, -1, context, mode, &at, &bytes, &width)) return -1;
     return CopyValueIn(at, bytes, value, valueSize, valueCode, width);
 }
 

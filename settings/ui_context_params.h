@@ -61,6 +61,10 @@ int GetParameter(WORD paramId, void* buffer, LONG* bufferSize, SHORT wantedCode,
                  SHORT* code, UI_CONTEXT* context, int mode);
 int SetParameter(WORD paramId, const void* value, LONG valueSize, SHORT valueCode, UI_CONTEXT* context,
                  int mode);
+// GetParameter for a caller that knows the parameter's row of the context's
+// parameter table (`row`; a row that does not hold the id is not used).
+int GetParameterInRow(LONG row, WORD paramId, void* buffer, LONG* bufferSize, SHORT wantedCode,
+                      void** address, LONG* size, SHORT* code, UI_CONTEXT* context, int mode);
 
 // A new context with the contents of `source` and its own list area,
 // attached area and blocks; it shares the source's parameter database and

@@ -117,7 +117,8 @@ bool DescribeKeyParameter(UI_CONTEXT* context, LONG keyRow, const KEY_LEVELS* le
         void* at = nullptr;
         LONG bytes = 0, size = 0;
         SHORT code = 0;
-        if (GetParameter(param.paramId, nullptr, &bytes, 0, &at, &size, &code, context, kParamCurrent) != 0 ||
+        if (GetParameterInRow(key.paramIndex, param.paramId, nullptr, &bytes, 0, &at, &size, &code, context,
+                              kParamCurrent) != 0 ||
             at == nullptr)
             return false;
         out->address = static_cast<BYTE*>(at);
@@ -408,6 +409,30 @@ void BoundCount(UI_CONTEXT* context, LONG keyRow, const KEY_LEVELS* levels) {
         StoreKeyNumber(key.countKeyId, capacity, levels, context);
 }
 
+// A section or key name of the key table for each number: a pattern
+// without "%" is the name of every number as it stands (looked at once),
+// one with it is formatted for each.
+class NumberedName {
+  public:
+    explicit NumberedName(const WCHAR* pattern) : pattern_(pattern) {
+        LONG length = 0;
+        for (; pattern[length] != 0; ++length)
+            numbered_ = numbered_ || pattern[length] == u'%';
+        fits_ = length < kNameChars;
+    }
+    // The name; null when it does not fit.
+    const WCHAR* For(LONG number) {
+        if (!numbered_) return fits_ ? pattern_ : nullptr;
+        return ExpandSettingsName(pattern_, number, name_) ? name_ : nullptr;
+    }
+
+  private:
+    const WCHAR* pattern_;
+    bool numbered_ = false;
+    bool fits_ = false;
+    WCHAR name_[kNameChars];
+};
+
 // Walks one key row over its sections and key numbers.
 void WalkKeyRow(UI_CONTEXT* context, LONG keyRow, KEY_LEVELS* levels, const SETTINGS_FILE* file, LPCWSTR path,
                 UI_CONTEXT* other, int mode, int pass) {
@@ -416,17 +441,18 @@ void WalkKeyRow(UI_CONTEXT* context, LONG keyRow, KEY_LEVELS* levels, const SETT
     bool counted = key.countKeyId != 0;
     bool endsOnFailure = counted || key.isCountKey != 0;
     bool lastSucceeded = false;
+    NumberedName sectionName(sectionRow.sectionName), keyName(key.keyName);
     for (LONG s = sectionRow.firstIndex; s <= sectionRow.lastIndex; ++s) {
-        WCHAR section[kNameChars];
-        if (!ExpandSettingsName(sectionRow.sectionName, s, section)) continue;
+        const WCHAR* section = sectionName.For(s);
+        if (section == nullptr) continue;
         levels->sectionNumber = static_cast<WORD>(s);
         LONG last = key.lastIndex;
         if (counted && (mode == kWalkExport || key.countValid != 0))
             last = GetKeyArrayRange(key.keyId, key.countKeyId, levels, context);
         LONG transferred = 0;
         for (LONG k = key.firstIndex; k <= last; ++k) {
-            WCHAR name[kNameChars];
-            if (!ExpandSettingsName(key.keyName, k, name)) break;
+            const WCHAR* name = keyName.For(k);
+            if (name == nullptr) break;
             levels->keyNumber = static_cast<WORD>(k);
             lastSucceeded = TransferSettingsKey(key.keyId, keyRow, section, name, levels, context, file, path,
                                                 other, mode);
@@ -470,11 +496,13 @@ constexpr LONG kListValuesAtOnce = 256;
 // The value a setting must keep: inside the range row of its parameter, or
 // one of its option list's values.
 // True when the value had to be replaced.
-bool RepairSetting(UI_CONTEXT* context, OPTION_LIB lib, const PARAM_ENTRY& param) {
+bool RepairSetting(UI_CONTEXT* context, OPTION_LIB lib, LONG row) {
+    const PARAM_ENTRY& param = context->pParamEntries[row];
     void* at = nullptr;
     LONG bytes = 0, size = 0;
     SHORT code = 0;
-    if (GetParameter(param.paramId, nullptr, &bytes, 0, &at, &size, &code, context, kParamCurrent) != 0 ||
+    if (GetParameterInRow(row, param.paramId, nullptr, &bytes, 0, &at, &size, &code, context,
+                          kParamCurrent) != 0 ||
         at == nullptr || !IsNumericCode(code))
         return false;
     auto* address = static_cast<BYTE*>(at);
@@ -531,7 +559,7 @@ int Validate(UI_CONTEXT* context, WORD selectionGroup, SETTINGS_IMPORT_REPORT* r
         if (key.keyName[0] == 0 || key.paramIndex < 0 || key.paramIndex >= context->nParamEntries) continue;
         const PARAM_ENTRY& param = context->pParamEntries[key.paramIndex];
         if (param.paramId == 0 || param.keyId != key.keyId || param.descriptor == nullptr) continue;
-        if (RepairSetting(context, lib, param) && report != nullptr && report->readRows != nullptr &&
+        if (RepairSetting(context, lib, key.paramIndex) && report != nullptr && report->readRows != nullptr &&
             report->readRows[r] != 0) {
             KEY_LEVELS levels{};
             if (FindKeyLevels(key.keyId, &levels, context) != 0)

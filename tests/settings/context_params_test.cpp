@@ -153,6 +153,18 @@ TEST_F(ContextParamsTest, ParametersAreReadAndWrittenById) {
                                kParamCurrent),
                   0);
         EXPECT_EQ(value, c.stored);
+        // Read through a row: its own, another parameter's or none of the
+        // table's, the same value.
+        const LONG own = FindParamRow(context->pParamEntries, context->nParamEntries, c.paramId, -1);
+        for (LONG row : {own, own == 0 ? LONG(1) : LONG(0), LONG(context->nParamEntries + 7)}) {
+            value = 0;
+            size = sizeof value;
+            EXPECT_EQ(GetParameterInRow(row, c.paramId, &value, &size, kWidthI32, nullptr, nullptr, nullptr,
+                                        context, kParamCurrent),
+                      0)
+                << row;
+            EXPECT_EQ(value, c.stored) << row;
+        }
     }
     // A value wider than its slot is refused and changes nothing.
     const LONG wide = 6;
