@@ -211,6 +211,22 @@ class RopMasks {
         return (~s & ~d & pick(0)) | (~s & d & pick(1)) | (s & ~d & pick(2)) | (s & d & pick(3));
     }
 
+    // The operation with one brush colour for every pixel: the result bits
+    // of each source and target pair are picked once.
+    class WithBrush {
+      public:
+        WithBrush(const RopMasks& masks, ULONG p) {
+            for (int sd = 0; sd < 4; ++sd)
+                pick_[sd] = (p & masks.set_[sd]) | (~p & masks.clear_[sd]);
+        }
+        ULONG operator()(ULONG s, ULONG d) const {
+            return (~s & ~d & pick_[0]) | (~s & d & pick_[1]) | (s & ~d & pick_[2]) | (s & d & pick_[3]);
+        }
+
+      private:
+        ULONG pick_[4];
+    };
+
   private:
     ULONG set_[4], clear_[4];
 };
@@ -468,6 +484,7 @@ void PaintRows(const Transfer& t) {
     }
     ClipSpans spans(t.clip, left, right);
     const RopMasks combine(t.rop);
+    const RopMasks::WithBrush solid(combine, t.pat);
     const size_t width = size_t(t.cut.right - t.cut.left);
     std::vector<ULONG> s(t.useSrc ? width : 0), p(t.tile ? width : 0), d(t.useDest ? width : 0), r(width);
     std::vector<ULONG> tileRow;
@@ -519,10 +536,13 @@ void PaintRows(const Transfer& t) {
                 result = s.data();
             } else if (t.rop == 0xF0 && t.tile) {
                 result = p.data();
+            } else if (t.tile) {
+                for (LONG i = 0; i < n; ++i)
+                    r[size_t(i)] =
+                        combine(p[size_t(i)], t.useSrc ? s[size_t(i)] : 0, t.useDest ? d[size_t(i)] : 0);
             } else {
                 for (LONG i = 0; i < n; ++i)
-                    r[size_t(i)] = combine(t.tile ? p[size_t(i)] : t.pat, t.useSrc ? s[size_t(i)] : 0,
-                                           t.useDest ? d[size_t(i)] : 0);
+                    r[size_t(i)] = solid(t.useSrc ? s[size_t(i)] : 0, t.useDest ? d[size_t(i)] : 0);
             }
             WriteRowRgb(t.dst, y, l, h, result);
         }

@@ -44,6 +44,31 @@ bool DoubledSheet() {
     return Value(kLayoutFlag) == 1 && Value(kEngBookletCheck) == 1;
 }
 
+// values[1..count-1] := the current values of the further condition
+// features; then the doubled-sheet mapping (when `doubled`, what
+// DoubledSheet answers now) and paper-code normalisation of the row form of
+// GetRuleFeatureValues over all count values (values[0] is the keyed value,
+// set by the caller).
+void RowConditionValues(UI_CONTEXT* context, const WORD features[5], SHORT values[5], int count,
+                        bool doubled) {
+    for (int k = 1; k < count; ++k)
+        values[k] = Value(features[k]);
+    if (doubled) {
+        int document = -1;
+        int output = -1;
+        for (int k = 0; k < count; ++k) {
+            if (features[k] == kDocumentPaper && document < 0) document = k;
+            if (features[k] == kOutputPaper && output < 0) output = k;
+        }
+        if (document >= 0 && output >= 0 && values[output] == kSameAsDocument)
+            values[document] = MapToDoubledSheet(context, values[document]);
+        else if (output >= 0)
+            values[output] = MapToDoubledSheet(context, values[output]);
+    }
+    for (int k = 0; k < count; ++k)
+        if (IsPaperFeature(features[k])) values[k] = NormalizePaperCode(values[k]);
+}
+
 SHORT SingleValue(UI_CONTEXT* context, WORD feature, SHORT value) {
     SHORT values[5];
     GetRuleFeatureValues(context, feature, value, values, 1, 0, kRuleValueSingle);
@@ -65,21 +90,39 @@ bool ViewOf(UI_CONTEXT* context, int table, TableView* view) {
     return view->runs != nullptr && view->sorted != nullptr && view->runCount > 0;
 }
 
+// A further condition on a setting other than the two paper sizes holds when
+// the setting's current value is the condition's as it stands (the mapping
+// and normalisation touch the paper sizes alone).
+bool PlainConditionsHold(const RULE_PAIR* conditions, int count) {
+    for (int k = 1; k < count; ++k)
+        if (!IsPaperFeature(conditions[k].feature) && conditions[k].value != Value(conditions[k].feature))
+            return false;
+    return true;
+}
+
 // Calls apply(row, conditions) for every row of the run keyed on (F, v) whose
-// further conditions hold now.
+// further conditions hold now. Nothing the callers apply changes a setting:
+// the doubled sheet is looked at once.
 template <class Apply>
 void ForEachApplyingRow(UI_CONTEXT* context, const TableView& view, WORD feature, SHORT value, Apply apply) {
     SHORT first = 0;
     SHORT last = 0;
     if (!FindRuleRun(feature, value, view.table, view.runs, view.runCount, &first, &last)) return;
+    const bool doubled = DoubledSheet();
     for (int position = first; position <= last; ++position) {
         const int row = view.sorted[position];
         RULE_PAIR conditions[5] = {};
-        for (int k = 0; k < view.table; ++k)
+        WORD features[5] = {};
+        for (int k = 0; k < view.table; ++k) {
             conditions[k] = GetRuleCondition(view.table, row, k);
+            features[k] = conditions[k].feature;
+        }
         if (conditions[0].feature != feature || conditions[0].value != value) continue;
-        SHORT values[5];
-        GetRuleFeatureValues(context, feature, value, values, view.table, row, kRuleValueRow);
+        if (!PlainConditionsHold(conditions, view.table)) continue;
+        // The further conditions' current values, as GetRuleFeatureValues
+        // gives them for this row.
+        SHORT values[5] = {value};
+        RowConditionValues(context, features, values, view.table, doubled);
         bool holds = true;
         for (int k = 1; k < view.table && holds; ++k)
             holds = conditions[k].value == values[k];
@@ -146,15 +189,28 @@ void ResolveRules(int table, UI_CONTEXT* context, CHANGE_REQUEST* request, CHANG
     }
 }
 
-void FilterByRules(int table, UI_CONTEXT* context, WORD feature, int row) {
+// The row of a list feature that the rule tables look at: its item and the
+// normalised value the rules are keyed on. False for a feature without a
+// list, a row outside it, and a feature the availability evaluation skips.
+struct FilteredRow {
+    OPTION_ITEM* item;
+    SHORT value;
+};
+
+bool RowToFilter(UI_CONTEXT* context, WORD feature, int row, FilteredRow* out) {
     auto* list = static_cast<OPTION_LIST*>(GetFeatureStorage(feature));
-    if (list == nullptr || GetFeatureKind(feature) != kFeatureList || row < 0 || row >= list->count) return;
-    if (GetFeatureFlag(feature) != 0) return;
+    if (list == nullptr || GetFeatureKind(feature) != kFeatureList || row < 0 || row >= list->count)
+        return false;
+    if (GetFeatureFlag(feature) != 0) return false;
+    OPTION_ITEM& item = list->items[row];
+    *out = FilteredRow{&item, SingleValue(context, feature, item.value)};
+    return true;
+}
+
+void FilterRowByTable(int table, UI_CONTEXT* context, WORD feature, const FilteredRow& row) {
     TableView view;
     if (!ViewOf(context, table, &view)) return;
-    OPTION_ITEM& item = list->items[row];
-    const SHORT value = SingleValue(context, feature, item.value);
-    ForEachApplyingRow(context, view, feature, value, [&](int, const RULE_PAIR* conditions) {
+    ForEachApplyingRow(context, view, feature, row.value, [&](int, const RULE_PAIR* conditions) {
         const bool firstEnabled = IsControlEnabled(feature) != 0;
         const bool firstDevice = IsDeviceOption(feature);
         bool excluded = false;
@@ -185,8 +241,13 @@ void FilterByRules(int table, UI_CONTEXT* context, WORD feature, int row) {
                 excluded = true;
             }
         }
-        if (excluded) item.state = OPTION_STATE_EXCLUDED;
+        if (excluded) row.item->state = OPTION_STATE_EXCLUDED;
     });
+}
+
+void FilterByRules(int table, UI_CONTEXT* context, WORD feature, int row) {
+    FilteredRow filtered;
+    if (RowToFilter(context, feature, row, &filtered)) FilterRowByTable(table, context, feature, filtered);
 }
 
 } // namespace
@@ -208,24 +269,9 @@ void GetRuleFeatureValues(UI_CONTEXT* context, WORD feature, SHORT value, SHORT 
     }
     if (count < 2 || count > 5) return;
     WORD features[5] = {feature};
-    for (int k = 1; k < count; ++k) {
+    for (int k = 1; k < count; ++k)
         features[k] = GetRuleCondition(count, row, k).feature;
-        values[k] = Value(features[k]);
-    }
-    if (DoubledSheet()) {
-        int document = -1;
-        int output = -1;
-        for (int k = 0; k < count; ++k) {
-            if (features[k] == kDocumentPaper && document < 0) document = k;
-            if (features[k] == kOutputPaper && output < 0) output = k;
-        }
-        if (document >= 0 && output >= 0 && values[output] == kSameAsDocument)
-            values[document] = MapToDoubledSheet(context, values[document]);
-        else if (output >= 0)
-            values[output] = MapToDoubledSheet(context, values[output]);
-    }
-    for (int k = 0; k < count; ++k)
-        if (IsPaperFeature(features[k])) values[k] = NormalizePaperCode(values[k]);
+    RowConditionValues(context, features, values, count, DoubledSheet());
 }
 
 void ResolveRules2(UI_CONTEXT* context, CHANGE_REQUEST* request, CHANGE_LIST* list) {
@@ -256,10 +302,16 @@ void FilterByRules5(UI_CONTEXT* context, WORD feature, int row) {
 
 void EvaluateOptionRow(UI_CONTEXT* context, WORD feature, int row) {
     BindFeatureRegistry(context);
-    FilterByRules2(context, feature, row);
-    FilterByRules3(context, feature, row);
-    FilterByRules4(context, feature, row);
-    FilterByRules5(context, feature, row);
+    EvaluateBoundOptionRow(context, feature, row);
+}
+
+void EvaluateBoundOptionRow(UI_CONTEXT* context, WORD feature, int row) {
+    // A rule excludes a row and nothing here changes a setting: the row and
+    // the value its rules are keyed on are the same for every table.
+    FilteredRow filtered;
+    if (RowToFilter(context, feature, row, &filtered))
+        for (int table = kFirstRuleTable; table <= kLastRuleTable; ++table)
+            FilterRowByTable(table, context, feature, filtered);
     // The media-type check against the cover media type acts only while the
     // cover media type control (231) is enabled; no page holds it, so it
     // never excludes a row and is not made.
@@ -272,7 +324,7 @@ int EvaluateBoundList(UI_CONTEXT* context, WORD feature, OPTION_LIST* list) {
     for (int i = 0; i < list->count; ++i) {
         list->items[i].index = static_cast<WORD>(i);
         list->items[i].state = OPTION_STATE_SELECTABLE;
-        EvaluateOptionRow(context, feature, i);
+        EvaluateBoundOptionRow(context, feature, i);
         if (list->items[i].state == OPTION_STATE_EXCLUDED) list->items[i].index = 0xFFFF;
     }
     return list->count;

@@ -46,6 +46,9 @@ void FilterByRules5(UI_CONTEXT* context, WORD feature, int row);
 // Every availability source for one row; sets the state to 4 when any
 // excludes it and never back (the caller sets 1 first).
 void EvaluateOptionRow(UI_CONTEXT* context, WORD feature, int row);
+// The same for a registry bound to this context beforehand: a caller that
+// evaluates many rows binds once.
+void EvaluateBoundOptionRow(UI_CONTEXT* context, WORD feature, int row);
 // Re-evaluates every row of the feature's list: index := row number, state
 // := 1, then the row's sources; an excluded row gets index 0xFFFF. Returns
 // the row count (0 for a feature without a list).

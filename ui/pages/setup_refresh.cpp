@@ -103,11 +103,12 @@ WORD FillCombo(HWND page, UI_CONTEXT* context, WORD control, OPTION_LIST* list, 
                WORD (*fallback)(UI_CONTEXT*, OPTION_LIST*) = nullptr) {
     if (context == nullptr || list == nullptr) return kNoPosition;
     const WORD defaultPosition = OptionIndexOfValue(list, list->defaultValue);
+    BindFeatureRegistry(context);
     for (int i = 0; i < list->count; ++i) {
         OPTION_ITEM& row = list->items[i];
         row.index = static_cast<WORD>(i);
         row.state = OPTION_STATE_SELECTABLE;
-        EvaluateOptionRow(context, control, i);
+        EvaluateBoundOptionRow(context, control, i);
         if (rule != nullptr) rule(context, &row);
         if (orderRule != nullptr) orderRule(context, list, i);
         if (row.state == OPTION_STATE_EXCLUDED) row.index = kNoPosition;
