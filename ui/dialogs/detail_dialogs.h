@@ -95,6 +95,11 @@ SHORT Page300Picture(const UI_CONTEXT* context);
 
 INT_PTR UserPaperDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
+// The keys of a user size's dimensions (SetUserPaperDimension and
+// GetUserPaperDimension).
+constexpr WCHAR kUserPaperWidthKey[] = u"User Defined Width";
+constexpr WCHAR kUserPaperLengthKey[] = u"User Defined Length";
+
 UINT SetUserPaperName(UI_CONTEXT* context, int n, LPCWSTR text);
 LONG SetUserPaperDimension(UI_CONTEXT* context, int n, LPCWSTR key, LONG value);
 int SetUserPaperUnit(UI_CONTEXT* context, int n, int unit);

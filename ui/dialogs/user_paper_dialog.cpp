@@ -51,8 +51,6 @@ constexpr DWORD kMaskUnit = 0x100;
 constexpr DWORD kMaskWidthSpin = 0x200;
 constexpr DWORD kMaskLengthSpin = 0x400;
 
-constexpr WCHAR kWidthKey[] = u"User Defined Width";
-constexpr WCHAR kLengthKey[] = u"User Defined Length";
 constexpr int kNameChars = 260;
 
 struct USERPAPER_RECORD {
@@ -109,9 +107,9 @@ void LoadSelectedUserSize(HWND dialog, USERPAPER_RECORD* record) {
     w.userPaperLength.minimum = SHORT(ConvertLimitToUnit(unit, DWORD(record->minLength)));
     w.userPaperLength.maximum = SHORT(ConvertLimitToUnit(unit, DWORD(record->maxLength)));
     w.userPaperWidth.current =
-        SHORT(ConvertStoredToUnit(unit, DWORD(GetUserPaperDimension(context, n, kWidthKey))));
+        SHORT(ConvertStoredToUnit(unit, DWORD(GetUserPaperDimension(context, n, kUserPaperWidthKey))));
     w.userPaperLength.current =
-        SHORT(ConvertStoredToUnit(unit, DWORD(GetUserPaperDimension(context, n, kLengthKey))));
+        SHORT(ConvertStoredToUnit(unit, DWORD(GetUserPaperDimension(context, n, kUserPaperLengthKey))));
     SendDlgItemMessageW(dialog, kNameEdit, EM_LIMITTEXT, USER_PAPER_NAME_CHARS - 1, 0);
     SendDlgItemMessageW(dialog, kWidthSpin, UDM_SETRANGE, 0,
                         MAKELONG(WORD(w.userPaperWidth.maximum), WORD(w.userPaperWidth.minimum)));
@@ -354,8 +352,10 @@ void StoreWorkingSet(USERPAPER_RECORD* record) {
     DETAIL_DIALOG_FIELDS& w = Working(context);
     const int n = SelectedIndex(context);
     // Tenths of a millimetre of the stored size.
-    w.userPaperWidth.current = SHORT(DWORD(GetUserPaperDimension(context, n, kWidthKey)) * 1000 / 3937);
-    w.userPaperLength.current = SHORT(DWORD(GetUserPaperDimension(context, n, kLengthKey)) * 1000 / 3937);
+    w.userPaperWidth.current =
+        SHORT(DWORD(GetUserPaperDimension(context, n, kUserPaperWidthKey)) * 1000 / 3937);
+    w.userPaperLength.current =
+        SHORT(DWORD(GetUserPaperDimension(context, n, kUserPaperLengthKey)) * 1000 / 3937);
     const bool document = w.userPaperMode == 1;
     const SHORT number = w.userPaperNumbers != nullptr ? w.userPaperNumbers->current : SHORT(n + 1);
     const auto store = [&](bool toDocument) {
@@ -389,7 +389,7 @@ void SizeEditChanged(HWND dialog, USERPAPER_RECORD* record, bool width) {
         marks |= width ? kMaskWidth : kMaskLength;
     }
     value.current = SHORT(v);
-    SetUserPaperDimension(context, SelectedIndex(context), width ? kWidthKey : kLengthKey,
+    SetUserPaperDimension(context, SelectedIndex(context), width ? kUserPaperWidthKey : kUserPaperLengthKey,
                           LONG(ConvertUnitToStored(unit, v)));
     Mark(dialog, record, marks);
 }
@@ -464,7 +464,7 @@ void SpinMoved(HWND dialog, HWND spin) {
     const bool width = id == kWidthSpin;
     const SHORT position = SHORT(LOWORD(SendMessageW(spin, UDM_GETPOS, 0, 0)));
     (width ? Working(context).userPaperWidth : Working(context).userPaperLength).current = position;
-    SetUserPaperDimension(context, SelectedIndex(context), width ? kWidthKey : kLengthKey,
+    SetUserPaperDimension(context, SelectedIndex(context), width ? kUserPaperWidthKey : kUserPaperLengthKey,
                           LONG(ConvertUnitToStored(Unit(context), DWORD(std::max<SHORT>(position, 0)))));
     Mark(dialog, record, (width ? kMaskWidth | kMaskWidthSpin : kMaskLength | kMaskLengthSpin) | kMaskList);
 }

@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr WCHAR kWidthKey[] = u"User Defined Width";
-constexpr WCHAR kLengthKey[] = u"User Defined Length";
-
 UDPAPER_ENTRY* Entry(UI_CONTEXT* context, int n) {
     if (context == nullptr || context->pBlockSet == nullptr || context->pBlockSet->userPaper == nullptr)
         return nullptr;
@@ -41,19 +38,19 @@ UINT SetUserPaperName(UI_CONTEXT* context, int n, LPCWSTR text) {
 LONG GetUserPaperDimension(UI_CONTEXT* context, int n, LPCWSTR key) {
     UDPAPER_ENTRY* entry = Entry(context, n);
     if (entry == nullptr || key == nullptr) return 0;
-    if (lstrcmpW(key, kWidthKey) == 0) return entry->width;
-    if (lstrcmpW(key, kLengthKey) == 0) return entry->length;
+    if (lstrcmpW(key, kUserPaperWidthKey) == 0) return entry->width;
+    if (lstrcmpW(key, kUserPaperLengthKey) == 0) return entry->length;
     return 0;
 }
 
 LONG SetUserPaperDimension(UI_CONTEXT* context, int n, LPCWSTR key, LONG value) {
     UDPAPER_ENTRY* entry = Entry(context, n);
     if (entry == nullptr || key == nullptr) return 0;
-    if (lstrcmpW(key, kWidthKey) == 0) {
+    if (lstrcmpW(key, kUserPaperWidthKey) == 0) {
         entry->width = value;
         return 1;
     }
-    if (lstrcmpW(key, kLengthKey) == 0) {
+    if (lstrcmpW(key, kUserPaperLengthKey) == 0) {
         entry->length = value;
         return 1;
     }

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr WCHAR kWidthKey[] = u"User Defined Width";
-constexpr WCHAR kLengthKey[] = u"User Defined Length";
 constexpr SHORT kSameAsOriginal = 257;
 
 // The printed paper's size and the limits in the same measure (unit 1:
@@ -82,9 +80,9 @@ int FormatUserPaperName(UI_CONTEXT* context, int number, LPWSTR text, int capaci
         if (capacity < 55) return 0;
         const int unit = GetUserPaperUnit(context, number - 1);
         const DWORD width =
-            ConvertStoredToUnit(unit, DWORD(GetUserPaperDimension(context, number - 1, kWidthKey)));
+            ConvertStoredToUnit(unit, DWORD(GetUserPaperDimension(context, number - 1, kUserPaperWidthKey)));
         const DWORD length =
-            ConvertStoredToUnit(unit, DWORD(GetUserPaperDimension(context, number - 1, kLengthKey)));
+            ConvertStoredToUnit(unit, DWORD(GetUserPaperDimension(context, number - 1, kUserPaperLengthKey)));
         WCHAR formatted[128];
         WCHAR* sizes = formatted + lstrlenW(lstrcpyW(formatted, name));
         if (unit == 1)
