@@ -189,11 +189,22 @@ template <class Item> WORD SortAndMerge(Item* items, WORD count) {
     return kept;
 }
 
-template <class Item> Item* CopyArray(const Item* items, WORD count) {
-    if (count == 0 || items == nullptr) return nullptr;
-    auto* copy = static_cast<Item*>(AllocLockedBlock(count * sizeof(Item)));
-    if (copy != nullptr) std::memcpy(copy, items, count * sizeof(Item));
-    return copy;
+// An array kept beyond a resolution (the context's snapshots, the deferred
+// result): a locked copy of the items with its count, or null and 0 without
+// items or memory; dropped: freed, null and 0.
+template <class Item> void KeepArray(Item*& kept, WORD& keptCount, const Item* items, WORD count) {
+    kept = nullptr;
+    if (count != 0 && items != nullptr) {
+        kept = static_cast<Item*>(AllocLockedBlock(count * sizeof(Item)));
+        if (kept != nullptr) std::memcpy(kept, items, count * sizeof(Item));
+    }
+    keptCount = kept != nullptr ? count : 0;
+}
+
+template <class Item> void DropArray(Item*& kept, WORD& keptCount) {
+    FreeLockedBlock(kept);
+    kept = nullptr;
+    keptCount = 0;
 }
 
 } // namespace
@@ -312,15 +323,12 @@ void SnapshotDialogFeatures(UI_CONTEXT* context, SHORT dialog) {
         if (current != row->snapshot)
             work[count++] = DIALOG_SNAPSHOT_ITEM{row->feature, row->snapshot, current};
     }
-    context->pDialogSnapshot = CopyArray(work, count);
-    context->nDialogSnapshot = context->pDialogSnapshot != nullptr ? count : 0;
+    KeepArray(context->pDialogSnapshot, context->nDialogSnapshot, work, count);
 }
 
 void FreeDialogSnapshot(UI_CONTEXT* context) {
     if (context == nullptr) return;
-    FreeLockedBlock(context->pDialogSnapshot);
-    context->pDialogSnapshot = nullptr;
-    context->nDialogSnapshot = 0;
+    DropArray(context->pDialogSnapshot, context->nDialogSnapshot);
     context->wDialogSnapshotId = 0;
 }
 
@@ -335,15 +343,12 @@ void SnapshotChangedFeatures(UI_CONTEXT* context) {
         const SHORT current = CurrentValueOf(*row);
         if (current != row->snapshot) work[count++] = REQUEST_ITEM{row->feature, current, current};
     }
-    context->pChangedFeatures = CopyArray(work, count);
-    context->nChangedFeatures = context->pChangedFeatures != nullptr ? count : 0;
+    KeepArray(context->pChangedFeatures, context->nChangedFeatures, work, count);
 }
 
 void FreeChangedFeatures(UI_CONTEXT* context) {
     if (context == nullptr) return;
-    FreeLockedBlock(context->pChangedFeatures);
-    context->pChangedFeatures = nullptr;
-    context->nChangedFeatures = 0;
+    DropArray(context->pChangedFeatures, context->nChangedFeatures);
 }
 
 void FreeResolutionState(UI_CONTEXT* context) {
@@ -549,16 +554,14 @@ void StoreDeferredResolution(UI_CONTEXT* context, const CHANGE_REQUEST* request,
         FreeDeferredResolution(context);
         return;
     }
-    *deferred->request = *request;
-    deferred->request->items = CopyArray(request->items, request->count);
-    *deferred->list = *list;
-    deferred->list->items = CopyArray(list->items, list->count);
-    deferred->list->blockers = CopyArray(list->blockers, list->blockerCount);
     // A copy whose array could not be had is kept empty rather than pointing
     // at the resolution's own arrays.
-    if (deferred->request->items == nullptr) deferred->request->count = deferred->request->builtCount = 0;
-    if (deferred->list->items == nullptr) deferred->list->count = 0;
-    if (deferred->list->blockers == nullptr) deferred->list->blockerCount = 0;
+    *deferred->request = *request;
+    KeepArray(deferred->request->items, deferred->request->count, request->items, request->count);
+    if (deferred->request->items == nullptr) deferred->request->builtCount = 0;
+    *deferred->list = *list;
+    KeepArray(deferred->list->items, deferred->list->count, list->items, list->count);
+    KeepArray(deferred->list->blockers, deferred->list->blockerCount, list->blockers, list->blockerCount);
 }
 
 void FreeDeferredResolution(UI_CONTEXT* context) {
