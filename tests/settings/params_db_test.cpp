@@ -13,15 +13,11 @@
 #include "settings/feature_switches_testing.h"
 #include "settings/param_descriptors.h"
 #include "settings/ui_param_db.h"
+#include "support/field_text.h"
 
 namespace {
 
-std::string Narrow(const WCHAR* text) {
-    std::string out;
-    for (; *text != 0; ++text)
-        out += static_cast<char>(*text);
-    return out;
-}
+using fields::Narrow;
 
 class ParamDatabase : public ::testing::Test {
   protected:

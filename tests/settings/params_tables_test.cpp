@@ -16,6 +16,7 @@
 #include "settings/param_descriptors.h"
 #include "settings/setting_tables.h"
 #include "settings/ui_context.h"
+#include "support/field_text.h"
 
 namespace {
 
@@ -24,12 +25,7 @@ class ParamTables : public ::testing::Test {
     void SetUp() override { w32test::StartMachine(); }
 };
 
-std::string Narrow(const WCHAR* text) {
-    std::string out;
-    for (; *text != 0; ++text)
-        out += static_cast<char>(*text);
-    return out;
-}
+using fields::Narrow;
 
 bool Terminated(const WCHAR (&name)[kNameChars]) {
     return std::find(name, name + kNameChars, 0) != name + kNameChars;

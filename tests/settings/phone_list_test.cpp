@@ -20,6 +20,7 @@
 #include "settings/ui_context.h"
 #include "settings/ui_context_lifecycle.h"
 #include "settings/ui_phone_list.h"
+#include "support/field_text.h"
 
 namespace {
 
@@ -27,10 +28,7 @@ constexpr char16_t kPrinter[] = u"QR-586 Phone List";
 const std::u16string kRingKey =
     u"Software\\TESSALY VARROW\\TVPDL2 V\\TESSALY VARROW QR-586J\\QR-586 Phone List\\TempPlistID";
 
-std::u16string Text(const WCHAR* text, size_t chars) {
-    std::u16string s(text, chars);
-    return s.substr(0, s.find(u'\0'));
-}
+using fields::FieldText;
 
 std::u16string Utf16(const std::string& s) {
     return std::u16string(s.begin(), s.end());
@@ -171,10 +169,10 @@ TEST_F(PhoneListTest, ThreeRecipientsMakeANewFileRecordedInAFreshRing) {
     EXPECT_EQ(+dm.PhoneListId, id);
     ASSERT_EQ(context->nRecipients, 3);
     EXPECT_EQ(context->nRecipientsLoaded, 3);
-    EXPECT_EQ(Text(context->szRecipientName[0], 45), u"Alicia");
-    EXPECT_EQ(Text(context->szRecipientName[1], 45), u"山田 太郎");
-    EXPECT_EQ(Text(context->szRecipientFaxNumber[2], 45), u"+81-6-5555");
-    EXPECT_EQ(Text(context->szRecipientCompany[2], 45), u"Co");
+    EXPECT_EQ(FieldText(context->szRecipientName[0], 45), u"Alicia");
+    EXPECT_EQ(FieldText(context->szRecipientName[1], 45), u"山田 太郎");
+    EXPECT_EQ(FieldText(context->szRecipientFaxNumber[2], 45), u"+81-6-5555");
+    EXPECT_EQ(FieldText(context->szRecipientCompany[2], 45), u"Co");
     const CHECK_VALUE& overseas = context->RecipientOverseas[1];
     EXPECT_EQ(overseas.current, 1);
     EXPECT_EQ(overseas.committed, 1);
@@ -297,7 +295,7 @@ TEST_F(PhoneListTest, CountsAreBoundedByTheRowsTheFileHolds) {
         EXPECT_EQ(context->nRecipientsLoaded, c.expected);
         if (c.expected > 0) {
             LONG last = c.expected - 1;
-            EXPECT_EQ(Text(context->szRecipientName[last], 45), std::u16string(44, u'a' + last % 26));
+            EXPECT_EQ(FieldText(context->szRecipientName[last], 45), std::u16string(44, u'a' + last % 26));
             EXPECT_EQ(context->szRecipientName[last][44], 0);
             EXPECT_EQ(context->RecipientEcm[last].committed, 1);
         }
@@ -320,7 +318,7 @@ TEST_F(PhoneListTest, TextsLongerThanTheirBytesAreCutAtACharacter) {
     }
     EXPECT_EQ(name[43], 0); // the 22nd character would not fit whole
     Recreate();
-    EXPECT_EQ(Text(context->szRecipientName[0], 45), wide.substr(0, 22));
+    EXPECT_EQ(FieldText(context->szRecipientName[0], 45), wide.substr(0, 22));
 }
 
 TEST_F(PhoneListTest, FailuresToWriteAreReported) {

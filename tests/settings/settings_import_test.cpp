@@ -17,6 +17,7 @@
 #include "settings/ui_context_lifecycle.h"
 #include "settings/ui_context_params.h"
 #include "settings/ui_settings_text.h"
+#include "support/field_text.h"
 
 namespace {
 
@@ -27,10 +28,7 @@ constexpr char16_t kSecondFile[] = u"C:\\WINDOWS\\TEMP\\b.vsf";
 using machine::ReadMachineFile;
 using machine::WriteMachineFile;
 
-std::u16string Text(const WCHAR* text, size_t chars) {
-    std::u16string s(text, chars);
-    return s.substr(0, s.find(u'\0'));
-}
+using fields::FieldText;
 
 // The lines of a section of a file, up to the next section.
 std::string SectionBody(const std::string& file, const std::string& name) {
@@ -129,14 +127,14 @@ TEST_F(SettingsImportTest, ASetSurvivesExportAndImportIntoAFreshContext) {
     EXPECT_EQ(Get(other, 37), 1);
     EXPECT_EQ(Get(other, 51), 1);
     EXPECT_EQ(other->bWatermarkCurrent, 1);
-    EXPECT_EQ(Text(other->szSenderID, 21), u"03-1234");
+    EXPECT_EQ(FieldText(other->szSenderID, 21), u"03-1234");
     EXPECT_EQ(other->pBlockSet->waterMark->WMarkListNum, 2);
-    EXPECT_EQ(Text(other->pBlockSet->waterMark->list[0].text, 33), u"社外秘");
+    EXPECT_EQ(FieldText(other->pBlockSet->waterMark->list[0].text, 33), u"社外秘");
     EXPECT_EQ(other->pBlockSet->waterMark->list[1].angle, 450);
     EXPECT_EQ(other->pBlockSet->form->FormListNum, 3);
-    EXPECT_EQ(Text(other->pBlockSet->form->formList[2], 260), u"D:\\Forms\\F2.vfo");
-    EXPECT_EQ(Text(other->pBlockSet->faxCover->Text, 641), u"一行目\r\n\r\nthird");
-    EXPECT_EQ(Text(other->pBlockSet->faxCover->SenderName, 41), u"山田");
+    EXPECT_EQ(FieldText(other->pBlockSet->form->formList[2], 260), u"D:\\Forms\\F2.vfo");
+    EXPECT_EQ(FieldText(other->pBlockSet->faxCover->Text, 641), u"一行目\r\n\r\nthird");
+    EXPECT_EQ(FieldText(other->pBlockSet->faxCover->SenderName, 41), u"山田");
     EXPECT_EQ(other->pBlockSet->faxCover->Zoom, 80u);
 
     // The imported context exports the same file, byte for byte.
@@ -157,14 +155,14 @@ TEST_F(SettingsImportTest, HandMadeAndDamagedFiles) {
         {"overlay names without their count", "[Overlay File]\r\n0=A\r\n1=B\r\n2=C\r\n4=E\r\n",
          [](UI_CONTEXT* c) {
              EXPECT_EQ(c->pBlockSet->form->FormListNum, 3);
-             EXPECT_EQ(Text(c->pBlockSet->form->formList[2], 260), u"C");
-             EXPECT_EQ(Text(c->pBlockSet->form->formList[4], 260), u"");
+             EXPECT_EQ(FieldText(c->pBlockSet->form->formList[2], 260), u"C");
+             EXPECT_EQ(FieldText(c->pBlockSet->form->formList[4], 260), u"");
          }},
         {"a count above the names", "[Overlay File]\r\nFormListNum=5\r\n0=A\r\n1=B\r\n",
          [](UI_CONTEXT* c) {
              EXPECT_EQ(c->pBlockSet->form->FormListNum, 5);
-             EXPECT_EQ(Text(c->pBlockSet->form->formList[1], 260), u"B");
-             EXPECT_EQ(Text(c->pBlockSet->form->formList[2], 260), u"");
+             EXPECT_EQ(FieldText(c->pBlockSet->form->formList[1], 260), u"B");
+             EXPECT_EQ(FieldText(c->pBlockSet->form->formList[2], 260), u"");
          }},
         {"blanks around the =", title + "Copies = 4\r\n", [](UI_CONTEXT* c) { EXPECT_EQ(Get(c, 1), 4); }},
         {"blanks around a number", title + "Copies= 4 \r\n", [](UI_CONTEXT* c) { EXPECT_EQ(Get(c, 1), 4); }},
@@ -182,8 +180,8 @@ TEST_F(SettingsImportTest, HandMadeAndDamagedFiles) {
         {"a watermark text longer than its field",
          "[Watermark String]\r\n0=" + std::string(40, 'W') + "\r\n1=short\r\n",
          [](UI_CONTEXT* c) {
-             EXPECT_EQ(Text(c->pBlockSet->waterMark->list[0].text, 33), std::u16string(32, u'W'));
-             EXPECT_EQ(Text(c->pBlockSet->waterMark->list[1].text, 33), u"");
+             EXPECT_EQ(FieldText(c->pBlockSet->waterMark->list[0].text, 33), std::u16string(32, u'W'));
+             EXPECT_EQ(FieldText(c->pBlockSet->waterMark->list[1].text, 33), u"");
          }},
         {"more overlay names than the list holds",
          [] {
@@ -194,12 +192,12 @@ TEST_F(SettingsImportTest, HandMadeAndDamagedFiles) {
          }(),
          [](UI_CONTEXT* c) {
              EXPECT_EQ(c->pBlockSet->form->FormListNum, 100);
-             EXPECT_EQ(Text(c->pBlockSet->form->formList[99], 260), u"N99");
+             EXPECT_EQ(FieldText(c->pBlockSet->form->formList[99], 260), u"N99");
          }},
         {"a negative watermark count", "[Watermark]\r\nWMarkListNum=-3\r\n[Watermark String]\r\n0=A\r\n",
          [](UI_CONTEXT* c) {
              EXPECT_EQ(c->pBlockSet->waterMark->WMarkListNum, 0);
-             EXPECT_EQ(Text(c->pBlockSet->waterMark->list[0].text, 33), u"");
+             EXPECT_EQ(FieldText(c->pBlockSet->waterMark->list[0].text, 33), u"");
          }},
         {"inserted-sheet lists while they are switched off",
          "[ISListData 1]\r\nISListNum=2\r\nPage0=1-3\r\n" + title + "InterSheetListData_nCurrent=4\r\n",
@@ -317,12 +315,12 @@ TEST_F(SettingsImportTest, ACopyCarriesOnlyItsSelectionGroup) {
     EXPECT_EQ(context->bWatermarkFixed, 1);
     EXPECT_EQ(context->bWatermarkCurrent, 1);
     EXPECT_EQ(context->pBlockSet->waterMark->WMarkListNum, 2);
-    EXPECT_EQ(Text(context->pBlockSet->waterMark->list[1].text, 33), u"TWO");
+    EXPECT_EQ(FieldText(context->pBlockSet->waterMark->list[1].text, 33), u"TWO");
     EXPECT_EQ(context->pBlockSet->waterMark->list[1].size, 40u);
     EXPECT_EQ(Get(context, 37), 0);
     EXPECT_EQ(Get(context, 1), 2);
     EXPECT_EQ(Get(context, 51), 0);
-    EXPECT_EQ(Text(context->szSenderID, 21), u"");
+    EXPECT_EQ(FieldText(context->szSenderID, 21), u"");
 
     ASSERT_EQ(CopySettingsGroups(context, other, 1), 1);
     EXPECT_EQ(Get(context, 37), 1);

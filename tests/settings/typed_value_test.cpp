@@ -9,6 +9,7 @@
 
 #include "settings/setting_tables.h"
 #include "settings/typed_value.h"
+#include "support/field_text.h"
 
 namespace {
 
@@ -32,12 +33,7 @@ struct Conversion {
     unsigned long long expected; // in the destination width
 };
 
-std::string Narrow(const char16_t* text) {
-    std::string out;
-    for (; *text != 0; ++text)
-        out += static_cast<char>(*text);
-    return out;
-}
+using fields::Narrow;
 
 int WidthOf(SHORT code) {
     return code == 1 ? 1 : (code == 2 || code == 4) ? 2 : 4;

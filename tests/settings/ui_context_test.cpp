@@ -21,15 +21,13 @@
 #include "settings/ui_context.h"
 #include "settings/ui_context_lifecycle.h"
 #include "settings/ui_context_params.h"
+#include "support/field_text.h"
 
 namespace {
 
 constexpr char16_t kPrinter[] = u"QR-586 Lifecycle";
 
-std::u16string Text(const WCHAR* text, size_t chars) {
-    std::u16string s(text, chars);
-    return s.substr(0, s.find(u'\0'));
-}
+using fields::FieldText;
 
 bool LibraryLoaded() {
     return GetModuleHandleW(RESOURCE_LIBRARY_NAME) != nullptr;
@@ -121,7 +119,7 @@ TEST_F(UiContextTest, EverySlotHoldsTheDevmodeValueAsCurrentAndCommittedValue) {
                     EXPECT_EQ(item.value, itemValue);
                     EXPECT_EQ(item.index, i);
                     EXPECT_EQ(item.state, OPTION_STATE_SELECTABLE);
-                    EXPECT_EQ(Text(item.name, OPTION_NAME_CHARS), Text(name, OPTION_NAME_CHARS));
+                    EXPECT_EQ(FieldText(item.name, OPTION_NAME_CHARS), FieldText(name, OPTION_NAME_CHARS));
                 } else {
                     const VALUE_ITEM& item = reinterpret_cast<VALUE_LIST*>(list)->items[i];
                     EXPECT_EQ(item.value, itemValue);
@@ -148,7 +146,7 @@ TEST_F(UiContextTest, EverySlotHoldsTheDevmodeValueAsCurrentAndCommittedValue) {
     EXPECT_EQ(context->Copies.current, 3);
     EXPECT_EQ(context->lpOrientation->current, DMORIENT_LANDSCAPE);
     EXPECT_EQ(context->bTimeH, 17);
-    EXPECT_EQ(Text(context->szUserId, 11), u"user-7");
+    EXPECT_EQ(FieldText(context->szUserId, 11), u"user-7");
     EXPECT_EQ(std::memcmp(&context->pagenumStr, dm.pagenumStr, sizeof dm.pagenumStr), 0);
     EXPECT_EQ(context->Param233, 0x12345678u);
     for (DWORD mask : context->UpdateMask)
@@ -186,12 +184,13 @@ TEST_F(UiContextTest, ListsOfTheContextAloneAndTheWatermarkIndexes) {
     ASSERT_NE(numbers, nullptr);
     ASSERT_EQ(numbers->count, largest + 1);
     LoadResLibrary();
-    EXPECT_EQ(Text(numbers->items[0].name, OPTION_NAME_CHARS), std::u16string(GetResString(28531)));
+    EXPECT_EQ(FieldText(numbers->items[0].name, OPTION_NAME_CHARS), std::u16string(GetResString(28531)));
     FreeResLibrary();
-    EXPECT_NE(Text(numbers->items[0].name, OPTION_NAME_CHARS), u"");
+    EXPECT_NE(FieldText(numbers->items[0].name, OPTION_NAME_CHARS), u"");
     for (LONG i = 1; i <= largest; ++i) {
         std::string name = std::to_string(i) + "/" + std::to_string(largest);
-        EXPECT_EQ(Text(numbers->items[i].name, OPTION_NAME_CHARS), std::u16string(name.begin(), name.end()));
+        EXPECT_EQ(FieldText(numbers->items[i].name, OPTION_NAME_CHARS),
+                  std::u16string(name.begin(), name.end()));
         EXPECT_EQ(numbers->items[i].value, i);
         EXPECT_EQ(numbers->items[i].index, i);
     }
@@ -241,10 +240,10 @@ TEST_F(UiContextTest, ThePreviewViewStartsOnThePaperView) {
 TEST_F(UiContextTest, PathsAndNamesOfThePrinter) {
     ASSERT_EQ(CreateUiContext(lib, &context, &dm, nullptr, printer), 1);
     std::u16string directory = w32test::DriverDirectory();
-    EXPECT_EQ(Text(context->szDriverDirectory, MAX_PATH), directory.substr(0, directory.size() - 1));
-    EXPECT_EQ(Text(context->szPhoneBookPath, MAX_PATH), directory + u"TVPBK0.DLL");
-    EXPECT_EQ(Text(context->lpShortPrinterName, 32), kPrinter);
-    EXPECT_EQ(Text(dm.PublicMirror.dmDeviceName, 32), kPrinter);
+    EXPECT_EQ(FieldText(context->szDriverDirectory, MAX_PATH), directory.substr(0, directory.size() - 1));
+    EXPECT_EQ(FieldText(context->szPhoneBookPath, MAX_PATH), directory + u"TVPBK0.DLL");
+    EXPECT_EQ(FieldText(context->lpShortPrinterName, 32), kPrinter);
+    EXPECT_EQ(FieldText(dm.PublicMirror.dmDeviceName, 32), kPrinter);
     EXPECT_EQ(dm.PublicMirror.dmDriverVersion, dm.dmPublic.dmDriverVersion);
     DestroyUiContext(&context);
 
@@ -253,8 +252,8 @@ TEST_F(UiContextTest, PathsAndNamesOfThePrinter) {
     std::u16string longName(32, u'N');
     std::memcpy(dm.dmPublic.dmDeviceName, longName.data(), 32 * sizeof(WCHAR));
     ASSERT_EQ(CreateUiContext(lib, &context, &dm, nullptr, printer), 1);
-    EXPECT_EQ(Text(dm.PublicMirror.dmDeviceName, 32), longName.substr(0, 31));
-    EXPECT_EQ(Text(context->lpShortPrinterName, 32), longName.substr(0, 30));
+    EXPECT_EQ(FieldText(dm.PublicMirror.dmDeviceName, 32), longName.substr(0, 31));
+    EXPECT_EQ(FieldText(context->lpShortPrinterName, 32), longName.substr(0, 30));
 }
 
 TEST_F(UiContextTest, TheContextGivesBackThePageCreationUseOfTheResourceLibrary) {

@@ -17,15 +17,13 @@
 #include "settings/ui_context_lifecycle.h"
 #include "settings/ui_context_params.h"
 #include "settings/ui_devmode_writeback.h"
+#include "support/field_text.h"
 
 namespace {
 
 constexpr char16_t kPrinter[] = u"QR-586 Writeback";
 
-std::u16string Text(const WCHAR* text, size_t chars) {
-    std::u16string s(text, chars);
-    return s.substr(0, s.find(u'\0'));
-}
+using fields::FieldText;
 
 class WritebackTest : public settingstest::OpenContextTest {
   protected:
@@ -75,7 +73,7 @@ TEST_F(WritebackTest, CommittedValuesReachTheirFieldsAndNothingElseChanges) {
     EXPECT_EQ(+out.Sort_Check, 1);
     EXPECT_EQ(+out.fMargin, 9);
     EXPECT_EQ(+out.bTimeH, 17);
-    EXPECT_EQ(Text(out.szUserId, 11), u"user-7");
+    EXPECT_EQ(FieldText(out.szUserId, 11), u"user-7");
     EXPECT_EQ(+out.bParam235, 0x34);
     EXPECT_EQ(+out.Param233, 0xCAFEu);
     // Header and identity keep what they held.
@@ -216,12 +214,12 @@ TEST_F(WritebackTest, OverlayNameByModeAndFormBlock) {
         DRV_DEVMODE out = WrittenBack();
         context->pBlockSet->form = form;
         EXPECT_EQ(+out.bOverlayIndex, c.expectedIndex);
-        EXPECT_EQ(Text(out.szOverlayFile, 260), c.name);
+        EXPECT_EQ(FieldText(out.szOverlayFile, 260), c.name);
     }
     // Mode 2 takes the create name even when it is empty.
     form->CreateFileName[0] = 0;
     Commit(35, 2);
-    EXPECT_EQ(Text(WrittenBack().szOverlayFile, 260), u"");
+    EXPECT_EQ(FieldText(WrittenBack().szOverlayFile, 260), u"");
 }
 
 TEST_F(WritebackTest, FaxResolutionRecipientsAndTexts) {
@@ -254,10 +252,10 @@ TEST_F(WritebackTest, FaxResolutionRecipientsAndTexts) {
     std::memcpy(dm.szNetworkAddress, u"10.0.0.9", sizeof u"10.0.0.9");
     context->szNetworkAddress[0] = 0;
     out = WrittenBack();
-    EXPECT_EQ(Text(out.szFaxText, 18), u"ABCDEFGHIJKLMNOPQ");
-    EXPECT_EQ(Text(out.szNetworkAddress, 16), u"10.0.0.9");
+    EXPECT_EQ(FieldText(out.szFaxText, 18), u"ABCDEFGHIJKLMNOPQ");
+    EXPECT_EQ(FieldText(out.szNetworkAddress, 16), u"10.0.0.9");
     std::memcpy(context->szNetworkAddress, u"192.168.100.200", sizeof u"192.168.100.200");
-    EXPECT_EQ(Text(WrittenBack().szNetworkAddress, 16), u"192.168.100.200");
+    EXPECT_EQ(FieldText(WrittenBack().szNetworkAddress, 16), u"192.168.100.200");
 }
 
 TEST_F(WritebackTest, BookModeStatusIsWrittenForThePrinter) {

@@ -15,6 +15,7 @@
 #include "platform/gdi/printdc.h"
 #include "render/customnt/tvddigfx/escapes.h"
 #include "render/customnt/tvddigfx/pdev.h"
+#include "support/field_text.h"
 #include "tests/render/support/driver_fixture.h"
 
 namespace entrytest {
@@ -32,13 +33,7 @@ inline std::vector<WCHAR> WideBuffer(const std::u16string& text, size_t units) {
     return buffer;
 }
 
-// The text of a wide field of units characters, up to its first zero.
-inline std::u16string FieldText(const WCHAR* field, size_t units) {
-    std::u16string text;
-    for (size_t i = 0; i < units && field[i]; ++i)
-        text += field[i];
-    return text;
-}
+using fields::FieldText;
 
 // A test with a machine of its own, a job DEVMODE it may change before it
 // opens the DC, and the DC, deleted when the test ends.
