@@ -15,6 +15,7 @@
 #include "render/customnt/tvddigfx/pdev.h"
 #include "tests/render/support/driver_fixture.h"
 #include "tools/jobreader/jobreader.h"
+#include "support/job_lines.h"
 
 namespace {
 
@@ -31,13 +32,7 @@ Lines Names(const jobreader::Page& page) {
     return names;
 }
 
-// The first command of the page with this name, as the job reader gives its
-// text ("pps A4 P"); "(no NAME)" when the page has none.
-std::string Command(const jobreader::Page& page, const std::string& name) {
-    for (const jobreader::Item& item : page.items)
-        if (item.kind == jobreader::ItemKind::Command && item.name == name) return item.text;
-    return "(no " + name + ")";
-}
+using joblines::CommandText;
 
 // The first `n` names of a page.
 Lines Head(const jobreader::Page& page, size_t n) {
@@ -153,11 +148,11 @@ TEST_F(PagesJob, EveryPaperOrientationAndLanguageThroughHeaderAndSetUp) {
                     // The set-up comes first; the clip reset and drawing follow.
                     EXPECT_EQ(Head(page, expected.size()), expected) << at;
                     EXPECT_EQ(Names(page).back(), "prn") << at;
-                    EXPECT_EQ(Command(page, "org"), language.origin) << at;
+                    EXPECT_EQ(CommandText(page, "org"), language.origin) << at;
                     if (p == 1 && language.type == 1) continue; // filtered as unchanged
-                    EXPECT_EQ(Command(page, "pps"), pps) << at;
-                    EXPECT_EQ(Command(page, "ppt"), "ppt A") << at;
-                    EXPECT_EQ(Command(page, "ppd"), "ppd N") << at;
+                    EXPECT_EQ(CommandText(page, "pps"), pps) << at;
+                    EXPECT_EQ(CommandText(page, "ppt"), "ppt A") << at;
+                    EXPECT_EQ(CommandText(page, "ppd"), "ppd N") << at;
                 }
             }
         }
@@ -177,7 +172,7 @@ TEST_F(PagesJob, TraysByNameInEveryLanguage) {
             (*devmode)->lpPDLType = language;
             const jobreader::Job job = Print(1);
             ASSERT_EQ(job.pages.size(), 1u);
-            EXPECT_EQ(Command(job.pages[0], "ppt"), c.line) << c.source << " language " << int(language);
+            EXPECT_EQ(CommandText(job.pages[0], "ppt"), c.line) << c.source << " language " << int(language);
         }
     }
 }
@@ -210,9 +205,9 @@ TEST_F(PagesJob, DuplexLongShortEdgeAndBooklet) {
             Public().dmFields |= DM_DUPLEX;
             const jobreader::Job job = Print(2);
             ASSERT_EQ(job.pages.size(), 2u) << c.name;
-            EXPECT_EQ(Command(job.pages[0], "ppd"), c.line) << c.name << " language " << int(language);
+            EXPECT_EQ(CommandText(job.pages[0], "ppd"), c.line) << c.name << " language " << int(language);
             // PCL leaves the unchanged duplex out of the second page.
-            EXPECT_EQ(Command(job.pages[1], "ppd"), language == 1 ? "(no ppd)" : c.line)
+            EXPECT_EQ(CommandText(job.pages[1], "ppd"), language == 1 ? "(no ppd)" : c.line)
                 << c.name << " language " << int(language);
         }
     }
@@ -246,7 +241,7 @@ TEST_F(PagesJob, BindingMarginMovesFrontAndBackSides) {
                 const std::string at = std::string(c.name) + ", " + std::to_string(count) + " pages, page " +
                                        std::to_string(p + 1);
                 EXPECT_EQ(Names(job.pages[p]).front(), "org") << at;
-                EXPECT_EQ(Command(job.pages[p], "org"), p % 2 == 0 ? c.front : c.back) << at;
+                EXPECT_EQ(CommandText(job.pages[p], "org"), p % 2 == 0 ? c.front : c.back) << at;
             }
         }
     }
@@ -300,7 +295,7 @@ TEST_F(PagesJob, PclMirrorsTheBackSideOriginAgain) {
         const jobreader::Job job = Print(4);
         ASSERT_EQ(job.pages.size(), 4u) << c.name;
         for (int p = 0; p < 4; ++p)
-            EXPECT_EQ(Command(job.pages[p], "org"), p % 2 == 0 ? c.front : c.back)
+            EXPECT_EQ(CommandText(job.pages[p], "org"), p % 2 == 0 ? c.front : c.back)
                 << c.name << " page " << p + 1;
     }
 }

@@ -34,6 +34,7 @@
 #include "tests/render/support/driver_fixture.h"
 #include "tests/render/support/escape_fixture.h"
 #include "tools/jobreader/jobreader.h"
+#include "support/job_lines.h"
 
 namespace {
 
@@ -155,11 +156,7 @@ class SheetPlan : public pagestest::PagesTest {
     ScopedFeatureSwitch interSheet{kFeatureInterSheet, 1};
 };
 
-std::string Find(const jobreader::Page& page, const std::string& name) {
-    for (const jobreader::Item& item : page.items)
-        if (item.kind == jobreader::ItemKind::Command && item.name == name) return item.text;
-    return "(no " + name + ")";
-}
+using joblines::CommandText;
 
 bool Holds(const jobreader::Page& page, const std::string& text) {
     for (const jobreader::Item& item : page.items)
@@ -284,14 +281,14 @@ TEST_F(SheetPlan, InsertedTabSheetsComeOutWithTheirTrayAndContent) {
                           {"ppt A", false}, {"ppt A", false}, {"ppt A", false}, {"ppt A", false}};
     for (size_t i = 0; i < pages.size(); ++i) {
         EXPECT_TRUE(pages[i].ejected) << i;
-        EXPECT_EQ(Find(pages[i], "ppt"), sides[i].tray) << i;
+        EXPECT_EQ(CommandText(pages[i], "ppt"), sides[i].tray) << i;
         EXPECT_EQ(Holds(pages[i], "rem tab text"), sides[i].tab) << i;
     }
     // Inserted sides have no origin of their own but their paper: the tab
     // paper on the tab sheet, two-sided long edge as the job.
-    EXPECT_EQ(Find(pages[1], "org"), "(no org)");
-    EXPECT_EQ(Find(pages[2], "ppd"), "ppd L");
-    EXPECT_NE(Find(pages[2], "pps"), Find(pages[0], "pps"));
+    EXPECT_EQ(CommandText(pages[1], "org"), "(no org)");
+    EXPECT_EQ(CommandText(pages[2], "ppd"), "ppd L");
+    EXPECT_NE(CommandText(pages[2], "pps"), CommandText(pages[0], "pps"));
     EXPECT_EQ(+job().printedPage, 9); // every eject counted
     // The chapter page lands on a front side: the PJL option that counts
     // inserted sides before it sees the blank back and the tab sheet.
@@ -305,9 +302,9 @@ TEST_F(SheetPlan, SheetsBeforeThePageOneComeFirst) {
     CaptureTab(1, kTabContent);
     const std::vector<jobreader::Page> pages = Print(2);
     ASSERT_EQ(pages.size(), 3u);
-    EXPECT_EQ(Find(pages[0], "ppt"), "ppt 1");
+    EXPECT_EQ(CommandText(pages[0], "ppt"), "ppt 1");
     EXPECT_TRUE(Holds(pages[0], "rem tab text"));
-    EXPECT_EQ(Find(pages[1], "ppt"), "ppt A");
+    EXPECT_EQ(CommandText(pages[1], "ppt"), "ppt A");
     EXPECT_FALSE(Holds(pages[1], "rem tab text"));
 }
 

@@ -18,6 +18,7 @@
 #include "settings/ui_context_lifecycle.h"
 #include "settings/ui_context_params.h"
 #include "settings/ui_param_db.h"
+#include "settings/support/registry_readback.h"
 
 namespace {
 
@@ -25,12 +26,7 @@ constexpr char16_t kPrinter[] = u"QR-586 Context";
 const std::u16string kPrinterKey =
     u"Software\\TESSALY VARROW\\TVPDL2 V\\TESSALY VARROW QR-586J\\QR-586 Context";
 
-bool KeyExists(const std::u16string& path) {
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
-}
+using settingstest::KeyExists;
 
 // A context laid out, allocated and rebased as context creation does it,
 // with its blocks; the lists are left for the test to fill.

@@ -4,6 +4,7 @@
 // the thin wrappers over files and profiles.
 #include "settings/registry_access.h"
 #include "settings/drv_devmode.h"
+#include "settings/support/registry_readback.h"
 
 #include <gtest/gtest.h>
 #include <w32/testing.h>
@@ -41,12 +42,7 @@ std::u16string Shorten(const std::u16string& name, int* bytes = nullptr) {
     return s;
 }
 
-bool KeyExists(const std::u16string& path) {
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
-}
+using settingstest::KeyExists;
 
 void CreateKey(const std::u16string& path) {
     HKEY key;

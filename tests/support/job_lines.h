@@ -31,4 +31,12 @@ inline bool PageHasX(const jobreader::Page& page, int x) {
     return false;
 }
 
+// The text of the page's first command of that name ("pps A4 P"); "(no
+// NAME)" when the page has none.
+inline std::string CommandText(const jobreader::Page& page, const std::string& name) {
+    for (const jobreader::Item& item : page.items)
+        if (item.kind == jobreader::ItemKind::Command && item.name == name) return item.text;
+    return "(no " + name + ")";
+}
+
 } // namespace joblines

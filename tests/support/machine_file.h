@@ -9,6 +9,11 @@
 
 namespace machine {
 
+// Whether a file or folder of that path is there.
+inline bool FileExists(const std::u16string& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 // The whole file as bytes; empty when it cannot be read.
 inline std::string ReadMachineFile(const std::u16string& path) {
     std::string bytes;

@@ -4,6 +4,7 @@
 // warnings and questions they show (texts by string id), the recall-detail
 // choices a cancelled recall puts back, the controls a user without the
 // right to edit cannot use, and the summary tabs beside the list.
+#include "support/machine_file.h"
 #include "ui/support/sheet_context.h"
 #include "ui/support/message_boxes.h"
 #include "ui/support/library_entries.h"
@@ -25,6 +26,8 @@
 #include <vector>
 
 namespace {
+
+using machine::FileExists;
 
 using uitest::BoxTextsWithCaptions;
 
@@ -53,10 +56,6 @@ std::vector<std::u16string> ListLines(HWND dialog, int id) {
 
 std::u16string Box(UINT text, UINT caption) {
     return Res(text) + u"/" + Res(caption);
-}
-
-bool FileThere(const std::u16string& path) {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 class LibraryDialogs : public uitest::SheetContextTest {
@@ -101,7 +100,7 @@ TEST_F(LibraryDialogs, SaveStoresTheCurrentSettingsUnderTheTypedName) {
     EXPECT_EQ(result, IDOK);
     EXPECT_TRUE(BoxTextsWithCaptions().empty());
     EXPECT_EQ(Stored(), (std::vector<std::u16string>{u"Draft", u"Weekly"}));
-    EXPECT_TRUE(FileThere(kUserFolder + u"\\Weekly.vsf"));
+    EXPECT_TRUE(FileExists(kUserFolder + u"\\Weekly.vsf"));
 
     SETTINGS_LIBRARY* library = OpenSettingsLibraryWithSettings(nullptr, context);
     ASSERT_NE(library, nullptr);
@@ -264,8 +263,8 @@ TEST_F(LibraryDialogs, OrganiseRenamesAsYouTypeAndStoresOnClose) {
     EXPECT_EQ(result, 2575);
     EXPECT_TRUE(BoxTextsWithCaptions().empty());
     EXPECT_EQ(Stored(), (std::vector<std::u16string>{u"Final", u"Rough"}));
-    EXPECT_TRUE(FileThere(kUserFolder + u"\\Rough.vsf"));
-    EXPECT_FALSE(FileThere(kUserFolder + u"\\Draft.vsf"));
+    EXPECT_TRUE(FileExists(kUserFolder + u"\\Rough.vsf"));
+    EXPECT_FALSE(FileExists(kUserFolder + u"\\Draft.vsf"));
     SETTINGS_LIBRARY* library = OpenSettingsLibrary(nullptr, context);
     ASSERT_NE(library, nullptr);
     EXPECT_EQ(std::u16string(library->slots[library->displayOrder[1]]->comment), u"second");
@@ -296,7 +295,7 @@ TEST_F(LibraryDialogs, OrganiseDeletesUserEntriesButNeverStandardOnes) {
     });
     EXPECT_EQ(BoxTextsWithCaptions(), (std::vector<std::u16string>{Box(25766, 21105), Box(25766, 21105)}));
     EXPECT_EQ(Stored(), (std::vector<std::u16string>{u"V586QB30"}));
-    EXPECT_TRUE(FileThere(kUserFolder + u"\\Draft.vsf")) << "the file stays on disk";
+    EXPECT_TRUE(FileExists(kUserFolder + u"\\Draft.vsf")) << "the file stays on disk";
 }
 
 TEST_F(LibraryDialogs, OrganiseRegistersASettingsFile) {

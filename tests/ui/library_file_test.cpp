@@ -20,6 +20,8 @@
 
 namespace {
 
+using machine::FileExists;
+
 using uitest::BoxTextsWithCaptions;
 
 const std::u16string kFolder = u"C:\\Settings";
@@ -52,10 +54,6 @@ void WriteSetFile(UI_CONTEXT* sheet, const std::u16string& stem, const std::u16s
     SetProfile(path, kInfo, u"system", u"MS Windows 2000");
     SetProfile(path, kInfo, u"model", u"TESSALY VARROW QR-586 TVPDL2 V");
     SetProfile(path, kInfo, u"version", u"04.04");
-}
-
-bool FileThere(const std::u16string& path) {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::string Bytes(const std::u16string& path) {
@@ -128,7 +126,7 @@ TEST_F(LibraryFile, ASavedSetIsReadBackFromItsFileAfterReopening) {
     EXPECT_EQ(TempFiles(u"ppp"), 0) << "no staging file outlives a write";
 
     const std::u16string path = Path(u"Weekly report");
-    ASSERT_TRUE(FileThere(path));
+    ASSERT_TRUE(FileExists(path));
     EXPECT_EQ(Profile(path, u"QR_SETTING LIBRARY NAME", u"name"), u"*Weekly report*");
     EXPECT_EQ(Profile(path, u"QR_SETTING LIBRARY COMMENT", u"0"), u"*a b*");
     EXPECT_EQ(Profile(path, u"QR_SETTING LIBRARY COMMENT", u"1"), u"*c*");
@@ -161,10 +159,10 @@ TEST_F(LibraryFile, ASavedSetIsReadBackFromItsFileAfterReopening) {
     // The working copy lives in the temporary directory while the entry does.
     const std::u16string working = entry->settings->szWorkingFilePath;
     EXPECT_NE(working.find(u"vsf"), std::u16string::npos);
-    EXPECT_TRUE(FileThere(working));
+    EXPECT_TRUE(FileExists(working));
     CloseSettingsLibrary(library);
     library = nullptr;
-    EXPECT_FALSE(FileThere(working));
+    EXPECT_FALSE(FileExists(working));
     EXPECT_EQ(TempFiles(u"vsf"), 0);
 }
 
@@ -172,8 +170,8 @@ TEST_F(LibraryFile, ARenameWritesTheNewFileAndRemovesTheOldOne) {
     SaveSet(u"Draft", u"");
     ASSERT_EQ(RenameLibraryEntry(library, 0, u"Final"), 1);
     EXPECT_TRUE(BoxTextsWithCaptions().empty());
-    EXPECT_FALSE(FileThere(Path(u"Draft")));
-    ASSERT_TRUE(FileThere(Path(u"Final")));
+    EXPECT_FALSE(FileExists(Path(u"Draft")));
+    ASSERT_TRUE(FileExists(Path(u"Final")));
     EXPECT_EQ(Profile(Path(u"Final"), u"QR_SETTING LIBRARY NAME", u"name"), u"*Final*");
     ASSERT_EQ(SaveSettingsLibrary(library), 1);
     ASSERT_NE(Reopen(), nullptr);
@@ -189,7 +187,7 @@ TEST_F(LibraryFile, ARenameWritesTheNewFileAndRemovesTheOldOne) {
     ASSERT_EQ(w32test::MessageBoxes().size(), 1u);
     EXPECT_NE(w32test::MessageBoxes()[0].text.find(Path(u"Final")), std::u16string::npos);
     EXPECT_EQ(w32test::MessageBoxes()[0].caption, u"#21105");
-    EXPECT_TRUE(FileThere(Path(u"Final")));
+    EXPECT_TRUE(FileExists(Path(u"Final")));
     EXPECT_EQ(Profile(Path(u"Other"), u"QR_SETTING LIBRARY NAME", u"name"), u"*Other*");
     EXPECT_EQ(std::u16string(Entry(0)->stem), u"Other");
 }
@@ -207,7 +205,7 @@ TEST_F(LibraryFile, ARenameOntoAFileOfTheUserIsRefused) {
     EXPECT_NE(w32test::MessageBoxes()[0].text.find(u"\"Notes.vsf\""), std::u16string::npos);
     EXPECT_EQ(w32test::MessageBoxes()[0].caption, u"#21105");
     EXPECT_EQ(Bytes(mine), before);
-    EXPECT_TRUE(FileThere(Path(u"Draft")));
+    EXPECT_TRUE(FileExists(Path(u"Draft")));
     EXPECT_EQ(std::u16string(Entry(0)->stem), u"Draft");
     // A name that differs from the entry's own file only in letter case is
     // the entry's own file.
@@ -571,9 +569,9 @@ TEST_F(LibraryFile, PrivateSettingsAreResetBeforeASaveWithAWarning) {
     EXPECT_EQ(context->lpOutput->current, 1) << "the sheet keeps its settings";
     EXPECT_EQ(context->Password_Check.current, 1);
     const std::u16string working = copy->szWorkingFilePath;
-    EXPECT_TRUE(FileThere(working));
+    EXPECT_TRUE(FileExists(working));
     EXPECT_EQ(DeleteClonedSettings(library, copy), 1);
-    EXPECT_FALSE(FileThere(working));
+    EXPECT_FALSE(FileExists(working));
 
     // Settings without private parts are saved as they are, silently.
     context->lpOutput->current = 2;

@@ -4,6 +4,7 @@
 // migration and the conversion question, corrupt indexes and allocation
 // faults.
 #include "ui/support/library_entries.h"
+#include "support/machine_file.h"
 #include "ui/support/sheet_context.h"
 #include "ui/support/message_boxes.h"
 
@@ -19,11 +20,13 @@
 
 namespace {
 
-using uitest::BoxTextsWithCaptions;
+using machine::FileExists;
+
 using settingstest::kDriverKeyPath;
 using settingstest::ReadValue;
 using settingstest::WriteDwordValue;
 using settingstest::WriteTextValue;
+using uitest::BoxTextsWithCaptions;
 
 const std::u16string kBaseKey = kDriverKeyPath + u"QR-586 Sheet\\QR_UIPROFILE";
 const std::u16string kIndexKey = kBaseKey + u"\\Locate Info";
@@ -122,10 +125,6 @@ void WriteSettingsFile(UI_CONTEXT* sheet, const std::u16string& folder, const st
                                                                  {u"attributes", Digits(attributes)}};
     for (const auto& [key, value] : values)
         ASSERT_TRUE(WritePrivateProfileStringW(info.c_str(), key, value.c_str(), path.c_str()));
-}
-
-bool FileThere(const std::u16string& path) {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 class SettingsLibrary : public uitest::SheetContextTest {
@@ -277,7 +276,7 @@ TEST_F(SettingsLibrary, AddMoveCommentDeleteAndReadBackAfterReopening) {
     EXPECT_EQ(BoxTextsWithCaptions(), std::vector<std::u16string>{u"#25703/#21105"});
     ASSERT_EQ(MoveOrDeleteLibraryEntry(library, 4, kDeleteEntry), 1);
     EXPECT_EQ(library->count, 5);
-    EXPECT_TRUE(FileThere(kUserFolder + u"\\Report.vsf"));
+    EXPECT_TRUE(FileExists(kUserFolder + u"\\Report.vsf"));
     ASSERT_EQ(SaveSettingsLibrary(library), 1);
     ASSERT_NE(Reopen(), nullptr);
     const std::vector<std::u16string> left = {u"Draft", u"V586QB30", u"V586QB31", u"V586QB32", u"V586QB33"};
@@ -298,7 +297,7 @@ TEST_F(SettingsLibrary, AddIsRefusedWhereNothingCanBeWritten) {
     EXPECT_EQ(BoxTextsWithCaptions(), std::vector<std::u16string>{u"#25705/#21103"});
     DeleteFileW(probe.c_str());
     EXPECT_EQ(IsFolderWritable(context, kUserFolder.c_str()), 1);
-    EXPECT_FALSE(FileThere(probe));
+    EXPECT_FALSE(FileExists(probe));
 
     // A read-only file of that name.
     MakeSettingsFile(kUserFolder, u"Locked");

@@ -28,10 +28,6 @@ std::u16string Wide(const std::string& text) {
     return out;
 }
 
-bool Exists(const std::u16string& path) {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 namespace {
 std::u16string Key(const std::u16string& section) {
     return u"Software\\Tessaly\\TVPBK\\" + section;

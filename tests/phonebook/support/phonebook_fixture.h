@@ -28,7 +28,6 @@ std::u16string Wide(const std::string& text);
 // Files of the machine by Windows path.
 using machine::PutMachineFile;
 using machine::ReadMachineFile;
-bool Exists(const std::u16string& path);
 
 // The book remembered in the profile section PHONEBOOK\JPN (or another one).
 void Remember(const std::u16string& path, const std::u16string& name,
