@@ -21,11 +21,6 @@ using uitest::Resolution;
 
 class Availability : public uitest::RuleContextTest {
   protected:
-    const OPTION_ITEM* Row(const OPTION_LIST* list, SHORT value) {
-        for (int i = 0; i < list->count; ++i)
-            if (list->items[i].value == value) return &list->items[i];
-        return nullptr;
-    }
     static bool Has(const Resolution& r, WORD feature, SHORT value, SHORT kind) {
         const auto changes = r.Changes();
         return std::any_of(changes.begin(), changes.end(), [&](const CHANGE_ITEM& c) {
@@ -59,15 +54,15 @@ TEST_F(Availability, DoubledSheetMapsThePaperBeforeTheRules) {
 
 TEST_F(Availability, DoubledSheetExcludesTrayOneAndResolvesToAutomatic) {
     const OPTION_LIST* trays = context->lpMediaSource;
-    ASSERT_NE(Row(trays, 1), nullptr);
+    ASSERT_NE(uitest::ListRow(trays, 1), nullptr);
     EvaluateOptionList(context, 120);
-    EXPECT_EQ(Row(trays, 1)->state, OPTION_STATE_SELECTABLE);
+    EXPECT_EQ(uitest::ListRow(trays, 1)->state, OPTION_STATE_SELECTABLE);
 
     Set({{123, 1}, {2761, 1}, {159, 1}});
     EXPECT_EQ(EvaluateOptionList(context, 120), trays->count);
-    EXPECT_EQ(Row(trays, 1)->state, OPTION_STATE_EXCLUDED);
-    EXPECT_EQ(Row(trays, 1)->index, 0xFFFF);
-    EXPECT_EQ(Row(trays, 7)->state, OPTION_STATE_SELECTABLE);
+    EXPECT_EQ(uitest::ListRow(trays, 1)->state, OPTION_STATE_EXCLUDED);
+    EXPECT_EQ(uitest::ListRow(trays, 1)->index, 0xFFFF);
+    EXPECT_EQ(uitest::ListRow(trays, 7)->state, OPTION_STATE_SELECTABLE);
 
     Set({{120, 1}});
     Resolution r({{114, 257, 9}});
@@ -126,7 +121,7 @@ TEST_F(Availability, ExcludedValueFallsBackToTheFirstSelectableRow) {
     Set({{123, 1}, {2761, 1}, {159, 1}, {120, 1}});
     OPTION_LIST* trays = context->lpMediaSource;
     EXPECT_EQ(EnsureSelectableValue(context, 120), 1);
-    const OPTION_ITEM* chosen = Row(trays, trays->current);
+    const OPTION_ITEM* chosen = uitest::ListRow(trays, trays->current);
     ASSERT_NE(chosen, nullptr);
     EXPECT_NE(trays->current, 1);
     EXPECT_EQ(chosen->state, OPTION_STATE_SELECTABLE);

@@ -100,11 +100,6 @@ class FinishingRules : public uitest::SheetContextTest {
             SetFeatureValue(s.first, s.second);
         EvaluateControlEnableRules(nullptr, context);
     }
-    static const OPTION_ITEM* Row(const OPTION_LIST* list, SHORT value) {
-        for (int i = 0; i < list->count; ++i)
-            if (list->items[i].value == value) return &list->items[i];
-        return nullptr;
-    }
 };
 
 TEST_F(FinishingRules, PaperThatCannotBeStapledSwitchesStaplingOff) {
@@ -141,18 +136,18 @@ TEST_F(FinishingRules, PaperThatCannotBeStapledSwitchesStaplingOff) {
 
 TEST_F(FinishingRules, StaplingExcludesPapersThatCannotBeStapled) {
     const OPTION_LIST* sizes = context->lpOutputPaper;
-    ASSERT_NE(Row(sizes, 88), nullptr);
+    ASSERT_NE(uitest::ListRow(sizes, 88), nullptr);
     EvaluateOptionList(context, 114);
-    EXPECT_EQ(Row(sizes, 88)->state, OPTION_STATE_EXCLUDED);
-    if (Row(sizes, 43) != nullptr) {
-        EXPECT_EQ(Row(sizes, 43)->state, OPTION_STATE_EXCLUDED);
+    EXPECT_EQ(uitest::ListRow(sizes, 88)->state, OPTION_STATE_EXCLUDED);
+    if (uitest::ListRow(sizes, 43) != nullptr) {
+        EXPECT_EQ(uitest::ListRow(sizes, 43)->state, OPTION_STATE_EXCLUDED);
     }
-    EXPECT_EQ(Row(sizes, 9)->state, OPTION_STATE_SELECTABLE);
-    EXPECT_EQ(Row(sizes, 2057)->state, OPTION_STATE_SELECTABLE);
+    EXPECT_EQ(uitest::ListRow(sizes, 9)->state, OPTION_STATE_SELECTABLE);
+    EXPECT_EQ(uitest::ListRow(sizes, 2057)->state, OPTION_STATE_SELECTABLE);
 
     Set({{130, 0}}); // the staple position is disabled: the filter rests
     EvaluateOptionList(context, 114);
-    EXPECT_EQ(Row(sizes, 88)->state, OPTION_STATE_SELECTABLE);
+    EXPECT_EQ(uitest::ListRow(sizes, 88)->state, OPTION_STATE_SELECTABLE);
 }
 
 struct StapleCase {
@@ -198,7 +193,7 @@ TEST_F(FinishingRules, StaplePositionRowsFollowTheFeed) {
     EvaluateOptionList(context, 131);
     const OPTION_LIST* positions = context->lpStaple;
     for (SHORT value : {2, 3, 5, 4, 6}) {
-        const OPTION_ITEM* row = Row(positions, value);
+        const OPTION_ITEM* row = uitest::ListRow(positions, value);
         ASSERT_NE(row, nullptr) << value;
         EXPECT_EQ(row->state, value == 4 || value == 6 ? OPTION_STATE_EXCLUDED : OPTION_STATE_SELECTABLE)
             << value;
@@ -218,8 +213,8 @@ TEST_F(FinishingRules, BookletOnADoubledSheetOfA3) {
     EXPECT_EQ(r.blockers[0].feature, 114);
 
     EvaluateOptionList(context, 114);
-    EXPECT_EQ(Row(context->lpOutputPaper, 8)->state, OPTION_STATE_EXCLUDED);
-    EXPECT_EQ(Row(context->lpOutputPaper, 9)->state, OPTION_STATE_SELECTABLE);
+    EXPECT_EQ(uitest::ListRow(context->lpOutputPaper, 8)->state, OPTION_STATE_EXCLUDED);
+    EXPECT_EQ(uitest::ListRow(context->lpOutputPaper, 9)->state, OPTION_STATE_SELECTABLE);
     EvaluateOptionList(context, 160);
     for (int i = 0; i < context->lpEngBooklet->count; ++i) {
         const OPTION_ITEM& row = context->lpEngBooklet->items[i];
@@ -241,7 +236,7 @@ TEST_F(FinishingRules, CoverTrayReselectedWhenItsEntryIsExcluded) {
     ASSERT_EQ(r.list.count, 1);
     EXPECT_EQ(r.changes[0].feature, 210);
     EXPECT_EQ(r.changes[0].storage, context->lpCoverSource);
-    const OPTION_ITEM* chosen = Row(context->lpCoverSource, r.changes[0].value);
+    const OPTION_ITEM* chosen = uitest::ListRow(context->lpCoverSource, r.changes[0].value);
     ASSERT_NE(chosen, nullptr);
     EXPECT_EQ(chosen->state, OPTION_STATE_SELECTABLE);
     EXPECT_NE(r.changes[0].value, 1);

@@ -52,13 +52,10 @@ void RulePageTest::CheckBox(WORD id, bool checked) {
 void RulePageTest::Combo(WORD id, const OPTION_LIST* list, SHORT value) {
     HWND combo = Control(u"ComboBox", id, CBS_DROPDOWNLIST);
     ASSERT_NE(combo, nullptr);
-    for (int i = 0; i < list->count; ++i)
-        if (list->items[i].value == value) {
-            SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(list->items[i].name));
-            SendMessageW(combo, CB_SETCURSEL, 0, 0);
-            return;
-        }
-    FAIL() << "no row " << value;
+    const OPTION_ITEM* row = ListRow(list, value);
+    ASSERT_NE(row, nullptr) << "no row " << value;
+    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row->name));
+    SendMessageW(combo, CB_SETCURSEL, 0, 0);
 }
 
 } // namespace uitest

@@ -14,6 +14,13 @@ struct UI_CONTEXT;
 
 namespace uitest {
 
+// The row of the option list that holds value; null without one.
+inline const OPTION_ITEM* ListRow(const OPTION_LIST* list, SHORT value) {
+    for (int i = 0; i < list->count; ++i)
+        if (list->items[i].value == value) return &list->items[i];
+    return nullptr;
+}
+
 class SheetContextTest : public ::testing::Test {
   protected:
     void SetUp() override;
