@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "render/customnt/tvddigfx/block_pool.h"
+#include "tests/render/support/pdev_fixture.h"
 
 namespace {
 
@@ -23,12 +24,7 @@ class BlockPool : public ::testing::Test {
         EXPECT_EQ(w32test::LiveMemoryBlocks(), baseline) << "blocks left behind";
     }
     // The blocks of the pool from the newest, by their caller addresses.
-    std::vector<void*> Blocks() const {
-        std::vector<void*> blocks;
-        for (void* p = pool->newest; p; p = *reinterpret_cast<void**>(static_cast<BYTE*>(p) - 4))
-            blocks.push_back(p);
-        return blocks;
-    }
+    std::vector<void*> Blocks() const { return rendertest::PoolBlocks(pool); }
 
     int baseline = 0;
     BLOCK_POOL* pool = nullptr;

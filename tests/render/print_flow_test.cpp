@@ -31,6 +31,7 @@ using entrytest::Driver;
 using entrytest::EnabledPdev;
 using entrytest::JobDevmode;
 using entrytest::kPrinter;
+using printing::StartDocument;
 
 constexpr int kClipToPath = 4097;
 // The clip-to-path escape (mode 2) defines clip path 3.
@@ -96,10 +97,6 @@ class PrintFlow : public ::testing::Test {
     static int ClipToPath(HDC dc) {
         WORD mode = 2;
         return ExtEscape(dc, kClipToPath, sizeof mode, reinterpret_cast<LPCSTR>(&mode), 0, nullptr);
-    }
-    static int StartDocument(HDC dc, const char16_t* name) {
-        DOCINFOW info = {sizeof info, name, nullptr, nullptr, 0};
-        return StartDocW(dc, &info);
     }
     // Prints the document `name` of `pages` blank pages on a new DC, then
     // deletes the DC.

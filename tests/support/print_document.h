@@ -6,13 +6,19 @@
 
 namespace printing {
 
+// StartDocW for a document of that title (no output file, no data type): the
+// print job's id, or SP_ERROR.
+inline int StartDocument(HDC dc, const char16_t* title) {
+    DOCINFOW info{sizeof info, title, nullptr, nullptr, 0};
+    return StartDocW(dc, &info);
+}
+
 // Prints the document `title` of `pages` blank pages on dc: StartDocW, then
 // StartPage and EndPage for each page, then EndDoc, each of which must
 // succeed (a job id, then 1). A call that fails fails the test and stops the
 // printing there; true when every call succeeded. The DC stays the caller's.
 inline bool PrintBlankPages(HDC dc, const char16_t* title, int pages = 1) {
-    DOCINFOW info{sizeof info, title, nullptr, nullptr, 0};
-    const int job = StartDocW(dc, &info);
+    const int job = StartDocument(dc, title);
     EXPECT_GT(job, 0) << "StartDocW";
     if (job <= 0) return false;
     for (int page = 0; page < pages; ++page) {

@@ -16,6 +16,7 @@
 #include "render/customnt/tvddigfx/escapes.h"
 #include "render/customnt/tvddigfx/pdev.h"
 #include "support/field_text.h"
+#include "support/print_document.h"
 #include "tests/render/support/driver_fixture.h"
 
 namespace entrytest {
@@ -55,10 +56,7 @@ class EscapeTest : public PrintingTest {
         dc = nullptr;
     }
     PDEV* Pdev() const { return reinterpret_cast<PDEV*>(w32::gdi::FromHandle(dc)->dhpdev); }
-    int StartDocument(const char16_t* name) {
-        DOCINFOW info = {sizeof info, name, nullptr, nullptr, 0};
-        return StartDocW(dc, &info);
-    }
+    int StartDocument(const char16_t* name) { return printing::StartDocument(dc, name); }
     // The JOB_STATE as the sender reads it.
     JOB_STATE State() {
         JOB_STATE state;
