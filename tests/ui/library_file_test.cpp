@@ -81,23 +81,14 @@ int TempFiles(const std::u16string& prefix) {
     return n;
 }
 
-class LibraryFile : public uitest::SheetContextTest {
+class LibraryFile : public uitest::LibraryTest {
   protected:
     void SetUp() override {
-        uitest::SheetContextTest::SetUp();
+        uitest::LibraryTest::SetUp();
         ASSERT_TRUE(CreateDirectoryW(kFolder.c_str(), nullptr));
         library = Reopen();
         ASSERT_NE(library, nullptr);
         w32test::ClearMessageBoxes();
-    }
-    void TearDown() override {
-        CloseSettingsLibrary(library);
-        uitest::SheetContextTest::TearDown();
-    }
-    SETTINGS_LIBRARY* Reopen(BYTE mode = kLoadWithSettings) {
-        CloseSettingsLibrary(library);
-        library = CreateSettingsLibrary(nullptr, context, mode);
-        return library;
     }
     LIBRARY_ENTRY* Entry(int position) { return library->slots[library->displayOrder[position]]; }
     void MakeFile(const std::u16string& stem, const std::u16string& name = u"") {
@@ -112,8 +103,6 @@ class LibraryFile : public uitest::SheetContextTest {
         EXPECT_EQ(DeleteClonedSettings(library, copy), 1);
         ASSERT_EQ(SaveSettingsLibrary(library), 1);
     }
-
-    SETTINGS_LIBRARY* library = nullptr;
 };
 
 // ---- Saving and reading back ------------------------------------------------

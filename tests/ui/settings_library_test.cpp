@@ -127,16 +127,12 @@ void WriteSettingsFile(UI_CONTEXT* sheet, const std::u16string& folder, const st
         ASSERT_TRUE(WritePrivateProfileStringW(info.c_str(), key, value.c_str(), path.c_str()));
 }
 
-class SettingsLibrary : public uitest::SheetContextTest {
+class SettingsLibrary : public uitest::LibraryTest {
   protected:
     void SetUp() override {
-        uitest::SheetContextTest::SetUp();
+        uitest::LibraryTest::SetUp();
         CreateDirectoryW(kUserFolder.c_str(), nullptr);
         driverDir = context->szDriverDirectory;
-    }
-    void TearDown() override {
-        CloseSettingsLibrary(library);
-        uitest::SheetContextTest::TearDown();
     }
     // A fresh machine and context for the next case of a table, the library
     // closed.
@@ -160,14 +156,7 @@ class SettingsLibrary : public uitest::SheetContextTest {
             rows.push_back({driverDir, u"V586QB3" + Digits(i), 0});
         return rows;
     }
-    SETTINGS_LIBRARY* Reopen(BYTE mode = kLoadWithSettings) {
-        CloseSettingsLibrary(library);
-        library = CreateSettingsLibrary(nullptr, context, mode);
-        return library;
-    }
-
     std::u16string driverDir;
-    SETTINGS_LIBRARY* library = nullptr;
 };
 
 // ---- Opening ----------------------------------------------------------------

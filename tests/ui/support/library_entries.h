@@ -7,6 +7,8 @@
 #include <w32/windows.h>
 
 #include "settings/ui_context.h"
+#include "support/machine_file.h"
+#include "ui/support/sheet_context.h"
 #include "settings/ui_settings_text.h"
 #include "ui/library/settings_library.h"
 
@@ -25,21 +27,31 @@ inline void WriteSheetSettings(UI_CONTEXT* context, const std::u16string& path) 
     if (exported.empty()) {
         const char16_t* once = u"C:\\sheet-settings.txt";
         ASSERT_EQ(ExportSettingsFile(context, once), 1);
-        HANDLE in = CreateFileW(once, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(in, INVALID_HANDLE_VALUE);
-        exported.resize(GetFileSize(in, nullptr));
-        DWORD read = 0;
-        ReadFile(in, exported.data(), DWORD(exported.size()), &read, nullptr);
-        CloseHandle(in);
+        exported = machine::ReadMachineFile(once);
+        ASSERT_FALSE(exported.empty()) << "the exported settings could not be read";
         DeleteFileW(once);
     }
-    HANDLE out = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(out, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    WriteFile(out, exported.data(), DWORD(exported.size()), &written, nullptr);
-    CloseHandle(out);
-    ASSERT_EQ(written, exported.size());
+    machine::PutMachineFile(path, exported);
 }
+
+// A sheet's context with the settings library opened on it (by the test,
+// through Reopen); the library is closed when the test ends.
+class LibraryTest : public SheetContextTest {
+  protected:
+    void TearDown() override {
+        CloseSettingsLibrary(library);
+        SheetContextTest::TearDown();
+    }
+    // Closes the library and opens it again on the context, loading as mode
+    // says.
+    SETTINGS_LIBRARY* Reopen(BYTE mode = kLoadWithSettings) {
+        CloseSettingsLibrary(library);
+        library = CreateSettingsLibrary(nullptr, context, mode);
+        return library;
+    }
+
+    SETTINGS_LIBRARY* library = nullptr;
+};
 
 // Stores the sheet's current settings as a user entry in kLibraryFolder.
 inline void SaveLibraryEntry(UI_CONTEXT* context, const std::u16string& name,
