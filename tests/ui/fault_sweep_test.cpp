@@ -5,6 +5,7 @@
 // the driver got round the failure, prints exactly what the clean job
 // printed; either way it leaves no memory block, handle or temporary file
 // behind, and it replaces a form file only when it finished.
+#include "ui/support/phone_list_file.h"
 #include "ui/support/ui_fixture.h"
 
 #include "settings/drv_devmode.h"
@@ -30,18 +31,7 @@ constexpr char16_t kFormFile[] = u"C:\\forms\\sweep.vfo";
 constexpr char kOlderForm[] = "the form this job replaces";
 
 std::u16string PhoneListPath() {
-    WCHAR path[MAX_PATH] = {};
-    BuildPhoneListFileName(kPhoneListId, path);
-    return path;
-}
-
-void WriteWholeFile(const std::u16string& path, const void* bytes, DWORD count) {
-    HANDLE f =
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(f, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    EXPECT_TRUE(WriteFile(f, bytes, count, &written, nullptr));
-    CloseHandle(f);
+    return uitest::PhoneListPath(kPhoneListId);
 }
 
 // The phone-list file as the fax page leaves it, for two destinations: the
@@ -55,7 +45,7 @@ void WritePhoneList() {
         std::memcpy(block->entries[i].name, name.data(), name.size());
         std::memcpy(block->entries[i].faxNumber, number.data(), number.size());
     }
-    WriteWholeFile(PhoneListPath(), block.get(), sizeof *block);
+    uitest::WritePhoneListFile(kPhoneListId, *block);
 }
 
 struct JobKind {
@@ -138,7 +128,7 @@ class JobFaultSweep : public uitest::UiLibraryTest, public ::testing::WithParamI
     // older form under the name a form-creating job writes.
     void Prepare() {
         if (devmode_.PhoneListId) WritePhoneList();
-        WriteWholeFile(kFormFile, kOlderForm, sizeof kOlderForm - 1);
+        machine::PutMachineFile(kFormFile, std::string(kOlderForm, sizeof kOlderForm - 1));
     }
 
     // Prints the job as an application does (aborting it when a call

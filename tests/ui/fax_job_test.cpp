@@ -4,6 +4,7 @@
 // leaves them. At the first page the interface library splits the
 // destinations into batches and draws each batch's cover page; the job that
 // reaches the printer holds one fax job per batch.
+#include "ui/support/phone_list_file.h"
 #include "ui/support/ui_fixture.h"
 
 #include "render/pdl/tgcmn/job_state.h"
@@ -65,11 +66,7 @@ class FaxJobTest : public uitest::UiLibraryTest {
         return dm;
     }
 
-    static std::u16string PhoneListPath() {
-        WCHAR path[MAX_PATH] = {};
-        BuildPhoneListFileName(kPhoneListId, path);
-        return path;
-    }
+    static std::u16string PhoneListPath() { return uitest::PhoneListPath(kPhoneListId); }
 
     // The phone-list file as the fax page writes it for n destinations.
     static void WriteDestinations(int n) {
@@ -84,12 +81,7 @@ class FaxJobTest : public uitest::UiLibraryTest {
             e.ecm = 1;
             e.v34 = 1;
         }
-        HANDLE f = CreateFileW(PhoneListPath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(f, INVALID_HANDLE_VALUE);
-        DWORD written = 0;
-        ASSERT_TRUE(WriteFile(f, block.get(), sizeof *block, &written, nullptr));
-        CloseHandle(f);
+        uitest::WritePhoneListFile(kPhoneListId, *block);
     }
 
     // Prints two pages with a rectangle at x 200 and 400; the records of
