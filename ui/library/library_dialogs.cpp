@@ -335,6 +335,72 @@ void EndLibraryDialog(HWND dialog, INT_PTR result) {
     EndDialog(dialog, result);
 }
 
+// The start of a dialog at WM_INITDIALOG: its record, for the dialog `id`,
+// with the buffers cleared. Null, the dialog ended with IDCANCEL, without the
+// record, its buffers or a context.
+LIBRARY_DIALOG* StartLibraryDialog(HWND dialog, UI_CONTEXT* context, WORD id) {
+    LIBRARY_DIALOG* record = CreateLibraryDialogRecord(dialog, context);
+    if (record == nullptr || record->buffers == nullptr || context == nullptr) {
+        EndLibraryDialog(dialog, IDCANCEL);
+        return nullptr;
+    }
+    record->dialogId = id;
+    ClearLibraryDialogBuffers(record);
+    return record;
+}
+
+// The library the dialog works on, as it was opened; false, the dialog
+// ended with IDCANCEL, when it could not be.
+bool TakeDialogLibrary(HWND dialog, LIBRARY_DIALOG* record, SETTINGS_LIBRARY* library) {
+    record->library = library;
+    if (library != nullptr) return true;
+    EndLibraryDialog(dialog, IDCANCEL);
+    return false;
+}
+
+// The folder the dialog offers: the one its file dialog last chose, kept in
+// the library under `key`, else the default settings folder.
+void ReadRememberedFolder(LIBRARY_DIALOG* record, LPCWSTR key) {
+    DIALOG_BUFFERS& b = *record->buffers;
+    GetDefaultSettingsFolder(b.folder, kLibraryPathChars + 1);
+    ReadLibraryString(record->library, key, b.path, b.folder, sizeof b.path);
+    CopyText(b.folder, kLibraryPathChars + 1, b.path);
+}
+
+// A command to a dialog whose record or buffers are missing (memory ran out
+// at WM_INITDIALOG): null, and OK, Cancel or the dialog's `close` command
+// end the dialog with their own id. The record otherwise.
+LIBRARY_DIALOG* CommandRecord(HWND dialog, WORD command, WORD close) {
+    LIBRARY_DIALOG* record = RecordOf(dialog);
+    if (record != nullptr && record->buffers != nullptr) return record;
+    if (command == IDOK || command == IDCANCEL || command == close) EndDialog(dialog, command);
+    return nullptr;
+}
+
+// What each dialog does at WM_INITDIALOG and WM_COMMAND, and its summary tabs.
+struct LIBRARY_DIALOG_KIND {
+    void (*init)(HWND dialog, UI_CONTEXT* context);
+    void (*command)(HWND dialog, WORD command, WORD code);
+    WORD tabs;
+};
+
+// The procedure of the three dialogs: init, commands, then the common
+// messages.
+INT_PTR RunLibraryDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam,
+                                const LIBRARY_DIALOG_KIND& kind) {
+    INT_PTR result = FALSE;
+    switch (message) {
+    case WM_INITDIALOG:
+        kind.init(dialog, reinterpret_cast<UI_CONTEXT*>(lParam));
+        return TRUE;
+    case WM_COMMAND:
+        kind.command(dialog, LOWORD(wParam), HIWORD(wParam));
+        return TRUE;
+    default:
+        return CommonMessage(dialog, message, lParam, kind.tabs, &result) ? result : FALSE;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Name checks.
 
@@ -583,22 +649,9 @@ void MarkSaveDialogControl(HWND dialog, WORD control) {
 }
 
 void InitSaveDialog(HWND dialog, UI_CONTEXT* context) {
-    LIBRARY_DIALOG* record = CreateLibraryDialogRecord(dialog, context);
-    if (record == nullptr || record->buffers == nullptr || context == nullptr) {
-        EndLibraryDialog(dialog, IDCANCEL);
-        return;
-    }
-    record->dialogId = kSaveSettingsDialog;
-    ClearLibraryDialogBuffers(record);
-    record->library = OpenSettingsLibrary(dialog, context);
-    if (record->library == nullptr) {
-        EndLibraryDialog(dialog, IDCANCEL);
-        return;
-    }
-    DIALOG_BUFFERS& b = *record->buffers;
-    GetDefaultSettingsFolder(b.folder, kLibraryPathChars + 1);
-    ReadLibraryString(record->library, u"UsetSave SaveFile", b.path, b.folder, sizeof b.path);
-    CopyText(b.folder, kLibraryPathChars + 1, b.path);
+    LIBRARY_DIALOG* record = StartLibraryDialog(dialog, context, kSaveSettingsDialog);
+    if (record == nullptr || !TakeDialogLibrary(dialog, record, OpenSettingsLibrary(dialog, context))) return;
+    ReadRememberedFolder(record, u"UsetSave SaveFile");
     SetLibraryEditLimits(dialog, kSaveName, kSaveComment);
     ResetLibraryList(dialog, kSaveList);
     record->options = CreateRecallOptions();
@@ -623,11 +676,8 @@ void InitSaveDialog(HWND dialog, UI_CONTEXT* context) {
 }
 
 void SaveDialogCommand(HWND dialog, WORD command, WORD code) {
-    LIBRARY_DIALOG* record = RecordOf(dialog);
-    if (record == nullptr || record->buffers == nullptr) {
-        if (command == IDOK || command == IDCANCEL) EndDialog(dialog, command);
-        return;
-    }
+    LIBRARY_DIALOG* record = CommandRecord(dialog, command, IDCANCEL);
+    if (record == nullptr) return;
     DIALOG_BUFFERS& b = *record->buffers;
     switch (command) {
     case kSaveName:
@@ -682,17 +732,8 @@ void SaveDialogCommand(HWND dialog, WORD command, WORD code) {
 }
 
 INT_PTR SaveSettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    INT_PTR result = FALSE;
-    switch (message) {
-    case WM_INITDIALOG:
-        InitSaveDialog(dialog, reinterpret_cast<UI_CONTEXT*>(lParam));
-        return TRUE;
-    case WM_COMMAND:
-        SaveDialogCommand(dialog, LOWORD(wParam), HIWORD(wParam));
-        return TRUE;
-    default:
-        return CommonMessage(dialog, message, lParam, kSaveTabs, &result) ? result : FALSE;
-    }
+    static constexpr LIBRARY_DIALOG_KIND kKind = {InitSaveDialog, SaveDialogCommand, kSaveTabs};
+    return RunLibraryDialogMessage(dialog, message, wParam, lParam, kKind);
 }
 
 // ---------------------------------------------------------------------------
@@ -757,22 +798,13 @@ void MarkRecallDialogControl(HWND dialog, WORD control) {
 }
 
 void InitRecallDialog(HWND dialog, UI_CONTEXT* context) {
-    LIBRARY_DIALOG* record = CreateLibraryDialogRecord(dialog, context);
-    if (record == nullptr || record->buffers == nullptr || context == nullptr) {
-        EndLibraryDialog(dialog, IDCANCEL);
-        return;
-    }
-    record->dialogId = kRecallSettingsDialog;
+    LIBRARY_DIALOG* record = StartLibraryDialog(dialog, context, kRecallSettingsDialog);
+    if (record == nullptr) return;
     for (int k = 0; k < kRecallChoiceCount; ++k)
         record->saved[k] = RecallChoice(context, k)->current;
-    ClearLibraryDialogBuffers(record);
     SetLibraryEditLimits(dialog, kRecallName, kRecallComment);
     ResetLibraryList(dialog, kRecallList);
-    record->library = OpenSettingsLibraryWithSettings(dialog, context);
-    if (record->library == nullptr) {
-        EndLibraryDialog(dialog, IDCANCEL);
-        return;
-    }
+    if (!TakeDialogLibrary(dialog, record, OpenSettingsLibraryWithSettings(dialog, context))) return;
     record->options = CreateRecallOptions();
     GetSelectedEntrySettings(record);
     MaskOf(record) = 0x3F;
@@ -791,11 +823,8 @@ void InitRecallDialog(HWND dialog, UI_CONTEXT* context) {
 }
 
 void RecallDialogCommand(HWND dialog, WORD command, WORD code) {
-    LIBRARY_DIALOG* record = RecordOf(dialog);
-    if (record == nullptr || record->buffers == nullptr) {
-        if (command == IDOK || command == IDCANCEL) EndDialog(dialog, command);
-        return;
-    }
+    LIBRARY_DIALOG* record = CommandRecord(dialog, command, IDCANCEL);
+    if (record == nullptr) return;
     switch (command) {
     case kRecallList:
         if (code != LBN_SELCHANGE) return;
@@ -838,17 +867,8 @@ void RecallDialogCommand(HWND dialog, WORD command, WORD code) {
 }
 
 INT_PTR RecallSettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    INT_PTR result = FALSE;
-    switch (message) {
-    case WM_INITDIALOG:
-        InitRecallDialog(dialog, reinterpret_cast<UI_CONTEXT*>(lParam));
-        return TRUE;
-    case WM_COMMAND:
-        RecallDialogCommand(dialog, LOWORD(wParam), HIWORD(wParam));
-        return TRUE;
-    default:
-        return CommonMessage(dialog, message, lParam, kRecallTabs, &result) ? result : FALSE;
-    }
+    static constexpr LIBRARY_DIALOG_KIND kKind = {InitRecallDialog, RecallDialogCommand, kRecallTabs};
+    return RunLibraryDialogMessage(dialog, message, wParam, lParam, kKind);
 }
 
 // ---------------------------------------------------------------------------
@@ -893,22 +913,11 @@ void RefreshOrganizeDialog(HWND dialog) {
 }
 
 void InitOrganizeDialog(HWND dialog, UI_CONTEXT* context) {
-    LIBRARY_DIALOG* record = CreateLibraryDialogRecord(dialog, context);
-    if (record == nullptr || record->buffers == nullptr || context == nullptr) {
-        EndLibraryDialog(dialog, IDCANCEL);
+    LIBRARY_DIALOG* record = StartLibraryDialog(dialog, context, kOrganizeLibraryDialog);
+    if (record == nullptr ||
+        !TakeDialogLibrary(dialog, record, OpenSettingsLibraryWithSettings(dialog, context)))
         return;
-    }
-    record->dialogId = kOrganizeLibraryDialog;
-    ClearLibraryDialogBuffers(record);
-    record->library = OpenSettingsLibraryWithSettings(dialog, context);
-    if (record->library == nullptr) {
-        EndLibraryDialog(dialog, IDCANCEL);
-        return;
-    }
-    DIALOG_BUFFERS& b = *record->buffers;
-    GetDefaultSettingsFolder(b.folder, kLibraryPathChars + 1);
-    ReadLibraryString(record->library, u"UsetEdit LoadFile", b.path, b.folder, sizeof b.path);
-    CopyText(b.folder, kLibraryPathChars + 1, b.path);
+    ReadRememberedFolder(record, u"UsetEdit LoadFile");
     SetLibraryEditLimits(dialog, kOrganizeName, kOrganizeComment);
     ResetLibraryList(dialog, kOrganizeList);
     record->options = CreateRecallOptions();
@@ -946,11 +955,8 @@ void MoveLine(HWND dialog, LIBRARY_DIALOG* record, int from, int to) {
 } // namespace
 
 void OrganizeDialogCommand(HWND dialog, WORD command, WORD code) {
-    LIBRARY_DIALOG* record = RecordOf(dialog);
-    if (record == nullptr || record->buffers == nullptr) {
-        if (command == IDOK || command == IDCANCEL || command == kOrganizeClose) EndDialog(dialog, command);
-        return;
-    }
+    LIBRARY_DIALOG* record = CommandRecord(dialog, command, kOrganizeClose);
+    if (record == nullptr) return;
     DIALOG_BUFFERS& b = *record->buffers;
     switch (command) {
     case kOrganizeList:
@@ -1061,17 +1067,8 @@ void OrganizeDialogCommand(HWND dialog, WORD command, WORD code) {
 }
 
 INT_PTR OrganizeLibraryDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    INT_PTR result = FALSE;
-    switch (message) {
-    case WM_INITDIALOG:
-        InitOrganizeDialog(dialog, reinterpret_cast<UI_CONTEXT*>(lParam));
-        return TRUE;
-    case WM_COMMAND:
-        OrganizeDialogCommand(dialog, LOWORD(wParam), HIWORD(wParam));
-        return TRUE;
-    default:
-        return CommonMessage(dialog, message, lParam, kOrganizeTabs, &result) ? result : FALSE;
-    }
+    static constexpr LIBRARY_DIALOG_KIND kKind = {InitOrganizeDialog, OrganizeDialogCommand, kOrganizeTabs};
+    return RunLibraryDialogMessage(dialog, message, wParam, lParam, kKind);
 }
 
 BOOL AlwaysAccept(LPVOID) {

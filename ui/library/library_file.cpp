@@ -319,6 +319,12 @@ int ReadStarredValue(LPCWSTR section, LPCWSTR key, LPCWSTR defaultText, LPWSTR o
     return ReadStarred(VALUE_SOURCE{nullptr, file}, section, key, defaultText, out);
 }
 
+void ReadLibraryFileName(LPCWSTR file, LPWSTR name) {
+    name[0] = 0;
+    ReadStarredValue(kNameSection, kNameKey, u"", name, file);
+    name[kLibraryNameChars] = 0;
+}
+
 int WriteCommentSection(LPCWSTR section, LPWSTR text, LPCWSTR file) {
     if (section == nullptr || text == nullptr || file == nullptr) return 0;
     FlushProfile(file);

@@ -49,8 +49,6 @@ constexpr WCHAR kIndexSubkey[] = u"Locate Info";
 constexpr WCHAR kEarlierProfileOwner[] = u"Tessaly QR-586 TVPDL2 V";
 constexpr WCHAR kStandardStemPrefix[] = u"V586QB3";
 constexpr WCHAR kLibraryExtension[] = u"vsf";
-constexpr WCHAR kNameSection[] = u"QR_SETTING LIBRARY NAME";
-constexpr WCHAR kNameKey[] = u"name";
 
 // The question lists at most this many names.
 constexpr int kListedNames = 22;
@@ -198,13 +196,6 @@ bool IsUserType(LONG type) {
     return type == kEntryUser || type == kEntryUserReadOnly;
 }
 
-// The display name stored in a file (empty when none).
-void ReadFileDisplayName(LPCWSTR path, LPWSTR name) {
-    name[0] = 0;
-    ReadStarredValue(kNameSection, kNameKey, u"", name, path);
-    name[kLibraryNameChars] = 0;
-}
-
 // The file of the slot the snapshot's position k names; false when the
 // slot is out of range, not a user entry or its file is missing.
 bool UserEntryFile(SETTINGS_LIBRARY* library, const INDEX_SNAPSHOT& snapshot, LONG k, LPWSTR path) {
@@ -226,13 +217,13 @@ bool IsStandardNameTaken(SETTINGS_LIBRARY* library, const INDEX_SNAPSHOT& snapsh
         !FileExists(nullptr, path))
         return false;
     WCHAR standardName[kLibraryNameChars + 1];
-    ReadFileDisplayName(path, standardName);
+    ReadLibraryFileName(path, standardName);
     if (standardName[0] == 0) return false;
     for (LONG k = 0; k < snapshot.count; ++k) {
         WCHAR userPath[kLibraryPathChars];
         if (!UserEntryFile(library, snapshot, k, userPath)) continue;
         WCHAR userName[kLibraryNameChars + 1];
-        ReadFileDisplayName(userPath, userName);
+        ReadLibraryFileName(userPath, userName);
         if (SameText(userName, standardName)) return true;
     }
     return false;
@@ -299,6 +290,24 @@ void BuildOlderLibraryKey(LPWSTR out) {
         Append(out, kLibraryKeyChars, length, part);
 }
 
+namespace {
+
+// A library's keys below the driver key already in baseKey (`length`
+// characters): the owner's profile key (owner\QR_UIPROFILE) and the index
+// key below it (indexKey). False when a key does not fit.
+bool AppendProfileKeys(LPWSTR baseKey, int length, LPCWSTR owner, LPWSTR indexKey) {
+    if (!Append(baseKey, kLibraryKeyChars, length, owner) ||
+        !Append(baseKey, kLibraryKeyChars, length, u"\\") ||
+        !Append(baseKey, kLibraryKeyChars, length, kProfileKey))
+        return false;
+    int indexLength = 0;
+    return Append(indexKey, kLibraryKeyChars, indexLength, baseKey) &&
+           Append(indexKey, kLibraryKeyChars, indexLength, u"\\") &&
+           Append(indexKey, kLibraryKeyChars, indexLength, kIndexSubkey);
+}
+
+} // namespace
+
 void MakeStandardEntryStem(LPWSTR out, LONG index) {
     if (out == nullptr) return;
     wsprintfW(out, u"%s%ld", kStandardStemPrefix, static_cast<long>(index));
@@ -338,23 +347,12 @@ int FillLibraryKeys(SETTINGS_LIBRARY* library) {
     int length = 0;
     library->baseKey[0] = 0;
     bool fits = Append(library->baseKey, kLibraryKeyChars, length, prefix) &&
-                Append(library->baseKey, kLibraryKeyChars, length, name) &&
-                Append(library->baseKey, kLibraryKeyChars, length, u"\\") &&
-                Append(library->baseKey, kLibraryKeyChars, length, kProfileKey);
-    length = 0;
-    fits = fits && Append(library->indexKey, kLibraryKeyChars, length, library->baseKey) &&
-           Append(library->indexKey, kLibraryKeyChars, length, u"\\") &&
-           Append(library->indexKey, kLibraryKeyChars, length, kIndexSubkey);
+                AppendProfileKeys(library->baseKey, length, name, library->indexKey);
 
     BuildOlderLibraryKey(library->earlierBaseKey);
     length = lstrlenW(library->earlierBaseKey);
-    fits = fits && Append(library->earlierBaseKey, kLibraryKeyChars, length, kEarlierProfileOwner) &&
-           Append(library->earlierBaseKey, kLibraryKeyChars, length, u"\\") &&
-           Append(library->earlierBaseKey, kLibraryKeyChars, length, kProfileKey);
-    length = 0;
-    fits = fits && Append(library->earlierIndexKey, kLibraryKeyChars, length, library->earlierBaseKey) &&
-           Append(library->earlierIndexKey, kLibraryKeyChars, length, u"\\") &&
-           Append(library->earlierIndexKey, kLibraryKeyChars, length, kIndexSubkey);
+    fits = fits &&
+           AppendProfileKeys(library->earlierBaseKey, length, kEarlierProfileOwner, library->earlierIndexKey);
     return fits ? 1 : 0;
 }
 
@@ -559,7 +557,7 @@ int AskConvertLibrary(SETTINGS_LIBRARY* library) {
             more = true;
             break;
         }
-        ReadFileDisplayName(path, names[listed++]);
+        ReadLibraryFileName(path, names[listed++]);
     }
 
     const LPCWSTR head = GetResString(25714);

@@ -290,6 +290,9 @@ int WriteLibraryEntry(SETTINGS_LIBRARY* library, LIBRARY_ENTRY* entry, LPCWSTR p
 // The text between two asterisks of a value (out: kLibraryNameChars + 1);
 // the length read, 0 when the default was taken.
 int ReadStarredValue(LPCWSTR section, LPCWSTR key, LPCWSTR defaultText, LPWSTR out, LPCWSTR file);
+// The display name a library file holds (out: kLibraryNameChars + 1; empty
+// when none).
+void ReadLibraryFileName(LPCWSTR file, LPWSTR name);
 // Writes "*" + text + "*" after flushing the file's profile cache; the
 // profile write's result.
 BOOL WriteStarredValue(LPCWSTR section, LPCWSTR key, LPCWSTR text, LPCWSTR file);
