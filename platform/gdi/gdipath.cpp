@@ -64,6 +64,18 @@ BOOL AddSegments(HDC hdc, const POINT* apt, DWORD cpt, bool beziers) {
     return TRUE;
 }
 
+// The DC's path in the given phase (open: in its bracket; defined: ended
+// and not yet drawn); null after ERROR_INVALID_PARAMETER when it has none.
+PathState* PathIn(HDC hdc, bool PathState::*phase) {
+    PrinterDC* dc = FromHandle(hdc);
+    auto it = Paths().find(dc);
+    if (!dc || it == Paths().end() || !(it->second.*phase)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return &it->second;
+}
+
 } // namespace
 } // namespace w32::gdi
 
@@ -80,15 +92,11 @@ W32API BOOL WINAPI BeginPath(HDC hdc) {
 }
 
 W32API BOOL WINAPI EndPath(HDC hdc) {
-    PrinterDC* dc = FromHandle(hdc);
-    auto it = Paths().find(dc);
-    if (!dc || it == Paths().end() || !it->second.open) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    it->second.open = false;
-    it->second.defined = true;
-    if (!it->second.records.empty()) it->second.records.back().flags |= PD_ENDSUBPATH;
+    PathState* p = PathIn(hdc, &PathState::open);
+    if (!p) return FALSE;
+    p->open = false;
+    p->defined = true;
+    if (!p->records.empty()) p->records.back().flags |= PD_ENDSUBPATH;
     return TRUE;
 }
 
@@ -100,15 +108,10 @@ W32API BOOL WINAPI AbortPath(HDC hdc) {
 }
 
 W32API BOOL WINAPI CloseFigure(HDC hdc) {
-    PrinterDC* dc = FromHandle(hdc);
-    auto it = Paths().find(dc);
-    if (!dc || it == Paths().end() || !it->second.open) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    PathState& p = it->second;
-    if (p.inFigure && !p.records.empty()) p.records.back().flags |= PD_CLOSEFIGURE | PD_ENDSUBPATH;
-    p.inFigure = false;
+    PathState* p = PathIn(hdc, &PathState::open);
+    if (!p) return FALSE;
+    if (p->inFigure && !p->records.empty()) p->records.back().flags |= PD_CLOSEFIGURE | PD_ENDSUBPATH;
+    p->inFigure = false;
     return TRUE;
 }
 
@@ -121,14 +124,10 @@ W32API BOOL WINAPI PolyBezierTo(HDC hdc, const POINT* apt, DWORD cpt) {
 }
 
 W32API BOOL WINAPI StrokeAndFillPath(HDC hdc) {
-    PrinterDC* dc = FromHandle(hdc);
-    auto it = Paths().find(dc);
-    if (!dc || it == Paths().end() || !it->second.defined) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    std::vector<w32::engine::PathRecord> records = std::move(it->second.records);
-    Paths().erase(it);
+    PathState* p = PathIn(hdc, &PathState::defined);
+    if (!p) return FALSE;
+    std::vector<w32::engine::PathRecord> records = std::move(p->records);
+    Paths().erase(FromHandle(hdc));
     return records.empty() ? TRUE : DrawPathRecords(hdc, std::move(records), true);
 }
 
