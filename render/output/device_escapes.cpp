@@ -25,10 +25,6 @@ constexpr ULONG kFontSubEntrySize = sizeof(FONTSUB_ENTRY); // 132
 constexpr ULONG kMaxCopies = 999;
 constexpr ULONG kCopyCountAnswer = 999; // QUERYESCSUPPORT for SETCOPYCOUNT
 
-PDEV* PdevOf(SURFOBJ* pso) {
-    return pso ? reinterpret_cast<PDEV*>(pso->dhpdev) : nullptr;
-}
-
 ULONG QuerySupport(ULONG inSize, const void* in) {
     WORD queried;
     if (!in || inSize < sizeof queried) return 0;

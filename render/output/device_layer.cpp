@@ -94,10 +94,6 @@ constexpr ULONG kWatermarkGray = 0x808080;
 constexpr int kWatermarkPattern = 32;
 constexpr ULONG kWhite = 0xFFFFFFFF;
 
-PDEV* PdevOf(SURFOBJ* pso) {
-    return pso ? reinterpret_cast<PDEV*>(pso->dhpdev) : nullptr;
-}
-
 bool IsVector(const PDEV* pdev) {
     return pdev->devmode.lpGraphicsMode == GRAPHICS_VECTOR;
 }

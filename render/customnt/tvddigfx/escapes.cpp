@@ -48,10 +48,6 @@ bool SizeFits(ULONG wanted, ULONG size, const void* buffer) {
     return wanted == ESCAPE_ANY_SIZE || size == wanted;
 }
 
-PDEV* PdevOf(SURFOBJ* pso) {
-    return pso ? reinterpret_cast<PDEV*>(pso->dhpdev) : nullptr;
-}
-
 BYTE FirstByte(const void* in) {
     return *static_cast<const BYTE*>(in);
 }
@@ -81,6 +77,20 @@ const ESCAPE_SHAPE* MatchEscapeShape(const ESCAPE_SHAPE* table, ULONG code, ULON
         return row;
     }
     return nullptr;
+}
+
+PDEV* AdmitEscape(const ESCAPE_SHAPE* table, SURFOBJ* pso, ULONG code, ULONG inSize, const void* in,
+                  ULONG outSize, const void* out, ULONG* refusal) {
+    if (!MatchEscapeShape(table, code, inSize, in, outSize, out)) {
+        *refusal = ESCAPE_NOT_MINE;
+        return nullptr;
+    }
+    PDEV* pdev = PdevOf(pso);
+    if (!IsValidPdev(pdev)) {
+        *refusal = ESCAPE_INVALID_PDEV;
+        return nullptr;
+    }
+    return pdev;
 }
 
 // ---------------------------------------------------------------------------
@@ -125,9 +135,9 @@ void SetPushedUserName(PDEV* pdev, const void* text, ULONG units) {
 }
 
 ULONG HandleJobEscapes(SURFOBJ* pso, ULONG escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
-    if (!MatchEscapeShape(g_JobEscapeShapes, escape, inSize, in, outSize, out)) return ESCAPE_NOT_MINE;
-    PDEV* pdev = PdevOf(pso);
-    if (!IsValidPdev(pdev)) return ESCAPE_INVALID_PDEV;
+    ULONG refusal = ESCAPE_NOT_MINE;
+    PDEV* pdev = AdmitEscape(g_JobEscapeShapes, pso, escape, inSize, in, outSize, out, &refusal);
+    if (!pdev) return refusal;
     JOB_STATE* job = GetJobState(pdev);
     switch (escape) {
     case ESC_GET_JOB_SETTINGS:
@@ -164,9 +174,9 @@ ULONG HandleJobEscapes(SURFOBJ* pso, ULONG escape, ULONG inSize, PVOID in, ULONG
 // Owner check, timer print and output method.
 
 ULONG HandleOwnerEscapes(SURFOBJ* pso, ULONG escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
-    if (!MatchEscapeShape(g_OwnerEscapeShapes, escape, inSize, in, outSize, out)) return ESCAPE_NOT_MINE;
-    PDEV* pdev = PdevOf(pso);
-    if (!IsValidPdev(pdev)) return ESCAPE_INVALID_PDEV;
+    ULONG refusal = ESCAPE_NOT_MINE;
+    PDEV* pdev = AdmitEscape(g_OwnerEscapeShapes, pso, escape, inSize, in, outSize, out, &refusal);
+    if (!pdev) return refusal;
     JOB_STATE* job = GetJobState(pdev);
     const DRV_DEVMODE& dm = pdev->devmode;
     switch (escape) {
@@ -197,9 +207,9 @@ ULONG HandleOwnerEscapes(SURFOBJ* pso, ULONG escape, ULONG inSize, PVOID in, ULO
 // Spill file.
 
 ULONG HandleSpillFileEscapes(SURFOBJ* pso, ULONG escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
-    if (!MatchEscapeShape(g_SpillFileEscapeShapes, escape, inSize, in, outSize, out)) return ESCAPE_NOT_MINE;
-    PDEV* pdev = PdevOf(pso);
-    if (!IsValidPdev(pdev)) return ESCAPE_INVALID_PDEV;
+    ULONG refusal = ESCAPE_NOT_MINE;
+    PDEV* pdev = AdmitEscape(g_SpillFileEscapeShapes, pso, escape, inSize, in, outSize, out, &refusal);
+    if (!pdev) return refusal;
     JOB_STATE* job = GetJobState(pdev);
     switch (escape) {
     case ESC_CLEAR_SPILL_FILE:

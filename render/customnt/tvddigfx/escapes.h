@@ -84,6 +84,12 @@ extern const ESCAPE_SHAPE g_SpillFileEscapeShapes[];
 const ESCAPE_SHAPE* MatchEscapeShape(const ESCAPE_SHAPE* table, ULONG code, ULONG inSize, const void* in,
                                      ULONG outSize, const void* out);
 
+// A family handler's admission of a call: the code with its exact shape in
+// the family's table, on a surface with a valid PDEV. The PDEV, or null with
+// the handler's answer in *refusal (ESCAPE_NOT_MINE or ESCAPE_INVALID_PDEV).
+PDEV* AdmitEscape(const ESCAPE_SHAPE* table, SURFOBJ* pso, ULONG code, ULONG inSize, const void* in,
+                  ULONG outSize, const void* out, ULONG* refusal);
+
 // The private handlers, in the order GfxEscape offers a call to them. The fax
 // handler answers 2 for ESC_SET_TIMER_PRINT_TIME, which the owner handler
 // takes.

@@ -71,10 +71,6 @@ template <typename T> void WriteAt(void* out, size_t offset, T value) {
     memcpy(static_cast<BYTE*>(out) + offset, &value, sizeof value);
 }
 
-PDEV* PdevOf(SURFOBJ* pso) {
-    return pso ? reinterpret_cast<PDEV*>(pso->dhpdev) : nullptr;
-}
-
 // The seven page fields, duplex and collation of a public DEVMODE from the
 // record's slots.
 void ApplyDevmodeFields(DRV_DEVMODE& dm, size_t devmodeOffset, const WORD_SLOT (&fields)[7],
@@ -207,9 +203,9 @@ void ApplyCoverPageState(PDEV* pdev, const COVER_PAGE_STATE& s) {
 }
 
 ULONG HandleFaxEscapes(SURFOBJ* pso, ULONG escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
-    if (!MatchEscapeShape(g_FaxEscapeShapes, escape, inSize, in, outSize, out)) return ESCAPE_NOT_MINE;
-    PDEV* pdev = PdevOf(pso);
-    if (!IsValidPdev(pdev)) return ESCAPE_INVALID_PDEV;
+    ULONG refusal = ESCAPE_NOT_MINE;
+    PDEV* pdev = AdmitEscape(g_FaxEscapeShapes, pso, escape, inSize, in, outSize, out, &refusal);
+    if (!pdev) return refusal;
     JOB_STATE* job = GetJobState(pdev);
     DRV_DEVMODE& dm = pdev->devmode;
     switch (escape) {

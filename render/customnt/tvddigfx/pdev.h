@@ -152,3 +152,9 @@ static_assert(PDEV_HEAD_SIZE + DRV_DEVMODE_SIZE == JOB_SETTINGS_BLOCK_SIZE);
 static_assert(PDEV_HEAD_SIZE + ENV_EXTRA_OFFSET == PDEV_ENV_OFFSET);
 static_assert(ENV_EXTRA_BYTES == ENV_EXTRA_SIZE);
 static_assert(PDEV_ENV_OFFSET + ENV_EXTRA_BYTES == JOB_SETTINGS_BLOCK_SIZE);
+
+// The PDEV behind a surface the driver made (its dhpdev); null for a null
+// surface.
+inline PDEV* PdevOf(SURFOBJ* pso) {
+    return pso ? reinterpret_cast<PDEV*>(pso->dhpdev) : nullptr;
+}

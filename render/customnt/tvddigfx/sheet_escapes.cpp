@@ -46,9 +46,9 @@ void PutLong(void* out, LONG value) {
 } // namespace
 
 ULONG HandleSheetEscapes(SURFOBJ* pso, ULONG escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
-    if (!MatchEscapeShape(g_SheetEscapeShapes, escape, inSize, in, outSize, out)) return ESCAPE_NOT_MINE;
-    PDEV* pdev = reinterpret_cast<PDEV*>(pso->dhpdev);
-    if (!IsValidPdev(pdev)) return ESCAPE_INVALID_PDEV;
+    ULONG refusal = ESCAPE_NOT_MINE;
+    PDEV* pdev = AdmitEscape(g_SheetEscapeShapes, pso, escape, inSize, in, outSize, out, &refusal);
+    if (!pdev) return refusal;
     JOB_STATE* job = GetJobState(pdev);
     switch (escape) {
     case ESC_SET_INTERSHEET_ENTRIES:

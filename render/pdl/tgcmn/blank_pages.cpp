@@ -100,7 +100,7 @@ bool IsFillMode(FLONG options) {
 
 // The PDEV of a mark step's surface when it is valid.
 PDEV* MarkPdev(SURFOBJ* pso) {
-    PDEV* pdev = pso ? reinterpret_cast<PDEV*>(pso->dhpdev) : nullptr;
+    PDEV* pdev = PdevOf(pso);
     return IsValidPdev(pdev) ? pdev : nullptr;
 }
 

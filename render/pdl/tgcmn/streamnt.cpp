@@ -65,6 +65,16 @@ struct LineWriter {
     }
 };
 
+// The room a conversion writes into: the caller's size when it gives one,
+// else the whole text with its terminator.
+template <typename Ch> int RoomFor(const Ch* text, int size) {
+    if (size > 0) return size;
+    size = 1;
+    for (const Ch* p = text; *p; ++p)
+        ++size;
+    return size;
+}
+
 } // namespace
 
 int FormatStreamText(char* destination, const char* format, va_list args) {
@@ -149,11 +159,7 @@ char* FormatHundredths(char* destination, LONG value) {
 }
 
 char* WideToAnsi(char* destination, const WCHAR* text, int size) {
-    if (size <= 0) {
-        size = 1;
-        for (const WCHAR* p = text; *p; ++p)
-            ++size;
-    }
+    size = RoomFor(text, size);
     if (WideCharToMultiByte(CP_ACP, 0, text, -1, destination, size, nullptr, nullptr) == 0) {
         // Too long: take whole characters while they and the zero byte fit.
         int used = 0;
@@ -171,11 +177,7 @@ char* WideToAnsi(char* destination, const WCHAR* text, int size) {
 }
 
 WCHAR* AnsiToWide(WCHAR* destination, const char* text, int size) {
-    if (size <= 0) {
-        size = 1;
-        for (const char* p = text; *p; ++p)
-            ++size;
-    }
+    size = RoomFor(text, size);
     if (MultiByteToWideChar(CP_ACP, 0, text, -1, destination, size) == 0) {
         int used = 0;
         for (const char* p = text; *p && used < size - 1;) {

@@ -27,10 +27,6 @@ constexpr LONG kClipPathNumber = 3;
 // The answer to a query for SETCOPYCOUNT.
 constexpr ULONG kCopyCountSupported = 999;
 
-PDEV* PdevOf(SURFOBJ* pso) {
-    return pso ? reinterpret_cast<PDEV*>(pso->dhpdev) : nullptr;
-}
-
 WORD FirstWord(const void* in) {
     WORD w;
     memcpy(&w, in, sizeof w);

@@ -89,10 +89,6 @@ constexpr MASK_ROP_ROW kMaskBackgroundRop3[] = {
     {0xAF, 0xAB}, {0xF0, 0xFC}, {0xF5, 0xFD}, {0xFA, 0xFE}, {0xFF, 0xFF},
 };
 
-PDEV* PdevOf(SURFOBJ* pso) {
-    return pso ? reinterpret_cast<PDEV*>(pso->dhpdev) : nullptr;
-}
-
 bool Invalid(PDEV* pdev) {
     if (IsValidPdev(pdev) && GetJobState(pdev)) return false;
     SetLastError(ERROR_INVALID_PARAMETER);

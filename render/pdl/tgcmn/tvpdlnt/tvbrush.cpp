@@ -238,7 +238,7 @@ void ConvertPattern(PDEV* pdev, REALIZED_BRUSH* rb, const SURFOBJ* pattern, XLAT
 
 BOOL RealizeBrushBody(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ*, XLATEOBJ* pxlo,
                       ULONG hatch) {
-    PDEV* pdev = psoTarget ? reinterpret_cast<PDEV*>(psoTarget->dhpdev) : nullptr;
+    PDEV* pdev = PdevOf(psoTarget);
     if (!_bValidatePDEV(pdev)) {
         DebugFailed(kSource, kLineValidate, "_bValidatePDEV");
         SetLastError(ERROR_INVALID_PARAMETER);

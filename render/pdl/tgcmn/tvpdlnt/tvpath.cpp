@@ -542,7 +542,7 @@ bool GetFigureBounds(PATHOBJ* path, RECTL* bounds) {
 
 // The PDEV of a drawing call when it may draw: valid, output not failed.
 PDEV* DrawingPdev(SURFOBJ* pso) {
-    PDEV* pdev = pso ? reinterpret_cast<PDEV*>(pso->dhpdev) : nullptr;
+    PDEV* pdev = PdevOf(pso);
     if (!IsValidPdev(pdev) || (pdev->flags & PDEV_OUTPUT_FAILED)) return nullptr;
     return GetJobState(pdev) ? pdev : nullptr;
 }

@@ -765,7 +765,7 @@ FIX FixScale(FIX value, LONG scale, FIX origin) {
 
 BOOL TextOutBody(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
                  BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL*, MIX mix) {
-    PDEV* pdev = pso ? reinterpret_cast<PDEV*>(pso->dhpdev) : nullptr;
+    PDEV* pdev = PdevOf(pso);
     if (!_bValidatePDEV(pdev) || (pdev->flags & PDEV_OUTPUT_FAILED) || !GetJobState(pdev)) return FALSE;
     if (!pstro || !pfo) {
         DebugMessage(kSource, kLineInvalidParameters, "Invalid parameters.\n");
