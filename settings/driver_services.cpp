@@ -38,3 +38,18 @@ void ScramblePassword(LPCVOID source, LPVOID target) {
         std::memcpy(to + 2 * i, &unit, 2);
     }
 }
+
+int FormatDecimal(LONG value, WCHAR* out) {
+    WCHAR digits[10];
+    int n = 0;
+    DWORD magnitude = value < 0 ? 0u - static_cast<DWORD>(value) : static_cast<DWORD>(value);
+    do {
+        digits[n++] = static_cast<WCHAR>(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    int length = 0;
+    if (value < 0) out[length++] = u'-';
+    while (n > 0)
+        out[length++] = digits[--n];
+    return length;
+}

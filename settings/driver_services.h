@@ -26,3 +26,8 @@ WORD CopyDevmode(const DEVMODEW* source, LPVOID target);
 // offsets (they are copied byte-wise).
 #define SCRAMBLED_PASSWORD_UNITS 11
 void ScramblePassword(LPCVOID source, LPVOID target);
+
+// Writes value in decimal, as "%d" does (a '-' before a negative one), into
+// out without a terminator; returns the count of characters written (at most
+// 11).
+int FormatDecimal(LONG value, WCHAR* out);

@@ -1,6 +1,8 @@
 // Page-number lists, their text forms and the margin lookups.
 #include "settings/page_lists.h"
 
+#include "settings/driver_services.h"
+
 #include <cstring>
 
 const PAGE_SPEC_MARKER kPageSpecMarkers[] = {
@@ -30,22 +32,6 @@ SHORT NumberFromChars(const WCHAR* text, int length) {
     for (int i = 0; i < length; ++i)
         value = value * 10 + (static_cast<int>(text[i]) - u'0');
     return static_cast<SHORT>(value);
-}
-
-// Writes "%d" of value into out (room for 7 characters); returns its length.
-int FormatDecimal(int value, WCHAR* out) {
-    WCHAR digits[8];
-    int n = 0;
-    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-    do {
-        digits[n++] = static_cast<WCHAR>(u'0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    int length = 0;
-    if (value < 0) out[length++] = u'-';
-    while (n > 0)
-        out[length++] = digits[--n];
-    return length;
 }
 
 } // namespace

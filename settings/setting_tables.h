@@ -222,3 +222,13 @@ const TVDRV_RE_ITEM* FindBlockDefinition(WORD itemId);
 const TVDRV_RE_DEFAULT* FindBlockItemDefault(DWORD itemId);
 const UIPARAM_ROW* FindUiParamRow(WORD paramId);
 const UIPARAM_RANGE* FindUiParamRange(DWORD paramId);
+
+// The linear lookup itself: the row of `table` (ended by a row whose id is
+// 0) whose `id` field is `wanted`; null for 0 or an id no row has.
+template <typename Row, typename Field, typename Id>
+const Row* FindRowById(const Row* table, Field Row::*id, Id wanted) {
+    if (wanted == 0) return nullptr;
+    for (const Row* row = table; row->*id != 0; ++row)
+        if (row->*id == wanted) return row;
+    return nullptr;
+}

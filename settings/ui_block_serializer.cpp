@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "settings/driver_services.h"
 #include "settings/feature_switches.h"
 #include "settings/registry_access.h"
 #include "settings/setting_blocks.h"
@@ -23,17 +24,11 @@ bool ExpandName(const WCHAR* format, LONG index, WCHAR* out, int capacity) {
     int n = 0;
     for (int i = 0; format[i] != 0; ++i) {
         if (format[i] == u'%' && format[i + 1] == u'd') {
-            WCHAR digits[12];
-            int d = 0;
-            DWORD magnitude = index < 0 ? 0u - static_cast<DWORD>(index) : static_cast<DWORD>(index);
-            do {
-                digits[d++] = static_cast<WCHAR>(u'0' + magnitude % 10);
-                magnitude /= 10;
-            } while (magnitude != 0);
-            if (index < 0) digits[d++] = u'-';
-            while (d > 0) {
+            WCHAR digits[11];
+            const int d = FormatDecimal(index, digits);
+            for (int k = 0; k < d; ++k) {
                 if (n + 1 >= capacity) return false;
-                out[n++] = digits[--d];
+                out[n++] = digits[k];
             }
             ++i;
             continue;

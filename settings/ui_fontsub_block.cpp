@@ -147,9 +147,8 @@ int AccessFontSubItem(WORD itemId, void* buffer, LONG* bufferSize, SHORT wantedC
 }
 
 int LoadFontSubBlock(FONTSUB_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName) {
-    int result = SerializeOneBlock(kKind, block, part, printerName, kSerializeRead);
-    if (Enabled() && result == 1) ClampStoredCount(&block->FontSubTblNum, kFontPairCapacity);
-    return result;
+    return LoadCountedBlock(kKind, block, part, printerName, &FONTSUB_BLOCK::FontSubTblNum,
+                            kFontPairCapacity);
 }
 
 int SaveFontSubBlock(FONTSUB_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName) {

@@ -124,9 +124,7 @@ int AccessFormItem(WORD itemId, void* buffer, LONG* bufferSize, SHORT wantedCode
 }
 
 int LoadFormBlock(FORM_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName) {
-    int result = SerializeOneBlock(kKind, block, part, printerName, kSerializeRead);
-    if (Enabled() && result == 1) ClampStoredCount(&block->FormListNum, kFormListCapacity);
-    return result;
+    return LoadCountedBlock(kKind, block, part, printerName, &FORM_BLOCK::FormListNum, kFormListCapacity);
 }
 
 int SaveFormBlock(FORM_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName) {

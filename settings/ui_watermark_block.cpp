@@ -155,9 +155,8 @@ int AccessWatermarkItem(WORD itemId, void* buffer, LONG* bufferSize, SHORT wante
 }
 
 int LoadWatermarkBlock(WATERMARK_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName) {
-    int result = SerializeOneBlock(kKind, block, part, printerName, kSerializeRead);
-    if (Enabled() && result == 1) ClampStoredCount(&block->WMarkListNum, kWatermarkCapacity);
-    return result;
+    return LoadCountedBlock(kKind, block, part, printerName, &WATERMARK_BLOCK::WMarkListNum,
+                            kWatermarkCapacity);
 }
 
 int SaveWatermarkBlock(WATERMARK_BLOCK* block, const BLOCK_DEF_PART* part, LPCWSTR printerName) {

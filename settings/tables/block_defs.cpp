@@ -255,16 +255,11 @@ constexpr TVDRV_RE_DEFAULT g_BlockItemDefaults[] = {
 static_assert(sizeof(g_BlockItemDefaults) / sizeof(g_BlockItemDefaults[0]) == kBlockItemDefaultCount + 1);
 
 const TVDRV_RE_ITEM* FindBlockDefinition(WORD itemId) {
-    if (itemId == 0) return nullptr;
     for (const TVDRV_RE_ITEM* table : g_BlockDefinitionTables)
-        for (const TVDRV_RE_ITEM* row = table; row->itemId != 0; ++row)
-            if (row->itemId == itemId) return row;
+        if (const TVDRV_RE_ITEM* row = FindRowById(table, &TVDRV_RE_ITEM::itemId, itemId)) return row;
     return nullptr;
 }
 
 const TVDRV_RE_DEFAULT* FindBlockItemDefault(DWORD itemId) {
-    if (itemId == 0) return nullptr;
-    for (const TVDRV_RE_DEFAULT* row = g_BlockItemDefaults; row->itemId != 0; ++row)
-        if (row->itemId == itemId) return row;
-    return nullptr;
+    return FindRowById(g_BlockItemDefaults, &TVDRV_RE_DEFAULT::itemId, itemId);
 }

@@ -351,8 +351,5 @@ constexpr TVUSETFI_KEY g_SettingKeys[] = {
 static_assert(sizeof(g_SettingKeys) / sizeof(g_SettingKeys[0]) == kSettingKeyCount + 1);
 
 const TVUSETFI_KEY* FindSettingKey(WORD keyId) {
-    if (keyId == 0) return nullptr;
-    for (const TVUSETFI_KEY* row = g_SettingKeys; row->keyId != 0; ++row)
-        if (row->keyId == keyId) return row;
-    return nullptr;
+    return FindRowById(g_SettingKeys, &TVUSETFI_KEY::keyId, keyId);
 }

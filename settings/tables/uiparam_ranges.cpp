@@ -38,8 +38,5 @@ constexpr UIPARAM_RANGE g_UiParamRanges[] = {
 static_assert(sizeof(g_UiParamRanges) / sizeof(g_UiParamRanges[0]) == kUiParamRangeCount + 1);
 
 const UIPARAM_RANGE* FindUiParamRange(DWORD paramId) {
-    if (paramId == 0) return nullptr;
-    for (const UIPARAM_RANGE* row = g_UiParamRanges; row->paramId != 0; ++row)
-        if (row->paramId == paramId) return row;
-    return nullptr;
+    return FindRowById(g_UiParamRanges, &UIPARAM_RANGE::paramId, paramId);
 }
