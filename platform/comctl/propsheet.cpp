@@ -4,6 +4,8 @@
 // sheet function.
 #include "user/window_internal.h"
 
+#include "kernel/kernel_internal.h"
+
 #include <w32/comctl.h>
 #include <w32/kernel.h>
 #include <w32/printui.h>
@@ -11,6 +13,8 @@
 
 #include <algorithm>
 #include <set>
+
+using w32::kernel::Fail;
 
 namespace w32::user {
 namespace {
@@ -224,10 +228,7 @@ INT_PTR CALLBACK SheetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 using namespace w32::user;
 
 W32API HPROPSHEETPAGE WINAPI CreatePropertySheetPageW(LPCPROPSHEETPAGEW psp) {
-    if (!psp || psp->dwSize < 40) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if (!psp || psp->dwSize < 40) return Fail(ERROR_INVALID_PARAMETER, nullptr);
     auto* p = new Page;
     std::copy_n(reinterpret_cast<const BYTE*>(psp), std::min<size_t>(psp->dwSize, sizeof(PROPSHEETPAGEW)),
                 reinterpret_cast<BYTE*>(&p->psp));

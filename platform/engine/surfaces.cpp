@@ -1,6 +1,7 @@
 #include "engine/surfaces.h"
 
 #include "engine/live_objects.h"
+#include "kernel/kernel_internal.h"
 #include "machine/machine.h"
 
 #include <w32/kernel.h>
@@ -9,6 +10,8 @@
 #include <cstring>
 #include <new>
 #include <unordered_set>
+
+using w32::kernel::Fail;
 
 namespace w32::engine {
 namespace {
@@ -250,19 +253,12 @@ void FillRowRgb(SURFOBJ* so, LONG y, LONG left, LONG right, ULONG rgb) {
 using namespace w32::engine;
 
 W32API HBITMAP WINAPI EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID pvBits) {
-    if (sizl.cx <= 0 || sizl.cy <= 0 || BitsPerPixel(iFormat) == 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    if (w32::machine::InjectFault(w32test::Fault::Alloc)) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
+    if (sizl.cx <= 0 || sizl.cy <= 0 || BitsPerPixel(iFormat) == 0)
+        return Fail(ERROR_INVALID_PARAMETER, nullptr);
+    if (w32::machine::InjectFault(w32test::Fault::Alloc)) return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     LONG row = pvBits ? (lWidth < 0 ? -lWidth : lWidth) : RowBytes(sizl.cx, iFormat);
-    if (row < RowBytes(sizl.cx, iFormat) - 3 || uint64_t(row) * uint64_t(sizl.cy) > 0x40000000u) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if (row < RowBytes(sizl.cx, iFormat) - 3 || uint64_t(row) * uint64_t(sizl.cy) > 0x40000000u)
+        return Fail(ERROR_INVALID_PARAMETER, nullptr);
     auto* s = new (std::nothrow) Surface;
     if (!s) return nullptr;
     AddLive(Live(), s, kSurfaceMagic);
@@ -294,14 +290,8 @@ W32API HBITMAP WINAPI EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FL
 }
 
 W32API HSURF WINAPI EngCreateDeviceSurface(DHSURF dhsurf, SIZEL sizl, ULONG iFormatCompat) {
-    if (sizl.cx <= 0 || sizl.cy <= 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    if (w32::machine::InjectFault(w32test::Fault::Alloc)) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
+    if (sizl.cx <= 0 || sizl.cy <= 0) return Fail(ERROR_INVALID_PARAMETER, nullptr);
+    if (w32::machine::InjectFault(w32test::Fault::Alloc)) return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     auto* s = new (std::nothrow) Surface;
     if (!s) return nullptr;
     AddLive(Live(), s, kSurfaceMagic);
@@ -317,10 +307,7 @@ W32API HSURF WINAPI EngCreateDeviceSurface(DHSURF dhsurf, SIZEL sizl, ULONG iFor
 W32API BOOL WINAPI EngAssociateSurface(HSURF hsurf, HDEV hdev, FLONG flHooks) {
     Surface* s = SurfaceFromHandle(hsurf);
     Device* d = DeviceFromHandle(hdev);
-    if (!s || !d) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
+    if (!s || !d) return Fail(ERROR_INVALID_HANDLE);
     s->so.hdev = hdev;
     s->so.dhpdev = d->dhpdev;
     s->hooks = flHooks;
@@ -370,10 +357,7 @@ W32API HPALETTE WINAPI EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulCo
     if (iMode != PAL_INDEXED && iMode != PAL_BITFIELDS && iMode != PAL_RGB && iMode != PAL_BGR)
         return nullptr;
     if (iMode == PAL_INDEXED && (cColors == 0 || cColors > 65536 || !pulColors)) return nullptr;
-    if (w32::machine::InjectFault(w32test::Fault::Alloc)) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
+    if (w32::machine::InjectFault(w32test::Fault::Alloc)) return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     auto* p = new (std::nothrow) Palette;
     if (!p) return nullptr;
     AddLive(Live(), p, kPaletteMagic);

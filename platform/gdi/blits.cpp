@@ -6,10 +6,12 @@
 // the transfer is recorded and played again for every band, moved by the
 // band's origin.
 #include "engine/brushes.h"
+
 #include "engine/clip.h"
 #include "engine/surfaces.h"
 #include "gdi/dib.h"
 #include "gdi/printdc.h"
+#include "kernel/kernel_internal.h"
 
 #include <w32/kernel.h>
 #include <w32/testing/engine.h>
@@ -17,6 +19,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+
+using w32::kernel::Fail;
 
 namespace w32::gdi {
 namespace {
@@ -250,10 +254,7 @@ using namespace w32::gdi;
 W32API BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
     PrinterDC* dc = FromHandle(hdc);
     const ULONG rop3 = (rop >> 16) & 0xFF;
-    if (!dc || !dc->inPage || UsesSource(rop3)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (!dc || !dc->inPage || UsesSource(rop3)) return Fail(ERROR_INVALID_PARAMETER);
     if (w < 0) x += w, w = -w;
     if (h < 0) y += h, h = -h;
     if (w == 0 || h == 0) return TRUE;
@@ -279,18 +280,14 @@ W32API int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, in
                                 int ySrc, int SrcWidth, int SrcHeight, const void* lpBits,
                                 const BITMAPINFO* lpbmi, UINT iUsage, DWORD rop) {
     PrinterDC* dc = FromHandle(hdc);
-    if (!dc || !dc->inPage || !lpBits || !lpbmi || iUsage != DIB_RGB_COLORS) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+    if (!dc || !dc->inPage || !lpBits || !lpbmi || iUsage != DIB_RGB_COLORS)
+        return Fail(ERROR_INVALID_PARAMETER, 0);
     // The header, its masks and colour table, then the bits, each read as
     // far as the header says it reaches.
     DibHeader h;
     DibPixels pixels;
-    if (!ReadDibHeader(lpbmi, &h) || !ReadDibPixels(h, lpBits, &pixels)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+    if (!ReadDibHeader(lpbmi, &h) || !ReadDibPixels(h, lpBits, &pixels))
+        return Fail(ERROR_INVALID_PARAMETER, 0);
     auto t = std::make_shared<DibTransfer>();
     t->format = pixels.format;
     t->width = h.width;

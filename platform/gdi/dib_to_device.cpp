@@ -1,11 +1,15 @@
 // SetDIBitsToDevice: an unscaled StretchDIBits of a band of the DIB's lines.
 #include "gdi/dib.h"
 
+#include "kernel/kernel_internal.h"
+
 #include <w32/gdi.h>
 #include <w32/kernel.h>
 
 #include <cstring>
 #include <vector>
+
+using w32::kernel::Fail;
 
 using namespace w32::gdi;
 
@@ -14,10 +18,8 @@ W32API int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWOR
                                     UINT ColorUse) {
     DibHeader header;
     if (!lpvBits || !lpbmi || ColorUse != DIB_RGB_COLORS || cLines == 0 || w == 0 || h == 0 ||
-        !ReadDibHeader(lpbmi, &header) || header.topDown) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+        !ReadDibHeader(lpbmi, &header) || header.topDown)
+        return Fail(ERROR_INVALID_PARAMETER, 0);
     // Runs cannot be cut into bands: a run-length DIB is drawn whole.
     const bool runs = header.compression == BI_RLE8 || header.compression == BI_RLE4;
     if (runs) StartScan = 0;

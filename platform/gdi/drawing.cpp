@@ -6,6 +6,7 @@
 // each figure is recorded and played again for every band it reaches, moved
 // by the band's origin and clipped to the band.
 #include "engine/clip.h"
+
 #include "engine/outline.h"
 #include "engine/paths.h"
 #include "engine/surfaces.h"
@@ -14,6 +15,7 @@
 #include "gdi/path_calls.h"
 #include "gdi/pattern_brush.h"
 #include "gdi/printdc.h"
+#include "kernel/kernel_internal.h"
 #include "module/bitmap.h"
 
 #include <w32/kernel.h>
@@ -23,6 +25,8 @@
 #include <cmath>
 #include <memory>
 #include <unordered_set>
+
+using w32::kernel::Fail;
 
 namespace w32::gdi {
 namespace {
@@ -226,10 +230,7 @@ void Play(PrinterDC* dc, const Figure& f, SURFOBJ* surface, POINTL origin) {
 // are not null. A DC clipped to nothing draws nothing.
 BOOL DrawRecords(HDC hdc, std::vector<engine::PathRecord> records, bool fillable) {
     PrinterDC* dc = FromHandle(hdc);
-    if (!dc || !dc->inPage) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (!dc || !dc->inPage) return Fail(ERROR_INVALID_PARAMETER);
     auto f = std::make_shared<Figure>();
     f->records = std::move(records);
     f->pen = PenOf(dc);
@@ -266,10 +267,7 @@ bool FigureBox(HDC hdc, std::initializer_list<LONG> values, int left, int top, i
                RECTL* box) {
     PrinterDC* dc = FromHandle(hdc);
     if (!dc) return false;
-    if (!CoordinatesFit(values)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return false;
-    }
+    if (!CoordinatesFit(values)) return Fail(ERROR_INVALID_PARAMETER, false);
     RECTL r = Ordered(left, top, right, bottom);
     if (PenOf(dc).style != PS_NULL) {
         r.right = std::max(r.left, r.right - 1);
@@ -281,20 +279,14 @@ bool FigureBox(HDC hdc, std::initializer_list<LONG> values, int left, int top, i
 
 bool PointsFit(const POINT* apt, size_t n) {
     for (size_t i = 0; i < n; ++i)
-        if (!CoordinatesFit({apt[i].x, apt[i].y})) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return false;
-        }
+        if (!CoordinatesFit({apt[i].x, apt[i].y})) return Fail(ERROR_INVALID_PARAMETER, false);
     return true;
 }
 
 // Polyline and Polygon: at least two points, each within what the engine
 // can hold, drawn as one open or closed (and fillable) figure.
 BOOL DrawPointList(HDC hdc, const POINT* apt, int cpt, bool closed) {
-    if (!apt || cpt < 2) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (!apt || cpt < 2) return Fail(ERROR_INVALID_PARAMETER);
     if (!PointsFit(apt, size_t(cpt))) return FALSE;
     return DrawRecords(hdc, engine::PolylineRecords(Points(apt, size_t(cpt)), closed), closed);
 }
@@ -316,6 +308,18 @@ int SetClip(PrinterDC* dc, std::vector<RECTL> rects) {
     return dc->clip.empty() ? NULLREGION : dc->clip.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
+// IntersectClipRect and ExcludeClipRect: the DC's clip (the whole page while
+// it has none) becomes what cut(rect, given, out) makes of each of its
+// rectangles and the given one; the new clip's kind, ERROR for an unknown DC.
+template <typename Cut> int CutClip(HDC hdc, const RECTL& given, Cut cut) {
+    PrinterDC* dc = FromHandle(hdc);
+    if (!dc) return ERROR;
+    std::vector<RECTL> out;
+    for (const RECTL& r : StartClip(dc))
+        cut(r, given, out);
+    return SetClip(dc, std::move(out));
+}
+
 } // namespace
 
 HBRUSH NewPatternBrushObject(PatternBits pattern) {
@@ -334,10 +338,7 @@ BOOL DrawPathRecords(HDC hdc, std::vector<engine::PathRecord> records, bool fill
 using namespace w32::gdi;
 
 W32API HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color) {
-    if (iStyle < PS_SOLID || iStyle > PS_NULL) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if (iStyle < PS_SOLID || iStyle > PS_NULL) return Fail(ERROR_INVALID_PARAMETER, nullptr);
     return static_cast<HPEN>(NewObject({kObjectMagic, Kind::Pen, iStyle, cWidth, color & 0xFFFFFF, false}));
 }
 
@@ -347,10 +348,7 @@ W32API HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
 }
 
 W32API HBRUSH WINAPI CreateHatchBrush(int iHatch, COLORREF color) {
-    if (iHatch < HS_HORIZONTAL || iHatch > HS_DIAGCROSS) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if (iHatch < HS_HORIZONTAL || iHatch > HS_DIAGCROSS) return Fail(ERROR_INVALID_PARAMETER, nullptr);
     return static_cast<HBRUSH>(NewObject({kObjectMagic, Kind::Brush, iHatch, 0, color & 0xFFFFFF, false}));
 }
 
@@ -364,10 +362,7 @@ W32API HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
     if (dc && IsFont(h)) return SelectFont(dc, h);
     if (dc && w32::bitmap::Lookup(h)) return SelectBitmap(dc, h); // memory DCs only
     GdiObject* o = FromObject(h);
-    if (!dc || !o) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if (!dc || !o) return Fail(ERROR_INVALID_PARAMETER, nullptr);
     HGDIOBJ previous;
     if (o->kind == Kind::Pen) {
         previous = dc->pen ? static_cast<HGDIOBJ>(dc->pen) : Stock(BLACK_PEN);
@@ -427,10 +422,7 @@ W32API BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt) {
 
 // A start point and three points per cubic segment, in one record.
 W32API BOOL WINAPI PolyBezier(HDC hdc, const POINT* apt, DWORD cpt) {
-    if (!apt || cpt < 4 || (cpt - 1) % 3 != 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (!apt || cpt < 4 || (cpt - 1) % 3 != 0) return Fail(ERROR_INVALID_PARAMETER);
     if (!PointsFit(apt, cpt)) return FALSE;
     auto records = w32::engine::PolylineRecords(Points(apt, cpt), false);
     records[0].flags |= PD_BEZIERS;
@@ -496,38 +488,30 @@ W32API BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, 
 }
 
 W32API int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
-    PrinterDC* dc = FromHandle(hdc);
-    if (!dc) return ERROR;
-    const RECTL with = Ordered(left, top, right, bottom);
-    std::vector<RECTL> out;
-    for (const RECTL& r : StartClip(dc)) {
-        RECTL c{std::max(r.left, with.left), std::max(r.top, with.top), std::min(r.right, with.right),
-                std::min(r.bottom, with.bottom)};
-        if (c.left < c.right && c.top < c.bottom) out.push_back(c);
-    }
-    return SetClip(dc, std::move(out));
+    return CutClip(hdc, Ordered(left, top, right, bottom),
+                   [](const RECTL& r, const RECTL& with, std::vector<RECTL>& out) {
+                       RECTL c{std::max(r.left, with.left), std::max(r.top, with.top),
+                               std::min(r.right, with.right), std::min(r.bottom, with.bottom)};
+                       if (c.left < c.right && c.top < c.bottom) out.push_back(c);
+                   });
 }
 
 // Each clip rectangle loses the part inside the rectangle: what lies above
 // it, then the parts to its left and right, then what lies below.
 W32API int WINAPI ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
-    PrinterDC* dc = FromHandle(hdc);
-    if (!dc) return ERROR;
-    const RECTL x = Ordered(left, top, right, bottom);
-    std::vector<RECTL> out;
-    for (const RECTL& r : StartClip(dc)) {
-        const bool meets = x.left < r.right && x.right > r.left && x.top < r.bottom && x.bottom > r.top;
-        if (!meets) {
-            out.push_back(r);
-            continue;
-        }
-        const LONG midTop = std::max(r.top, x.top), midBottom = std::min(r.bottom, x.bottom);
-        if (r.top < x.top) out.push_back(RECTL{r.left, r.top, r.right, x.top});
-        if (r.left < x.left) out.push_back(RECTL{r.left, midTop, x.left, midBottom});
-        if (x.right < r.right) out.push_back(RECTL{x.right, midTop, r.right, midBottom});
-        if (x.bottom < r.bottom) out.push_back(RECTL{r.left, x.bottom, r.right, r.bottom});
-    }
-    return SetClip(dc, std::move(out));
+    return CutClip(
+        hdc, Ordered(left, top, right, bottom), [](const RECTL& r, const RECTL& x, std::vector<RECTL>& out) {
+            const bool meets = x.left < r.right && x.right > r.left && x.top < r.bottom && x.bottom > r.top;
+            if (!meets) {
+                out.push_back(r);
+                return;
+            }
+            const LONG midTop = std::max(r.top, x.top), midBottom = std::min(r.bottom, x.bottom);
+            if (r.top < x.top) out.push_back(RECTL{r.left, r.top, r.right, x.top});
+            if (r.left < x.left) out.push_back(RECTL{r.left, midTop, x.left, midBottom});
+            if (x.right < r.right) out.push_back(RECTL{x.right, midTop, r.right, midBottom});
+            if (x.bottom < r.bottom) out.push_back(RECTL{r.left, x.bottom, r.right, r.bottom});
+        });
 }
 
 // A region (a rectangle) becomes the clip as a copy; null removes the clip.

@@ -6,12 +6,15 @@
 #include "gdi/gdipath.h"
 
 #include "gdi/printdc.h"
+#include "kernel/kernel_internal.h"
 #include "module/bitmap.h"
 
 #include <w32/kernel.h>
 
 #include <cstring>
 #include <map>
+
+using w32::kernel::Fail;
 
 namespace w32::gdi {
 namespace {
@@ -37,10 +40,7 @@ POINTFIX Fix(const POINT& p) {
 // draws them at once outside a bracket.
 BOOL AddSegments(HDC hdc, const POINT* apt, DWORD cpt, bool beziers) {
     PrinterDC* dc = FromHandle(hdc);
-    if (!dc || !apt || cpt == 0 || (beziers && cpt % 3 != 0)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (!dc || !apt || cpt == 0 || (beziers && cpt % 3 != 0)) return Fail(ERROR_INVALID_PARAMETER);
     engine::PathRecord segment;
     segment.flags = beziers ? PD_BEZIERS : 0;
     for (DWORD i = 0; i < cpt; ++i)
@@ -69,10 +69,7 @@ BOOL AddSegments(HDC hdc, const POINT* apt, DWORD cpt, bool beziers) {
 PathState* PathIn(HDC hdc, bool PathState::*phase) {
     PrinterDC* dc = FromHandle(hdc);
     auto it = Paths().find(dc);
-    if (!dc || it == Paths().end() || !(it->second.*phase)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if (!dc || it == Paths().end() || !(it->second.*phase)) return Fail(ERROR_INVALID_PARAMETER, nullptr);
     return &it->second;
 }
 
@@ -83,10 +80,7 @@ using namespace w32::gdi;
 
 W32API BOOL WINAPI BeginPath(HDC hdc) {
     PrinterDC* dc = FromHandle(hdc);
-    if (!dc) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
+    if (!dc) return Fail(ERROR_INVALID_HANDLE);
     Paths()[dc] = PathState{true, false, false, {}, {}};
     return TRUE;
 }
@@ -136,10 +130,8 @@ W32API BOOL WINAPI StrokeAndFillPath(HDC hdc) {
 W32API HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount,
                                    const VOID* lpBits) {
     if (nWidth <= 0 || nHeight <= 0 || nWidth > 0x4000 || nHeight > 0x4000 || nPlanes != 1 ||
-        (nBitCount != 1 && nBitCount != 32)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+        (nBitCount != 1 && nBitCount != 32))
+        return Fail(ERROR_INVALID_PARAMETER, nullptr);
     auto b = std::make_unique<w32::bitmap::Bitmap>();
     b->width = nWidth;
     b->height = nHeight;
@@ -169,10 +161,7 @@ W32API HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT n
 W32API int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, BITMAPINFO* lpbmi,
                             UINT usage) {
     w32::bitmap::Bitmap* b = w32::bitmap::Lookup(hbm);
-    if (!FromHandle(hdc) || !b || !lpbmi || usage != DIB_RGB_COLORS) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+    if (!FromHandle(hdc) || !b || !lpbmi || usage != DIB_RGB_COLORS) return Fail(ERROR_INVALID_PARAMETER, 0);
     BITMAPINFOHEADER& h = lpbmi->bmiHeader;
     const WORD bits = h.biBitCount;
     if (bits != 1 && bits != 32) return 0;

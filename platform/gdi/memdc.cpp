@@ -9,6 +9,7 @@
 
 #include "engine/clip.h"
 #include "engine/surfaces.h"
+#include "kernel/kernel_internal.h"
 #include "module/bitmap.h"
 
 #include <w32/kernel.h>
@@ -21,6 +22,8 @@
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
+
+using w32::kernel::Fail;
 
 namespace w32::gdi {
 namespace {
@@ -72,10 +75,8 @@ bool AttachSurface(PrinterDC* dc, bitmap::Bitmap* b, RECT area) {
 }
 
 HBITMAP NewBitmap(LONG width, LONG height, bool bottomUp = false) {
-    if (width <= 0 || height <= 0 || width > 0x4000 || height > 0x4000) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if (width <= 0 || height <= 0 || width > 0x4000 || height > 0x4000)
+        return Fail(ERROR_INVALID_PARAMETER, nullptr);
     auto b = std::make_unique<bitmap::Bitmap>();
     b->width = width;
     b->height = height;
@@ -291,10 +292,7 @@ using namespace w32::gdi;
 // A memory DC compatible with the screen (every DC of the machine draws in
 // 32-bit colour), holding a 1 x 1 bitmap of its own until one is selected.
 W32API HDC WINAPI CreateCompatibleDC(HDC hdc) {
-    if (hdc && !FromHandle(hdc)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
+    if (hdc && !FromHandle(hdc)) return Fail(ERROR_INVALID_HANDLE, nullptr);
     PrinterDC* dc = NewMemoryDC();
     HBITMAP own = NewBitmap(1, 1);
     if (own) std::memset(w32::bitmap::Lookup(own)->bits.data(), 0xFF, 4); // white
@@ -310,10 +308,7 @@ W32API HDC WINAPI CreateCompatibleDC(HDC hdc) {
 
 // Black at creation, as GDI leaves a new bitmap.
 W32API HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
-    if (hdc && !FromHandle(hdc)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
+    if (hdc && !FromHandle(hdc)) return Fail(ERROR_INVALID_HANDLE, nullptr);
     return NewBitmap(cx, cy);
 }
 
@@ -324,10 +319,8 @@ W32API HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usa
     (void)hdc, (void)offset;
     if (ppvBits) *ppvBits = nullptr;
     if (!pbmi || usage != DIB_RGB_COLORS || hSection || pbmi->bmiHeader.biBitCount != 32 ||
-        pbmi->bmiHeader.biCompression != BI_RGB || pbmi->bmiHeader.biHeight == LONG(0x80000000)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+        pbmi->bmiHeader.biCompression != BI_RGB || pbmi->bmiHeader.biHeight == LONG(0x80000000))
+        return Fail(ERROR_INVALID_PARAMETER, nullptr);
     const LONG height = pbmi->bmiHeader.biHeight;
     HBITMAP h = NewBitmap(pbmi->bmiHeader.biWidth, height < 0 ? -height : height, height > 0);
     if (h && ppvBits) *ppvBits = w32::bitmap::Lookup(h)->bits.data();
@@ -342,16 +335,10 @@ W32API BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int 
     PrinterDC* dst = FromHandle(hdcDest);
     const ULONG rop3 = (rop >> 16) & 0xFF;
     const bool usesSource = ((rop3 >> 2) & 0x33) != (rop3 & 0x33);
-    if (!dst) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
+    if (!dst) return Fail(ERROR_INVALID_HANDLE);
     if (!usesSource) return PatBlt(hdcDest, xDest, yDest, wDest, hDest, rop);
     PrinterDC* src = FromHandle(hdcSrc);
-    if (!src || !src->memory || !src->surface) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
+    if (!src || !src->memory || !src->surface) return Fail(ERROR_INVALID_HANDLE);
     if (!dst->memory) {
         // The source rectangle as a top-down 32-bit DIB.
         const SURFOBJ* so = src->surface;

@@ -3,12 +3,15 @@
 // the brush. The copy is a 32-bit bitmap, rows first row first.
 #include "gdi/pattern_brush.h"
 
+#include "kernel/kernel_internal.h"
 #include "module/bitmap.h"
 
 #include <w32/gdi.h>
 #include <w32/kernel.h>
 
 #include <cstring>
+
+using w32::kernel::Fail;
 
 namespace w32::gdi {
 namespace {
@@ -36,10 +39,8 @@ COLORREF PatternColorAt(const w32test::BrushPattern& pattern, LONG x, LONG y) {
 
 W32API HBRUSH WINAPI CreatePatternBrush(HBITMAP hbm) {
     const w32::bitmap::Bitmap* b = w32::bitmap::Lookup(hbm);
-    if (!b || b->width <= 0 || b->height <= 0 || b->bitsPixel != 32) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if (!b || b->width <= 0 || b->height <= 0 || b->bitsPixel != 32)
+        return Fail(ERROR_INVALID_PARAMETER, nullptr);
     auto pattern = std::make_shared<w32test::BrushPattern>();
     pattern->format = BMF_32BPP;
     pattern->width = b->width;

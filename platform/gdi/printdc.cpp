@@ -1,7 +1,9 @@
 #include "gdi/printdc.h"
+
 #include "gdi/memdc.h"
 
 #include "engine/surfaces.h"
+#include "kernel/kernel_internal.h"
 #include "machine/paths.h"
 
 #include <w32/kernel.h>
@@ -11,6 +13,8 @@
 #include <cstddef>
 #include <cstring>
 #include <unordered_set>
+
+using w32::kernel::Fail;
 
 namespace w32::gdi {
 namespace {
@@ -204,10 +208,7 @@ bool Draw(PrinterDC* dc, const BandOp& op) {
 using namespace w32::gdi;
 
 W32API HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR, const DEVMODEW* pdm) {
-    if (!pwszDevice || (pdm && !IsAcceptedDevmode(pdm))) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if (!pwszDevice || (pdm && !IsAcceptedDevmode(pdm))) return Fail(ERROR_INVALID_PARAMETER, nullptr);
     auto* dc = new PrinterDC;
     dc->magic = kDcMagic;
     LiveDcs().insert(dc);
@@ -283,10 +284,7 @@ W32API HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR, con
 
 W32API HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* pdm) {
     PrinterDC* dc = FromHandle(hdc);
-    if (!dc || !pdm || !IsAcceptedDevmode(pdm) || dc->inPage) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if (!dc || !pdm || !IsAcceptedDevmode(pdm) || dc->inPage) return Fail(ERROR_INVALID_PARAMETER, nullptr);
     const BYTE* p = reinterpret_cast<const BYTE*>(pdm);
     std::vector<BYTE> given(p, p + pdm->dmSize + pdm->dmDriverExtra);
     DEVMODEW* in = reinterpret_cast<DEVMODEW*>(given.data());
@@ -328,10 +326,7 @@ W32API HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* pdm) {
 
 W32API BOOL WINAPI DeleteDC(HDC hdc) {
     PrinterDC* dc = FromHandle(hdc);
-    if (!dc) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
+    if (!dc) return Fail(ERROR_INVALID_HANDLE);
     if (dc->memory) return w32::gdi::DeleteMemoryDC(dc) ? TRUE : FALSE;
     if (dc->inDoc) AbortDoc(hdc);
     DocumentEvent(dc, DOCUMENTEVENT_DELETEDC);
@@ -341,10 +336,7 @@ W32API BOOL WINAPI DeleteDC(HDC hdc) {
 
 W32API int WINAPI StartDocW(HDC hdc, const DOCINFOW* lpdi) {
     PrinterDC* dc = FromHandle(hdc);
-    if (!dc || dc->inDoc) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return SP_ERROR;
-    }
+    if (!dc || dc->inDoc) return Fail(ERROR_INVALID_PARAMETER, SP_ERROR);
     const DOCINFOW* di = lpdi;
     if (DocumentEvent(dc, DOCUMENTEVENT_STARTDOC, sizeof di, &di) == -1) return SP_ERROR;
     dc->docName = lpdi && lpdi->lpszDocName ? lpdi->lpszDocName : u"";
@@ -370,10 +362,7 @@ W32API int WINAPI StartDocW(HDC hdc, const DOCINFOW* lpdi) {
 
 W32API int WINAPI StartPage(HDC hdc) {
     PrinterDC* dc = FromHandle(hdc);
-    if (!dc || !dc->inDoc || dc->inPage) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return SP_ERROR;
-    }
+    if (!dc || !dc->inDoc || dc->inPage) return Fail(ERROR_INVALID_PARAMETER, SP_ERROR);
     if (DocumentEvent(dc, DOCUMENTEVENT_STARTPAGE) == -1) return SP_ERROR;
     dc->pageOps.clear();
     // A banded page is drawn when it ends; the driver hears of it then.
@@ -387,10 +376,7 @@ W32API int WINAPI StartPage(HDC hdc) {
 
 W32API int WINAPI EndPage(HDC hdc) {
     PrinterDC* dc = FromHandle(hdc);
-    if (!dc || !dc->inPage) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return SP_ERROR;
-    }
+    if (!dc || !dc->inPage) return Fail(ERROR_INVALID_PARAMETER, SP_ERROR);
     if (DocumentEvent(dc, DOCUMENTEVENT_ENDPAGE) == -1) return SP_ERROR;
     dc->inPage = false;
     bool ok;
@@ -406,10 +392,7 @@ W32API int WINAPI EndPage(HDC hdc) {
 
 W32API int WINAPI EndDoc(HDC hdc) {
     PrinterDC* dc = FromHandle(hdc);
-    if (!dc || !dc->inDoc) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return SP_ERROR;
-    }
+    if (!dc || !dc->inDoc) return Fail(ERROR_INVALID_PARAMETER, SP_ERROR);
     if (dc->inPage) EndPage(hdc);
     DocumentEvent(dc, DOCUMENTEVENT_ENDDOC);
     auto end = Ddi<PFN_DrvEndDoc>(dc, INDEX_DrvEndDoc);
@@ -425,10 +408,7 @@ W32API int WINAPI EndDoc(HDC hdc) {
 
 W32API int WINAPI AbortDoc(HDC hdc) {
     PrinterDC* dc = FromHandle(hdc);
-    if (!dc || !dc->inDoc) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return SP_ERROR;
-    }
+    if (!dc || !dc->inDoc) return Fail(ERROR_INVALID_PARAMETER, SP_ERROR);
     DocumentEvent(dc, DOCUMENTEVENT_ABORTDOC);
     dc->inPage = false;
     dc->pageOps.clear();

@@ -4,9 +4,11 @@
 // DrvTextOut with a real STROBJ and FONTOBJ. Also the DC's clip box, rectangle
 // regions and the list of the machine's faces.
 #include "engine/clip.h"
+
 #include "engine/fonts.h"
 #include "engine/surfaces.h"
 #include "gdi/printdc.h"
+#include "kernel/kernel_internal.h"
 
 #include <w32/kernel.h>
 #include <w32/testing/engine.h>
@@ -16,6 +18,8 @@
 #include <cstring>
 #include <memory>
 #include <unordered_set>
+
+using w32::kernel::Fail;
 
 namespace w32::gdi {
 namespace {
@@ -249,10 +253,7 @@ bool DeleteFontOrRegion(HGDIOBJ h) {
 using namespace w32::gdi;
 
 W32API HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf) {
-    if (!lplf) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if (!lplf) return Fail(ERROR_INVALID_PARAMETER, nullptr);
     auto* f = new FontObject;
     f->lf = *lplf;
     f->lf.lfFaceName[LF_FACESIZE - 1] = 0;
@@ -314,10 +315,7 @@ W32API UINT WINAPI GetTextAlign(HDC hdc) {
 
 W32API BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl) {
     PrinterDC* dc = Dc(hdc);
-    if (!dc || !psizl || c < 0 || (c > 0 && !lpString)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (!dc || !psizl || c < 0 || (c > 0 && !lpString)) return Fail(ERROR_INVALID_PARAMETER);
     *psizl = Extent(FontOf(dc).lf, lpString, c);
     return TRUE;
 }
@@ -402,10 +400,7 @@ void AddBar(std::vector<RECTL>& bars, const TextAxes& ax, POINTL corner, LONG wi
 W32API BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString,
                                UINT c, const INT* lpDx) {
     PrinterDC* dc = Dc(hdc);
-    if (!dc || !dc->inPage || (c > 0 && !lpString)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (!dc || !dc->inPage || (c > 0 && !lpString)) return Fail(ERROR_INVALID_PARAMETER);
     if (c == 0 && !(options & ETO_OPAQUE)) return TRUE;
     const FontObject& font = FontOf(dc);
     const LONG height = CellHeight(font.lf);
@@ -486,10 +481,7 @@ W32API BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* 
 }
 
 W32API BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c) {
-    if (c < 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (c < 0) return Fail(ERROR_INVALID_PARAMETER);
     return ExtTextOutW(hdc, x, y, 0, nullptr, lpString, UINT(c), nullptr);
 }
 
@@ -575,10 +567,7 @@ W32API HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2) {
 }
 
 W32API int WINAPI EnumFontFamiliesW(HDC hdc, LPCWSTR lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam) {
-    if (hdc && !Dc(hdc)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
+    if (hdc && !Dc(hdc)) return Fail(ERROR_INVALID_HANDLE, 0);
     if (!lpProc) return 0;
     int result = 1;
     const char16_t* lastFamily = nullptr;

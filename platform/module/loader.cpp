@@ -1,6 +1,8 @@
 // Loading libraries: Windows paths of the machine map to shared objects that
 // are dlopen'ed; the system libraries are this stand-in itself.
 #include "machine/machine.h"
+
+#include "kernel/kernel_internal.h"
 #include "machine/paths.h"
 #include "module/modules.h"
 
@@ -17,6 +19,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+using w32::kernel::Fail;
 
 namespace fs = std::filesystem;
 using w32::machine::EqualNoCase;
@@ -226,10 +230,7 @@ using namespace w32::module;
 
 W32API HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD dwFlags) {
     (void)g_registered;
-    if (!lpLibFileName || !*lpLibFileName || hFile) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if (!lpLibFileName || !*lpLibFileName || hFile) return Fail(ERROR_INVALID_PARAMETER, nullptr);
     const bool asData = (dwFlags & (LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE |
                                     LOAD_LIBRARY_AS_IMAGE_RESOURCE | DONT_RESOLVE_DLL_REFERENCES)) != 0;
     ModuleName name = ParseName(lpLibFileName);
@@ -238,10 +239,7 @@ W32API HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD 
         std::lock_guard<std::mutex> lock(g_mutex);
         int sys = SystemIndexOfName(name.base);
         if (sys >= 0 && (!name.hasFolder || IsSystemFolder(name.folder))) {
-            if (IsAbsent(size_t(sys))) {
-                SetLastError(ERROR_MOD_NOT_FOUND);
-                return nullptr;
-            }
+            if (IsAbsent(size_t(sys))) return Fail(ERROR_MOD_NOT_FOUND, nullptr);
             return SystemHandle(size_t(sys));
         }
         if (!name.hasFolder) {
@@ -261,17 +259,11 @@ W32API HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD 
                     break;
                 }
             }
-            if (path.empty()) {
-                SetLastError(ERROR_MOD_NOT_FOUND);
-                return nullptr;
-            }
+            if (path.empty()) return Fail(ERROR_MOD_NOT_FOUND, nullptr);
         }
     }
     std::string host = w32::machine::HostPath(path);
-    if (!IsFile(host)) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
-        return nullptr;
-    }
+    if (!IsFile(host)) return Fail(ERROR_MOD_NOT_FOUND, nullptr);
     void* dl = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL | (g_keepMapped ? RTLD_NODELETE : 0));
     if (!dl) {
         std::fprintf(stderr, "w32: cannot load %s: %s\n", host.c_str(), dlerror());
@@ -318,10 +310,7 @@ W32API BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
         std::lock_guard<std::mutex> lock(g_mutex);
         if (hLibModule && (SystemIndexOfHandle(hLibModule) >= 0 || hLibModule == HostModule())) return TRUE;
         Library* lib = FindLibrary(hLibModule);
-        if (!lib || lib->uses <= 0) {
-            SetLastError(ERROR_MOD_NOT_FOUND);
-            return FALSE;
-        }
+        if (!lib || lib->uses <= 0) return Fail(ERROR_MOD_NOT_FOUND);
         if (--lib->uses > 0) return TRUE;
         last = lib;
     }
@@ -349,16 +338,10 @@ W32API FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
         }
     }
     // Ordinals are not supported: no module of this machine exports by number.
-    if (!lpProcName || IS_INTRESOURCE(lpProcName) || !dl) {
-        SetLastError(ERROR_PROC_NOT_FOUND);
-        return nullptr;
-    }
+    if (!lpProcName || IS_INTRESOURCE(lpProcName) || !dl) return Fail(ERROR_PROC_NOT_FOUND, nullptr);
     // Only the module's own exports count, not those of the libraries it uses.
     void* p = dlsym(dl, lpProcName);
-    if (!p || ModuleOfAddress(p) != base) {
-        SetLastError(ERROR_PROC_NOT_FOUND);
-        return nullptr;
-    }
+    if (!p || ModuleOfAddress(p) != base) return Fail(ERROR_PROC_NOT_FOUND, nullptr);
     return reinterpret_cast<FARPROC>(p);
 }
 
@@ -415,10 +398,7 @@ W32API HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName) {
 }
 
 W32API BOOL WINAPI GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* module) {
-    if (!module) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (!module) return Fail(ERROR_INVALID_PARAMETER);
     *module =
         (flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) ? ModuleOfAddress(name) : GetModuleHandleW(name);
     if (!*module) SetLastError(ERROR_MOD_NOT_FOUND);

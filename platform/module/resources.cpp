@@ -1,9 +1,11 @@
 // Resources of modules: the tables a module registers at load time, and the
 // Windows calls that read them (strings, bitmaps, cursors, icons, raw data).
 #include "module/bitmap.h"
+
 #include "module/icon.h"
 #include "module/modules.h"
 
+#include "kernel/kernel_internal.h"
 #include "machine/paths.h"
 
 #include <w32/kernel.h>
@@ -18,6 +20,8 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+using w32::kernel::Fail;
 
 namespace w32::module {
 namespace {
@@ -180,20 +184,14 @@ const w32::icon::Icon* SystemIcon(bool cursor, UINT id) {
 
 HANDLE LoadShared(HINSTANCE hInstance, LPCWSTR name, bool cursor) {
     UINT id = 0;
-    if (!ParseId(name, &id)) {
-        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-        return nullptr;
-    }
+    if (!ParseId(name, &id)) return Fail(ERROR_RESOURCE_NAME_NOT_FOUND, nullptr);
     std::lock_guard<std::recursive_mutex> lock(g_mutex);
     if (!hInstance) {
         if (const w32::icon::Icon* sys = SystemIcon(cursor, id)) return (HANDLE)sys;
     }
     Resources* r = Find(reinterpret_cast<HMODULE>(hInstance));
     const W32_RESOURCE_ICON* res = r ? FindIconRes(r, cursor, id) : nullptr;
-    if (!res) {
-        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-        return nullptr;
-    }
+    if (!res) return Fail(ERROR_RESOURCE_NAME_NOT_FOUND, nullptr);
     auto& slot = r->icons[{cursor, id}];
     if (!slot) {
         slot = std::make_unique<w32::icon::Icon>();
@@ -249,10 +247,7 @@ W32API BOOL W32RegisterModuleResources(const void* addressInModule, const W32_RE
 }
 
 W32API int WINAPI LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax) {
-    if (!lpBuffer || cchBufferMax < 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+    if (!lpBuffer || cchBufferMax < 0) return Fail(ERROR_INVALID_PARAMETER, 0);
     LPCWSTR text;
     {
         std::lock_guard<std::recursive_mutex> lock(g_mutex);
@@ -261,10 +256,7 @@ W32API int WINAPI LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, in
     const int len = text ? int(std::char_traits<char16_t>::length(text)) : 0;
     if (cchBufferMax == 0) {
         // The caller receives a read-only pointer to the text itself.
-        if (!text) {
-            SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-            return 0;
-        }
+        if (!text) return Fail(ERROR_RESOURCE_NAME_NOT_FOUND, 0);
         LPCWSTR p = text;
         std::memcpy(lpBuffer, &p, sizeof p);
         return len;
@@ -287,10 +279,7 @@ W32API HBITMAP WINAPI LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName) {
         std::lock_guard<std::recursive_mutex> lock(g_mutex);
         if (Resources* r = Find(reinterpret_cast<HMODULE>(hInstance))) res = FindBitmap(r, id);
     }
-    if (!res || !ValidBitmap(*res)) {
-        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-        return nullptr;
-    }
+    if (!res || !ValidBitmap(*res)) return Fail(ERROR_RESOURCE_NAME_NOT_FOUND, nullptr);
     return w32::bitmap::Register(w32::bitmap::FromResource(*res));
 }
 
@@ -312,16 +301,10 @@ W32API BOOL WINAPI DestroyIcon(HICON hIcon) {
 
 W32API HRSRC WINAPI FindResourceExW(HMODULE hModule, LPCWSTR lpType, LPCWSTR lpName, WORD /*wLanguage*/) {
     UINT id = 0;
-    if (!lpType || !ParseId(lpName, &id)) {
-        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-        return nullptr;
-    }
+    if (!lpType || !ParseId(lpName, &id)) return Fail(ERROR_RESOURCE_NAME_NOT_FOUND, nullptr);
     std::lock_guard<std::recursive_mutex> lock(g_mutex);
     Resources* r = Find(hModule);
-    if (!r) {
-        SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
-        return nullptr;
-    }
+    if (!r) return Fail(ERROR_RESOURCE_DATA_NOT_FOUND, nullptr);
     const W32_RESOURCE_ITEM* item = nullptr;
     const W32_RESOURCE_BITMAP* bitmap = nullptr;
     for (const W32_RESOURCE_TABLE* t : r->tables) {
@@ -333,10 +316,7 @@ W32API HRSRC WINAPI FindResourceExW(HMODULE hModule, LPCWSTR lpType, LPCWSTR lpN
         bitmap = FindBitmap(r, id);
         if (bitmap && !ValidBitmap(*bitmap)) bitmap = nullptr;
     }
-    if (!item && !bitmap) {
-        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-        return nullptr;
-    }
+    if (!item && !bitmap) return Fail(ERROR_RESOURCE_NAME_NOT_FOUND, nullptr);
     for (ResInfo& info : r->infos)
         if (info.item == item && info.bitmap == bitmap) return reinterpret_cast<HRSRC>(&info);
     r->infos.emplace_back();
@@ -371,10 +351,7 @@ ResInfo* InfoOf(HMODULE hModule, HRSRC hResInfo) {
 W32API HGLOBAL WINAPI LoadResource(HMODULE hModule, HRSRC hResInfo) {
     std::lock_guard<std::recursive_mutex> lock(g_mutex);
     ResInfo* info = hResInfo ? InfoOf(hModule, hResInfo) : nullptr;
-    if (!info) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
+    if (!info) return Fail(ERROR_INVALID_HANDLE, nullptr);
     if (info->item) return const_cast<void*>(info->item->data);
     if (info->dib.empty()) info->dib = PackedDib(*info->bitmap);
     return info->dib.data();
@@ -387,10 +364,7 @@ W32API LPVOID WINAPI LockResource(HGLOBAL hResData) {
 W32API DWORD WINAPI SizeofResource(HMODULE hModule, HRSRC hResInfo) {
     std::lock_guard<std::recursive_mutex> lock(g_mutex);
     ResInfo* info = hResInfo ? InfoOf(hModule, hResInfo) : nullptr;
-    if (!info) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
+    if (!info) return Fail(ERROR_INVALID_HANDLE, 0);
     if (info->item) return info->item->size;
     if (info->dib.empty()) info->dib = PackedDib(*info->bitmap);
     return DWORD(info->dib.size());

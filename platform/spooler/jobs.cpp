@@ -36,10 +36,7 @@ bool IsPathPort(const std::u16string& port) {
 Job* OpenJob(HANDLE h, PrinterHandle*& ph) {
     ph = FromHandle(h);
     if (!ph) return nullptr;
-    if (ph->job < 0) {
-        SetLastError(ERROR_SPL_NO_STARTDOC);
-        return nullptr;
-    }
+    if (ph->job < 0) return Fail(ERROR_SPL_NO_STARTDOC, nullptr);
     return &Jobs()[size_t(ph->job)];
 }
 
@@ -123,19 +120,10 @@ W32API DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
     std::lock_guard lock(Mutex());
     PrinterHandle* ph = FromHandle(hPrinter);
     if (!ph) return 0;
-    if (Level != 1) {
-        SetLastError(ERROR_INVALID_LEVEL);
-        return 0;
-    }
+    if (Level != 1) return Fail(ERROR_INVALID_LEVEL, 0);
     auto* di = reinterpret_cast<const DOC_INFO_1W*>(pDocInfo);
-    if (!di) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    if (ph->job >= 0) {
-        SetLastError(ERROR_INVALID_PRINTER_STATE);
-        return 0;
-    }
+    if (!di) return Fail(ERROR_INVALID_PARAMETER, 0);
+    if (ph->job >= 0) return Fail(ERROR_INVALID_PRINTER_STATE, 0);
     const std::u16string port = PortOf(ph->printer);
     std::u16string target;
     if (di->pOutputFile && *di->pOutputFile) {
@@ -148,18 +136,12 @@ W32API DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
     }
     if (!target.empty()) {
         const std::string host = w32::machine::HostPath(target);
-        if (host.empty()) {
-            SetLastError(ERROR_INVALID_NAME);
-            return 0;
-        }
+        if (host.empty()) return Fail(ERROR_INVALID_NAME, 0);
         const std::filesystem::path folder = std::filesystem::path(host).parent_path();
         std::error_code ec;
         if (EqualNoCase(port, w32test::kQrPort) && !(di->pOutputFile && *di->pOutputFile))
             std::filesystem::create_directories(folder, ec);
-        if (!std::filesystem::is_directory(folder, ec)) {
-            SetLastError(ERROR_PATH_NOT_FOUND);
-            return 0;
-        }
+        if (!std::filesystem::is_directory(folder, ec)) return Fail(ERROR_PATH_NOT_FOUND, 0);
     }
     Job job;
     job.info.id = DWORD(Jobs().size() + 1);

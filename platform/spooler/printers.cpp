@@ -415,10 +415,7 @@ std::recursive_mutex& Mutex() {
 
 PrinterHandle* FromHandle(HANDLE h) {
     auto it = S().handles.find(reinterpret_cast<uintptr_t>(h));
-    if (it == S().handles.end() || it->second.dead) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
+    if (it == S().handles.end() || it->second.dead) return Fail(ERROR_INVALID_HANDLE, nullptr);
     return &it->second;
 }
 
@@ -558,36 +555,16 @@ W32API BOOL GetPrinterDriverDirectoryW(LPCWSTR pName, LPCWSTR pEnvironment, DWOR
 W32API HANDLE AddPrinterW(LPCWSTR pName, DWORD Level, LPBYTE pPrinter) {
     std::lock_guard lock(Mutex());
     if (!LocalServer(pName)) return nullptr;
-    if (Level != 2) {
-        SetLastError(ERROR_INVALID_LEVEL);
-        return nullptr;
-    }
+    if (Level != 2) return Fail(ERROR_INVALID_LEVEL, nullptr);
     auto* pi = reinterpret_cast<PRINTER_INFO_2W*>(pPrinter);
-    if (!pi) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    if (!pi->pPrinterName || !ValidPrinterName(pi->pPrinterName)) {
-        SetLastError(ERROR_INVALID_PRINTER_NAME);
-        return nullptr;
-    }
-    if (LoadPrinter(pi->pPrinterName)) {
-        SetLastError(ERROR_PRINTER_ALREADY_EXISTS);
-        return nullptr;
-    }
-    if (!pi->pDriverName || !LoadDriver(pi->pDriverName)) {
-        SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
-        return nullptr;
-    }
-    if (!pi->pPortName || !*pi->pPortName) {
-        SetLastError(ERROR_UNKNOWN_PORT);
-        return nullptr;
-    }
+    if (!pi) return Fail(ERROR_INVALID_PARAMETER, nullptr);
+    if (!pi->pPrinterName || !ValidPrinterName(pi->pPrinterName))
+        return Fail(ERROR_INVALID_PRINTER_NAME, nullptr);
+    if (LoadPrinter(pi->pPrinterName)) return Fail(ERROR_PRINTER_ALREADY_EXISTS, nullptr);
+    if (!pi->pDriverName || !LoadDriver(pi->pDriverName)) return Fail(ERROR_UNKNOWN_PRINTER_DRIVER, nullptr);
+    if (!pi->pPortName || !*pi->pPortName) return Fail(ERROR_UNKNOWN_PORT, nullptr);
     auto devmode = DevmodeBytes(pi->pDevMode);
-    if (!devmode) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if (!devmode) return Fail(ERROR_INVALID_PARAMETER, nullptr);
     PrinterRecord r;
     r.name = pi->pPrinterName;
     r.share = pi->pShareName ? pi->pShareName : u"";
