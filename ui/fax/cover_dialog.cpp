@@ -309,11 +309,7 @@ void InitCoverSheetDialog(HWND dialog, UI_CONTEXT* c) {
     wsprintfW(label, GetResString(31681), 100);
     SetDlgItemTextW(dialog, kYRangeLabel, label);
 
-    HMODULE res = LoadResLibrary();
-    b->hover = LoadResCursor(res, MAKEINTRESOURCEW(kCoverHoverCursor));
-    b->drag = LoadResCursor(res, MAKEINTRESOURCEW(kCoverDragCursor));
-    FreeResLibrary();
-    b->arrow = LoadResCursor(nullptr, IDC_ARROW);
+    LoadCoverCursors(&b->cursors);
     RefreshCoverSheetDialog(dialog);
 
     SubclassEdits(dialog, b);
@@ -322,8 +318,7 @@ void InitCoverSheetDialog(HWND dialog, UI_CONTEXT* c) {
 
 void CloseCoverSheetDialog(HWND dialog, COVER_SHEET_BLOCK* b, INT_PTR result) {
     RestoreEdits(dialog, b);
-    if (b->hover) DestroyCursor(b->hover);
-    if (b->drag) DestroyCursor(b->drag);
+    DestroyCoverCursors(b->cursors);
     FreeCoverSheetDialogBlock(dialog);
     EndDialog(dialog, result);
 }
@@ -558,19 +553,9 @@ void CoverSheetCommand(HWND dialog, WPARAM wParam) {
 
 void CoverSheetMouse(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     COVER_SHEET_BLOCK* b = BlockOf(dialog);
-    if (b == nullptr || b->context->FaxCover_Image.current != 1) return;
-    if (!CoverPointOnPage(&b->preview, lParam)) {
-        if (message == WM_MOUSEMOVE) SetCursor(b->arrow);
-        return;
-    }
-    const bool dragging = message == WM_LBUTTONDOWN || (message == WM_MOUSEMOVE && (wParam & MK_LBUTTON));
-    if (message == WM_LBUTTONDOWN) SetFocus(GetDlgItem(dialog, 1224));
-    if (dragging) {
-        SetCursor(b->drag);
-        PlaceCoverImage(dialog, &b->preview, b->context, lParam, kXEdit, kYEdit);
-    } else {
-        SetCursor(b->hover);
-    }
+    if (b == nullptr) return;
+    TrackCoverImageMouse(dialog, message, wParam, lParam, &b->preview, b->context, b->cursors, kXEdit, kYEdit,
+                         1224);
 }
 
 // ---------------------------------------------------------------------------

@@ -63,9 +63,7 @@ constexpr int kDestinationFields = 4;
 struct COVER_SHEET_BLOCK {
     UI_CONTEXT* context;
     WNDPROC previous[kFilteredCount];
-    HCURSOR hover;
-    HCURSOR drag;
-    HCURSOR arrow;
+    COVER_CURSORS cursors;
     COVER_PREVIEW preview;
     WCHAR accepted[261]; // the last accepted image file name
     WCHAR (*senderBackup)[kFaxCoverFieldChars];

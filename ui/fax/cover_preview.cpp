@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "settings/driver_services.h"
+#include "settings/res_library.h"
 #include "settings/setting_blocks.h"
 #include "settings/ui_context.h"
 #include "ui/fax/cover_sheet.h"
@@ -177,6 +178,37 @@ void PaintCoverPreview(HWND dialog, UI_CONTEXT* c, COVER_PREVIEW* p, bool backgr
     if (list) FreeLockedBlock(list);
     FreeLockedBlock(state);
     EndPaint(dialog, &ps);
+}
+
+void LoadCoverCursors(COVER_CURSORS* cursors) {
+    HMODULE res = LoadResLibrary();
+    cursors->hover = LoadResCursor(res, MAKEINTRESOURCEW(kCoverHoverCursor));
+    cursors->drag = LoadResCursor(res, MAKEINTRESOURCEW(kCoverDragCursor));
+    FreeResLibrary();
+    cursors->arrow = LoadResCursor(nullptr, IDC_ARROW);
+}
+
+void DestroyCoverCursors(const COVER_CURSORS& cursors) {
+    if (cursors.hover) DestroyCursor(cursors.hover);
+    if (cursors.drag) DestroyCursor(cursors.drag);
+}
+
+void TrackCoverImageMouse(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, COVER_PREVIEW* preview,
+                          UI_CONTEXT* context, const COVER_CURSORS& cursors, int xControl, int yControl,
+                          WORD focusOnPress) {
+    if (context->FaxCover_Image.current != 1) return;
+    if (!CoverPointOnPage(preview, lParam)) {
+        if (message == WM_MOUSEMOVE) SetCursor(cursors.arrow);
+        return;
+    }
+    const bool dragging = message == WM_LBUTTONDOWN || (message == WM_MOUSEMOVE && (wParam & MK_LBUTTON));
+    if (message == WM_LBUTTONDOWN && focusOnPress != 0) SetFocus(GetDlgItem(dialog, focusOnPress));
+    if (dragging) {
+        SetCursor(cursors.drag);
+        PlaceCoverImage(dialog, preview, context, lParam, xControl, yControl);
+    } else {
+        SetCursor(cursors.hover);
+    }
 }
 
 bool CoverPointOnPage(const COVER_PREVIEW* p, LPARAM point) {

@@ -238,9 +238,7 @@ bool DestinationCommand(HWND dialog, UI_CONTEXT* c, WORD id) {
 
 struct CHECK_BLOCK {
     UI_CONTEXT* context;
-    HCURSOR hover;
-    HCURSOR drag;
-    HCURSOR arrow;
+    COVER_CURSORS cursors;
     COVER_PREVIEW preview;
 };
 
@@ -278,27 +276,15 @@ void InitCheck(HWND dialog, UI_CONTEXT* c) {
         b->preview.zoom = block->Zoom;
         CoverImagePixelsFromBlock(&b->preview, block);
     }
-    HMODULE res = LoadResLibrary();
-    b->hover = LoadResCursor(res, MAKEINTRESOURCEW(kCoverHoverCursor));
-    b->drag = LoadResCursor(res, MAKEINTRESOURCEW(kCoverDragCursor));
-    FreeResLibrary();
-    b->arrow = LoadResCursor(nullptr, IDC_ARROW);
+    LoadCoverCursors(&b->cursors);
     RefreshCheck(dialog, b);
 }
 
 void CheckMouse(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     CHECK_BLOCK* b = CheckBlockOf(dialog);
-    if (b == nullptr || b->context->FaxCover_Image.current != 1) return;
-    if (!CoverPointOnPage(&b->preview, lParam)) {
-        if (message == WM_MOUSEMOVE) SetCursor(b->arrow);
-        return;
-    }
-    if (message == WM_LBUTTONDOWN || (message == WM_MOUSEMOVE && (wParam & MK_LBUTTON))) {
-        SetCursor(b->drag);
-        PlaceCoverImage(dialog, &b->preview, b->context, lParam, kXReadout, kYReadout);
-    } else {
-        SetCursor(b->hover);
-    }
+    if (b == nullptr) return;
+    TrackCoverImageMouse(dialog, message, wParam, lParam, &b->preview, b->context, b->cursors, kXReadout,
+                         kYReadout, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -437,8 +423,7 @@ INT_PTR CoverSheetCheckDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
         const WORD id = LOWORD(wParam);
         if (id != IDOK && id != IDCANCEL) return TRUE;
         if (CHECK_BLOCK* b = CheckBlockOf(dialog)) {
-            if (b->hover) DestroyCursor(b->hover);
-            if (b->drag) DestroyCursor(b->drag);
+            DestroyCoverCursors(b->cursors);
             FreeDialogBlock(dialog);
         }
         EndDialog(dialog, id);

@@ -20,6 +20,17 @@ constexpr WORD kFaxDetailsDialog = 1820;
 constexpr UINT kCoverHoverCursor = 11000;
 constexpr UINT kCoverDragCursor = 11001;
 
+// The cursors of the image placing in the cover-sheet dialog and the layout
+// check: over the page, while dragging, elsewhere (the system arrow).
+struct COVER_CURSORS {
+    HCURSOR hover;
+    HCURSOR drag;
+    HCURSOR arrow;
+};
+void LoadCoverCursors(COVER_CURSORS* cursors);
+// The two resource cursors destroyed (the arrow is the system's).
+void DestroyCoverCursors(const COVER_CURSORS& cursors);
+
 // The cover-sheet notices: 0 destination details with one sheet per
 // destination, 1 more than ten destinations, 2 no destination for the
 // typed fields.
@@ -90,5 +101,13 @@ void PaintCoverPreview(HWND dialog, UI_CONTEXT* context, COVER_PREVIEW* preview,
 bool CoverPointOnPage(const COVER_PREVIEW* preview, LPARAM point);
 void PlaceCoverImage(HWND dialog, COVER_PREVIEW* preview, UI_CONTEXT* context, LPARAM point, int xControl,
                      int yControl);
+// A mouse message over a preview that places the image, while the image is
+// on: off the page a move shows the arrow; on it a press, or a move with the
+// left button down, places the image (a press first takes the focus to
+// `focusOnPress` unless it is 0) under the drag cursor, any other message
+// shows the hover cursor.
+void TrackCoverImageMouse(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, COVER_PREVIEW* preview,
+                          UI_CONTEXT* context, const COVER_CURSORS& cursors, int xControl, int yControl,
+                          WORD focusOnPress);
 // The image pixels from the block's X and Y positions.
 void CoverImagePixelsFromBlock(COVER_PREVIEW* preview, const FAXCOVER_BLOCK* block);
