@@ -59,11 +59,6 @@ class CoverDialogs : public uitest::SheetContextTest {
         w32test::ClearMessageBoxes();
     }
 
-    INT_PTR Run(WORD dialog, DLGPROC proc, std::function<void(HWND)> script) {
-        w32test::PushUserScript(std::move(script));
-        return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(dialog), nullptr, proc,
-                               LPARAM(context));
-    }
     INT_PTR RunCover(std::function<void(HWND)> script) {
         return Run(kCoverSheetDialog, CoverSheetDlgProc, std::move(script));
     }

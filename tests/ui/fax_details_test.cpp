@@ -36,9 +36,7 @@ class FaxDetails : public uitest::SheetContextTest {
         SetClockAt(9, 5);
     }
     INT_PTR Run(std::function<void(HWND)> script) {
-        w32test::PushUserScript(std::move(script));
-        return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kFaxDetailsDialog), nullptr,
-                               FaxDetailsDlgProc, LPARAM(context));
+        return uitest::SheetContextTest::Run(kFaxDetailsDialog, FaxDetailsDlgProc, std::move(script));
     }
 };
 

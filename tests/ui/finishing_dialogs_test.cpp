@@ -21,11 +21,6 @@ namespace {
 
 class DetailDialog : public uitest::SheetContextTest {
   protected:
-    INT_PTR Run(WORD id, DLGPROC proc, std::function<void(HWND)> script) {
-        w32test::PushUserScript(std::move(script));
-        return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), nullptr, proc,
-                               reinterpret_cast<LPARAM>(context));
-    }
     bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
     bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
     bool Visible(HWND dialog, int id) { return IsWindowVisible(GetDlgItem(dialog, id)) != FALSE; }

@@ -54,9 +54,7 @@ class FinishingPage : public uitest::SheetContextTest {
   protected:
     void Run(std::function<void(HWND)> script) {
         ASSERT_TRUE(g_registered);
-        w32test::PushUserScript(std::move(script));
-        DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kTemplate), nullptr, Page300DlgProc,
-                        reinterpret_cast<LPARAM>(context));
+        uitest::SheetContextTest::Run(kTemplate, Page300DlgProc, std::move(script));
     }
     bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
     void SetView(SHORT view) {

@@ -36,9 +36,7 @@ class GutterDialog : public uitest::SheetContextTest {
         w32test::ClearBeeps();
     }
     INT_PTR Run(std::function<void(HWND)> script) {
-        w32test::PushUserScript(std::move(script));
-        return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kGutterDialog), nullptr,
-                               GutterDlgProc, reinterpret_cast<LPARAM>(context));
+        return uitest::SheetContextTest::Run(kGutterDialog, GutterDlgProc, std::move(script));
     }
     void Settings(SHORT mode, SHORT front, SHORT back, SHORT equal = 0) {
         context->lpMarginMode->current = mode;

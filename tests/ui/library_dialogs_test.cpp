@@ -70,11 +70,6 @@ class LibraryDialogs : public uitest::SheetContextTest {
         settingstest::WriteTextValue(base, u"UsetEdit LoadFile", kUserFolder);
         w32test::ClearMessageBoxes();
     }
-    INT_PTR Run(WORD dialog, DLGPROC proc, std::function<void(HWND)> script) {
-        w32test::PushUserScript(std::move(script));
-        return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(dialog), nullptr, proc,
-                               reinterpret_cast<LPARAM>(context));
-    }
     void SaveEntry(const std::u16string& name, const std::u16string& comment = u"") {
         uitest::SaveLibraryEntry(context, name, comment);
     }

@@ -58,9 +58,7 @@ class RecallDetails : public uitest::SheetContextTest {
     }
     // Opens dialog 2540 on the context; the script acts in it.
     INT_PTR RunDialog(std::function<void(HWND)> script) {
-        w32test::PushUserScript(std::move(script));
-        return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kRecallDetailsDialog), nullptr,
-                               RecallDetailsDlgProc, reinterpret_cast<LPARAM>(context));
+        return uitest::SheetContextTest::Run(kRecallDetailsDialog, RecallDetailsDlgProc, std::move(script));
     }
 };
 

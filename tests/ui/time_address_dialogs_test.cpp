@@ -51,9 +51,7 @@ class TimerDialog : public uitest::SheetContextTest {
         w32test::ClearBeeps();
     }
     INT_PTR Run(std::function<void(HWND)> script) {
-        w32test::PushUserScript(std::move(script));
-        return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kTimerPrintDialog), nullptr,
-                               TimerPrintDlgProc, reinterpret_cast<LPARAM>(context));
+        return uitest::SheetContextTest::Run(kTimerPrintDialog, TimerPrintDlgProc, std::move(script));
     }
 };
 

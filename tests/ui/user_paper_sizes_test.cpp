@@ -131,9 +131,7 @@ class UserPaperSizes : public uitest::SheetContextTest {
     }
     INT_PTR Run(SHORT mode, std::function<void(HWND)> script) {
         context->DetailDialogs.userPaperMode = mode;
-        w32test::PushUserScript(std::move(script));
-        return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kUserPaperDialog), nullptr,
-                               UserPaperDlgProc, reinterpret_cast<LPARAM>(context));
+        return uitest::SheetContextTest::Run(kUserPaperDialog, UserPaperDlgProc, std::move(script));
     }
     // Width and length to 0, the only size the shipped limits take.
     static void TypeFittingSize(HWND dialog) {

@@ -45,10 +45,8 @@ class UserBoxDialogs : public uitest::SheetContextTest {
         return plain;
     }
     INT_PTR Run(WORD dialog, std::function<void(HWND)> script) {
-        w32test::PushUserScript(std::move(script));
-        return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(dialog), nullptr,
-                               dialog == kBoxSaveDialog ? BoxSaveDlgProc : UserPasswordDlgProc,
-                               reinterpret_cast<LPARAM>(context));
+        return uitest::SheetContextTest::Run(
+            dialog, dialog == kBoxSaveDialog ? BoxSaveDlgProc : UserPasswordDlgProc, std::move(script));
     }
 };
 

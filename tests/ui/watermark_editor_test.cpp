@@ -30,9 +30,8 @@ class WatermarkEditor : public uitest::SheetContextTest {
     WATERMARK_BLOCK* Watermarks() { return context->pBlockSet->waterMark; }
     WATERMARK_ENTRY& Entry(int slot) { return Watermarks()->list[slot]; }
     INT_PTR Run(std::function<void(HWND)> script) {
-        w32test::PushUserScript(std::move(script));
-        return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kWatermarkEditorTemplate), nullptr,
-                               WatermarkEditDlgProc, reinterpret_cast<LPARAM>(context));
+        return uitest::SheetContextTest::Run(kWatermarkEditorTemplate, WatermarkEditDlgProc,
+                                             std::move(script));
     }
     static LRESULT Selection(HWND dialog) { return SendDlgItemMessageW(dialog, 1103, LB_GETCURSEL, 0, 0); }
     static bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }

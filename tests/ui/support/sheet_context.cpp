@@ -24,4 +24,10 @@ void SheetContextTest::TearDown() {
     ClosePrinter(printer);
 }
 
+INT_PTR SheetContextTest::Run(WORD dialog, DLGPROC proc, std::function<void(HWND)> script) {
+    w32test::PushUserScript(std::move(script));
+    return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(dialog), nullptr, proc,
+                           reinterpret_cast<LPARAM>(context));
+}
+
 } // namespace uitest

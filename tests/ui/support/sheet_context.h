@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <w32/windows.h>
 
+#include <functional>
+
 #include "settings/drv_devmode.h"
 #include "settings/option_lists.h"
 
@@ -25,6 +27,9 @@ class SheetContextTest : public ::testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
+    // Runs the dialog of the template with proc on the context (its lParam)
+    // while the script plays the person at it; the dialog's result.
+    INT_PTR Run(WORD dialog, DLGPROC proc, std::function<void(HWND)> script);
 
     HANDLE printer = nullptr;
     OPTION_LIB lib = nullptr;

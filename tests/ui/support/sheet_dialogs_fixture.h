@@ -80,11 +80,6 @@ class SheetDialogsTest : public SheetContextTest {
         saved_.emplace_back(&slot, slot);
         slot = list.get();
     }
-    INT_PTR Run(WORD dialog, DLGPROC proc, std::function<void(HWND)> script) {
-        w32test::PushUserScript(std::move(script));
-        return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(dialog), nullptr, proc,
-                               reinterpret_cast<LPARAM>(context));
-    }
     INTERSHEET_LIST& List(int number) { return context->pBlockSet->interSheet->lists[number - 1]; }
     INTERSHEET_ENTRY* Entries() { return reinterpret_cast<INTERSHEET_ENTRY*>(context->lpInterSheetEntries); }
     static std::u16string Text(HWND dialog, int id) { return uitest::Text(dialog, id); }
