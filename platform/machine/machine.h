@@ -20,6 +20,25 @@ struct MachinePart {
 // Registers a part; returns true so it can initialise a static flag.
 bool RegisterPart(const MachinePart& part);
 
+// The state of one family that every fresh machine starts anew: made at first
+// use, put back to State{} by each StartMachine. Define one at namespace scope
+// (its constructor registers the part from the static initialiser) and call it
+// for the state:
+//     const PartState<Timers> S{"user-timers"};  ...  S().timers.push_back(t);
+// State is the family's own type: two PartStates of one type share the state.
+template <class State> class PartState {
+  public:
+    explicit PartState(const char* name) { RegisterPart({name, &Reset, nullptr, nullptr}); }
+    State& operator()() const { return Value(); }
+
+  private:
+    static State& Value() {
+        static State state;
+        return state;
+    }
+    static void Reset() { Value() = State{}; }
+};
+
 // The machine's folder on the host ("" before StartMachine).
 const std::string& Root();
 

@@ -1,5 +1,6 @@
 // The clipboard: one owner window while it is open, data by format as moveable
 // global memory that the clipboard owns once it is set.
+#include "kernel/kernel_internal.h"
 #include "machine/machine.h"
 #include "user/window_internal.h"
 
@@ -7,6 +8,8 @@
 #include <w32/user_input.h>
 
 #include <map>
+
+using w32::kernel::Fail;
 
 namespace w32::user {
 namespace {
@@ -17,10 +20,9 @@ struct Clipboard {
     std::map<UINT, HANDLE> data;
 };
 
-Clipboard& C() {
-    static Clipboard c;
-    return c;
-}
+// A fresh machine starts with an empty clipboard: the memory of the previous
+// machine went with it.
+const w32::machine::PartState<Clipboard> C{"user-clipboard"};
 
 void FreeAll() {
     for (auto& [format, mem] : C().data)
@@ -28,17 +30,8 @@ void FreeAll() {
     C().data.clear();
 }
 
-void Reset() {
-    // The memory of the previous machine went with it.
-    C() = Clipboard{};
-}
-
-const bool registered = w32::machine::RegisterPart({"user-clipboard", Reset, nullptr, nullptr});
-
 bool NeedOpen() {
-    if (C().open) return true;
-    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
-    return false;
+    return C().open || Fail(ERROR_CLIPBOARD_NOT_OPEN, false);
 }
 
 } // namespace
@@ -47,10 +40,7 @@ bool NeedOpen() {
 using namespace w32::user;
 
 W32API BOOL WINAPI OpenClipboard(HWND hWndNewOwner) {
-    if (C().open) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
+    if (C().open) return Fail(ERROR_ACCESS_DENIED);
     C().open = true;
     C().owner = hWndNewOwner;
     return TRUE;

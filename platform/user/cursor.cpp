@@ -6,24 +6,21 @@
 
 namespace {
 
-POINT g_cursor{0, 0};
+struct Cursor {
+    POINT at{0, 0};
+};
 
-void Reset() {
-    g_cursor = {0, 0};
-}
-
-const bool registered = w32::machine::RegisterPart({"user-cursor", Reset, nullptr, nullptr});
+const w32::machine::PartState<Cursor> TheCursor{"user-cursor"};
 
 } // namespace
 
 W32API BOOL WINAPI GetCursorPos(LPPOINT point) {
-    (void)registered;
     if (!point) return FALSE;
-    *point = g_cursor;
+    *point = TheCursor().at;
     return TRUE;
 }
 
 W32API BOOL WINAPI SetCursorPos(int x, int y) {
-    g_cursor = {x, y};
+    TheCursor().at = {x, y};
     return TRUE;
 }

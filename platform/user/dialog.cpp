@@ -3,25 +3,19 @@
 // scripts; and the recorded help calls.
 #include "user/window_internal.h"
 
+#include "kernel/kernel_internal.h"
 #include "machine/machine.h"
 
 #include <w32/kernel.h>
 #include <w32/module.h>
 #include <w32/testing/user.h>
 
+using w32::kernel::Fail;
+
 namespace w32::user {
 namespace {
 
-std::vector<w32test::HelpCall>& Help() {
-    static std::vector<w32test::HelpCall> calls;
-    return calls;
-}
-
-void ResetHelp() {
-    Help().clear();
-}
-
-const bool registered = w32::machine::RegisterPart({"user-help", ResetHelp, nullptr, nullptr});
+const w32::machine::PartState<std::vector<w32test::HelpCall>> Help{"user-help"};
 
 // Messages whose dialog-procedure result is the message's result itself,
 // not DWL_MSGRESULT.
@@ -125,20 +119,14 @@ W32API LRESULT WINAPI DefDlgProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
 W32API HWND WINAPI CreateDialogParamW(HINSTANCE instance, LPCWSTR name, HWND parent, DLGPROC proc,
                                       LPARAM init) {
     const W32_DIALOG_TEMPLATE* t = FindDialogTemplate(instance, name);
-    if (!t) {
-        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-        return nullptr;
-    }
+    if (!t) return Fail(ERROR_RESOURCE_NAME_NOT_FOUND, nullptr);
     return CreateDialogFromTemplate(t, instance, parent, proc, init);
 }
 
 W32API INT_PTR WINAPI DialogBoxParamW(HINSTANCE instance, LPCWSTR name, HWND parent, DLGPROC proc,
                                       LPARAM init) {
     const W32_DIALOG_TEMPLATE* t = FindDialogTemplate(instance, name);
-    if (!t) {
-        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-        return -1;
-    }
+    if (!t) return Fail(ERROR_RESOURCE_NAME_NOT_FOUND, -1);
     // A modal dialog is owned by the window, not its child.
     W32_DIALOG_TEMPLATE top = *t;
     top.style &= ~DWORD(WS_CHILD);
@@ -167,10 +155,7 @@ W32API INT_PTR WINAPI DialogBoxParamW(HINSTANCE instance, LPCWSTR name, HWND par
 
 W32API BOOL WINAPI EndDialog(HWND hwnd, INT_PTR result) {
     Window* w = Find(hwnd);
-    if (!w || !w->isDialog) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
+    if (!w || !w->isDialog) return Fail(ERROR_INVALID_WINDOW_HANDLE);
     w->dialogEnded = true;
     w->dialogResult = result;
     ShowWindow(hwnd, SW_HIDE);

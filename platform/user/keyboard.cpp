@@ -1,6 +1,7 @@
 // The keyboard: the state of the keys held, message-filter hooks, the dialog
 // manager's keys, keys a person presses, and the input-method context of each
 // window.
+#include "kernel/kernel_internal.h"
 #include "machine/machine.h"
 #include "user/window_internal.h"
 
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <map>
 #include <set>
+
+using w32::kernel::Fail;
 
 namespace w32::user {
 namespace {
@@ -28,16 +31,7 @@ struct KeyboardState {
     std::set<HWND> detached; // windows without an input context
 };
 
-KeyboardState& K() {
-    static KeyboardState k;
-    return k;
-}
-
-void Reset() {
-    K() = KeyboardState{};
-}
-
-const bool registered = w32::machine::RegisterPart({"user-keyboard", Reset, nullptr, nullptr});
+const w32::machine::PartState<KeyboardState> K{"user-keyboard"};
 
 // The default input context every window starts with.
 HIMC const kDefaultContext = reinterpret_cast<HIMC>(ULONG_PTR(0x6000));
@@ -69,10 +63,7 @@ W32API SHORT WINAPI GetKeyState(int nVirtKey) {
 }
 
 W32API HHOOK WINAPI SetWindowsHookExW(int idHook, HOOKPROC lpfn, HINSTANCE, DWORD) {
-    if (idHook != WH_MSGFILTER || !lpfn) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if (idHook != WH_MSGFILTER || !lpfn) return Fail(ERROR_INVALID_PARAMETER, nullptr);
     HHOOK h = reinterpret_cast<HHOOK>(K().nextHook);
     K().nextHook += 4;
     K().hooks.push_back({h, lpfn});
@@ -82,10 +73,7 @@ W32API HHOOK WINAPI SetWindowsHookExW(int idHook, HOOKPROC lpfn, HINSTANCE, DWOR
 W32API BOOL WINAPI UnhookWindowsHookEx(HHOOK hhk) {
     auto& hooks = K().hooks;
     auto it = std::find_if(hooks.begin(), hooks.end(), [&](const Hook& h) { return h.handle == hhk; });
-    if (it == hooks.end()) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
+    if (it == hooks.end()) return Fail(ERROR_INVALID_HANDLE);
     hooks.erase(it);
     return TRUE;
 }

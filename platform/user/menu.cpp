@@ -8,12 +8,15 @@
 #include <w32/module.h>
 #include <w32/testing/menu.h>
 
+#include "kernel/kernel_internal.h"
 #include "machine/machine.h"
 #include "user/window_internal.h"
 
 #include <algorithm>
 #include <map>
 #include <memory>
+
+using w32::kernel::Fail;
 
 #ifndef ERROR_INVALID_MENU_HANDLE
 #define ERROR_INVALID_MENU_HANDLE 1401L
@@ -46,16 +49,7 @@ struct State {
     ULONG_PTR nextHandle = 0x30010;
 };
 
-State& S() {
-    static State state;
-    return state;
-}
-
-void Reset() {
-    S() = State{};
-}
-
-const bool registered = w32::machine::RegisterPart({"user-menus", Reset, nullptr, nullptr});
+const w32::machine::PartState<State> S{"user-menus"};
 
 constexpr WCHAR kMenuClass[] = u"#32768";
 // A string item's size: the built-in font's cell is 6 by 13 pixels.
@@ -195,10 +189,7 @@ W32API HMENU WINAPI CreatePopupMenu(void) {
 
 W32API BOOL WINAPI AppendMenuW(HMENU hMenu, UINT flags, UINT_PTR id, LPCWSTR item) {
     Menu* menu = FindMenu(hMenu);
-    if (!menu) {
-        SetLastError(ERROR_INVALID_MENU_HANDLE);
-        return FALSE;
-    }
+    if (!menu) return Fail(ERROR_INVALID_MENU_HANDLE);
     w32test::MenuItem entry;
     entry.flags = flags;
     entry.id = (flags & MF_SEPARATOR) != 0 ? 0 : UINT(id);
@@ -213,10 +204,7 @@ W32API BOOL WINAPI AppendMenuW(HMENU hMenu, UINT flags, UINT_PTR id, LPCWSTR ite
 
 W32API BOOL WINAPI DestroyMenu(HMENU hMenu) {
     Menu* menu = FindMenu(hMenu);
-    if (!menu) {
-        SetLastError(ERROR_INVALID_MENU_HANDLE);
-        return FALSE;
-    }
+    if (!menu) return Fail(ERROR_INVALID_MENU_HANDLE);
     // The popup menus of its items go with it.
     std::vector<HMENU> popups;
     for (const w32test::MenuItem& item : menu->items)
@@ -233,10 +221,7 @@ W32API BOOL WINAPI IsMenu(HMENU hMenu) {
 
 W32API int WINAPI GetMenuItemCount(HMENU hMenu) {
     Menu* menu = FindMenu(hMenu);
-    if (!menu) {
-        SetLastError(ERROR_INVALID_MENU_HANDLE);
-        return -1;
-    }
+    if (!menu) return Fail(ERROR_INVALID_MENU_HANDLE, -1);
     return int(menu->items.size());
 }
 
@@ -257,14 +242,8 @@ W32API UINT WINAPI GetMenuState(HMENU hMenu, UINT id, UINT flags) {
 
 W32API BOOL WINAPI TrackPopupMenu(HMENU hMenu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
     Menu* menu = FindMenu(hMenu);
-    if (!menu) {
-        SetLastError(ERROR_INVALID_MENU_HANDLE);
-        return FALSE;
-    }
-    if (!Find(owner)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
+    if (!menu) return Fail(ERROR_INVALID_MENU_HANDLE);
+    if (!Find(owner)) return Fail(ERROR_INVALID_WINDOW_HANDLE);
     Measure(menu, owner);
     LONG width = menu->items.empty() ? 0 : menu->items.front().rect.right;
     LONG height = menu->items.empty() ? 0 : menu->items.back().rect.bottom;
@@ -329,10 +308,7 @@ W32API HMENU WINAPI LoadMenuW(HINSTANCE hInstance, LPCWSTR lpMenuName) {
     HRSRC res = FindResourceW(hInstance, lpMenuName, RT_MENU);
     auto* t =
         res ? static_cast<const W32_MENU_TEMPLATE*>(LockResource(LoadResource(hInstance, res))) : nullptr;
-    if (!t) {
-        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-        return nullptr;
-    }
+    if (!t) return Fail(ERROR_RESOURCE_NAME_NOT_FOUND, nullptr);
     return BuildMenu(t->items, t->itemCount);
 }
 
@@ -340,10 +316,8 @@ W32API BOOL WINAPI ModifyMenuW(HMENU hMnu, UINT uPosition, UINT uFlags, UINT_PTR
                                LPCWSTR lpNewItem) {
     Menu* holder = nullptr;
     w32test::MenuItem* item = FindItem(hMnu, uPosition, uFlags, &holder);
-    if (!item || ((uFlags & MF_POPUP) != 0 && !FindMenu(reinterpret_cast<HMENU>(uIDNewItem)))) {
-        SetLastError(ERROR_INVALID_MENU_HANDLE);
-        return FALSE;
-    }
+    if (!item || ((uFlags & MF_POPUP) != 0 && !FindMenu(reinterpret_cast<HMENU>(uIDNewItem))))
+        return Fail(ERROR_INVALID_MENU_HANDLE);
     const HMENU oldPopup =
         (item->flags & MF_POPUP) != 0 ? reinterpret_cast<HMENU>(ULONG_PTR(item->id)) : nullptr;
     w32test::MenuItem entry;
@@ -384,10 +358,7 @@ W32API int WINAPI GetMenuStringW(HMENU hMenu, UINT uIDItem, LPWSTR lpString, int
 }
 
 W32API BOOL WINAPI SetMenu(HWND hWnd, HMENU hMenu) {
-    if (!Find(hWnd) || (hMenu && !FindMenu(hMenu))) {
-        SetLastError(ERROR_INVALID_MENU_HANDLE);
-        return FALSE;
-    }
+    if (!Find(hWnd) || (hMenu && !FindMenu(hMenu))) return Fail(ERROR_INVALID_MENU_HANDLE);
     Find(hWnd)->menu = hMenu;
     return TRUE;
 }

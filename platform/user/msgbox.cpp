@@ -16,16 +16,7 @@ struct State {
     std::deque<int> answers;
 };
 
-State& TheState() {
-    static State state;
-    return state;
-}
-
-void Reset() {
-    TheState() = State{};
-}
-
-const bool registered = w32::machine::RegisterPart({"msgbox", Reset, nullptr, nullptr});
+const w32::machine::PartState<State> TheState{"msgbox"};
 
 // The buttons of a box type, in their order on the box.
 std::vector<int> Buttons(UINT type) {
@@ -77,7 +68,6 @@ void ClearMessageBoxes() {
 // A queued answer that is not one of the box's buttons is taken all the same,
 // as a script may close a box in any way a person could (Escape gives IDCANCEL).
 W32API int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
-    (void)registered;
     State& state = TheState();
     int answer = w32test::DefaultMessageBoxAnswer(uType);
     if (!state.answers.empty()) {

@@ -4,6 +4,7 @@
 // size changed); the DC of a window is a memory DC over them. There is no
 // screen composition: a child's pixels are not part of its parent's.
 #include "gdi/memdc.h"
+#include "kernel/kernel_internal.h"
 #include "machine/machine.h"
 #include "module/bitmap.h"
 #include "user/window_internal.h"
@@ -15,6 +16,8 @@
 #include <cstring>
 #include <vector>
 
+using w32::kernel::Fail;
+
 namespace w32::user {
 namespace {
 
@@ -25,16 +28,7 @@ struct Pixels {
     }
 };
 
-std::vector<w32test::Invalidation>& Recorded() {
-    static std::vector<w32test::Invalidation> recorded;
-    return recorded;
-}
-
-void Reset() {
-    Recorded().clear();
-}
-
-const bool registered = w32::machine::RegisterPart({"user-paint", Reset, nullptr, nullptr});
+const w32::machine::PartState<std::vector<w32test::Invalidation>> Recorded{"user-paint"};
 
 // The window's pixels, made (white) or remade at the client size.
 w32::bitmap::Bitmap* PixelsOf(HWND hwnd, bool make) {
@@ -69,10 +63,7 @@ void RecordInvalidation(HWND window, const RECT* rect, BOOL erase) {
 using namespace w32::user;
 
 W32API HDC WINAPI GetDC(HWND hwnd) {
-    if (!PixelsOf(hwnd, true)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
+    if (!PixelsOf(hwnd, true)) return Fail(ERROR_INVALID_WINDOW_HANDLE, nullptr);
     auto* p = static_cast<Pixels*>(Find(hwnd)->pixels.get());
     const w32::bitmap::Bitmap* b = w32::bitmap::Lookup(p->bitmap);
     return w32::gdi::CreateAreaDC(p->bitmap, RECT{0, 0, b->width, b->height});

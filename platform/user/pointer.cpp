@@ -1,5 +1,6 @@
 // The mouse as a dialog sees it: the cursor it chooses, the class cursor it
 // clears, and the messages of a person's moves and clicks over a window.
+#include "kernel/kernel_internal.h"
 #include "machine/machine.h"
 #include "user/window_internal.h"
 
@@ -9,6 +10,8 @@
 
 #include <map>
 
+using w32::kernel::Fail;
+
 namespace w32::user {
 namespace {
 
@@ -17,16 +20,7 @@ struct PointerState {
     std::map<std::u16string, HCURSOR> classCursors; // by class name; missing: none set
 };
 
-PointerState& P() {
-    static PointerState state;
-    return state;
-}
-
-void Reset() {
-    P() = PointerState{};
-}
-
-const bool registered = w32::machine::RegisterPart({"user-pointer", Reset, nullptr, nullptr});
+const w32::machine::PartState<PointerState> P{"user-pointer"};
 
 void SendMouse(HWND window, UINT msg, WPARAM keys, int x, int y) {
     if (!Find(window)) return;
@@ -51,10 +45,7 @@ W32API HCURSOR WINAPI GetCursor(void) {
 
 W32API DWORD WINAPI SetClassLongW(HWND hwnd, int index, LONG value) {
     Window* w = Find(hwnd);
-    if (!w || index != GCL_HCURSOR) {
-        SetLastError(w ? ERROR_INVALID_INDEX : ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+    if (!w || index != GCL_HCURSOR) return Fail(w ? ERROR_INVALID_INDEX : ERROR_INVALID_WINDOW_HANDLE, 0);
     auto it = P().classCursors.find(w->className);
     const HCURSOR old = it == P().classCursors.end() ? nullptr : it->second;
     P().classCursors[w->className] = reinterpret_cast<HCURSOR>(LONG_PTR(value));
@@ -63,10 +54,7 @@ W32API DWORD WINAPI SetClassLongW(HWND hwnd, int index, LONG value) {
 
 W32API DWORD WINAPI GetClassLongW(HWND hwnd, int index) {
     Window* w = Find(hwnd);
-    if (!w || index != GCL_HCURSOR) {
-        SetLastError(w ? ERROR_INVALID_INDEX : ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+    if (!w || index != GCL_HCURSOR) return Fail(w ? ERROR_INVALID_INDEX : ERROR_INVALID_WINDOW_HANDLE, 0);
     auto it = P().classCursors.find(w->className);
     return it == P().classCursors.end() ? 0 : DWORD(reinterpret_cast<ULONG_PTR>(it->second));
 }

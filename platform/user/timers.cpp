@@ -25,16 +25,7 @@ struct State {
     UINT_PTR nextId = 0x7FFE;
 };
 
-State& S() {
-    static State state;
-    return state;
-}
-
-void Reset() {
-    S() = State{};
-}
-
-const bool registered = w32::machine::RegisterPart({"user-timers", Reset, nullptr, nullptr});
+const w32::machine::PartState<State> S{"user-timers"};
 
 void DropDeadTimers() {
     auto& t = S().timers;

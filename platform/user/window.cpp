@@ -2,6 +2,7 @@
 // enabled and visible state, focus, rectangles, sent and posted messages.
 #include "user/window_internal.h"
 
+#include "kernel/kernel_internal.h"
 #include "machine/machine.h"
 
 #include <w32/kernel.h>
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+
+using w32::kernel::Fail;
 
 namespace w32::comctl {
 LRESULT CALLBACK TreeViewProc(HWND, UINT, WPARAM, LPARAM);
@@ -46,16 +49,7 @@ struct State {
     std::deque<w32test::UserScript> scripts;
 };
 
-State& S() {
-    static State state;
-    return state;
-}
-
-void Reset() {
-    S() = State{};
-}
-
-const bool registered = w32::machine::RegisterPart({"user-windows", Reset, nullptr, nullptr});
+const w32::machine::PartState<State> S{"user-windows"};
 
 bool SameName(const std::u16string& a, LPCWSTR b) {
     return b && lstrcmpiW(a.c_str(), b) == 0;
@@ -161,15 +155,10 @@ bool RunUserScript(HWND window) {
 using namespace w32::user;
 
 W32API ATOM WINAPI RegisterClassW(const WNDCLASSW* wc) {
-    if (!wc || !wc->lpszClassName || IS_INTRESOURCE(wc->lpszClassName) || !wc->lpfnWndProc) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+    if (!wc || !wc->lpszClassName || IS_INTRESOURCE(wc->lpszClassName) || !wc->lpfnWndProc)
+        return Fail(ERROR_INVALID_PARAMETER, 0);
     for (const auto& c : S().classes)
-        if (SameName(c.name, wc->lpszClassName)) {
-            SetLastError(ERROR_CLASS_ALREADY_EXISTS);
-            return 0;
-        }
+        if (SameName(c.name, wc->lpszClassName)) return Fail(ERROR_CLASS_ALREADY_EXISTS, 0);
     S().classes.push_back({wc->lpszClassName, wc->lpfnWndProc, wc->cbWndExtra, wc->hInstance});
     return ATOM(0xC000 + S().classes.size());
 }
@@ -181,26 +170,16 @@ W32API BOOL WINAPI UnregisterClassW(LPCWSTR name, HINSTANCE) {
             c.erase(it);
             return TRUE;
         }
-    SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
-    return FALSE;
+    return Fail(ERROR_CANNOT_FIND_WND_CLASS);
 }
 
 W32API HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
                                    int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                                    LPVOID param) {
     const ClassEntry* cls = FindClass(className);
-    if (!cls) {
-        SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
-        return nullptr;
-    }
-    if (parent && !Find(parent)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
-    if ((style & WS_CHILD) && !parent) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if (!cls) return Fail(ERROR_CANNOT_FIND_WND_CLASS, nullptr);
+    if (parent && !Find(parent)) return Fail(ERROR_INVALID_WINDOW_HANDLE, nullptr);
+    if ((style & WS_CHILD) && !parent) return Fail(ERROR_INVALID_PARAMETER, nullptr);
     auto w = std::make_unique<Window>();
     HWND hwnd = reinterpret_cast<HWND>(S().nextHandle);
     S().nextHandle += 4;
@@ -230,10 +209,7 @@ W32API HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR win
 }
 
 W32API BOOL WINAPI DestroyWindow(HWND hwnd) {
-    if (!Find(hwnd)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
+    if (!Find(hwnd)) return Fail(ERROR_INVALID_WINDOW_HANDLE);
     DestroyTree(hwnd);
     return TRUE;
 }
@@ -244,18 +220,12 @@ W32API BOOL WINAPI IsWindow(HWND hwnd) {
 
 W32API LRESULT WINAPI SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Window* w = Find(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+    if (!w) return Fail(ERROR_INVALID_WINDOW_HANDLE, 0);
     return w->proc(hwnd, msg, wParam, lParam);
 }
 
 W32API BOOL WINAPI PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (!Find(hwnd)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
+    if (!Find(hwnd)) return Fail(ERROR_INVALID_WINDOW_HANDLE);
     S().queue.push_back({hwnd, msg, wParam, lParam});
     return TRUE;
 }
@@ -296,10 +266,7 @@ W32API LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
 
 W32API LONG WINAPI GetWindowLongW(HWND hwnd, int index) {
     Window* w = Find(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+    if (!w) return Fail(ERROR_INVALID_WINDOW_HANDLE, 0);
     switch (index) {
     case GWL_WNDPROC:
         return LONG(reinterpret_cast<LONG_PTR>(w->proc));
@@ -314,10 +281,7 @@ W32API LONG WINAPI GetWindowLongW(HWND hwnd, int index) {
     case GWL_USERDATA:
         return w->userData;
     default:
-        if (!ValidLongIndex(w, index)) {
-            SetLastError(ERROR_INVALID_INDEX);
-            return 0;
-        }
+        if (!ValidLongIndex(w, index)) return Fail(ERROR_INVALID_INDEX, 0);
         LONG v;
         std::copy_n(w->extra.data() + index, 4, reinterpret_cast<BYTE*>(&v));
         return v;
@@ -326,10 +290,7 @@ W32API LONG WINAPI GetWindowLongW(HWND hwnd, int index) {
 
 W32API LONG WINAPI SetWindowLongW(HWND hwnd, int index, LONG value) {
     Window* w = Find(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+    if (!w) return Fail(ERROR_INVALID_WINDOW_HANDLE, 0);
     LONG old = GetWindowLongW(hwnd, index);
     switch (index) {
     case GWL_WNDPROC:
@@ -352,10 +313,7 @@ W32API LONG WINAPI SetWindowLongW(HWND hwnd, int index, LONG value) {
         w->userData = value;
         break;
     default:
-        if (!ValidLongIndex(w, index)) {
-            SetLastError(ERROR_INVALID_INDEX);
-            return 0;
-        }
+        if (!ValidLongIndex(w, index)) return Fail(ERROR_INVALID_INDEX, 0);
         std::copy_n(reinterpret_cast<const BYTE*>(&value), 4, w->extra.data() + index);
         if (w->isDialog && index == DWL_DLGPROC) w->dlgProc = reinterpret_cast<DLGPROC>(value);
     }
@@ -363,10 +321,7 @@ W32API LONG WINAPI SetWindowLongW(HWND hwnd, int index, LONG value) {
 }
 
 W32API BOOL WINAPI SetWindowTextW(HWND hwnd, LPCWSTR text) {
-    if (!Find(hwnd)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
+    if (!Find(hwnd)) return Fail(ERROR_INVALID_WINDOW_HANDLE);
     return SendMessageW(hwnd, WM_SETTEXT, 0, LPARAM(text)) != 0;
 }
 
@@ -399,8 +354,7 @@ W32API HWND WINAPI GetDlgItem(HWND dlg, int id) {
     if (w)
         for (HWND c : w->children)
             if (Find(c)->id == id) return c;
-    SetLastError(w ? ERROR_CONTROL_ID_NOT_FOUND : ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
+    return Fail(w ? ERROR_CONTROL_ID_NOT_FOUND : ERROR_INVALID_WINDOW_HANDLE, nullptr);
 }
 
 W32API int WINAPI GetDlgCtrlID(HWND hwnd) {
@@ -534,10 +488,7 @@ W32API BOOL WINAPI IsWindowVisible(HWND hwnd) {
 }
 
 W32API HWND WINAPI SetFocus(HWND hwnd) {
-    if (hwnd && !Find(hwnd)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
+    if (hwnd && !Find(hwnd)) return Fail(ERROR_INVALID_WINDOW_HANDLE, nullptr);
     HWND old = S().focus;
     if (old == hwnd) return old;
     S().focus = hwnd;
