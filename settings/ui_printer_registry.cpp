@@ -78,9 +78,14 @@ INTERSHEET_BLOCK* LoadPrinterInterSheets(LPCWSTR printerName) {
     return block;
 }
 
-const INTERSHEET_LIST* ListOf(const INTERSHEET_BLOCK* block, int n) {
-    if (block == nullptr || block->lists == nullptr || n < 1 || n > kInterSheetListCount) return nullptr;
-    return &block->lists[n - 1];
+// Loads the printer's inter-sheet block, hands its list n to read and frees the
+// block: 1 when the list is there and read found what it takes from it, else 0.
+template <class Read> BOOL ReadInterSheetList(LPCWSTR printerName, int n, Read read) {
+    if (n < 1 || n > kInterSheetListCount) return 0;
+    INTERSHEET_BLOCK* block = LoadPrinterInterSheets(printerName);
+    const bool done = block != nullptr && block->lists != nullptr && read(block->lists[n - 1]);
+    FreeInterSheetBlock(&block);
+    return done ? 1 : 0;
 }
 
 } // namespace
@@ -143,40 +148,35 @@ void RefreshPrinterRegistry(LPVOID drvExtra) {
 }
 
 BOOL GetInterSheetPageCount(LPCWSTR printerName, int n, LONG* pageCount) {
-    if (pageCount == nullptr || n < 1 || n > kInterSheetListCount) return 0;
-    INTERSHEET_BLOCK* block = LoadPrinterInterSheets(printerName);
-    const INTERSHEET_LIST* list = ListOf(block, n);
-    if (list != nullptr) *pageCount = list->pageCount;
-    FreeInterSheetBlock(&block);
-    return list != nullptr ? 1 : 0;
+    if (pageCount == nullptr) return 0;
+    return ReadInterSheetList(printerName, n, [&](const INTERSHEET_LIST& list) {
+        *pageCount = list.pageCount;
+        return true;
+    });
 }
 
 BOOL GetInterSheetMixplex(LPCWSTR printerName, int n, LONG* mixplex) {
-    if (mixplex == nullptr || n < 1 || n > kInterSheetListCount) return 0;
-    INTERSHEET_BLOCK* block = LoadPrinterInterSheets(printerName);
-    const INTERSHEET_LIST* list = ListOf(block, n);
-    if (list != nullptr) *mixplex = list->Mixplex;
-    FreeInterSheetBlock(&block);
-    return list != nullptr ? 1 : 0;
+    if (mixplex == nullptr) return 0;
+    return ReadInterSheetList(printerName, n, [&](const INTERSHEET_LIST& list) {
+        *mixplex = list.Mixplex;
+        return true;
+    });
 }
 
 BOOL GetInterSheetTabSetting(LPCWSTR printerName, int n, DWORD* values) {
-    if (values == nullptr || n < 1 || n > kInterSheetListCount) return 0;
-    INTERSHEET_BLOCK* block = LoadPrinterInterSheets(printerName);
-    const INTERSHEET_LIST* list = ListOf(block, n);
-    bool done = list != nullptr && list->tabSetting != nullptr;
-    if (done) std::memcpy(values, list->tabSetting, sizeof(TAB_SETTING_DATA));
-    FreeInterSheetBlock(&block);
-    return done ? 1 : 0;
+    if (values == nullptr) return 0;
+    return ReadInterSheetList(printerName, n, [&](const INTERSHEET_LIST& list) {
+        if (list.tabSetting == nullptr) return false;
+        std::memcpy(values, list.tabSetting, sizeof(TAB_SETTING_DATA));
+        return true;
+    });
 }
 
 BOOL GetInterSheetEntry(LPCWSTR printerName, int n, int i, LPVOID entry) {
-    if (entry == nullptr || n < 1 || n > kInterSheetListCount || i < 0 || i >= kInterSheetEntryCapacity)
-        return 0;
-    INTERSHEET_BLOCK* block = LoadPrinterInterSheets(printerName);
-    const INTERSHEET_LIST* list = ListOf(block, n);
-    bool done = list != nullptr && list->entries != nullptr;
-    if (done) std::memcpy(entry, &list->entries[i], sizeof(INTERSHEET_ENTRY));
-    FreeInterSheetBlock(&block);
-    return done ? 1 : 0;
+    if (entry == nullptr || i < 0 || i >= kInterSheetEntryCapacity) return 0;
+    return ReadInterSheetList(printerName, n, [&](const INTERSHEET_LIST& list) {
+        if (list.entries == nullptr) return false;
+        std::memcpy(entry, &list.entries[i], sizeof(INTERSHEET_ENTRY));
+        return true;
+    });
 }
