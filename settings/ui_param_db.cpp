@@ -41,6 +41,42 @@ template <class Row> class FirstById {
     DWORD pairs_[kSortedRows];
 };
 
+// The rows of a table before its end row (the first whose id column is 0).
+template <class Row, class Id> LONG CountRowsBeforeEnd(const Row* table, Id Row::*id) {
+    LONG n = 0;
+    if (table == nullptr) return 0;
+    while (table[n].*id != 0)
+        ++n;
+    return n;
+}
+
+// Copies the count rows of a table and its end row into a new locked array,
+// fill making each entry from its row; null for no table, a negative count or
+// no memory.
+template <class Entry, class Row, class Fill> Entry* CopyTableRows(const Row* table, LONG count, Fill fill) {
+    if (table == nullptr || count < 0) return nullptr;
+    auto* entries = static_cast<Entry*>(AllocLockedBlock((count + 1) * sizeof(Entry)));
+    if (entries == nullptr) return nullptr;
+    for (LONG i = 0; i <= count; ++i)
+        fill(entries[i], table[i]);
+    return entries;
+}
+
+// Marks, among rows 0..n-1, the first row whose id another row names in its
+// count column: that row's value gives the other's entry count.
+template <class Row, class Id, class Flag>
+void MarkCountRows(Row* rows, LONG n, Id Row::*id, Id Row::*countId, Flag Row::*isCount) {
+    for (LONG i = 0; i < n; ++i) {
+        if (rows[i].*countId == 0) continue;
+        for (LONG j = 0; j < n; ++j) {
+            if (rows[j].*id == rows[i].*countId) {
+                rows[j].*isCount = 1;
+                break;
+            }
+        }
+    }
+}
+
 // Copies a name column, keeping the terminator inside the 64 characters.
 void CopyName(WCHAR (&target)[kNameChars], const WCHAR (&source)[kNameChars]) {
     int i = 0;
@@ -68,11 +104,7 @@ void CopyItem(BLOCK_ITEM& target, const TVDRV_RE_ITEM& source) {
 } // namespace
 
 LONG CountBlockDefinitionRows(const TVDRV_RE_ITEM* table) {
-    LONG n = 0;
-    if (table == nullptr) return 0;
-    while (table[n].itemId != 0)
-        ++n;
-    return n;
+    return CountRowsBeforeEnd(table, &TVDRV_RE_ITEM::itemId);
 }
 
 void CopyBlockDefinitionRows(BLOCK_ITEM* target, const TVDRV_RE_ITEM* table, LONG count) {
@@ -80,40 +112,19 @@ void CopyBlockDefinitionRows(BLOCK_ITEM* target, const TVDRV_RE_ITEM* table, LON
     for (LONG i = 0; i < count; ++i)
         CopyItem(target[i], table[i]);
     // Count items are marked within these rows only.
-    for (LONG i = 0; i < count; ++i) {
-        if (target[i].countItemId == 0) continue;
-        for (LONG j = 0; j < count; ++j) {
-            if (target[j].itemId == target[i].countItemId) {
-                target[j].isCountItem = 1;
-                break;
-            }
-        }
-    }
+    MarkCountRows(target, count, &BLOCK_ITEM::itemId, &BLOCK_ITEM::countItemId, &BLOCK_ITEM::isCountItem);
 }
 
 LONG CountParamRows(const UIPARAM_ROW* table) {
-    LONG n = 0;
-    if (table == nullptr) return 0;
-    while (table[n].paramId != 0)
-        ++n;
-    return n;
+    return CountRowsBeforeEnd(table, &UIPARAM_ROW::paramId);
 }
 
 LONG CountKeyRows(const TVUSETFI_KEY* table) {
-    LONG n = 0;
-    if (table == nullptr) return 0;
-    while (table[n].keyId != 0)
-        ++n;
-    return n;
+    return CountRowsBeforeEnd(table, &TVUSETFI_KEY::keyId);
 }
 
 PARAM_ENTRY* CopyParamTable(const UIPARAM_ROW* table, LONG count) {
-    if (table == nullptr || count < 0) return nullptr;
-    auto* entries = static_cast<PARAM_ENTRY*>(AllocLockedBlock((count + 1) * sizeof(PARAM_ENTRY)));
-    if (entries == nullptr) return nullptr;
-    for (LONG i = 0; i <= count; ++i) {
-        const UIPARAM_ROW& row = table[i];
-        PARAM_ENTRY& entry = entries[i];
+    return CopyTableRows<PARAM_ENTRY>(table, count, [](PARAM_ENTRY& entry, const UIPARAM_ROW& row) {
         entry.paramId = row.paramId;
         entry.optionListId = row.optionListId;
         entry.blockItemId = row.blockItemId;
@@ -124,17 +135,11 @@ PARAM_ENTRY* CopyParamTable(const UIPARAM_ROW* table, LONG count) {
         entry.ownIndex = -1;
         entry.blockItemIndex = -1;
         entry.keyIndex = -1;
-    }
-    return entries;
+    });
 }
 
 KEY_ENTRY* CopyKeyTable(const TVUSETFI_KEY* table, LONG count) {
-    if (table == nullptr || count < 0) return nullptr;
-    auto* keys = static_cast<KEY_ENTRY*>(AllocLockedBlock((count + 1) * sizeof(KEY_ENTRY)));
-    if (keys == nullptr) return nullptr;
-    for (LONG i = 0; i <= count; ++i) {
-        const TVUSETFI_KEY& row = table[i];
-        KEY_ENTRY& key = keys[i];
+    KEY_ENTRY* keys = CopyTableRows<KEY_ENTRY>(table, count, [](KEY_ENTRY& key, const TVUSETFI_KEY& row) {
         key.keyId = row.keyId;
         CopyName(key.sectionName, row.sectionName);
         CopyName(key.keyName, row.keyName);
@@ -147,16 +152,9 @@ KEY_ENTRY* CopyKeyTable(const TVUSETFI_KEY* table, LONG count) {
         key.paramIndex = -1;
         key.blockItemIndex = -1;
         key.ownIndex = -1;
-    }
-    for (LONG i = 0; i <= count; ++i) {
-        if (keys[i].countKeyId == 0) continue;
-        for (LONG j = 0; j <= count; ++j) {
-            if (keys[j].keyId == keys[i].countKeyId) {
-                keys[j].isCountKey = 1;
-                break;
-            }
-        }
-    }
+    });
+    if (keys != nullptr)
+        MarkCountRows(keys, count + 1, &KEY_ENTRY::keyId, &KEY_ENTRY::countKeyId, &KEY_ENTRY::isCountKey);
     return keys;
 }
 

@@ -244,6 +244,17 @@ LONG ReadKeyInSection(const SETTINGS_FILE* file, LONG start, LPCWSTR keyName, LP
     return length;
 }
 
+// The value of `keyName` in the section whose first line is at `start` (-1:
+// no such section) as ReadKeyInSection reads it; when the section or the key
+// is missing, the default text cut to the output, and 0.
+LONG ReadKeyOrDefault(const SETTINGS_FILE* file, LONG start, LPCWSTR keyName, LPCWSTR defaultText,
+                      LPWSTR output, LONG outputChars) {
+    const LONG length = start >= 0 ? ReadKeyInSection(file, start, keyName, output, outputChars) : -1;
+    if (length >= 0) return length;
+    CopyCut(output, outputChars, defaultText);
+    return 0;
+}
+
 // Rows of the section index: one per section row and number.
 LONG CountIndexRows(const UI_CONTEXT* context) {
     LONG rows = 0;
@@ -357,21 +368,15 @@ LONG FindSectionIndex(const KEY_LEVELS* levels, const SETTINGS_FILE* file) {
 LONG ReadSettingsKey(const KEY_LEVELS* levels, LPCWSTR keyName, LPCWSTR defaultText, LPWSTR output,
                      LONG outputChars, const SETTINGS_FILE* file) {
     if (output == nullptr || outputChars <= 0) return 0;
-    LONG start = keyName != nullptr && keyName[0] != 0 ? FindSectionIndex(levels, file) : -1;
-    LONG length = start >= 0 ? ReadKeyInSection(file, start, keyName, output, outputChars) : -1;
-    if (length >= 0) return length;
-    CopyCut(output, outputChars, defaultText);
-    return 0;
+    const LONG start = keyName != nullptr && keyName[0] != 0 ? FindSectionIndex(levels, file) : -1;
+    return ReadKeyOrDefault(file, start, keyName, defaultText, output, outputChars);
 }
 
 LONG ReadSettingsFileValue(const SETTINGS_FILE* file, LPCWSTR sectionName, LPCWSTR keyName,
                            LPCWSTR defaultText, LPWSTR output, LONG outputChars) {
     if (output == nullptr || outputChars <= 0) return 0;
-    LONG start = keyName != nullptr && keyName[0] != 0 ? FindSettingsSection(sectionName, file) : -1;
-    LONG length = start >= 0 ? ReadKeyInSection(file, start, keyName, output, outputChars) : -1;
-    if (length >= 0) return length;
-    CopyCut(output, outputChars, defaultText);
-    return 0;
+    const LONG start = keyName != nullptr && keyName[0] != 0 ? FindSettingsSection(sectionName, file) : -1;
+    return ReadKeyOrDefault(file, start, keyName, defaultText, output, outputChars);
 }
 
 LONG ReadSettingsValue(const KEY_LEVELS* levels, WORD keyId, LPCWSTR sectionName, LPCWSTR keyName,
