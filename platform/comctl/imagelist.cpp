@@ -17,16 +17,7 @@ struct _IMAGELIST {
 
 namespace {
 
-std::map<HIMAGELIST, std::unique_ptr<_IMAGELIST>>& Lists() {
-    static std::map<HIMAGELIST, std::unique_ptr<_IMAGELIST>> lists;
-    return lists;
-}
-
-void Reset() {
-    Lists().clear();
-}
-
-const bool registered = w32::machine::RegisterPart({"comctl-imagelists", Reset, nullptr, nullptr});
+const w32::machine::PartState<std::map<HIMAGELIST, std::unique_ptr<_IMAGELIST>>> Lists{"comctl-imagelists"};
 
 _IMAGELIST* Find(HIMAGELIST h) {
     auto it = Lists().find(h);
@@ -46,7 +37,6 @@ int AddBitmap(HIMAGELIST h, HBITMAP bitmap) {
 } // namespace
 
 W32API HIMAGELIST WINAPI ImageList_Create(int cx, int cy, UINT flags, int, int) {
-    (void)registered;
     if (cx <= 0 || cy <= 0) return nullptr;
     auto l = std::make_unique<_IMAGELIST>();
     l->cx = cx;
