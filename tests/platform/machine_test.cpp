@@ -17,16 +17,12 @@ TEST(Machine, StartsInAPrivateFolder) {
     EXPECT_TRUE(fs::is_directory(w32test::HostPath(w32test::DriverDirectory())));
 }
 
-LRESULT CALLBACK PlainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
-}
-
 // The window system's families keep no state from the previous machine: an
 // open clipboard, a moved cursor, a registered class and a menu are all gone.
 TEST(Machine, AFreshMachineForgetsTheWindowSystemsState) {
     w32test::StartMachine();
     WNDCLASSW wc{};
-    wc.lpfnWndProc = PlainProc;
+    wc.lpfnWndProc = DefWindowProcW;
     wc.lpszClassName = u"FreshMachineClass";
     ASSERT_NE(RegisterClassW(&wc), 0);
     ASSERT_TRUE(OpenClipboard(nullptr));
