@@ -27,7 +27,7 @@ UpDown* StateOf(Window* w) {
 }
 
 int Clamp(const UpDown* u, int value) {
-    return std::clamp(value, std::min(u->lower, u->upper), std::max(u->lower, u->upper));
+    return w32::user::ClampBetween(value, u->lower, u->upper);
 }
 
 void ShowInBuddy(const Window* w, const UpDown* u) {

@@ -5,7 +5,6 @@
 #include <w32/scrolling.h>
 #include <w32/testing/scrolling.h>
 
-#include <algorithm>
 #include <memory>
 
 namespace w32::user {
@@ -22,7 +21,7 @@ ScrollBar* StateOf(Window* w) {
 }
 
 int Clamp(const ScrollBar* s, int v) {
-    return std::clamp(v, std::min(s->minimum, s->maximum), std::max(s->minimum, s->maximum));
+    return ClampBetween(v, s->minimum, s->maximum);
 }
 
 ScrollBar* ControlState(HWND hwnd, int bar) {

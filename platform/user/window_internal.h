@@ -5,6 +5,7 @@
 
 #include <w32/user.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -63,6 +64,12 @@ struct Window {
 template <class State> State* FamilyStateOf(Window* w) {
     if (!w->familyState) w->familyState = std::make_shared<State>();
     return static_cast<State*>(w->familyState.get());
+}
+
+// A position held within a range whose two ends may come in either order (a
+// scroll bar's or an up-down control's range may run downwards).
+inline int ClampBetween(int value, int end1, int end2) {
+    return std::clamp(value, std::min(end1, end2), std::max(end1, end2));
 }
 
 // The window behind a handle; null for an unknown or destroyed window.
