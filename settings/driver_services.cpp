@@ -39,6 +39,13 @@ void ScramblePassword(LPCVOID source, LPVOID target) {
     }
 }
 
+LONG TextLength(LPCWSTR text) {
+    LONG n = 0;
+    while (text[n] != 0)
+        ++n;
+    return n;
+}
+
 int FormatDecimal(LONG value, WCHAR* out) {
     WCHAR digits[10];
     int n = 0;

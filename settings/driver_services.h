@@ -31,3 +31,6 @@ void ScramblePassword(LPCVOID source, LPVOID target);
 // out without a terminator; returns the count of characters written (at most
 // 11).
 int FormatDecimal(LONG value, WCHAR* out);
+
+// The count of characters before the terminator of text.
+LONG TextLength(LPCWSTR text);

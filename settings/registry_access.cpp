@@ -3,6 +3,7 @@
 // at run time, decimal text and the thin wrappers.
 #include "settings/registry_access.h"
 
+#include "settings/driver_services.h"
 #include "settings/profile_batch.h"
 
 #include <cstring>
@@ -69,13 +70,6 @@ constexpr WCHAR kModelName[] = u"TESSALY VARROW QR-586";
 constexpr int kShortenUnits = 31;
 constexpr int kShortenBytes = 31;
 constexpr int kShortenChars = 30;
-
-int TextLength(LPCWSTR text) {
-    int n = 0;
-    while (text[n] != 0)
-        ++n;
-    return n;
-}
 
 // Appends `text` at `length` if it fits with its terminator in `capacity`
 // characters.

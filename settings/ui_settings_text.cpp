@@ -18,13 +18,6 @@ namespace {
 
 constexpr BYTE kBlank = ' ';
 
-LONG TextLength(const WCHAR* text) {
-    LONG n = 0;
-    while (text[n] != 0)
-        ++n;
-    return n;
-}
-
 bool SameText(const WCHAR* a, const WCHAR* b) {
     LONG i = 0;
     for (; a[i] != 0 && a[i] == b[i]; ++i) {

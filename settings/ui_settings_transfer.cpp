@@ -47,13 +47,6 @@ struct KEY_SETTING {
     SHORT defaultCode;
 };
 
-LONG TextLength(const WCHAR* text) {
-    LONG n = 0;
-    while (text[n] != 0)
-        ++n;
-    return n;
-}
-
 bool IsMissingText(const WCHAR* text) {
     const WCHAR* missing = SETTINGS_MISSING_TEXT;
     LONG i = 0;
