@@ -10,8 +10,11 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "support/memory_bitmap.h"
 
 namespace {
 
@@ -172,14 +175,8 @@ class Dibs : public ::testing::Test {
   protected:
     void SetUp() override {
         w32test::StartMachine();
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateCompatibleBitmap(dc, 8, 8);
-        original = SelectObject(dc, bitmap);
-    }
-    void TearDown() override {
-        SelectObject(dc, original);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
+        memory.emplace(8, 8);
+        dc = memory->dc;
     }
     void Clear() {
         const RECT all{0, 0, 8, 8};
@@ -189,9 +186,8 @@ class Dibs : public ::testing::Test {
         return {GetPixel(dc, x, y), GetPixel(dc, x + 1, y), GetPixel(dc, x, y + 1),
                 GetPixel(dc, x + 1, y + 1)};
     }
+    std::optional<drawing::MemoryBitmap> memory;
     HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ original = nullptr;
 };
 
 TEST_F(Dibs, EveryHeaderFormDepthAndCompressionDraws) {

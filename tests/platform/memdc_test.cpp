@@ -8,7 +8,10 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
+
+#include "support/memory_bitmap.h"
 
 namespace {
 
@@ -19,23 +22,16 @@ class MemoryDc : public ::testing::Test {
   protected:
     void SetUp() override {
         w32test::StartMachine();
-        dc = CreateCompatibleDC(nullptr);
+        memory.emplace(40, 30);
+        dc = memory->dc;
         ASSERT_NE(dc, nullptr);
-        bitmap = CreateCompatibleBitmap(dc, 40, 30);
-        ASSERT_NE(bitmap, nullptr);
-        original = SelectObject(dc, bitmap);
-        ASSERT_NE(original, nullptr);
+        ASSERT_NE(memory->bitmap, nullptr);
+        ASSERT_NE(memory->original, nullptr);
         const RECT all{0, 0, 40, 30};
         ASSERT_TRUE(FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))));
     }
-    void TearDown() override {
-        SelectObject(dc, original);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
+    std::optional<drawing::MemoryBitmap> memory;
     HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ original = nullptr;
 };
 
 TEST_F(MemoryDc, RectangleOutlinesWithThePenAndFillsWithTheBrushUpToRightAndBottomExcluded) {

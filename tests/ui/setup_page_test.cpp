@@ -7,6 +7,8 @@
 #include <w32/testing/timers.h>
 
 #include "settings/driver_services.h"
+#include "support/memory_bitmap.h"
+#include "ui/support/sheet_context.h"
 #include "settings/ui_context.h"
 #include "ui/entry/entry.h"
 
@@ -508,9 +510,8 @@ TEST_F(SetupPage, LayoutItemsAreDrawnWithThePictureOfTheirValue) {
     };
     Open();
     Show([&](HWND, HWND page) {
-        HDC dc = CreateCompatibleDC(nullptr);
-        HBITMAP bitmap = CreateCompatibleBitmap(dc, 120, 40);
-        HGDIOBJ old = SelectObject(dc, bitmap);
+        const drawing::MemoryBitmap memory(120, 40);
+        HDC dc = memory.dc;
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.combo << ": " << c.value);
             context->lpOrientation->current = c.orientation;
@@ -535,9 +536,6 @@ TEST_F(SetupPage, LayoutItemsAreDrawnWithThePictureOfTheirValue) {
         EXPECT_EQ(GetPixel(dc, 110, 12), COLORREF(0x800000));
         EXPECT_EQ(GetPixel(dc, 0, 0), COLORREF(0x7FFFFF));
         EXPECT_EQ(GetPixel(dc, 119, 24), COLORREF(0x7FFFFF));
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
     });
 }
 

@@ -4,17 +4,13 @@
 
 #include <w32/windows.h>
 
+#include "support/memory_bitmap.h"
+
 namespace uitest {
 
-struct Canvas {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
+struct Canvas : drawing::MemoryBitmap {
     DRAWITEMSTRUCT item{};
-    Canvas(int width, int height, HWND control = nullptr) {
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateCompatibleBitmap(dc, width, height);
-        old = SelectObject(dc, bitmap);
+    Canvas(int width, int height, HWND control = nullptr) : MemoryBitmap(width, height) {
         item.CtlType = ODT_BUTTON;
         item.itemAction = ODA_DRAWENTIRE;
         item.hwndItem = control;
@@ -22,13 +18,6 @@ struct Canvas {
         item.rcItem = RECT{0, 0, width, height};
         FillRect(dc, &item.rcItem, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     }
-    ~Canvas() {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-    Canvas(const Canvas&) = delete;
-    Canvas& operator=(const Canvas&) = delete;
     COLORREF At(int x, int y) const { return GetPixel(dc, x, y); }
 };
 
