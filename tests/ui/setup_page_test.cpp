@@ -107,16 +107,12 @@ class SetupPage : public UiLibraryTest {
     static bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
     // Picks the combo entry that shows the row of the list holding `value`.
     static void Pick(HWND page, int id, const OPTION_LIST* list, SHORT value) {
+        const OPTION_ITEM* row = ListRow(list, value);
+        ASSERT_NE(row, nullptr) << "no row " << value;
         HWND combo = Item(page, id);
-        for (int i = 0; i < list->count; ++i)
-            if (list->items[i].value == value) {
-                const int at =
-                    int(SendMessageW(combo, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(list->items[i].name)));
-                ASSERT_GE(at, 0) << "row " << value << " is not offered";
-                w32test::SelectItem(combo, at);
-                return;
-            }
-        FAIL() << "no row " << value;
+        const int at = int(SendMessageW(combo, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(row->name)));
+        ASSERT_GE(at, 0) << "row " << value << " is not offered";
+        w32test::SelectItem(combo, at);
     }
     bool SheetChanged() const { return IsWindowEnabled(GetDlgItem(sheet_, ID_APPLY_NOW)) != FALSE; }
 
