@@ -13,7 +13,6 @@
 #include "settings/support/printer_fixture.h"
 #include "support/machine_file.h"
 #include "settings/ui_context.h"
-#include "settings/ui_context_lifecycle.h"
 #include "settings/ui_context_params.h"
 #include "settings/ui_settings_text.h"
 
@@ -28,20 +27,14 @@ constexpr WORD kListNameKey = 256;
 using machine::ReadMachineFile;
 using machine::WriteMachineFile;
 
-class SettingsTextTest : public settingstest::OpenPrinterTest {
+class SettingsTextTest : public settingstest::OpenContextTest {
   protected:
-    SettingsTextTest() : OpenPrinterTest(kPrinter) {}
+    SettingsTextTest() : OpenContextTest(kPrinter) {}
     void SetUp() override {
-        OpenPrinterTest::SetUp();
+        OpenContextTest::SetUp();
+        if (HasFatalFailure()) return;
         CreateDirectoryW(u"C:\\WINDOWS\\TEMP", nullptr);
         DeleteFileW(kFile);
-        DRV_DEVMODE dm{};
-        ASSERT_EQ(LoadStoredDevmode(printer, &dm, kPrinter, lib), 1);
-        ASSERT_EQ(CreateUiContext(lib, &context, &dm, nullptr, printer), 1);
-    }
-    void TearDown() override {
-        DestroyUiContext(&context);
-        OpenPrinterTest::TearDown();
     }
     // The value of a key of its own section in a file of `bytes`, or
     // "error" when the reader counts it as missing.
@@ -61,8 +54,6 @@ class SettingsTextTest : public settingstest::OpenPrinterTest {
     void SetCurrent(WORD paramId, SHORT value) {
         ASSERT_EQ(SetParameter(paramId, &value, sizeof value, kWidthI16, context, kParamCurrent), 0);
     }
-
-    UI_CONTEXT* context = nullptr;
 };
 
 // The section names of a file, in order.
