@@ -10,11 +10,10 @@
 
 #include <array>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "support/memory_bitmap.h"
+#include "tests/platform/support/memory_dc.h"
 
 namespace {
 
@@ -171,13 +170,9 @@ Dib Runs(int bits) {
     return d;
 }
 
-class Dibs : public ::testing::Test {
+class Dibs : public platformtest::MemoryDcTest {
   protected:
-    void SetUp() override {
-        w32test::StartMachine();
-        memory.emplace(8, 8);
-        dc = memory->dc;
-    }
+    Dibs() : MemoryDcTest(8, 8) {}
     void Clear() {
         const RECT all{0, 0, 8, 8};
         FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
@@ -186,8 +181,6 @@ class Dibs : public ::testing::Test {
         return {GetPixel(dc, x, y), GetPixel(dc, x + 1, y), GetPixel(dc, x, y + 1),
                 GetPixel(dc, x + 1, y + 1)};
     }
-    std::optional<drawing::MemoryBitmap> memory;
-    HDC dc = nullptr;
 };
 
 TEST_F(Dibs, EveryHeaderFormDepthAndCompressionDraws) {

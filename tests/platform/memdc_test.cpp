@@ -8,30 +8,24 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <vector>
 
-#include "support/memory_bitmap.h"
+#include "tests/platform/support/memory_dc.h"
 
 namespace {
 
 constexpr COLORREF kWhite = 0xFFFFFF, kBlack = 0, kRed = 0x0000FF, kBlue = 0xFF0000;
 
-// A memory DC holding a white bitmap of the given size.
-class MemoryDc : public ::testing::Test {
+// A memory DC holding a white bitmap of 40 by 30 pixels.
+class MemoryDc : public platformtest::MemoryDcTest {
   protected:
+    MemoryDc() : MemoryDcTest(40, 30) {}
     void SetUp() override {
-        w32test::StartMachine();
-        memory.emplace(40, 30);
-        dc = memory->dc;
-        ASSERT_NE(dc, nullptr);
-        ASSERT_NE(memory->bitmap, nullptr);
-        ASSERT_NE(memory->original, nullptr);
+        MemoryDcTest::SetUp();
+        if (HasFatalFailure()) return;
         const RECT all{0, 0, 40, 30};
         ASSERT_TRUE(FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))));
     }
-    std::optional<drawing::MemoryBitmap> memory;
-    HDC dc = nullptr;
 };
 
 TEST_F(MemoryDc, RectangleOutlinesWithThePenAndFillsWithTheBrushUpToRightAndBottomExcluded) {
