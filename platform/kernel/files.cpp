@@ -220,13 +220,6 @@ bool MatchPattern(const std::u16string& pattern, const std::u16string& name) {
     return Glob(pattern.c_str(), name.c_str());
 }
 
-std::u16string Folded(const std::u16string& s) {
-    std::u16string out = s;
-    for (char16_t& c : out)
-        c = machine::FoldChar(c);
-    return out;
-}
-
 DWORD OpenFlags(DWORD access) {
     bool r = WantsRead(access), w = WantsWrite(access);
     return (r && w) ? O_RDWR : w ? O_WRONLY : O_RDONLY;
@@ -880,8 +873,9 @@ W32API HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileDa
         }
         closedir(d);
     }
-    std::sort(names.begin(), names.end(),
-              [](const auto& a, const auto& b) { return Folded(a.first) < Folded(b.first); });
+    std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) {
+        return w32::machine::FoldText(a.first) < w32::machine::FoldText(b.first);
+    });
     for (auto& n : names)
         found.push_back(std::move(n));
     if (found.empty()) return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);

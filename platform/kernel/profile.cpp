@@ -307,6 +307,15 @@ BOOL DeletedNothing(const Profile& p) {
     return p.exists ? TRUE : Save(p);
 }
 
+// Deletes the section (every copy of it) and saves the file; a missing
+// section deletes nothing.
+BOOL DeleteSection(Profile& p, const std::u16string& app) {
+    Range r;
+    if (!FindSection(p, app, r)) return DeletedNothing(p);
+    EraseSection(p, app);
+    return Save(p);
+}
+
 } // namespace
 } // namespace w32::kernel
 
@@ -382,13 +391,9 @@ W32API BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPC
     Profile p;
     if (!Load(lpFileName, p)) return FALSE;
     const std::u16string app = Trim(lpAppName);
+    if (!lpKeyName) return DeleteSection(p, app);
     Range r;
     const bool found = FindSection(p, app, r);
-    if (!lpKeyName) {
-        if (!found) return DeletedNothing(p);
-        EraseSection(p, app);
-        return Save(p);
-    }
     const std::u16string key = Trim(lpKeyName);
     if (!lpString) {
         if (!found) return DeletedNothing(p);
@@ -444,19 +449,12 @@ W32API DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedStrin
 
 W32API BOOL WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString, LPCWSTR lpFileName) {
     std::lock_guard guard(ProfileLock());
-    if (!lpAppName) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (!lpAppName) return Fail(ERROR_INVALID_PARAMETER);
     Profile p;
     if (!Load(lpFileName, p)) return FALSE;
     const std::u16string app = Trim(lpAppName);
+    if (!lpString) return DeleteSection(p, app);
     Range r;
-    if (!lpString) {
-        if (!FindSection(p, app, r)) return DeletedNothing(p);
-        EraseSection(p, app);
-        return Save(p);
-    }
     std::vector<Line> body;
     for (const WCHAR* s = lpString; *s; s += std::char_traits<char16_t>::length(s) + 1)
         body.push_back(Classify(s));

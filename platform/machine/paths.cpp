@@ -98,6 +98,13 @@ char16_t FoldChar(char16_t c) {
     return c;
 }
 
+std::u16string FoldText(const std::u16string& s) {
+    std::u16string folded(s);
+    for (char16_t& c : folded)
+        c = FoldChar(c);
+    return folded;
+}
+
 bool EqualNoCase(const std::u16string& a, const std::u16string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)

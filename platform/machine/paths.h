@@ -31,6 +31,7 @@ std::u16string FromUtf8(const std::string& s);
 // Simple case folding for comparisons of names (ASCII and the Latin, Greek,
 // Cyrillic and full-width letters Windows folds).
 char16_t FoldChar(char16_t c);
+std::u16string FoldText(const std::u16string& s); // every character through FoldChar
 bool EqualNoCase(const std::u16string& a, const std::u16string& b);
 
 } // namespace w32::machine

@@ -21,13 +21,6 @@
 
 namespace w32::registry {
 
-std::u16string Fold(const std::u16string& s) {
-    std::u16string r(s);
-    for (char16_t& c : r)
-        c = w32::machine::FoldChar(c);
-    return r;
-}
-
 Value* Key::FindValue(std::u16string_view valueName) {
     const size_t n = valueName.size();
     const char16_t* wanted = valueName.data();
@@ -46,7 +39,7 @@ Value* Key::FindValue(std::u16string_view valueName) {
 }
 
 std::shared_ptr<Key> Key::Child(const std::u16string& childName) const {
-    return FoldedChild(Fold(childName));
+    return FoldedChild(machine::FoldText(childName));
 }
 
 std::shared_ptr<Key> Key::FoldedChild(std::u16string_view foldedName) const {
@@ -55,7 +48,7 @@ std::shared_ptr<Key> Key::FoldedChild(std::u16string_view foldedName) const {
 }
 
 std::shared_ptr<Key> Key::AddChild(const std::u16string& childName) {
-    return AddChild(childName, Fold(childName));
+    return AddChild(childName, machine::FoldText(childName));
 }
 
 std::shared_ptr<Key> Key::AddChild(const std::u16string& childName, std::u16string_view foldedName) {
@@ -342,7 +335,7 @@ std::shared_ptr<Key> Tree::Predefined(HKEY h) {
 std::shared_ptr<Key> Tree::NewRoot(const std::u16string& name) {
     auto k = std::make_shared<Key>();
     k->name = name;
-    k->folded = Fold(name);
+    k->folded = machine::FoldText(name);
     k->foldedPath = k->folded;
     return k;
 }

@@ -59,6 +59,5 @@ struct Tree {
 };
 
 Tree& TheTree();
-std::u16string Fold(const std::u16string& s);
 
 } // namespace w32::registry

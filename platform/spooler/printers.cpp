@@ -27,6 +27,7 @@ namespace w32::spooler {
 using w32::kernel::Fail;
 
 using w32::machine::EqualNoCase;
+using w32::machine::FoldText;
 using w32::registry::SystemScope;
 
 namespace {
@@ -149,13 +150,6 @@ struct State {
 State& S() {
     static State s;
     return s;
-}
-
-std::u16string Folded(const std::u16string& s) {
-    std::u16string r(s);
-    for (char16_t& c : r)
-        c = w32::machine::FoldChar(c);
-    return r;
 }
 
 // A printer's name as a key name: a backslash cannot be part of one.
@@ -321,7 +315,7 @@ template <class Fill> BOOL PackInto(LPBYTE out, DWORD cbBuf, LPDWORD pcbNeeded, 
 }
 
 bool IsReadOnly(const std::u16string& printer) {
-    return S().readOnly.count(Folded(printer)) != 0;
+    return S().readOnly.count(FoldText(printer)) != 0;
 }
 
 std::vector<BYTE> PerUserDevmode(const std::u16string& printer) {
@@ -600,7 +594,7 @@ W32API BOOL DeletePrinter(HANDLE hPrinter) {
         if (other.job >= 0) FinishJob(other, false);
         other.dead = true;
     }
-    S().readOnly.erase(Folded(name));
+    S().readOnly.erase(FoldText(name));
     w32::registry::SetUserReadOnly(HKEY_LOCAL_MACHINE, PrinterKey(name), false);
     SystemScope system;
     w32::registry::DeleteTree(HKEY_LOCAL_MACHINE, PrinterKey(name));
@@ -829,9 +823,9 @@ bool SetPrinterDataReadOnly(const std::u16string& printerName, bool readOnly) {
     auto r = LoadPrinter(printerName);
     if (!r) return false;
     if (readOnly)
-        S().readOnly.insert(Folded(r->name));
+        S().readOnly.insert(FoldText(r->name));
     else
-        S().readOnly.erase(Folded(r->name));
+        S().readOnly.erase(FoldText(r->name));
     w32::registry::SetUserReadOnly(HKEY_LOCAL_MACHINE, PrinterKey(r->name), readOnly);
     return true;
 }
