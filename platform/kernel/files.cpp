@@ -753,8 +753,19 @@ W32API BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bF
     if (stat(dst.c_str(), &dstSt) != 0 && FolderRefusesChanges(dst)) return Fail(ERROR_ACCESS_DENIED);
     int fd = open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return Fail(CreateError());
-    bool ok = WriteAll(fd, bytes.data(), bytes.size());
-    int e = errno;
+    // The copy's writing is one file write a fault sweep can fail (a full
+    // disk): by then the destination is already cut to nothing.
+    const bool faulted = machine::InjectFault(w32test::Fault::FileWrite);
+    bool ok = !faulted && WriteAll(fd, bytes.data(), bytes.size());
+    int e = faulted ? ENOSPC : errno;
+    if (!ok) {
+        // A copy that fails part-way removes what it wrote.
+        struct stat written;
+        const bool known = fstat(fd, &written) == 0;
+        close(fd);
+        if (unlink(dst.c_str()) == 0 && known) ForgetAttributes(written);
+        return Fail(ErrorFromErrno(e));
+    }
     // The copy keeps the source's last-write time and attributes.
     struct timespec times[2] = {sst.st_atim, sst.st_mtim};
     futimens(fd, times);
@@ -762,7 +773,6 @@ W32API BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bF
     fstat(fd, &nst);
     if (!(sst.st_mode & S_IWUSR)) fchmod(fd, nst.st_mode & 0555);
     close(fd);
-    if (!ok) return Fail(ErrorFromErrno(e));
     SetKeptAttributes(nst, AttributesOf(sst));
     return TRUE;
 }

@@ -138,6 +138,23 @@ TEST_F(KernelFiles, WriteFaultFailsTheDueWriteOnly) {
     EXPECT_EQ(ReadHost(u"C:\\Work\\f.bin"), "onesix") << "the failed write wrote nothing";
 }
 
+// A copy is one file write: when it fails, the copy reports the full disk
+// and leaves no destination behind, whether or not one was there before.
+TEST_F(KernelFiles, AFailedCopyLeavesNoDestination) {
+    WriteHost(u"C:\\Work\\src.txt", "new bytes");
+    WriteHost(u"C:\\Work\\old.txt", "old bytes");
+    for (const char16_t* target : {u"C:\\Work\\fresh.txt", u"C:\\Work\\old.txt"}) {
+        w32test::FailNth(w32test::Fault::FileWrite, 1);
+        SetLastError(0);
+        EXPECT_FALSE(CopyFileW(u"C:\\Work\\src.txt", target, FALSE));
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_DISK_FULL));
+        EXPECT_EQ(GetFileAttributesW(target), INVALID_FILE_ATTRIBUTES);
+        w32test::FailNth(w32test::Fault::FileWrite, 0);
+    }
+    EXPECT_TRUE(CopyFileW(u"C:\\Work\\src.txt", u"C:\\Work\\old.txt", FALSE));
+    EXPECT_EQ(ReadHost(u"C:\\Work\\old.txt"), "new bytes");
+}
+
 // A second opener meets the first one's share mode and vice versa.
 struct ShareCase {
     DWORD access1, share1, access2, share2;

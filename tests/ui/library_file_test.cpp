@@ -14,6 +14,7 @@
 #include "ui/library/library_services.h"
 #include "ui/library/settings_library.h"
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -67,18 +68,29 @@ std::string Bytes(const std::u16string& path) {
     return bytes;
 }
 
-// Files in the temporary directory whose names start with the prefix.
-int TempFiles(const std::u16string& prefix) {
-    WCHAR folder[MAX_PATH];
-    GetTempPathW(MAX_PATH, folder);
+// Files in the folder (ending in a backslash) whose names start with the
+// prefix.
+int FilesIn(const std::u16string& folder, const std::u16string& prefix) {
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((std::u16string(folder) + prefix + u"*").c_str(), &found);
+    HANDLE search = FindFirstFileW((folder + prefix + u"*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return 0;
     int n = 1;
     while (FindNextFileW(search, &found))
         ++n;
     FindClose(search);
     return n;
+}
+
+// The same in the temporary directory.
+int TempFiles(const std::u16string& prefix) {
+    WCHAR folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    return FilesIn(folder, prefix);
+}
+
+// Staging files left in the temporary directory or in the library's folder.
+int StagingFiles() {
+    return TempFiles(u"ppp") + FilesIn(kFolder + u"\\", u"ppp");
 }
 
 class LibraryFile : public uitest::LibraryTest {
@@ -112,7 +124,7 @@ TEST_F(LibraryFile, ASavedSetIsReadBackFromItsFileAfterReopening) {
     SaveSet(u"Weekly report", u"a\tb\r\nc");
     EXPECT_TRUE(BoxTextsWithCaptions().empty());
     EXPECT_EQ(Entry(0)->state, kEntryUnchanged);
-    EXPECT_EQ(TempFiles(u"ppp"), 0) << "no staging file outlives a write";
+    EXPECT_EQ(StagingFiles(), 0) << "no staging file outlives a write";
 
     const std::u16string path = Path(u"Weekly report");
     ASSERT_TRUE(FileExists(path));
@@ -224,12 +236,29 @@ TEST_F(LibraryFile, AFailedWriteIsReportedAndLeavesTheSavedSetIntact) {
         }
         EXPECT_EQ(Entry(0)->state, kEntryModified);
         EXPECT_EQ(Bytes(path), before);
-        EXPECT_EQ(TempFiles(u"ppp"), 0);
+        EXPECT_EQ(StagingFiles(), 0);
     }
     EXPECT_TRUE(completed);
     ASSERT_NE(Reopen(), nullptr);
     ASSERT_EQ(library->count, 1);
     EXPECT_EQ(std::u16string(Entry(0)->comment), u"new");
+}
+
+// The new file takes the old one's place by a rename from beside it; a
+// folder that takes no new file still gets the set written over its file.
+TEST_F(LibraryFile, ASetInAFolderThatTakesNoNewFileIsStillRewritten) {
+    SaveSet(u"Report", u"old");
+    ASSERT_EQ(SetLibraryEntryComment(library, 0, u"new"), 1);
+    const std::string folder = w32test::HostPath(kFolder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    const int saved = SaveSettingsLibrary(library);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(Profile(Path(u"Report"), u"QR_SETTING LIBRARY COMMENT", u"0"), u"*new*");
+    EXPECT_EQ(Entry(0)->state, kEntryUnchanged);
+    EXPECT_EQ(StagingFiles(), 0);
 }
 
 TEST_F(LibraryFile, ASaveThatCannotWriteAModifiedSetWarns) {

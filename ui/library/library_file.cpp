@@ -88,14 +88,11 @@ BOOL WriteStarredText(LPCWSTR section, LPCWSTR key, LPCWSTR text, int length, LP
     return result;
 }
 
-// A new file in the temporary directory with the prefix, holding a copy of
-// `source` when one is given, its read-only attribute cleared. False (and no
-// file left behind) on failure.
-bool MakeTemporaryCopy(LPCWSTR prefix, LPCWSTR source, LPWSTR path) {
-    WCHAR folder[MAX_PATH];
+// A new file in the folder with the prefix, holding a copy of `source` when
+// one is given, its read-only attribute cleared. False (and no file left
+// behind) on failure.
+bool MakeCopyIn(LPCWSTR folder, LPCWSTR prefix, LPCWSTR source, LPWSTR path) {
     path[0] = 0;
-    DWORD chars = GetTempPathW(MAX_PATH, folder);
-    if (chars == 0 || chars >= MAX_PATH) return false;
     if (GetTempFileNameW(folder, prefix, 0, path) == 0) {
         path[0] = 0;
         return false;
@@ -107,6 +104,31 @@ bool MakeTemporaryCopy(LPCWSTR prefix, LPCWSTR source, LPWSTR path) {
     }
     ClearReadOnly(path);
     return true;
+}
+
+// The same in the temporary directory.
+bool MakeTemporaryCopy(LPCWSTR prefix, LPCWSTR source, LPWSTR path) {
+    WCHAR folder[MAX_PATH];
+    path[0] = 0;
+    DWORD chars = GetTempPathW(MAX_PATH, folder);
+    if (chars == 0 || chars >= MAX_PATH) return false;
+    return MakeCopyIn(folder, prefix, source, path);
+}
+
+// The same in the folder that holds `target`, so that the copy can take the
+// target's place by a rename.
+bool MakeCopyBeside(LPCWSTR target, LPCWSTR prefix, LPCWSTR source, LPWSTR path) {
+    WCHAR folder[MAX_PATH];
+    path[0] = 0;
+    int cut = -1;
+    for (int i = 0; target[i] != 0; ++i) {
+        if (i >= MAX_PATH - 1) return false;
+        if (target[i] == u'\\' || target[i] == u'/') cut = i;
+    }
+    if (cut < 0) return false;
+    std::memcpy(folder, target, static_cast<size_t>(cut + 1) * sizeof(WCHAR));
+    folder[cut + 1] = 0;
+    return MakeCopyIn(folder, prefix, source, path);
 }
 
 void DeleteWorkingFile(UI_CONTEXT* settings) {
@@ -656,8 +678,14 @@ int WriteLibraryEntry(SETTINGS_LIBRARY* library, LIBRARY_ENTRY* entry, LPCWSTR p
     if (batched && !EndProfileBatch(written ? 1 : 0)) return 0;
     if (!written) return 0;
 
+    // The staging file is made beside the target and takes its place by a
+    // rename, so a copy that fails part-way (a full disk) never touches the
+    // set on disk. A folder that takes no new file (or whose name leaves no
+    // room for one) gets the staging file of the temporary directory copied
+    // over the target instead.
     WCHAR staging[MAX_PATH];
-    if (!MakeTemporaryCopy(kStagingPrefix, working, staging)) return 0;
+    const bool beside = MakeCopyBeside(path, kStagingPrefix, working, staging);
+    if (!beside && !MakeTemporaryCopy(kStagingPrefix, working, staging)) return 0;
     WCHAR writtenPath[kLibraryPathChars];
     bool renamed = !SameText(entry->directory, entry->writtenDirectory) ||
                    !SameText(entry->stem, entry->writtenStem) ||
@@ -668,7 +696,9 @@ int WriteLibraryEntry(SETTINGS_LIBRARY* library, LIBRARY_ENTRY* entry, LPCWSTR p
     // The new file is written whole before the old one goes. Under a new
     // name it never replaces a file that is there already: that file is not
     // the entry's own.
-    if (!FileCopy(nullptr, staging, path, renamed ? TRUE : FALSE)) {
+    const BOOL placed = beside ? MoveFileExW(staging, path, renamed ? 0 : MOVEFILE_REPLACE_EXISTING)
+                               : FileCopy(nullptr, staging, path, renamed ? TRUE : FALSE);
+    if (!placed) {
         FileDelete(nullptr, staging);
         return 0;
     }
@@ -679,7 +709,7 @@ int WriteLibraryEntry(SETTINGS_LIBRARY* library, LIBRARY_ENTRY* entry, LPCWSTR p
     std::memcpy(entry->writtenStem, entry->stem, sizeof entry->stem);
     std::memcpy(entry->writtenExtension, entry->extension, sizeof entry->extension);
     if (oldKept) ShowLibraryNotice(library, kNoticeOldFileKept, writtenPath, nullptr, kCaptionRename);
-    if (!FileDelete(nullptr, staging)) return 0;
+    if (!beside && !FileDelete(nullptr, staging)) return 0;
     entry->state = kEntryUnchanged;
     return 1;
 }
