@@ -215,8 +215,9 @@ TEST_F(LibraryFile, ARenameOntoAFileOfTheUserIsRefused) {
 }
 
 // A write that fails at any file write leaves the set on disk as it was and
-// the entry still to be written; once the writes go through, the set is
-// complete.
+// the entry still to be written; the first write that goes through met no
+// failed write on its way (none is stepped around by writing over the set
+// instead), and the set is complete.
 TEST_F(LibraryFile, AFailedWriteIsReportedAndLeavesTheSavedSetIntact) {
     SaveSet(u"Report", u"old");
     const std::u16string path = Path(u"Report");
@@ -225,11 +226,13 @@ TEST_F(LibraryFile, AFailedWriteIsReportedAndLeavesTheSavedSetIntact) {
     for (int n = 1; n < 400 && !completed; ++n) {
         SCOPED_TRACE(n);
         ASSERT_EQ(SetLibraryEntryComment(library, 0, u"new"), 1);
+        w32test::ResetOperationCounts();
         w32test::FailNth(w32test::Fault::FileWrite, n);
         int result = WriteLibraryEntry(library, Entry(0), path.c_str());
         w32test::FailNth(w32test::Fault::FileWrite, 0);
         if (result == 1) {
             completed = true;
+            EXPECT_EQ(w32test::CountedOperations(w32test::Fault::FileWrite), n - 1);
             EXPECT_EQ(Entry(0)->state, kEntryUnchanged);
             EXPECT_EQ(Profile(path, u"QR_SETTING LIBRARY COMMENT", u"0"), u"*new*");
             break;

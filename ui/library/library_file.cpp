@@ -88,44 +88,48 @@ BOOL WriteStarredText(LPCWSTR section, LPCWSTR key, LPCWSTR text, int length, LP
     return result;
 }
 
+// What became of a copy into a new file.
+enum class CopyResult { Made, NoFile, NotCopied };
+
 // A new file in the folder with the prefix, holding a copy of `source` when
-// one is given, its read-only attribute cleared. False (and no file left
-// behind) on failure.
-bool MakeCopyIn(LPCWSTR folder, LPCWSTR prefix, LPCWSTR source, LPWSTR path) {
+// one is given, its read-only attribute cleared. NoFile when the folder takes
+// no new file; NotCopied when the copy into it failed. No file is left behind
+// on failure.
+CopyResult MakeCopyIn(LPCWSTR folder, LPCWSTR prefix, LPCWSTR source, LPWSTR path) {
     path[0] = 0;
     if (GetTempFileNameW(folder, prefix, 0, path) == 0) {
         path[0] = 0;
-        return false;
+        return CopyResult::NoFile;
     }
     if (source != nullptr && !FileCopy(nullptr, source, path, FALSE)) {
         FileDelete(nullptr, path);
         path[0] = 0;
-        return false;
+        return CopyResult::NotCopied;
     }
     ClearReadOnly(path);
-    return true;
+    return CopyResult::Made;
 }
 
-// The same in the temporary directory.
+// The same in the temporary directory; true when made.
 bool MakeTemporaryCopy(LPCWSTR prefix, LPCWSTR source, LPWSTR path) {
     WCHAR folder[MAX_PATH];
     path[0] = 0;
     DWORD chars = GetTempPathW(MAX_PATH, folder);
     if (chars == 0 || chars >= MAX_PATH) return false;
-    return MakeCopyIn(folder, prefix, source, path);
+    return MakeCopyIn(folder, prefix, source, path) == CopyResult::Made;
 }
 
 // The same in the folder that holds `target`, so that the copy can take the
 // target's place by a rename.
-bool MakeCopyBeside(LPCWSTR target, LPCWSTR prefix, LPCWSTR source, LPWSTR path) {
+CopyResult MakeCopyBeside(LPCWSTR target, LPCWSTR prefix, LPCWSTR source, LPWSTR path) {
     WCHAR folder[MAX_PATH];
     path[0] = 0;
     int cut = -1;
     for (int i = 0; target[i] != 0; ++i) {
-        if (i >= MAX_PATH - 1) return false;
+        if (i >= MAX_PATH - 1) return CopyResult::NoFile;
         if (target[i] == u'\\' || target[i] == u'/') cut = i;
     }
-    if (cut < 0) return false;
+    if (cut < 0) return CopyResult::NoFile;
     std::memcpy(folder, target, static_cast<size_t>(cut + 1) * sizeof(WCHAR));
     folder[cut + 1] = 0;
     return MakeCopyIn(folder, prefix, source, path);
@@ -680,11 +684,14 @@ int WriteLibraryEntry(SETTINGS_LIBRARY* library, LIBRARY_ENTRY* entry, LPCWSTR p
 
     // The staging file is made beside the target and takes its place by a
     // rename, so a copy that fails part-way (a full disk) never touches the
-    // set on disk. A folder that takes no new file (or whose name leaves no
-    // room for one) gets the staging file of the temporary directory copied
-    // over the target instead.
+    // set on disk. Only a folder that takes no new file (or whose name leaves
+    // no room for one) gets the staging file of the temporary directory
+    // copied over the target instead; a copy that failed beside the target
+    // fails the write.
     WCHAR staging[MAX_PATH];
-    const bool beside = MakeCopyBeside(path, kStagingPrefix, working, staging);
+    const CopyResult staged = MakeCopyBeside(path, kStagingPrefix, working, staging);
+    if (staged == CopyResult::NotCopied) return 0;
+    const bool beside = staged == CopyResult::Made;
     if (!beside && !MakeTemporaryCopy(kStagingPrefix, working, staging)) return 0;
     WCHAR writtenPath[kLibraryPathChars];
     bool renamed = !SameText(entry->directory, entry->writtenDirectory) ||
