@@ -46,6 +46,16 @@ LONG TextLength(LPCWSTR text) {
     return n;
 }
 
+bool FolderOfPath(LPCWSTR path, LPWSTR folder) {
+    int cut = 0;
+    for (int i = 0; i < MAX_PATH - 1 && path[i] != 0; ++i)
+        if (path[i] == u'\\' || path[i] == u'/') cut = i + 1;
+    for (int i = 0; i < cut; ++i)
+        folder[i] = path[i];
+    folder[cut] = 0;
+    return cut > 0;
+}
+
 int FormatDecimal(LONG value, WCHAR* out) {
     WCHAR digits[10];
     int n = 0;

@@ -34,3 +34,8 @@ int FormatDecimal(LONG value, WCHAR* out);
 
 // The count of characters before the terminator of text.
 LONG TextLength(LPCWSTR text);
+
+// The folder of a path: its first MAX_PATH - 1 characters up to and with the
+// last '\\' or '/' among them, into folder (MAX_PATH characters). False, with
+// folder empty, when there is no separator among them.
+bool FolderOfPath(LPCWSTR path, LPWSTR folder);

@@ -469,14 +469,7 @@ bool Encode(const PROFILE_BATCH* b, BYTE** bytes, DWORD* count) {
 // place; on failure the new file goes and `path` stays as it was.
 bool WriteReplacing(LPCWSTR path, const BYTE* bytes, DWORD count) {
     WCHAR folder[MAX_PATH];
-    lstrcpynW(folder, path, MAX_PATH);
-    int cut = lstrlenW(folder);
-    while (cut > 0 && folder[cut - 1] != u'\\' && folder[cut - 1] != u'/')
-        --cut;
-    if (cut == 0)
-        lstrcpyW(folder, u".");
-    else
-        folder[cut] = 0;
+    if (!FolderOfPath(path, folder)) lstrcpyW(folder, u".");
     WCHAR staging[MAX_PATH];
     if (GetTempFileNameW(folder, u"pfb", 0, staging) == 0) return false;
     HANDLE file =

@@ -1,5 +1,7 @@
 #include "render/output/output_channel.h"
 
+#include "settings/driver_services.h"
+
 #include <cstring>
 
 namespace {
@@ -16,14 +18,8 @@ BOOL WritePrinterSink(HANDLE printer, LPVOID bytes, DWORD count, LPDWORD written
 // Names the staging file of a form to be created as name (a terminated path
 // of at most MAX_PATH characters): a new file of the form's folder.
 bool StageForm(OUTPUT_CHANNEL* channel, const WCHAR* name) {
-    WCHAR folder[MAX_PATH] = {u'.', 0};
-    DWORD cut = 0;
-    for (DWORD i = 0; name[i] != 0; ++i)
-        if (name[i] == u'\\' || name[i] == u'/') cut = i + 1;
-    if (cut > 0) {
-        memcpy(folder, name, cut * sizeof(WCHAR));
-        folder[cut] = 0;
-    }
+    WCHAR folder[MAX_PATH];
+    if (!FolderOfPath(name, folder)) lstrcpyW(folder, u".");
     if (GetTempFileNameW(folder, u"frm", 0, channel->stagingPath) == 0) return false;
     memcpy(channel->formPath, name, sizeof channel->formPath);
     return true;

@@ -124,14 +124,7 @@ bool MakeTemporaryCopy(LPCWSTR prefix, LPCWSTR source, LPWSTR path) {
 CopyResult MakeCopyBeside(LPCWSTR target, LPCWSTR prefix, LPCWSTR source, LPWSTR path) {
     WCHAR folder[MAX_PATH];
     path[0] = 0;
-    int cut = -1;
-    for (int i = 0; target[i] != 0; ++i) {
-        if (i >= MAX_PATH - 1) return CopyResult::NoFile;
-        if (target[i] == u'\\' || target[i] == u'/') cut = i;
-    }
-    if (cut < 0) return CopyResult::NoFile;
-    std::memcpy(folder, target, static_cast<size_t>(cut + 1) * sizeof(WCHAR));
-    folder[cut + 1] = 0;
+    if (!FolderOfPath(target, folder)) return CopyResult::NoFile;
     return MakeCopyIn(folder, prefix, source, path);
 }
 
