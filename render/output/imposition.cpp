@@ -66,6 +66,14 @@ int OrderedCell(DWORD position, BYTE cells, BYTE columns, BYTE order) {
     return 0;
 }
 
+// The cell of position p on a grid of four cells or more. Such a grid offers
+// the orders 3 (row by row) to 6 (the tables); any other order is printed as
+// 3, the order the property sheet moves it to when the layout is chosen.
+int GridCell(DWORD position, BYTE cells, BYTE columns, BYTE order) {
+    if (order < 4 || order > 6) return static_cast<int>(position % cells);
+    return OrderedCell(position, cells, columns, order);
+}
+
 struct Rect4 {
     LONG left, top, right, bottom;
     LONG Width() const { return right - left; }
@@ -142,7 +150,6 @@ int IsLastCellOfSheet(DWORD pageCounter, BYTE layout) {
 
 int GetNupCellPosition(DWORD pageCounter, BYTE layout, BYTE order, SHORT sheetOrientation) {
     const DWORD p = pageCounter - 1;
-    const bool tabled = order >= 4 && order <= 6;
     switch (layout) {
     case 3:
     case 8:
@@ -150,17 +157,13 @@ int GetNupCellPosition(DWORD pageCounter, BYTE layout, BYTE order, SHORT sheetOr
         return order == 1 ? static_cast<int>(p % 2) : static_cast<int>(pageCounter % 2);
     case 4:
     case 10:
-        if (order == 3) return static_cast<int>(p % 4);
-        return tabled ? OrderedCell(p, 4, 2, order) : 0;
+        return GridCell(p, 4, 2, order);
     case 5:
-        if (order == 3) return static_cast<int>(p % 6);
-        return tabled ? OrderedCell(p, 6, sheetOrientation == kLandscape ? 3 : 2, order) : 0;
+        return GridCell(p, 6, sheetOrientation == kLandscape ? 3 : 2, order);
     case 6:
-        if (order == 3) return static_cast<int>(p % 9);
-        return tabled ? OrderedCell(p, 9, 3, order) : 0;
+        return GridCell(p, 9, 3, order);
     case 7:
-        if (order == 3) return static_cast<int>(p % 16);
-        return tabled ? OrderedCell(p, 16, 4, order) : 0;
+        return GridCell(p, 16, 4, order);
     default:
         return 0;
     }

@@ -93,8 +93,11 @@ int IsFirstCellOfSheet(DWORD pageCounter, BYTE layout);
 int IsLastCellOfSheet(DWORD pageCounter, BYTE layout);
 
 // The cell (0 to 15) of page n (1-based) for a layout and page order; the
-// stored sheet orientation picks the 3 x 2 (2) or 2 x 3 grid of 6-up.
-// Layouts and orders without a table give cell 0.
+// stored sheet orientation picks the 3 x 2 (2) or 2 x 3 grid of 6-up. The
+// two-page layouts (3, 8, 9) put page 1 in the left cell for order 1 and in
+// the right cell for any other order. The grids of four pages and more
+// (layouts 4, 10, 5, 6, 7) offer the orders 3 (row by row) to 6 and print any
+// other order as 3. Other layouts give cell 0.
 int GetNupCellPosition(DWORD pageCounter, BYTE layout, BYTE order, SHORT sheetOrientation);
 
 // Fills the layout area from the job DEVMODE and returns the layout scale in

@@ -264,7 +264,8 @@ TEST_F(Imposition, PageOrdersPutEachPageInItsCell) {
         {6, 6, 1, 3, 3, {2, 5, 8, 1, 4, 7, 0, 3, 6}},
         {7, 4, 1, 4, 4, {3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12}},
         {7, 5, 2, 4, 4, {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15}},
-        {10, 1, 1, 2, 2, {0, 0, 0, 0}}, // an order of the 2-up layouts: no table
+        {10, 1, 1, 2, 2, {0, 1, 2, 3}}, // an order of the 2-up layouts: row by row
+        {7, 2, 1, 4, 4, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
     };
     for (const Case& c : kCases) {
         Restart();
@@ -618,6 +619,34 @@ TEST(ImpositionTables, PageOrdersFollowTheirDescriptions) {
         EXPECT_TRUE(layouts.insert(row->layout).second) << "duplicate layout " << int(row->layout);
         EXPECT_EQ(row->pages, row->columns * row->rows) << int(row->layout);
         EXPECT_EQ(row->turned != 0, row->columns != row->rows) << int(row->layout);
+    }
+}
+
+// Every layout with every order, in both sheet orientations, puts the pages
+// of a sheet into cells of their own. An order the layout does not offer
+// (1 and 2 for the grids of four pages and more; values outside the list)
+// places the pages row by row, as order 3 does.
+TEST(ImpositionTables, EveryLayoutAndOrderGivesEachPageItsOwnCell) {
+    for (const NUP_GRID_ROW* row = g_NupGrids; row->layout != 0; ++row) {
+        const BYTE layout = row->layout;
+        if (layout == 1 || layout == 2 || layout > 10) continue; // one page, or no order of cells
+        for (BYTE order = 0; order <= 7; ++order)
+            for (SHORT sheet : {SHORT(1), SHORT(2)}) {
+                const std::string where = "layout " + std::to_string(layout) + " order " +
+                                          std::to_string(order) + " sheet " + std::to_string(sheet);
+                std::set<int> cells;
+                for (DWORD n = 1; n <= row->pages; ++n) {
+                    const int cell = GetNupCellPosition(n, layout, order, sheet);
+                    EXPECT_TRUE(cell >= 0 && cell < row->pages) << where << " page " << n;
+                    cells.insert(cell);
+                    // The next sheet repeats the places of this one.
+                    EXPECT_EQ(GetNupCellPosition(n + row->pages, layout, order, sheet), cell) << where;
+                    if (row->pages >= 4 && (order < 3 || order > 6)) {
+                        EXPECT_EQ(cell, GetNupCellPosition(n, layout, 3, sheet)) << where;
+                    }
+                }
+                EXPECT_EQ(cells.size(), size_t(row->pages)) << where;
+            }
     }
 }
 
