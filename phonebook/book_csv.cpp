@@ -1,10 +1,10 @@
 // The book file: comma-separated text in the ANSI code page, lines ending in
 // CR LF, a comment header, the marker line "FILE = DIR", a header row naming
 // the broadcast groups, one row per person and per empty folder, and the end
-// byte 0x1A. A cell is quoted when it holds a comma or a double quote or
-// begins with "#"; inner quotes are doubled. The reader also takes what other
-// programs make of such a file: any cell quoted, comment lines quoted, LF or
-// CR line ends, UTF-8 and UTF-16 text.
+// byte 0x1A. A cell is quoted when it holds a comma or begins with a double
+// quote or "#"; inside a quoted cell quotes are doubled. The reader also takes
+// what other programs make of such a file: any cell quoted, comment lines
+// quoted, LF or CR line ends, UTF-8 and UTF-16 text.
 #include "phonebook/phonebook.h"
 
 #include "phonebook/dialogs.h"
@@ -76,9 +76,13 @@ bool IsCleanInteger(const std::string& cell) {
     return any && i == cell.size() && v <= 0x7FFFFFFFLL;
 }
 
+// Whether a cell must be quoted to be read back whole: it holds a comma, or
+// begins with a double quote (read as an opening quote) or with "#" (a
+// comment line when it is a row's first cell). A quote inside a cell that
+// needs none stays bare, as readers without an escape for quotes read it.
 bool NeedsQuotes(const std::string& text) {
-    return (!text.empty() && text[0] == '#') || FindChar(text, ',', 0) != std::string::npos ||
-           FindChar(text, '"', 0) != std::string::npos;
+    return (!text.empty() && (text[0] == '#' || text[0] == '"')) ||
+           FindChar(text, ',', 0) != std::string::npos;
 }
 
 // "%-13s": the text left-justified, padded with spaces to 13 bytes.

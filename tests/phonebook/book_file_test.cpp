@@ -392,9 +392,12 @@ TEST_F(BookFile, BooksAsOtherProgramsWriteThemAreReadRight) {
     groups[0] = u"東京, 大阪";
     groups[1] = u"Team \"A\"";
     const std::string yamada = Ansi(u"山田");
-    const std::string rows = ",,,,,,,Empty,,\r\n\"#Tag\",022,,,0,0,0,Sales,,,,1" + Commas(8) + "\r\n" +
-                             yamada + ",011,\"ACME \"\"West\"\"\",Ops,1,0,1,,,,1" + Commas(9) + "\r\n";
-    const std::string ours = BookHeader(groups) + rows; // as the writer writes it, without its end byte
+    const std::string tag = ",,,,,,,Empty,,\r\n\"#Tag\",022,,,0,0,0,Sales,,,,1" + Commas(8) + "\r\n";
+    // A quote inside a cell that needs no quotes is written bare; read back,
+    // the same cell with its quotes doubled inside quotes is the same text.
+    const std::string rows = tag + yamada + ",011,ACME \"West\",Ops,1,0,1,,,,1" + Commas(9) + "\r\n";
+    const std::string ours = BookHeader(groups) + tag + yamada + ",011,\"ACME \"\"West\"\"\",Ops,1,0,1,,,,1" +
+                             Commas(9) + "\r\n"; // without its end byte
 
     // The same book from a spreadsheet program: every cell quoted.
     const std::string header = BookHeader(groups);
@@ -419,7 +422,7 @@ TEST_F(BookFile, BooksAsOtherProgramsWriteThemAreReadRight) {
         cr.erase(at + 1, 1);
     const std::string zoe = ",,,,,,,Empty,,\r\n\"#Tag\",022,,,0,0,0,Sales,,,,1" + Commas(8) +
                             "\r\nZo?,033,,,1,0,1" + Commas(13) + "\r\n" + yamada +
-                            ",011,\"ACME \"\"West\"\"\",Ops,1,0,1,,,,1" + Commas(9) + "\r\n";
+                            ",011,ACME \"West\",Ops,1,0,1,,,,1" + Commas(9) + "\r\n";
     struct Case {
         const char* what;
         std::string file;
@@ -443,6 +446,56 @@ TEST_F(BookFile, BooksAsOtherProgramsWriteThemAreReadRight) {
         const std::u16string out = kBookDir + u"Out.csv";
         EXPECT_EQ(ReadAndWrite(c.file, out), c.messages);
         EXPECT_EQ(ReadMachineFile(out), BookHeader(groups) + c.rows + "\x1A");
+    }
+}
+
+// A cell is quoted only where it must be to come back whole: it holds a
+// comma, or begins with a double quote or "#"; inside quotes a quote is
+// doubled. A quote anywhere else stays bare, as the book format was first
+// written and read (only commas quoted, no escape inside quotes), so such a
+// book, one whose inner quotes were quoted and doubled, and one of a CSV
+// writer that quotes every cell all read alike and are written back alike.
+std::string QuotedEmpty(int cells) {
+    std::string out;
+    for (int i = 0; i < cells; ++i)
+        out += ",\"\"";
+    return out;
+}
+
+TEST_F(BookFile, CellsAreQuotedOnlyWhereTheyMustBe) {
+    // Inner quotes and a comma: cells the format has always carried.
+    const std::string plain = "O\"Brien,011,\"ACME, West\",Say \"hi\",1,0,1,Sales" + Commas(12) + "\r\n";
+    // Cells that survive only quoted with their quotes doubled: a leading
+    // quote, a comma with a quote, a leading "#" (filed under folders of
+    // such names).
+    const std::string quoted =
+        "\"\"\"Q\"\" mark\",022,\"a,\"\"b\"\"\",\"#c\",0,0,0,\"\"\"F\"\"\",\"x,\"\"y\"\"\",\"#z\"" +
+        Commas(10) + "\r\n";
+    struct Case {
+        const char* what;
+        std::string rows;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"as first written: commas quoted, quotes bare", plain, plain},
+        {"as written now", quoted + plain, quoted + plain},
+        {"with every inner quote doubled inside quotes",
+         "\"O\"\"Brien\",011,\"ACME, West\",\"Say \"\"hi\"\"\",1,0,1,Sales" + Commas(12) + "\r\n" + quoted,
+         quoted + plain},
+        {"every cell quoted",
+         "\"O\"\"Brien\",\"011\",\"ACME, West\",\"Say \"\"hi\"\"\",\"1\",\"0\",\"1\",\"Sales\"" +
+             QuotedEmpty(12) + "\r\n" +
+             "\"\"\"Q\"\" "
+             "mark\",\"022\",\"a,\"\"b\"\"\",\"#c\",\"0\",\"0\",\"0\",\"\"\"F\"\"\",\"x,\"\"y\"\"\","
+             "\"#z\"" +
+             QuotedEmpty(10) + "\r\n",
+         quoted + plain},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::u16string out = kBookDir + u"Out.csv";
+        EXPECT_TRUE(ReadAndWrite(BookHeader(DefaultGroups()) + c.rows + "\x1A", out).empty());
+        EXPECT_EQ(ReadMachineFile(out), BookHeader(DefaultGroups()) + c.written + "\x1A");
     }
 }
 

@@ -63,7 +63,8 @@ std::u16string Remembered(const char16_t* value) {
 }
 
 std::string CsvCell(const std::string& text) {
-    if (text.find_first_of(",\"") == std::string::npos && (text.empty() || text[0] != '#')) return text;
+    if (text.find(',') == std::string::npos && (text.empty() || (text[0] != '#' && text[0] != '"')))
+        return text;
     std::string out = "\"";
     for (char c : text)
         out += c == '"' ? std::string("\"\"") : std::string(1, c);
