@@ -48,8 +48,13 @@ LONG TextLength(LPCWSTR text) {
 
 bool FolderOfPath(LPCWSTR path, LPWSTR folder) {
     int cut = 0;
-    for (int i = 0; i < MAX_PATH - 1 && path[i] != 0; ++i)
+    for (int i = 0; path[i] != 0; ++i) {
+        if (i == MAX_PATH - 1) {
+            folder[0] = 0;
+            return false;
+        }
         if (path[i] == u'\\' || path[i] == u'/') cut = i + 1;
+    }
     for (int i = 0; i < cut; ++i)
         folder[i] = path[i];
     folder[cut] = 0;

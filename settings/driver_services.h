@@ -35,7 +35,8 @@ int FormatDecimal(LONG value, WCHAR* out);
 // The count of characters before the terminator of text.
 LONG TextLength(LPCWSTR text);
 
-// The folder of a path: its first MAX_PATH - 1 characters up to and with the
-// last '\\' or '/' among them, into folder (MAX_PATH characters). False, with
-// folder empty, when there is no separator among them.
+// The folder of a path of fewer than MAX_PATH characters: the path up to and
+// with its last '\\' or '/', into folder (MAX_PATH characters). False, with
+// folder empty, when the path has no separator or has MAX_PATH characters or
+// more (a folder taken from its start could be a parent folder).
 bool FolderOfPath(LPCWSTR path, LPWSTR folder);

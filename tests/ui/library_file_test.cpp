@@ -264,6 +264,38 @@ TEST_F(LibraryFile, ASetInAFolderThatTakesNoNewFileIsStillRewritten) {
     EXPECT_EQ(StagingFiles(), 0);
 }
 
+// A set at a path of MAX_PATH characters or more is staged in the temporary
+// directory and copied over its file, whatever folder the path's start names:
+// its own folder takes no new file here, so a staging file made in a parent
+// folder could not be renamed into it.
+TEST_F(LibraryFile, ASetAtAPathOfMaxPathOrMoreIsStagedInTheTemporaryDirectory) {
+    // The first MAX_PATH - 1 characters of the set's path end inside the name
+    // of its folder: their folder is the parent.
+    const std::u16string outer = kFolder + u"\\" + std::u16string(100, u'a');
+    const std::u16string inner = outer + u"\\" + std::u16string(200, u'b');
+    ASSERT_TRUE(CreateDirectoryW(outer.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(inner.c_str(), nullptr));
+    SaveSet(u"Report", u"old");
+    for (const size_t length : {size_t(320), size_t(400)}) {
+        SCOPED_TRACE(length);
+        const std::u16string path = inner + u"\\" + std::u16string(length - inner.size() - 5, u'r') + u".vsf";
+        ASSERT_EQ(path.size(), length);
+        ASSERT_TRUE(CopyFileW(Path(u"Report").c_str(), path.c_str(), FALSE));
+        const std::u16string comment = u"new " + std::u16string(1, char16_t(u'0' + length / 100));
+        ASSERT_EQ(SetLibraryEntryComment(library, 0, comment.c_str()), 1);
+        const std::string folder = w32test::HostPath(inner);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::remove);
+        const int written = WriteLibraryEntry(library, Entry(0), path.c_str());
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add);
+        EXPECT_EQ(written, 1);
+        EXPECT_EQ(Profile(path, u"QR_SETTING LIBRARY COMMENT", u"0"), u"*" + comment + u"*");
+        EXPECT_EQ(Entry(0)->state, kEntryUnchanged);
+        EXPECT_EQ(StagingFiles() + FilesIn(outer + u"\\", u"ppp") + FilesIn(inner + u"\\", u"ppp"), 0);
+    }
+}
+
 TEST_F(LibraryFile, ASaveThatCannotWriteAModifiedSetWarns) {
     SaveSet(u"Report", u"old");
     ASSERT_EQ(SetLibraryEntryComment(library, 0, u"new"), 1);

@@ -120,7 +120,8 @@ bool MakeTemporaryCopy(LPCWSTR prefix, LPCWSTR source, LPWSTR path) {
 }
 
 // The same in the folder that holds `target`, so that the copy can take the
-// target's place by a rename.
+// target's place by a rename; NoFile for a target without a folder of its own
+// there (FolderOfPath).
 CopyResult MakeCopyBeside(LPCWSTR target, LPCWSTR prefix, LPCWSTR source, LPWSTR path) {
     WCHAR folder[MAX_PATH];
     path[0] = 0;
@@ -678,9 +679,9 @@ int WriteLibraryEntry(SETTINGS_LIBRARY* library, LIBRARY_ENTRY* entry, LPCWSTR p
     // The staging file is made beside the target and takes its place by a
     // rename, so a copy that fails part-way (a full disk) never touches the
     // set on disk. Only a folder that takes no new file (or whose name leaves
-    // no room for one) gets the staging file of the temporary directory
-    // copied over the target instead; a copy that failed beside the target
-    // fails the write.
+    // no room for one) and a path of MAX_PATH characters or more get the
+    // staging file of the temporary directory copied over the target instead;
+    // a copy that failed beside the target fails the write.
     WCHAR staging[MAX_PATH];
     const CopyResult staged = MakeCopyBeside(path, kStagingPrefix, working, staging);
     if (staged == CopyResult::NotCopied) return 0;
