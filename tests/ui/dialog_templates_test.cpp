@@ -111,5 +111,69 @@ TEST_F(DialogTemplates, SettingsLibraryLabelsNameTheirFieldsWithKeysOfTheirOwn) 
     }
 }
 
+// The least width of a label's text in dialog units of the 9-point
+// proportional template font: 8 for a full-width character (the font's em),
+// 3 for a half-width one (ASCII, half-width katakana; the narrowest, such as
+// parentheses, take about that); the "&" that marks an access key takes no
+// room.
+int TextUnits(LPCWSTR text) {
+    int units = 0;
+    for (; text && *text; ++text) {
+        if (*text == u'&' && *++text == 0) break;
+        units += *text < 0x80 || (*text >= 0xFF61 && *text <= 0xFF9F) ? 3 : 8;
+    }
+    return units;
+}
+
+struct Box {
+    int left, top, right, bottom;
+};
+
+// Where a control lies; a combo box by its closed field, not its list.
+Box BoxOf(const W32_DIALOG_ITEM& item) {
+    const int height = IsClass(item.className, "ComboBox") && item.cy > 12 ? 12 : item.cy;
+    return {item.x, item.y, item.x + item.cx, item.y + height};
+}
+
+bool IsGroupBox(const W32_DIALOG_ITEM& item) {
+    return IsClass(item.className, "Button") && (item.style & 0xF) == BS_GROUPBOX;
+}
+
+// Layouts of our own (those the product's description does not give): each
+// shown label is as wide as its text, and each shown control lies wholly
+// inside or wholly outside every group box. A check box may stand on a group
+// box's top edge as its title.
+TEST_F(DialogTemplates, OurLayoutsFitTheirTextsAndCrossNoFrame) {
+    const std::pair<WORD, std::set<WORD>> layouts[] = {
+        {1237, {1224}}, // cover sheet: the image check box is its section's title
+        {2770, {}},     // timer print
+    };
+    for (const auto& [dialog, titles] : layouts) {
+        const W32_DIALOG_TEMPLATE* t = Template(dialog);
+        ASSERT_NE(t, nullptr) << dialog;
+        for (UINT i = 0; i < t->itemCount; ++i) {
+            const W32_DIALOG_ITEM& item = t->items[i];
+            if (!(item.style & WS_VISIBLE)) continue;
+            if (IsClass(item.className, "Static") && item.text != nullptr) {
+                EXPECT_GE(item.cx, TextUnits(item.text)) << "dialog " << dialog << " label " << item.id;
+            }
+            const Box b = BoxOf(item);
+            for (UINT g = 0; g < t->itemCount; ++g) {
+                const W32_DIALOG_ITEM& group = t->items[g];
+                if (g == i || !IsGroupBox(group) || !(group.style & WS_VISIBLE)) continue;
+                const Box f = BoxOf(group);
+                const bool inside =
+                    b.left >= f.left && b.right <= f.right && b.top >= f.top && b.bottom <= f.bottom;
+                const bool outside =
+                    b.right <= f.left || b.left >= f.right || b.bottom <= f.top || b.top >= f.bottom;
+                const bool title = titles.count(item.id) && b.top < f.top && b.bottom > f.top &&
+                                   b.left > f.left && b.right < f.right;
+                EXPECT_TRUE(inside || outside || title)
+                    << "dialog " << dialog << ": control " << item.id << " crosses the frame of " << group.id;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace uitest

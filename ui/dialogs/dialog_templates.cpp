@@ -159,7 +159,7 @@ const W32_DIALOG_ITEM kTimerItems[] = {
     {2771, WC_STATICW, u"印刷開始時刻(&T)", WS_VISIBLE | SS_LEFT, 7, 9, 60, 8},
     {2772, WC_EDITW, nullptr, WS_VISIBLE | kEdit, 70, 7, 22, 12},
     {2773, UPDOWN_CLASSW, nullptr, WS_VISIBLE | kSpin, 92, 7, 10, 12},
-    {2774, WC_STATICW, u"：", WS_VISIBLE | SS_LEFT, 104, 9, 6, 8},
+    {2774, WC_STATICW, u"：", WS_VISIBLE | SS_LEFT, 103, 9, 8, 8},
     {2775, WC_EDITW, nullptr, WS_VISIBLE | kEdit, 112, 7, 22, 12},
     {2776, UPDOWN_CLASSW, nullptr, WS_VISIBLE | kSpin, 134, 7, 10, 12},
     {2778, WC_BUTTONW, u"現在時刻", WS_VISIBLE | kGroup, 7, 26, 140, 40},

@@ -592,7 +592,7 @@ const W32_DIALOG_ITEM kItems[] = {
     {1223, WC_BUTTONW, u"送付枚数(&O)", WS_VISIBLE | kCheck, 55, 140, 55, 10},
     {kPageCountEdit, WC_EDITW, nullptr, WS_VISIBLE | kEdit | ES_NUMBER, 112, 139, 24, 12},
     {kPageCountSpin, UPDOWN_CLASSW, nullptr, WS_VISIBLE | kSpin, 136, 139, 10, 12},
-    {1250, WC_STATICW, u"（本紙含む）", WS_VISIBLE | SS_LEFT, 148, 141, 40, 8},
+    {1250, WC_STATICW, u"（本紙含む）", WS_VISIBLE | SS_LEFT, 112, 153, 48, 8},
     {1251, WC_STATICW, u"通信欄(&W)", WS_VISIBLE | SS_LEFT, 7, 155, 50, 8},
     {kRemarksEdit, WC_EDITW, nullptr, WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_MULTILINE | WS_VSCROLL, 7, 165,
      172, 50},
