@@ -84,14 +84,27 @@ bool ReadWholeFile(LPCWSTR path, BYTE** bytes, DWORD* count) {
     return true;
 }
 
-// A UTF-8 byte-order mark is taken off; its file's values are UTF-8.
-void TakeByteOrderMark(SETTINGS_FILE* file) {
+// Whether the bytes are text of the code page throughout.
+bool IsTextIn(UINT codePage, const BYTE* bytes, DWORD count) {
+    return count <= 0x7FFFFFFFu &&
+           MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, reinterpret_cast<LPCSTR>(bytes), int(count),
+                               nullptr, 0) > 0;
+}
+
+// The encoding of the file's values: UTF-8 behind a UTF-8 byte-order mark
+// (taken off), and UTF-8 for a file that is not text of the ANSI code page
+// but is UTF-8 throughout (as editors save it without a mark); else the ANSI
+// code page, which every file of the profile writer is in.
+void TakeEncoding(SETTINGS_FILE* file) {
     file->codePage = CP_ACP;
-    if (file->byteCount < 3 || file->bytes[0] != 0xEF || file->bytes[1] != 0xBB || file->bytes[2] != 0xBF)
+    if (file->byteCount >= 3 && file->bytes[0] == 0xEF && file->bytes[1] == 0xBB && file->bytes[2] == 0xBF) {
+        std::memmove(file->bytes, file->bytes + 3, file->byteCount - 3);
+        file->byteCount -= 3;
+        file->codePage = CP_UTF8;
         return;
-    std::memmove(file->bytes, file->bytes + 3, file->byteCount - 3);
-    file->byteCount -= 3;
-    file->codePage = CP_UTF8;
+    }
+    if (!IsTextIn(CP_ACP, file->bytes, file->byteCount) && IsTextIn(CP_UTF8, file->bytes, file->byteCount))
+        file->codePage = CP_UTF8;
 }
 
 bool IsLineBlank(BYTE b) {
@@ -203,8 +216,13 @@ LONG FindKeyLine(const SETTINGS_FILE* file, LONG first, LPCWSTR keyName) {
     return -1;
 }
 
+// A value whose bytes are not text of the file's encoding.
+constexpr LONG kNotText = -2;
+
 // The value of `keyName` in the section whose first line is at `start`,
 // into `output`; its length in bytes, or -1 when the key counts as missing.
+// A value whose bytes are not text of the file's encoding is read with the
+// code page's default character in their place, and kNotText.
 LONG ReadKeyInSection(const SETTINGS_FILE* file, LONG start, LPCWSTR keyName, LPWSTR output,
                       LONG outputChars) {
     const LONG n = FindKeyLine(file, LineAt(file, static_cast<DWORD>(start)), keyName);
@@ -224,26 +242,26 @@ LONG ReadKeyInSection(const SETTINGS_FILE* file, LONG start, LPCWSTR keyName, LP
     // A value whose line does not end (the end of the file: a file cut
     // short) counts as missing; so does one that does not fit.
     if (stop >= file->byteCount) return -1;
-    int length = static_cast<int>(stop - value);
-    int chars = length == 0 ? 0
-                            : MultiByteToWideChar(file->codePage, 0, reinterpret_cast<LPCSTR>(bytes + value),
-                                                  length, nullptr, 0);
+    const int length = static_cast<int>(stop - value);
+    const LPCSTR text = reinterpret_cast<LPCSTR>(bytes + value);
+    const bool isText = length == 0 || IsTextIn(file->codePage, bytes + value, static_cast<DWORD>(length));
+    const int chars = length == 0 ? 0 : MultiByteToWideChar(file->codePage, 0, text, length, nullptr, 0);
     if (length != 0 && chars <= 0) return -1;
     if (chars + 1 > outputChars) return -1;
-    if (chars > 0)
-        MultiByteToWideChar(file->codePage, 0, reinterpret_cast<LPCSTR>(bytes + value), length, output,
-                            chars);
+    if (chars > 0) MultiByteToWideChar(file->codePage, 0, text, length, output, chars);
     output[chars] = 0;
-    return length;
+    return isText ? length : kNotText;
 }
 
 // The value of `keyName` in the section whose first line is at `start` (-1:
-// no such section) as ReadKeyInSection reads it; when the section or the key
-// is missing, the default text cut to the output, and 0.
+// no such section) as ReadKeyInSection reads it (-1 for a value that is not
+// text); when the section or the key is missing, the default text cut to the
+// output, and 0.
 LONG ReadKeyOrDefault(const SETTINGS_FILE* file, LONG start, LPCWSTR keyName, LPCWSTR defaultText,
                       LPWSTR output, LONG outputChars) {
     const LONG length = start >= 0 ? ReadKeyInSection(file, start, keyName, output, outputChars) : -1;
     if (length >= 0) return length;
+    if (length == kNotText) return -1;
     CopyCut(output, outputChars, defaultText);
     return 0;
 }
@@ -294,7 +312,7 @@ SETTINGS_FILE* OpenSettingsFile(UI_CONTEXT* context, LPCWSTR path) {
         FreeLockedBlock(file);
         return nullptr;
     }
-    TakeByteOrderMark(file);
+    TakeEncoding(file);
     if (!IndexLines(file)) {
         CloseSettingsFile(file);
         return nullptr;
@@ -397,15 +415,16 @@ LONG ReadMultiLineValue(const KEY_LEVELS* levels, WORD keyId, LPCWSTR sectionNam
     }
     output[0] = 0;
     LONG used = 0;
-    bool first = false;
+    bool first = false, isText = true;
     // A line-counted text is read from the keys "0", "1", ... up to the first
     // missing one; no more lines than the output has characters are looked
     // at, as every line from "1" on adds at least its CR LF.
     for (LONG n = 0; n < (counted ? outputChars : 1); ++n) {
         WCHAR number[kSettingsNumberChars];
         if (counted) wsprintfW(number, u"%d", static_cast<int>(n));
-        ReadSettingsKey(levels, counted ? number : keyName, SETTINGS_MISSING_TEXT, line, kSettingsValueChars,
-                        file);
+        if (ReadSettingsKey(levels, counted ? number : keyName, SETTINGS_MISSING_TEXT, line,
+                            kSettingsValueChars, file) < 0)
+            isText = false;
         if (SameText(line, SETTINGS_MISSING_TEXT)) break;
         if (n == 0) first = true;
         LONG length = TextLength(line);
@@ -423,7 +442,7 @@ LONG ReadMultiLineValue(const KEY_LEVELS* levels, WORD keyId, LPCWSTR sectionNam
     }
     FreeLockedBlock(line);
     if (!first) CopyCut(output, outputChars, defaultText);
-    return 1;
+    return isText ? 1 : -1;
 }
 
 BOOL WriteSettingsValue(WORD keyId, LPCWSTR sectionName, LPCWSTR keyName, LPCWSTR text, LPCWSTR path) {

@@ -95,12 +95,13 @@ struct KEY_LEVELS {
 enum : DWORD {
     kImportRead = 0,
     kImportMissing = 1,    // the file lacks the key
-    kImportUnreadable = 2, // a number that does not parse, a text longer than its field
+    kImportUnreadable = 2, // a number that does not parse, a text longer than its field or not text
 };
 
 // The keys an import could not read: those a whole file holds but this one
 // lacks (a single key, or an entry within a count the file gives), values
-// that do not parse or do not fit, and values the repair had to replace.
+// that do not parse, do not fit or are no text of the file's encoding, and
+// values the repair had to replace.
 constexpr int kImportReportChars = 512;
 struct SETTINGS_IMPORT_REPORT {
     LONG unread;                     // how many
@@ -135,7 +136,9 @@ LONG FindSectionIndex(const KEY_LEVELS* levels, const SETTINGS_FILE* file);
 // Reads one plain value of the current section into `output` (outputChars
 // characters, always terminated). Returns the value's bytes in the file; 0
 // when the default text was given instead (missing section or key, a line
-// without CR, a value that does not fit with its terminator).
+// without CR, a value that does not fit with its terminator); -1 when the
+// value's bytes are not text of the file's encoding (read with the code
+// page's default character in place of what is not).
 LONG ReadSettingsKey(const KEY_LEVELS* levels, LPCWSTR keyName, LPCWSTR defaultText, LPWSTR output,
                      LONG outputChars, const SETTINGS_FILE* file);
 // A plain value of any section, found by its name (the library's own
@@ -143,6 +146,8 @@ LONG ReadSettingsKey(const KEY_LEVELS* levels, LPCWSTR keyName, LPCWSTR defaultT
 LONG ReadSettingsFileValue(const SETTINGS_FILE* file, LPCWSTR sectionName, LPCWSTR keyName,
                            LPCWSTR defaultText, LPWSTR output, LONG outputChars);
 // One key: a guarded text through ReadMultiLineValue, else ReadSettingsKey.
+// A guarded text answers 1, or -1 when a line of it is not text of the
+// file's encoding.
 LONG ReadSettingsValue(const KEY_LEVELS* levels, WORD keyId, LPCWSTR sectionName, LPCWSTR keyName,
                        LPCWSTR defaultText, LPWSTR output, LONG outputChars, const SETTINGS_FILE* file);
 LONG ReadMultiLineValue(const KEY_LEVELS* levels, WORD keyId, LPCWSTR sectionName, LPCWSTR keyName,

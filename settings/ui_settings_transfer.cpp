@@ -218,12 +218,17 @@ bool ImportValue(const KEY_SETTING& setting, WORD keyId, const WCHAR* section, c
     levels->lastImport = kImportUnreadable;
     // On the stack: a value is never lost for want of memory.
     WCHAR text[kSettingsValueChars];
-    ReadSettingsValue(levels, keyId, section, keyName, SETTINGS_MISSING_TEXT, text, kSettingsValueChars,
-                      file);
+    const bool isText = ReadSettingsValue(levels, keyId, section, keyName, SETTINGS_MISSING_TEXT, text,
+                                          kSettingsValueChars, file) >= 0;
     bool done = false;
     if (IsMissingText(text)) {
         levels->lastImport = kImportMissing;
         StoreDefault(setting);
+    } else if (!isText && setting.code == kWidthText) {
+        // Bytes that are no text of the file's encoding: the setting keeps
+        // its default and is reported unread; the entries after it are read.
+        StoreDefault(setting);
+        return true;
     } else if (IsNumericCode(setting.code)) {
         // A number carries no blanks; a file tidied by hand may have some.
         LONG first = 0, end = TextLength(text);

@@ -231,8 +231,8 @@ TEST_F(SettingsImportTest, FilesOfOtherToolsReadWholeAndDamageIsNamed) {
     std::memcpy(context->szSenderID, u"0312", sizeof u"0312");
     AddWatermark(context, 0, u"COPY", 48);
     FAXCOVER_BLOCK* cover = context->pBlockSet->faxCover;
-    std::memcpy(cover->Text, u"one\r\ntwo", sizeof u"one\r\ntwo");
-    std::memcpy(cover->SenderName, u"Taro", sizeof u"Taro");
+    std::memcpy(cover->Text, u"one\r\n花子", sizeof u"one\r\n花子");
+    std::memcpy(cover->SenderName, u"山田 Taro", sizeof u"山田 Taro");
     ASSERT_EQ(ExportSettingsFile(context, kFile), 1);
     const std::string whole = ReadMachineFile(kFile);
     const size_t copies = whole.find("Copies=5\r\n");
@@ -258,6 +258,29 @@ TEST_F(SettingsImportTest, FilesOfOtherToolsReadWholeAndDamageIsNamed) {
             "\r\n";
         at = end + 2;
     }
+    // The same file saved as UTF-8 by an editor: not text of the code page,
+    // which would read "山田 Taro" as "螻ｱ逕ｰ Taro".
+    const auto utf8 = [](const std::string& ansi) {
+        std::u16string wide(ansi.size(), u'\0');
+        wide.resize(size_t(
+            MultiByteToWideChar(CP_ACP, 0, ansi.data(), int(ansi.size()), wide.data(), int(wide.size()))));
+        std::string out(wide.size() * 3, '\0');
+        out.resize(size_t(WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), out.data(),
+                                              int(out.size()), nullptr, nullptr)));
+        return out;
+    };
+    const std::string editor = utf8(whole);
+    ASSERT_EQ(
+        MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, editor.data(), int(editor.size()), nullptr, 0), 0);
+    const size_t taro = whole.find("Taro\r\n");
+    ASSERT_NE(taro, std::string::npos);
+    const size_t keyStart = whole.rfind("\r\n", taro) + 2;
+    const std::string senderKey = whole.substr(keyStart, whole.find('=', keyStart) - keyStart);
+    size_t sectionStart = whole.rfind("\r\n[", taro) + 3;
+    const std::string senderSection =
+        whole.substr(sectionStart, whole.find(']', sectionStart) - sectionStart);
+    const std::u16string senderName(senderSection.begin(), senderSection.end());
+    const std::u16string sender = senderName + u":" + std::u16string(senderKey.begin(), senderKey.end());
     struct Case {
         const char* what;
         std::string file;
@@ -265,9 +288,14 @@ TEST_F(SettingsImportTest, FilesOfOtherToolsReadWholeAndDamageIsNamed) {
     };
     const Case cases[] = {
         {"as written", whole, u""},
+        {"UTF-8 without a byte-order mark", editor, u""},
+        {"a UTF-8 byte-order mark before UTF-8 text", "\xEF\xBB\xBF" + editor, u""},
+        {"a text that is no text of the code page in a file of neither encoding",
+         std::string(whole).replace(taro, 4, "Ta\xFFro"), sender},
+        {"a text that is no UTF-8 behind the mark",
+         "\xEF\xBB\xBF" + std::string(editor).replace(editor.find("Taro\r\n"), 4, "Ta\x80ro"), sender},
         {"line feeds alone", replaced("\r\n", "\n"), u""},
         {"blanks around the =", spaced, u""},
-        {"a UTF-8 byte-order mark", "\xEF\xBB\xBF" + whole, u""},
         {"a number that does not parse", replaced("Copies=5", "Copies=abc"), u"Copies"},
         {"a number outside its list", replaced("Copies=5", "Copies=60000"), u"Copies"},
         {"cut inside the title section", whole.substr(0, copies + 10), u"lpOrientation"},
