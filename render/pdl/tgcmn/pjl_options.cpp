@@ -329,7 +329,8 @@ int SetOptionSecurePrint(PDEV* pdev) {
     case 1:
         SetLine(pdev, "HOLD", "ON");
         SetLine(pdev, "HOLDTYPE", "PRIVATE");
-        SetLine(pdev, "HOLDKEY", holdKey);
+        // An empty password has no hold key: a PJL setting needs a value.
+        if (holdKey[0]) SetLine(pdev, "HOLDKEY", holdKey);
         return 1;
     case 0:
         SetLine(pdev, "HOLD", "OFF");
