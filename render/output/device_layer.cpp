@@ -10,6 +10,7 @@
 #include "render/pdl/tgcmn/output_links.h"
 #include "render/pdl/tgcmn/tgcmnnt.h"
 #include "render/pdl/tgcmn/tvpdlnt/tvclip.h"
+#include "render/pdl/tgcmn/tvpdlnt/tgientnt.h"
 #include "render/pdl/tgcmn/tvpdlnt/tvpath.h"
 
 const BYTE g_DitherPatterns[DITHER_PATTERN_COUNT][8] = {
@@ -421,9 +422,13 @@ ULONG DevDrawEscape(SURFOBJ* pso, ULONG escape, CLIPOBJ* pco, RECTL* rect, ULONG
 // ---------------------------------------------------------------------------
 // Band transfer.
 
-// A band whose bits cannot go out would leave its page with a hole: the job
-// fails.
+// A band whose bits cannot go out would leave its page with a hole, and a
+// rectangle the brush paints that cannot go out would be missing: either
+// fails the job. A transfer that reads a surface without bits (a vector
+// page's device surface) has nothing to send and loses nothing when the
+// transfer refuses it.
 BOOL FillRectOnSurface(PDEV* pdev, SURFOBJ* surface, const RECTL& rect, ROP4 rop4, ULONG brushColor) {
+    const bool nothingToSend = !surface->pvScan0 && Rop3ToRop2(rop4 & 0xFF) == 0;
     BOOL sent = FALSE;
     if (HSURF temp = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(pdev), surface->sizlBitmap, BMF_24BPP)) {
         EngAssociateSurface(temp, static_cast<HDEV>(pdev->engineDevice), VECTOR_SURFACE_HOOKS);
@@ -437,8 +442,8 @@ BOOL FillRectOnSurface(PDEV* pdev, SURFOBJ* surface, const RECTL& rect, ROP4 rop
         }
         EngDeleteSurface(temp);
     }
-    if (!sent) pdev->flags |= PDEV_OUTPUT_FAILED;
-    return sent;
+    if (!sent && !nothingToSend) pdev->flags |= PDEV_OUTPUT_FAILED;
+    return TRUE;
 }
 
 BOOL DrawRectOnSurface(PDEV* pdev, SURFOBJ* surface, const RECTL& rect) {

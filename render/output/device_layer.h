@@ -76,7 +76,8 @@ BOOL DevNextBand(SURFOBJ* pso, POINTL* origin);
 
 // Band transfer: the pixels of surface reach the page as an image at rect,
 // through the page-language bit-block transfer with a solid brush of
-// brushColor and rop4. Always TRUE.
+// brushColor and rop4. Always TRUE; a transfer that cannot go out marks the
+// output failed, unless it reads a surface without bits (nothing to send).
 BOOL FillRectOnSurface(PDEV* pdev, SURFOBJ* surface, const RECTL& rect, ROP4 rop4, ULONG brushColor);
 // A black rectangle on the page (solid brush 0, ROP4 0). Always TRUE.
 BOOL DrawRectOnSurface(PDEV* pdev, SURFOBJ* surface, const RECTL& rect);

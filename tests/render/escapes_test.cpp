@@ -25,6 +25,7 @@
 #include "tests/render/support/driver_fixture.h"
 #include "tests/render/support/escape_fixture.h"
 #include "tests/render/support/pdev_fixture.h"
+#include "support/job_lines.h"
 #include "tools/jobreader/jobreader.h"
 
 namespace {
@@ -77,12 +78,8 @@ class Escapes : public entrytest::EscapeTest {
     std::vector<std::string> PrintedHeader() {
         const std::string bytes = w32test::PortBytes(kPrinter);
         jobreader::JobFile file = jobreader::ReadJob(bytes);
-        // A held job without a password carries an empty hold key, which the
-        // job reader reports; these tests are about the owner, not the key.
         for (const jobreader::Problem& p : file.problems)
-            if (p.message != "PJL line without a value" ||
-                bytes.compare(p.offset, 19, "@PJL SET HOLDKEY = ") != 0)
-                ADD_FAILURE() << p.offset << ": " << p.message;
+            ADD_FAILURE() << p.offset << ": " << p.message;
         if (file.jobs.size() != 1) {
             ADD_FAILURE() << file.jobs.size() << " jobs";
             return {};
@@ -626,6 +623,49 @@ TEST_F(Escapes, EraseSurfacePaintsTheSurfaceWhite) {
     jobreader::JobFile file = jobreader::ReadJob(w32test::PortBytes(kPrinter));
     EXPECT_TRUE(file.problems.empty());
     EXPECT_EQ(jobreader::PageCount(file), 1);
+}
+
+// A vector page's surface holds no bits: erasing it has nothing to send, and
+// the page goes on to print whole with what is drawn before and after, as it
+// does when the erase comes before the document or between pages. A raster
+// page erased in its middle prints whole too.
+TEST_F(Escapes, EraseSurfaceKeepsTheJobWhole) {
+    const struct {
+        const char* what;
+        BYTE graphicsMode;
+    } kModes[] = {{"vector", 2}, {"raster", 1}};
+    for (const auto& mode : kModes) {
+        SCOPED_TRACE(mode.what);
+        Restart();
+        (*devmode)->lpGraphicsMode = mode.graphicsMode;
+        Open();
+        const bool vector = mode.graphicsMode == 2;
+        auto erase = [&] { EXPECT_EQ(Esc(dc, ESC_ERASE_SURFACE, 0, nullptr, 0, nullptr), 1); };
+        if (vector) erase();
+        ASSERT_GT(StartDocument(u"Erase"), 0);
+        SelectObject(dc, GetStockObject(BLACK_BRUSH));
+        for (int page = 0; page < 2; ++page) {
+            ASSERT_EQ(StartPage(dc), 1);
+            ASSERT_TRUE(Rectangle(dc, 300 + page, 300, 600, 600));
+            erase();
+            ASSERT_TRUE(Rectangle(dc, 700 + page, 300, 900, 600));
+            ASSERT_EQ(EndPage(dc), 1);
+            if (vector) erase();
+        }
+        ASSERT_EQ(EndDoc(dc), 1);
+        Close();
+        jobreader::JobFile file = jobreader::ReadJob(w32test::PortBytes(kPrinter));
+        EXPECT_TRUE(file.problems.empty()) << jobreader::Listing(file);
+        ASSERT_EQ(file.jobs.size(), 1u);
+        ASSERT_EQ(file.jobs[0].pages.size(), 2u);
+        for (const jobreader::Page& page : file.jobs[0].pages)
+            EXPECT_TRUE(page.ejected);
+        if (vector)
+            for (int page = 0; page < 2; ++page) {
+                EXPECT_TRUE(joblines::PageHasX(file.jobs[0].pages[page], 300 + page)) << page;
+                EXPECT_TRUE(joblines::PageHasX(file.jobs[0].pages[page], 700 + page)) << page;
+            }
+    }
 }
 
 // ---------------------------------------------------------------------------
