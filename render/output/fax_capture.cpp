@@ -26,10 +26,6 @@ DWORD FieldLength(const WCHAR* field, DWORD units) {
     return n;
 }
 
-bool IsFieldSet(const WCHAR* field) {
-    return UnitAt(field, 0) != 0;
-}
-
 // The selected file's name, or null when the target selects none or the
 // current batch lies outside the table.
 const FAX_FILE_NAME* SelectedFile(const JOB_STATE* job) {
@@ -44,11 +40,14 @@ const FAX_FILE_NAME* SelectedFile(const JOB_STATE* job) {
     }
 }
 
-// Sends one fax file when the directory and its name are set; 1 when it was
-// sent, 0 when it is not named or cannot be read.
-int SendFaxFile(PDEV* pdev, const JOB_STATE* job, const FAX_FILE_NAME& name) {
+enum class FileSent { Sent, NotNamed, Lost };
+
+// Sends one fax file when the directory and its name are set: a file that is
+// not named has nothing to send; a named one that cannot be read is lost.
+FileSent SendFaxFile(PDEV* pdev, const JOB_STATE* job, const FAX_FILE_NAME& name) {
     WCHAR path[FAX_PATH_CHARS];
-    return GetFaxFilePath(job, name, path) ? SendFile(pdev, path) : 0;
+    if (!GetFaxFilePath(job, name, path)) return FileSent::NotNamed;
+    return SendFile(pdev, path) ? FileSent::Sent : FileSent::Lost;
 }
 
 } // namespace
@@ -124,9 +123,11 @@ int FaxCaptureFlush(PDEV* pdev) {
     if (job->faxCaptureTarget == FAX_TARGET_NONE) return 1;
     const FAX_FILE_NAME* file = SelectedFile(job);
     WCHAR path[FAX_PATH_CHARS];
+    // Without a named file (no directory, no name, a batch outside the table)
+    // the bytes have nowhere to go: they are discarded, and the answer says so.
+    if (!file || !GetFaxFilePath(job, *file, path)) return 0;
     int done = 0;
-    if (job->faxCaptureBuffer && file && IsFieldSet(job->faxTempDirectory) && IsFieldSet(file->name) &&
-        GetFaxFilePath(job, *file, path)) {
+    if (job->faxCaptureBuffer) {
         DWORD written = job->faxFileByteCount;
         done = AppendToFile(path, job->faxCaptureBuffer, used, &written);
         job->faxFileByteCount = written;
@@ -178,10 +179,13 @@ int ReplayFaxFiles(PDEV* pdev) {
     // The common file completes a batch's job: without the batch file (its
     // header with the destinations) it would reach the printer as a job of its
     // own and be printed instead of sent, so it goes only after its batch file.
-    // A batch that cannot be sent whole leaves its destinations without the
-    // fax: the job fails.
-    for (LONG i = 0; i < batches; ++i)
-        if (!SendFaxFile(pdev, job, job->batchFileNames[i]) || !SendFaxFile(pdev, job, job->commonFileName))
-            pdev->flags |= PDEV_OUTPUT_FAILED;
+    // A batch that is not named sends nothing; one that cannot be sent whole
+    // leaves its destinations without the fax: the job fails.
+    for (LONG i = 0; i < batches; ++i) {
+        const FileSent batch = SendFaxFile(pdev, job, job->batchFileNames[i]);
+        const FileSent common =
+            batch == FileSent::Sent ? SendFaxFile(pdev, job, job->commonFileName) : FileSent::NotNamed;
+        if (batch == FileSent::Lost || common == FileSent::Lost) pdev->flags |= PDEV_OUTPUT_FAILED;
+    }
     return 1;
 }

@@ -105,8 +105,29 @@ TEST_F(FaxJob, AMissingBatchFileFailsTheJob) {
     DeleteFaxFiles();
 }
 
+// A batch whose file is not named at the replay has nothing to send: the
+// other batches go out and the job succeeds.
+TEST_F(FaxJob, ABatchWithoutAFileNameIsSkipped) {
+    ASSERT_NO_FATAL_FAILURE(SendOneBatchPerDestination(kThree));
+    DrawPage(200);
+    ASSERT_EQ(EscNone(dc, ESC_ENABLE_TRAILER), 1);
+    ASSERT_EQ(SetBatchFileName(1, u""), 1);
+    ASSERT_EQ(EndDoc(dc), 1);
+
+    jobreader::JobFile file = PortJobs();
+    EXPECT_TRUE(file.problems.empty()) << jobreader::Listing(file);
+    ASSERT_EQ(file.jobs.size(), 2u) << jobreader::Listing(file);
+    EXPECT_EQ(PjlLinesStarting(file.jobs[0], "@PJL SET PCFAXNUM"),
+              std::vector<std::string>{NumberLine(kThree[0])});
+    EXPECT_EQ(PjlLinesStarting(file.jobs[1], "@PJL SET PCFAXNUM"),
+              std::vector<std::string>{NumberLine(kThree[2])});
+    DeleteFaxFiles();
+}
+
 // Captured bytes that cannot reach the selected file are reported by the
-// selection that flushes them, and the selection is made all the same.
+// selection that flushes them, and the selection is made all the same. Bytes
+// for a file that is not named are discarded and the job goes on; bytes a
+// named file refuses fail the job.
 TEST_F(FaxJob, LostCaptureIsReportedByTheSelection) {
     struct Case {
         const char* what;
@@ -115,12 +136,13 @@ TEST_F(FaxJob, LostCaptureIsReportedByTheSelection) {
         LONG batch;
         bool failWrite;
         int answer;
+        int endDoc;
     } cases[] = {
-        {"all set", true, true, 0, false, 1},
-        {"no directory", false, true, 0, false, 0},
-        {"no batch file name", true, false, 0, false, 0},
-        {"batch beyond the table", true, true, 100, false, 0},
-        {"the file write fails", true, true, 0, true, 0},
+        {"all set", true, true, 0, false, 1, 1},
+        {"no directory", false, true, 0, false, 0, 1},
+        {"no batch file name", true, false, 0, false, 0, 1},
+        {"batch beyond the table", true, true, 100, false, 0, 1},
+        {"the file write fails", true, true, 0, true, 0, SP_ERROR},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -145,7 +167,7 @@ TEST_F(FaxJob, LostCaptureIsReportedByTheSelection) {
         EXPECT_EQ(state.faxCaptureTarget, FAX_TARGET_COMMON);
         EXPECT_EQ(state.faxCaptureUsed, 0u);
         EXPECT_EQ(state.faxFileByteCount, 0u);
-        EndDoc(dc);
+        EXPECT_EQ(EndDoc(dc), c.endDoc);
         DeleteFileW((TempDirectory() + name).c_str());
         TearDown();
     }
