@@ -263,12 +263,19 @@ bool BackgroundWhite(const JOB_STATE* job) {
 
 } // namespace
 
+LONG ScaleCoordinate(LONG v, LONG scale, LONG offset) {
+    const long long scaled = static_cast<long long>(v) * scale / kFullScale + offset;
+    if (scaled > kMaxJobCoordinate) return kMaxJobCoordinate;
+    if (scaled < -kMaxJobCoordinate) return -kMaxJobCoordinate;
+    return static_cast<LONG>(scaled);
+}
+
 void ScaleRect(PDEV* pdev, RECTL* rect) {
     const LONG scale = pdev->scale;
-    rect->left = rect->left * scale / kFullScale + pdev->cellX;
-    rect->right = rect->right * scale / kFullScale + pdev->cellX;
-    rect->top = rect->top * scale / kFullScale + pdev->cellY;
-    rect->bottom = rect->bottom * scale / kFullScale + pdev->cellY;
+    rect->left = ScaleCoordinate(rect->left, scale, pdev->cellX);
+    rect->right = ScaleCoordinate(rect->right, scale, pdev->cellX);
+    rect->top = ScaleCoordinate(rect->top, scale, pdev->cellY);
+    rect->bottom = ScaleCoordinate(rect->bottom, scale, pdev->cellY);
 }
 
 void ScaleRectNonEmpty(PDEV* pdev, RECTL* rect) {

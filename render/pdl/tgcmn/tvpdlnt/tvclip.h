@@ -38,7 +38,14 @@ ULONG GetCurrentRop2(PDEV* pdev);
 int Rop2UsesDestination(ULONG rop2);
 int Rop3UsesDestination(ULONG rop3);
 
-// Each edge v x scale / 10000 + offset (x offset for left and right, y for
+// A coordinate the job carries: within +-2^30, so that a command's sizes
+// and offsets between two of them stay within 32 bits.
+constexpr LONG kMaxJobCoordinate = 1 << 30;
+// v x scale / 10000 + offset, worked out in 64 bits and held within
+// +-kMaxJobCoordinate (a point beyond lies far off every page).
+LONG ScaleCoordinate(LONG v, LONG scale, LONG offset);
+
+// Each edge through ScaleCoordinate (x offset for left and right, y for
 // top and bottom), at every scale. The non-empty form then widens a
 // collapsed rectangle to one pixel.
 void ScaleRect(PDEV* pdev, RECTL* rect);

@@ -24,7 +24,17 @@ constexpr DWORD kCachedRecordSlot = 12;
 
 // A Bezier whose midpoint lies further than 28 units of 1/16 pixel from its
 // chord is too curved (compared squared).
-constexpr long long kCurveLimitSquared = 784;
+constexpr long long kCurveLimit = 28;
+constexpr long long kCurveLimitSquared = kCurveLimit * kCurveLimit;
+
+// A float truncated toward zero as a LONG, held within the LONG range (a
+// value that is no number is 0).
+LONG TruncateToLong(float v) {
+    if (v != v) return 0;
+    if (v >= 2147483648.0f) return 0x7FFFFFFF;
+    if (v < -2147483648.0f) return -0x7FFFFFFF - 1;
+    return static_cast<LONG>(v);
+}
 
 // Calls visit(flags, points, count) for each of the path's records in order
 // (no points for a record without them) while it returns true; false when
@@ -247,11 +257,11 @@ JOB_STATE* Job(PDEV* pdev) {
 // exactly 100 %.
 LONG ScaleX(PDEV* pdev, LONG fix) {
     const LONG v = fix >> 4;
-    return pdev->scale == kFullScale ? v : v * pdev->scale / kFullScale + pdev->cellX;
+    return pdev->scale == kFullScale ? v : ScaleCoordinate(v, pdev->scale, pdev->cellX);
 }
 LONG ScaleY(PDEV* pdev, LONG fix) {
     const LONG v = (fix >> 4) + pdev->bandTop;
-    return pdev->scale == kFullScale ? v : v * pdev->scale / kFullScale + pdev->cellY;
+    return pdev->scale == kFullScale ? v : ScaleCoordinate(v, pdev->scale, pdev->cellY);
 }
 POINTL ScalePoint(PDEV* pdev, const POINTFIX& p) {
     return POINTL{ScaleX(pdev, p.x), ScaleY(pdev, p.y)};
@@ -274,8 +284,12 @@ void WriteLines(PDEV* pdev, const POINTFIX* points, ULONG count, POINTL* written
     StreamPrintf(pdev, ";\n");
 }
 
+// The midpoint, truncated toward zero; the sum is worked out in 64 bits.
+LONG Half(LONG a, LONG b) {
+    return static_cast<LONG>((static_cast<long long>(a) + b) / 2);
+}
 POINTFIX Mid(const POINTFIX& a, const POINTFIX& b) {
-    return POINTFIX{(a.x + b.x) / 2, (a.y + b.y) / 2};
+    return POINTFIX{Half(a.x, b.x), Half(a.y, b.y)};
 }
 
 BEZIER_SEGMENT Segment(const POINTFIX& start, const POINTFIX* three) {
@@ -333,7 +347,7 @@ bool IsSmallFigure(PDEV* pdev, const POINTFIX& start, ULONG count, const POINTFI
 }
 
 LONG ScaleOffset(PDEV* pdev, LONG d) {
-    return d > 1 || d < -1 ? d * pdev->scale / kFullScale : d;
+    return d > 1 || d < -1 ? ScaleCoordinate(d, pdev->scale, 0) : d;
 }
 
 // One "ltr" with offsets from the unscaled pixel positions, scaled only
@@ -636,15 +650,19 @@ bool IsBezierTooCurved(const BEZIER_SEGMENT& s) {
     } else if (p3.y == p0.y) {
         dy = static_cast<long long>(m.y) - p0.y;
     } else {
-        const float g = static_cast<float>(p3.y - p0.y) / static_cast<float>(p3.x - p0.x);
+        const float g = static_cast<float>(static_cast<long long>(p3.y) - p0.y) /
+                        static_cast<float>(static_cast<long long>(p3.x) - p0.x);
         const float l = static_cast<float>(p0.y) - static_cast<float>(p0.x) * g;
         const float slope = -1.0f / g;
         const float o = static_cast<float>(m.y) - slope * static_cast<float>(m.x);
         const float x = (o - l) / (g - slope);
         const float y = l + g * x;
-        dx = static_cast<long long>(static_cast<LONG>(x)) - m.x;
-        dy = static_cast<long long>(static_cast<LONG>(y)) - m.y;
+        dx = static_cast<long long>(TruncateToLong(x)) - m.x;
+        dy = static_cast<long long>(TruncateToLong(y)) - m.y;
     }
+    // A distance beyond the limit on one axis is too curved whatever the
+    // other; the squares are taken only within it.
+    if (dx > kCurveLimit || dx < -kCurveLimit || dy > kCurveLimit || dy < -kCurveLimit) return true;
     return dx * dx + dy * dy > kCurveLimitSquared;
 }
 

@@ -458,10 +458,10 @@ bool ScaledGlyph(PDEV* pdev, FONTOBJ* pfo, HGLYPH hg, const POINTL& at, GlyphIma
     if (FONTOBJ_cGetGlyphs(pfo, FO_GLYPHBITS, 1, &hg, &data) != 1 || !data) return false;
     const GLYPHBITS* bits = static_cast<GLYPHDATA*>(data)->gdf.pgb;
     if (!bits) return false;
-    g->x = at.x * scale / kFullScale + pdev->cellX;
-    g->y = at.y * scale / kFullScale + pdev->cellY;
-    g->ox = bits->ptlOrigin.x * scale / kFullScale;
-    g->oy = bits->ptlOrigin.y * scale / kFullScale;
+    g->x = ScaleCoordinate(at.x, scale, pdev->cellX);
+    g->y = ScaleCoordinate(at.y, scale, pdev->cellY);
+    g->ox = ScaleCoordinate(bits->ptlOrigin.x, scale, 0);
+    g->oy = ScaleCoordinate(bits->ptlOrigin.y, scale, 0);
     data = nullptr;
     if (FONTOBJ_cGetGlyphs(pfo, FO_PATHOBJ, 1, &hg, &data) != 1 || !data) return false;
     PATHOBJ* outline = static_cast<GLYPHDATA*>(data)->gdf.ppo;
@@ -470,8 +470,8 @@ bool ScaledGlyph(PDEV* pdev, FONTOBJ* pfo, HGLYPH hg, const POINTL& at, GlyphIma
     PATHOBJ_vGetBounds(outline, &bounds);
     const LONG width = (bounds.xRight >> 4) - (bounds.xLeft >> 4) + 2;
     const LONG height = (bounds.yBottom >> 4) - (bounds.yTop >> 4) + 2;
-    const LONG cx = static_cast<SHORT>(width * scale / kFullScale);
-    const LONG cy = static_cast<SHORT>(height * scale / kFullScale);
+    const LONG cx = static_cast<SHORT>(ScaleCoordinate(width, scale, 0));
+    const LONG cy = static_cast<SHORT>(ScaleCoordinate(height, scale, 0));
     if (cx <= 0 || cy <= 0) return false;
     HDC screen = CreateCompatibleDC(nullptr);
     HDC dc = screen ? CreateCompatibleDC(screen) : nullptr;
