@@ -10,6 +10,7 @@
 #include "engine/clip.h"
 #include "engine/surfaces.h"
 #include "gdi/dib.h"
+#include "gdi/mapping.h"
 #include "gdi/printdc.h"
 #include "kernel/kernel_internal.h"
 
@@ -246,15 +247,8 @@ BOOL PlayDib(PrinterDC* dc, const DibTransfer& t, SURFOBJ* target, POINTL origin
     return ok;
 }
 
-} // namespace
-} // namespace w32::gdi
-
-using namespace w32::gdi;
-
-W32API BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
-    PrinterDC* dc = FromHandle(hdc);
-    const ULONG rop3 = (rop >> 16) & 0xFF;
-    if (!dc || !dc->inPage || UsesSource(rop3)) return Fail(ERROR_INVALID_PARAMETER);
+// The device rectangle (x, y, w, h) filled with the DC's brush.
+BOOL PatBltOnDevice(PrinterDC* dc, LONG x, LONG y, LONG w, LONG h, ULONG rop3) {
     if (w < 0) x += w, w = -w;
     if (h < 0) y += h, h = -h;
     if (w == 0 || h == 0) return TRUE;
@@ -276,9 +270,35 @@ W32API BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
                : FALSE;
 }
 
+} // namespace
+} // namespace w32::gdi
+
+using namespace w32::gdi;
+
+// The logical rectangle's corners on the device; a side reversed there
+// (a mapping with y upwards) is ordered.
+W32API BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
+    PrinterDC* dc = FromHandle(hdc);
+    const ULONG rop3 = (rop >> 16) & 0xFF;
+    if (!dc || !dc->inPage || UsesSource(rop3)) return Fail(ERROR_INVALID_PARAMETER);
+    const POINTL a = ToDevice(dc, x, y), b = ToDevice(dc, x + w, y + h);
+    return PatBltOnDevice(dc, a.x, a.y, b.x - a.x, b.y - a.y, rop3);
+}
+
+// The destination's corners on the device as they come: a side the mapping
+// reverses mirrors the picture.
 W32API int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc,
                                 int ySrc, int SrcWidth, int SrcHeight, const void* lpBits,
                                 const BITMAPINFO* lpbmi, UINT iUsage, DWORD rop) {
+    PrinterDC* dc = FromHandle(hdc);
+    if (!dc) return Fail(ERROR_INVALID_PARAMETER, 0);
+    const POINTL a = ToDevice(dc, xDest, yDest), b = ToDevice(dc, xDest + DestWidth, yDest + DestHeight);
+    return StretchDibToDevice(hdc, RECTL{a.x, a.y, b.x, b.y}, xSrc, ySrc, SrcWidth, SrcHeight, lpBits, lpbmi,
+                              iUsage, rop);
+}
+
+int w32::gdi::StretchDibToDevice(HDC hdc, const RECTL& dest, int xSrc, int ySrc, int SrcWidth, int SrcHeight,
+                                 const void* lpBits, const BITMAPINFO* lpbmi, UINT iUsage, DWORD rop) {
     PrinterDC* dc = FromHandle(hdc);
     if (!dc || !dc->inPage || !lpBits || !lpbmi || iUsage != DIB_RGB_COLORS)
         return Fail(ERROR_INVALID_PARAMETER, 0);
@@ -299,14 +319,17 @@ W32API int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, in
     // The source rectangle counts rows from the bottom of a bottom-up DIB.
     const LONG top = t->topDown ? ySrc : t->height - ySrc - SrcHeight;
     t->source = RECTL{xSrc, top, xSrc + SrcWidth, top + SrcHeight};
-    t->dest = RECTL{xDest, yDest, xDest + DestWidth, yDest + DestHeight};
+    t->dest = dest;
     t->rop3 = (rop >> 16) & 0xFF;
     t->clip = ClipOf(dc);
     t->brush = CaptureBrush(dc);
     const int lines = SrcHeight < 0 ? -SrcHeight : SrcHeight;
     if (dc->clipped && dc->clip.empty()) return lines;
     if (!UsesSource(t->rop3)) {
-        return PatBlt(hdc, xDest, yDest, DestWidth, DestHeight, rop) ? lines : 0;
+        return PatBltOnDevice(dc, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top,
+                              t->rop3)
+                   ? lines
+                   : 0;
     }
     return Draw(dc, [dc, t](SURFOBJ* target, POINTL origin) { PlayDib(dc, *t, target, origin); }) ? lines : 0;
 }

@@ -65,4 +65,9 @@ struct DibPixels {
 // false when they cannot be had or there is no memory for them.
 bool ReadDibPixels(const DibHeader& header, const void* bits, DibPixels* out);
 
+// StretchDIBits with its destination in device pixels: the corners as the
+// call gives them (a reversed side mirrors the picture).
+int StretchDibToDevice(HDC hdc, const RECTL& dest, int xSrc, int ySrc, int SrcWidth, int SrcHeight,
+                       const void* lpBits, const BITMAPINFO* lpbmi, UINT iUsage, DWORD rop);
+
 } // namespace w32::gdi

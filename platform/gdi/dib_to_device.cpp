@@ -1,5 +1,10 @@
 // SetDIBitsToDevice: an unscaled StretchDIBits of a band of the DIB's lines.
+// Only the destination's corner is logical: the picture keeps its pixels
+// whatever the mapping.
 #include "gdi/dib.h"
+
+#include "gdi/mapping.h"
+#include "gdi/printdc.h"
 
 #include "kernel/kernel_internal.h"
 
@@ -16,8 +21,9 @@ using namespace w32::gdi;
 W32API int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc,
                                     UINT StartScan, UINT cLines, const VOID* lpvBits, const BITMAPINFO* lpbmi,
                                     UINT ColorUse) {
+    const PrinterDC* dc = FromHandle(hdc);
     DibHeader header;
-    if (!lpvBits || !lpbmi || ColorUse != DIB_RGB_COLORS || cLines == 0 || w == 0 || h == 0 ||
+    if (!dc || !lpvBits || !lpbmi || ColorUse != DIB_RGB_COLORS || cLines == 0 || w == 0 || h == 0 ||
         !ReadDibHeader(lpbmi, &header) || header.topDown)
         return Fail(ERROR_INVALID_PARAMETER, 0);
     // Runs cannot be cut into bands: a run-length DIB is drawn whole.
@@ -46,8 +52,9 @@ W32API int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWOR
             std::memcpy(band.data() + offsetof(BITMAPINFOHEADER, biSizeImage), &noSize, sizeof noSize);
         }
     }
-    const int drawn =
-        StretchDIBits(hdc, xDest, yDest, int(w), int(h), xSrc, ySrc - int(StartScan), int(w), int(h), lpvBits,
-                      reinterpret_cast<const BITMAPINFO*>(band.data()), DIB_RGB_COLORS, SRCCOPY);
+    const POINTL corner = ToDevice(dc, xDest, yDest);
+    const int drawn = StretchDibToDevice(
+        hdc, RECTL{corner.x, corner.y, corner.x + LONG(w), corner.y + LONG(h)}, xSrc, ySrc - int(StartScan),
+        int(w), int(h), lpvBits, reinterpret_cast<const BITMAPINFO*>(band.data()), DIB_RGB_COLORS, SRCCOPY);
     return drawn > 0 ? int(lines) : 0;
 }

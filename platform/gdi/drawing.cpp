@@ -11,6 +11,7 @@
 #include "engine/paths.h"
 #include "engine/surfaces.h"
 #include "gdi/curves.h"
+#include "gdi/mapping.h"
 #include "gdi/memdc.h"
 #include "gdi/path_calls.h"
 #include "gdi/pattern_brush.h"
@@ -234,6 +235,9 @@ BOOL DrawRecords(HDC hdc, std::vector<engine::PathRecord> records, bool fillable
     auto f = std::make_shared<Figure>();
     f->records = std::move(records);
     f->pen = PenOf(dc);
+    // A pen of width 0 is one pixel whatever the mapping; wider pens scale
+    // with x.
+    if (f->pen.width > 0) f->pen.width = std::max<int>(1, DeviceWidth(dc, f->pen.width));
     f->brush = BrushOf(dc);
     f->stroke = f->pen.style != PS_NULL;
     f->fill = fillable && f->brush.style != kNullBrush;
@@ -248,27 +252,27 @@ BOOL DrawRecords(HDC hdc, std::vector<engine::PathRecord> records, bool fillable
     return Draw(dc, [dc, f](SURFOBJ* band, POINTL origin) { Play(dc, *f, band, origin); }) ? TRUE : FALSE;
 }
 
-std::vector<POINTL> Points(const POINT* apt, size_t n) {
+// Logical points on the device.
+std::vector<POINTL> DevicePoints(PrinterDC* dc, const POINT* apt, size_t n) {
     std::vector<POINTL> out;
     for (size_t i = 0; i < n; ++i)
-        out.push_back(POINTL{apt[i].x, apt[i].y});
+        out.push_back(ToDevice(dc, apt[i].x, apt[i].y));
     return out;
 }
 
-RECTL Ordered(int left, int top, int right, int bottom) {
-    return RECTL{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
-}
-
-// The box of a curve or rectangle call: ordered, and without its last row
-// and column when it is outlined (the outline runs on the last pixel
-// inside). False, with ERROR_INVALID_PARAMETER, for a coordinate beyond
-// what the engine can hold.
-bool FigureBox(HDC hdc, std::initializer_list<LONG> values, int left, int top, int right, int bottom,
+// The box of a curve or rectangle call on the device: ordered, and without
+// its last row and column when it is outlined (the outline runs on the last
+// pixel inside). False, with ERROR_INVALID_PARAMETER, for a device
+// coordinate (of the box or of the further points) beyond what the engine
+// can hold.
+bool FigureBox(HDC hdc, int left, int top, int right, int bottom, std::initializer_list<POINTL> more,
                RECTL* box) {
     PrinterDC* dc = FromHandle(hdc);
     if (!dc) return false;
-    if (!CoordinatesFit(values)) return Fail(ERROR_INVALID_PARAMETER, false);
-    RECTL r = Ordered(left, top, right, bottom);
+    RECTL r = ToDeviceRect(dc, left, top, right, bottom);
+    if (!CoordinatesFit({r.left, r.top, r.right, r.bottom})) return Fail(ERROR_INVALID_PARAMETER, false);
+    for (const POINTL& p : more)
+        if (!CoordinatesFit({p.x, p.y})) return Fail(ERROR_INVALID_PARAMETER, false);
     if (PenOf(dc).style != PS_NULL) {
         r.right = std::max(r.left, r.right - 1);
         r.bottom = std::max(r.top, r.bottom - 1);
@@ -277,18 +281,28 @@ bool FigureBox(HDC hdc, std::initializer_list<LONG> values, int left, int top, i
     return true;
 }
 
-bool PointsFit(const POINT* apt, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-        if (!CoordinatesFit({apt[i].x, apt[i].y})) return Fail(ERROR_INVALID_PARAMETER, false);
+bool PointsFit(const std::vector<POINTL>& points) {
+    for (const POINTL& p : points)
+        if (!CoordinatesFit({p.x, p.y})) return Fail(ERROR_INVALID_PARAMETER, false);
     return true;
+}
+
+// A call's logical points on the device, when each fits what the engine
+// can hold (else false with ERROR_INVALID_PARAMETER).
+bool DeviceFigurePoints(HDC hdc, const POINT* apt, size_t n, std::vector<POINTL>* out) {
+    PrinterDC* dc = FromHandle(hdc);
+    if (!dc) return false;
+    *out = DevicePoints(dc, apt, n);
+    return PointsFit(*out);
 }
 
 // Polyline and Polygon: at least two points, each within what the engine
 // can hold, drawn as one open or closed (and fillable) figure.
 BOOL DrawPointList(HDC hdc, const POINT* apt, int cpt, bool closed) {
     if (!apt || cpt < 2) return Fail(ERROR_INVALID_PARAMETER);
-    if (!PointsFit(apt, size_t(cpt))) return FALSE;
-    return DrawRecords(hdc, engine::PolylineRecords(Points(apt, size_t(cpt)), closed), closed);
+    std::vector<POINTL> points;
+    if (!DeviceFigurePoints(hdc, apt, size_t(cpt), &points)) return FALSE;
+    return DrawRecords(hdc, engine::PolylineRecords(points, closed), closed);
 }
 
 // The DC's clip rectangles, or the whole page (the printable area) while
@@ -310,10 +324,11 @@ int SetClip(PrinterDC* dc, std::vector<RECTL> rects) {
 
 // IntersectClipRect and ExcludeClipRect: the DC's clip (the whole page while
 // it has none) becomes what cut(rect, given, out) makes of each of its
-// rectangles and the given one; the new clip's kind, ERROR for an unknown DC.
-template <typename Cut> int CutClip(HDC hdc, const RECTL& given, Cut cut) {
+// rectangles and the given one (logical, on the device); the new clip's kind, ERROR for an unknown DC.
+template <typename Cut> int CutClip(HDC hdc, int left, int top, int right, int bottom, Cut cut) {
     PrinterDC* dc = FromHandle(hdc);
     if (!dc) return ERROR;
+    const RECTL given = ToDeviceRect(dc, left, top, right, bottom);
     std::vector<RECTL> out;
     for (const RECTL& r : StartClip(dc))
         cut(r, given, out);
@@ -409,11 +424,10 @@ W32API BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT lppt) {
 W32API BOOL WINAPI LineTo(HDC hdc, int x, int y) {
     PrinterDC* dc = FromHandle(hdc);
     if (!dc) return FALSE;
-    const POINTL from{dc->position.x, dc->position.y};
-    const POINT to{x, y};
-    if (!PointsFit(&to, 1) || !CoordinatesFit({from.x, from.y})) return FALSE;
-    dc->position = to;
-    return DrawRecords(hdc, w32::engine::PolylineRecords({from, POINTL{x, y}}, false), false);
+    const std::vector<POINTL> line{ToDevice(dc, dc->position.x, dc->position.y), ToDevice(dc, x, y)};
+    if (!PointsFit(line)) return FALSE;
+    dc->position = POINT{x, y};
+    return DrawRecords(hdc, w32::engine::PolylineRecords(line, false), false);
 }
 
 W32API BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt) {
@@ -423,8 +437,9 @@ W32API BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt) {
 // A start point and three points per cubic segment, in one record.
 W32API BOOL WINAPI PolyBezier(HDC hdc, const POINT* apt, DWORD cpt) {
     if (!apt || cpt < 4 || (cpt - 1) % 3 != 0) return Fail(ERROR_INVALID_PARAMETER);
-    if (!PointsFit(apt, cpt)) return FALSE;
-    auto records = w32::engine::PolylineRecords(Points(apt, cpt), false);
+    std::vector<POINTL> points;
+    if (!DeviceFigurePoints(hdc, apt, cpt, &points)) return FALSE;
+    auto records = w32::engine::PolylineRecords(points, false);
     records[0].flags |= PD_BEZIERS;
     return DrawRecords(hdc, records, false);
 }
@@ -438,7 +453,7 @@ W32API BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt) {
 // bottom - 1.
 W32API BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     RECTL r;
-    if (!FigureBox(hdc, {left, top, right, bottom}, left, top, right, bottom, &r)) return FALSE;
+    if (!FigureBox(hdc, left, top, right, bottom, {}, &r)) return FALSE;
     return DrawRecords(hdc,
                        w32::engine::PolylineRecords({POINTL{r.left, r.top}, POINTL{r.right, r.top},
                                                      POINTL{r.right, r.bottom}, POINTL{r.left, r.bottom}},
@@ -448,7 +463,7 @@ W32API BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) 
 
 W32API BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     RECTL r;
-    if (!FigureBox(hdc, {left, top, right, bottom}, left, top, right, bottom, &r)) return FALSE;
+    if (!FigureBox(hdc, left, top, right, bottom, {}, &r)) return FALSE;
     return DrawRecords(hdc, EllipseRecords(r), true);
 }
 
@@ -456,11 +471,13 @@ namespace {
 
 BOOL DrawArc(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd,
              ArcShape shape) {
+    PrinterDC* dc = FromHandle(hdc);
+    if (!dc) return FALSE;
+    // The arc runs counterclockwise on the device whatever the mapping.
+    const POINTL start = ToDevice(dc, xStart, yStart), end = ToDevice(dc, xEnd, yEnd);
     RECTL r;
-    if (!FigureBox(hdc, {left, top, right, bottom, xStart, yStart, xEnd, yEnd}, left, top, right, bottom, &r))
-        return FALSE;
-    return DrawRecords(hdc, ArcRecords(r, POINTL{xStart, yStart}, POINTL{xEnd, yEnd}, shape),
-                       shape != ArcShape::Open);
+    if (!FigureBox(hdc, left, top, right, bottom, {start, end}, &r)) return FALSE;
+    return DrawRecords(hdc, ArcRecords(r, start, end, shape), shape != ArcShape::Open);
 }
 
 } // namespace
@@ -481,14 +498,16 @@ W32API BOOL WINAPI Pie(HDC hdc, int left, int top, int right, int bottom, int xS
 }
 
 W32API BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
+    PrinterDC* dc = FromHandle(hdc);
+    if (!dc) return FALSE;
+    const SIZEL corner{DeviceWidth(dc, width), DeviceHeight(dc, height)};
     RECTL r;
-    if (!FigureBox(hdc, {left, top, right, bottom, width, height}, left, top, right, bottom, &r))
-        return FALSE;
-    return DrawRecords(hdc, RoundRectRecords(r, SIZEL{width, height}), true);
+    if (!FigureBox(hdc, left, top, right, bottom, {POINTL{corner.cx, corner.cy}}, &r)) return FALSE;
+    return DrawRecords(hdc, RoundRectRecords(r, corner), true);
 }
 
 W32API int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
-    return CutClip(hdc, Ordered(left, top, right, bottom),
+    return CutClip(hdc, left, top, right, bottom,
                    [](const RECTL& r, const RECTL& with, std::vector<RECTL>& out) {
                        RECTL c{std::max(r.left, with.left), std::max(r.top, with.top),
                                std::min(r.right, with.right), std::min(r.bottom, with.bottom)};
@@ -500,7 +519,7 @@ W32API int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int b
 // it, then the parts to its left and right, then what lies below.
 W32API int WINAPI ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
     return CutClip(
-        hdc, Ordered(left, top, right, bottom), [](const RECTL& r, const RECTL& x, std::vector<RECTL>& out) {
+        hdc, left, top, right, bottom, [](const RECTL& r, const RECTL& x, std::vector<RECTL>& out) {
             const bool meets = x.left < r.right && x.right > r.left && x.top < r.bottom && x.bottom > r.top;
             if (!meets) {
                 out.push_back(r);

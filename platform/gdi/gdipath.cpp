@@ -5,6 +5,7 @@
 // (and fill mode). Also CreateBitmap and GetDIBits on the machine's bitmaps.
 #include "gdi/gdipath.h"
 
+#include "gdi/mapping.h"
 #include "gdi/printdc.h"
 #include "kernel/kernel_internal.h"
 #include "module/bitmap.h"
@@ -32,31 +33,34 @@ std::map<const PrinterDC*, PathState>& Paths() {
     return paths;
 }
 
-POINTFIX Fix(const POINT& p) {
-    return POINTFIX{p.x * 16, p.y * 16};
+// A logical point on the device, in 28.4.
+POINTFIX Fix(const PrinterDC* dc, const POINT& p) {
+    const POINTL d = ToDevice(dc, p.x, p.y);
+    return POINTFIX{d.x * 16, d.y * 16};
 }
 
 // Adds the points from the current position to the path in progress, or
-// draws them at once outside a bracket.
+// draws them at once outside a bracket. The path holds device points: a
+// mapping changed inside the bracket moves only what is added after it.
 BOOL AddSegments(HDC hdc, const POINT* apt, DWORD cpt, bool beziers) {
     PrinterDC* dc = FromHandle(hdc);
     if (!dc || !apt || cpt == 0 || (beziers && cpt % 3 != 0)) return Fail(ERROR_INVALID_PARAMETER);
     engine::PathRecord segment;
     segment.flags = beziers ? PD_BEZIERS : 0;
     for (DWORD i = 0; i < cpt; ++i)
-        segment.points.push_back(Fix(apt[i]));
+        segment.points.push_back(Fix(dc, apt[i]));
     const POINT start = dc->position;
     dc->position = apt[cpt - 1];
     auto it = Paths().find(dc);
     if (it == Paths().end() || !it->second.open) {
-        std::vector<engine::PathRecord> records{{PD_BEGINSUBPATH, {Fix(start)}}, segment};
+        std::vector<engine::PathRecord> records{{PD_BEGINSUBPATH, {Fix(dc, start)}}, segment};
         records.back().flags |= PD_ENDSUBPATH;
         return DrawPathRecords(hdc, records, false);
     }
     PathState& p = it->second;
     if (!p.inFigure || p.last.x != start.x || p.last.y != start.y) {
         if (!p.records.empty()) p.records.back().flags |= PD_ENDSUBPATH;
-        p.records.push_back({PD_BEGINSUBPATH, {Fix(start)}});
+        p.records.push_back({PD_BEGINSUBPATH, {Fix(dc, start)}});
         p.inFigure = true;
     }
     p.records.push_back(segment);

@@ -9,6 +9,7 @@
 
 #include "engine/clip.h"
 #include "engine/surfaces.h"
+#include "gdi/mapping.h"
 #include "kernel/kernel_internal.h"
 #include "module/bitmap.h"
 
@@ -329,7 +330,8 @@ W32API HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usa
 
 // Raster operations with a source take it from a memory DC; the
 // destination is a memory DC (drawn by the engine) or a printer DC (the
-// source handed over as a DIB, as StretchDIBits does).
+// source handed over as a DIB, as StretchDIBits does). Each rectangle is
+// logical in its own DC; a side a mapping reverses mirrors the picture.
 W32API BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc,
                               int ySrc, int wSrc, int hSrc, DWORD rop) {
     PrinterDC* dst = FromHandle(hdcDest);
@@ -339,6 +341,8 @@ W32API BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int 
     if (!usesSource) return PatBlt(hdcDest, xDest, yDest, wDest, hDest, rop);
     PrinterDC* src = FromHandle(hdcSrc);
     if (!src || !src->memory || !src->surface) return Fail(ERROR_INVALID_HANDLE);
+    const POINTL s0 = ToDevice(src, xSrc, ySrc), s1 = ToDevice(src, xSrc + wSrc, ySrc + hSrc);
+    RECTL from{s0.x, s0.y, s1.x, s1.y};
     if (!dst->memory) {
         // The source rectangle as a top-down 32-bit DIB.
         const SURFOBJ* so = src->surface;
@@ -353,15 +357,15 @@ W32API BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int 
             std::memcpy(&bits[size_t(y) * size_t(so->sizlBitmap.cx) * 4],
                         static_cast<const BYTE*>(so->pvScan0) + ptrdiff_t(y) * so->lDelta,
                         size_t(so->sizlBitmap.cx) * 4);
-        return StretchDIBits(hdcDest, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, bits.data(), &bmi,
-                             DIB_RGB_COLORS, rop) != 0;
+        return StretchDIBits(hdcDest, xDest, yDest, wDest, hDest, from.left, from.top, from.right - from.left,
+                             from.bottom - from.top, bits.data(), &bmi, DIB_RGB_COLORS, rop) != 0;
     }
-    if (wDest == 0 || hDest == 0 || !dst->surface) return TRUE;
+    const POINTL d0 = ToDevice(dst, xDest, yDest), d1 = ToDevice(dst, xDest + wDest, yDest + hDest);
+    RECTL dest{d0.x, d0.y, d1.x, d1.y};
+    if (dest.left == dest.right || dest.top == dest.bottom || !dst->surface) return TRUE;
     w32::engine::Clip clip;
     DcClip(dst, clip);
     BRUSHOBJ* brush = CaptureBrush(dst)(dst->surface);
-    RECTL dest{xDest, yDest, xDest + wDest, yDest + hDest};
-    RECTL from{xSrc, ySrc, xSrc + wSrc, ySrc + hSrc};
     BOOL ok;
     if (src == dst) {
         // Source and destination overlap: read from a copy.
@@ -391,17 +395,23 @@ W32API BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int
     return StretchBlt(hdc, x, y, cx, cy, hdcSrc, x1, y1, cx, cy, rop);
 }
 
-W32API COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
+W32API COLORREF WINAPI GetPixel(HDC hdc, int xLogical, int yLogical) {
     PrinterDC* dc = FromHandle(hdc);
-    if (!dc || !dc->memory || !dc->surface || x < 0 || y < 0 || x >= dc->surface->sizlBitmap.cx ||
+    if (!dc) return CLR_INVALID;
+    const POINTL p = ToDevice(dc, xLogical, yLogical);
+    const LONG x = p.x, y = p.y;
+    if (!dc->memory || !dc->surface || x < 0 || y < 0 || x >= dc->surface->sizlBitmap.cx ||
         y >= dc->surface->sizlBitmap.cy)
         return CLR_INVALID;
     return w32::engine::GetPixelRgb(dc->surface, x, y);
 }
 
-W32API COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
+W32API COLORREF WINAPI SetPixel(HDC hdc, int xLogical, int yLogical, COLORREF color) {
     PrinterDC* dc = FromHandle(hdc);
-    if (!dc || !dc->memory || !dc->surface || x < 0 || y < 0 || x >= dc->surface->sizlBitmap.cx ||
+    if (!dc) return CLR_INVALID;
+    const POINTL p = ToDevice(dc, xLogical, yLogical);
+    const LONG x = p.x, y = p.y;
+    if (!dc->memory || !dc->surface || x < 0 || y < 0 || x >= dc->surface->sizlBitmap.cx ||
         y >= dc->surface->sizlBitmap.cy)
         return CLR_INVALID;
     w32::engine::Clip clip;

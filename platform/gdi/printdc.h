@@ -58,8 +58,8 @@ struct PrinterDC {
     std::vector<RECTL> clip;
     ULONG clipId = 0;
     // Text state (text.cpp): selected font (null: the stock font), text
-    // colour, background mode, text alignment, and the mapping mode with
-    // its window and viewport origins and extents.
+    // colour, background mode, text alignment; and the mapping mode with
+    // its window and viewport origins and extents (mapping.cpp).
     HFONT font = nullptr;
     COLORREF textColor = 0;
     int bkMode = 2;     // OPAQUE

@@ -7,6 +7,7 @@
 
 #include "engine/fonts.h"
 #include "engine/surfaces.h"
+#include "gdi/mapping.h"
 #include "gdi/printdc.h"
 #include "kernel/kernel_internal.h"
 
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <unordered_set>
 
@@ -31,6 +33,9 @@ struct FontObject {
     uint32_t magic = kFontMagic;
     LOGFONTW lf{};
     ULONG id = 0;
+    // The ids of the font realized at other sizes than its own (by a
+    // mapping that scales it), by device height and width.
+    std::map<std::pair<LONG, LONG>, ULONG> scaled;
 };
 
 struct RegionObject {
@@ -76,9 +81,32 @@ FontObject* FontFromHandle(HGDIOBJ h) {
     return f->magic == kFontMagic ? f : nullptr;
 }
 
-const FontObject& FontOf(PrinterDC* dc) {
+FontObject& FontOf(PrinterDC* dc) {
     FontObject* f = FontFromHandle(dc->font);
     return f ? *f : *StockFont();
+}
+
+// A font as the device gets it: its height scaled by the mapping's y scale
+// and its width by the x scale (a negative height stays a character height,
+// and a size does not vanish), with the id of that size.
+struct DeviceFont {
+    LOGFONTW lf{};
+    ULONG id = 0;
+};
+
+LONG KeptNonZero(LONG scaled, LONG given) {
+    return scaled == 0 && given != 0 ? (given < 0 ? -1 : 1) : scaled;
+}
+
+DeviceFont Realized(const PrinterDC* dc, FontObject& font) {
+    DeviceFont device{font.lf, font.id};
+    device.lf.lfHeight = KeptNonZero(DeviceHeight(dc, font.lf.lfHeight), font.lf.lfHeight);
+    device.lf.lfWidth = KeptNonZero(DeviceWidth(dc, font.lf.lfWidth), font.lf.lfWidth);
+    if (device.lf.lfHeight == font.lf.lfHeight && device.lf.lfWidth == font.lf.lfWidth) return device;
+    auto [it, added] = font.scaled.try_emplace({device.lf.lfHeight, device.lf.lfWidth}, 0);
+    if (added) it->second = NextFontId();
+    device.id = it->second;
+    return device;
 }
 
 // Cell metrics come from the machine's built-in font.
@@ -140,10 +168,6 @@ FLONG FaceType(const LOGFONTW& lf) {
 
 PrinterDC* Dc(HDC hdc) {
     return FromHandle(hdc);
-}
-
-POINTL ToDevice(const PrinterDC* dc, LONG x, LONG y) {
-    return POINTL{x - dc->windowOrg.x + dc->viewportOrg.x, y - dc->windowOrg.y + dc->viewportOrg.y};
 }
 
 // What one string needs when it is drawn (now, or for each band).
@@ -316,7 +340,8 @@ W32API UINT WINAPI GetTextAlign(HDC hdc) {
 W32API BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl) {
     PrinterDC* dc = Dc(hdc);
     if (!dc || !psizl || c < 0 || (c > 0 && !lpString)) return Fail(ERROR_INVALID_PARAMETER);
-    *psizl = Extent(FontOf(dc).lf, lpString, c);
+    const SIZE device = Extent(Realized(dc, FontOf(dc)).lf, lpString, c);
+    *psizl = SIZE{LogicalWidth(dc, device.cx), LogicalHeight(dc, device.cy)};
     return TRUE;
 }
 
@@ -402,13 +427,20 @@ W32API BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* 
     PrinterDC* dc = Dc(hdc);
     if (!dc || !dc->inPage || (c > 0 && !lpString)) return Fail(ERROR_INVALID_PARAMETER);
     if (c == 0 && !(options & ETO_OPAQUE)) return TRUE;
-    const FontObject& font = FontOf(dc);
+    const DeviceFont font = Realized(dc, FontOf(dc));
     const LONG height = CellHeight(font.lf);
     const LONG ascent = height * 4 / 5;
+    // Given advances are logical: each glyph goes where the sum of those
+    // before it lands on the device.
     std::vector<LONG> advances(c);
-    LONG width = 0;
+    LONG width = 0, given = 0;
     for (UINT i = 0; i < c; ++i) {
-        advances[i] = lpDx ? lpDx[i] : CharWidth(font.lf, lpString[i]);
+        if (lpDx) {
+            given += lpDx[i];
+            advances[i] = DeviceWidth(dc, given) - width;
+        } else {
+            advances[i] = CharWidth(font.lf, lpString[i]);
+        }
         width += advances[i];
     }
     const POINTL ref = ToDevice(dc, x, y);
@@ -434,15 +466,11 @@ W32API BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* 
     run->box = ax.Bounds(corner, 0, width, 0, height);
     run->color = dc->textColor;
     run->background = dc->background;
-    RECTL given{};
-    if (lprect) {
-        const POINTL a = ToDevice(dc, lprect->left, lprect->top),
-                     b = ToDevice(dc, lprect->right, lprect->bottom);
-        given = RECTL{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-    }
+    RECTL shown{};
+    if (lprect) shown = ToDeviceRect(dc, lprect->left, lprect->top, lprect->right, lprect->bottom);
     if ((options & ETO_OPAQUE) && lprect) {
         run->opaque = true;
-        run->opaqueRect = given;
+        run->opaqueRect = shown;
     } else if (dc->bkMode == OPAQUE && c > 0) {
         run->opaque = true;
         run->opaqueRect = run->box;
@@ -457,8 +485,8 @@ W32API BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* 
                 : std::vector<RECTL>{RECTL{0, 0, LONG(dc->gdiinfo.ulHorzRes), LONG(dc->gdiinfo.ulVertRes)}};
         std::vector<RECTL> out;
         for (const RECTL& r : base) {
-            RECTL i{std::max(r.left, given.left), std::max(r.top, given.top), std::min(r.right, given.right),
-                    std::min(r.bottom, given.bottom)};
+            RECTL i{std::max(r.left, shown.left), std::max(r.top, shown.top), std::min(r.right, shown.right),
+                    std::min(r.bottom, shown.bottom)};
             if (i.left < i.right && i.top < i.bottom) out.push_back(i);
         }
         run->clipped = true;
@@ -485,69 +513,48 @@ W32API BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c) {
     return ExtTextOutW(hdc, x, y, 0, nullptr, lpString, UINT(c), nullptr);
 }
 
-W32API int WINAPI SetMapMode(HDC hdc, int mode) {
-    return ExchangeAttribute(hdc, &PrinterDC::mapMode, mode, mode == MM_TEXT, 0);
-}
-
-W32API int WINAPI GetMapMode(HDC hdc) {
-    return AttributeOf(hdc, &PrinterDC::mapMode, 0);
-}
-
 namespace {
 
-template <typename T> BOOL SetPair(HDC hdc, T PrinterDC::*field, int x, int y, T* previous) {
-    PrinterDC* dc = FromHandle(hdc);
-    if (!dc) return FALSE;
-    if (previous) *previous = dc->*field;
-    dc->*field = T{x, y};
-    return TRUE;
+// The smallest device rectangle around the DC's clip (the printable area
+// while it has none) and the clip's region type.
+int DeviceClipBox(const PrinterDC* dc, RECTL* box) {
+    if (!dc->clipped) {
+        *box = RECTL{0, 0, LONG(dc->gdiinfo.ulHorzRes), LONG(dc->gdiinfo.ulVertRes)};
+        return SIMPLEREGION;
+    }
+    if (dc->clip.empty()) {
+        *box = RECTL{0, 0, 0, 0};
+        return NULLREGION;
+    }
+    *box = dc->clip[0];
+    for (const RECTL& r : dc->clip)
+        *box = RECTL{std::min(box->left, r.left), std::min(box->top, r.top), std::max(box->right, r.right),
+                     std::max(box->bottom, r.bottom)};
+    return dc->clip.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
 } // namespace
 
-W32API BOOL WINAPI SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt) {
-    return SetPair(hdc, &PrinterDC::windowOrg, x, y, lppt);
-}
-
-W32API BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt) {
-    return SetPair(hdc, &PrinterDC::viewportOrg, x, y, lppt);
-}
-
-W32API BOOL WINAPI SetWindowExtEx(HDC hdc, int x, int y, LPSIZE lpsz) {
-    return SetPair(hdc, &PrinterDC::windowExt, x, y, lpsz);
-}
-
-W32API BOOL WINAPI SetViewportExtEx(HDC hdc, int x, int y, LPSIZE lpsz) {
-    return SetPair(hdc, &PrinterDC::viewportExt, x, y, lpsz);
-}
-
 W32API int WINAPI GetClipBox(HDC hdc, LPRECT lprect) {
     PrinterDC* dc = Dc(hdc);
     if (!dc || !lprect) return ERROR;
-    if (!dc->clipped) {
-        *lprect = RECT{0, 0, LONG(dc->gdiinfo.ulHorzRes), LONG(dc->gdiinfo.ulVertRes)};
-        return SIMPLEREGION;
-    }
-    if (dc->clip.empty()) {
+    RECTL box{};
+    const int type = DeviceClipBox(dc, &box);
+    if (type == NULLREGION) {
         *lprect = RECT{0, 0, 0, 0};
-        return NULLREGION;
+        return type;
     }
-    RECTL box = dc->clip[0];
-    for (const RECTL& r : dc->clip)
-        box = RECTL{std::min(box.left, r.left), std::min(box.top, r.top), std::max(box.right, r.right),
-                    std::max(box.bottom, r.bottom)};
-    *lprect = RECT{box.left, box.top, box.right, box.bottom};
-    return dc->clip.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+    const POINTL a = ToLogical(dc, box.left, box.top), b = ToLogical(dc, box.right, box.bottom);
+    *lprect = RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    return type;
 }
 
+// Regions are in device units.
 W32API int WINAPI GetClipRgn(HDC hdc, HRGN hrgn) {
     PrinterDC* dc = Dc(hdc);
     if (!dc || !IsRegion(hrgn)) return -1;
     if (!dc->clipped) return 0;
-    RECT box{};
-    GetClipBox(hdc, &box);
-    static_cast<RegionObject*>(static_cast<void*>(hrgn))->rect =
-        RECTL{box.left, box.top, box.right, box.bottom};
+    DeviceClipBox(dc, &static_cast<RegionObject*>(static_cast<void*>(hrgn))->rect);
     return 1;
 }
 

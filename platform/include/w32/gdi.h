@@ -108,8 +108,8 @@ W32API int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, 
                             LPSTR lpOutData);
 W32API int WINAPI GetDeviceCaps(HDC hdc, int index);
 
-// Drawing on a printer DC. Coordinates are device pixels of the printable
-// area (the mapping mode of a printer DC as an application first gets it).
+// Drawing on a printer DC. Coordinates are logical; the device's pixels are
+// those of the printable area (see the mapping below).
 // Figures become the engine's path calls of the graphics library: a figure
 // with a pen and a brush DrvStrokeAndFillPath, with only a brush
 // DrvFillPath, with only a pen (and every line) DrvStrokePath.
@@ -229,6 +229,13 @@ W32API int WINAPI GetStretchBltMode(HDC hdc);
 
 // Mapping modes.
 #define MM_TEXT 1
+#define MM_LOMETRIC 2
+#define MM_HIMETRIC 3
+#define MM_LOENGLISH 4
+#define MM_HIENGLISH 5
+#define MM_TWIPS 6
+#define MM_ISOTROPIC 7
+#define MM_ANISOTROPIC 8
 
 // Font types of EnumFontFamiliesW.
 #define RASTER_FONTTYPE 0x0001
@@ -279,17 +286,29 @@ W32API BOOL WINAPI GetTextExtentPointW(HDC hdc, LPCWSTR lpString, int c, LPSIZE 
 W32API BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString,
                                UINT c, const INT* lpDx);
 W32API BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c);
-// Mapping: only MM_TEXT is kept (extents are stored and answered, but in
-// MM_TEXT they do not scale); a logical point is moved by the viewport
-// origin less the window origin.
+// Mapping (mapping.cpp): every coordinate and size a drawing call takes is
+// logical and becomes device pixels by
+//   (logical - window origin) * viewport extent / window extent + viewport origin,
+// rounded to the nearest pixel. MM_TEXT maps a unit to a pixel; MM_LOMETRIC,
+// MM_HIMETRIC, MM_LOENGLISH, MM_HIENGLISH and MM_TWIPS take the extents from
+// the device's size and resolution (a DC without a physical size, a memory
+// DC, from its logical resolution), y upwards, and ignore the extent calls;
+// MM_ISOTROPIC shrinks one viewport extent so that a unit is equally long on
+// both axes; MM_ANISOTROPIC takes the extents as given. Pen widths scale
+// with x, font heights with y; text stays upright and arcs run
+// counterclockwise on the device; the rectangle of a figure is ordered on
+// the device, where its outline leaves out the last row and column.
 W32API int WINAPI SetMapMode(HDC hdc, int mode);
 W32API int WINAPI GetMapMode(HDC hdc);
 W32API BOOL WINAPI SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt);
 W32API BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt);
 W32API BOOL WINAPI SetWindowExtEx(HDC hdc, int x, int y, LPSIZE lpsz);
 W32API BOOL WINAPI SetViewportExtEx(HDC hdc, int x, int y, LPSIZE lpsz);
+// Points converted in place between logical and device coordinates.
+W32API BOOL WINAPI LPtoDP(HDC hdc, LPPOINT lppt, int c);
+W32API BOOL WINAPI DPtoLP(HDC hdc, LPPOINT lppt, int c);
 // The smallest rectangle around the clip (the printable area when the DC is
-// not clipped); the clip's region type.
+// not clipped) in logical units; the clip's region type.
 W32API int WINAPI GetClipBox(HDC hdc, LPRECT lprect);
 W32API HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2);
 // Lists the machine's faces: with a null family one face of every family,
