@@ -487,21 +487,3 @@ bool WriteBitmapFile(HDC hdc, const char* path) {
 }
 
 } // namespace w32test
-
-// The glyph cells' metrics as the text calls measure them (the text family
-// may answer in more detail: this definition yields to its own).
-W32API __attribute__((weak)) BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
-    SIZE cell{};
-    if (!lptm || !GetTextExtentPoint32W(hdc, u"M", 1, &cell)) return FALSE;
-    std::memset(lptm, 0, sizeof *lptm);
-    lptm->tmHeight = cell.cy;
-    lptm->tmAscent = cell.cy * 4 / 5;
-    lptm->tmDescent = cell.cy - lptm->tmAscent;
-    lptm->tmAveCharWidth = cell.cy / 2;
-    lptm->tmMaxCharWidth = cell.cy;
-    lptm->tmWeight = FW_NORMAL;
-    lptm->tmLastChar = 0xFFFF;
-    lptm->tmDefaultChar = u'?';
-    lptm->tmBreakChar = u' ';
-    return TRUE;
-}

@@ -345,6 +345,33 @@ W32API BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZ
     return TRUE;
 }
 
+// The metrics of the font as the DC realizes it, in logical units: its
+// cell, four fifths of it above the baseline, a half-width character's
+// advance as the average width and a full-width one's as the widest; the weight of the design it is drawn
+// with (regular or bold).
+W32API BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
+    PrinterDC* dc = Dc(hdc);
+    if (!dc || !lptm) return Fail(ERROR_INVALID_PARAMETER);
+    const LOGFONTW lf = Realized(dc, FontOf(dc)).lf;
+    const LONG cell = CellHeight(lf), ascent = w32::engine::FontAscent(lf);
+    const LONG full = CharWidth(lf, u'\x3042');
+    std::memset(lptm, 0, sizeof *lptm);
+    lptm->tmHeight = LogicalHeight(dc, cell);
+    lptm->tmAscent = LogicalHeight(dc, ascent);
+    lptm->tmDescent = lptm->tmHeight - lptm->tmAscent;
+    lptm->tmAveCharWidth = LogicalWidth(dc, CharWidth(lf, u'M'));
+    lptm->tmMaxCharWidth = LogicalWidth(dc, full);
+    lptm->tmWeight = w32::engine::DesignWeight(lf.lfWeight);
+    lptm->tmItalic = lf.lfItalic ? 1 : 0;
+    lptm->tmUnderlined = lf.lfUnderline ? 1 : 0;
+    lptm->tmStruckOut = lf.lfStrikeOut ? 1 : 0;
+    lptm->tmCharSet = lf.lfCharSet;
+    lptm->tmLastChar = 0xFFFF;
+    lptm->tmDefaultChar = u'?';
+    lptm->tmBreakChar = u' ';
+    return TRUE;
+}
+
 W32API BOOL WINAPI GetTextExtentPointW(HDC hdc, LPCWSTR lpString, int c, LPSIZE lpsz) {
     return GetTextExtentPoint32W(hdc, lpString, c, lpsz);
 }

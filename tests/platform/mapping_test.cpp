@@ -297,6 +297,34 @@ TEST_F(MappingMemoryDcTest, PenWidthsAndFontHeightsScaleWithTheMapping) {
     EXPECT_EQ(Text(textInk[1]), Text(textInk[0]));
 }
 
+// The metrics answer in logical units and with the weight of the design the
+// font is drawn with: regular up to 500, bold from 600.
+TEST_F(MappingMemoryDcTest, TextMetricsAnswerTheDesignsWeightInLogicalUnits) {
+    struct Case {
+        int mode;
+        LONG height, weight;
+        LONG tmHeight, tmWeight;
+    };
+    const Case cases[] = {
+        {MM_TEXT, -20, FW_NORMAL, 20, FW_NORMAL}, {MM_TEXT, 20, FW_BOLD, 20, FW_BOLD},
+        {MM_TEXT, 20, FW_THIN, 20, FW_NORMAL},    {MM_TEXT, 20, FW_HEAVY, 20, FW_BOLD},
+        {MM_TEXT, 20, FW_SEMIBOLD, 20, FW_BOLD},  {MM_LOMETRIC, -53, FW_BOLD, 53, FW_BOLD},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.weight));
+        SetMapMode(dc, c.mode);
+        HFONT font = CreateFontW(c.height, 0, 0, 0, c.weight, 1, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, u"Arial");
+        HGDIOBJ old = SelectObject(dc, font);
+        TEXTMETRICW tm{};
+        ASSERT_TRUE(GetTextMetricsW(dc, &tm));
+        EXPECT_EQ(tm.tmHeight, c.tmHeight);
+        EXPECT_EQ(tm.tmWeight, c.tmWeight);
+        EXPECT_EQ(tm.tmItalic, 1);
+        SelectObject(dc, old);
+        DeleteObject(font);
+    }
+}
+
 // On a printer DC the page the driver is handed: the test graphics
 // library's 100 x 100 page at 600 dots to the inch, with its path calls
 // declined so that the engine paints every figure into the page, which the
