@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 
 namespace w32::engine {
@@ -241,7 +242,7 @@ BYTE EightBits(const BYTE* row, LONG rowBytes, LONG at) {
     return BYTE(((high << 8 | low) << shift) >> 8);
 }
 
-bool g_pixelTransfers = false;
+std::atomic<bool> g_pixelTransfers{false};
 
 // What a transfer works out once for the whole call: the target cut to the
 // surface, the source column of every target column (-1: outside the

@@ -11,6 +11,7 @@
 #include <w32/kernel.h>
 #include <w32/testing/engine.h>
 
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <unordered_set>
@@ -30,7 +31,7 @@ LiveSet& LiveBrushes() {
 // and the solid and dithered colour kinds of its brushes.
 constexpr ULONG kPatternHatchIndex = 12;
 
-int g_realizations = 0;
+std::atomic<int> g_realizations{0};
 
 void ResetBrushes() {
     g_realizations = 0;
@@ -205,7 +206,7 @@ void DeleteBrush(BRUSHOBJ* brush) {
     Brush* b = BrushFromObject(brush);
     if (!b) return;
     if (b->pattern) EngDeleteSurface(b->pattern);
-    LiveBrushes().erase(&b->xlate);
+    LiveBrushes().Erase(&b->xlate);
     DeleteLive(LiveBrushes(), b);
 }
 

@@ -8,6 +8,7 @@
 #include <w32/text.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -352,7 +353,7 @@ String* StringFromObject(STROBJ* so) {
 namespace w32test {
 
 FONTOBJ* NewFont(const LOGFONTW& logFont, SIZE resolution, FLONG fontType) {
-    static ULONG uniq = 0x10000;
+    static std::atomic<ULONG> uniq{0x10000};
     return &w32::engine::NewFontObject(logFont, ++uniq, fontType, resolution)->fo;
 }
 

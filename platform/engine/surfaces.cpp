@@ -7,6 +7,7 @@
 #include <w32/kernel.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <unordered_set>
@@ -19,7 +20,7 @@ namespace {
 constexpr uint32_t kSurfaceMagic = 0x46525553; // "SURF"
 constexpr uint32_t kPaletteMagic = 0x204C4150; // "PAL "
 constexpr uint32_t kDeviceMagic = 0x56454448;  // "HDEV"
-ULONG g_uniq = 1;
+std::atomic<ULONG> g_uniq{1};
 
 // Live objects: a handle is checked against these before it is touched, so
 // a stale or foreign handle is refused instead of read.

@@ -6,6 +6,7 @@
 // each figure is recorded and played again for every band it reaches, moved
 // by the band's origin and clipped to the band.
 #include "engine/clip.h"
+#include "engine/live_objects.h"
 
 #include "engine/outline.h"
 #include "engine/paths.h"
@@ -23,6 +24,7 @@
 #include <w32/testing/engine.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <unordered_set>
@@ -51,8 +53,8 @@ constexpr int kSolidBrush = -1;
 constexpr int kNullBrush = -2;
 constexpr int kPatternBrush = -3;
 
-std::unordered_set<const void*>& LiveObjects() {
-    static std::unordered_set<const void*> live;
+engine::LiveSet& LiveObjects() {
+    static engine::LiveSet live;
     return live;
 }
 
@@ -75,14 +77,14 @@ GdiObject* FromObject(HGDIOBJ h) {
     if (!h) return nullptr;
     for (int i = 0; i <= NULL_PEN; ++i)
         if (h == Stock(i)) return Stock(i);
-    if (!LiveObjects().count(h)) return nullptr;
+    if (!LiveObjects().Contains(h)) return nullptr;
     auto* o = static_cast<GdiObject*>(h);
     return o->magic == kObjectMagic ? o : nullptr;
 }
 
 HGDIOBJ NewObject(const GdiObject& o) {
     auto* made = new GdiObject(o);
-    LiveObjects().insert(made);
+    LiveObjects().Insert(made);
     return made;
 }
 
@@ -97,7 +99,7 @@ const GdiObject& BrushOf(PrinterDC* dc) {
 }
 
 ULONG NextClipId() {
-    static ULONG id = 0;
+    static std::atomic<ULONG> id{0};
     return ++id;
 }
 
@@ -396,7 +398,7 @@ W32API BOOL WINAPI DeleteObject(HGDIOBJ h) {
     // A bitmap selected into a memory DC stays.
     if (!o) return !IsSelectedBitmap(h) && w32::bitmap::Delete(h) ? TRUE : FALSE;
     if (o->stock) return TRUE;
-    LiveObjects().erase(o);
+    LiveObjects().Erase(o);
     delete o;
     return TRUE;
 }

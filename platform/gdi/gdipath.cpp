@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <map>
+#include <mutex>
 
 using w32::kernel::Fail;
 
@@ -28,8 +29,32 @@ struct PathState {
     std::vector<engine::PathRecord> records;
 };
 
-std::map<const PrinterDC*, PathState>& Paths() {
-    static std::map<const PrinterDC*, PathState> paths;
+// Each DC's path, found under a lock: threads that draw on DCs of their own
+// add and remove entries at once. An entry is used by its DC's thread only,
+// and stays where it is while others come and go.
+class PathTable {
+  public:
+    PathState* Find(const PrinterDC* dc) {
+        std::lock_guard lock(mutex_);
+        auto it = paths_.find(dc);
+        return it == paths_.end() ? nullptr : &it->second;
+    }
+    void Start(const PrinterDC* dc) {
+        std::lock_guard lock(mutex_);
+        paths_[dc] = PathState{true, false, false, {}, {}};
+    }
+    void Erase(const PrinterDC* dc) {
+        std::lock_guard lock(mutex_);
+        paths_.erase(dc);
+    }
+
+  private:
+    std::mutex mutex_;
+    std::map<const PrinterDC*, PathState> paths_;
+};
+
+PathTable& Paths() {
+    static PathTable paths;
     return paths;
 }
 
@@ -51,13 +76,13 @@ BOOL AddSegments(HDC hdc, const POINT* apt, DWORD cpt, bool beziers) {
         segment.points.push_back(Fix(dc, apt[i]));
     const POINT start = dc->position;
     dc->position = apt[cpt - 1];
-    auto it = Paths().find(dc);
-    if (it == Paths().end() || !it->second.open) {
+    PathState* open = Paths().Find(dc);
+    if (!open || !open->open) {
         std::vector<engine::PathRecord> records{{PD_BEGINSUBPATH, {Fix(dc, start)}}, segment};
         records.back().flags |= PD_ENDSUBPATH;
         return DrawPathRecords(hdc, records, false);
     }
-    PathState& p = it->second;
+    PathState& p = *open;
     if (!p.inFigure || p.last.x != start.x || p.last.y != start.y) {
         if (!p.records.empty()) p.records.back().flags |= PD_ENDSUBPATH;
         p.records.push_back({PD_BEGINSUBPATH, {Fix(dc, start)}});
@@ -72,9 +97,9 @@ BOOL AddSegments(HDC hdc, const POINT* apt, DWORD cpt, bool beziers) {
 // and not yet drawn); null after ERROR_INVALID_PARAMETER when it has none.
 PathState* PathIn(HDC hdc, bool PathState::*phase) {
     PrinterDC* dc = FromHandle(hdc);
-    auto it = Paths().find(dc);
-    if (!dc || it == Paths().end() || !(it->second.*phase)) return Fail(ERROR_INVALID_PARAMETER, nullptr);
-    return &it->second;
+    PathState* p = dc ? Paths().Find(dc) : nullptr;
+    if (!p || !(p->*phase)) return Fail(ERROR_INVALID_PARAMETER, nullptr);
+    return p;
 }
 
 } // namespace
@@ -85,7 +110,7 @@ using namespace w32::gdi;
 W32API BOOL WINAPI BeginPath(HDC hdc) {
     PrinterDC* dc = FromHandle(hdc);
     if (!dc) return Fail(ERROR_INVALID_HANDLE);
-    Paths()[dc] = PathState{true, false, false, {}, {}};
+    Paths().Start(dc);
     return TRUE;
 }
 
@@ -101,7 +126,7 @@ W32API BOOL WINAPI EndPath(HDC hdc) {
 W32API BOOL WINAPI AbortPath(HDC hdc) {
     PrinterDC* dc = FromHandle(hdc);
     if (!dc) return FALSE;
-    Paths().erase(dc);
+    Paths().Erase(dc);
     return TRUE;
 }
 
@@ -125,7 +150,7 @@ W32API BOOL WINAPI StrokeAndFillPath(HDC hdc) {
     PathState* p = PathIn(hdc, &PathState::defined);
     if (!p) return FALSE;
     std::vector<w32::engine::PathRecord> records = std::move(p->records);
-    Paths().erase(FromHandle(hdc));
+    Paths().Erase(FromHandle(hdc));
     return records.empty() ? TRUE : DrawPathRecords(hdc, std::move(records), true);
 }
 

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 
 using w32::kernel::Fail;
@@ -30,7 +31,13 @@ namespace w32::gdi {
 namespace {
 
 // Memory DCs: the 1 x 1 bitmap each starts with, and how often each bitmap
-// is selected somewhere.
+// is selected somewhere; both under one lock, as threads make, select into
+// and delete DCs of their own at once.
+std::recursive_mutex& SelectionLock() {
+    static std::recursive_mutex m;
+    return m;
+}
+
 std::unordered_map<const PrinterDC*, HGDIOBJ>& OwnBitmaps() {
     static std::unordered_map<const PrinterDC*, HGDIOBJ> own;
     return own;
@@ -100,6 +107,7 @@ PrinterDC* NewMemoryDC() {
 }
 
 void MarkSelected(HGDIOBJ b, int delta) {
+    std::lock_guard lock(SelectionLock());
     auto& s = Selections();
     if ((s[b] += delta) <= 0) s.erase(b);
 }
@@ -247,6 +255,7 @@ void Rasterize(SURFOBJ* surface, const RasterFigure& figure) {
 }
 
 bool DeleteMemoryDC(PrinterDC* dc) {
+    std::unique_lock lock(SelectionLock());
     if (dc->bitmap) MarkSelected(dc->bitmap, -1);
     DropSurface(dc);
     auto own = OwnBitmaps().find(dc);
@@ -254,6 +263,7 @@ bool DeleteMemoryDC(PrinterDC* dc) {
         bitmap::Delete(own->second);
         OwnBitmaps().erase(own);
     }
+    lock.unlock();
     ForgetDC(dc);
     return true;
 }
@@ -262,6 +272,7 @@ HGDIOBJ SelectBitmap(PrinterDC* dc, HGDIOBJ h) {
     bitmap::Bitmap* b = bitmap::Lookup(h);
     if (!dc || !dc->memory || !b) return nullptr;
     // A bitmap is selected into one memory DC at a time.
+    std::lock_guard lock(SelectionLock());
     if (h != dc->bitmap && Selections().count(h)) return nullptr;
     if (!AttachSurface(dc, b, RECT{0, 0, b->width, b->height})) return nullptr;
     HGDIOBJ previous = dc->bitmap;
@@ -272,6 +283,7 @@ HGDIOBJ SelectBitmap(PrinterDC* dc, HGDIOBJ h) {
 }
 
 bool IsSelectedBitmap(HGDIOBJ h) {
+    std::lock_guard lock(SelectionLock());
     return Selections().count(h) != 0;
 }
 
@@ -303,6 +315,7 @@ W32API HDC WINAPI CreateCompatibleDC(HDC hdc) {
         ForgetDC(dc);
         return nullptr;
     }
+    std::lock_guard lock(SelectionLock());
     OwnBitmaps()[dc] = own;
     return reinterpret_cast<HDC>(dc);
 }

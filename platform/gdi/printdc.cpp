@@ -2,6 +2,7 @@
 
 #include "gdi/memdc.h"
 
+#include "engine/live_objects.h"
 #include "engine/surfaces.h"
 #include "kernel/kernel_internal.h"
 #include "machine/paths.h"
@@ -22,8 +23,8 @@ namespace {
 constexpr uint32_t kDcMagic = 0x43445250; // "PRDC"
 
 // Live device contexts: a handle is looked up here before it is touched.
-std::unordered_set<const void*>& LiveDcs() {
-    static std::unordered_set<const void*> live;
+w32::engine::LiveSet& LiveDcs() {
+    static w32::engine::LiveSet live;
     return live;
 }
 
@@ -146,7 +147,7 @@ void Destroy(PrinterDC* dc) {
     if (dc->config) FreeLibrary(dc->config);
     if (dc->hdev) w32::engine::DeleteDevice(dc->hdev);
     if (dc->printer) ClosePrinter(dc->printer);
-    LiveDcs().erase(dc);
+    LiveDcs().Erase(dc);
     delete dc;
 }
 
@@ -178,17 +179,17 @@ bool PlayBands(PrinterDC* dc) {
 PrinterDC* NewDC() {
     auto* dc = new PrinterDC;
     dc->magic = kDcMagic;
-    LiveDcs().insert(dc);
+    LiveDcs().Insert(dc);
     return dc;
 }
 
 void ForgetDC(PrinterDC* dc) {
-    LiveDcs().erase(dc);
+    LiveDcs().Erase(dc);
     delete dc;
 }
 
 PrinterDC* FromHandle(HDC hdc) {
-    if (!hdc || !LiveDcs().count(hdc)) return nullptr;
+    if (!hdc || !LiveDcs().Contains(hdc)) return nullptr;
     auto* dc = reinterpret_cast<PrinterDC*>(hdc);
     return dc->magic == kDcMagic ? dc : nullptr;
 }
@@ -211,7 +212,7 @@ W32API HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR, con
     if (!pwszDevice || (pdm && !IsAcceptedDevmode(pdm))) return Fail(ERROR_INVALID_PARAMETER, nullptr);
     auto* dc = new PrinterDC;
     dc->magic = kDcMagic;
-    LiveDcs().insert(dc);
+    LiveDcs().Insert(dc);
     dc->deviceName = pwszDevice;
     if (!OpenPrinterW(pwszDevice, &dc->printer, nullptr)) {
         dc->printer = nullptr;

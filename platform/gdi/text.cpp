@@ -6,6 +6,7 @@
 #include "engine/clip.h"
 
 #include "engine/fonts.h"
+#include "engine/live_objects.h"
 #include "engine/surfaces.h"
 #include "gdi/mapping.h"
 #include "gdi/printdc.h"
@@ -15,6 +16,7 @@
 #include <w32/testing/engine.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -43,18 +45,18 @@ struct RegionObject {
     RECTL rect{};
 };
 
-std::unordered_set<const void*>& LiveFonts() {
-    static std::unordered_set<const void*> live;
+engine::LiveSet& LiveFonts() {
+    static engine::LiveSet live;
     return live;
 }
 
-std::unordered_set<const void*>& LiveRegions() {
-    static std::unordered_set<const void*> live;
+engine::LiveSet& LiveRegions() {
+    static engine::LiveSet live;
     return live;
 }
 
 ULONG NextFontId() {
-    static ULONG id = 1;
+    static std::atomic<ULONG> id{1};
     return ++id;
 }
 
@@ -76,7 +78,7 @@ FontObject* StockFont() {
 FontObject* FontFromHandle(HGDIOBJ h) {
     if (!h) return nullptr;
     if (h == StockFont()) return StockFont();
-    if (!LiveFonts().count(h)) return nullptr;
+    if (!LiveFonts().Contains(h)) return nullptr;
     auto* f = static_cast<FontObject*>(h);
     return f->magic == kFontMagic ? f : nullptr;
 }
@@ -248,7 +250,7 @@ HGDIOBJ SelectFont(PrinterDC* dc, HGDIOBJ font) {
 }
 
 bool IsRegion(HGDIOBJ h) {
-    return h && LiveRegions().count(h) && static_cast<RegionObject*>(h)->magic == kRegionMagic;
+    return h && LiveRegions().Contains(h) && static_cast<RegionObject*>(h)->magic == kRegionMagic;
 }
 
 bool RegionRect(HRGN region, RECTL* rect) {
@@ -260,12 +262,12 @@ bool RegionRect(HRGN region, RECTL* rect) {
 bool DeleteFontOrRegion(HGDIOBJ h) {
     if (h == StockFont()) return true;
     if (IsFont(h)) {
-        LiveFonts().erase(h);
+        LiveFonts().Erase(h);
         delete static_cast<FontObject*>(h);
         return true;
     }
     if (IsRegion(h)) {
-        LiveRegions().erase(h);
+        LiveRegions().Erase(h);
         delete static_cast<RegionObject*>(h);
         return true;
     }
@@ -282,7 +284,7 @@ W32API HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf) {
     f->lf = *lplf;
     f->lf.lfFaceName[LF_FACESIZE - 1] = 0;
     f->id = NextFontId();
-    LiveFonts().insert(f);
+    LiveFonts().Insert(f);
     return reinterpret_cast<HFONT>(f);
 }
 
@@ -596,7 +598,7 @@ W32API int WINAPI GetStretchBltMode(HDC hdc) {
 W32API HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2) {
     auto* r = new RegionObject;
     r->rect = RECTL{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
-    LiveRegions().insert(r);
+    LiveRegions().Insert(r);
     return reinterpret_cast<HRGN>(r);
 }
 

@@ -9,6 +9,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -173,8 +174,9 @@ void PutDamagedStateAside() {
     g_damaged.clear();
 }
 
-int g_faultCountdown[int(w32test::Fault::Count)];
-int g_faultOperations[int(w32test::Fault::Count)];
+// Counted by every thread that runs an operation of a kind.
+std::atomic<int> g_faultCountdown[int(w32test::Fault::Count)];
+std::atomic<int> g_faultOperations[int(w32test::Fault::Count)];
 
 // The driver directory is a real folder of the machine; the built driver
 // libraries appear in it as links to the build's driver folder, so that a
@@ -207,9 +209,12 @@ void ReportDamagedState(const std::string& file, const std::string& why) {
 
 bool InjectFault(w32test::Fault kind) {
     ++g_faultOperations[int(kind)];
-    int& n = g_faultCountdown[int(kind)];
-    if (n <= 0) return false;
-    return --n == 0;
+    std::atomic<int>& n = g_faultCountdown[int(kind)];
+    // Of the threads that find the countdown above zero, the one that takes
+    // it to zero fails.
+    for (int left = n.load(); left > 0;)
+        if (n.compare_exchange_weak(left, left - 1)) return left == 1;
+    return false;
 }
 
 } // namespace w32::machine
@@ -269,9 +274,9 @@ bool Start(const char* root, bool wait, std::string& error) {
         ReleaseLock();
     }
     g_root = absolute;
-    for (int& n : g_faultCountdown)
+    for (std::atomic<int>& n : g_faultCountdown)
         n = 0;
-    for (int& n : g_faultOperations)
+    for (std::atomic<int>& n : g_faultOperations)
         n = 0;
     if (!fs::create_directories(g_root + "/drive_c", ec) && ec) {
         error = "cannot use the machine folder " + g_root + ": " + ec.message();
@@ -351,7 +356,7 @@ int CountedOperations(Fault kind) {
 }
 
 void ResetOperationCounts() {
-    for (int& n : g_faultOperations)
+    for (std::atomic<int>& n : g_faultOperations)
         n = 0;
 }
 

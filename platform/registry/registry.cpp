@@ -98,13 +98,16 @@ struct State {
     std::unordered_map<uintptr_t, Handle> handles;
     uintptr_t nextHandle = 0x1000;
     std::vector<std::u16string> readOnly; // folded full paths
-    int systemDepth = 0;
 };
 
 State& S() {
     static State s;
     return s;
 }
+
+// How deep the calling thread is in SystemScopes: the system acts for the
+// thread that entered one, not for the process.
+thread_local int t_systemDepth = 0;
 
 bool IsPredefined(HKEY h) {
     return h == HKEY_CLASSES_ROOT || h == HKEY_CURRENT_USER || h == HKEY_LOCAL_MACHINE || h == HKEY_USERS;
@@ -167,7 +170,7 @@ REGSAM MapGeneric(REGSAM sam) {
 // Whether the marks of SetUserReadOnly are to be looked at: for the user,
 // once a mark is set.
 bool MarksApply() {
-    return S().systemDepth == 0 && !S().readOnly.empty();
+    return t_systemDepth == 0 && !S().readOnly.empty();
 }
 
 bool IsUserReadOnly(const std::u16string& foldedPath) {
@@ -369,10 +372,10 @@ bool Tree::IsRoot(const Key* k) {
 }
 
 SystemScope::SystemScope() {
-    ++S().systemDepth;
+    ++t_systemDepth;
 }
 SystemScope::~SystemScope() {
-    --S().systemDepth;
+    --t_systemDepth;
 }
 
 void SetUserReadOnly(HKEY root, const std::u16string& path, bool readOnly) {

@@ -11,7 +11,7 @@ namespace w32::registry {
 
 // While one of these lives, the registry functions act for the system (as a
 // service of the operating system would): keys the user may not change open
-// for writing all the same.
+// for writing all the same. It acts for its own thread only.
 class SystemScope {
   public:
     SystemScope();
