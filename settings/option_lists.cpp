@@ -41,25 +41,23 @@ ListRef SearchList(SHORT listId) {
     return ref;
 }
 
-// The lists found so far, by id (ids past the room are searched each time):
-// the tables never change, and a context creation asks for each list many
-// times.
+// The lists of the ids below the room, found once for the process (ids past
+// it are searched each time): the tables never change, and a context
+// creation asks for each list many times. The first caller of any thread
+// fills the whole index while the others wait for it.
 constexpr SHORT kKeptLists = 512;
-struct KeptList {
-    bool known = false;
-    ListRef ref;
+struct KeptLists {
+    ListRef refs[kKeptLists];
+    KeptLists() {
+        for (SHORT id = 0; id < kKeptLists; ++id)
+            refs[id] = SearchList(id);
+    }
 };
-KeptList g_keptLists[kKeptLists];
 
 ListRef FindList(SHORT listId) {
-    KeptList* kept = listId >= 0 && listId < kKeptLists ? &g_keptLists[listId] : nullptr;
-    if (kept != nullptr && kept->known) return kept->ref;
-    const ListRef ref = SearchList(listId);
-    if (kept != nullptr) {
-        kept->ref = ref;
-        kept->known = true;
-    }
-    return ref;
+    if (listId < 0 || listId >= kKeptLists) return SearchList(listId);
+    static const KeptLists kept;
+    return kept.refs[listId];
 }
 
 // Index of the default item: the last flagged item, item 0 when none is.

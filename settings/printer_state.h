@@ -82,9 +82,10 @@ enum : int {
     DRIVER_VERSION_NONE = 3,  // no version can be read
 };
 int CheckDriverVersion(LPCWSTR printerName, WORD version);
-// Creates the printer key, writes "DriverVersion" (REG_DWORD, zero-extended)
-// and the defaults of every setting block. 1; 0 (nothing written) when the
-// key cannot be created or the printer name names no printer key.
+// Creates the printer key, writes the defaults of every setting block and
+// then "DriverVersion" (REG_DWORD, zero-extended): a key that holds the
+// version holds the whole set. 1; 0 (nothing written) when the key cannot be
+// created or the printer name names no printer key.
 BOOL WriteDriverVersion(LPCWSTR printerName, WORD version);
 // Brings the printer key of a DRV_EXTRA (printer name and driver version
 // from its PublicMirror) up to this driver version: another recorded

@@ -37,7 +37,9 @@ struct PROFILE_BATCH {
     DWORD lineCapacity;
 };
 
-PROFILE_BATCH* g_batch = nullptr;
+// The calling thread's open batch: the profile calls of other threads go to
+// the file itself.
+thread_local PROFILE_BATCH* g_batch = nullptr;
 
 // Grows a block of `unit`-byte items to hold `needed` items (doubling).
 bool Reserve(void** block, DWORD* capacity, DWORD needed, DWORD unit) {

@@ -7,8 +7,8 @@
 // the system's profile functions, and the file is written once at the end,
 // byte for byte as the single writes would have left it.
 //
-// One batch is open at a time. The file keeps its encoding: the ANSI code
-// page, or UTF-16 or UTF-8 with the byte-order mark it begins with.
+// One batch is open at a time on each thread, for that thread's calls. The file keeps its encoding: the ANSI
+// code page, or UTF-16 or UTF-8 with the byte-order mark it begins with.
 #pragma once
 
 #include <w32/windows.h>

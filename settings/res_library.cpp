@@ -8,6 +8,7 @@
 #include "settings/res_library.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -42,6 +43,9 @@ struct ResLibraryState {
 
 ResLibraryState g_res;
 DWORD g_resShortfalls = 0; // texts handed out empty for want of memory
+// Every thread of the process shares the instance, its use count and the
+// cache: each of them is read and changed under this lock.
+std::mutex g_resLock;
 
 // A zero-filled block of moveable memory, locked; null when it cannot be had.
 void* AllocLocked(SIZE_T bytes, HGLOBAL* handle) {
@@ -129,32 +133,7 @@ bool Append(WCHAR* buffer, int capacity, int& length, LPCWSTR text) {
     return true;
 }
 
-} // namespace
-
-HMODULE LoadResLibrary() {
-    ++g_res.useCount;
-    if (g_res.module != nullptr) return g_res.module;
-
-    WCHAR path[MAX_PATH] = {};
-    UINT length = GetSystemDirectoryW(path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return nullptr;
-    int used = static_cast<int>(length);
-    if (!Append(path, MAX_PATH, used, kLibraryFolder) || !Append(path, MAX_PATH, used, kLibraryName))
-        return nullptr;
-    g_res.module = LoadLibraryW(path);
-    if (g_res.module != nullptr && g_res.offsets == nullptr) InitResStringCache();
-    return g_res.module;
-}
-
-void FreeResLibrary() {
-    if (g_res.useCount <= 0) return;
-    if (--g_res.useCount > 0) return;
-    if (g_res.module != nullptr) FreeLibrary(g_res.module);
-    g_res.module = nullptr;
-    DropStringCache();
-}
-
-int InitResStringCache() {
+int InitCacheLocked() {
     if (g_res.offsets != nullptr) return 1;
     HGLOBAL handle;
     auto* offsets = static_cast<LONG*>(AllocLocked(kStringCount * sizeof(LONG), &handle));
@@ -169,9 +148,43 @@ int InitResStringCache() {
     return 1;
 }
 
+} // namespace
+
+HMODULE LoadResLibrary() {
+    std::lock_guard lock(g_resLock);
+    ++g_res.useCount;
+    if (g_res.module != nullptr) return g_res.module;
+
+    WCHAR path[MAX_PATH] = {};
+    UINT length = GetSystemDirectoryW(path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return nullptr;
+    int used = static_cast<int>(length);
+    if (!Append(path, MAX_PATH, used, kLibraryFolder) || !Append(path, MAX_PATH, used, kLibraryName))
+        return nullptr;
+    g_res.module = LoadLibraryW(path);
+    if (g_res.module != nullptr && g_res.offsets == nullptr) InitCacheLocked();
+    return g_res.module;
+}
+
+void FreeResLibrary() {
+    std::lock_guard lock(g_resLock);
+    if (g_res.useCount <= 0) return;
+    if (--g_res.useCount > 0) return;
+    if (g_res.module != nullptr) FreeLibrary(g_res.module);
+    g_res.module = nullptr;
+    DropStringCache();
+}
+
+int InitResStringCache() {
+    std::lock_guard lock(g_resLock);
+    return InitCacheLocked();
+}
+
 LPCWSTR GetResString(UINT id) {
-    if (!InRange(id) || id == kEmptyResStringId || g_res.module == nullptr) return kEmptyText;
-    if (g_res.offsets == nullptr && !InitResStringCache()) {
+    if (!InRange(id) || id == kEmptyResStringId) return kEmptyText;
+    std::lock_guard lock(g_resLock);
+    if (g_res.module == nullptr) return kEmptyText;
+    if (g_res.offsets == nullptr && !InitCacheLocked()) {
         ++g_resShortfalls;
         return kEmptyText;
     }
@@ -214,11 +227,14 @@ LPCWSTR GetResString(UINT id) {
 }
 
 DWORD GetResStringShortfalls() {
+    std::lock_guard lock(g_resLock);
     return g_resShortfalls;
 }
 
 int GetResStringLength(UINT id) {
-    if (!InRange(id) || g_res.module == nullptr) return 0;
+    if (!InRange(id)) return 0;
+    std::lock_guard lock(g_resLock);
+    if (g_res.module == nullptr) return 0;
     HGLOBAL bufferHandle;
     auto* buffer = static_cast<WCHAR*>(AllocLocked(kLoadBufferChars * sizeof(WCHAR), &bufferHandle));
     if (buffer == nullptr) return 0;

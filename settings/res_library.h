@@ -3,10 +3,10 @@
 // handed out.
 //
 // The instance, its use count and the string cache are process-wide state of
-// each driver library, without a lock: LoadResLibrary and FreeResLibrary calls
-// come in pairs on the caller's thread. A text returned by GetResString stays
-// valid, at the same address, until the last FreeResLibrary of the process
-// releases the library.
+// each driver library, shared by every thread under one lock: LoadResLibrary
+// and FreeResLibrary calls come in pairs on the caller's thread. A text
+// returned by GetResString stays valid, at the same address, until the last
+// FreeResLibrary of the process releases the library.
 #pragma once
 
 #include <w32/windows.h>

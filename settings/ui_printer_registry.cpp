@@ -110,14 +110,17 @@ BOOL WriteDriverVersion(LPCWSTR printerName, WORD version) {
     if (RegCreateKeyExW(GetUserRootKey(), path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
                         &key, nullptr) != ERROR_SUCCESS)
         return 0;
-    DWORD value = version;
-    RegSetValueExW(key, kDriverVersionValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                   sizeof value);
-    RegCloseKey(key);
+    // The version is the mark that the blocks stand: it goes in after them,
+    // so that another thread printing on the printer meanwhile finds either
+    // no version (and writes the same defaults itself) or the whole set.
     BLOCK_DEFS defs;
     LoadBlockDefinitions(&defs);
     WriteBlockSetDefaults(&defs, printerName);
     FreeBlockDefinitions(&defs);
+    DWORD value = version;
+    RegSetValueExW(key, kDriverVersionValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                   sizeof value);
+    RegCloseKey(key);
     return 1;
 }
 

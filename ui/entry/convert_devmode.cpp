@@ -8,15 +8,13 @@
 
 namespace {
 
-// The versions and private sizes the conversion knows: the current ones are
-// written again at every call.
+// The versions and private sizes the conversion knows, made for each call.
 struct CONVERSION_RECORD {
     WORD currentDriverVersion;
     WORD currentDriverExtra;
     WORD nt351DriverVersion;
     WORD nt351DriverExtra;
 };
-CONVERSION_RECORD g_Conversion = {0, 0, 0x351, 0};
 
 constexpr WORD kNt351Size = 188;   // the public part of an NT 3.51 DEVMODE
 constexpr WORD kNt351Spec = 0x320; // its dmSpecVersion
@@ -116,9 +114,9 @@ int ConvertDevmodeByMode(const DEVMODEW* input, DEVMODEW* output, LONG* size, DW
 
 BOOL QX_DrvConvertDevMode(LPWSTR printerName, DEVMODEW* input, DEVMODEW* output, LONG* size, DWORD mode) {
     UI_TRACE(u"QX_DrvConvertDevMode");
-    g_Conversion.currentDriverVersion = DRV_DRIVER_VERSION;
-    g_Conversion.currentDriverExtra = WORD(GetEnvExtraSize() + DRV_EXTRA_SIZE);
-    int result = ConvertDevmodeByMode(input, output, size, mode, g_Conversion);
+    const CONVERSION_RECORD conversion{DRV_DRIVER_VERSION, WORD(GetEnvExtraSize() + DRV_EXTRA_SIZE), 0x351,
+                                       0};
+    int result = ConvertDevmodeByMode(input, output, size, mode, conversion);
     if (result == kWriteDefaults && mode == CDM_DRIVER_DEFAULT) {
         HANDLE printer = nullptr;
         if (OpenPrinterW(printerName, &printer, nullptr)) {
