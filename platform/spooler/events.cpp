@@ -11,6 +11,7 @@
 #include <w32/comctl.h>
 #include <w32/printui.h>
 
+#include <cstddef>
 #include <vector>
 
 namespace w32::spooler {
@@ -72,6 +73,33 @@ typedef LONG(WINAPI* PFN_DrvDocumentProperties)(HWND, HANDLE, LPWSTR, PDEVMODEW,
 typedef DWORD(WINAPI* PFN_DrvDeviceCapabilities)(HANDLE, LPWSTR, WORD, PVOID, PDEVMODEW);
 
 } // namespace
+
+std::vector<BYTE> DriverDefaultDevmode(HANDLE printer) {
+    std::u16string name = NameFromHandle(printer);
+    ConfigLibrary lib(printer);
+    auto convert = lib.Get<PFN_DrvConvertDevMode>("DrvConvertDevMode");
+    if (name.empty() || !convert) return {};
+    const DWORD lastError = GetLastError(); // the caller's, whatever the library sets
+    // The size first (the library answers it with ERROR_INSUFFICIENT_BUFFER),
+    // then the DEVMODE, which must fit in what it asked for.
+    LONG size = 0;
+    std::vector<BYTE> out;
+    if (!convert(name.data(), nullptr, nullptr, &size, CDM_DRIVER_DEFAULT) &&
+        size >= LONG(sizeof(DEVMODEW)) && size <= 0x10000) {
+        out.assign(size_t(size), 0);
+        LONG given = size;
+        const auto* dm = reinterpret_cast<const DEVMODEW*>(out.data());
+        if (!convert(name.data(), nullptr, reinterpret_cast<DEVMODEW*>(out.data()), &given,
+                     CDM_DRIVER_DEFAULT) ||
+            dm->dmSize < offsetof(DEVMODEW, dmFields) + 4 || LONG(dm->dmSize) + dm->dmDriverExtra > size)
+            out.clear();
+        else
+            out.resize(size_t(dm->dmSize) + dm->dmDriverExtra);
+    }
+    SetLastError(lastError);
+    return out;
+}
+
 } // namespace w32::spooler
 
 using namespace w32::spooler;

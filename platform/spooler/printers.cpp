@@ -623,7 +623,42 @@ W32API BOOL ClosePrinter(HANDLE hPrinter) {
     return TRUE;
 }
 
+namespace {
+
+// The thread asking the driver for its default DEVMODE: a GetPrinterW that
+// the driver makes meanwhile answers what is stored.
+thread_local bool t_askingDriver = false;
+
+// A printer without a default DEVMODE gets its driver's, stored as the
+// printer's own the first time an application reads the default (as the
+// spooler asks the driver when it needs one); nothing when it has one or the
+// driver gives none.
+void EnsureDefaultDevmode(HANDLE hPrinter) {
+    if (t_askingDriver) return;
+    {
+        std::lock_guard lock(Mutex());
+        PrinterHandle* ph = FromHandle(hPrinter);
+        auto r = ph ? LoadPrinter(ph->printer) : std::nullopt;
+        if (!r || !r->devmode.empty()) return;
+    }
+    t_askingDriver = true;
+    std::vector<BYTE> devmode = DriverDefaultDevmode(hPrinter);
+    t_askingDriver = false;
+    if (devmode.empty()) return;
+    std::lock_guard lock(Mutex());
+    PrinterHandle* ph = FromHandle(hPrinter);
+    auto r = ph ? LoadPrinter(ph->printer) : std::nullopt;
+    if (!r || !r->devmode.empty()) return; // another thread stored one meanwhile
+    r->devmode = std::move(devmode);
+    SavePrinter(*r);
+}
+
+} // namespace
+
 W32API BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
+    const DWORD lastError = GetLastError();
+    if (Level == 2 || Level == 8) EnsureDefaultDevmode(hPrinter);
+    SetLastError(lastError);
     std::lock_guard lock(Mutex());
     PrinterHandle* ph = FromHandle(hPrinter);
     if (!ph) return FALSE;

@@ -136,7 +136,7 @@ TEST_F(Spooler, LevelTwoCarriesTheNamesAndTheDefaultDevmodeAfterTheStrings) {
     EXPECT_EQ(std::u16string(pi->pPortName), w32test::kQrPort);
     EXPECT_EQ(std::u16string(pi->pDriverName), w32test::kQr586DriverName);
     EXPECT_TRUE(pi->Attributes & PRINTER_ATTRIBUTE_LOCAL);
-    EXPECT_EQ(pi->pDevMode, nullptr); // a new printer has no default DEVMODE yet
+    ASSERT_NE(pi->pDevMode, nullptr); // its driver's default (below)
 
     const std::vector<BYTE> dm = MakeDevmode(7);
     pi->pDevMode = reinterpret_cast<LPDEVMODEW>(const_cast<BYTE*>(dm.data()));
@@ -153,6 +153,42 @@ TEST_F(Spooler, LevelTwoCarriesTheNamesAndTheDefaultDevmodeAfterTheStrings) {
 
     buf = PrinterInfo(printer_, 1);
     EXPECT_EQ(std::u16string(reinterpret_cast<PRINTER_INFO_1W*>(buf.data())->pName), kPrinter);
+}
+
+// A printer without a stored default DEVMODE answers its driver's default
+// (as DrvConvertDevMode gives it), inside the record and counted in the size
+// the probe tells, before and after the driver initialised the printer; the
+// answer is kept as the printer's default.
+TEST_F(Spooler, LevelTwoAnswersTheDriversDefaultDevmodeOfAnInstalledPrinter) {
+    LONG size = 0;
+    ASSERT_EQ(w32test::ConvertDevmode(kPrinter, nullptr, nullptr, &size, CDM_DRIVER_DEFAULT), FALSE);
+    ASSERT_GT(size, LONG(sizeof(DEVMODEW)));
+    std::vector<BYTE> driver(static_cast<size_t>(size));
+    ASSERT_EQ(w32test::ConvertDevmode(kPrinter, nullptr, reinterpret_cast<DEVMODEW*>(driver.data()), &size,
+                                      CDM_DRIVER_DEFAULT),
+              TRUE);
+    const auto* expected = reinterpret_cast<const DEVMODEW*>(driver.data());
+    for (bool initialised : {false, true}) {
+        SCOPED_TRACE(initialised ? "initialised" : "installed");
+        if (initialised) {
+            TearDown();
+            SetUp();
+            ASSERT_EQ(w32test::SendPrinterEvent(kPrinter, PRINTER_EVENT_INITIALIZE), TRUE);
+        }
+        for (DWORD level : {2u, 8u}) {
+            SCOPED_TRACE(level);
+            const std::vector<BYTE> buf = PrinterInfo(printer_, level);
+            const DEVMODEW* dm = level == 2 ? reinterpret_cast<const PRINTER_INFO_2W*>(buf.data())->pDevMode
+                                            : reinterpret_cast<const PRINTER_INFO_8W*>(buf.data())->pDevMode;
+            ASSERT_NE(dm, nullptr);
+            const auto* at = reinterpret_cast<const BYTE*>(dm);
+            ASSERT_EQ(at + dm->dmSize + dm->dmDriverExtra, buf.data() + buf.size());
+            EXPECT_EQ(std::u16string(dm->dmDeviceName), kPrinter);
+            EXPECT_EQ(dm->dmSize, expected->dmSize);
+            EXPECT_EQ(dm->dmDriverExtra, expected->dmDriverExtra);
+            EXPECT_EQ(std::vector<BYTE>(at, at + dm->dmSize + dm->dmDriverExtra), driver);
+        }
+    }
 }
 
 TEST_F(Spooler, TheDriverIsReportedWithItsFilesInTheDriverDirectory) {
