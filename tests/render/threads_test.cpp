@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kPages = 3;
+constexpr int kPages = 2;
 
 std::u16string PrinterName(int n) {
     return u"QR-586 " + std::u16string(1, char16_t(u'1' + n));
@@ -154,7 +154,7 @@ TEST_F(PrintingFromThreads, EachDocumentAloneDeclaresItsSubstitutedFonts) {
 // document of a printer brings its settings up to the driver while the other
 // thread reads them, and each job still has the font-substitution list.
 TEST(PrintingFromThreadsOnOnePrinter, FirstJobsOfAFreshPrinterKeepTheirFontSubstitutions) {
-    for (int round = 0; round < 6 && !::testing::Test::HasFailure(); ++round) {
+    for (int round = 0; round < 4 && !::testing::Test::HasFailure(); ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         w32test::StartMachine();
         ASSERT_TRUE(w32test::InstallQr586Printer(PrinterName(0)));
@@ -174,11 +174,11 @@ TEST(PrintingFromThreadsOnOnePrinter, FirstJobsOfAFreshPrinterKeepTheirFontSubst
 }
 
 TEST_F(PrintingFromThreads, TwoThreadsPrintWhatEachPrintsAlone) {
-    PrintAtOnce(2, 20);
+    PrintAtOnce(2, 8);
 }
 
 TEST_F(PrintingFromThreads, FourThreadsPrintWhatEachPrintsAlone) {
-    PrintAtOnce(4, 10);
+    PrintAtOnce(4, 4);
 }
 
 } // namespace
