@@ -96,7 +96,11 @@ TEST_F(Entry, AdvancedDocumentPropertiesAlwaysWriteTheOutput) {
     EXPECT_TRUE(IsValidDevmode(reinterpret_cast<DRV_DEVMODE*>(out.data())));
     EXPECT_EQ(out[DRV_DEVMODE_SIZE], 0xAB) << "exactly 2,615 bytes are written";
     EXPECT_EQ(fn(nullptr, printer_, name.data(), nullptr, nullptr), -1);
+    // The first read of the printer's default DEVMODE asks the driver for it
+    // (its size, then the DEVMODE).
     EXPECT_EQ(w32test::DebugOutput(), "UI:QX_DrvAdvancedDocumentProperties() Called\n"
+                                      "UI:QX_DrvConvertDevMode() Called\n"
+                                      "UI:QX_DrvConvertDevMode() Called\n"
                                       "UI:QX_DrvAdvancedDocumentProperties() Called\n");
 }
 
@@ -104,7 +108,10 @@ TEST_F(Entry, DocumentPropertiesWGoesToTheLibrarysSheetEntry) {
     EXPECT_NE(Export<void*>("DrvDocumentPropertySheets"), nullptr);
     w32test::ClearDebugOutput();
     DocumentPropertiesW(nullptr, nullptr, kPrinter, nullptr, nullptr, 0);
-    EXPECT_EQ(w32test::DebugOutput(), "UI:QX_DrvDocumentPropertySheets() Called\n");
+    // With the spooler's first read of the printer's default DEVMODE.
+    EXPECT_EQ(w32test::DebugOutput(), "UI:QX_DrvDocumentPropertySheets() Called\n"
+                                      "UI:QX_DrvConvertDevMode() Called\n"
+                                      "UI:QX_DrvConvertDevMode() Called\n");
 
     SetLastError(0);
     EXPECT_LT(DocumentPropertiesW(nullptr, nullptr, u"Nobody", nullptr, nullptr, 0), 0);
@@ -205,7 +212,10 @@ TEST_F(Entry, DriverDefaultNamesTheUserModeDriver) {
     EXPECT_TRUE(IsValidDevmode(&out));
     EXPECT_EQ(std::u16string(out.dmPublic.dmDeviceName), kPrinter);
     EXPECT_EQ(PrinterDataText(kUserModeValue), u"V586QBF1.DLL");
-    EXPECT_EQ(w32test::DebugOutput(), "UI:QX_DrvConvertDevMode() Called\n");
+    // With the spooler's first read of the printer's default DEVMODE.
+    EXPECT_EQ(w32test::DebugOutput(), "UI:QX_DrvConvertDevMode() Called\n"
+                                      "UI:QX_DrvConvertDevMode() Called\n"
+                                      "UI:QX_DrvConvertDevMode() Called\n");
 
     // A user who may not change the printer's data leaves it as it was.
     ASSERT_EQ(DeletePrinterDataW(printer_, kUserModeValue), DWORD(ERROR_SUCCESS));
