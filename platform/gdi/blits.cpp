@@ -18,6 +18,8 @@
 #include <w32/testing/engine.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -168,6 +170,47 @@ HBITMAP Resample(SURFOBJ* src, const RECTL& from, LONG width, LONG height, bool 
     }
     EngUnlockSurface(so);
     return out;
+}
+
+// One axis of a transfer, cut to the DIB's pixels [0, limit). The
+// destination pixels [dest0, dest1) take the source pixels [source0,
+// source1); either pair may run from its far end, and when exactly one does
+// the picture is mirrored. Destination pixel i (counted from the near end,
+// from the far end when mirrored) takes source pixel i x source size /
+// destination size. The cut keeps the destination pixels whose source pixel
+// lies on the DIB and the source pixels they take, each pair in its own
+// direction: every kept pixel stays in its place and, at whole-number
+// scales, keeps its source pixel. False when no destination pixel is left.
+bool CutAxisToDib(LONG& dest0, LONG& dest1, LONG& source0, LONG& source1, LONG limit) {
+    const int64_t d = std::min(dest0, dest1), n = std::abs(int64_t(dest1) - dest0);
+    const int64_t s = std::min(source0, source1), m = std::abs(int64_t(source1) - source0);
+    if (n == 0 || m == 0) return false;
+    const bool mirror = (dest1 < dest0) != (source1 < source0);
+    const int64_t k0 = std::max<int64_t>(0, -s), k1 = std::min<int64_t>(m, limit - s);
+    if (k0 >= k1) return false;
+    // The first destination offset whose source offset reaches k.
+    auto reach = [n, m](int64_t k) { return (k * n + m - 1) / m; };
+    const int64_t i0 = mirror ? n - reach(k1) : reach(k0);
+    const int64_t i1 = mirror ? n - reach(k0) : reach(k1);
+    if (i0 >= i1) return false;
+    const LONG first = LONG(d + i0), last = LONG(d + i1);
+    if (dest1 < dest0)
+        dest0 = last, dest1 = first;
+    else
+        dest0 = first, dest1 = last;
+    if (source1 < source0)
+        source0 = LONG(s + k1), source1 = LONG(s + k0);
+    else
+        source0 = LONG(s + k0), source1 = LONG(s + k1);
+    return true;
+}
+
+// Cuts the transfer's source to the DIB, and its destination with it: a
+// graphics library is handed a source rectangle that lies within the source
+// surface. False when nothing of the source lies on the DIB.
+bool CutToDib(DibTransfer& t) {
+    return CutAxisToDib(t.dest.left, t.dest.right, t.source.left, t.source.right, t.width) &&
+           CutAxisToDib(t.dest.top, t.dest.bottom, t.source.top, t.source.bottom, t.height);
 }
 
 BOOL PlayDib(PrinterDC* dc, const DibTransfer& t, SURFOBJ* target, POINTL origin) {
@@ -331,5 +374,8 @@ int w32::gdi::StretchDibToDevice(HDC hdc, const RECTL& dest, int xSrc, int ySrc,
                    ? lines
                    : 0;
     }
+    // The destination pixels whose source lies beyond the DIB keep what
+    // they have.
+    if (!CutToDib(*t)) return lines;
     return Draw(dc, [dc, t](SURFOBJ* target, POINTL origin) { PlayDib(dc, *t, target, origin); }) ? lines : 0;
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,7 +18,9 @@
 #include "settings/driver_services.h"
 #include "tests/render/support/driver_fixture.h"
 #include "tests/render/support/pdev_fixture.h"
+#include "tests/support/memory_bitmap.h"
 #include "tools/jobreader/jobreader.h"
+#include "tools/pageraster/pageraster.h"
 
 namespace {
 
@@ -126,6 +129,114 @@ TEST_F(PrintedBlits, StretchedAndMirroredSourcesKeepTheirPixels) {
     ASSERT_EQ(pages[0].blocks.size(), 2u);
     EXPECT_EQ(pages[0].blocks[0], std::string("\x7F\x00", 2));
     EXPECT_EQ(pages[0].blocks[1], std::string("\x00\x7F", 2));
+}
+
+// A black-and-white bottom-up 24-bit DIB of 40 x 32 pixels whose rows all
+// differ, with the bits of its rows from the bottom one up.
+struct BandedDib {
+    static constexpr LONG kWidth = 40, kHeight = 32, kRowBytes = kWidth * 3;
+    BITMAPINFOHEADER header{sizeof(BITMAPINFOHEADER), kWidth, kHeight, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<BYTE> bits = std::vector<BYTE>(size_t(kRowBytes * kHeight), 0xFF);
+    BandedDib() {
+        for (LONG y = 0; y < kHeight; ++y)
+            for (LONG x = 0; x < kWidth; ++x)
+                if ((x * x + 3 * y) % 7 < 3 || x == y)
+                    std::fill_n(&bits[size_t(y * kRowBytes + x * 3)], 3, 0);
+    }
+    const BITMAPINFO* Info() const { return reinterpret_cast<const BITMAPINFO*>(&header); }
+    // The bits of the band of lines from `start` (counted from the bottom) up.
+    const BYTE* Lines(UINT start) const { return bits.data() + size_t(start) * kRowBytes; }
+};
+
+// The top-left 200 x 120 pixels a drawing leaves: on a memory DC (white
+// first) as 'B', 'W' or '?', and on the printed page likewise.
+constexpr int kPictureWidth = 200, kPictureHeight = 120;
+
+std::string MemoryPicture(const std::function<void(HDC)>& draw) {
+    drawing::MemoryBitmap memory(kPictureWidth, kPictureHeight);
+    const RECT all{0, 0, kPictureWidth, kPictureHeight};
+    FillRect(memory.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    draw(memory.dc);
+    std::string picture;
+    for (int y = 0; y < kPictureHeight; ++y)
+        for (int x = 0; x < kPictureWidth; ++x) {
+            const COLORREF c = GetPixel(memory.dc, x, y);
+            picture += c == 0 ? 'B' : c == 0xFFFFFF ? 'W' : '?';
+        }
+    return picture;
+}
+
+// How many pixels of two pictures differ.
+long Differences(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return long(std::max(a.size(), b.size()));
+    long n = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        n += a[i] != b[i];
+    return n;
+}
+
+std::string PagePicture(const jobreader::Page& page) {
+    const pageraster::Bitmap b = pageraster::RenderPage(page, {kPictureWidth, kPictureHeight});
+    std::string picture;
+    for (int y = 0; y < kPictureHeight; ++y)
+        for (int x = 0; x < kPictureWidth; ++x)
+            picture += b.At(x, y) == pageraster::kBlack ? 'B' : b.At(x, y) == pageraster::kWhite ? 'W' : '?';
+    return picture;
+}
+
+// An image printed band by band (SetDIBitsToDevice of a few lines at a
+// time, the destination that of the whole image), or from a source
+// rectangle that reaches beyond the DIB, shows on paper as on a memory DC:
+// each band in its own rows, only the part of the source on the DIB, each
+// pixel where the same image drawn whole (or from the part on the DIB) puts
+// it. The graphics library gets source rectangles within the DIB.
+TEST_F(PrintedBlits, ImagesInBandsAndSourcesBeyondTheDibLandWhereTheWholeImageWould) {
+    const BandedDib dib;
+    using Drawing = std::function<void(HDC)>;
+    auto bands = [&dib](int x, int y, DWORD w, DWORD h, int xSrc, int ySrc, UINT band) {
+        return [=, &dib](HDC dc) {
+            for (UINT start = 0; start < UINT(BandedDib::kHeight); start += band) {
+                const UINT lines = std::min<UINT>(band, UINT(BandedDib::kHeight) - start);
+                EXPECT_EQ(SetDIBitsToDevice(dc, x, y, w, h, xSrc, ySrc, start, lines, dib.Lines(start),
+                                            dib.Info(), DIB_RGB_COLORS),
+                          int(lines));
+            }
+        };
+    };
+    auto stretch = [&dib](int x, int y, int w, int h, int xSrc, int ySrc, int wSrc, int hSrc) {
+        return [=, &dib](HDC dc) {
+            StretchDIBits(dc, x, y, w, h, xSrc, ySrc, wSrc, hSrc, dib.bits.data(), dib.Info(), DIB_RGB_COLORS,
+                          SRCCOPY);
+        };
+    };
+    struct Case {
+        const char* what;
+        Drawing drawn, whole;
+    } const cases[] = {
+        {"four bands of 8 lines", bands(20, 10, 40, 32, 0, 0, 8), stretch(20, 10, 40, 32, 0, 0, 40, 32)},
+        {"bands of 7 lines, part of the image", bands(20, 60, 24, 20, 6, 5, 7),
+         stretch(20, 60, 24, 20, 6, 5, 24, 20)},
+        {"stretched twice, the source beyond the right and below the bottom",
+         stretch(100, 10, 60, 40, 20, -6, 30, 20), stretch(100, 10, 40, 28, 20, 0, 20, 14)},
+        {"own size, the source beyond the left and above the top", stretch(100, 60, 30, 20, -10, 20, 30, 20),
+         stretch(110, 68, 20, 12, 0, 20, 20, 12)},
+        {"a source wholly beyond the DIB draws nothing", stretch(160, 60, 20, 20, 40, 0, 20, 20), [](HDC) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string expected = MemoryPicture(c.whole);
+        ASSERT_EQ(Differences(MemoryPicture(c.drawn), expected), 0);
+        ASSERT_EQ(expected.find('?'), std::string::npos);
+        for (LONG mode : {2, 1}) {
+            SCOPED_TRACE(mode == 2 ? "vector" : "raster");
+            Restart();
+            (*devmode)->lpGraphicsMode = mode;
+            const auto pages =
+                entrytest::PrintDocument(devmode->Public(), u"Bands", 1, [&](HDC dc, int) { c.drawn(dc); });
+            ASSERT_EQ(pages.size(), 1u);
+            EXPECT_EQ(Differences(PagePicture(pages[0]), expected), 0);
+        }
+    }
 }
 
 TEST(BlitTables, RasterOperationClasses) {
