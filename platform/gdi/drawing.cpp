@@ -168,6 +168,46 @@ bool BandClip(PrinterDC* dc, const Figure& f, SURFOBJ* surface, POINTL origin, e
     return true;
 }
 
+// An engine bitmap, unlocked and deleted with its holder.
+struct LockedBitmap {
+    HSURF handle = nullptr;
+    SURFOBJ* so = nullptr;
+    ~LockedBitmap() {
+        if (so) EngUnlockSurface(so);
+        if (handle) EngDeleteSurface(handle);
+    }
+};
+
+// The colours a hatched or pattern brush gives the pixels of a figure on a
+// memory DC's surface: the engine paints the brush over the figure's box as
+// PatBlt paints it (the brush origin at the surface's (0, 0)), and the fill
+// takes each pixel's colour from there. Null when the figure misses the
+// surface or there is no memory for the box.
+std::function<COLORREF(LONG, LONG)> BrushColors(PrinterDC* dc, const Figure& f, SURFOBJ* surface) {
+    RECTL box{};
+    if (!engine::RecordBounds(f.records, &box)) return nullptr;
+    box = RECTL{std::max<LONG>(box.left, 0), std::max<LONG>(box.top, 0),
+                std::min<LONG>(box.right + 1, surface->sizlBitmap.cx),
+                std::min<LONG>(box.bottom + 1, surface->sizlBitmap.cy)};
+    if (box.left >= box.right || box.top >= box.bottom) return nullptr;
+    auto painted = std::make_shared<LockedBitmap>();
+    RECTL all{0, 0, box.right - box.left, box.bottom - box.top};
+    painted->handle = reinterpret_cast<HSURF>(
+        EngCreateBitmap(SIZEL{all.right, all.bottom}, 0, BMF_32BPP, BMF_TOPDOWN, nullptr));
+    painted->so = painted->handle ? EngLockSurface(painted->handle) : nullptr;
+    BRUSHOBJ* brush = painted->so ? MakeBrush(dc, f.brush, f.background, surface) : nullptr;
+    if (!brush) return nullptr;
+    POINTL brushOrigin{-box.left, -box.top};
+    const BOOL ok = EngBitBlt(painted->so, nullptr, nullptr, nullptr, nullptr, &all, nullptr, nullptr, brush,
+                              &brushOrigin, 0xF0F0);
+    w32test::DeleteBrush(brush);
+    if (!ok) return nullptr;
+    return [painted, box](LONG x, LONG y) {
+        const LONG px = std::clamp(x, box.left, box.right - 1), py = std::clamp(y, box.top, box.bottom - 1);
+        return COLORREF(engine::GetPixelRgb(painted->so, px - box.left, py - box.top));
+    };
+}
+
 // Calls the graphics library for the figure on the surface whose top-left
 // corner lies at origin of the page.
 void Play(PrinterDC* dc, const Figure& f, SURFOBJ* surface, POINTL origin) {
@@ -177,9 +217,11 @@ void Play(PrinterDC* dc, const Figure& f, SURFOBJ* surface, POINTL origin) {
         r.records = f.records;
         r.fill = f.fill;
         r.fillColor = f.brush.color;
-        if (f.brush.style == kPatternBrush && f.brush.pattern) {
-            const PatternBits pattern = f.brush.pattern;
-            r.fillAt = [pattern](LONG x, LONG y) { return PatternColorAt(*pattern, x, y); };
+        const bool tiled = (f.brush.style == kPatternBrush && f.brush.pattern) ||
+                           (f.brush.style >= 0 && f.brush.style < HS_DDI_MAX);
+        if (f.fill && tiled) {
+            r.fillAt = BrushColors(dc, f, surface);
+            r.fill = r.fillAt != nullptr;
         }
         r.stroke = f.stroke;
         r.penColor = f.pen.color;

@@ -13,30 +13,6 @@
 
 using w32::kernel::Fail;
 
-namespace w32::gdi {
-namespace {
-
-LONG Wrap(LONG v, LONG n) {
-    const LONG r = v % n;
-    return r < 0 ? r + n : r;
-}
-
-} // namespace
-
-COLORREF PatternColorAt(const w32test::BrushPattern& pattern, LONG x, LONG y) {
-    if (pattern.width <= 0 || pattern.height <= 0) return 0;
-    const LONG px = Wrap(x, pattern.width);
-    LONG row = Wrap(y, pattern.height);
-    if (!pattern.topDown) row = pattern.height - 1 - row;
-    const size_t at = size_t(row) * size_t(pattern.width) * 4 + size_t(px) * 4;
-    if (at + 3 > pattern.bits.size()) return 0;
-    // Blue in the low byte.
-    return COLORREF(pattern.bits[at + 2]) | COLORREF(pattern.bits[at + 1]) << 8 |
-           COLORREF(pattern.bits[at]) << 16;
-}
-
-} // namespace w32::gdi
-
 W32API HBRUSH WINAPI CreatePatternBrush(HBITMAP hbm) {
     const w32::bitmap::Bitmap* b = w32::bitmap::Lookup(hbm);
     if (!b || b->width <= 0 || b->height <= 0 || b->bitsPixel != 32)

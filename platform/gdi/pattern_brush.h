@@ -12,7 +12,5 @@ using PatternBits = std::shared_ptr<const w32test::BrushPattern>;
 
 // A brush object holding the pattern (drawing.cpp keeps the brush objects).
 HBRUSH NewPatternBrushObject(PatternBits pattern);
-// The colour (0x00BBGGRR) of the tiled pattern at a pixel of the surface.
-COLORREF PatternColorAt(const w32test::BrushPattern& pattern, LONG x, LONG y);
 
 } // namespace w32::gdi

@@ -5,6 +5,7 @@
 #include <w32/testing/gdi.h>
 #include <w32/windows.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -268,6 +269,55 @@ TEST_F(MemoryDc, PatternBrushTileCombinesWithTheTargetByTheRasterOperation) {
     EXPECT_EQ(GetPixel(dc, 4, 1), kWhite);
     SelectObject(dc, oldBrush);
     DeleteObject(brush);
+}
+
+// The pixels of a rectangle of the DC, row by row.
+std::vector<COLORREF> Pixels(HDC dc, const RECT& r) {
+    std::vector<COLORREF> out;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            out.push_back(GetPixel(dc, x, y));
+    return out;
+}
+
+// A figure filled with a hatched brush (no pen) shows the hatch PatBlt gives
+// the same pixels: lines in the brush's colour on the DC's background colour,
+// aligned with the DC's (0, 0), not the brush's colour all over.
+TEST_F(MemoryDc, HatchedBrushesFillFiguresWithTheHatchPatBltGives) {
+    struct Case {
+        int style;
+        int lines; // hatch pixels of every 8 x 8 square
+    } const cases[] = {{HS_HORIZONTAL, 8}, {HS_VERTICAL, 8}, {HS_FDIAGONAL, 8},
+                       {HS_BDIAGONAL, 8},  {HS_CROSS, 15},   {HS_DIAGCROSS, 16}};
+    // A rectangle and a polygon of the square [5, 21) x [3, 19),
+    // off the hatch's 8-pixel grid.
+    const RECT square{5, 3, 21, 19};
+    const POINT corners[] = {{5, 3}, {21, 3}, {21, 19}, {5, 19}};
+    const RECT all{0, 0, 40, 30};
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+    SetBkColor(dc, RGB(255, 255, 0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        HBRUSH hatch = CreateHatchBrush(c.style, kBlue);
+        ASSERT_NE(hatch, nullptr);
+        HGDIOBJ oldBrush = SelectObject(dc, hatch);
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        ASSERT_TRUE(PatBlt(dc, square.left, square.top, 16, 16, PATCOPY));
+        const std::vector<COLORREF> patBlt = Pixels(dc, square);
+        EXPECT_EQ(std::count(patBlt.begin(), patBlt.end(), kBlue), 4 * c.lines);
+        EXPECT_EQ(std::count(patBlt.begin(), patBlt.end(), RGB(255, 255, 0)), 256 - 4 * c.lines);
+        for (bool polygon : {false, true}) {
+            SCOPED_TRACE(polygon ? "Polygon" : "Rectangle");
+            FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+            ASSERT_TRUE(polygon ? Polygon(dc, corners, 4) : Rectangle(dc, 5, 3, 21, 19));
+            EXPECT_EQ(Pixels(dc, square), patBlt);
+            EXPECT_EQ(GetPixel(dc, 21, 10), kWhite);
+            EXPECT_EQ(GetPixel(dc, 10, 19), kWhite);
+        }
+        SelectObject(dc, oldBrush);
+        DeleteObject(hatch);
+    }
+    SelectObject(dc, oldPen);
 }
 
 TEST_F(MemoryDc, PatternBrushNeedsABitmap) {
