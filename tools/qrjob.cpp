@@ -13,7 +13,8 @@ const char kUsage[] = "usage: qrjob [--check] [--header | --pages N|N-M] [--form
                       "exit language sequences (UEL), each PJL line, each TVPDL command with its\n"
                       "operands (a binary block as its length and a digest), page by page, each\n"
                       "item with its byte offset in the file. The file is read piece by piece: a\n"
-                      "large job needs no more memory than its largest page.\n"
+                      "large job needs no more memory than its largest page, and a line over 4 MiB\n"
+                      "is one problem at its offset, read past without being held.\n"
                       "\n"
                       "  --check       list nothing; report every problem with its offset and exit 1\n"
                       "                when there is one. Malformed items: an unknown command or\n"
@@ -58,8 +59,10 @@ class Checker : public jobreader::ItemVisitor {
   public:
     explicit Checker(const std::string& path) : path_(path) {}
     bool OnItem(const jobreader::Place&, const jobreader::Item&) override { return true; }
+    bool WantsBlockDigests() const override { return false; }
     void OnProblem(const jobreader::Problem& problem, bool) override {
-        std::fprintf(stderr, "%s: offset %zu: %s\n", path_.c_str(), problem.offset, problem.message.c_str());
+        std::fprintf(stderr, "%s: offset %llu: %s\n", path_.c_str(),
+                     static_cast<unsigned long long>(problem.offset), problem.message.c_str());
     }
 
   private:
@@ -176,8 +179,9 @@ int main(int argc, char** argv) {
                          path.c_str());
         return 1;
     }
-    std::printf("%s: well-formed: %d job%s, %d page%s, %zu bytes\n", path.c_str(), summary.jobs,
+    std::printf("%s: well-formed: %d job%s, %d page%s, %llu bytes\n", path.c_str(), summary.jobs,
                 Plural(static_cast<std::size_t>(summary.jobs), "", "s"), summary.pages,
-                Plural(static_cast<std::size_t>(summary.pages), "", "s"), summary.size);
+                Plural(static_cast<std::size_t>(summary.pages), "", "s"),
+                static_cast<unsigned long long>(summary.size));
     return 0;
 }

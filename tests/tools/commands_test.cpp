@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +31,7 @@ namespace {
 struct Output {
     int status = -1; // the exit status, or 128 + the signal that ended the program
     std::string out, err;
+    long peakKib = 0; // the program's peak resident memory (with qemu's, where it runs under qemu)
 };
 
 std::string ReadAll(const fs::path& path) {
@@ -98,8 +100,11 @@ class Commands : public ::testing::Test {
     static Output Finish(pid_t pid, const std::string& tag) {
         Output result;
         int status = 0;
-        if (pid > 0 && waitpid(pid, &status, 0) == pid)
+        struct rusage usage {};
+        if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
             result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            result.peakKib = usage.ru_maxrss;
+        }
         result.out = ReadAll(scratch_ / (tag + ".out"));
         result.err = ReadAll(scratch_ / (tag + ".err"));
         return result;
@@ -170,6 +175,66 @@ TEST_F(Commands, RefuseATextLongerThanTheLongestJob) {
     EXPECT_EQ(r.err, "qrprint: big.txt has 599941 lines, 10000 pages at 60 lines a page; qrprint prints at "
                      "most 9999 pages: split the file\n");
     EXPECT_FALSE(fs::exists(scratch_ / "big.prn"));
+}
+
+// A sparse file: head, then a hole up to size, then tail.
+void WriteSparse(const fs::path& path, const std::string& head, unsigned long long size,
+                 const std::string& tail) {
+    WriteFile(path, head);
+    fs::resize_file(path, size - tail.size());
+    std::ofstream(path, std::ios::binary | std::ios::app) << tail;
+}
+
+// qrjob reads a file of any size piece by piece: bytes that hold no line
+// end, an over-long line, a block that never closes; sizes and offsets past
+// 4 GiB. Its memory stays far below the file's size.
+TEST_F(Commands, ReadJobsOfAnySizeInBoundedMemory) {
+    constexpr unsigned long long kBig = 64ull << 20, kHuge = (4ull << 30) + 100;
+    const std::string head =
+        std::string("\x1b%-12345X") + "@PJL\n@PJL ENTER LANGUAGE = TVPDL\nini 600 1 S;\n";
+    const std::string tail = "!>;\nprn;\n\x1b%-12345X";
+    // The head of a block that fills the file up to tail.
+    auto block = [&](unsigned long long size, std::size_t tailSize) {
+        for (std::size_t digits = 1;; ++digits) {
+            const std::string length = std::to_string(size - tailSize - head.size() - 9 - digits);
+            if (length.size() == digits) return "mcr 1 " + length + " <!";
+        }
+    };
+    WriteSparse(scratch_ / "zeros.prn", "", kBig, "");
+    WriteSparse(scratch_ / "longline.prn", head + "rem ", kBig, ";\nprn;\n");
+    WriteSparse(scratch_ / "unclosed.prn", head + "mcr 1 5 <!", kBig, "");
+    WriteSparse(scratch_ / "huge.prn", head + block(kHuge, tail.size()), kHuge, tail);
+    WriteSparse(scratch_ / "hugebad.prn", head + block(kHuge, tail.size() + 1), kHuge, tail + "\n");
+    struct Case {
+        std::string command;
+        int status;
+        std::string line;
+    };
+    const Case kCases[] = {
+        {"qrjob --check zeros.prn", 1,
+         "zeros.prn: offset 0: unexpected byte 0x00 where an item should start"},
+        {"qrjob --check longline.prn", 1,
+         "offset " + std::to_string(head.size()) + ": line of more than 4194304 bytes (not read)"},
+        {"qrjob --check unclosed.prn", 1,
+         "binary block of 5 bytes announced, stream ends after " + std::to_string(kBig - head.size() - 10) +
+             " bytes without"},
+        {"qrjob zeros.prn", 0, "0 jobs, 0 pages, " + std::to_string(kBig) + " bytes, 1 problem"},
+        {"qrjob --check huge.prn", 0,
+         "huge.prn: well-formed: 1 job, 1 page, " + std::to_string(kHuge) + " bytes"},
+        {"qrjob --check hugebad.prn", 1,
+         "hugebad.prn: offset " + std::to_string(kHuge - 1) +
+             ": text after the closing universal exit language"},
+    };
+    for (const Case& c : kCases) {
+        Output r = Run(c.command);
+        EXPECT_EQ(r.status, c.status) << c.command << "\n" << r.out << r.err;
+        EXPECT_NE((r.out + r.err).find(c.line), std::string::npos) << c.command << "\n" << r.out << r.err;
+#if !defined(__SANITIZE_ADDRESS__)
+        EXPECT_LT(r.peakKib, 48 << 10) << c.command; // the files hold 64 MiB and more
+#endif
+    }
+    for (const char* name : {"zeros.prn", "longline.prn", "unclosed.prn", "huge.prn", "hugebad.prn"})
+        fs::remove(scratch_ / name);
 }
 
 // A kept machine serves one program at a time: a second qrprint finds it in

@@ -195,6 +195,8 @@ TEST(JobReader, KnowsWhereHeaderAndPageContentBelong) {
         {"long PJL line", kUel + "@PJL COMMENT " + std::string(250, 'x') + "\n", false, "line of 264 bytes"},
         {"long path", Job({LongPath(100)}), false, ""},
         {"PJL setting without a value", kUel + "@PJL SET PAPER = \n", false, "PJL line without a value"},
+        {"the same ended by CR LF", kUel + "@PJL SET PAPER = \r\n", false, "PJL line without a value"},
+        {"PJL lines ended by CR LF", kUel + "@PJL\r\n@PJL SET PAPER = A4\r\n", false, ""},
         {"language without a name", kUel + "@PJL ENTER LANGUAGE =  \n", false, "PJL line without a value"},
     };
     for (const Case& c : kCases) {
@@ -210,6 +212,33 @@ TEST(JobReader, KnowsWhereHeaderAndPageContentBelong) {
     jobreader::JobFile dropped = jobreader::ReadJob(kCases[1].bytes);
     ASSERT_EQ(dropped.jobs[0].pages.size(), 2u);
     EXPECT_FALSE(dropped.jobs[0].pages[1].ejected);
+}
+
+// A line longer than a reading holds is one problem at its offset, and the
+// reading goes on after its line feed.
+TEST(JobReader, ReportsALineTooLongToHoldAndReadsOn) {
+    const std::string over(jobreader::kMaxHeldLine + 1, 'x');
+    struct Case {
+        const char* what;
+        std::string line; // placed after the head of a job
+        std::string message;
+    };
+    const Case kCases[] = {
+        {"PJL line", "@PJL COMMENT " + over + "\n", "line of more than 4194304 bytes (not read)"},
+        {"command", "rem " + over + ";\n", "line of more than 4194304 bytes (not read)"},
+        {"path", "ltr " + over + ";\n", "line of more than 4194304 bytes (not read)"},
+        {"bytes that start no item", "A" + over + "\n", "unexpected byte 0x41 where an item should start"},
+    };
+    const std::string head = Job({}, false);
+    for (const Case& c : kCases) {
+        const jobreader::JobFile file = jobreader::ReadJob(head + c.line + kBlankPage + kUel);
+        EXPECT_EQ(Messages(file), std::vector<std::string>{c.message}) << c.what;
+        ASSERT_FALSE(file.problems.empty());
+        EXPECT_EQ(file.problems[0].offset, head.size()) << c.what;
+        ASSERT_EQ(file.jobs.size(), 1u) << c.what;
+        ASSERT_EQ(file.jobs[0].pages.size(), 1u) << c.what;
+        EXPECT_TRUE(file.jobs[0].pages[0].ejected) << c.what;
+    }
 }
 
 // A printer waits for what a cut or empty stream never brings: the end of a

@@ -193,80 +193,126 @@ std::string CheckImageHead(const Item& item) {
     return "";
 }
 
-// The bytes of the stream: all of them in memory, or a window on a file that
-// is filled as the reader asks for bytes and emptied behind it. Positions are
-// offsets from the start of the stream.
+constexpr std::uint32_t kDigestStart = 2166136261u;
+
+// FNV-1a of more bytes, from the digest of those before them.
+std::uint32_t DigestMore(std::uint32_t h, std::string_view bytes) {
+    for (char c : bytes) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 16777619u;
+    }
+    return h;
+}
+
+constexpr Offset kNone = ~Offset{0};
+
+// The bytes of the stream: all of them in memory, or a window on a seekable
+// file that holds one stretch of it, filled as the reader asks for bytes and
+// moved (by seeking) where it asks for bytes far from it. A view that Get
+// returns stays valid until the next call. Positions are offsets from the
+// start of the stream.
 class Window {
   public:
     explicit Window(std::string_view bytes) : buf_(bytes), size_(bytes.size()) {}
-    Window(std::FILE* file, std::size_t size) : file_(file), size_(size) {}
+    Window(std::FILE* file, Offset size) : file_(file), size_(size) {}
 
-    std::size_t Size() const { return size_; }
+    Offset Size() const { return size_; }
     bool Failed() const { return failed_; }
+    // The bytes are in memory, read or not.
+    bool Held() const { return !file_; }
 
-    char At(std::size_t pos) {
-        Fill(pos + 1);
-        return buf_[pos - base_];
+    char At(Offset pos) {
+        const std::string_view byte = Get(pos, 1);
+        return byte.empty() ? '\0' : byte[0];
     }
     // Up to n bytes from pos (fewer at the end of the stream).
-    std::string_view Get(std::size_t pos, std::size_t n) {
+    std::string_view Get(Offset pos, std::size_t n) {
         if (pos >= size_) return {};
-        n = std::min(n, size_ - pos);
-        Fill(pos + n);
-        return buf_.substr(pos - base_, n);
+        n = static_cast<std::size_t>(std::min<Offset>(n, size_ - pos));
+        Load(pos, n);
+        if (pos >= base_ + buf_.size()) return {};
+        return buf_.substr(static_cast<std::size_t>(pos - base_), n);
     }
-    // The first c at or after from and before limit, or npos.
-    std::size_t Find(char c, std::size_t from, std::size_t limit = std::string_view::npos) {
+    // The first c at or after from and before limit, or kNone; holds the
+    // bytes from from to limit.
+    Offset Find(char c, Offset from, Offset limit) { return Find(std::string_view(&c, 1), from, limit); }
+    Offset Find(std::string_view text, Offset from, Offset limit) {
         limit = std::min(limit, size_);
-        for (std::size_t at = from; at < limit;) {
-            Fill(std::min(limit, at + kChunk));
-            std::size_t end = std::min(limit, base_ + buf_.size());
-            if (end <= at) return std::string_view::npos;
-            std::size_t found = buf_.substr(0, end - base_).find(c, at - base_);
-            if (found != std::string_view::npos) return base_ + found;
-            at = end;
-        }
-        return std::string_view::npos;
+        if (from >= limit || limit - from < text.size()) return kNone;
+        const std::string_view bytes = Get(from, static_cast<std::size_t>(limit - from));
+        const std::size_t found = bytes.find(text);
+        return found == std::string_view::npos ? kNone : from + found;
     }
-    std::size_t Find(std::string_view text, std::size_t from, std::size_t limit = std::string_view::npos) {
-        limit = std::min(limit, size_);
-        for (std::size_t at = from; at + text.size() <= limit;) {
-            Fill(std::min(limit, at + kChunk));
-            std::size_t end = std::min(limit, base_ + buf_.size());
-            if (end < at + text.size()) return std::string_view::npos;
-            std::size_t found = buf_.substr(0, end - base_).find(text, at - base_);
-            if (found != std::string_view::npos) return base_ + found;
-            if (end == limit) return std::string_view::npos;
-            at = end - text.size() + 1;
+    // The first text at or after from, or kNone; the bytes passed over are
+    // not held.
+    Offset FindFar(std::string_view text, Offset from) {
+        for (Offset at = from; at < size_ && size_ - at >= text.size();) {
+            const std::string_view piece = Get(at, kChunk);
+            if (piece.size() < text.size()) return kNone;
+            const std::size_t found = piece.find(text);
+            if (found != std::string_view::npos) return at + found;
+            at += piece.size() - text.size() + 1;
         }
-        return std::string_view::npos;
+        return kNone;
+    }
+    // Hands the bytes from from to to over to take piece by piece, holding
+    // one piece at a time.
+    template <typename Take> void Pieces(Offset from, Offset to, Take take) {
+        for (Offset at = from; at < to;) {
+            const std::string_view piece =
+                Get(at, static_cast<std::size_t>(std::min<Offset>(kChunk, to - at)));
+            if (piece.empty()) return;
+            take(piece);
+            at += piece.size();
+        }
     }
     // The bytes before pos are not asked for again.
-    void Forget(std::size_t pos) {
-        if (!file_ || pos - base_ < kChunk) return;
-        held_.erase(0, pos - base_);
-        base_ = pos;
+    void Forget(Offset pos) {
+        if (!file_ || pos < base_ || pos - base_ < kChunk) return;
+        const std::size_t drop = static_cast<std::size_t>(std::min<Offset>(pos - base_, held_.size()));
+        held_.erase(0, drop);
+        base_ += drop;
         buf_ = held_;
     }
 
   private:
     static constexpr std::size_t kChunk = 1 << 16;
 
-    void Fill(std::size_t upTo) {
+    // Makes the window hold pos to pos + n (fewer at the end of the file).
+    void Load(Offset pos, std::size_t n) {
         if (!file_) return;
+        const Offset end = base_ + held_.size();
+        if (pos < base_ || pos > end + kChunk) {
+            // Far from what is held: start a new stretch at pos.
+            held_.clear();
+            buf_ = held_;
+            base_ = pos;
+            if (::fseeko(file_, static_cast<off_t>(pos), SEEK_SET) != 0) {
+                failed_ = true;
+                size_ = pos;
+                return;
+            }
+        } else {
+            Forget(pos);
+        }
+        Fill(pos + n);
+    }
+
+    void Fill(Offset upTo) {
         while (base_ + held_.size() < upTo && !failed_) {
-            std::size_t want = std::max(kChunk, upTo - base_ - held_.size());
-            std::size_t old = held_.size();
+            const std::size_t want =
+                static_cast<std::size_t>(std::max<Offset>(kChunk, upTo - base_ - held_.size()));
+            const std::size_t old = held_.size();
             held_.resize(old + want);
-            std::size_t got = std::fread(held_.data() + old, 1, want, file_);
+            const std::size_t got = std::fread(held_.data() + old, 1, want, file_);
             held_.resize(old + got);
             if (got < want) {
                 // The file ended early (it shrank) or could not be read:
                 // the stream ends here.
                 failed_ = std::ferror(file_) != 0;
-                size_ = base_ + held_.size();
+                size_ = std::min(size_, base_ + held_.size());
+                break;
             }
-            if (got == 0) break;
         }
         buf_ = held_;
     }
@@ -274,8 +320,8 @@ class Window {
     std::FILE* file_ = nullptr;
     std::string held_;
     std::string_view buf_;
-    std::size_t base_ = 0;
-    std::size_t size_ = 0;
+    Offset base_ = 0;
+    Offset size_ = 0;
     bool failed_ = false;
 };
 
@@ -308,17 +354,17 @@ class Reader {
   private:
     enum class Phase { Start, Pjl, Language, Closed };
 
-    void Problem(std::size_t offset, std::string message) {
+    void Problem(Offset offset, std::string message) {
         if (problems_++ < kMaxProblems) visitor_.OnProblem({offset, std::move(message)}, false);
     }
-    void Unfinished(std::size_t offset, std::string message) {
+    void Unfinished(Offset offset, std::string message) {
         ++unfinished_;
         visitor_.OnProblem({offset, std::move(message)}, true);
     }
 
     // What a printer would miss at the end of the stream.
     void CheckEnd() {
-        const std::size_t end = s_.Size();
+        const Offset end = s_.Size();
         if (end == 0) {
             Unfinished(0, "empty file: no job in it");
             return;
@@ -354,10 +400,22 @@ class Reader {
             stopped_ = true;
     }
 
-    // Skips to the byte after the next line feed.
+    // Skips to the byte after the next line feed, not holding what it
+    // passes.
     void Resync() {
-        std::size_t lf = s_.Find('\n', p_);
-        p_ = lf == std::string_view::npos ? s_.Size() : lf + 1;
+        const Offset lf = s_.FindFar("\n", p_);
+        p_ = lf == kNone ? s_.Size() : lf + 1;
+    }
+
+    // The line from p_ up to its line feed (lf, kNone when the stream ends
+    // first) when it is at most kMaxHeldLine bytes long. A longer line is
+    // reported and skipped, and false returned.
+    bool HeldLine(Offset& lf) {
+        lf = s_.Find('\n', p_, p_ + kMaxHeldLine);
+        if (lf != kNone || s_.Size() - p_ <= kMaxHeldLine) return true;
+        Problem(p_, "line of more than " + std::to_string(kMaxHeldLine) + " bytes (not read)");
+        Resync();
+        return false;
     }
 
     void Step() {
@@ -402,23 +460,26 @@ class Reader {
     }
 
     void Pjl() {
-        std::size_t start = p_;
-        std::size_t lf = s_.Find('\n', p_);
-        std::string line(s_.Get(p_, lf == std::string_view::npos ? s_.Size() - p_ : lf - p_));
-        p_ = lf == std::string_view::npos ? s_.Size() : lf + 1;
-        if (lf == std::string_view::npos) Problem(start, "PJL line without line feed");
+        const Offset start = p_;
+        Offset lf = kNone;
+        if (!HeldLine(lf)) return;
+        std::string line(s_.Get(p_, static_cast<std::size_t>((lf == kNone ? s_.Size() : lf) - p_)));
+        p_ = lf == kNone ? s_.Size() : lf + 1;
+        if (lf == kNone) Problem(start, "PJL line without line feed");
         bool piecewise = false;
         for (std::string_view prefix : kPiecewisePjl)
             piecewise |= StartsWith(line, prefix);
         if (line.size() + 1 > kMaxLineBytes && !piecewise)
             Problem(start, "line of " + std::to_string(line.size() + 1) + " bytes (at most 255)");
-        const std::size_t equals = line.find(" = ");
-        const bool set = StartsWith(line, "@PJL SET ") && equals != std::string::npos;
-        if (!(line == "@PJL" || StartsWith(line, "@PJL COMMENT ") ||
-              StartsWith(line, "@PJL ENTER LANGUAGE = ") || set))
+        // A PJL line may end with CR LF: the carriage return is no part of it.
+        std::string_view body = line;
+        if (!body.empty() && body.back() == '\r') body.remove_suffix(1);
+        const std::size_t equals = body.find(" = ");
+        const bool set = StartsWith(body, "@PJL SET ") && equals != std::string::npos;
+        if (!(body == "@PJL" || StartsWith(body, "@PJL COMMENT ") ||
+              StartsWith(body, "@PJL ENTER LANGUAGE = ") || set))
             Problem(start, "PJL line of unknown shape");
-        else if ((set || StartsWith(line, "@PJL ENTER LANGUAGE = ")) &&
-                 Trim(std::string_view(line).substr(line.find(" = ") + 3)).empty())
+        else if ((set || StartsWith(body, "@PJL ENTER LANGUAGE = ")) && Trim(body.substr(equals + 3)).empty())
             Problem(start, "PJL line without a value");
         if (phase_ == Phase::Start) Problem(start, "PJL line before the universal exit language");
         if (phase_ == Phase::Language) Problem(start, "PJL line after @PJL ENTER LANGUAGE");
@@ -448,20 +509,23 @@ class Reader {
     }
 
     void Command() {
-        const std::size_t start = p_;
-        std::size_t lf = s_.Find('\n', p_);
-        std::size_t end = lf == std::string_view::npos ? s_.Size() : lf;
-        std::size_t open = s_.Find(kBlockOpen, p_, end);
-        bool binary = open != std::string_view::npos;
+        const Offset start = p_;
+        // A head of a binary block ends at " <!" before the line feed; a
+        // line without it within what a reading holds is over-long.
+        Offset lf = s_.Find('\n', p_, p_ + kMaxHeldLine);
+        const Offset end = lf == kNone ? std::min(s_.Size(), p_ + kMaxHeldLine) : lf;
+        const Offset open = s_.Find(kBlockOpen, p_, end);
+        const bool binary = open != kNone;
+        if (!binary && !HeldLine(lf)) return;
         std::string head;
         if (binary) {
-            head = s_.Get(p_, open - p_);
+            head = s_.Get(p_, static_cast<std::size_t>(open - p_));
             if (head.size() + kBlockOpen.size() > kMaxLineBytes)
                 Problem(start, "command head of " + std::to_string(head.size() + 3) + " bytes (at most 255)");
         } else {
-            std::string line(s_.Get(p_, end - p_));
-            p_ = lf == std::string_view::npos ? s_.Size() : lf + 1;
-            if (lf == std::string_view::npos) Problem(start, "command without line feed");
+            std::string line(s_.Get(p_, static_cast<std::size_t>((lf == kNone ? s_.Size() : lf) - p_)));
+            p_ = lf == kNone ? s_.Size() : lf + 1;
+            if (lf == kNone) Problem(start, "command without line feed");
             if (line.empty() || line.back() != ';') {
                 Problem(start, "command not ended by \";\"");
                 return;
@@ -527,36 +591,45 @@ class Reader {
 
     // The data of a binary block from dataStart, announced with length bytes
     // (-1: unknown), closed by "!>;\n".
-    void Block(std::size_t headStart, std::size_t dataStart, long long length) {
-        const std::size_t size = s_.Size();
-        std::size_t close = std::string_view::npos;
+    void Block(Offset headStart, Offset dataStart, long long length) {
+        const Offset size = s_.Size();
+        Offset close = kNone;
         if (length >= 0 && static_cast<unsigned long long>(length) + kBlockClose.size() <= size - dataStart &&
-            s_.Get(dataStart + static_cast<std::size_t>(length), kBlockClose.size()) == kBlockClose) {
-            close = dataStart + static_cast<std::size_t>(length);
+            s_.Get(dataStart + static_cast<Offset>(length), kBlockClose.size()) == kBlockClose) {
+            close = dataStart + static_cast<Offset>(length);
         } else {
-            close = s_.Find(kBlockClose, dataStart);
+            close = s_.FindFar(kBlockClose, dataStart);
             if (length < 0) { // a head that did not parse: the block runs to the first closing mark
-                if (close == std::string_view::npos)
-                    Problem(headStart, "binary block without closing \"!>;\"");
+                if (close == kNone) Problem(headStart, "binary block without closing \"!>;\"");
             } else {
                 std::string message = "binary block of " + std::to_string(length) + " bytes announced";
-                if (close == std::string_view::npos)
-                    message +=
-                        ", stream ends after " + std::to_string(size - dataStart) + " bytes without \"!>;\"";
+                if (close == kNone)
+                    message += ", stream ends after " + std::to_string(s_.Size() - dataStart) +
+                               " bytes without \"!>;\"";
                 else
                     message += ", \"!>;\" found after " + std::to_string(close - dataStart) + " bytes";
                 Problem(dataStart, message);
             }
         }
-        std::size_t dataEnd = close == std::string_view::npos ? size : close;
-        Put(Item{ItemKind::Binary, std::string(s_.Get(dataStart, dataEnd - dataStart)), dataStart, {}, {}});
-        p_ = close == std::string_view::npos ? size : close + kBlockClose.size();
+        const Offset dataEnd = close == kNone ? s_.Size() : close;
+        Item item{ItemKind::Binary, {}, dataStart, {}, {}, dataEnd - dataStart, 0};
+        if (s_.Held()) {
+            item.text = s_.Get(dataStart, static_cast<std::size_t>(item.length));
+            item.digest = Digest(item.text);
+        } else if (visitor_.WantsBlockDigests()) {
+            std::uint32_t digest = kDigestStart;
+            s_.Pieces(dataStart, dataEnd,
+                      [&digest](std::string_view piece) { digest = DigestMore(digest, piece); });
+            item.digest = digest;
+        }
+        Put(std::move(item));
+        p_ = close == kNone ? s_.Size() : close + kBlockClose.size();
     }
 
     Window& s_;
     ReadOptions options_;
     ItemVisitor& visitor_;
-    std::size_t p_ = 0;
+    Offset p_ = 0;
     Phase phase_ = Phase::Start;
     int jobs_ = 0;
     bool jobHasItems_ = false;
@@ -564,7 +637,7 @@ class Reader {
     int pages_ = 0; // of the current job
     int pagesSeen_ = 0;
     bool pageOpen_ = false;
-    std::size_t pageStart_ = 0;
+    Offset pageStart_ = 0;
     bool stopped_ = false;
     bool closedEarly_ = false;
     std::size_t problems_ = 0;
@@ -621,9 +694,9 @@ void AppendEscaped(std::string& out, std::string_view text) {
 }
 
 // Appends the offset right-aligned in ten columns and two blanks.
-void AppendOffsetColumn(std::string& out, std::size_t offset) {
-    char text[24];
-    const int length = std::snprintf(text, sizeof text, "%10zu  ", offset);
+void AppendOffsetColumn(std::string& out, Offset offset) {
+    char text[32];
+    const int length = std::snprintf(text, sizeof text, "%10llu  ", static_cast<unsigned long long>(offset));
     out.append(text, static_cast<std::size_t>(length));
 }
 
@@ -644,8 +717,8 @@ void AppendDescription(std::string& out, const Item& item) {
     }
     case ItemKind::Binary: {
         char text[64];
-        const int length = std::snprintf(text, sizeof text, "    %zu bytes, digest %08X !>;",
-                                         item.text.size(), Digest(item.text));
+        const int length = std::snprintf(text, sizeof text, "    %llu bytes, digest %08X !>;",
+                                         static_cast<unsigned long long>(item.length), item.digest);
         out.append(text, static_cast<std::size_t>(length));
         return;
     }
@@ -672,11 +745,7 @@ JobFile ReadJob(std::string_view bytes, const ReadOptions& options) {
     return file;
 }
 
-namespace {
-
-// Opens a file for reading; null with the reason when it cannot be read as a
-// file.
-std::FILE* OpenForReading(const std::string& path, std::size_t& size, std::string& error) {
+std::FILE* OpenForReading(const std::string& path, Offset& size, std::string& error) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         error = "cannot read " + path + ": " + std::strerror(errno);
@@ -691,9 +760,11 @@ std::FILE* OpenForReading(const std::string& path, std::size_t& size, std::strin
         error = "cannot read " + path + ": " + std::strerror(errno);
         return nullptr;
     }
-    size = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : std::string::npos;
+    size = S_ISREG(info.st_mode) ? static_cast<Offset>(info.st_size) : kNone;
     return file;
 }
+
+namespace {
 
 // Closes a file that was read; a read that failed is reported with the
 // reason errno held when it failed.
@@ -707,14 +778,42 @@ bool CloseAfterReading(std::FILE* file, bool failed, const std::string& path, st
     return true;
 }
 
+// A copy of what a stream that cannot seek holds, in a temporary file that
+// goes when it is closed; null when the stream cannot be read or the copy
+// not written (the reason in error).
+std::FILE* SeekableCopy(std::FILE* stream, const std::string& path, Offset& size, std::string& error) {
+    std::FILE* copy = std::tmpfile();
+    if (!copy) {
+        error = "cannot read " + path + ": no temporary file for it (" + std::strerror(errno) + ")";
+        return nullptr;
+    }
+    size = 0;
+    char chunk[1 << 16];
+    while (const std::size_t got = std::fread(chunk, 1, sizeof chunk, stream)) {
+        if (std::fwrite(chunk, 1, got, copy) != got) {
+            error = "cannot read " + path + ": its temporary copy could not be written (" +
+                    std::strerror(errno) + ")";
+            std::fclose(copy);
+            return nullptr;
+        }
+        size += got;
+    }
+    if (std::ferror(stream) || std::fflush(copy) != 0 || std::fseek(copy, 0, SEEK_SET) != 0) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        std::fclose(copy);
+        return nullptr;
+    }
+    return copy;
+}
+
 } // namespace
 
 bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& error) {
-    std::size_t size = 0;
+    Offset size = 0;
     std::FILE* file = OpenForReading(path, size, error);
     if (!file) return false;
     bytes.clear();
-    if (size != std::string::npos) bytes.reserve(size);
+    if (size != kNone && size <= bytes.max_size()) bytes.reserve(static_cast<std::size_t>(size));
     char chunk[1 << 16];
     while (std::size_t got = std::fread(chunk, 1, sizeof chunk, file))
         bytes.append(chunk, got);
@@ -723,16 +822,14 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& err
 
 bool VisitFile(const std::string& path, const ReadOptions& options, ItemVisitor& visitor,
                StreamSummary& summary, std::string& error) {
-    std::size_t size = 0;
+    Offset size = 0;
     std::FILE* file = OpenForReading(path, size, error);
     if (!file) return false;
-    if (size == std::string::npos) { // not a regular file: read it whole
+    if (size == kNone) { // not a regular file: read from a copy that can seek
+        std::FILE* copy = SeekableCopy(file, path, size, error);
         std::fclose(file);
-        std::string bytes;
-        if (!ReadFileBytes(path, bytes, error)) return false;
-        Window window(bytes);
-        summary = Reader(window, options, visitor).Run();
-        return true;
+        if (!copy) return false;
+        file = copy;
     }
     Window window(file, size);
     summary = Reader(window, options, visitor).Run();
@@ -740,12 +837,7 @@ bool VisitFile(const std::string& path, const ReadOptions& options, ItemVisitor&
 }
 
 std::uint32_t Digest(std::string_view bytes) {
-    std::uint32_t h = 2166136261u;
-    for (char c : bytes) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 16777619u;
-    }
-    return h;
+    return DigestMore(kDigestStart, bytes);
 }
 
 std::string Describe(const Item& item) {
@@ -756,7 +848,7 @@ std::string Describe(const Item& item) {
 
 namespace {
 
-std::string Plural(std::size_t n, const char* one, const char* many) {
+std::string Plural(unsigned long long n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
@@ -934,8 +1026,7 @@ std::vector<std::string> CommandTexts(const Page& page) {
     std::vector<std::string> texts;
     for (const Item& item : page.items) {
         if (item.kind == ItemKind::Command) texts.push_back(item.text);
-        if (item.kind == ItemKind::Binary)
-            texts.push_back("<" + std::to_string(item.text.size()) + " bytes>");
+        if (item.kind == ItemKind::Binary) texts.push_back("<" + std::to_string(item.length) + " bytes>");
     }
     return texts;
 }

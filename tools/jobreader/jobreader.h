@@ -14,6 +14,9 @@
 
 namespace jobreader {
 
+// A place in a stream or a stream's size: a job file may exceed 4 GiB.
+using Offset = std::uint64_t;
+
 enum class ItemKind {
     Uel,     // ESC "%-12345X"
     Pjl,     // one "@PJL" line
@@ -25,11 +28,14 @@ struct Item {
     ItemKind kind = ItemKind::Command;
     // Uel: the nine bytes; Pjl: the line without its line feed; Command: the
     // name and operands without the terminator (";\n" or " <!"); Binary: the
-    // block's raw bytes.
+    // block's raw bytes where the reading holds them (ReadJob does; a file
+    // read piece by piece hands a block over as its length and digest).
     std::string text;
-    std::size_t offset = 0;            // of the item's first byte in the stream
+    Offset offset = 0;                 // of the item's first byte in the stream
     std::string name;                  // Command: the three-letter name
     std::vector<std::string> operands; // Command: the operands in order
+    Offset length = 0;                 // Binary: the block's byte count
+    std::uint32_t digest = 0;          // Binary: Digest of the block (0 where the reading skipped it)
 };
 
 struct Page {
@@ -47,12 +53,12 @@ struct Job {
 };
 
 struct Problem {
-    std::size_t offset = 0;
+    Offset offset = 0;
     std::string message;
 };
 
 struct JobFile {
-    std::size_t size = 0;
+    Offset size = 0;
     std::vector<Job> jobs;
     std::vector<Problem> problems; // malformed items, in stream order
     // What the stream lacks at its end: no job at all, a PJL header that
@@ -74,9 +80,17 @@ JobFile ReadJob(std::string_view bytes, const ReadOptions& options = {});
 // system's reason when it cannot be read (a folder, no such file, ...).
 bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& error);
 
-// Reading a file piece by piece, for jobs too large to hold: the items are
-// handed over in stream order with their place, and only the item being read
-// (one line, or one binary block) is held.
+// Opens a file for reading; null with a message as ReadFileBytes gives when
+// it cannot be read as a file. size is its size, ~0 for a file that is no
+// regular file (a pipe, a device), which cannot seek.
+std::FILE* OpenForReading(const std::string& path, Offset& size, std::string& error);
+
+// Reading a file piece by piece, for files of any size: the items are handed
+// over in stream order with their place, and only the line being read is
+// held (at most kMaxHeldLine bytes: a longer line is one problem at its
+// offset, read past without being kept). A binary block is handed over as
+// its length and digest, its bytes read in pieces and not held; a file
+// that is no regular file (a pipe) is copied to a temporary file first.
 enum class Section { Header, Page, Trailer };
 struct Place {
     int job = 1; // from 1
@@ -93,11 +107,14 @@ class ItemVisitor {
     virtual bool TakeItem(const Place& place, Item&& item) { return OnItem(place, item); }
     // A malformed item, or (unfinished) what the stream lacks at its end.
     virtual void OnProblem(const Problem& problem, bool unfinished) = 0;
+    // False when the visitor does not look at the digests of binary blocks:
+    // the reading then passes over a block without reading its bytes.
+    virtual bool WantsBlockDigests() const { return true; }
 };
 struct StreamSummary {
-    std::size_t size = 0;      // of the file
-    std::size_t bytesRead = 0; // up to where the reading stopped
-    bool stopped = false;      // a visitor stopped it before the end
+    Offset size = 0;      // of the file
+    Offset bytesRead = 0; // up to where the reading stopped
+    bool stopped = false; // a visitor stopped it before the end
     int jobs = 0;
     int pages = 0;            // of every job seen
     std::size_t problems = 0; // malformed items seen
@@ -135,6 +152,10 @@ const CommandShape* FindCommandShape(std::string_view name);
 // the PJL lines of page lists (CHAPTER, INTERSHEET) are written in pieces and
 // may be longer.
 constexpr std::size_t kMaxLineBytes = 255;
+
+// Longest line that a reading holds (4 MiB): a command or PJL line without a
+// line feed within this many bytes is reported as over-long and skipped.
+constexpr std::size_t kMaxHeldLine = std::size_t{1} << 22;
 
 // The short digest shown for a binary block (FNV-1a, 32 bits).
 std::uint32_t Digest(std::string_view bytes);
