@@ -251,7 +251,7 @@ BENCHMARK(BM_ImagePage)->Arg(0)->Arg(1)->Arg(2)->ArgName("mode")->Unit(benchmark
 
 void BM_TextPage(benchmark::State& state) {
     const std::vector<std::u16string> lines = TextLines();
-    TimePages(state, kModes[0], [&](HDC dc) { printhost::PrintTextPage(dc, lines, 1); });
+    TimePages(state, kModes[0], [&](HDC dc) { printhost::PrintTextPage(dc, lines); });
 }
 BENCHMARK(BM_TextPage)->Unit(benchmark::kMillisecond);
 
@@ -346,7 +346,7 @@ int WriteJobs(const std::string& dir) {
                         d.Page([](HDC dc) { printhost::PrintSamplePage(dc, 2, 2); });
              }},
             {"text",
-             [&](Document& d) { return d.Page([&](HDC dc) { printhost::PrintTextPage(dc, lines, 1); }); }},
+             [&](Document& d) { return d.Page([&](HDC dc) { printhost::PrintTextPage(dc, lines); }); }},
             {"image", [&](Document& d) { return d.Page([&](HDC dc) { image->Draw(dc); }); }},
         };
         for (const auto& [name, print] : jobs) {

@@ -163,18 +163,29 @@ TEST_F(Commands, AnswerEachUseWithItsStatusAndLine) {
 }
 
 // A text file longer than the longest job is refused before anything prints,
-// not cut short.
+// not cut short, as soon as its reading passes the last page: a file of
+// 1 GiB is refused after its first lines, in little memory.
 TEST_F(Commands, RefuseATextLongerThanTheLongestJob) {
-    {
-        std::ofstream text(scratch_ / "big.txt");
-        for (int i = 0; i < 9999 * 60 + 1; ++i)
-            text << "x\n";
+    std::string lines;
+    for (int i = 0; i < 9999 * 60 + 1; ++i)
+        lines += "x\n";
+    WriteFile(scratch_ / "big.txt", lines);
+    WriteFile(scratch_ / "huge.txt", lines);
+    fs::resize_file(scratch_ / "huge.txt", 1ull << 30);
+    for (const char* name : {"big.txt", "huge.txt"}) {
+        Output r = Run("qrprint " + std::string(name) + " -o big.prn");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err,
+                  "qrprint: " + std::string(name) +
+                      " needs more than 9999 pages at 60 lines a page (lines wrapped at 101 columns): its "
+                      "line 599941 would begin page 10000; qrprint prints at most 9999 pages: split the "
+                      "file\n");
+        EXPECT_FALSE(fs::exists(scratch_ / "big.prn"));
+#if !defined(__SANITIZE_ADDRESS__)
+        EXPECT_LT(r.peakKib, 48 << 10) << name;
+#endif
     }
-    Output r = Run("qrprint big.txt -o big.prn");
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "qrprint: big.txt has 599941 lines, 10000 pages at 60 lines a page; qrprint prints at "
-                     "most 9999 pages: split the file\n");
-    EXPECT_FALSE(fs::exists(scratch_ / "big.prn"));
+    fs::remove(scratch_ / "huge.txt");
 }
 
 // A sparse file: head, then a hole up to size, then tail.

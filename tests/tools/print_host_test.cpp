@@ -236,4 +236,93 @@ TEST(PrintHost, PrintsATextFileSixtyLinesAPage) {
         << r.err;
 }
 
+// What the pages of a printed text show: per page the glyphs of each line
+// drawn (characters and glyph images), and the right edge of the rightmost
+// glyph against the page's width.
+struct TextPages {
+    std::vector<std::vector<int>> glyphs; // per page, per line
+    int right = 0, width = 0;
+    std::vector<std::string> codes; // the character codes drawn, in order
+};
+
+TextPages ReadTextPages(const std::string& bytes) {
+    // 600 dots an inch: lines of a 10-point (83-dot) em from half an inch
+    // down, 1.2 em apart; a character's baseline four fifths down its line.
+    constexpr int kTop = 300, kEm = 600 * 10 / 72, kHalf = kEm / 2, kAscent = kEm * 4 / 5;
+    TextPages pages;
+    const jobreader::JobFile file = jobreader::ReadJob(bytes);
+    for (const jobreader::Page& page : file.jobs.at(0).pages) {
+        std::vector<int> lines;
+        for (std::size_t i = 0; i < page.items.size(); ++i) {
+            const jobreader::Item& item = page.items[i];
+            if (item.kind != jobreader::ItemKind::Command) continue;
+            if (item.name == "cpc") pages.width = std::stoi(item.operands[3]);
+            if (item.name != "txo" && item.name != "mta") continue;
+            const int x = std::stoi(item.operands[item.operands.size() - 2]);
+            const int top = std::stoi(item.operands.back()) - (item.name == "txo" ? kAscent : 0);
+            const std::size_t line = static_cast<std::size_t>(((top - kTop) * 5 + kEm * 3) / (kEm * 6));
+            lines.resize(std::max(lines.size(), line + 1));
+            ++lines[line];
+            int advance = item.operands[0].size() > 3 ? 2 * kHalf : kHalf; // a two-byte code is full width
+            if (item.name == "mta" && i + 1 < page.items.size() && page.items[i + 1].name == "imt")
+                advance = std::stoi(page.items[i + 1].operands[1]);
+            pages.right = std::max(pages.right, x + advance);
+            pages.codes.push_back(item.name == "txo" ? item.operands[0] : "image");
+        }
+        pages.glyphs.push_back(lines);
+    }
+    return pages;
+}
+
+// A text as it is written: lines wider than the page go on on the next
+// lines, counted in the page; each stretch of bytes that is not UTF-8 is one
+// U+FFFD, counted once; a lone CR ends a line as LF and CR LF do.
+TEST(PrintHost, LaysOutATextAsItIsWritten) {
+    const std::string wide = "\xE3\x81\x82"; // U+3042, two cells
+    std::string wides;
+    for (int i = 0; i < 100; ++i)
+        wides += wide;
+    std::string tall;
+    for (int i = 0; i < 59; ++i)
+        tall += "x\n";
+    std::vector<int> tallPage(59, 1);
+    tallPage.push_back(101);
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::vector<int>> glyphs;
+        std::string warning; // "" none
+    };
+    const Case kCases[] = {
+        {"a line of 250 columns", std::string(250, 'x') + "\nend\n", {{101, 101, 48, 3}}, ""},
+        {"100 double-width characters", wides, {{50, 50}}, ""},
+        {"a tab past the last column", std::string(100, 'x') + "\tx", {{101, 1}}, ""},
+        {"wrapped lines count in the page", tall + std::string(202, 'y') + "z", {tallPage, {101, 1}}, ""},
+        {"bytes that are not UTF-8",
+         "abc\xFF\xFE\xC3(\n\xE3\x81\n",
+         {{7, 1}},
+         "qrprint: warning: TEXT: 5 bytes that are not UTF-8 printed as the replacement character U+FFFD\n"},
+        {"lines ended by CR", "a\rb\r\nc\r\rd", {{1, 1, 1, 0, 1}}, ""},
+    };
+    const std::string text = TempPath("layout.txt"), output = TempPath("layout.prn");
+    for (const Case& c : kCases) {
+        w32test::StartMachine();
+        std::ofstream(text, std::ios::binary) << c.text;
+        Result r = RunHost({text, "-o", output});
+        ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+        std::string warning = c.warning;
+        if (const std::size_t at = warning.find("TEXT"); at != std::string::npos)
+            warning.replace(at, 4, text);
+        EXPECT_EQ(r.err, warning) << c.what;
+        std::string bytes, error;
+        ASSERT_TRUE(jobreader::ReadFileBytes(output, bytes, error)) << error;
+        const TextPages pages = ReadTextPages(bytes);
+        EXPECT_EQ(pages.glyphs, c.glyphs) << c.what;
+        EXPECT_LE(pages.right, pages.width - 300) << c.what << ": a glyph beyond the right margin";
+        EXPECT_EQ(std::count(pages.codes.begin(), pages.codes.end(), "#0D"), 0) << c.what;
+    }
+    std::remove(text.c_str());
+    std::remove(output.c_str());
+}
+
 } // namespace

@@ -14,8 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
+#include <algorithm>
+#include <memory>
 #include <ostream>
+#include <string_view>
 
 #include "settings/devmode_fields.h"
 #include "settings/drv_devmode.h"
@@ -36,8 +38,13 @@ const char kUsage[] = "usage: qrprint [options] [TEXTFILE]\n"
                       "  (none)               the built-in sample document\n"
                       "  --pages N            the sample document with N pages (1 to 9999; default 1)\n"
                       "  TEXTFILE             a text file (UTF-8), 60 lines a page in 10-point\n"
-                      "                       \"ＭＳ ゴシック\", tabs every 8 columns; at most 9999\n"
-                      "                       pages (599940 lines): a longer file is refused\n"
+                      "                       \"ＭＳ ゴシック\", tabs every 8 columns; a line ends at\n"
+                      "                       LF, CR LF or CR, and one wider than the page goes on\n"
+                      "                       on the next lines (a double-width character takes two\n"
+                      "                       columns); bytes that are not UTF-8 print as U+FFFD,\n"
+                      "                       and their count is said. At most 9999 pages (599940\n"
+                      "                       lines): a longer file is refused as soon as its\n"
+                      "                       reading passes the last page\n"
                       "  --title TEXT         the document name (default: the sample's, or the file name)\n"
                       "\n"
                       "Settings:\n"
@@ -236,10 +243,6 @@ bool ParseCount(const std::string& option, const std::string& text, int low, int
     return true;
 }
 
-bool ReadText(const std::string& path, std::string& text, std::string& error) {
-    return jobreader::ReadFileBytes(path, text, error);
-}
-
 // The words for the Windows errors that the host's calls may meet.
 std::string ErrorText(DWORD code) {
     static const struct {
@@ -303,43 +306,6 @@ bool CheckOutput(const std::string& target, const std::string& textFile, std::st
     return true;
 }
 
-// The lines of a text, without their line ends, tabs expanded to every
-// eighth column.
-std::vector<std::u16string> LinesOfText(const std::string& text) {
-    std::vector<std::u16string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::u16string wide;
-        for (char16_t c : Wide(line)) {
-            if (c == u'\t') {
-                wide.append(8 - wide.size() % 8, u' ');
-            } else {
-                wide.push_back(c);
-            }
-        }
-        lines.push_back(std::move(wide));
-        start = end + 1;
-    }
-    return lines;
-}
-
-long long LinesOfTextCount(const std::string& text) {
-    long long lines = 0;
-    for (char c : text)
-        lines += c == '\n';
-    if (!text.empty() && text.back() != '\n') ++lines;
-    return lines;
-}
-
-long long PagesOfText(const std::string& text) {
-    const long long pages = (LinesOfTextCount(text) + kLinesPerPage - 1) / kLinesPerPage;
-    return pages < 1 ? 1 : pages;
-}
-
 bool CopyFile(const std::string& from, const std::string& to, std::string& error) {
     std::string bytes;
     if (!jobreader::ReadFileBytes(from, bytes, error)) return false;
@@ -375,22 +341,218 @@ bool EnsurePrinter(const std::u16string& name, std::ostream& out, std::string& e
     return true;
 }
 
+// The text file being printed, open from the start so that one that cannot
+// be read is refused before the machine starts; read twice, to count its
+// pages and to print them (a file that cannot seek from a copy of what the
+// count read).
+struct TextSource {
+    std::FILE* file = nullptr;
+    std::FILE* copy = nullptr;
+    TextSource() = default;
+    TextSource(const TextSource&) = delete;
+    TextSource& operator=(const TextSource&) = delete;
+    ~TextSource() {
+        if (file) std::fclose(file);
+        if (copy) std::fclose(copy);
+    }
+};
+
+// The pages of the text, laid out with cells, the source rewound for
+// printing. False with the message when the text cannot be read or needs
+// more than kMaxPages: the reading stops at the first line past the last
+// page.
+bool CountTextPages(TextSource& text, TextCells& cells, const std::string& path, int& pages,
+                    unsigned long long& replaced, std::string& error) {
+    constexpr long long kMaxLines = static_cast<long long>(kMaxPages) * kLinesPerPage;
+    TextReader reader(text.file, cells, text.copy);
+    long long count = 0;
+    std::u16string line;
+    while (reader.Next(line))
+        if (++count > kMaxLines) {
+            error = path + " needs more than " + std::to_string(kMaxPages) + " pages at " +
+                    std::to_string(kLinesPerPage) + " lines a page (lines wrapped at " +
+                    std::to_string(cells.Columns()) + " columns): its line " +
+                    std::to_string(reader.SourceLine()) + " would begin page " +
+                    std::to_string(kMaxPages + 1) + "; qrprint prints at most " + std::to_string(kMaxPages) +
+                    " pages: split the file";
+            return false;
+        }
+    std::FILE* again = text.copy ? text.copy : text.file;
+    if (reader.Failed() || (text.file && !text.copy && std::ferror(text.file)) || std::fflush(again) != 0 ||
+        ::fseeko(again, 0, SEEK_SET) != 0) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    pages = static_cast<int>(std::max(1LL, (count + kLinesPerPage - 1) / kLinesPerPage));
+    replaced = reader.ReplacedBytes();
+    return true;
+}
+
+// The font of a text page on dc: 10-point "ＭＳ ゴシック"; height its em in
+// device pixels.
+HFONT TextFont(HDC dc, int& height) {
+    height = GetDeviceCaps(dc, LOGPIXELSY) * 10 / 72;
+    return CreateFontW(-height, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0,
+                       FIXED_PITCH | FF_MODERN, u"ＭＳ ゴシック");
+}
+
 } // namespace
 
-void PrintTextPage(HDC dc, const std::vector<std::u16string>& lines, int page) {
+void PrintTextPage(HDC dc, const std::vector<std::u16string>& lines) {
     const int dpiX = GetDeviceCaps(dc, LOGPIXELSX), dpiY = GetDeviceCaps(dc, LOGPIXELSY);
-    const int height = dpiY * 10 / 72;
-    HFONT font = CreateFontW(-height, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0,
-                             FIXED_PITCH | FF_MODERN, u"ＭＳ ゴシック");
+    int height = 0;
+    HFONT font = TextFont(dc, height);
     HGDIOBJ old = SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
-    const std::size_t first = static_cast<std::size_t>(page - 1) * kLinesPerPage;
-    for (std::size_t i = first; i < lines.size() && i < first + kLinesPerPage; ++i)
+    for (std::size_t i = 0; i < lines.size() && i < static_cast<std::size_t>(kLinesPerPage); ++i)
         if (!lines[i].empty())
-            TextOutW(dc, dpiX / 2, dpiY / 2 + static_cast<int>(i - first) * height * 6 / 5, lines[i].c_str(),
+            TextOutW(dc, dpiX / 2, dpiY / 2 + static_cast<int>(i) * height * 6 / 5, lines[i].c_str(),
                      static_cast<int>(lines[i].size()));
     SelectObject(dc, old);
     DeleteObject(font);
+}
+
+TextCells::TextCells(HDC dc) : dc_(dc), cells_(0x10000, 0) {
+    const int margins = GetDeviceCaps(dc, LOGPIXELSX); // half an inch on either side
+    half_ = std::max(1, Advance(u' '));
+    columns_ = std::max(1, (GetDeviceCaps(dc, HORZRES) - margins) / half_);
+}
+
+int TextCells::Advance(char16_t c) {
+    int height = 0;
+    HFONT font = TextFont(dc_, height);
+    HGDIOBJ old = SelectObject(dc_, font);
+    SIZE size{};
+    GetTextExtentPoint32W(dc_, &c, 1, &size);
+    SelectObject(dc_, old);
+    DeleteObject(font);
+    return size.cx;
+}
+
+int TextCells::Cells(char16_t c) {
+    unsigned char& cells = cells_[c];
+    if (cells == 0) cells = static_cast<unsigned char>(1 + std::min(254, (Advance(c) + half_ - 1) / half_));
+    return cells - 1;
+}
+
+TextReader::TextReader(std::FILE* file, TextCells& cells, std::FILE* copy)
+    : file_(file), cells_(cells), copy_(copy) {}
+
+bool TextReader::Ensure(std::size_t n) {
+    while (piece_.size() - at_ < n && !end_) {
+        piece_.erase(0, at_);
+        at_ = 0;
+        char chunk[1 << 16];
+        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file_);
+        if (got == 0) {
+            end_ = true;
+            failed_ |= std::ferror(file_) != 0;
+            break;
+        }
+        if (copy_ && std::fwrite(chunk, 1, got, copy_) != got) failed_ = end_ = true;
+        piece_.append(chunk, got);
+    }
+    return piece_.size() - at_ >= n;
+}
+
+char32_t TextReader::Decode() {
+    Ensure(4);
+    const std::size_t available = piece_.size() - at_;
+    const auto byte = [this](std::size_t i) { return static_cast<unsigned char>(piece_[at_ + i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        ++at_;
+        return lead;
+    }
+    // The lead byte gives the count of continuation bytes and the range of
+    // the first (no overlong forms, surrogates or values past U+10FFFF).
+    std::size_t follow = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    char32_t c = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        follow = 1;
+        c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        follow = 2;
+        c = lead & 0x0F;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        follow = 3;
+        c = lead & 0x07;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    }
+    std::size_t i = 1;
+    for (; follow && i <= follow && i < available; ++i) {
+        const unsigned char next = byte(i);
+        if (next < low || next > high) break;
+        c = (c << 6) | (next & 0x3F);
+        low = 0x80;
+        high = 0xBF;
+    }
+    if (follow && i > follow) {
+        at_ += i;
+        return c;
+    }
+    // The longest start of a sequence that the bytes hold is one U+FFFD.
+    at_ += i;
+    replaced_ += i;
+    return 0xFFFD;
+}
+
+bool TextReader::Next(std::u16string& line) {
+    for (;;) {
+        if (!Ensure(1)) {
+            if (!open_) return false;
+            sourceLine_ = nextSourceLine_;
+            line = std::move(line_);
+            line_.clear();
+            used_ = 0;
+            open_ = false;
+            return true;
+        }
+        const char byte = piece_[at_];
+        if (byte == '\n' || byte == '\r') {
+            ++at_;
+            if (byte == '\r' && Ensure(1) && piece_[at_] == '\n') ++at_;
+            sourceLine_ = nextSourceLine_++;
+            line = std::move(line_);
+            line_.clear();
+            used_ = 0;
+            open_ = false;
+            return true;
+        }
+        open_ = true;
+        const char32_t c = Decode();
+        std::u16string text;
+        int width = 0;
+        if (c == U'\t') {
+            if (used_ < cells_.Columns()) {
+                width = std::min(8 - used_ % 8, cells_.Columns() - used_);
+            } else {
+                width = 8;
+            }
+            text.assign(static_cast<std::size_t>(width), u' ');
+        } else if (c >= 0x10000) {
+            text = {static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)),
+                    static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF))};
+            width = cells_.Cells(text[0]) + cells_.Cells(text[1]);
+        } else {
+            text = static_cast<char16_t>(c);
+            width = cells_.Cells(text[0]);
+        }
+        if (used_ > 0 && used_ + width > cells_.Columns()) {
+            // The line is full: the character begins the next one.
+            sourceLine_ = nextSourceLine_;
+            line = std::move(line_);
+            line_ = std::move(text);
+            used_ = width;
+            return true;
+        }
+        line_ += text;
+        used_ += width;
+    }
 }
 
 void PrintSamplePage(HDC dc, int page, int pages) {
@@ -618,22 +780,15 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     int pages = options.pages;
     std::string title = options.title;
-    std::vector<std::u16string> lines;
+    TextSource text;
     if (!options.textFile.empty()) {
-        std::string text;
-        if (!ReadText(options.textFile, text, error)) {
+        jobreader::Offset size = 0;
+        text.file = jobreader::OpenForReading(options.textFile, size, error);
+        if (!text.file) {
             err << "qrprint: " << error << "\n";
             return 2;
         }
-        const long long textPages = PagesOfText(text);
-        if (textPages > kMaxPages) {
-            err << "qrprint: " << options.textFile << " has " << LinesOfTextCount(text) << " lines, "
-                << textPages << " pages at " << kLinesPerPage << " lines a page; qrprint prints at most "
-                << kMaxPages << " pages: split the file\n";
-            return 2;
-        }
-        pages = static_cast<int>(textPages);
-        lines = LinesOfText(text);
+        if (size == ~jobreader::Offset{0}) text.copy = std::tmpfile(); // a pipe: keep what is read
         if (title.empty()) {
             std::size_t slash = options.textFile.find_last_of('/');
             title = slash == std::string::npos ? options.textFile : options.textFile.substr(slash + 1);
@@ -673,6 +828,23 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             << ErrorText(GetLastError()) << "): its rendering library V586QBG3 is missing or did not start\n";
         return 1;
     }
+    // A text's lines as wide as the page: counted before anything prints.
+    std::unique_ptr<TextCells> cells;
+    std::unique_ptr<TextReader> lines;
+    if (text.file) {
+        cells = std::make_unique<TextCells>(dc);
+        unsigned long long replaced = 0;
+        if (!CountTextPages(text, *cells, options.textFile, pages, replaced, error)) {
+            DeleteDC(dc);
+            err << "qrprint: " << error << "\n";
+            return 2;
+        }
+        if (replaced)
+            err << "qrprint: warning: " << options.textFile << ": " << replaced
+                << (replaced == 1 ? " byte that is" : " bytes that are")
+                << " not UTF-8 printed as the replacement character U+FFFD\n";
+        lines = std::make_unique<TextReader>(text.copy ? text.copy : text.file, *cells);
+    }
     const std::u16string wideTitle = Wide(title);
     DOCINFOW doc{};
     doc.cbSize = sizeof doc;
@@ -685,9 +857,13 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             err << "qrprint: StartPage of page " << page << " failed (" << ErrorText(GetLastError()) << ")\n";
             break;
         }
-        if (!options.textFile.empty())
-            PrintTextPage(dc, lines, page);
-        else
+        if (lines) {
+            std::vector<std::u16string> pageLines;
+            std::u16string line;
+            while (pageLines.size() < static_cast<std::size_t>(kLinesPerPage) && lines->Next(line))
+                pageLines.push_back(std::move(line));
+            PrintTextPage(dc, pageLines);
+        } else
             PrintSamplePage(dc, page, pages);
         ok = EndPage(dc) > 0;
         if (!ok)

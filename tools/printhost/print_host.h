@@ -36,10 +36,62 @@ struct Options {
     std::string title;             // document name ("" the default)
 };
 
-// One page of a text (the lines of the whole text; page counts from 1): its
-// lines in 10-point "ＭＳ ゴシック", half an inch from the left and top edges
-// of the printable area, 1.2 lines apart, kLinesPerPage lines a page.
-void PrintTextPage(HDC dc, const std::vector<std::u16string>& lines, int page);
+// One page of a text, its lines (at most kLinesPerPage, as TextReader lays
+// them out) in 10-point "ＭＳ ゴシック", half an inch from the left and top
+// edges of the printable area, 1.2 lines apart.
+void PrintTextPage(HDC dc, const std::vector<std::u16string>& lines);
+
+// The width of a text line on dc's page, as PrintTextPage sets it, and the
+// cells each character takes: columns cells of a half-width character from
+// the left margin to as far from the right edge; a character takes as many
+// cells as its advance in the font needs (a double-width one two).
+class TextCells {
+  public:
+    explicit TextCells(HDC dc);
+    int Columns() const { return columns_; }
+    int Cells(char16_t c);
+
+  private:
+    int Advance(char16_t c); // in device pixels
+    HDC dc_;
+    int columns_ = 1;
+    int half_ = 1;                     // the advance of a half-width character
+    std::vector<unsigned char> cells_; // by character, 0 not yet measured
+};
+
+// A text file read piece by piece and laid out in lines as a page shows
+// them: a line ends at a line feed, CR LF or a lone CR; tabs stop every
+// eighth column; a line wider than the page goes on at the start of the next
+// (a character is not split); each stretch of bytes that is not UTF-8 is
+// shown as U+FFFD. Holds one line and one piece of the file.
+class TextReader {
+  public:
+    // copy, when given, receives every byte read (a copy of a file that
+    // cannot be read twice).
+    TextReader(std::FILE* file, TextCells& cells, std::FILE* copy = nullptr);
+    // The next line; false at the end of the file.
+    bool Next(std::u16string& line);
+    long long SourceLine() const { return sourceLine_; } // of the line Next gave, from 1
+    unsigned long long ReplacedBytes() const { return replaced_; }
+    bool Failed() const { return failed_; } // reading (or copying) failed
+
+  private:
+    bool Ensure(std::size_t n); // at least n bytes unread in the piece, unless the file ends
+    char32_t Decode();          // the next character, U+FFFD for bytes that are not UTF-8
+    void Append(char32_t c);
+
+    std::FILE* file_;
+    TextCells& cells_;
+    std::FILE* copy_;
+    std::string piece_;
+    std::size_t at_ = 0;
+    bool end_ = false, failed_ = false;
+    std::u16string line_;
+    int used_ = 0;      // cells of line_
+    bool open_ = false; // a line has begun and not ended
+    long long sourceLine_ = 0, nextSourceLine_ = 1;
+    unsigned long long replaced_ = 0;
+};
 
 // Page page of pages of the sample document: a heading with the page number,
 // a framed grey panel, a hatched ellipse, a zigzag line and a small checkered
