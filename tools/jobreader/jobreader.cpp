@@ -238,10 +238,16 @@ class Window {
     Offset Find(char c, Offset from, Offset limit) { return Find(std::string_view(&c, 1), from, limit); }
     Offset Find(std::string_view text, Offset from, Offset limit) {
         limit = std::min(limit, size_);
-        if (from >= limit || limit - from < text.size()) return kNone;
-        const std::string_view bytes = Get(from, static_cast<std::size_t>(limit - from));
-        const std::size_t found = bytes.find(text);
-        return found == std::string_view::npos ? kNone : from + found;
+        // The window grows a piece at a time, and only the new piece is searched.
+        for (Offset searched = from;;) {
+            const Offset upTo = std::min(limit, searched + kChunk);
+            if (upTo < from + text.size()) return kNone;
+            const std::string_view bytes = Get(from, static_cast<std::size_t>(upTo - from));
+            const std::size_t found = bytes.find(text, static_cast<std::size_t>(searched - from));
+            if (found != std::string_view::npos) return from + found;
+            if (upTo == limit || bytes.size() < upTo - from) return kNone;
+            searched = upTo - text.size() + 1;
+        }
     }
     // The first text at or after from, or kNone; the bytes passed over are
     // not held.
