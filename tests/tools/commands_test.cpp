@@ -151,6 +151,13 @@ TEST_F(Commands, AnswerEachUseWithItsStatusAndLine) {
          "the job would overwrite notes.txt, the text file being printed"},
         {"qrprint --set dmSize=0 --set Copies=3", 2, "field \"dmSize\" describes the record itself"},
         {"qrprint --printer a,b", 1, "(error 1801: the printer name is not valid"},
+        // An output file that cannot be written is a wrong argument, found
+        // before printing or after it.
+        {"qrprint -o /dev/full", 2, "qrprint: cannot write the job to /dev/full: No space left on device"},
+        {"QR_MACHINE=kept qrprint", 0, "printed \"QR-586 sample document\""},
+        {"QR_MACHINE=kept qrprint -o kept/state/registry.txt", 2,
+         "qrprint: the job would overwrite kept/state/registry.txt, a file of the machine kept in kept"},
+        {"QR_MACHINE=kept qrprint -o kept/../kept/drive_c/job.prn", 2, "a file of the machine kept in kept"},
     };
     for (const Case& c : kCases) {
         Output r = Run(c.command);
@@ -160,6 +167,8 @@ TEST_F(Commands, AnswerEachUseWithItsStatusAndLine) {
     }
     EXPECT_EQ(ReadAll(scratch_ / "notes.txt"), "first line\nsecond line\n");
     EXPECT_FALSE(fs::exists(scratch_ / "nowhere"));
+    EXPECT_EQ(ReadAll(scratch_ / "kept" / "state" / "registry.txt").rfind("QR-REGISTRY 1\n", 0), 0u);
+    EXPECT_FALSE(fs::exists(scratch_ / "kept" / "drive_c" / "job.prn"));
 }
 
 // A text file longer than the longest job is refused before anything prints,

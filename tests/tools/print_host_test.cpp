@@ -10,12 +10,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "settings/drv_devmode.h"
+#include "settings/phonebook_block.h"
 #include "tools/jobreader/jobreader.h"
 #include "tools/printhost/print_host.h"
 
@@ -126,6 +128,13 @@ TEST(PrintHost, WritesSettingsIntoTheirFields) {
     EXPECT_EQ(std::memcmp(bytes + 1495, expected, sizeof expected), 0);
     EXPECT_FALSE(printhost::ApplySetting(dm, "szUserId", "\xFF", error));
     EXPECT_NE(error.find("UTF-8"), std::string::npos) << error;
+
+    // The password is stored as the property sheet stores it: each unit
+    // inverted, the terminator and the rest of the field zero.
+    ASSERT_TRUE(printhost::ApplySetting(dm, "szSecurePassword", "0123456789", error)) << error;
+    ASSERT_TRUE(printhost::ApplySetting(dm, "szSecurePassword", "12", error)) << error;
+    const BYTE scrambled[22] = {0xCE, 0xFF, 0xCD, 0xFF};
+    EXPECT_EQ(std::memcmp(bytes + 1473, scrambled, sizeof scrambled), 0);
 }
 
 TEST(PrintHost, HelpShowsEveryOption) {
@@ -322,6 +331,144 @@ TEST(PrintHost, LaysOutATextAsItIsWritten) {
         EXPECT_EQ(std::count(pages.codes.begin(), pages.codes.end(), "#0D"), 0) << c.what;
     }
     std::remove(text.c_str());
+    std::remove(output.c_str());
+}
+
+} // namespace
+
+namespace {
+
+// Puts a file into the machine under its Windows path; the machine must be
+// running.
+void PutMachineFile(const std::u16string& path, const std::string& bytes) {
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr));
+    CloseHandle(file);
+}
+
+std::string ReadHostFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The host says what became of the job: where its pages went, an output file
+// the job wrote nothing to left as it was, the settings the driver did not
+// keep, the overlay form's size taken from the form file (or the job refused
+// before printing when the form is missing), the hold key stored as the
+// property sheet stores it.
+TEST(PrintHost, SaysWhatBecameOfTheJob) {
+    const std::string folder = TempPath("kept");
+    const std::string output = TempPath("what.prn");
+    ASSERT_EQ(setenv("QR_MACHINE", folder.c_str(), 1), 0);
+    // The machine's files: an overlay form and the phone list of a fax with
+    // one destination.
+    w32test::StartMachine();
+    const std::string form = "foc 1;\nrcr 0 0 100 100;\n";
+    PutMachineFile(u"C:\\form.ovl", form);
+    constexpr DWORD kList = 0x5E1;
+    WCHAR temp[MAX_PATH] = {}, list[MAX_PATH] = {};
+    ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+    ASSERT_GT(GetTempFileNameW(temp, u"vpb", kList, list), 0u);
+    auto phoneList = std::make_unique<PHONEBOOK_BLOCK>();
+    *phoneList = PHONEBOOK_BLOCK{};
+    phoneList->count = 1;
+    std::strcpy(phoneList->entries[0].name, "Accounts");
+    std::strcpy(phoneList->entries[0].faxNumber, "0311234567");
+    const std::string listBytes(reinterpret_cast<const char*>(phoneList.get()), sizeof *phoneList);
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::vector<std::string> said; // lines or parts of lines of the output and errors
+        std::string notSaid;           // "" for no check
+    };
+    const std::string faxNumber = "0311234567";
+    const Case kCases[] = {
+        // A fax without destinations: the driver sends nothing, and the
+        // output file keeps what it held.
+        {{"--set", "lpOutput=1"},
+         1,
+         {"qrprint: nothing was printed: the job is a PC fax (lpOutput=1) without destinations",
+          "; " + output + " was left as it was\n"},
+         "printed \""},
+        // With a phone list the fax goes to the port with its destinations.
+        {{"--set", "lpOutput=1", "--set", "PhoneListId=" + std::to_string(kList)},
+         0,
+         {"sent \"QR-586 sample document\" (1 page) as a PC fax through \"QR-586\"", "job file: " + output},
+         "printed \""},
+        {{"--set", "Copies=1000"}, 0, {"warning: dmCopies: asked 1000, printed 1\n"}, ""},
+        {{"--set", "Copies=-1"}, 0, {"warning: dmCopies: asked -1, printed 1\n"}, ""},
+        {{"--set", "Duplex=4", "--set", "PaperSize=12345", "--set", "dmCopies=0"},
+         0,
+         {"warning: dmDuplex: asked 4, printed 1\n", "warning: dmPaperSize: asked 12345, printed 9\n",
+          "warning: dmCopies: asked 0, printed 1\n"},
+         ""},
+        // Values the driver keeps are not mentioned.
+        {{"--set", "Copies=3", "--set", "Duplex=2", "--set", "Orientation=2"}, 0, {"printed \""}, "warning"},
+        {{"--set", "lpOverlay=3", "--set", "szOverlayFile=C:\\form.ovl"}, 0, {"printed \""}, "warning"},
+        {{"--set", "lpOverlay=3", "--set", "szOverlayFile=C:\\missing.ovl"},
+         2,
+         {"qrprint: lpOverlay=3 prints with the overlay form file of szOverlayFile, and C:\\missing.ovl "
+          "cannot "
+          "be opened on the machine (error 2: the file was not found)\n"},
+         "printed \""},
+        {{"--set", "lpOverlay=3", "--set", "szOverlayFile=C:\\form.ovl", "--set", "OverlayFileSize=3"},
+         2,
+         {"OverlayFileSize=3 is not the size of the overlay form file C:\\form.ovl (24 bytes)"},
+         "printed \""},
+        {{"--set", "szOwnerName=user", "--set", "OwnerNameSum=447", "--set", "OwnerNameLength=4", "--set",
+          "Password_Check=1", "--set", "szSecurePassword=1234"},
+         0,
+         {"printed \""},
+         "error 0"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        // Each run finds the phone list, which a fax job deletes.
+        w32test::StartMachine();
+        PutMachineFile(list, listBytes);
+        { std::ofstream(output, std::ios::binary) << "kept"; }
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-o", output});
+        Result r = RunHost(args);
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        const std::string said = r.out + r.err;
+        for (const std::string& part : c.said)
+            EXPECT_NE(said.find(part), std::string::npos) << part << "\n" << said;
+        if (!c.notSaid.empty()) {
+            EXPECT_EQ(said.find(c.notSaid), std::string::npos) << said;
+        }
+        const std::string bytes = ReadHostFile(output);
+        if (c.status != 0) {
+            EXPECT_EQ(bytes, "kept") << "a job that printed nothing leaves the output file as it was";
+            continue;
+        }
+        const jobreader::JobFile job = jobreader::ReadJob(bytes);
+        ASSERT_EQ(job.jobs.size(), 1u);
+        const std::vector<std::string> pjl = jobreader::PjlLines(job.jobs[0]);
+        auto has = [&](const std::string& line) {
+            return std::find(pjl.begin(), pjl.end(), line) != pjl.end();
+        };
+        if (c.args[1] == "lpOutput=1") {
+            EXPECT_TRUE(has("@PJL SET PCFAXMODE = ON"));
+            EXPECT_NE(bytes.find(faxNumber), std::string::npos) << "the destination travels with the job";
+        }
+        if (c.args[1] == "lpOverlay=3") {
+            EXPECT_NE(bytes.find("mcr 1 24 <!" + form), std::string::npos) << "the form, whole, as the macro";
+        }
+        if (c.args[0] == "--set" && c.args[1] == "szOwnerName=user") {
+            EXPECT_TRUE(has("@PJL SET HOLD = ON"));
+            EXPECT_TRUE(has("@PJL SET HOLDKEY = 1234")) << "the password the property sheet would store";
+        }
+    }
+    unsetenv("QR_MACHINE");
+    w32test::StartMachine();
+    std::filesystem::remove_all(folder);
     std::remove(output.c_str());
 }
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -19,7 +20,9 @@
 #include <ostream>
 #include <string_view>
 
+#include "render/customnt/tvddigfx/escapes.h"
 #include "settings/devmode_fields.h"
+#include "settings/driver_services.h"
 #include "settings/drv_devmode.h"
 #include "settings/option_lists.h"
 #include "tools/jobreader/jobreader.h"
@@ -60,24 +63,34 @@ const char kUsage[] = "usage: qrprint [options] [TEXTFILE]\n"
                       "                       that describe the record itself (dmSize, dmDriverExtra,\n"
                       "                       dmSpecVersion, dmDriverVersion, dmDeviceName, the\n"
                       "                       signatures) are refused before anything is printed.\n"
+                      "                       szSecurePassword takes the plain password and stores\n"
+                      "                       it as the property sheet does (each unit inverted).\n"
+                      "                       With lpOverlay=3 the form file that szOverlayFile names\n"
+                      "                       must be on the machine, and OverlayFileSize is taken\n"
+                      "                       from it.\n"
                       "  --printer NAME       the printer (default \"QR-586\"); made when missing\n"
                       "\n"
                       "Output:\n"
                       "  -o FILE              copy the job file to FILE (checked before printing; the\n"
-                      "                       text file being printed is refused)\n"
+                      "                       text file being printed and the files of a kept\n"
+                      "                       machine are refused); a job that brings nothing\n"
+                      "                       leaves FILE as it was\n"
                       "  The job goes to the printer's port, a file of the simulated machine. The\n"
                       "  machine lives in the folder named by the environment variable QR_MACHINE,\n"
                       "  which keeps its state (printers, registry, port files) between runs; one\n"
                       "  qrprint at a time may use it (another finds it in use and stops). Without\n"
                       "  QR_MACHINE it is a private folder removed at exit (also on Ctrl-C), and the\n"
                       "  job file is then copied to ./qrprint.prn unless -o names another file.\n"
-                      "  The host says where the job file is and how many pages and bytes it holds;\n"
-                      "  read it with qrjob.\n"
+                      "  The host says where the job file is and how many pages and bytes it holds\n"
+                      "  (read it with qrjob), and names each setting of the public part that the\n"
+                      "  job did not keep (\"warning: dmCopies: asked 1000, printed 1\"). A PC fax\n"
+                      "  (lpOutput=1) goes to the port with its destinations (the phone list of\n"
+                      "  PhoneListId); the driver sends nothing for a fax without destinations.\n"
                       "\n"
                       "Exit status: 0 printed; 1 the machine could not start (QR_MACHINE is no usable\n"
-                      "folder or is in use), printing failed, or the job or the machine's state could\n"
-                      "not be saved; 2 wrong arguments, or a text file that cannot be read or an\n"
-                      "output file that cannot be written.\n";
+                      "folder or is in use), printing failed, nothing was printed, or the machine's\n"
+                      "state could not be saved; 2 wrong arguments, or a text file that cannot be read\n"
+                      "or an output file that cannot be written (before printing or after it).\n";
 
 namespace {
 
@@ -269,10 +282,38 @@ std::string ErrorText(DWORD code) {
         {ERROR_INVALID_PRINTER_STATE, "the printer is in a state that does not allow it"},
         {ERROR_SPL_NO_STARTDOC, "no document was started"},
     };
+    if (code == 0) return "the driver gave no reason";
     std::string text = "error " + std::to_string(code);
     for (const auto& row : kWords)
         if (row.code == code) return text + ": " + row.words;
     return text;
+}
+
+// The path with the links of its folder (and of the file, when it exists)
+// resolved; "" when its folder does not exist.
+std::string ResolvedPath(const std::string& path) {
+    if (char* whole = ::realpath(path.c_str(), nullptr)) {
+        const std::string resolved = whole;
+        std::free(whole);
+        return resolved;
+    }
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    char* resolved = ::realpath(folder.c_str(), nullptr);
+    if (!resolved) return "";
+    std::string whole = resolved;
+    std::free(resolved);
+    if (whole.back() != '/') whole += '/';
+    return whole + (slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+// Whether path names the folder or a file within it (links resolved).
+bool WithinFolder(const std::string& path, const std::string& folder) {
+    const std::string file = ResolvedPath(path);
+    std::string root = ResolvedPath(folder);
+    if (file.empty() || root.empty()) return false;
+    if (root.back() != '/') root += '/';
+    return file + '/' == root || file.rfind(root, 0) == 0;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -283,8 +324,10 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 // Checks before printing that the job can be written to target: not a
-// folder, not the text being printed, a place where a file can be made.
-bool CheckOutput(const std::string& target, const std::string& textFile, std::string& error) {
+// folder, not the text being printed, not a file of the kept machine
+// (machine, "" for none), a place where a file can be made.
+bool CheckOutput(const std::string& target, const std::string& textFile, const std::string& machine,
+                 std::string& error) {
     struct stat info {};
     const bool existed = ::stat(target.c_str(), &info) == 0;
     if (existed && S_ISDIR(info.st_mode)) {
@@ -294,6 +337,11 @@ bool CheckOutput(const std::string& target, const std::string& textFile, std::st
     if (existed && !textFile.empty() && SameFile(target, textFile)) {
         error =
             "the job would overwrite " + target + ", the text file being printed; name another file with -o";
+        return false;
+    }
+    if (!machine.empty() && WithinFolder(target, machine)) {
+        error = "the job would overwrite " + target + ", a file of the machine kept in " + machine +
+                "; name a file outside it with -o";
         return false;
     }
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
@@ -306,21 +354,38 @@ bool CheckOutput(const std::string& target, const std::string& textFile, std::st
     return true;
 }
 
-bool CopyFile(const std::string& from, const std::string& to, std::string& error) {
-    std::string bytes;
-    if (!jobreader::ReadFileBytes(from, bytes, error)) return false;
+// Copies the job file from to the output file to, a piece at a time.
+// Returns the exit status: 0 copied, 1 the job file could not be read, 2
+// the output file could not be written (a full device, ...).
+int CopyJobFile(const std::string& from, const std::string& to, std::string& error) {
+    std::FILE* in = std::fopen(from.c_str(), "rb");
+    if (!in) {
+        error = "cannot read the job file " + from + ": " + std::strerror(errno);
+        return 1;
+    }
     std::FILE* out = std::fopen(to.c_str(), "wb");
-    bool ok = out && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    int code = errno;
-    if (out && std::fclose(out) != 0 && ok) {
-        ok = false;
-        code = errno;
+    int code = out ? 0 : errno;
+    bool readFailed = false;
+    std::vector<char> piece(65536);
+    while (out && code == 0) {
+        const std::size_t got = std::fread(piece.data(), 1, piece.size(), in);
+        if (got == 0) {
+            readFailed = std::ferror(in) != 0;
+            break;
+        }
+        if (std::fwrite(piece.data(), 1, got, out) != got) code = errno ? errno : EIO;
     }
-    if (!ok) {
+    std::fclose(in);
+    if (out && std::fclose(out) != 0 && code == 0) code = errno ? errno : EIO;
+    if (readFailed) {
+        error = "cannot read the job file " + from;
+        return 1;
+    }
+    if (code != 0) {
         error = "cannot write the job to " + to + ": " + std::strerror(code);
-        return false;
+        return 2;
     }
-    return true;
+    return 0;
 }
 
 // The printer, installed with the driver when it is missing.
@@ -394,6 +459,95 @@ HFONT TextFont(HDC dc, int& height) {
     height = GetDeviceCaps(dc, LOGPIXELSY) * 10 / 72;
     return CreateFontW(-height, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0,
                        FIXED_PITCH | FF_MODERN, u"ＭＳ ゴシック");
+}
+
+// lpOverlay: printing with the form of szOverlayFile. lpOutput: a PC fax.
+constexpr BYTE kPrintWithForm = 3;
+constexpr BYTE kFaxOutput = 1;
+
+// A text field's characters up to its terminator (count characters at most).
+std::u16string TextOfField(const void* at, std::size_t count) {
+    std::u16string text(static_cast<const char16_t*>(at), count);
+    return text.substr(0, text.find(u'\0'));
+}
+
+bool Asked(const std::vector<Setting>& settings, const DEVMODE_FIELD* field) {
+    for (const Setting& setting : settings)
+        if (LookUpField(setting.name) == field) return true;
+    return false;
+}
+
+// A job printed with an overlay form embeds the form file, whose byte count
+// the driver announces from the OverlayFileSize of the DEVMODE the document
+// starts with. Takes that size from the file, unless a setting gave it. False
+// with a message when the file cannot be opened on the machine or a size
+// given is not the file's.
+bool PrepareOverlayForm(const std::vector<Setting>& settings, DRV_DEVMODE& devmode, std::string& error) {
+    const std::u16string path = TextOfField(devmode.szOverlayFile, std::size(devmode.szOverlayFile));
+    if (devmode.lpOverlay != kPrintWithForm || path.empty() || path == u"QX_DEFAULT") return true;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = "lpOverlay=3 prints with the overlay form file of szOverlayFile, and " + Narrow(path) +
+                " cannot be opened on the machine (" + ErrorText(GetLastError()) + ")";
+        return false;
+    }
+    const DWORD size = GetFileSize(file, nullptr);
+    CloseHandle(file);
+    if (!Asked(settings, FindDevmodeField("OverlayFileSize"))) {
+        devmode.OverlayFileSize = static_cast<LONG>(size);
+    } else if (static_cast<DWORD>(devmode.OverlayFileSize) != size) {
+        error = "OverlayFileSize=" + std::to_string(devmode.OverlayFileSize) +
+                " is not the size of the overlay form file " + Narrow(path) + " (" + std::to_string(size) +
+                " bytes); leave it out and qrprint takes the size from the file";
+        return false;
+    }
+    return true;
+}
+
+// The value of a field of a record as --set takes it: numbers in decimal,
+// an array's separated by commas, a text in quotes.
+std::string FieldValue(const DRV_DEVMODE& record, const DEVMODE_FIELD& field) {
+    const BYTE* at = reinterpret_cast<const BYTE*>(&record) + field.offset;
+    if (field.width == kWidthText) {
+        return Quote(Narrow(TextOfField(at, field.count)));
+    }
+    NumericRange range;
+    if (!RangeOf(field.width, range)) return "";
+    const std::size_t elementSize = field.size / field.count;
+    std::string values;
+    for (std::size_t i = 0; i < field.count; ++i) {
+        std::uint32_t bits = 0;
+        for (std::size_t b = 0; b < elementSize; ++b)
+            bits |= std::uint32_t(at[i * elementSize + b]) << (8 * b);
+        long long value = bits;
+        if (range.low < 0) { // signed: the element's top bit is its sign
+            const int unused = 32 - 8 * static_cast<int>(elementSize);
+            value = static_cast<std::int32_t>(bits << unused) >> unused;
+        }
+        values += (i ? "," : "") + std::to_string(value);
+    }
+    return values;
+}
+
+// One line for each field of the public part that a setting asked for and
+// the job did not keep (the driver replaces the values it does not accept):
+// its name, what was asked and what the job was printed with.
+void ReportReplacedFields(const std::vector<Setting>& settings, const DRV_DEVMODE& asked,
+                          const DRV_DEVMODE& printedWith, std::ostream& out) {
+    std::vector<const DEVMODE_FIELD*> seen;
+    for (const Setting& setting : settings) {
+        const DEVMODE_FIELD* field = LookUpField(setting.name);
+        if (!field || field->offset >= sizeof(DEVMODEW) ||
+            std::find(seen.begin(), seen.end(), field) != seen.end())
+            continue;
+        seen.push_back(field);
+        const BYTE* a = reinterpret_cast<const BYTE*>(&asked) + field->offset;
+        const BYTE* p = reinterpret_cast<const BYTE*>(&printedWith) + field->offset;
+        if (std::memcmp(a, p, field->size) != 0)
+            out << "warning: " << field->name << ": asked " << FieldValue(asked, *field) << ", printed "
+                << FieldValue(printedWith, *field) << "\n";
+    }
 }
 
 } // namespace
@@ -647,7 +801,10 @@ bool ApplySetting(DRV_DEVMODE& record, const std::string& name, const std::strin
             return false;
         }
         std::memset(at, 0, field->size);
-        std::memcpy(at, text.data(), text.size() * sizeof(char16_t));
+        if (at == reinterpret_cast<BYTE*>(record.szSecurePassword))
+            ScramblePassword(text.c_str(), at); // stored as the property sheet stores it
+        else
+            std::memcpy(at, text.data(), text.size() * sizeof(char16_t));
         return true;
     }
     NumericRange range;
@@ -798,7 +955,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
     const bool persistent = std::getenv("QR_MACHINE") && *std::getenv("QR_MACHINE");
     const std::string target = options.output.empty() && !persistent ? kPrivateMachineOutput : options.output;
-    if (!target.empty() && !CheckOutput(target, options.textFile, error)) {
+    if (!target.empty() &&
+        !CheckOutput(target, options.textFile, persistent ? std::getenv("QR_MACHINE") : "", error)) {
         err << "qrprint: " << error << "\n";
         return 2;
     }
@@ -817,6 +975,10 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     // The job's DEVMODE: the rendering library's defaults, then the settings.
     DRV_DEVMODE devmode{};
     if (!BuildJobDevmode(printer, options.settings, devmode, error)) { // checked already; cannot fail here
+        err << "qrprint: " << error << "\n";
+        return 2;
+    }
+    if (!PrepareOverlayForm(options.settings, devmode, error)) {
         err << "qrprint: " << error << "\n";
         return 2;
     }
@@ -869,6 +1031,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (!ok)
             err << "qrprint: EndPage of page " << page << " failed (" << ErrorText(GetLastError()) << ")\n";
     }
+    // The DEVMODE the driver printed the job with, after its repairs.
+    DRV_DEVMODE printedWith{};
+    const bool printedWithKnown =
+        ok && ExtEscape(dc, static_cast<int>(ESC_GET_DEVMODE), 0, nullptr,
+                        static_cast<int>(sizeof printedWith), reinterpret_cast<LPSTR>(&printedWith)) > 0;
     if (ok) {
         ok = EndDoc(dc) > 0;
         if (!ok) err << "qrprint: EndDoc failed (" << ErrorText(GetLastError()) << ")\n";
@@ -887,21 +1054,37 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         err << "qrprint: the job did not print (" << job.bytes.size() << " bytes reached the spooler)\n";
         return 1;
     }
+    std::string saveError;
+    const bool saved = !persistent || w32test::SaveMachine(&saveError);
+    const bool fax = printedWithKnown && printedWith.lpOutput == kFaxOutput;
+    if (job.bytes.empty()) {
+        // Nothing reached the port: an output file keeps what it held.
+        err << "qrprint: nothing was printed: "
+            << (fax ? "the job is a PC fax (lpOutput=1) without destinations (PhoneListId names no "
+                      "phone list of them), and the driver sends nothing for such a fax"
+                    : "the driver sent the spooler an empty job")
+            << (target.empty() ? "" : "; " + target + " was left as it was") << "\n";
+        if (!saved) err << "qrprint: " << saveError << "\n";
+        return 1;
+    }
     const std::string portFile = w32test::HostPath(w32test::PortFile(printer));
     std::string jobFile = portFile;
     if (!target.empty()) {
-        if (!CopyFile(portFile, target, error)) {
+        if (const int status = CopyJobFile(portFile, target, error)) {
             err << "qrprint: " << error << "\n";
-            return 1;
+            return status;
         }
         jobFile = target;
     }
-    std::string saveError;
-    const bool saved = !persistent || w32test::SaveMachine(&saveError);
 
     jobreader::JobFile read = jobreader::ReadJob(job.bytes);
-    out << "printed " << Quote(title) << " (" << pages << (pages == 1 ? " page" : " pages") << ") on "
-        << Quote(options.printer) << "\n";
+    if (fax)
+        out << "sent " << Quote(title) << " (" << pages << (pages == 1 ? " page" : " pages")
+            << ") as a PC fax through " << Quote(options.printer)
+            << ": the job file carries it with its destinations to the printer, which faxes it\n";
+    else
+        out << "printed " << Quote(title) << " (" << pages << (pages == 1 ? " page" : " pages") << ") on "
+            << Quote(options.printer) << "\n";
     out << "job file: " << jobFile << ": " << jobreader::PageCount(read)
         << (jobreader::PageCount(read) == 1 ? " page, " : " pages, ") << job.bytes.size() << " bytes\n";
     if (!target.empty() && persistent) out << "(the printer's port file: " << portFile << ")\n";
@@ -909,6 +1092,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (problems)
         out << "warning: the job reader finds " << problems << " problem" << (problems == 1 ? "" : "s")
             << " (qrjob --check " << jobFile << ")\n";
+    if (printedWithKnown) ReportReplacedFields(options.settings, devmode, printedWith, out);
     if (!saved) {
         err << "qrprint: " << saveError << "\n";
         return 1;
