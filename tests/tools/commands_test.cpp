@@ -158,6 +158,14 @@ TEST_F(Commands, AnswerEachUseWithItsStatusAndLine) {
         {"QR_MACHINE=kept qrprint -o kept/state/registry.txt", 2,
          "qrprint: the job would overwrite kept/state/registry.txt, a file of the machine kept in kept"},
         {"QR_MACHINE=kept qrprint -o kept/../kept/drive_c/job.prn", 2, "a file of the machine kept in kept"},
+        {"qrpage --help", 0, "usage: qrpage JOBFILE PAGE OUT.png"},
+        {"qrpage two.prn 1", 2, "usage: qrpage JOBFILE PAGE OUT.png"},
+        {"qrpage two.prn abc page.png", 2, "qrpage: the page is a number from 1, not \"abc\""},
+        {"qrpage two.prn 0 page.png", 2, "qrpage: the page is a number from 1, not \"0\""},
+        {"qrpage two.prn 3 page.png", 2, "qrpage: two.prn has 2 pages; page 3 is not in it"},
+        {"qrpage missing.prn 1 page.png", 2, "qrpage: cannot read missing.prn: No such file or directory"},
+        {"qrpage two.prn 2 /dev/full", 2, "qrpage: cannot write /dev/full: No space left on device"},
+        {"qrpage two.prn 2 page.png", 0, ""},
     };
     for (const Case& c : kCases) {
         Output r = Run(c.command);
@@ -169,6 +177,7 @@ TEST_F(Commands, AnswerEachUseWithItsStatusAndLine) {
     EXPECT_FALSE(fs::exists(scratch_ / "nowhere"));
     EXPECT_EQ(ReadAll(scratch_ / "kept" / "state" / "registry.txt").rfind("QR-REGISTRY 1\n", 0), 0u);
     EXPECT_FALSE(fs::exists(scratch_ / "kept" / "drive_c" / "job.prn"));
+    EXPECT_EQ(ReadAll(scratch_ / "page.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
 }
 
 // A text file longer than the longest job is refused before anything prints,

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -173,6 +175,88 @@ TEST(PrintedPage, TheSampleDocumentDrawsEachFigureOnceInPlace) {
         EXPECT_GT(image, 300 * 300 * 4 / 10) << m.name;
         EXPECT_LT(image, 300 * 300 * 6 / 10) << m.name;
     }
+}
+
+// A PNG file read back: its chunks checked (order, lengths, CRCs), its
+// header and its pixels inflated from the IDAT chunks and unfiltered.
+struct DecodedPng {
+    bool ok = false;
+    std::string failure;
+    std::string header; // the IHDR body
+    Bitmap pixels;
+};
+
+std::uint32_t Be32At(const std::string& s, std::size_t at) {
+    return std::uint32_t(std::uint8_t(s[at])) << 24 | std::uint32_t(std::uint8_t(s[at + 1])) << 16 |
+           std::uint32_t(std::uint8_t(s[at + 2])) << 8 | std::uint8_t(s[at + 3]);
+}
+
+DecodedPng DecodeGreyPng(const std::string& file) {
+    DecodedPng d;
+    if (file.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return d.failure = "no PNG signature", d;
+    std::string compressed, types;
+    for (std::size_t at = 8; at < file.size();) {
+        if (at + 12 > file.size()) return d.failure = "a chunk cut short", d;
+        const std::uint32_t length = Be32At(file, at);
+        if (at + 12 + length > file.size()) return d.failure = "a chunk longer than the file", d;
+        const std::string type = file.substr(at + 4, 4), body = file.substr(at + 8, length);
+        const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(file.data() + at + 4), uInt(4 + length));
+        if (crc != Be32At(file, at + 8 + length)) return d.failure = "wrong CRC of " + type, d;
+        types += type == "IDAT"
+                     ? (types.size() >= 4 && types.substr(types.size() - 4) == "IDAT" ? "" : "IDAT")
+                     : type;
+        if (type == "IHDR") d.header = body;
+        if (type == "IDAT") compressed += body;
+        at += 12 + length;
+    }
+    if (types != "IHDRIDATIEND") return d.failure = "chunks " + types, d;
+    if (d.header.size() != 13) return d.failure = "IHDR of " + std::to_string(d.header.size()) + " bytes", d;
+    d.pixels.width = int(Be32At(d.header, 0));
+    d.pixels.height = int(Be32At(d.header, 4));
+    const std::size_t row = std::size_t(d.pixels.width) + 1;
+    std::string raw(row * d.pixels.height + 1, '\0'); // one byte more: the stream must end before it
+    uLongf rawSize = uLongf(raw.size());
+    if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &rawSize,
+                   reinterpret_cast<const Bytef*>(compressed.data()), uLong(compressed.size())) != Z_OK)
+        return d.failure = "the IDAT data does not inflate", d;
+    if (rawSize != row * d.pixels.height) return d.failure = std::to_string(rawSize) + " bytes inflated", d;
+    for (int y = 0; y < d.pixels.height; ++y) {
+        if (raw[y * row] != 0) return d.failure = "row " + std::to_string(y) + " filtered", d;
+        d.pixels.gray.insert(d.pixels.gray.end(), raw.begin() + std::ptrdiff_t(y * row + 1),
+                             raw.begin() + std::ptrdiff_t((y + 1) * row));
+    }
+    d.ok = true;
+    return d;
+}
+
+// qrpage's picture: an 8-bit grey PNG whose zlib stream inflates to the
+// page's pixels, row by row; a file that cannot be written is said to be so.
+TEST(PagePicture, ThePngHoldsThePagePixelForPixel) {
+    Bitmap small;
+    small.width = 3;
+    small.height = 2;
+    small.gray = {0, 1, 2, 253, 254, 255};
+    const Bitmap pages[] = {small, PrintSample({}).page};
+    const std::string path = ::testing::TempDir() + "page_picture_" + std::to_string(getpid()) + ".png";
+    for (const Bitmap& b : pages) {
+        SCOPED_TRACE(std::to_string(b.width) + " x " + std::to_string(b.height));
+        std::string error;
+        ASSERT_TRUE(pageraster::WritePng(b, path, error)) << error;
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream file;
+        file << in.rdbuf();
+        const DecodedPng png = DecodeGreyPng(file.str());
+        ASSERT_TRUE(png.ok) << png.failure;
+        EXPECT_EQ(png.header.substr(8), std::string("\x08\x00\x00\x00\x00", 5))
+            << "8-bit grey, not interlaced";
+        EXPECT_EQ(png.pixels.width, b.width);
+        EXPECT_EQ(png.pixels.height, b.height);
+        EXPECT_TRUE(png.pixels.gray == b.gray) << "the pixels, row by row";
+    }
+    std::remove(path.c_str());
+    std::string error;
+    EXPECT_FALSE(pageraster::WritePng(small, "/dev/full", error));
+    EXPECT_EQ(error, "cannot write /dev/full: No space left on device");
 }
 
 } // namespace

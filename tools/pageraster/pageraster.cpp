@@ -1,9 +1,13 @@
 #include "tools/pageraster/pageraster.h"
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <map>
 
 namespace pageraster {
@@ -439,27 +443,48 @@ class Painter {
     }
 };
 
-std::uint32_t Crc(const std::string& bytes) {
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (unsigned char b : bytes) {
-        c ^= b;
-        for (int k = 0; k < 8; ++k)
-            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
-    }
-    return c ^ 0xFFFFFFFFu;
-}
-
 void Be32(std::string& out, std::uint32_t v) {
     for (int s = 24; s >= 0; s -= 8)
         out.push_back(char((v >> s) & 0xFF));
 }
 
-void Chunk(std::string& out, const char* type, const std::string& body) {
-    Be32(out, std::uint32_t(body.size()));
-    const std::string typed = std::string(type, 4) + body;
-    out += typed;
-    Be32(out, Crc(typed));
-}
+// A PNG file being written chunk by chunk; the first failing write is kept.
+class PngFile {
+  public:
+    explicit PngFile(const std::string& path) : file_(std::fopen(path.c_str(), "wb")) {
+        if (!file_) code_ = errno;
+        Put("\x89PNG\r\n\x1a\n", 8);
+    }
+    ~PngFile() {
+        if (file_) std::fclose(file_);
+    }
+    void Chunk(const char* type, const void* body, std::size_t size) {
+        std::string head;
+        Be32(head, std::uint32_t(size));
+        head.append(type, 4);
+        std::uint32_t crc = std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(type), 4));
+        crc = std::uint32_t(crc32(crc, static_cast<const Bytef*>(body), uInt(size)));
+        std::string tail;
+        Be32(tail, crc);
+        Put(head.data(), head.size());
+        Put(body, size);
+        Put(tail.data(), tail.size());
+    }
+    // 0 when every byte reached the file, else the system's error number.
+    int Close() {
+        if (file_ && std::fclose(file_) != 0 && code_ == 0) code_ = errno ? errno : EIO;
+        file_ = nullptr;
+        return code_;
+    }
+    bool Failed() const { return code_ != 0; }
+
+  private:
+    void Put(const void* bytes, std::size_t size) {
+        if (code_ == 0 && size && std::fwrite(bytes, 1, size, file_) != size) code_ = errno ? errno : EIO;
+    }
+    std::FILE* file_;
+    int code_ = 0;
+};
 
 } // namespace
 
@@ -489,46 +514,51 @@ Bitmap RenderPage(const jobreader::Page& page, const Options& options) {
     return b;
 }
 
-// Stored (uncompressed) deflate blocks inside the zlib stream: the file is
-// large but needs no compressor.
+// The rows go through the compressor one at a time (each with filter type
+// 0, none) and the compressed stream is written as IDAT chunks of at most
+// kIdatBytes, so that no more than the bitmap and one chunk are held.
 bool WritePng(const Bitmap& bitmap, const std::string& path, std::string& error) {
-    std::string raw;
-    for (int y = 0; y < bitmap.height; ++y) {
-        raw.push_back('\0'); // no filter
-        raw.append(reinterpret_cast<const char*>(&bitmap.gray[std::size_t(y) * bitmap.width]),
-                   std::size_t(bitmap.width));
-    }
-    std::string z = "\x78\x01";
-    for (std::size_t at = 0; at < raw.size() || at == 0;) {
-        const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
-        z.push_back(at + n >= raw.size() ? 1 : 0);
-        z.push_back(char(n & 0xFF));
-        z.push_back(char(n >> 8));
-        z.push_back(char(~n & 0xFF));
-        z.push_back(char((~n >> 8) & 0xFF));
-        z.append(raw, at, n);
-        at += n;
-        if (n == 0) break;
-    }
-    std::uint32_t a = 1, b = 0;
-    for (unsigned char c : raw) {
-        a = (a + c) % 65521;
-        b = (b + a) % 65521;
-    }
-    Be32(z, (b << 16) | a);
-    std::string png = "\x89PNG\r\n\x1a\n";
+    constexpr std::size_t kIdatBytes = 65536;
+    PngFile png(path);
     std::string head;
     Be32(head, std::uint32_t(bitmap.width));
     Be32(head, std::uint32_t(bitmap.height));
-    head += std::string("\x08\x00\x00\x00\x00", 5); // 8-bit grey
-    Chunk(png, "IHDR", head);
-    Chunk(png, "IDAT", z);
-    Chunk(png, "IEND", "");
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(png.data(), std::streamsize(png.size()));
-    out.close();
-    if (!out) {
-        error = "cannot write " + path;
+    head += std::string("\x08\x00\x00\x00\x00", 5); // 8-bit grey, no interlace
+    png.Chunk("IHDR", head.data(), head.size());
+
+    z_stream z{};
+    bool ok = deflateInit(&z, Z_DEFAULT_COMPRESSION) == Z_OK;
+    std::vector<unsigned char> out(kIdatBytes);
+    z.next_out = out.data();
+    z.avail_out = uInt(out.size());
+    // Compresses bytes; Z_FINISH ends the stream. A full output buffer, and
+    // the rest at the end, becomes one IDAT chunk.
+    auto compress = [&](const unsigned char* bytes, std::size_t size, int flush) {
+        z.next_in = const_cast<Bytef*>(bytes);
+        z.avail_in = uInt(size);
+        while (ok && !png.Failed()) {
+            const int r = deflate(&z, flush);
+            if (r == Z_STREAM_ERROR) ok = false;
+            const bool ended = r == Z_STREAM_END;
+            if (z.avail_out == 0 || ended) {
+                png.Chunk("IDAT", out.data(), out.size() - z.avail_out);
+                z.next_out = out.data();
+                z.avail_out = uInt(out.size());
+            }
+            if (flush == Z_FINISH ? ended : z.avail_in == 0) break;
+        }
+    };
+    const unsigned char noFilter = 0;
+    for (int y = 0; y < bitmap.height; ++y) {
+        compress(&noFilter, 1, Z_NO_FLUSH);
+        compress(bitmap.gray.data() + std::size_t(y) * bitmap.width, std::size_t(bitmap.width), Z_NO_FLUSH);
+    }
+    compress(nullptr, 0, Z_FINISH);
+    deflateEnd(&z);
+    png.Chunk("IEND", "", 0);
+    const int code = png.Close();
+    if (!ok || code != 0) {
+        error = "cannot write " + path + ": " + (ok ? std::strerror(code) : "the compressor failed");
         return false;
     }
     return true;
