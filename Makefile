@@ -5,7 +5,8 @@
 # every fuzz target for FUZZ_SECONDS (default an hour) each, four at a time. The qemu variants
 # run every i386 program under qemu-i386 even where the kernel runs them
 # natively: machines whose kernels lack 32-bit support always take that road.
-# Tests run as many at a time as the machine has cores (JOBS=n to change).
+# Builds compile, and tests run, as many at a time as the machine has cores
+# (JOBS=n to change both).
 .PHONY: demo test asan fuzz test-qemu asan-qemu setup build clean
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -16,11 +17,11 @@ setup:
 
 build: setup
 	@cmake --preset default >/dev/null
-	@cmake --build --preset default
+	@cmake --build --preset default -j $(JOBS)
 
 demo: setup
 	@cmake --preset default >/dev/null
-	@cmake --build --preset default --target qrprint qrjob
+	@cmake --build --preset default -j $(JOBS) --target qrprint qrjob
 	@tools/run32 build/default/tools/qrprint --pages 2 -o build/default/sample.prn
 	@tools/run32 build/default/tools/qrjob --pages 1 build/default/sample.prn
 
@@ -29,22 +30,22 @@ test: build
 
 asan: setup
 	@cmake --preset asan >/dev/null
-	@cmake --build --preset asan
+	@cmake --build --preset asan -j $(JOBS)
 	@ctest --preset asan -j $(JOBS)
 
 fuzz:
-	@bash tools/fuzz.sh -t $(FUZZ_SECONDS) -p 4
+	@JOBS=$(JOBS) bash tools/fuzz.sh -t $(FUZZ_SECONDS) -p 4
 
 test-qemu:
 	@QR_QEMU=1 bash tools/setup.sh
 	@cmake --preset qemu >/dev/null
-	@cmake --build --preset qemu
+	@cmake --build --preset qemu -j $(JOBS)
 	@ctest --preset qemu -j $(JOBS)
 
 asan-qemu:
 	@QR_QEMU=1 bash tools/setup.sh
 	@cmake --preset asan-qemu >/dev/null
-	@cmake --build --preset asan-qemu
+	@cmake --build --preset asan-qemu -j $(JOBS)
 	@ctest --preset asan-qemu -j $(JOBS)
 
 clean:

@@ -18,7 +18,8 @@
 # build/fuzz/logs/<target>/, one a process, each ending with the runs it
 # made. The summary line of a target gives its executions (all processes),
 # the seconds it ran and the executions per second. The exit status is
-# non-zero when a target found something.
+# non-zero when a target found something. JOBS=n in the environment limits
+# the build of the targets to n compilers at a time.
 #
 # The allocator keeps 16 MB of freed blocks to catch late uses (its default
 # of 256 MB makes every run page and every leak check scan far more) and
@@ -52,7 +53,7 @@ shift $((OPTIND - 1))
 
 QR_FUZZ_SETUP=1 bash tools/setup.sh
 cmake --preset fuzz >/dev/null || exit 1
-cmake --build --preset fuzz || exit 1
+cmake --build --preset fuzz ${JOBS:+-j "$JOBS"} || exit 1
 
 build=$top/build/fuzz
 if [ $# -gt 0 ]; then targets=("$@"); else mapfile -t targets < "$build/fuzz/targets.txt"; fi
@@ -70,7 +71,6 @@ if [ "$QR_RUN32" = qemu ]; then
   export ASAN_OPTIONS="$ASAN_OPTIONS:quarantine_size_mb=0"
   store=/dev/shm/qr586-fuzz
 fi
-if [ "$workers" -gt 1 ]; then extra+=(-jobs="$workers" -workers="$workers"); fi
 if [ -n "$runs_limit" ]; then extra+=(-runs=$(((runs_limit + workers - 1) / workers))); fi
 
 run() {
@@ -80,17 +80,23 @@ run() {
   local dict=()
   [ -f "fuzz/dict/$t.dict" ] && dict=(-dict="$top/fuzz/dict/$t.dict")
   local start=$SECONDS
-  # With several processes libFuzzer writes fuzz-<n>.log of each into the
-  # folder it runs in (and copies each into its own output as the process
-  # ends); a single process logs to its standard output.
-  (cd "$logs" && "${runner[@]}" "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=30 \
-    -print_final_stats=1 "${extra[@]}" "${dict[@]}" -artifact_prefix="$findings/" "$corpus" \
-    "$top/fuzz/corpus/$t" > "$logs/main.log" 2>&1)
-  local status=$?
+  # Each process is started here through the runner, as a single one is (not
+  # by libFuzzer's -jobs, whose children exec the i386 target directly, which
+  # a kernel without i386 support refuses), and logs to fuzz-<n>.log; the
+  # processes share the corpus folder, which libFuzzer reads again every few
+  # seconds, so each takes up what the others found.
+  local k pids=() status=0
+  for ((k = 0; k < workers; k++)); do
+    (cd "$logs" && exec "${runner[@]}" "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=30 \
+      -print_final_stats=1 "${extra[@]}" "${dict[@]}" -artifact_prefix="$findings/" "$corpus" \
+      "$top/fuzz/corpus/$t" > "$logs/fuzz-$k.log" 2>&1) &
+    pids+=($!)
+  done
+  for k in "${pids[@]}"; do
+    wait "$k" || status=1
+  done
   local took=$((SECONDS - start)) runs
-  local counted=("$logs/main.log")
-  [ "$workers" -gt 1 ] && counted=("$logs"/fuzz-*.log)
-  runs=$(cat "${counted[@]}" | grep -a "stat::number_of_executed_units" | awk '{n += $2} END {print n + 0}')
+  runs=$(cat "$logs"/fuzz-*.log | grep -a "stat::number_of_executed_units" | awk '{n += $2} END {print n + 0}')
   local what="$t: $runs runs in ${took} s ($((runs / (took > 0 ? took : 1)))/s, $workers process(es))"
   if [ $status -eq 0 ]; then
     echo "fuzz: $what, nothing found"
