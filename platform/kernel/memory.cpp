@@ -3,21 +3,28 @@
 // - a moveable block's handle lies in a reserved, inaccessible address range,
 //   so a handle used as a pointer faults at once; its data has an address
 //   only while locked, and an unlocked block moves when it is reallocated.
-// Every block is registered, so a stale or foreign handle is refused with
-// ERROR_INVALID_HANDLE instead of corrupting the heap (GlobalUnlock alone
-// answers TRUE for it, as Windows does, and changes nothing).
+// Every block is registered, so a stale or foreign handle is refused instead
+// of corrupting the heap. A value with bit 2 set has the shape of a moveable
+// handle (fixed blocks are 8-byte aligned): one that names no block is
+// ERROR_INVALID_HANDLE; any other value that is no block is an address
+// GlobalFree and GlobalReAlloc may not touch, ERROR_NOACCESS. GlobalUnlock
+// answers TRUE for what is no moveable block and changes nothing; for a
+// handle-shaped value it sets ERROR_INVALID_HANDLE.
 //
 // Sizes: a fixed block asked for with 0 bytes holds one byte. Reallocation
 // with GMEM_MODIFY changes attributes only: GMEM_MOVEABLE turns a fixed block
 // into a moveable one (a new handle, the data where it was), GMEM_DISCARDABLE
-// marks a moveable block. Without it, a size of 0 discards an unlocked
-// moveable block when GMEM_MOVEABLE is passed, and otherwise resizes the block
-// to 0 bytes like any other size.
+// marks a moveable block. Without it, GMEM_DISCARDABLE is no reallocation
+// option and the call fails (ERROR_INVALID_PARAMETER, the block as it was);
+// a size of 0 discards an unlocked moveable block when GMEM_MOVEABLE is
+// passed, is refused for a moveable block without it, and resizes a fixed
+// block to 0 bytes like any other size.
 #include "kernel/kernel_internal.h"
 
 #include "machine/machine.h"
 
 #include <w32/kernel.h>
+#include <w32/registry.h> // ERROR_NOACCESS
 #include <w32/testing.h>
 
 #include <sys/mman.h>
@@ -85,6 +92,16 @@ Block* Find(Heap& h, HGLOBAL handle) {
     return it == h.byHandle.end() ? nullptr : it->second;
 }
 
+// Whether a value has the shape of a moveable handle rather than an address.
+bool HandleShaped(HGLOBAL mem) {
+    return (reinterpret_cast<uintptr_t>(mem) & 4) != 0;
+}
+
+// The error for a value that names no block.
+DWORD NoBlockError(HGLOBAL mem) {
+    return HandleShaped(mem) ? ERROR_INVALID_HANDLE : ERROR_NOACCESS;
+}
+
 HGLOBAL Alloc(UINT flags, SIZE_T bytes) {
     if (machine::InjectFault(w32test::Fault::Alloc)) return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     Heap& h = TheHeap();
@@ -127,6 +144,7 @@ BOOL Unlock(HGLOBAL mem) {
     Heap& h = TheHeap();
     std::lock_guard guard(h.lock);
     Block* b = Find(h, mem);
+    if (!b && HandleShaped(mem)) SetLastError(ERROR_INVALID_HANDLE);
     if (!b || !b->moveable) return TRUE;
     if (b->locks == 0) return Fail(ERROR_NOT_LOCKED);
     if (--b->locks) return TRUE;
@@ -138,7 +156,7 @@ HGLOBAL Free(HGLOBAL mem) {
     Heap& h = TheHeap();
     std::lock_guard guard(h.lock);
     Block* b = Find(h, mem);
-    if (!b) return Fail(ERROR_INVALID_HANDLE, mem);
+    if (!b) return Fail(NoBlockError(mem), mem);
     h.byHandle.erase(reinterpret_cast<uintptr_t>(mem));
     if (b->data) h.byData.erase(reinterpret_cast<uintptr_t>(b->data));
     std::free(b->data);
@@ -185,7 +203,7 @@ HGLOBAL ReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
     Heap& h = TheHeap();
     std::lock_guard guard(h.lock);
     Block* b = Find(h, mem);
-    if (!b) return Fail(ERROR_INVALID_HANDLE, nullptr);
+    if (!b) return Fail(NoBlockError(mem), nullptr);
     if (flags & GMEM_MODIFY) {
         if (!b->moveable && (flags & GMEM_MOVEABLE)) {
             const uintptr_t handle = NewMoveableHandle(h);
@@ -203,6 +221,8 @@ HGLOBAL ReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
         }
         return reinterpret_cast<HGLOBAL>(b->handle);
     }
+    if ((flags & GMEM_DISCARDABLE) || (b->moveable && bytes == 0 && !(flags & GMEM_MOVEABLE)))
+        return Fail(ERROR_INVALID_PARAMETER, nullptr);
     const bool zero = (flags & GMEM_ZEROINIT) != 0;
     if (b->moveable && bytes == 0 && (flags & GMEM_MOVEABLE)) {
         if (b->locks) return Fail(ERROR_INVALID_PARAMETER, nullptr);

@@ -2,6 +2,7 @@
 // moveable zero-filled blocks locked while used, the handle found again from
 // a locked address, failures by fault injection.
 #include <w32/kernel.h>
+#include <w32/registry.h>
 #include <w32/testing.h>
 
 #include <gtest/gtest.h>
@@ -116,15 +117,14 @@ TEST_F(KernelMemory, EmptyMoveableBlockIsDiscarded) {
     EXPECT_EQ(GlobalFree(h), nullptr);
 }
 
-// GlobalUnlock does not look a handle up: a freed or foreign one answers TRUE
-// and keeps the last error, as a fixed block does.
+// GlobalUnlock of an address that is no moveable block (a freed fixed block,
+// a foreign address) answers TRUE and keeps the last error, as a fixed block
+// does.
 TEST_F(KernelMemory, UnlockingWhatIsNoMoveableBlockAnswersTrue) {
-    HGLOBAL moveable = GlobalAlloc(GMEM_MOVEABLE, 8);
     HGLOBAL fixed = GlobalAlloc(GMEM_FIXED, 8);
-    ASSERT_EQ(GlobalFree(moveable), nullptr);
     ASSERT_EQ(GlobalFree(fixed), nullptr);
-    int local = 0;
-    for (HGLOBAL h : {moveable, fixed, static_cast<HGLOBAL>(&local)}) {
+    alignas(8) int local = 0;
+    for (HGLOBAL h : {fixed, static_cast<HGLOBAL>(&local)}) {
         SetLastError(ERROR_INVALID_DATA);
         EXPECT_TRUE(GlobalUnlock(h));
         EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_DATA));
@@ -173,11 +173,6 @@ TEST_F(KernelMemory, ReallocationFlagCombinations) {
     };
     const Case cases[] = {
         {"moveable, 0 bytes, moveable", true, 0, GMEM_MOVEABLE, SameHandle, 0, true, false, true},
-        {"moveable, 0 bytes, moveable discardable", true, 0, GMEM_MOVEABLE | GMEM_DISCARDABLE, SameHandle, 0,
-         true, false, true},
-        {"moveable, 0 bytes, fixed", true, 0, GMEM_FIXED, SameHandle, 0, false, false, true},
-        {"moveable, 16 bytes, moveable discardable", true, 16, GMEM_MOVEABLE | GMEM_DISCARDABLE, SameHandle,
-         16, false, false, true},
         {"moveable, modify discardable", true, 99, GMEM_MODIFY | GMEM_DISCARDABLE, SameHandle, 8, false, true,
          true},
         {"moveable, modify moveable", true, 99, GMEM_MODIFY | GMEM_MOVEABLE, SameHandle, 8, false, false,
@@ -230,6 +225,129 @@ TEST_F(KernelMemory, ReallocationFlagCombinations) {
         }
         GlobalUnlock(r);
         EXPECT_EQ(GlobalFree(r), nullptr);
+    }
+}
+
+// Answers of Windows recorded for values that are no block and for the
+// reallocations without GMEM_MODIFY it refuses, each row as recorded. The
+// last error is set to a marker before each call; a refused reallocation
+// keeps the block of 12 bytes with its contents and its lock.
+TEST_F(KernelMemory, RecordedWindowsAnswers) {
+    enum Target { Moveable, LockedMoveable, Fixed, FreedMoveable, InvalidHandle, NoBlockAddress };
+    enum Call { Unlock, Free, ReAlloc };
+    enum Answer { True, Itself, Null };
+    constexpr DWORD kMarker = 0xDEAD;
+    constexpr DWORD kSomeError = ~0u; // the fact names none: any error but the marker
+    struct Fact {
+        const char* fact;
+        Target target;
+        Call call;
+        SIZE_T bytes;
+        UINT flags;
+        Answer answer;
+        DWORD error;
+    };
+    constexpr UINT kMD = GMEM_MOVEABLE | GMEM_DISCARDABLE;
+    const Fact facts[] = {
+        {"GlobalUnlock of a freed moveable handle: TRUE, and the last error is ERROR_INVALID_HANDLE",
+         FreedMoveable, Unlock, 0, 0, True, ERROR_INVALID_HANDLE},
+        {"GlobalUnlock of an invalid handle: TRUE, and the last error is ERROR_INVALID_HANDLE", InvalidHandle,
+         Unlock, 0, 0, True, ERROR_INVALID_HANDLE},
+        {"An address that is no block (0xdeadbee0): GlobalFree returns it, with ERROR_NOACCESS",
+         NoBlockAddress, Free, 0, 0, Itself, ERROR_NOACCESS},
+        {"An address that is no block (0xdeadbee0): GlobalReAlloc returns NULL, with ERROR_NOACCESS",
+         NoBlockAddress, ReAlloc, 32, GMEM_MOVEABLE, Null, ERROR_NOACCESS},
+        {"GlobalReAlloc without GMEM_MODIFY, MOVEABLE|DISCARDABLE to 512 bytes, on a moveable block: NULL, "
+         "the block keeps its 12 bytes",
+         Moveable, ReAlloc, 512, kMD, Null, kSomeError},
+        {"GlobalReAlloc without GMEM_MODIFY, MOVEABLE|DISCARDABLE to 10 bytes, on a moveable block: NULL, "
+         "the block keeps its 12 bytes",
+         Moveable, ReAlloc, 10, kMD, Null, kSomeError},
+        {"GlobalReAlloc without GMEM_MODIFY, MOVEABLE|DISCARDABLE to 0 bytes, on a moveable block: NULL, "
+         "the block keeps its 12 bytes",
+         Moveable, ReAlloc, 0, kMD, Null, kSomeError},
+        {"GlobalReAlloc without GMEM_MODIFY, MOVEABLE|DISCARDABLE to 512 bytes, on a locked moveable block: "
+         "NULL, the block keeps its 12 bytes and its lock count (one unlock ends it)",
+         LockedMoveable, ReAlloc, 512, kMD, Null, kSomeError},
+        {"GlobalReAlloc without GMEM_MODIFY, MOVEABLE|DISCARDABLE to 10 bytes, on a locked moveable block: "
+         "NULL, the block keeps its 12 bytes and its lock count (one unlock ends it)",
+         LockedMoveable, ReAlloc, 10, kMD, Null, kSomeError},
+        {"GlobalReAlloc without GMEM_MODIFY, MOVEABLE|DISCARDABLE to 0 bytes, on a locked moveable block: "
+         "NULL, the block keeps its 12 bytes and its lock count (one unlock ends it)",
+         LockedMoveable, ReAlloc, 0, kMD, Null, kSomeError},
+        {"GlobalReAlloc without GMEM_MODIFY, MOVEABLE|DISCARDABLE to 512 bytes, on a fixed block: NULL, the "
+         "block keeps its 12 bytes",
+         Fixed, ReAlloc, 512, kMD, Null, kSomeError},
+        {"GlobalReAlloc without GMEM_MODIFY, MOVEABLE|DISCARDABLE to 10 bytes, on a fixed block: NULL, the "
+         "block keeps its 12 bytes",
+         Fixed, ReAlloc, 10, kMD, Null, kSomeError},
+        {"GlobalReAlloc without GMEM_MODIFY, MOVEABLE|DISCARDABLE to 0 bytes, on a fixed block: NULL, the "
+         "block keeps its 12 bytes",
+         Fixed, ReAlloc, 0, kMD, Null, kSomeError},
+        {"GlobalReAlloc without GMEM_MODIFY, FIXED to 0 bytes, on a moveable block: NULL and 12 bytes kept",
+         Moveable, ReAlloc, 0, GMEM_FIXED, Null, kSomeError},
+        {"GlobalReAlloc without GMEM_MODIFY, FIXED to 0 bytes, on a locked moveable block: NULL and 12 bytes "
+         "kept (one unlock ends the lock)",
+         LockedMoveable, ReAlloc, 0, GMEM_FIXED, Null, kSomeError},
+    };
+    for (const Fact& f : facts) {
+        SCOPED_TRACE(f.fact);
+        HGLOBAL h = nullptr;
+        switch (f.target) {
+        case Moveable:
+        case LockedMoveable:
+        case FreedMoveable:
+            h = GlobalAlloc(GMEM_MOVEABLE, 12);
+            break;
+        case Fixed:
+            h = GlobalAlloc(GMEM_FIXED, 12);
+            break;
+        case InvalidHandle:
+            h = reinterpret_cast<HGLOBAL>(uintptr_t(0xdeadbee4));
+            break;
+        case NoBlockAddress:
+            h = reinterpret_cast<HGLOBAL>(uintptr_t(0xdeadbee0));
+            break;
+        }
+        ASSERT_NE(h, nullptr);
+        const bool live = f.target == Moveable || f.target == LockedMoveable || f.target == Fixed;
+        if (live) {
+            std::memcpy(GlobalLock(h), "twelve bytes", 12);
+            if (f.target != LockedMoveable) GlobalUnlock(h);
+        }
+        if (f.target == FreedMoveable) {
+            ASSERT_EQ(GlobalFree(h), nullptr);
+        }
+
+        SetLastError(kMarker);
+        HGLOBAL answer = nullptr;
+        switch (f.call) {
+        case Unlock:
+            answer = GlobalUnlock(h) ? h : nullptr;
+            break;
+        case Free:
+            answer = GlobalFree(h);
+            break;
+        case ReAlloc:
+            answer = GlobalReAlloc(h, f.bytes, f.flags);
+            break;
+        }
+        EXPECT_EQ(answer, f.answer == Null ? nullptr : h);
+        if (f.error == kSomeError) {
+            EXPECT_NE(GetLastError(), kMarker) << "a failure sets an error";
+        } else {
+            EXPECT_EQ(GetLastError(), f.error);
+        }
+        if (!live) continue;
+        EXPECT_EQ(GlobalSize(h), 12u);
+        EXPECT_EQ(std::memcmp(GlobalLock(h), "twelve bytes", 12), 0);
+        GlobalUnlock(h);
+        if (f.target == LockedMoveable) {
+            SetLastError(kMarker);
+            EXPECT_FALSE(GlobalUnlock(h)) << "one unlock ends the lock kept";
+            EXPECT_EQ(GetLastError(), DWORD(NO_ERROR));
+        }
+        EXPECT_EQ(GlobalFree(h), nullptr);
     }
 }
 
