@@ -8,7 +8,8 @@
 // name count.
 //
 // A null file name is WIN.INI; a name without a folder lies in the Windows
-// folder. A file another handle holds without the sharing a profile access
+// folder, and an empty name is read as a missing file and written as that
+// folder (ERROR_ACCESS_DENIED). A file another handle holds without the sharing a profile access
 // needs fails with ERROR_SHARING_VIOLATION. On success the lookups leave
 // NO_ERROR; what falls back to the default (a missing file, section or key)
 // leaves ERROR_FILE_NOT_FOUND.
@@ -158,9 +159,10 @@ std::string Encode(const std::u16string& text, Encoding enc) {
 }
 
 // A null name is WIN.INI; a name without a folder lies in the Windows folder.
+// An empty name is that folder itself, no file to write: ERROR_ACCESS_DENIED.
 bool ProfileHostPath(LPCWSTR fileName, std::string& host) {
     std::u16string name = fileName ? fileName : u"win.ini";
-    if (name.empty()) return Fail(ERROR_INVALID_PARAMETER, false);
+    if (name.empty()) return Fail(ERROR_ACCESS_DENIED, false);
     if (name.find_first_of(u"\\/:") == std::u16string::npos) name = u"C:\\WINDOWS\\" + name;
     return ResolvePath(name.c_str(), host);
 }
@@ -384,8 +386,10 @@ W32API BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPC
                                        LPCWSTR lpFileName) {
     std::lock_guard guard(ProfileLock());
     if (!lpAppName) {
-        // All three null asks to flush the cache: there is none; FALSE as on Windows.
-        if (lpKeyName || lpString) SetLastError(ERROR_INVALID_PARAMETER);
+        // All three null asks to flush the cache: there is none; FALSE as on
+        // Windows. A key or value without a section finds no section to
+        // write in: ERROR_FILE_NOT_FOUND, and the file is left as it is.
+        if (lpKeyName || lpString) SetLastError(ERROR_FILE_NOT_FOUND);
         return FALSE;
     }
     Profile p;
@@ -430,7 +434,7 @@ W32API BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPC
 W32API DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize,
                                        LPCWSTR lpFileName) {
     std::lock_guard guard(ProfileLock());
-    if (!lpReturnedString || !nSize) return 0;
+    if (!lpReturnedString || !nSize) return Fail(ERROR_INVALID_PARAMETER, 0);
     lpReturnedString[0] = 0;
     if (!lpAppName) return Fail(ERROR_INVALID_PARAMETER, 0);
     Profile p;
@@ -474,6 +478,8 @@ W32API DWORD GetPrivateProfileSectionNamesW(LPWSTR lpszReturnBuffer, DWORD nSize
     lpszReturnBuffer[0] = 0;
     Profile p;
     if (!ReadProfile(lpFileName, p)) return 0;
-    SetLastError(p.exists ? NO_ERROR : ERROR_FILE_NOT_FOUND);
+    // A missing file lists nothing: the one terminator written above.
+    if (!p.exists) return Fail(ERROR_FILE_NOT_FOUND, 0);
+    SetLastError(NO_ERROR);
     return CopyList(SectionNames(p), lpszReturnBuffer, nSize, Fit::Spare);
 }

@@ -180,8 +180,6 @@ TEST_F(KernelProfile, ReadsAnswerWithTheirLastError) {
          NO_ERROR},
         {"names, one short", Names, nullptr, nullptr, kIni, 11, 9, std::u16string(u"Alpha\0Bet\0\0", 11),
          NO_ERROR},
-        {"names of a missing file", Names, nullptr, nullptr, none.c_str(), 32, 0, std::u16string(u"\0\0", 2),
-         ERROR_FILE_NOT_FOUND},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -194,6 +192,60 @@ TEST_F(KernelProfile, ReadsAnswerWithTheirLastError) {
         EXPECT_EQ(n, c.result);
         EXPECT_EQ(std::u16string(buf, c.contents.size()), c.contents);
         EXPECT_EQ(GetLastError(), c.error);
+    }
+}
+
+// Answers of Windows recorded for calls the lookups and writes above leave
+// out, each row as recorded: the result, the last error (a marker before the
+// call shows whether it was set), the buffer (filled with '#' before) and
+// the file afterwards.
+TEST_F(KernelProfile, RecordedWindowsAnswers) {
+    enum File { Missing, Empty };
+    constexpr DWORD kMarker = 0xDEAD;
+    struct Fact {
+        const char* fact;
+        File before;
+        DWORD (*call)(WCHAR* buf);
+        DWORD result;
+        DWORD error;
+        std::u16string buffer; // its first characters afterwards
+    };
+    const Fact facts[] = {
+        {"GetPrivateProfileSectionW(NULL section, no buffer, size 0): answers 0 with ERROR_INVALID_PARAMETER",
+         Empty, [](WCHAR*) { return GetPrivateProfileSectionW(nullptr, nullptr, 0, kIni); }, 0,
+         ERROR_INVALID_PARAMETER, u"#"},
+        {"GetPrivateProfileSectionW(a section, no buffer, size 0): answers 0 with ERROR_INVALID_PARAMETER",
+         Empty, [](WCHAR*) { return GetPrivateProfileSectionW(u"S", nullptr, 0, kIni); }, 0,
+         ERROR_INVALID_PARAMETER, u"#"},
+        {"GetPrivateProfileSectionNamesW of a missing file: answers 0 and writes a single NUL (not two)",
+         Missing, [](WCHAR* buf) { return GetPrivateProfileSectionNamesW(buf, 32, kIni); }, 0,
+         ERROR_FILE_NOT_FOUND, std::u16string(u"\0#", 2)},
+        {"WritePrivateProfileStringW with a NULL section, to a missing file: FALSE, ERROR_FILE_NOT_FOUND, no "
+         "file made",
+         Missing, [](WCHAR*) -> DWORD { return WritePrivateProfileStringW(nullptr, u"k", u"v", kIni); },
+         FALSE, ERROR_FILE_NOT_FOUND, u"#"},
+        {"WritePrivateProfileStringW with a NULL section, to an existing empty file: FALSE, "
+         "ERROR_FILE_NOT_FOUND, the empty file left empty",
+         Empty, [](WCHAR*) -> DWORD { return WritePrivateProfileStringW(nullptr, u"k", u"v", kIni); }, FALSE,
+         ERROR_FILE_NOT_FOUND, u"#"},
+        {"WritePrivateProfileStringW to the file name \"\": FALSE, ERROR_ACCESS_DENIED", Missing,
+         [](WCHAR*) -> DWORD { return WritePrivateProfileStringW(u"S", u"k", u"v", u""); }, FALSE,
+         ERROR_ACCESS_DENIED, u"#"},
+    };
+    for (const Fact& f : facts) {
+        SCOPED_TRACE(f.fact);
+        fs::remove(w32test::HostPath(kIni));
+        if (f.before == Empty) WriteRaw("");
+        WCHAR buf[32];
+        std::fill(std::begin(buf), std::end(buf), u'#');
+        SetLastError(kMarker);
+        EXPECT_EQ(f.call(buf), f.result);
+        EXPECT_EQ(GetLastError(), f.error);
+        EXPECT_EQ(std::u16string(buf, f.buffer.size()), f.buffer);
+        EXPECT_EQ(fs::exists(w32test::HostPath(kIni)), f.before == Empty) << "no file made, none removed";
+        if (f.before == Empty) {
+            EXPECT_EQ(ReadRaw(), "");
+        }
     }
 }
 
