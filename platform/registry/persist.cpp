@@ -1,9 +1,11 @@
 // Saving and loading the registry: one text file, "registry.txt", in the
 // machine's state folder. Its first line is "QR-REGISTRY 1"; then one line
 // per key, "K " and the key's path from its hive ("HKEY_LOCAL_MACHINE\..."),
-// each followed by its values, "V <type> <data as hex, or -> <name>". Names
-// are UTF-8 with '%', control characters and, in key paths, nothing else
-// escaped as %XX. Volatile keys are not saved.
+// each followed by its class when it has one, "C <class>", and its values,
+// "V <type> <data as hex, or -> <name>". Names and classes are UTF-8 with
+// '%', control characters and, in key paths, nothing else escaped as %XX.
+// Volatile keys are not saved. A key without a class is written as it was
+// before classes were kept, so files without "C" lines load unchanged.
 #include "registry/registry_tree.h"
 
 #include "machine/machine.h"
@@ -57,6 +59,7 @@ std::u16string Unescape(const std::string& s) {
 void SaveKey(std::ostream& out, const Key& k, const std::string& path) {
     if (k.isVolatile) return;
     out << "K " << path << '\n';
+    if (!k.keyClass.empty()) out << "C " << Escape(k.keyClass) << '\n';
     static const char hex[] = "0123456789abcdef";
     for (const Value& v : k.values) {
         out << "V " << v.type << ' ';
@@ -82,6 +85,7 @@ void Save(const std::string& dir) {
 struct LoadedKey {
     std::shared_ptr<Key> root;
     std::vector<std::u16string> parts;
+    std::u16string keyClass;
     std::vector<Value> values;
 };
 
@@ -123,7 +127,10 @@ void Load(const std::string& dir) {
                                                                     : nullptr;
             if (!root) return damaged("names a key outside the registry's hives");
             parts.erase(parts.begin());
-            keys.push_back({root, std::move(parts), {}});
+            keys.push_back({root, std::move(parts), {}, {}});
+        } else if (line.rfind("C ", 0) == 0) {
+            if (keys.empty()) return damaged("holds a class before any key");
+            keys.back().keyClass = Unescape(line.substr(2));
         } else if (line.rfind("V ", 0) == 0) {
             if (keys.empty()) return damaged("holds a value before any key");
             std::istringstream fields(line.substr(2));
@@ -150,6 +157,7 @@ void Load(const std::string& dir) {
     std::lock_guard lock(t.mutex);
     for (LoadedKey& k : keys) {
         std::shared_ptr<Key> current = t.Ensure(k.root, k.parts);
+        if (!k.keyClass.empty()) current->keyClass = std::move(k.keyClass);
         for (Value& v : k.values) {
             if (Value* old = current->FindValue(v.name))
                 *old = std::move(v);

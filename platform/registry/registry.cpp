@@ -5,6 +5,18 @@
 // enumerate in case-insensitive name order, values in the order they were
 // first set. A handle keeps its key alive: once the key is deleted the
 // handle answers ERROR_KEY_DELETED until it is closed.
+//
+// A key keeps the class RegCreateKeyExW created it with (keys made on the
+// way to it have none). RegEnumKeyExW and RegQueryInfoKeyW tell it: the
+// buffer size in characters in, the class length without terminator out; a
+// buffer without a size is ERROR_INVALID_PARAMETER, and a class and
+// terminator that do not fit leave the buffer untouched (ERROR_MORE_DATA
+// when enumerating, ERROR_INSUFFICIENT_BUFFER for RegQueryInfoKeyW).
+//
+// No subkey named: RegCreateKeyW with a predefined key, RegOpenKeyW with any
+// key and RegOpenKeyExW with HKEY_CLASSES_ROOT give back the key itself.
+// RegOpenKeyW with a null key is ERROR_INVALID_HANDLE and leaves the handle
+// it would return alone.
 #include "registry/registry_tree.h"
 
 #include "registry/store.h"
@@ -260,8 +272,10 @@ std::shared_ptr<Key> Walk(std::shared_ptr<Key> from, const SubkeyPath& path) {
     return from;
 }
 
+// Opens or creates hKey\lpSubKey; a key created last takes keyClass (null:
+// none) as its class.
 LSTATUS OpenOrCreate(HKEY hKey, LPCWSTR lpSubKey, DWORD options, REGSAM sam, bool create, PHKEY phkResult,
-                     LPDWORD lpdwDisposition) {
+                     LPDWORD lpdwDisposition, LPCWSTR keyClass = nullptr) {
     if (!phkResult) return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
     std::lock_guard lock(TheTree().mutex);
@@ -294,6 +308,7 @@ LSTATUS OpenOrCreate(HKEY hKey, LPCWSTR lpSubKey, DWORD options, REGSAM sam, boo
         if (parent.isVolatile && !wantVolatile) return ERROR_CHILD_MUST_BE_VOLATILE;
         made = parent.AddChild(std::u16string(parts.Name(i)), parts.Folded(i));
         made->isVolatile = wantVolatile;
+        if (keyClass && i + 1 == parts.size()) made->keyClass = keyClass;
         createdAny = true;
         key = &made;
     }
@@ -317,6 +332,18 @@ bool IsString(DWORD type) {
 void CopyName(const std::u16string& name, LPWSTR out) {
     std::memcpy(out, name.data(), name.size() * sizeof(WCHAR));
     out[name.size()] = 0;
+}
+
+// Tells a key's class: *cch (buffer size in characters, the terminator
+// included) becomes the class length without it. A class and terminator
+// that do not fit leave the buffer untouched and answer `tooSmall`.
+LSTATUS TellClass(const Key& key, LPWSTR out, LPDWORD cch, LSTATUS tooSmall) {
+    const DWORD size = *cch;
+    *cch = DWORD(key.keyClass.size());
+    if (!out) return ERROR_SUCCESS;
+    if (key.keyClass.size() >= size) return tooSmall;
+    CopyName(key.keyClass, out);
+    return ERROR_SUCCESS;
 }
 
 } // namespace
@@ -410,6 +437,7 @@ std::shared_ptr<Key> CopyKey(const Key& from, Key* parent) {
     k->parent = parent;
     k->values = from.values;
     k->isVolatile = from.isVolatile;
+    k->keyClass = from.keyClass;
     k->written = from.written;
     for (const auto& [folded, child] : from.subkeys)
         k->subkeys.emplace_hint(k->subkeys.end(), folded, CopyKey(*child, k.get()));
@@ -464,9 +492,10 @@ void RegistryCopy::PutBack() const {
 
 } // namespace w32test
 
-W32API LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD dwOptions, REGSAM samDesired,
-                               struct _SECURITY_ATTRIBUTES*, PHKEY phkResult, LPDWORD lpdwDisposition) {
-    return OpenOrCreate(hKey, lpSubKey, dwOptions, samDesired, true, phkResult, lpdwDisposition);
+W32API LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR lpClass, DWORD dwOptions,
+                               REGSAM samDesired, struct _SECURITY_ATTRIBUTES*, PHKEY phkResult,
+                               LPDWORD lpdwDisposition) {
+    return OpenOrCreate(hKey, lpSubKey, dwOptions, samDesired, true, phkResult, lpdwDisposition, lpClass);
 }
 
 W32API LSTATUS RegCreateKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult) {
@@ -475,10 +504,16 @@ W32API LSTATUS RegCreateKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult) {
 }
 
 W32API LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult) {
+    // HKEY_CLASSES_ROOT with no subkey is handed back as it is.
+    if (hKey == HKEY_CLASSES_ROOT && phkResult && !(lpSubKey && *lpSubKey)) {
+        *phkResult = hKey;
+        return ERROR_SUCCESS;
+    }
     return OpenOrCreate(hKey, lpSubKey, 0, samDesired, false, phkResult, nullptr);
 }
 
 W32API LSTATUS RegOpenKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult) {
+    if (!hKey) return ERROR_INVALID_HANDLE; // *phkResult untouched
     if (SameHandle(hKey, lpSubKey, true, phkResult)) return ERROR_SUCCESS;
     return OpenOrCreate(hKey, lpSubKey, 0, MAXIMUM_ALLOWED, false, phkResult, nullptr);
 }
@@ -588,10 +623,11 @@ W32API LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lp
     if (dwIndex >= key->subkeys.size()) return ERROR_NO_MORE_ITEMS;
     const Key& child = *std::next(key->subkeys.begin(), dwIndex)->second;
     if (child.name.size() >= *lpcchName) return ERROR_MORE_DATA;
+    if (lpClass && !lpcchClass) return ERROR_INVALID_PARAMETER;
+    if (lpcchClass && (rc = TellClass(child, lpClass, lpcchClass, ERROR_MORE_DATA)) != ERROR_SUCCESS)
+        return rc;
     CopyName(child.name, lpName);
     *lpcchName = DWORD(child.name.size());
-    if (lpClass && lpcchClass && *lpcchClass) *lpClass = 0;
-    if (lpcchClass) *lpcchClass = 0;
     if (lpftLastWriteTime) *lpftLastWriteTime = child.written;
     return ERROR_SUCCESS;
 }
@@ -635,22 +671,24 @@ W32API LSTATUS RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, L
                                 LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen,
                                 LPDWORD lpcbSecurityDescriptor, PFILETIME lpftLastWriteTime) {
     std::lock_guard lock(TheTree().mutex);
-    if (lpReserved) return ERROR_INVALID_PARAMETER;
+    if (lpReserved || (lpClass && !lpcchClass)) return ERROR_INVALID_PARAMETER;
     std::shared_ptr<Key> key;
     LSTATUS rc = ResolveFor(hKey, KEY_QUERY_VALUE, key);
     if (rc != ERROR_SUCCESS) return rc;
-    if (lpClass && lpcchClass && *lpcchClass) *lpClass = 0;
-    if (lpcchClass) *lpcchClass = 0;
-    DWORD maxKey = 0, maxName = 0, maxData = 0;
-    for (const auto& [folded, child] : key->subkeys)
+    if (lpcchClass && (rc = TellClass(*key, lpClass, lpcchClass, ERROR_INSUFFICIENT_BUFFER)) != ERROR_SUCCESS)
+        return rc;
+    DWORD maxKey = 0, maxClass = 0, maxName = 0, maxData = 0;
+    for (const auto& [folded, child] : key->subkeys) {
         maxKey = std::max(maxKey, DWORD(child->name.size()));
+        maxClass = std::max(maxClass, DWORD(child->keyClass.size()));
+    }
     for (const Value& v : key->values) {
         maxName = std::max(maxName, DWORD(v.name.size()));
         maxData = std::max(maxData, DWORD(v.data.size()));
     }
     if (lpcSubKeys) *lpcSubKeys = DWORD(key->subkeys.size());
     if (lpcbMaxSubKeyLen) *lpcbMaxSubKeyLen = maxKey;
-    if (lpcbMaxClassLen) *lpcbMaxClassLen = 0;
+    if (lpcbMaxClassLen) *lpcbMaxClassLen = maxClass;
     if (lpcValues) *lpcValues = DWORD(key->values.size());
     if (lpcbMaxValueNameLen) *lpcbMaxValueNameLen = maxName;
     if (lpcbMaxValueLen) *lpcbMaxValueLen = maxData;

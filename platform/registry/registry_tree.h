@@ -26,6 +26,7 @@ struct Key {
     Key* parent = nullptr;     // null for a hive root and for a deleted key
     std::map<std::u16string, std::shared_ptr<Key>, std::less<>> subkeys; // by folded name
     std::vector<Value> values;                                           // in the order first set
+    std::u16string keyClass; // the class given when the key was created
     bool deleted = false;
     bool isVolatile = false;
     FILETIME written{};

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -443,6 +444,152 @@ TEST_F(Registry, EnumeratingIntoASmallNameBufferStillTellsTypeAndSize) {
     EXPECT_EQ(std::u16string(name), u"xxxxxxx");
 }
 
+// The class a key was created with and the key's information as
+// RegQueryInfoKeyW tells it: "class <length> [<class>]" (the buffer as left,
+// up to '#', a NUL shown as <NUL>), then "subkeys/longest name/longest class/values/longest value
+// name/longest data" and whether a last-write time was told.
+std::string KeyInfo(HKEY k, LSTATUS& rc, LPWSTR cls, LPDWORD cch) {
+    DWORD counts[6] = {99, 99, 99, 99, 99, 99};
+    FILETIME written{};
+    rc = RegQueryInfoKeyW(k, cls, cch, nullptr, &counts[0], &counts[1], &counts[2], &counts[3], &counts[4],
+                          &counts[5], nullptr, &written);
+    std::string out = "class " + (cch ? std::to_string(*cch) : std::string("-"));
+    if (cls) {
+        out += " [";
+        for (const WCHAR* c = cls; c < cls + 32 && *c != u'#'; ++c)
+            out += *c ? std::string(1, char(*c)) : std::string("<NUL>");
+        out += "]";
+    }
+    if (rc != ERROR_SUCCESS) return out;
+    out += " counts";
+    for (DWORD c : counts)
+        out += " " + std::to_string(c);
+    return out + ((written.dwLowDateTime | written.dwHighDateTime) ? ", written" : ", no time");
+}
+
+HKEY CreateClassed(HKEY parent, LPCWSTR path, LPCWSTR cls) {
+    HKEY k = nullptr;
+    EXPECT_EQ(
+        RegCreateKeyExW(parent, path, 0, const_cast<LPWSTR>(cls), 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+        ERROR_SUCCESS);
+    return k;
+}
+
+constexpr DWORD kNoSize = ~0u;
+
+// KeyInfo of a new key testKey\name of class "subkey class", asked with a
+// class buffer (filled with '#') or none, and a buffer size (kNoSize: none).
+std::string ClassedKeyInfo(HKEY testKey, LPCWSTR name, bool buffer, DWORD size, LSTATUS& rc) {
+    HKEY k = CreateClassed(testKey, name, u"subkey class");
+    WCHAR cls[32];
+    std::fill(std::begin(cls), std::end(cls), u'#');
+    DWORD cch = size;
+    const std::string info = KeyInfo(k, rc, buffer ? cls : nullptr, size == kNoSize ? nullptr : &cch);
+    RegCloseKey(k);
+    return info;
+}
+
+// Answers of Windows recorded for the calls the contract above leaves out,
+// each row as recorded: the status, the outputs, and the thread's last error
+// left alone.
+TEST_F(Registry, RecordedWindowsAnswers) {
+    struct Fact {
+        const char* fact;
+        LSTATUS status;
+        std::string outputs;
+        std::string (*call)(HKEY testKey, LSTATUS& rc);
+    };
+    static const HKEY kUntouched = reinterpret_cast<HKEY>(1);
+    const Fact facts[] = {
+        {"RegOpenKeyW(NULL key, path): ERROR_INVALID_HANDLE, and the output handle is left untouched",
+         ERROR_INVALID_HANDLE, "untouched",
+         [](HKEY, LSTATUS& rc) {
+             HKEY k = kUntouched;
+             rc = RegOpenKeyW(nullptr, u"Software", &k);
+             return std::string(k == kUntouched ? "untouched" : "changed");
+         }},
+        {"RegOpenKeyExW(HKEY_CLASSES_ROOT, NULL): answers HKEY_CLASSES_ROOT itself, not a new handle",
+         ERROR_SUCCESS, "HKEY_CLASSES_ROOT",
+         [](HKEY, LSTATUS& rc) {
+             HKEY k = nullptr;
+             rc = RegOpenKeyExW(HKEY_CLASSES_ROOT, nullptr, 0, KEY_READ, &k);
+             return std::string(k == HKEY_CLASSES_ROOT ? "HKEY_CLASSES_ROOT" : "another handle");
+         }},
+        {"RegOpenKeyExW(HKEY_CLASSES_ROOT, \"\"): answers HKEY_CLASSES_ROOT itself, not a new handle",
+         ERROR_SUCCESS, "HKEY_CLASSES_ROOT",
+         [](HKEY, LSTATUS& rc) {
+             HKEY k = nullptr;
+             rc = RegOpenKeyExW(HKEY_CLASSES_ROOT, u"", 0, KEY_READ, &k);
+             return std::string(k == HKEY_CLASSES_ROOT ? "HKEY_CLASSES_ROOT" : "another handle");
+         }},
+        {"RegCreateKeyExW stores the class it is given; RegQueryInfoKeyW returns the class and its length in "
+         "characters without the NUL",
+         ERROR_SUCCESS, "class 12 [subkey class<NUL>] counts 0 0 0 0 0 0, written",
+         [](HKEY testKey, LSTATUS& rc) { return ClassedKeyInfo(testKey, u"Stored", true, 32, rc); }},
+        {"An empty key with class \"subkey class\": class length 12, all counts 0, a last-write time",
+         ERROR_SUCCESS, "class 12 counts 0 0 0 0 0 0, written",
+         [](HKEY testKey, LSTATUS& rc) { return ClassedKeyInfo(testKey, u"Empty", false, 0, rc); }},
+        {"RegQueryInfoKeyW tells the longest subkey class among the subkeys (a subkey with a class of 15 "
+         "characters: longest class 15)",
+         ERROR_SUCCESS, "class 0 counts 2 5 15 0 0 0, written",
+         [](HKEY testKey, LSTATUS& rc) {
+             HKEY parent = CreateClassed(testKey, u"Parent", nullptr);
+             RegCloseKey(CreateClassed(parent, u"Long", u"fifteen chars!!"));
+             RegCloseKey(CreateClassed(parent, u"Short", u"short"));
+             DWORD cch = 0;
+             const std::string info = KeyInfo(parent, rc, nullptr, &cch);
+             RegCloseKey(parent);
+             return info;
+         }},
+        {"RegQueryInfoKeyW with a class buffer given without a length: ERROR_INVALID_PARAMETER and the "
+         "buffer "
+         "untouched",
+         ERROR_INVALID_PARAMETER, "class - []",
+         [](HKEY testKey, LSTATUS& rc) { return ClassedKeyInfo(testKey, u"NoLength", true, kNoSize, rc); }},
+        {"RegQueryInfoKeyW when the class and its NUL do not fit (12 characters for a 12-character class): "
+         "ERROR_INSUFFICIENT_BUFFER with the buffer untouched",
+         ERROR_INSUFFICIENT_BUFFER, "class 12 []",
+         [](HKEY testKey, LSTATUS& rc) { return ClassedKeyInfo(testKey, u"TooSmall", true, 12, rc); }},
+    };
+    for (const Fact& f : facts) {
+        SCOPED_TRACE(f.fact);
+        SetLastError(0xDEAD);
+        LSTATUS rc = ERROR_SUCCESS;
+        EXPECT_EQ(f.call(key_, rc), f.outputs);
+        EXPECT_EQ(rc, f.status);
+        EXPECT_EQ(GetLastError(), 0xDEADu);
+    }
+}
+
+// A class is the created key's own: a key that already exists keeps its
+// class, and enumerating the subkeys tells each one's class.
+TEST_F(Registry, AClassBelongsToTheKeyThatWasCreatedWithIt) {
+    HKEY k = nullptr;
+    WCHAR cls[] = u"first";
+    ASSERT_EQ(RegCreateKeyExW(key_, u"Mid\\Named", 0, cls, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(k);
+    WCHAR other[] = u"second";
+    ASSERT_EQ(RegCreateKeyExW(key_, u"Mid\\Named", 0, other, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(k);
+
+    ASSERT_EQ(RegOpenKeyExW(key_, u"Mid", 0, KEY_READ, &k), ERROR_SUCCESS);
+    WCHAR name[16], got[16];
+    DWORD cchName = 16, cchClass = 16;
+    ASSERT_EQ(RegEnumKeyExW(k, 0, name, &cchName, nullptr, got, &cchClass, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(got), u"first");
+    EXPECT_EQ(cchClass, 5u);
+    cchName = 16, cchClass = 5;
+    EXPECT_EQ(RegEnumKeyExW(k, 0, name, &cchName, nullptr, got, &cchClass, nullptr), ERROR_MORE_DATA);
+    DWORD own = 16;
+    ASSERT_EQ(RegQueryInfoKeyW(k, got, &own, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(own, 0u) << "a key made on the way has no class";
+    RegCloseKey(k);
+}
+
 TEST_F(Registry, ClassesRootIsTheMachinesClassesKey) {
     RegCloseKey(Create(HKEY_CLASSES_ROOT, u".vsf"));
     HKEY k = nullptr;
@@ -546,6 +693,10 @@ TEST(RegistryPersistence, ARestartedMachineFindsWhatWasSaved) {
     RegCloseKey(v);
     ASSERT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE, u"SYSTEM\\Empty Key", &v), ERROR_SUCCESS);
     RegCloseKey(v);
+    WCHAR keyClass[] = u"クラス %1\n end ";
+    ASSERT_EQ(RegCreateKeyExW(k, u"Classed", 0, keyClass, 0, KEY_ALL_ACCESS, nullptr, &v, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(v);
     RegCloseKey(k);
     w32test::SaveMachine();
 
@@ -564,10 +715,58 @@ TEST(RegistryPersistence, ARestartedMachineFindsWhatWasSaved) {
     EXPECT_EQ(RegQueryValueExW(k, u"Empty", nullptr, &type, buf, &cb), ERROR_SUCCESS);
     EXPECT_EQ(cb, 0u);
     EXPECT_EQ(RegOpenKeyExW(k, u"Volatile", 0, KEY_READ, &v), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(RegOpenKeyExW(k, u"Classed", 0, KEY_READ, &v), ERROR_SUCCESS);
+    WCHAR savedClass[32];
+    DWORD cch = 32;
+    ASSERT_EQ(RegQueryInfoKeyW(v, savedClass, &cch, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(savedClass, cch), u"クラス %1\n end ");
+    RegCloseKey(v);
     RegCloseKey(k);
     EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"System\\EMPTY KEY", 0, KEY_READ, &k), ERROR_SUCCESS);
     RegCloseKey(k);
 
+    w32test::StartMachine();
+    std::filesystem::remove_all(dir);
+}
+
+// A file written before keys kept a class loads as it did: keys and values,
+// no class; saved again, its lines are written as they were.
+TEST(RegistryPersistence, AFileWithoutClassesLoadsAsBefore) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "qr586-registry-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    const std::string dir = tmpl, file = dir + "/state/registry.txt";
+    const std::string keys = "K HKEY_USERS\\.DEFAULT\\Software\\Kept\n"
+                             "V 4 01000000 One\n"
+                             "V 1 410042000000 Two %25\n"
+                             "K HKEY_USERS\\.DEFAULT\\Software\\Kept\\Sub\n";
+    std::filesystem::create_directories(dir + "/state");
+    std::ofstream(file, std::ios::binary) << "QR-REGISTRY 1\n" << keys;
+    w32test::StartMachine(dir.c_str());
+    EXPECT_TRUE(w32test::MachineStartNotes().empty());
+    HKEY k = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_USERS, u".DEFAULT\\Software\\Kept", 0, KEY_READ, &k), ERROR_SUCCESS);
+    DWORD cch = 0, subkeys = 0, maxClass = 9, values = 0;
+    ASSERT_EQ(RegQueryInfoKeyW(k, nullptr, &cch, nullptr, &subkeys, nullptr, &maxClass, &values, nullptr,
+                               nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(cch, 0u);
+    EXPECT_EQ(subkeys, 1u);
+    EXPECT_EQ(maxClass, 0u);
+    EXPECT_EQ(values, 2u);
+    WCHAR text[8];
+    DWORD cb = sizeof text;
+    ASSERT_EQ(RegQueryValueExW(k, u"Two %", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &cb),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(text), u"AB");
+    RegCloseKey(k);
+
+    ASSERT_TRUE(w32test::SaveMachine());
+    std::ifstream in(file, std::ios::binary);
+    const std::string saved(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(saved.find(keys), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("\nC "), std::string::npos) << saved;
     w32test::StartMachine();
     std::filesystem::remove_all(dir);
 }
@@ -587,6 +786,8 @@ TEST(RegistryPersistence, ADamagedFileIsReportedAndKeptAside) {
     };
     const Case kCases[] = {
         {"as saved", "QR-REGISTRY 1\n" + key + "V 4 01000000 One\n\nV 1 - Empty\n", ""},
+        {"with a class", "QR-REGISTRY 1\n" + key + "C Kept%0A\nV 4 01000000 One\n", ""},
+        {"class first", "QR-REGISTRY 1\nC Kept\n" + key, "line 2 holds a class before any key"},
         {"garbage", "garbage\n", "it does not start with \"QR-REGISTRY 1\""},
         {"empty", "", "it does not start with \"QR-REGISTRY 1\""},
         {"odd data", "QR-REGISTRY 1\n" + key + "V 4 0100000 One\n",
