@@ -24,7 +24,6 @@
 #include "machine/machine.h"
 
 #include <w32/kernel.h>
-#include <w32/registry.h> // ERROR_NOACCESS
 #include <w32/testing.h>
 
 #include <sys/mman.h>

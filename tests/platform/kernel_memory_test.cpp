@@ -2,7 +2,6 @@
 // moveable zero-filled blocks locked while used, the handle found again from
 // a locked address, failures by fault injection.
 #include <w32/kernel.h>
-#include <w32/registry.h>
 #include <w32/testing.h>
 
 #include <gtest/gtest.h>

@@ -78,7 +78,10 @@
 // locks; GlobalHandle finds the handle from the locked address). Every
 // allocation may fail with ERROR_NOT_ENOUGH_MEMORY. GlobalFree returns null
 // on success, else the handle (ERROR_INVALID_HANDLE for a handle that is not
-// a live block).
+// a live block, ERROR_NOACCESS for an address that is no block).
+// GlobalReAlloc without GMEM_MODIFY takes GMEM_MOVEABLE and GMEM_ZEROINIT:
+// GMEM_DISCARDABLE, or 0 bytes for a moveable block without GMEM_MOVEABLE,
+// fails and keeps the block as it was.
 W32API HGLOBAL GlobalAlloc(UINT uFlags, SIZE_T dwBytes);
 W32API HGLOBAL GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags);
 W32API LPVOID GlobalLock(HGLOBAL hMem);
@@ -267,7 +270,10 @@ W32API UINT GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uU
 // WritePrivateProfileStringW: a null value deletes the key, a null key the
 // section; a new key goes after the last line of its section, a new section
 // at the end of the file. A file name without a folder lies in the Windows
-// folder.
+// folder; an empty one is ERROR_ACCESS_DENIED. A null section with a key or
+// a value writes nothing: ERROR_FILE_NOT_FOUND.
+// GetPrivateProfileSectionW without a buffer is ERROR_INVALID_PARAMETER.
+// GetPrivateProfileSectionNamesW of a missing file writes one terminator.
 
 W32API DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault,
                                       LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName);

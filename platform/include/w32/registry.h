@@ -15,9 +15,6 @@ typedef LONG LSTATUS;
 // structure itself belongs to the kernel family.
 struct _SECURITY_ATTRIBUTES;
 
-#ifndef ERROR_NOACCESS
-#define ERROR_NOACCESS 998L
-#endif
 #ifndef ERROR_CHILD_MUST_BE_VOLATILE
 #define ERROR_CHILD_MUST_BE_VOLATILE 1021L
 #endif
@@ -104,12 +101,15 @@ struct _SECURITY_ATTRIBUTES;
 
 // RegCreateKeyExW: opens hKey\lpSubKey, creating every missing key of the
 // path; *lpdwDisposition (optional) tells whether the last key was new.
-// An empty or null lpSubKey opens hKey itself again.
+// An empty or null lpSubKey opens hKey itself again. lpClass (optional)
+// becomes the class of the key named when this call creates it.
 W32API LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions,
                                REGSAM samDesired, struct _SECURITY_ATTRIBUTES* lpSecurityAttributes,
                                PHKEY phkResult, LPDWORD lpdwDisposition);
-// RegCreateKeyW with a predefined key and no subkey, and RegOpenKeyW with any
-// key and no subkey, give back hKey itself.
+// RegCreateKeyW with a predefined key and no subkey, RegOpenKeyW with any
+// key and no subkey, and RegOpenKeyExW with HKEY_CLASSES_ROOT and no subkey
+// give back hKey itself. RegOpenKeyW with a null key is ERROR_INVALID_HANDLE
+// and leaves *phkResult alone.
 W32API LSTATUS RegCreateKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult);
 W32API LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired,
                              PHKEY phkResult);
@@ -143,6 +143,12 @@ W32API LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lp
 W32API LSTATUS RegEnumKeyW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, DWORD cchName);
 W32API LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName,
                              LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData);
+// A key's class, in RegEnumKeyExW and RegQueryInfoKeyW: *lpcchClass is the
+// buffer size in characters in, the class length without terminator out; a
+// buffer without a size is ERROR_INVALID_PARAMETER; a class and terminator
+// that do not fit leave the buffer untouched (ERROR_MORE_DATA when
+// enumerating, ERROR_INSUFFICIENT_BUFFER for RegQueryInfoKeyW).
+// *lpcbMaxClassLen is the longest class among the subkeys.
 W32API LSTATUS RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD lpReserved,
                                 LPDWORD lpcSubKeys, LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen,
                                 LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen,
