@@ -79,7 +79,6 @@ std::vector<BYTE> DriverDefaultDevmode(HANDLE printer) {
     ConfigLibrary lib(printer);
     auto convert = lib.Get<PFN_DrvConvertDevMode>("DrvConvertDevMode");
     if (name.empty() || !convert) return {};
-    const DWORD lastError = GetLastError(); // the caller's, whatever the library sets
     // The size first (the library answers it with ERROR_INSUFFICIENT_BUFFER),
     // then the DEVMODE, which must fit in what it asked for.
     LONG size = 0;
@@ -96,7 +95,6 @@ std::vector<BYTE> DriverDefaultDevmode(HANDLE printer) {
         else
             out.resize(size_t(dm->dmSize) + dm->dmDriverExtra);
     }
-    SetLastError(lastError);
     return out;
 }
 

@@ -69,8 +69,9 @@ std::u16string NameFromHandle(HANDLE printer);
 
 // The default DEVMODE of the printer's driver, as its interface library's
 // DrvConvertDevMode (CDM_DRIVER_DEFAULT) gives it; empty when the library,
-// its export or the DEVMODE cannot be had. Call it without the spooler's
-// lock held: the library calls back into the spooler.
+// its export or the DEVMODE cannot be had (the library may leave a last error
+// behind). Call it without the spooler's lock held: the library calls back
+// into the spooler.
 std::vector<BYTE> DriverDefaultDevmode(HANDLE printer);
 
 // Ends the handle's open job: printed (its spool file is copied to its port's

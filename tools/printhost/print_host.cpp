@@ -97,38 +97,66 @@ namespace {
 constexpr char kSampleTitle[] = "QR-586 sample document";
 constexpr char kPrivateMachineOutput[] = "qrprint.prn";
 
+// What DecodeUtf8 answers for bytes that begin no UTF-8 sequence.
+constexpr char32_t kNotUtf8 = 0xFFFFFFFF;
+
+// The character that the UTF-8 sequence at bytes encodes, its length in
+// used; kNotUtf8 when they begin none, used then the longest start of a
+// sequence the bytes hold. A lead byte gives the count of continuation bytes
+// and the range of the first (no overlong forms, surrogates or values past
+// U+10FFFF).
+char32_t DecodeUtf8(const unsigned char* bytes, std::size_t available, std::size_t& used) {
+    const unsigned char lead = bytes[0];
+    used = 1;
+    if (lead < 0x80) return lead;
+    std::size_t follow = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    char32_t c = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        follow = 1;
+        c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        follow = 2;
+        c = lead & 0x0F;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        follow = 3;
+        c = lead & 0x07;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    }
+    for (; follow && used <= follow && used < available; ++used) {
+        const unsigned char next = bytes[used];
+        if (next < low || next > high) break;
+        c = (c << 6) | (next & 0x3F);
+        low = 0x80;
+        high = 0xBF;
+    }
+    return follow && used > follow ? c : kNotUtf8;
+}
+
+// c in UTF-16, after out.
+void AppendUtf16(char32_t c, std::u16string& out) {
+    if (c >= 0x10000) {
+        out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+        out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+        out += static_cast<char16_t>(c);
+    }
+}
+
 std::u16string Utf8ToUtf16(const std::string& text, bool& ok) {
     std::u16string out;
     ok = true;
-    for (std::size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size()) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0, used = 0; i < text.size(); i += used) {
+        const char32_t c = DecodeUtf8(bytes + i, text.size() - i, used);
+        if (c == kNotUtf8) {
             ok = false;
             return out;
         }
-        std::uint32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
-        for (int k = 1; k <= extra; ++k) {
-            unsigned char cc = static_cast<unsigned char>(text[i + k]);
-            if ((cc >> 6) != 2) {
-                ok = false;
-                return out;
-            }
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        static constexpr std::uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            ok = false;
-            return out;
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (cp >> 10));
-            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(cp);
-        }
-        i += 1 + static_cast<std::size_t>(extra);
+        AppendUtf16(c, out);
     }
     return out;
 }
@@ -611,70 +639,38 @@ bool TextReader::Ensure(std::size_t n) {
 
 char32_t TextReader::Decode() {
     Ensure(4);
-    const std::size_t available = piece_.size() - at_;
-    const auto byte = [this](std::size_t i) { return static_cast<unsigned char>(piece_[at_ + i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) {
-        ++at_;
-        return lead;
-    }
-    // The lead byte gives the count of continuation bytes and the range of
-    // the first (no overlong forms, surrogates or values past U+10FFFF).
-    std::size_t follow = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    char32_t c = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        follow = 1;
-        c = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        follow = 2;
-        c = lead & 0x0F;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        follow = 3;
-        c = lead & 0x07;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    }
-    std::size_t i = 1;
-    for (; follow && i <= follow && i < available; ++i) {
-        const unsigned char next = byte(i);
-        if (next < low || next > high) break;
-        c = (c << 6) | (next & 0x3F);
-        low = 0x80;
-        high = 0xBF;
-    }
-    if (follow && i > follow) {
-        at_ += i;
-        return c;
-    }
-    // The longest start of a sequence that the bytes hold is one U+FFFD.
-    at_ += i;
-    replaced_ += i;
+    std::size_t used = 0;
+    const char32_t c =
+        DecodeUtf8(reinterpret_cast<const unsigned char*>(piece_.data()) + at_, piece_.size() - at_, used);
+    at_ += used;
+    if (c != kNotUtf8) return c;
+    replaced_ += used; // one U+FFFD for the bytes
     return 0xFFFD;
+}
+
+// Ends the line being laid out: it goes to line, and rest (the character
+// that did not fit, or nothing) begins the next one.
+void TextReader::EndLine(std::u16string& line, std::u16string rest, int restCells) {
+    sourceLine_ = nextSourceLine_;
+    line = std::move(line_);
+    line_ = std::move(rest);
+    used_ = restCells;
+    open_ = !line_.empty();
 }
 
 bool TextReader::Next(std::u16string& line) {
     for (;;) {
         if (!Ensure(1)) {
             if (!open_) return false;
-            sourceLine_ = nextSourceLine_;
-            line = std::move(line_);
-            line_.clear();
-            used_ = 0;
-            open_ = false;
+            EndLine(line, {}, 0);
             return true;
         }
         const char byte = piece_[at_];
         if (byte == '\n' || byte == '\r') {
             ++at_;
             if (byte == '\r' && Ensure(1) && piece_[at_] == '\n') ++at_;
-            sourceLine_ = nextSourceLine_++;
-            line = std::move(line_);
-            line_.clear();
-            used_ = 0;
-            open_ = false;
+            EndLine(line, {}, 0);
+            ++nextSourceLine_;
             return true;
         }
         open_ = true;
@@ -688,20 +684,14 @@ bool TextReader::Next(std::u16string& line) {
                 width = 8;
             }
             text.assign(static_cast<std::size_t>(width), u' ');
-        } else if (c >= 0x10000) {
-            text = {static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)),
-                    static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF))};
-            width = cells_.Cells(text[0]) + cells_.Cells(text[1]);
         } else {
-            text = static_cast<char16_t>(c);
-            width = cells_.Cells(text[0]);
+            AppendUtf16(c, text);
+            for (char16_t unit : text)
+                width += cells_.Cells(unit);
         }
         if (used_ > 0 && used_ + width > cells_.Columns()) {
             // The line is full: the character begins the next one.
-            sourceLine_ = nextSourceLine_;
-            line = std::move(line_);
-            line_ = std::move(text);
-            used_ = width;
+            EndLine(line, std::move(text), width);
             return true;
         }
         line_ += text;

@@ -78,7 +78,7 @@ class TextReader {
   private:
     bool Ensure(std::size_t n); // at least n bytes unread in the piece, unless the file ends
     char32_t Decode();          // the next character, U+FFFD for bytes that are not UTF-8
-    void Append(char32_t c);
+    void EndLine(std::u16string& line, std::u16string rest, int restCells);
 
     std::FILE* file_;
     TextCells& cells_;
