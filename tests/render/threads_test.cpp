@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "render/customnt/tvddigfx/pdev.h"
+#include "tests/render/support/driver_fixture.h"
 #include "tests/support/print_document.h"
 #include "tools/jobreader/jobreader.h"
 
@@ -30,8 +31,7 @@ std::vector<BYTE> VectorDevmode(const std::u16string& name) {
     HANDLE printer = nullptr;
     EXPECT_TRUE(OpenPrinterW(name.c_str(), &printer, nullptr));
     OPTION_LIB lib = OpenOptionLibrary();
-    EXPECT_TRUE(InitDefaultDevmodeRender(lib, dm, name.c_str(), printer));
-    EXPECT_TRUE(ValidateDevmodeSettingsRender(lib, dm, printer));
+    entrytest::PutRenderDefaults(lib, dm, printer, name.c_str());
     CloseOptionLibrary(lib);
     ClosePrinter(printer);
     dm->lpGraphicsMode = 2;

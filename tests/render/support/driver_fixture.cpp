@@ -30,8 +30,8 @@ Driver::~Driver() {
     FreeLibrary(module);
 }
 
-bool PutRenderDefaults(OPTION_LIB lib, DRV_DEVMODE* dm, HANDLE printer) {
-    const BOOL made = InitDefaultDevmodeRender(lib, dm, kPrinter, printer);
+bool PutRenderDefaults(OPTION_LIB lib, DRV_DEVMODE* dm, HANDLE printer, LPCWSTR name) {
+    const BOOL made = InitDefaultDevmodeRender(lib, dm, name, printer);
     EXPECT_EQ(made, TRUE) << "the rendering defaults";
     const BOOL valid = made && ValidateDevmodeSettingsRender(lib, dm, printer);
     EXPECT_EQ(valid, TRUE) << "the defaults' validation";

@@ -39,9 +39,10 @@ struct Driver {
     PFN ddi[INDEX_LAST + 1] = {};
 };
 
-// The driver's rendering defaults for the printer in dm, validated as the
-// PDEV enable validates them; a refusal fails the test (false).
-bool PutRenderDefaults(OPTION_LIB lib, DRV_DEVMODE* dm, HANDLE printer);
+// The driver's rendering defaults for the printer (named name) in dm,
+// validated as the PDEV enable validates them; a refusal fails the test
+// (false).
+bool PutRenderDefaults(OPTION_LIB lib, DRV_DEVMODE* dm, HANDLE printer, LPCWSTR name = kPrinter);
 
 // A DRV_DEVMODE of the driver for the printer: the rendering defaults,
 // validated, as an application would get it from the driver.
