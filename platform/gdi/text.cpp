@@ -21,6 +21,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <unordered_set>
 
 using w32::kernel::Fail;
@@ -36,7 +37,9 @@ struct FontObject {
     LOGFONTW lf{};
     ULONG id = 0;
     // The ids of the font realized at other sizes than its own (by a
-    // mapping that scales it), by device height and width.
+    // mapping that scales it), by device height and width; kept under the
+    // lock of Realized, as DCs of several threads may draw with one font (the
+    // stock font).
     std::map<std::pair<LONG, LONG>, ULONG> scaled;
 };
 
@@ -105,6 +108,8 @@ DeviceFont Realized(const PrinterDC* dc, FontObject& font) {
     device.lf.lfHeight = KeptNonZero(DeviceHeight(dc, font.lf.lfHeight), font.lf.lfHeight);
     device.lf.lfWidth = KeptNonZero(DeviceWidth(dc, font.lf.lfWidth), font.lf.lfWidth);
     if (device.lf.lfHeight == font.lf.lfHeight && device.lf.lfWidth == font.lf.lfWidth) return device;
+    static std::mutex scaledLock;
+    std::lock_guard lock(scaledLock);
     auto [it, added] = font.scaled.try_emplace({device.lf.lfHeight, device.lf.lfWidth}, 0);
     if (added) it->second = NextFontId();
     device.id = it->second;
