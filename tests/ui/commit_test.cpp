@@ -159,7 +159,7 @@ TEST_F(Commit, FaxWithoutDestinationsTurnsToPrintAndTellsWhatChanged) {
         w32test::ClearMessageBoxes();
         context->bPrintingDefaults = c.sheetKind;
         context->lpOutput->current = 1;
-        context->nRecipients = 0;
+        context->nRecipients = context->nRecipientsLoaded = 0;
         context->lpOutputUnit->current = c.outputUnit;
         context->lpOutputTray->current = c.outputTray;
         CommitAllSettings(context);
@@ -185,7 +185,7 @@ TEST_F(Commit, FaxWithoutDestinationsTurnsToPrintAndTellsWhatChanged) {
 
 TEST_F(Commit, FaxWithDestinationsStaysFax) {
     context->lpOutput->current = 1;
-    context->nRecipients = 1;
+    context->nRecipients = context->nRecipientsLoaded = 1;
     CommitAllSettings(context);
     EXPECT_EQ(context->lpOutput->committed, 1);
     EXPECT_TRUE(Boxes().empty());
@@ -193,7 +193,7 @@ TEST_F(Commit, FaxWithDestinationsStaysFax) {
 
 TEST_F(Commit, NoMemoryForTheFaxNoticeEndsTheCommit) {
     context->lpOutput->current = 1;
-    context->nRecipients = 0;
+    context->nRecipients = context->nRecipientsLoaded = 0;
     context->OwnerNameSum = 294;
     context->OwnerNameSum2 = 7;
     w32test::FailNth(w32test::Fault::Alloc, 1);
@@ -219,7 +219,7 @@ TEST_F(Commit, MissingCoverImageIsNamedAndSwitchedOff) {
         w32test::ClearMessageBoxes();
         SetText(cover->Filename, 261, c.name);
         context->lpOutput->current = 1;
-        context->nRecipients = 1;
+        context->nRecipients = context->nRecipientsLoaded = 1;
         context->CoverSheet.current = 1;
         context->FaxCover_Image.current = 1;
         CommitAllSettings(context);
@@ -240,7 +240,7 @@ TEST_F(Commit, MissingCoverImageIsNamedAndSwitchedOff) {
 TEST_F(Commit, NoMemoryForTheCoverNoticeStillSwitchesTheImageOff) {
     SetText(context->pBlockSet->faxCover->Filename, 261, u"C:\\missing.bmp");
     context->lpOutput->current = 1;
-    context->nRecipients = 1;
+    context->nRecipients = context->nRecipientsLoaded = 1;
     context->CoverSheet.current = 1;
     context->FaxCover_Image.current = 1;
     w32test::FailNth(w32test::Fault::Alloc, 1);

@@ -131,10 +131,14 @@ void ShowInformation(LPCWSTR text, UINT caption) {
     MessageBoxW(GetActiveWindow(), text, GetResString(caption), MB_ICONINFORMATION);
 }
 
-// Step 5. Returns false when the commit must end here.
+// Step 5. Returns false when the commit must end here. The destinations are
+// counted by the live count, which the Fax page keeps equal to its list as
+// destinations are added, deleted or taken from the phone book: the pages
+// apply in the sheet's order, and a page applied before the Fax page must
+// see the destinations the Fax page holds but has not yet stored.
 bool SettleFaxWithoutDestinations(UI_CONTEXT* context) {
     VALUE_LIST* output = context->lpOutput;
-    if (output == nullptr || output->current != kOutputFax || context->nRecipients != 0) return true;
+    if (output == nullptr || output->current != kOutputFax || context->nRecipientsLoaded > 0) return true;
     auto* first = static_cast<LPWSTR>(AllocLockedBlock(kFirstTextBytes));
     if (first == nullptr) return false;
     output->current = kOutputPrint;

@@ -1,0 +1,183 @@
+// The fax road as a person walks it: an application opens the document
+// property sheet of the built library, the person chooses fax on the Fax
+// page, gives the destinations and presses OK (or Apply, then OK), and the
+// application prints with the DEVMODE the sheet handed back. What the person
+// is told comes from the recorded message boxes; what the printer gets is
+// read back with the job reader.
+#include "ui/support/message_boxes.h"
+#include "ui/support/ui_fixture.h"
+
+#include "settings/drv_devmode.h"
+#include "support/job_lines.h"
+#include "tools/jobreader/jobreader.h"
+
+#include <w32/testing.h>
+#include <w32/testing/comctl.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using joblines::PjlLinesStarting;
+using uitest::kPrinter;
+
+constexpr int kFaxPage = 6; // the Fax page's place in the document sheet
+
+// Types a destination into the Fax page and presses Add.
+void AddDestination(HWND page, const std::u16string& number) {
+    w32test::TypeText(GetDlgItem(page, 916), number);
+    w32test::ClickItem(page, 919);
+}
+
+// Selects the list's row and presses Delete.
+void DeleteDestination(HWND page, int row) {
+    w32test::ClickListRow(GetDlgItem(page, 923), row);
+    w32test::ClickItem(page, 924);
+}
+
+class FaxRoad : public uitest::UiLibraryTest {
+  protected:
+    void SetUp() override {
+        UiLibraryTest::SetUp();
+        // The printer has its fax unit: an installed option of the printer's
+        // stored settings.
+        std::vector<BYTE> stored = StoredDevmode();
+        ASSERT_EQ(stored.size(), sizeof(DRV_DEVMODE));
+        reinterpret_cast<DRV_DEVMODE*>(stored.data())->lpFAXUnit = 2;
+        StoreDevmode(*reinterpret_cast<DRV_DEVMODE*>(stored.data()));
+        w32test::ClearMessageBoxes();
+    }
+
+    // The document sheet as an application opens it: the person selects the
+    // Fax page, chooses fax, acts on the page and presses the sheet's
+    // buttons (`press` after the page's acts; OK closes).
+    DRV_DEVMODE ChooseFax(const std::function<void(HWND page)>& acts, std::vector<int> press) {
+        w32test::PushUserScript([&](HWND sheet) {
+            w32test::SelectSheetPage(sheet, kFaxPage);
+            HWND page = w32test::SheetPage(sheet, kFaxPage);
+            ASSERT_NE(page, nullptr);
+            w32test::ClickItem(page, 902);
+            acts(page);
+            for (int button : press)
+                w32test::PressSheetButton(sheet, button);
+        });
+        DRV_DEVMODE dm{};
+        EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, kPrinter, &dm.dmPublic, nullptr,
+                                      DM_IN_PROMPT | DM_OUT_BUFFER),
+                  IDOK);
+        return dm;
+    }
+
+    // Prints two pages as an application does; the job the spooler kept.
+    w32test::PrintJob Print(const DRV_DEVMODE& dm) {
+        HDC dc = CreateDCW(nullptr, kPrinter, nullptr, &dm.dmPublic);
+        EXPECT_NE(dc, nullptr);
+        if (!dc) return {};
+        DOCINFOW doc{sizeof doc, u"Road", nullptr, nullptr, 0};
+        EXPECT_GT(StartDocW(dc, &doc), 0);
+        for (int page = 0; page < 2; ++page) {
+            EXPECT_GT(StartPage(dc), 0);
+            SelectObject(dc, GetStockObject(BLACK_BRUSH));
+            Rectangle(dc, 100 + 200 * page, 100, 300 + 200 * page, 300);
+            EXPECT_GT(EndPage(dc), 0);
+        }
+        EXPECT_GT(EndDoc(dc), 0);
+        DeleteDC(dc);
+        const auto jobs = w32test::Jobs(kPrinter);
+        return jobs.empty() ? w32test::PrintJob{} : jobs.back();
+    }
+};
+
+// One fax destination line as the page's defaults make it (ECM on, overseas
+// off, V.34 on).
+std::string NumberLine(const std::string& number) {
+    return "@PJL SET PCFAXNUM = \"" + number + ",1,0,1\"";
+}
+
+TEST_F(FaxRoad, OkKeepsAFaxWithDestinationsAFax) {
+    struct Case {
+        const char* what;
+        std::function<void(HWND page)> acts;
+        std::vector<int> press;
+        std::vector<std::string> numbers; // the job's destinations
+        std::u16string question;          // the fax confirmation at the first page
+    };
+    const Case cases[] = {
+        {"one typed destination, OK once",
+         [](HWND page) { AddDestination(page, u"0311112222"); },
+         {PSBTN_OK},
+         {"0311112222"},
+         u"#32006[0311112222|#32005]"},
+        {"three typed destinations, Apply, then OK",
+         [](HWND page) {
+             for (const char16_t* number : {u"0311112222", u"0322223333", u"0333334444"})
+                 AddDestination(page, number);
+         },
+         {PSBTN_APPLYNOW, PSBTN_OK},
+         {"0311112222", "0322223333", "0333334444"},
+         u"#32007[0311112222|3|#32005]"},
+        {"two typed, the first deleted again",
+         [](HWND page) {
+             AddDestination(page, u"0311112222");
+             AddDestination(page, u"0322223333");
+             DeleteDestination(page, 0);
+         },
+         {PSBTN_OK},
+         {"0322223333"},
+         u"#32006[0322223333|#32005]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w32test::ClearMessageBoxes();
+        const DRV_DEVMODE dm = ChooseFax(c.acts, c.press);
+        EXPECT_EQ(dm.lpOutput, 1) << "the sheet hands back a fax";
+        EXPECT_NE(dm.PhoneListId, 0u);
+        // Switching to fax tells what a fax cannot carry; nothing else is
+        // told in the sheet.
+        EXPECT_EQ(uitest::BoxTexts(), std::vector<std::u16string>{u"#31620#31627#31628#31629"});
+
+        w32test::ClearMessageBoxes();
+        const w32test::PrintJob printed = Print(dm);
+        EXPECT_EQ(printed.state, w32test::PrintJob::State::Printed);
+        EXPECT_EQ(uitest::BoxTextsWithCaptions(), std::vector<std::u16string>{c.question + u"/#32003"});
+        const jobreader::JobFile file = jobreader::ReadJob(printed.bytes);
+        ASSERT_EQ(file.jobs.size(), 1u) << jobreader::Listing(file);
+        const jobreader::Job& job = file.jobs[0];
+        EXPECT_EQ(PjlLinesStarting(job, "@PJL SET PCFAXMODE"),
+                  std::vector<std::string>{"@PJL SET PCFAXMODE = ON"});
+        std::vector<std::string> lines;
+        for (const std::string& number : c.numbers)
+            lines.push_back(NumberLine(number));
+        EXPECT_EQ(PjlLinesStarting(job, "@PJL SET PCFAXNUM"), lines);
+        EXPECT_EQ(job.pages.size(), 2u);
+    }
+}
+
+// The notice of a fax without destinations comes when the list is truly
+// empty at OK: the output becomes print, and the job prints on paper.
+TEST_F(FaxRoad, AFaxWhoseLastDestinationWasDeletedTurnsToPrintWithTheNotice) {
+    const DRV_DEVMODE dm = ChooseFax(
+        [](HWND page) {
+            AddDestination(page, u"0311112222");
+            DeleteDestination(page, 0);
+        },
+        {PSBTN_OK});
+    EXPECT_EQ(uitest::BoxTextsWithCaptions(),
+              (std::vector<std::u16string>{u"#31620#31627#31628#31629/#31631", u"#22300/#22302"}));
+    EXPECT_EQ(dm.lpOutput, 2);
+
+    w32test::ClearMessageBoxes();
+    const w32test::PrintJob printed = Print(dm);
+    EXPECT_EQ(printed.state, w32test::PrintJob::State::Printed);
+    EXPECT_TRUE(w32test::MessageBoxes().empty());
+    const jobreader::JobFile file = jobreader::ReadJob(printed.bytes);
+    ASSERT_EQ(file.jobs.size(), 1u) << jobreader::Listing(file);
+    EXPECT_EQ(PjlLinesStarting(file.jobs[0], "@PJL SET PCFAXMODE"),
+              std::vector<std::string>{"@PJL SET PCFAXMODE = OFF"});
+    EXPECT_TRUE(PjlLinesStarting(file.jobs[0], "@PJL SET PCFAXNUM").empty());
+    EXPECT_EQ(file.jobs[0].pages.size(), 2u);
+}
+
+} // namespace
