@@ -292,14 +292,18 @@ void DrawWatermarkOnPage(HANDLE, HDC hdc, const RECT* clip) {
         SendEscape(hdc, ESC_ERASE_SURFACE);
     }
 
-    // Plain device units for the drawing; everything is put back after it.
-    const int oldMapMode = SetMapMode(hdc, MM_TEXT);
+    // Plain device units for the drawing. The application's origins and
+    // extents are taken while its mapping mode still holds them (MM_TEXT
+    // resets the extents to 1), the viewport extent before the window
+    // extent, which MM_ISOTROPIC would refit it to; all of it is put back
+    // after the drawing.
     POINT oldWindowOrg{}, oldViewportOrg{};
     SIZE oldWindowExt{}, oldViewportExt{};
     SetWindowOrgEx(hdc, 0, 0, &oldWindowOrg);
     SetViewportOrgEx(hdc, 0, 0, &oldViewportOrg);
-    SetWindowExtEx(hdc, 1, 1, &oldWindowExt);
     SetViewportExtEx(hdc, 1, 1, &oldViewportExt);
+    SetWindowExtEx(hdc, 1, 1, &oldWindowExt);
+    const int oldMapMode = SetMapMode(hdc, MM_TEXT);
     RECT savedClip{};
     GetClipBox(hdc, &savedClip);
     HRGN pageRegion = CreateRectRgn(0, 0, paper.cx, paper.cy);
@@ -348,9 +352,11 @@ void DrawWatermarkOnPage(HANDLE, HDC hdc, const RECT* clip) {
     HRGN savedRegion = CreateRectRgn(savedClip.left, savedClip.top, savedClip.right, savedClip.bottom);
     SelectClipRgn(hdc, savedRegion);
     DeleteObject(savedRegion);
+    // The window extent goes back first: MM_ISOTROPIC fits the viewport
+    // extent to the window extent in force when the viewport's is set.
     SetMapMode(hdc, oldMapMode);
-    SetViewportExtEx(hdc, oldViewportExt.cx, oldViewportExt.cy, nullptr);
     SetWindowExtEx(hdc, oldWindowExt.cx, oldWindowExt.cy, nullptr);
+    SetViewportExtEx(hdc, oldViewportExt.cx, oldViewportExt.cy, nullptr);
     SetViewportOrgEx(hdc, oldViewportOrg.x, oldViewportOrg.y, nullptr);
     SetWindowOrgEx(hdc, oldWindowOrg.x, oldWindowOrg.y, nullptr);
     if (mode == kVectorMode) SendEscape(hdc, ESC_END_WATERMARK);
