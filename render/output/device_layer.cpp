@@ -214,8 +214,11 @@ void CloseSheet(PDEV* pdev) {
     Flush(pdev);
 }
 
+// An N-up sheet stays open from its first cell to its last, in both drawing
+// modes: a raster page's bitmap goes to its own cell as an image ANDed onto
+// the sheet, so the later pages of the sheet leave the earlier ones intact.
 bool CollectsSheets(const PDEV* pdev) {
-    return IsVector(pdev) && pdev->devmode.lpLayout != 1 && pdev->devmode.bStoreOrder != kStoreOrderBooklet;
+    return pdev->devmode.lpLayout != 1 && pdev->devmode.bStoreOrder != kStoreOrderBooklet;
 }
 
 void EndNupPage(PDEV* pdev, SURFOBJ* pso) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "render/output/imposition.h"
@@ -368,6 +369,92 @@ TEST_F(Imposition, DriverBookletSidesAndCells) {
         }
         if (c.pages > 1) {
             EXPECT_GT(cellWidth, 2000) << where;
+        }
+    }
+}
+
+// N-up and booklet jobs in raster mode, 1-bit and 24-bit, collect their
+// sheets as vector mode does: as many sheets, each page's line in the same
+// cell at the same scale, the same frame lines, and each raster page's
+// bitmap placed at its cell.
+TEST_F(Imposition, RasterModesCollectTheSheetsOfVectorMode) {
+    struct Layout {
+        const char* what;
+        BYTE layout, order; // 0: the driver's booklet
+    };
+    const Layout kLayouts[] = {
+        {"2-up", 8, 1}, {"4-up row by row", 10, 3}, {"4-up by columns", 10, 5}, {"booklet", 0, 0}};
+    struct Mode {
+        const char* what;
+        BYTE graphics;
+        SHORT color;
+    };
+    const Mode kModes[] = {{"vector", 2, 1}, {"1-bit raster", 1, 1}, {"24-bit raster", 1, 2}};
+    // A page's line (a "mta" that an "ltr" follows) is the page; a "mta"
+    // before an image places a raster page's bitmap.
+    const std::set<std::string> kImages = {"imt", "imm", "bmt", "bmm"};
+    for (const Layout& l : kLayouts) {
+        for (int pages : {6, 8}) {
+            const std::string where = std::string(l.what) + ", " + std::to_string(pages) + " pages";
+            std::vector<Sheet> expected; // the sheets of vector mode
+            for (const Mode& m : kModes) {
+                Restart();
+                dm()->lpGraphicsMode = m.graphics;
+                dm()->dmPublic.dmColor = m.color;
+                if (l.layout != 0) {
+                    NUp(l.layout, l.order, DMORIENT_PORTRAIT);
+                } else {
+                    dm()->Layout_Check = 1;
+                    dm()->lpLayout_Select = 2;
+                    dm()->bStoreOrder = 4;
+                    dm()->lpBorder = 1;
+                }
+                const jobreader::Job job = [&] {
+                    HDC dc = Begin();
+                    Pages(dc, 1, pages, 10); // page n: a line of 100 n pixels
+                    return End(dc);
+                }();
+                std::vector<Sheet> sheets = Sheets(job);
+                for (Sheet& sheet : sheets)
+                    std::erase_if(sheet.pages, [](const Placed& p) { return p.length == 0; });
+                if (m.graphics == 2) {
+                    expected = sheets;
+                    const int sheetCount = l.layout == 10  ? (pages + 3) / 4
+                                           : l.layout == 8 ? (pages + 1) / 2
+                                                           : (pages + 3) / 4 * 2;
+                    ASSERT_EQ(expected.size(), size_t(sheetCount)) << where << listing;
+                    continue;
+                }
+                ASSERT_EQ(sheets.size(), expected.size()) << where << ", " << m.what << listing;
+                for (size_t i = 0; i < sheets.size(); ++i) {
+                    const std::string side = where + ", " + m.what + ", sheet " + std::to_string(i + 1);
+                    EXPECT_EQ(sheets[i].paper, expected[i].paper) << side;
+                    ASSERT_EQ(sheets[i].pages.size(), expected[i].pages.size()) << side;
+                    for (size_t k = 0; k < sheets[i].pages.size(); ++k) {
+                        const Placed &r = sheets[i].pages[k], &v = expected[i].pages[k];
+                        EXPECT_EQ(std::make_tuple(r.x, r.y, r.length), std::make_tuple(v.x, v.y, v.length))
+                            << side << ", line " << k + 1;
+                    }
+                    ASSERT_EQ(sheets[i].rects.size(), expected[i].rects.size()) << side;
+                    for (size_t k = 0; k < sheets[i].rects.size(); ++k) {
+                        const Rect &r = sheets[i].rects[k], &v = expected[i].rects[k];
+                        EXPECT_EQ(std::make_tuple(r.x, r.y, r.w, r.h), std::make_tuple(v.x, v.y, v.w, v.h))
+                            << side << ", frame line " << k + 1;
+                    }
+                    // Every page of the sheet has its bitmap at its cell.
+                    std::set<std::pair<long, long>> images;
+                    const jobreader::Page& page = job.pages[i];
+                    for (size_t k = 0; k + 1 < page.items.size(); ++k) {
+                        const jobreader::Item &a = page.items[k], &b = page.items[k + 1];
+                        if (a.kind == jobreader::ItemKind::Command && a.name == "mta" &&
+                            b.kind == jobreader::ItemKind::Command && kImages.count(b.name))
+                            images.insert({std::stol(a.operands[0]), std::stol(a.operands[1])});
+                    }
+                    for (const Placed& p : sheets[i].pages)
+                        EXPECT_TRUE(images.count({p.x, p.y}))
+                            << side << ": no bitmap at " << p.x << "," << p.y << listing;
+                }
+            }
         }
     }
 }
