@@ -124,8 +124,8 @@ int FaxCaptureFlush(PDEV* pdev) {
     const FAX_FILE_NAME* file = SelectedFile(job);
     WCHAR path[FAX_PATH_CHARS];
     // Without a named file (no directory, no name, a batch outside the table)
-    // the bytes have nowhere to go: they are discarded, and the answer says so.
-    if (!file || !GetFaxFilePath(job, *file, path)) return 0;
+    // the bytes have nowhere to go: they are discarded, as for no target.
+    if (!file || !GetFaxFilePath(job, *file, path)) return 1;
     int done = 0;
     if (job->faxCaptureBuffer) {
         DWORD written = job->faxFileByteCount;

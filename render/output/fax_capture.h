@@ -41,12 +41,11 @@ constexpr BYTE JOB_KIND_PRINT = 2;
 BYTE GetJobKind(PDEV* pdev);
 
 // Writes the captured bytes into the selected file (the current batch's file
-// or the common file) and empties the capture. Returns 1 when nothing was
-// lost: no bytes were captured, the target is none (its bytes are discarded
-// by design), or the bytes were written; 0 when captured bytes for a selected
-// file were lost (no capture buffer, the file's name or the temporary
-// directory missing, the current batch outside the table, or the write
-// failed).
+// or the common file) and empties the capture. Bytes with no named file to
+// go to (the target is none, the file's name or the temporary directory is
+// missing, the current batch is outside the table) are discarded by design.
+// Returns 0 only when a named file did not take them (no capture buffer, or
+// the write failed); the job then fails; else 1.
 int FaxCaptureFlush(PDEV* pdev);
 
 // The full path of a fax file: the temporary directory followed by the

@@ -124,10 +124,10 @@ TEST_F(FaxJob, ABatchWithoutAFileNameIsSkipped) {
     DeleteFaxFiles();
 }
 
-// Captured bytes that cannot reach the selected file are reported by the
-// selection that flushes them, and the selection is made all the same. Bytes
-// for a file that is not named are discarded and the job goes on; bytes a
-// named file refuses fail the job.
+// The selection is made whatever became of the captured bytes it flushes.
+// Bytes for a file that is not named are discarded and the selection answers
+// 1, so the job goes on; bytes a named file refuses are reported by the
+// selection (0) and fail the job.
 TEST_F(FaxJob, LostCaptureIsReportedByTheSelection) {
     struct Case {
         const char* what;
@@ -135,14 +135,17 @@ TEST_F(FaxJob, LostCaptureIsReportedByTheSelection) {
         bool batchName;
         LONG batch;
         bool failWrite;
+        BYTE select; // the selection that flushes the batch's bytes
         int answer;
         int endDoc;
     } cases[] = {
-        {"all set", true, true, 0, false, 1, 1},
-        {"no directory", false, true, 0, false, 0, 1},
-        {"no batch file name", true, false, 0, false, 0, 1},
-        {"batch beyond the table", true, true, 100, false, 0, 1},
-        {"the file write fails", true, true, 0, true, 0, SP_ERROR},
+        {"all set", true, true, 0, false, FAX_TARGET_COMMON, 1, 1},
+        {"all set, then no file selected", true, true, 0, false, 3, 1, 1},
+        {"no directory", false, true, 0, false, FAX_TARGET_COMMON, 1, 1},
+        {"no batch file name", true, false, 0, false, FAX_TARGET_COMMON, 1, 1},
+        {"no batch file name, then no file selected", true, false, 0, false, 0, 1, 1},
+        {"batch beyond the table", true, true, 100, false, FAX_TARGET_COMMON, 1, 1},
+        {"the file write fails", true, true, 0, true, FAX_TARGET_COMMON, 0, SP_ERROR},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -162,9 +165,10 @@ TEST_F(FaxJob, LostCaptureIsReportedByTheSelection) {
         ASSERT_EQ(Select(FAX_TARGET_BATCH), 1);
         ASSERT_EQ(WriteHeader(WideBuffer(u"Lost", 260)), 1);
         if (c.failWrite) w32test::FailNth(w32test::Fault::FileWrite, 1);
-        EXPECT_EQ(Select(FAX_TARGET_COMMON), c.answer);
+        EXPECT_EQ(Select(c.select), c.answer);
         const JOB_STATE state = State();
-        EXPECT_EQ(state.faxCaptureTarget, FAX_TARGET_COMMON);
+        EXPECT_EQ(state.faxCaptureTarget,
+                  c.select == FAX_TARGET_COMMON ? FAX_TARGET_COMMON : FAX_TARGET_NONE);
         EXPECT_EQ(state.faxCaptureUsed, 0u);
         EXPECT_EQ(state.faxFileByteCount, 0u);
         EXPECT_EQ(EndDoc(dc), c.endDoc);

@@ -121,7 +121,8 @@ ULONG WriteFaxJobHeader(PDEV* pdev, const void* in) {
 }
 
 // Flushes the capture into the file selected so far, then selects another.
-// 0 when captured bytes for the file selected so far were lost.
+// 1 for every selection, also when the bytes had no named file and were
+// discarded; 0 only when a named file did not take them (the job then fails).
 ULONG SelectFaxFile(PDEV* pdev, BYTE selection) {
     const int flushed = FaxCaptureFlush(pdev);
     JOB_STATE* job = GetJobState(pdev);
