@@ -196,9 +196,36 @@ LONG LineAt(const SETTINGS_FILE* file, DWORD offset) {
     return low;
 }
 
-// The first line from `first` on, up to the next line that begins with "[",
-// that names `keyName`; -1 when none does.
-LONG FindKeyLine(const SETTINGS_FILE* file, LONG first, LPCWSTR keyName) {
+WCHAR FoldCase(WCHAR c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<WCHAR>(c - u'A' + u'a') : c;
+}
+
+// Where a line's key name lies as the system's profile reader takes it:
+// blanks and tabs around it left out, letters compared without case.
+void ProfileKeyName(const SETTINGS_FILE* file, const SETTINGS_LINE& line, DWORD* begin, DWORD* end) {
+    DWORD at = line.at, stop = line.end;
+    while (at < stop && IsLineBlank(file->bytes[at]))
+        ++at;
+    while (stop > at && IsLineBlank(file->bytes[stop - 1]))
+        --stop;
+    *begin = at;
+    *end = stop;
+}
+
+bool BytesEqualNameNoCase(const BYTE* bytes, DWORD count, const WCHAR* name) {
+    DWORD i = 0;
+    for (; i < count; ++i)
+        if (name[i] == 0 || FoldCase(name[i]) != FoldCase(static_cast<WCHAR>(bytes[i]))) return false;
+    return name[i] == 0;
+}
+
+// The line of the section that names `keyName`: the first line from `first`
+// on, up to the next line that begins with "[", whose name is `keyName` as
+// written; when no line is, the first whose name matches it as the system's
+// profile reader matches names (as files re-saved by common profile writers
+// have them: "copies = 5"), and `*exact` false. -1 when no line names it.
+LONG FindKeyLine(const SETTINGS_FILE* file, LONG first, LPCWSTR keyName, bool* exact) {
+    *exact = true;
     if (first >= file->lineCount) return -1;
     const SETTINGS_LINE& line = file->lines[first];
     if (line.at >= file->byteCount || file->bytes[line.at] == '[') return -1; // the next section
@@ -213,27 +240,39 @@ LONG FindKeyLine(const SETTINGS_FILE* file, LONG first, LPCWSTR keyName) {
             BytesEqualName(file->bytes + named.at, nameLength, keyName))
             return key->line;
     }
+    *exact = false;
+    for (LONG n = first; n < file->lineCount && file->lines[n].run == line.run; ++n) {
+        DWORD begin = 0, stop = 0;
+        ProfileKeyName(file, file->lines[n], &begin, &stop);
+        // A comment line's name begins with its ";" and matches no key.
+        if (stop - begin == nameLength && BytesEqualNameNoCase(file->bytes + begin, nameLength, keyName))
+            return n;
+    }
     return -1;
 }
 
-// A value whose bytes are not text of the file's encoding.
-constexpr LONG kNotText = -2;
+// A value read, but not as written: its bytes are not text of the file's
+// encoding, or its line names the key only as the profile reader matches.
+constexpr LONG kNotAsWritten = -2;
 
 // The value of `keyName` in the section whose first line is at `start`,
 // into `output`; its length in bytes, or -1 when the key counts as missing.
 // A value whose bytes are not text of the file's encoding is read with the
-// code page's default character in their place, and kNotText.
+// code page's default character in their place, and a value of a line that
+// names the key only as the profile reader matches names is read without
+// the blanks around it; both answer kNotAsWritten.
 LONG ReadKeyInSection(const SETTINGS_FILE* file, LONG start, LPCWSTR keyName, LPWSTR output,
                       LONG outputChars) {
-    const LONG n = FindKeyLine(file, LineAt(file, static_cast<DWORD>(start)), keyName);
+    bool exact = true;
+    const LONG n = FindKeyLine(file, LineAt(file, static_cast<DWORD>(start)), keyName, &exact);
     if (n < 0) return -1;
     const BYTE* bytes = file->bytes;
     const DWORD end = file->lines[n].end, nameEnd = file->lines[n].nameEnd;
     // The value starts after the blanks that follow an "=" with blanks
-    // before it.
+    // before it (or any "=" of a line matched as the profile reader does).
     const bool equals = end < file->byteCount && bytes[end] == '=';
     DWORD value = equals ? end + 1 : end;
-    if (nameEnd < end)
+    if (nameEnd < end || !exact)
         while (value < file->byteCount && IsLineBlank(bytes[value]))
             ++value;
     DWORD stop = value;
@@ -242,6 +281,9 @@ LONG ReadKeyInSection(const SETTINGS_FILE* file, LONG start, LPCWSTR keyName, LP
     // A value whose line does not end (the end of the file: a file cut
     // short) counts as missing; so does one that does not fit.
     if (stop >= file->byteCount) return -1;
+    if (!exact)
+        while (stop > value && IsLineBlank(bytes[stop - 1]))
+            --stop;
     const int length = static_cast<int>(stop - value);
     const LPCSTR text = reinterpret_cast<LPCSTR>(bytes + value);
     const bool isText = length == 0 || IsTextIn(file->codePage, bytes + value, static_cast<DWORD>(length));
@@ -250,18 +292,18 @@ LONG ReadKeyInSection(const SETTINGS_FILE* file, LONG start, LPCWSTR keyName, LP
     if (chars + 1 > outputChars) return -1;
     if (chars > 0) MultiByteToWideChar(file->codePage, 0, text, length, output, chars);
     output[chars] = 0;
-    return isText ? length : kNotText;
+    return isText && exact ? length : kNotAsWritten;
 }
 
 // The value of `keyName` in the section whose first line is at `start` (-1:
-// no such section) as ReadKeyInSection reads it (-1 for a value that is not
-// text); when the section or the key is missing, the default text cut to the
-// output, and 0.
+// no such section) as ReadKeyInSection reads it (-1 for a value not read as
+// written); when the section or the key is missing, the default text cut to
+// the output, and 0.
 LONG ReadKeyOrDefault(const SETTINGS_FILE* file, LONG start, LPCWSTR keyName, LPCWSTR defaultText,
                       LPWSTR output, LONG outputChars) {
     const LONG length = start >= 0 ? ReadKeyInSection(file, start, keyName, output, outputChars) : -1;
     if (length >= 0) return length;
-    if (length == kNotText) return -1;
+    if (length == kNotAsWritten) return -1;
     CopyCut(output, outputChars, defaultText);
     return 0;
 }
@@ -415,7 +457,7 @@ LONG ReadMultiLineValue(const KEY_LEVELS* levels, WORD keyId, LPCWSTR sectionNam
     }
     output[0] = 0;
     LONG used = 0;
-    bool first = false, isText = true;
+    bool first = false, asWritten = true;
     // A line-counted text is read from the keys "0", "1", ... up to the first
     // missing one; no more lines than the output has characters are looked
     // at, as every line from "1" on adds at least its CR LF.
@@ -424,7 +466,7 @@ LONG ReadMultiLineValue(const KEY_LEVELS* levels, WORD keyId, LPCWSTR sectionNam
         if (counted) wsprintfW(number, u"%d", static_cast<int>(n));
         if (ReadSettingsKey(levels, counted ? number : keyName, SETTINGS_MISSING_TEXT, line,
                             kSettingsValueChars, file) < 0)
-            isText = false;
+            asWritten = false;
         if (SameText(line, SETTINGS_MISSING_TEXT)) break;
         if (n == 0) first = true;
         LONG length = TextLength(line);
@@ -442,7 +484,7 @@ LONG ReadMultiLineValue(const KEY_LEVELS* levels, WORD keyId, LPCWSTR sectionNam
     }
     FreeLockedBlock(line);
     if (!first) CopyCut(output, outputChars, defaultText);
-    return isText ? 1 : -1;
+    return asWritten ? 1 : -1;
 }
 
 BOOL WriteSettingsValue(WORD keyId, LPCWSTR sectionName, LPCWSTR keyName, LPCWSTR text, LPCWSTR path) {

@@ -94,14 +94,18 @@ struct KEY_LEVELS {
 // What an import made of one key.
 enum : DWORD {
     kImportRead = 0,
-    kImportMissing = 1,    // the file lacks the key
-    kImportUnreadable = 2, // a number that does not parse, a text longer than its field or not text
+    kImportMissing = 1,      // the file lacks the key
+    kImportUnreadable = 2,   // a number that does not parse, a text longer than its field
+    kImportNotAsWritten = 3, // read, but not as written: no text of the file's encoding, or a key
+                             // name matched only as the profile reader matches names
 };
 
-// The keys an import could not read: those a whole file holds but this one
-// lacks (a single key, or an entry within a count the file gives), values
-// that do not parse, do not fit or are no text of the file's encoding, and
-// values the repair had to replace.
+// The keys an import could not read as written: those a whole file holds
+// but this one lacks (a single key, or an entry within a count the file
+// gives), values that do not parse or do not fit, values read not as written
+// (no text of the file's encoding, read with the default character; a key
+// name matched without its case or blanks), and values the repair had to
+// replace.
 constexpr int kImportReportChars = 512;
 struct SETTINGS_IMPORT_REPORT {
     LONG unread;                     // how many
@@ -134,11 +138,15 @@ LONG FindSettingsSection(LPCWSTR sectionName, const SETTINGS_FILE* file);
 // The indexed position of the walk's current section, or -1.
 LONG FindSectionIndex(const KEY_LEVELS* levels, const SETTINGS_FILE* file);
 // Reads one plain value of the current section into `output` (outputChars
-// characters, always terminated). Returns the value's bytes in the file; 0
-// when the default text was given instead (missing section or key, a line
-// without CR, a value that does not fit with its terminator); -1 when the
-// value's bytes are not text of the file's encoding (read with the code
-// page's default character in place of what is not).
+// characters, always terminated). A key is the line whose name is the key as
+// written; when the section has none, the first line whose name matches it
+// as the system's profile reader matches names (case ignored, blanks and
+// tabs around the name and the value left out). Returns the value's bytes in
+// the file; 0 when the default text was given instead (missing section or
+// key, a line without CR, a value that does not fit with its terminator); -1
+// when the value was read, but not as written: its bytes are not text of the
+// file's encoding (read with the code page's default character in place of
+// what is not), or its line names the key only as the profile reader does.
 LONG ReadSettingsKey(const KEY_LEVELS* levels, LPCWSTR keyName, LPCWSTR defaultText, LPWSTR output,
                      LONG outputChars, const SETTINGS_FILE* file);
 // A plain value of any section, found by its name (the library's own
@@ -146,8 +154,7 @@ LONG ReadSettingsKey(const KEY_LEVELS* levels, LPCWSTR keyName, LPCWSTR defaultT
 LONG ReadSettingsFileValue(const SETTINGS_FILE* file, LPCWSTR sectionName, LPCWSTR keyName,
                            LPCWSTR defaultText, LPWSTR output, LONG outputChars);
 // One key: a guarded text through ReadMultiLineValue, else ReadSettingsKey.
-// A guarded text answers 1, or -1 when a line of it is not text of the
-// file's encoding.
+// A guarded text answers 1, or -1 when a line of it was not read as written.
 LONG ReadSettingsValue(const KEY_LEVELS* levels, WORD keyId, LPCWSTR sectionName, LPCWSTR keyName,
                        LPCWSTR defaultText, LPWSTR output, LONG outputChars, const SETTINGS_FILE* file);
 LONG ReadMultiLineValue(const KEY_LEVELS* levels, WORD keyId, LPCWSTR sectionName, LPCWSTR keyName,

@@ -218,17 +218,15 @@ bool ImportValue(const KEY_SETTING& setting, WORD keyId, const WCHAR* section, c
     levels->lastImport = kImportUnreadable;
     // On the stack: a value is never lost for want of memory.
     WCHAR text[kSettingsValueChars];
-    const bool isText = ReadSettingsValue(levels, keyId, section, keyName, SETTINGS_MISSING_TEXT, text,
-                                          kSettingsValueChars, file) >= 0;
+    // A value read not as written (bytes that are no text of the file's
+    // encoding, read with the default character; a key name matched without
+    // its case or blanks) is taken as read, and named.
+    const bool asWritten = ReadSettingsValue(levels, keyId, section, keyName, SETTINGS_MISSING_TEXT, text,
+                                             kSettingsValueChars, file) >= 0;
     bool done = false;
     if (IsMissingText(text)) {
         levels->lastImport = kImportMissing;
         StoreDefault(setting);
-    } else if (!isText && setting.code == kWidthText) {
-        // Bytes that are no text of the file's encoding: the setting keeps
-        // its default and is reported unread; the entries after it are read.
-        StoreDefault(setting);
-        return true;
     } else if (IsNumericCode(setting.code)) {
         // A number carries no blanks; a file tidied by hand may have some.
         LONG first = 0, end = TextLength(text);
@@ -244,7 +242,7 @@ bool ImportValue(const KEY_SETTING& setting, WORD keyId, const WCHAR* section, c
     } else {
         done = StoreText(setting, text);
     }
-    if (done) levels->lastImport = kImportRead;
+    if (done) levels->lastImport = asWritten ? kImportRead : kImportNotAsWritten;
     return done;
 }
 
@@ -461,7 +459,7 @@ void WalkKeyRow(UI_CONTEXT* context, LONG keyRow, KEY_LEVELS* levels, const SETT
                 const bool single = !counted && key.isCountKey == 0 && key.firstIndex == key.lastIndex &&
                                     sectionRow.firstIndex == sectionRow.lastIndex;
                 const bool within = counted && key.countValid != 0;
-                if (levels->lastImport == kImportUnreadable ||
+                if (levels->lastImport == kImportUnreadable || levels->lastImport == kImportNotAsWritten ||
                     (levels->lastImport == kImportMissing && (single || within || key.isCountKey != 0)))
                     ReportUnread(levels->report, section, name, IsTitleSection(levels));
                 else if (lastSucceeded && levels->report->readRows != nullptr)

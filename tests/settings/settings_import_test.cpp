@@ -5,6 +5,7 @@
 #include <w32/testing.h>
 #include <w32/windows.h>
 
+#include <cctype>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -281,24 +282,54 @@ TEST_F(SettingsImportTest, FilesOfOtherToolsReadWholeAndDamageIsNamed) {
         whole.substr(sectionStart, whole.find(']', sectionStart) - sectionStart);
     const std::u16string senderName(senderSection.begin(), senderSection.end());
     const std::u16string sender = senderName + u":" + std::u16string(senderKey.begin(), senderKey.end());
+    // The same file re-saved by a common profile writer: key names in lower
+    // case, blanks around the "=".
+    std::string lowered;
+    for (size_t at = 0; at < whole.size();) {
+        size_t end = whole.find("\r\n", at);
+        std::string line = whole.substr(at, end - at);
+        size_t equals = line[0] == '[' ? std::string::npos : line.find('=');
+        if (equals != std::string::npos) {
+            std::string key = line.substr(0, equals);
+            for (char& k : key)
+                k = char(std::tolower(static_cast<unsigned char>(k)));
+            line = key + " = " + line.substr(equals + 1);
+        }
+        lowered += line + "\r\n";
+        at = end + 2;
+    }
+    // What a value that is no text of its encoding reads as: its bytes
+    // converted as the system converts them, the default character in place
+    // of what is no text.
+    const auto converted = [](UINT codePage, const std::string& bytes) {
+        std::u16string wide(bytes.size(), u'\0');
+        wide.resize(size_t(MultiByteToWideChar(codePage, 0, bytes.data(), int(bytes.size()), wide.data(),
+                                               int(wide.size()))));
+        return wide;
+    };
     struct Case {
         const char* what;
         std::string file;
-        std::u16string unread; // the report's names
+        std::u16string unread;   // the report's names
+        bool same;               // the set reads as it was exported
+        std::u16string senderAs; // else what the sender's name reads as, when it is named
     };
     const Case cases[] = {
-        {"as written", whole, u""},
-        {"UTF-8 without a byte-order mark", editor, u""},
-        {"a UTF-8 byte-order mark before UTF-8 text", "\xEF\xBB\xBF" + editor, u""},
+        {"as written", whole, u"", true, u""},
+        {"UTF-8 without a byte-order mark", editor, u"", true, u""},
+        {"a UTF-8 byte-order mark before UTF-8 text", "\xEF\xBB\xBF" + editor, u"", true, u""},
         {"a text that is no text of the code page in a file of neither encoding",
-         std::string(whole).replace(taro, 4, "Ta\xFFro"), sender},
+         std::string(whole).replace(taro, 4, "Ta\xFFro"), sender, false,
+         u"山田 Ta" + converted(CP_ACP, "\xFF") + u"ro"},
         {"a text that is no UTF-8 behind the mark",
-         "\xEF\xBB\xBF" + std::string(editor).replace(editor.find("Taro\r\n"), 4, "Ta\x80ro"), sender},
-        {"line feeds alone", replaced("\r\n", "\n"), u""},
-        {"blanks around the =", spaced, u""},
-        {"a number that does not parse", replaced("Copies=5", "Copies=abc"), u"Copies"},
-        {"a number outside its list", replaced("Copies=5", "Copies=60000"), u"Copies"},
-        {"cut inside the title section", whole.substr(0, copies + 10), u"lpOrientation"},
+         "\xEF\xBB\xBF" + std::string(editor).replace(editor.find("Taro\r\n"), 4, "Ta\x80ro"), sender, false,
+         u"山田 Ta" + converted(CP_UTF8, "\x80") + u"ro"},
+        {"line feeds alone", replaced("\r\n", "\n"), u"", true, u""},
+        {"blanks around the =", spaced, u"", true, u""},
+        {"key names in lower case, blanks around the =", lowered, u"Copies, lpOrientation", true, u""},
+        {"a number that does not parse", replaced("Copies=5", "Copies=abc"), u"Copies", false, u""},
+        {"a number outside its list", replaced("Copies=5", "Copies=60000"), u"Copies", false, u""},
+        {"cut inside the title section", whole.substr(0, copies + 10), u"lpOrientation", false, u""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -313,14 +344,20 @@ TEST_F(SettingsImportTest, FilesOfOtherToolsReadWholeAndDamageIsNamed) {
         CloseSettingsFile(opened);
         if (c.unread.empty()) {
             EXPECT_EQ(report.unread, 0) << std::string(report.names, report.names + lstrlenW(report.names));
-            // Read right: the set exports the very file it came from.
-            ASSERT_TRUE(DeleteFileW(kSecondFile));
-            ASSERT_EQ(ExportSettingsFile(other, kSecondFile), 1);
-            EXPECT_TRUE(ReadMachineFile(kSecondFile) == whole);
         } else {
             EXPECT_GE(report.unread, 1);
             const std::u16string names = report.names;
             EXPECT_NE(names.find(c.unread), std::u16string::npos) << std::string(names.begin(), names.end());
+        }
+        if (!c.senderAs.empty()) {
+            EXPECT_TRUE(FieldText(other->pBlockSet->faxCover->SenderName, kFaxCoverFieldChars) == c.senderAs)
+                << "read with the default character, not dropped";
+        }
+        if (c.same) {
+            // Read right: the set exports the very file it came from.
+            ASSERT_TRUE(DeleteFileW(kSecondFile));
+            ASSERT_EQ(ExportSettingsFile(other, kSecondFile), 1);
+            EXPECT_TRUE(ReadMachineFile(kSecondFile) == whole);
         }
     }
 }

@@ -15,10 +15,11 @@ constexpr WCHAR kNoticeRenameTargetExists[] =
     u"保存設定のファイルではないため、上書きしません。別の名前を指定してください。";
 // A rename wrote the new file, but the old one could not be removed.
 constexpr WCHAR kNoticeOldFileKept[] = u"名前を変更しましたが、元のファイル \"%s\" を削除できませんでした。";
-// A set whose file lacks settings or holds values that cannot be read: the
-// set's name, a line break, the settings.
-constexpr WCHAR kNoticeSetIncomplete[] = u"保存設定 \"%s\" のファイルには、読めない設定があります。\n"
-                                         u"呼び出すと、これらの設定は既定値か現在の値のままになります。";
+// A set whose file lacks settings or holds values that cannot be read as
+// written: the set's name, a line break, the settings.
+constexpr WCHAR kNoticeSetIncomplete[] =
+    u"保存設定 \"%s\" のファイルには、書かれたとおりに読めない設定があります。\n"
+    u"呼び出すと、これらの設定は読み取れた値か、既定値か現在の値になります。";
 // The index was damaged and was made again from what it still held.
 constexpr WCHAR kNoticeIndexRepaired[] =
     u"保存設定の一覧が壊れていたため、残っている情報から作り直しました。一覧を確認してください。";
