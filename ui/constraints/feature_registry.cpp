@@ -38,17 +38,16 @@ const FEATURE_BINDING* FindBinding(WORD owner, WORD feature) {
     return nullptr;
 }
 
-// What the lookups of a row need, worked out on first use: the feature,
-// owner and kind columns of the registry and the binding table never change,
-// while a bind and a feature lookup run many times for each change the user
-// makes. A feature past the index or a row past its room is looked up by a
-// walk of the table.
+// What the lookups of a row need, worked out once for the process: the
+// feature, owner and kind columns of the registry and the binding table never
+// change, while a bind and a feature lookup run many times for each change the
+// user makes. A feature past the index or a row past its room is looked up by
+// a walk of the table.
 constexpr WORD kIndexedFeatures = 4096;
 constexpr WORD kIndexedRows = 255;
 constexpr BYTE kNoRow = 0xFF;
 
 struct RowIndex {
-    bool built = false;
     bool complete = false;           // every row indexed
     BYTE firstRow[kIndexedFeatures]; // of the feature, or kNoRow
     // Of each row: its binding (null for none or a restore button); past
@@ -56,11 +55,8 @@ struct RowIndex {
     const FEATURE_BINDING* binding[kIndexedRows];
 };
 
-RowIndex g_rowIndex;
-
-const RowIndex& Index() {
-    RowIndex& index = g_rowIndex;
-    if (index.built) return index;
+RowIndex BuildRowIndex() {
+    RowIndex index;
     for (BYTE& first : index.firstRow)
         first = kNoRow;
     WORD n = 0;
@@ -70,7 +66,13 @@ const RowIndex& Index() {
             index.firstRow[row->feature] = static_cast<BYTE>(n);
     }
     index.complete = g_FeatureRegistry[n].feature == 0;
-    index.built = true;
+    return index;
+}
+
+// Threads of an application may open sheets at once: the index is built by
+// the first caller while any other waits for it, and is never written again.
+const RowIndex& Index() {
+    static const RowIndex index = BuildRowIndex();
     return index;
 }
 
@@ -106,7 +108,9 @@ SHORT DefaultOf(const FEATURE_ENTRY& row) {
 
 static_assert(offsetof(CHECK_VALUE, defaultValue) == offsetof(RANGE_VALUE, defaultValue));
 
-void InitConstraintTables() {
+namespace {
+
+bool CountConstraintTables() {
     CountRuleTables();
     CountEnableRuleTables();
     CountFinishingTables();
@@ -116,6 +120,16 @@ void InitConstraintTables() {
     g_FeatureRegistryCount = n;
     g_ValueNameCount = CountUntilZero(g_ValueNames, &VALUE_NAME_ENTRY::feature);
     g_RadioValueCount = CountUntilZero(g_RadioValues, &RADIO_VALUE_ENTRY::control);
+    return true;
+}
+
+} // namespace
+
+void InitConstraintTables() {
+    // Counted once for the process: contexts made on other threads read the
+    // counts while a later context is made.
+    static const bool counted = CountConstraintTables();
+    (void)counted;
 }
 
 void BindFeatureRegistry(UI_CONTEXT* context) {

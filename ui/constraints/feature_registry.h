@@ -111,13 +111,14 @@ struct FEATURE_BINDING {
 extern const FEATURE_BINDING g_FeatureBindings[];
 
 // The row counts of the engine's static tables, worked out by scanning each
-// table to its end row (InitConstraintTables). Process-wide; rewritten with
-// the same values at every context creation.
+// table to its end row (InitConstraintTables). Process-wide; counted once, at
+// the first context creation.
 extern WORD g_FeatureRegistryCount;
 extern WORD g_ValueNameCount;
 extern WORD g_RadioValueCount;
 
-// Counts the rows of every static table of the engine and keeps the counts.
+// Counts the rows of every static table of the engine and keeps the counts;
+// the first call counts, any call on another thread meanwhile waits for it.
 // Declared for context creation in settings/ui_constraint_services.h.
 void InitConstraintTables();
 

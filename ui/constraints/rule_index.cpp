@@ -99,36 +99,11 @@ void InitRowOrder(SHORT* order, int count) {
 
 namespace {
 
-// The order of each rule table as its first sort left it, for the sorts
-// after it to copy: the tables never change, and every context creation
-// sorts all of them. Kept per table for the count it was sorted with.
-constexpr int kKeptRows = 1024;
-struct KeptOrder {
-    int count = -1;
-    SHORT rows[kKeptRows];
-};
-KeptOrder g_keptOrders[kRuleTableCount];
-
-KeptOrder* KeptOrderOf(int table, int count) {
-    if (table < kFirstRuleTable || table > kLastRuleTable || count < 0 || count > kKeptRows) return nullptr;
-    return &g_keptOrders[table - kFirstRuleTable];
-}
-
-} // namespace
-
-void SortRuleRows(int count, int table, SHORT** sorted) {
-    SHORT* rows = static_cast<SHORT*>(AllocLockedBlock(static_cast<DWORD>(count) * sizeof(SHORT)));
-    *sorted = rows;
-    if (rows == nullptr) return;
-    KeptOrder* kept = KeptOrderOf(table, count);
-    if (kept != nullptr && kept->count == count) {
-        std::memcpy(rows, kept->rows, static_cast<size_t>(count) * sizeof(SHORT));
-        return;
-    }
+// Shell sort with the gaps 1, 4, 13, 40, ...; the first gap is the first of
+// them not below count / 3. Rows with equal keys keep the order this
+// procedure leaves them in, which is the order their rules are visited.
+void ShellSortRows(SHORT* rows, int count, int table) {
     InitRowOrder(rows, count);
-    // Shell sort with the gaps 1, 4, 13, 40, ...; the first gap is the first
-    // of them not below count / 3. Rows with equal keys keep the order this
-    // procedure leaves them in, which is the order their rules are visited.
     int h = 1;
     while (h < count / 3)
         h = 3 * h + 1;
@@ -148,10 +123,50 @@ void SortRuleRows(int count, int table, SHORT** sorted) {
             }
         }
     }
-    if (kept != nullptr) {
-        std::memcpy(kept->rows, rows, static_cast<size_t>(count) * sizeof(SHORT));
-        kept->count = count;
+}
+
+// The sorted order of every whole rule table, for the sorts of every context
+// creation to copy: the tables never change. Sorted once for the process;
+// a table of more than kKeptRows rows is not kept (count -1).
+constexpr int kKeptRows = 1024;
+struct KeptOrders {
+    int count[kRuleTableCount];
+    SHORT rows[kRuleTableCount][kKeptRows];
+};
+
+KeptOrders SortWholeTables() {
+    KeptOrders kept;
+    const int counts[kRuleTableCount] = {CountRows(g_ConstraintRules2), CountRows(g_ConstraintRules3),
+                                         CountRows(g_ConstraintRules4), CountRows(g_ConstraintRules5)};
+    for (int t = 0; t < kRuleTableCount; ++t) {
+        kept.count[t] = counts[t] <= kKeptRows ? counts[t] : -1;
+        if (kept.count[t] >= 0) ShellSortRows(kept.rows[t], kept.count[t], kFirstRuleTable + t);
     }
+    return kept;
+}
+
+// Threads of an application may make contexts at once: the orders are sorted
+// by the first caller while any other waits for them, and never written again.
+const KeptOrders& Kept() {
+    static const KeptOrders kept = SortWholeTables();
+    return kept;
+}
+
+} // namespace
+
+void SortRuleRows(int count, int table, SHORT** sorted) {
+    SHORT* rows = static_cast<SHORT*>(AllocLockedBlock(static_cast<DWORD>(count) * sizeof(SHORT)));
+    *sorted = rows;
+    if (rows == nullptr) return;
+    if (table >= kFirstRuleTable && table <= kLastRuleTable && count >= 0) {
+        const KeptOrders& kept = Kept();
+        const int t = table - kFirstRuleTable;
+        if (kept.count[t] == count) {
+            std::memcpy(rows, kept.rows[t], static_cast<size_t>(count) * sizeof(SHORT));
+            return;
+        }
+    }
+    ShellSortRows(rows, count, table);
 }
 
 void BuildRuleRuns(int count, int table, const SHORT* sorted, RULE_RUN** runs, SHORT* runCount) {
