@@ -116,6 +116,13 @@ TEST_F(LibraryDialogs, SaveRefusesNamesItCannotUse) {
     const Case cases[] = {
         {u"", {Box(25750, 21103)}},
         {u"a.b", {Box(25751, 21103)}},
+        // Names of the system's devices: "CON.vsf" would be no file.
+        {u"CON", {Box(25751, 21103)}},
+        {u"prn", {Box(25751, 21103)}},
+        {u"Aux ", {Box(25751, 21103)}},
+        {u"NUL", {Box(25751, 21103)}},
+        {u"com1", {Box(25751, 21103)}},
+        {u"LPT9", {Box(25751, 21103)}},
         {u"draft", {Box(25754, 21103)}}, // an entry's name, whatever the case
         {u"Loose", {Box(25755, 21103)}}, // asks; No returns to the name
     };
@@ -145,6 +152,19 @@ TEST_F(LibraryDialogs, SaveRefusesNamesItCannotUse) {
                   }),
               IDOK);
     EXPECT_EQ(Stored(), (std::vector<std::u16string>{u"Draft", u"Loose"}));
+    // Names that only begin like a device are files.
+    w32test::ClearMessageBoxes();
+    for (const char16_t* name : {u"CONSOLE", u"COM10", u"LPT0", u"NULL"})
+        EXPECT_EQ(Run(kSaveSettingsDialog, SaveSettingsDlgProc,
+                      [&](HWND dialog) {
+                          w32test::TypeText(GetDlgItem(dialog, 2505), name);
+                          w32test::ClickItem(dialog, IDOK);
+                      }),
+                  IDOK);
+    EXPECT_TRUE(BoxTextsWithCaptions().empty());
+    EXPECT_EQ(Stored(),
+              (std::vector<std::u16string>{u"Draft", u"Loose", u"CONSOLE", u"COM10", u"LPT0", u"NULL"}));
+    EXPECT_TRUE(FileExists(kUserFolder + u"\\COM10.vsf"));
 }
 
 TEST_F(LibraryDialogs, BrowsingTakesTheChosenFileOrOnlyItsFolder) {
@@ -264,6 +284,26 @@ TEST_F(LibraryDialogs, OrganiseRenamesAsYouTypeAndStoresOnClose) {
     ASSERT_NE(library, nullptr);
     EXPECT_EQ(std::u16string(library->slots[library->displayOrder[1]]->comment), u"second");
     CloseSettingsLibrary(library);
+}
+
+// A rename to a device's name is refused with the message for names a file
+// cannot take; the entry keeps its file until a usable name is typed.
+TEST_F(LibraryDialogs, OrganiseRefusesADevicesName) {
+    SaveEntry(u"Draft");
+    Run(kOrganizeLibraryDialog, OrganizeLibraryDlgProc, [&](HWND dialog) {
+        HWND name = GetDlgItem(dialog, 2565);
+        w32test::TypeText(name, u"PRN");
+        w32test::MoveFocus(GetDlgItem(dialog, 2567));
+        EXPECT_EQ(GetFocus(), name);
+        EXPECT_TRUE(FileExists(kUserFolder + u"\\Draft.vsf"));
+        w32test::TypeText(name, u"Printer");
+        w32test::MoveFocus(GetDlgItem(dialog, 2567));
+        w32test::ClickItem(dialog, 2575);
+    });
+    EXPECT_EQ(BoxTextsWithCaptions(), (std::vector<std::u16string>{Box(25760, 21105)}));
+    EXPECT_EQ(Stored(), (std::vector<std::u16string>{u"Printer"}));
+    EXPECT_TRUE(FileExists(kUserFolder + u"\\Printer.vsf"));
+    EXPECT_FALSE(FileExists(kUserFolder + u"\\PRN.vsf"));
 }
 
 TEST_F(LibraryDialogs, OrganiseDeletesUserEntriesButNeverStandardOnes) {

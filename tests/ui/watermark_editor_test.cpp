@@ -107,35 +107,56 @@ TEST_F(WatermarkEditor, TheTextBoxRenamesTheListLine) {
     });
 }
 
-TEST_F(WatermarkEditor, SizeAndAngleBoxesClampWhatIsTyped) {
+// The size box takes every number as it is typed (72 passes through 7) and
+// checks the range 8..400 only when it is left: a size outside it is warned
+// about, clamped and the box keeps the focus. The angle box clamps at once.
+TEST_F(WatermarkEditor, SizeIsCheckedWhenTheBoxIsLeftAngleAsTyped) {
     context->bWatermarkCurrent = 1;
-    Entry(1).size = 72;
+    Entry(1).size = 96;
     Entry(1).angle = 0;
+    struct Case {
+        const char16_t* typed;
+        const char16_t* shown; // after leaving the box
+        DWORD size;
+        bool warned;
+    };
+    const Case cases[] = {
+        {u"72", u"72", 72, false},    {u"10", u"10", 10, false}, {u"8", u"8", 8, false},
+        {u"400", u"400", 400, false}, {u"1", u"8", 8, true},     {u"500", u"400", 400, true},
+        {u"", u"8", 8, true},
+    };
     Run([&](HWND dialog) {
         HWND size = GetDlgItem(dialog, 1114);
-        w32test::TypeText(size, u"1");
-        EXPECT_EQ(Text(dialog, 1114), u"8");
-        DWORD start = 9, end = 9;
-        SendMessageW(size, EM_GETSEL, WPARAM(&start), LPARAM(&end));
-        EXPECT_EQ(start, 0u);
-        EXPECT_EQ(end, 1u) << "selected: the next digit replaces it";
-        w32test::TypeText(size, u"96");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.typed, c.typed + std::char_traits<char16_t>::length(c.typed)));
+            w32test::ClearMessageBoxes();
+            if (c.typed[0] != 0) {
+                w32test::TypeText(size, c.typed); // over the whole text, key by key
+            } else {
+                SetFocus(size);
+                SendMessageW(size, EM_SETSEL, 0, -1);
+                SendMessageW(size, WM_CHAR, 8, 0); // backspace over the whole text
+            }
+            EXPECT_EQ(Text(dialog, 1114), std::u16string(c.typed)) << "the box shows what is typed";
+            EXPECT_TRUE(w32test::MessageBoxes().empty());
+            w32test::MoveFocus(GetDlgItem(dialog, 1117));
+            EXPECT_EQ(w32test::MessageBoxes().size(), c.warned ? 1u : 0u);
+            EXPECT_EQ(Text(dialog, 1114), c.shown);
+            EXPECT_EQ(Entry(1).size, c.size);
+            EXPECT_EQ(GetFocus(), c.warned ? size : GetDlgItem(dialog, 1117));
+        }
+        w32test::ClearMessageBoxes();
+        SetFocus(size);
+        SendMessageW(size, EM_SETSEL, 0, -1);
+        SendMessageW(size, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(u"96")); // pasted
         EXPECT_EQ(Entry(1).size, 96u);
         EXPECT_EQ(GetScrollPos(GetDlgItem(dialog, 1115), SB_CTL), 96);
-        SendMessageW(size, EM_SETSEL, 0, -1);
-        SendMessageW(size, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(u"500")); // pasted
-        EXPECT_EQ(Text(dialog, 1114), u"400");
-        EXPECT_EQ(Entry(1).size, 400u);
         w32test::ClearBeeps();
         w32test::TypeText(size, u"a");
         EXPECT_EQ(w32test::Beeps(), (std::vector<UINT>{10}));
-        // Backspace over the whole text: an empty box is 8.
-        SendMessageW(size, EM_SETSEL, 0, -1);
-        SendMessageW(size, WM_CHAR, 8, 0);
-        EXPECT_EQ(Text(dialog, 1114), u"8");
         w32test::ScrollBarAct(GetDlgItem(dialog, 1115), SB_PAGEDOWN);
-        EXPECT_EQ(Entry(1).size, 18u);
-        EXPECT_EQ(Text(dialog, 1114), u"18");
+        EXPECT_EQ(Entry(1).size, 106u);
+        EXPECT_EQ(Text(dialog, 1114), u"106");
 
         w32test::TypeText(GetDlgItem(dialog, 1117), u"-95");
         EXPECT_EQ(Text(dialog, 1117), u"-90");
@@ -144,8 +165,21 @@ TEST_F(WatermarkEditor, SizeAndAngleBoxesClampWhatIsTyped) {
         w32test::DragTrackbar(GetDlgItem(dialog, 1120), 45);
         EXPECT_EQ(Entry(1).angle, 450);
         EXPECT_EQ(Text(dialog, 1117), u"45");
+
+        // A size typed out of range and OK pressed at once: warned, clamped,
+        // the dialog stays; the second OK closes it.
+        w32test::ClearMessageBoxes();
+        SetFocus(size);
+        SendMessageW(size, EM_SETSEL, 0, -1);
+        w32test::TypeText(size, u"5");
+        EXPECT_EQ(Entry(1).size, 5u);
+        w32test::ClickItem(dialog, IDOK);
+        EXPECT_TRUE(IsWindowVisible(dialog));
+        EXPECT_EQ(w32test::MessageBoxes().size(), 1u);
+        EXPECT_EQ(Text(dialog, 1114), u"8");
         w32test::ClickItem(dialog, IDOK);
     });
+    EXPECT_EQ(Entry(1).size, 8u);
 }
 
 TEST_F(WatermarkEditor, AStoredSizeOutOfRangeIsRefusedAtOkAndWhenTheBoxIsLeft) {

@@ -282,8 +282,9 @@ int CheckWatermarkSize(HWND dialog) {
     if (size >= kMinSize && size <= kMaxSize) return 1;
     const int focus = GetDlgCtrlID(GetFocus());
     if (focus != kSizeBar && focus != kAngleBar && focus != kYBar && focus != kXBar && focus != kDensityBar) {
-        // Room for the two texts of at most 999 characters and the numbers.
-        static WCHAR text[2 * 1000 + 64];
+        // Room for the two texts of at most 999 characters and the numbers;
+        // on the stack, as editors of two threads may warn at once.
+        WCHAR text[2 * 1000 + 64];
         WCHAR caption[1000];
         lstrcpynW(caption, GetResString(kWarningCaption), 1000);
         WCHAR name[1000];
@@ -496,9 +497,17 @@ void CloseEditor(HWND dialog, INT_PTR result) {
 // ---------------------------------------------------------------------------
 // Commands.
 
+// A size still out of range when its entry is left without leaving the size
+// box (a list key, a mnemonic) is brought into the range.
+void KeepSizeInRange(EDITOR_BLOCK* block) {
+    WATERMARK_ENTRY& e = Selected(block);
+    e.size = DWORD(Clamp(LONG(WORD(e.size)), kMinSize, kMaxSize));
+}
+
 void SelectSlot(HWND dialog, EDITOR_BLOCK* block) {
     const LRESULT row = SendDlgItemMessageW(dialog, kList, LB_GETCURSEL, 0, 0);
     if (row == LB_ERR) return;
+    KeepSizeInRange(block);
     block->slot = WORD(row);
     Mask(block) = kEditAll & ~DWORD(kEditList);
     RefreshWatermarkEditControls(dialog);
@@ -509,6 +518,7 @@ void SelectSlot(HWND dialog, EDITOR_BLOCK* block) {
 void AddWatermark(HWND dialog, EDITOR_BLOCK* block) {
     WATERMARK_BLOCK* w = WatermarksOf(block);
     if (w->WMarkListNum >= kWatermarkCapacity) return;
+    KeepSizeInRange(block);
     SendDlgItemMessageW(dialog, kList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u""));
     ++w->WMarkListNum;
     block->slot = WORD(w->WMarkListNum - 1);
@@ -556,22 +566,19 @@ void TextChanged(HWND dialog, EDITOR_BLOCK* block) {
     Repaint(dialog, block);
 }
 
+// The size as it is typed. The range 8..400 is checked when the box is left
+// and at OK (CheckWatermarkSize), as number boxes do, never per keystroke:
+// "72" passes through "7" on its way. Until then the entry holds the typed
+// number, and the preview shows at most the largest size.
 void SizeChanged(HWND dialog, EDITOR_BLOCK* block) {
     BOOL number = FALSE;
     LONG v = LONG(GetDlgItemInt(dialog, kSize, &number, FALSE));
     if (!number) v = 0;
     if (v == block->size) return;
-    if (v < kMinSize || v > kMaxSize) {
-        v = Clamp(v, kMinSize, kMaxSize);
-        SetDlgItemInt(dialog, kSize, UINT(v), FALSE);
-        HWND box = GetDlgItem(dialog, kSize);
-        SetFocus(box);
-        SendMessageW(box, EM_SETSEL, 0, 8);
-    }
     SetScrollPos(GetDlgItem(dialog, kSizeBar), SB_CTL, v, TRUE);
     block->size = SHORT(v);
     Selected(block).size = DWORD(v);
-    SetPreviewHeight(block, v);
+    SetPreviewHeight(block, v < kMaxSize ? v : kMaxSize);
     Repaint(dialog, block);
 }
 

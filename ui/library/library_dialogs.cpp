@@ -181,6 +181,39 @@ int HasNoReservedFileChars(LPCWSTR text) {
     return 1;
 }
 
+namespace {
+
+WCHAR UpperAscii(WCHAR c) {
+    return c >= u'a' && c <= u'z' ? WCHAR(c - u'a' + u'A') : c;
+}
+
+// Whether a file of this name would be a device of the system (CON, PRN,
+// AUX, NUL, COM1 to COM9, LPT1 to LPT9, with any extension) rather than a
+// file. The base name is taken up to the first "." and without the blanks
+// before it: "CON", "con .x" and "Lpt1.vsf" all name a device.
+int NamesDevice(LPCWSTR text) {
+    int length = 0;
+    while (text[length] != 0 && text[length] != u'.')
+        ++length;
+    while (length > 0 && text[length - 1] == u' ')
+        --length;
+    WCHAR base[5] = {};
+    if (length < 3 || length > 4) return 0;
+    for (int i = 0; i < length; ++i)
+        base[i] = UpperAscii(text[i]);
+    static constexpr const char16_t* kDevices[] = {u"CON", u"PRN", u"AUX", u"NUL"};
+    if (length == 3) {
+        for (const char16_t* device : kDevices)
+            if (lstrcmpW(base, device) == 0) return 1;
+        return 0;
+    }
+    const bool port = (base[0] == u'C' && base[1] == u'O' && base[2] == u'M') ||
+                      (base[0] == u'L' && base[1] == u'P' && base[2] == u'T');
+    return port && base[3] >= u'1' && base[3] <= u'9' ? 1 : 0;
+}
+
+} // namespace
+
 int HasOnlyPrintableChars(LPCWSTR text) {
     for (; *text != 0; ++text)
         if (*text < 32 || (*text >= 127 && *text <= 255)) return 0;
@@ -413,7 +446,7 @@ int ValidateLibraryName(HWND dialog, WORD control) {
     const UINT caption = save ? 21103 : 21105;
     LPCWSTR name = record->buffers->name;
     UINT refusal = 0;
-    if (!HasNoReservedFileChars(name))
+    if (!HasNoReservedFileChars(name) || NamesDevice(name))
         refusal = save ? 25751 : 25760;
     else if (!HasOnlyPrintableChars(name))
         refusal = 25768;
@@ -472,7 +505,7 @@ int CheckSaveName(HWND dialog, LPCWSTR path, WORD nameOffset, WORD extensionOffs
     WCHAR stem[MAX_PATH];
     Part(stem, MAX_PATH, path + nameOffset, extensionOffset - 1 - nameOffset);
     UINT refusal = 0;
-    if (!HasNoReservedFileChars(stem))
+    if (!HasNoReservedFileChars(stem) || NamesDevice(stem))
         refusal = 25751;
     else if (!HasOnlyPrintableChars(stem))
         refusal = 25768;
