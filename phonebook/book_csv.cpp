@@ -4,7 +4,8 @@
 // byte 0x1A. A cell is quoted when it holds a comma or begins with a double
 // quote or "#"; inside a quoted cell quotes are doubled. The reader also takes
 // what other programs make of such a file: any cell quoted, comment lines
-// quoted, LF or CR line ends, UTF-8 and UTF-16 text.
+// quoted, LF or CR line ends, line breaks inside quoted cells (read as
+// blanks), UTF-8 and UTF-16 text.
 #include "phonebook/phonebook.h"
 
 #include "phonebook/dialogs.h"
@@ -12,6 +13,7 @@
 #include <w32/kernel.h>
 #include <w32/text.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace phonebook {
@@ -126,6 +128,14 @@ DWORD ReadWholeFile(const std::string& path, std::string& bytes, bool& cut) {
     return error;
 }
 
+// The stamp of a file that holds bytes: its size and their 64-bit FNV-1a hash.
+BookStamp StampOf(const std::string& bytes) {
+    uint64_t hash = 0xCBF29CE484222325ULL;
+    for (char c : bytes)
+        hash = (hash ^ BYTE(c)) * 0x100000001B3ULL;
+    return BookStamp{true, bytes.size(), hash};
+}
+
 // A book's text in the ANSI code page.
 struct BookText {
     std::string text;
@@ -236,18 +246,85 @@ bool IsBlankOrQuotedComment(const std::string& line) {
     return true;
 }
 
-// The next line from at that may hold a row (a line ends at CR LF, LF or CR;
-// empty lines, comment lines and lines of empty cells are passed over), with
-// what no row can hold dropped (damaged then set); false at the end.
+// The line that starts at at (it ends at CR LF, LF or CR); at moves past its
+// line end.
+std::string NextLine(const std::string& text, size_t& at) {
+    size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = std::min(text.size(), end + (text.compare(end, 2, kCrLf) == 0 ? 2 : 1));
+    return line;
+}
+
+// The next line from at that may hold a row (empty lines, comment lines and
+// lines of empty cells are passed over), with what no row can hold dropped
+// (damaged then set); false at the end.
 bool NextRowLine(const std::string& text, size_t& at, std::string& line, bool& damaged) {
     while (at < text.size()) {
-        size_t end = text.find_first_of("\r\n", at);
-        if (end == std::string::npos) end = text.size();
-        line = text.substr(at, end - at);
-        at = end + (text.compare(end, 2, kCrLf) == 0 ? 2 : 1);
+        line = NextLine(text, at);
         if (line.size() > kLongestLine) damaged = true;
         if (DropBrokenBytes(line)) damaged = true;
         if (!line.empty() && line[0] != '#' && !IsBlankOrQuotedComment(line)) return true;
+    }
+    return false;
+}
+
+// The closing quote of a quoted cell whose text starts at from: the first
+// quote that is not one of a doubled pair; npos when the cell does not end.
+size_t ClosingQuote(const std::string& row, size_t from) {
+    for (size_t q = FindChar(row, '"', from); q != std::string::npos; q = FindChar(row, '"', q + 2))
+        if (q + 1 >= row.size() || row[q + 1] != '"') return q;
+    return std::string::npos;
+}
+
+// The opening quote of the quoted cell that is still open at the end of the
+// row, its cells read from the cell that starts at from; npos when every
+// cell is closed. Cells are split as NextCsvField splits them.
+size_t OpenQuotedCell(const std::string& row, size_t from) {
+    for (size_t at = from; at < row.size();) {
+        if (row[at] == '"') {
+            const size_t close = ClosingQuote(row, at + 1);
+            if (close == std::string::npos) return at;
+            at = close + 1;
+        }
+        const size_t comma = FindChar(row, ',', at);
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+    return std::string::npos;
+}
+
+// The next row from at, as NextRowLine finds its first line. A quoted cell
+// still open at the end of a line goes on over the following lines, each
+// line end read as one blank (joined then set), up to its closing quote,
+// which a comma or the end of a line must follow. A row whose quoted cell
+// does not end so within kLongestLine bytes cannot be read: it is passed
+// over whole (damaged set), and the lines after its first line are read as
+// rows of their own, as nothing tells where such a row would end.
+bool NextRow(const std::string& text, size_t& at, std::string& row, bool& damaged, bool& joined) {
+    while (NextRowLine(text, at, row, damaged)) {
+        size_t open = OpenQuotedCell(row, 0);
+        if (open == std::string::npos) return true;
+        size_t next = at;
+        std::string whole = row;
+        while (open != std::string::npos && next < text.size() && whole.size() <= kLongestLine) {
+            std::string piece = NextLine(text, next);
+            if (DropBrokenBytes(piece)) damaged = true;
+            whole += ' ';
+            const size_t from = whole.size();
+            whole += piece;
+            const size_t close = ClosingQuote(whole, from);
+            if (close == std::string::npos) continue;
+            if (close + 1 < whole.size() && whole[close + 1] != ',') break;
+            open = OpenQuotedCell(whole, close + 1);
+        }
+        if (open == std::string::npos && whole.size() <= kLongestLine) {
+            row.swap(whole);
+            at = next;
+            joined = true;
+            return true;
+        }
+        damaged = true;
     }
     return false;
 }
@@ -438,13 +515,13 @@ void CPB_MainDlg::AddToGroupsFromRow(const CPB_CsvRow& row, int id) {
 // ---------------------------------------------------------------------------
 // Reading
 
-int CPB_MainDlg::ReadBookRows(const std::string& text, size_t start, bool& damaged) {
+int CPB_MainDlg::ReadBookRows(const std::string& text, size_t start, bool& damaged, bool& joined) {
     LibraryState& st = State();
     st.rows.assign(kRowSlots, CPB_CsvRow{});
     int e = 0;
     bool groupsMade = false;
     std::string line;
-    for (size_t at = start; NextRowLine(text, at, line, damaged);) {
+    for (size_t at = start; NextRow(text, at, line, damaged, joined);) {
         if (e == kRowSlots) {
             ShowMessage(hwnd_, 20);
             break;
@@ -479,8 +556,11 @@ bool CPB_MainDlg::LoadBookCsv(const std::string& path, const std::string& name) 
     if (error != NO_ERROR) {
         lastRead_ = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? BookRead::Missing
                                                                                    : BookRead::Unreadable;
+        // A missing file gives a new book: there is nothing on disk to keep.
+        if (lastRead_ == BookRead::Missing) onDisk_ = BookStamp{};
         return false;
     }
+    const BookStamp stamp = StampOf(bytes);
     const BookText book = DecodeBook(bytes);
     bytes.clear();
     damaged = damaged || book.cut;
@@ -493,6 +573,7 @@ bool CPB_MainDlg::LoadBookCsv(const std::string& path, const std::string& name) 
         return false;
     }
     lastRead_ = BookRead::Loaded;
+    onDisk_ = stamp;
 
     // The file could be read: its book takes the place of the open one.
     DeleteAllPersons();
@@ -505,7 +586,8 @@ bool CPB_MainDlg::LoadBookCsv(const std::string& path, const std::string& name) 
 
     readingBook_ = true;
     faxFiltered_ = false;
-    const int e = start == std::string::npos ? 0 : ReadBookRows(book.text, start, damaged);
+    bool joined = false;
+    const int e = start == std::string::npos ? 0 : ReadBookRows(book.text, start, damaged, joined);
     // Without a data row the book still gets its groups, with their default names.
     if (!st.groupsRoot) CreateGroupNodes(nullptr);
     readingBook_ = false;
@@ -531,12 +613,22 @@ bool CPB_MainDlg::LoadBookCsv(const std::string& path, const std::string& name) 
     UpdateWindow(hwnd_);
     if (book.replaced) ShowMessage(hwnd_, IDS_BOOK_ENCODING, MB_OK, book.encoding);
     if (faxFiltered_) ShowMessage(hwnd_, IDS_FAX_FILTERED, MB_OK, name);
+    if (joined) ShowMessage(hwnd_, IDS_BREAKS_IN_CELLS, MB_OK, name);
     if (damaged) ShowMessage(hwnd_, IDS_BOOK_DAMAGED, MB_OK, name);
     return true;
 }
 
 // ---------------------------------------------------------------------------
 // Writing
+
+bool CPB_MainDlg::ChangedOnDisk(const std::string& path) {
+    std::string bytes;
+    bool cut = false;
+    // A file that is gone holds nothing a save could lose; one that cannot be
+    // read is left to the save, which reports what fails.
+    if (ReadWholeFile(path, bytes, cut) != NO_ERROR) return false;
+    return !(StampOf(bytes) == onDisk_);
+}
 
 void CPB_MainDlg::WalkForSave(HTREEITEM item, std::vector<std::string>& folders,
                               std::vector<std::string>& out) {
@@ -612,6 +704,10 @@ bool CPB_MainDlg::SaveBookCsv(const std::string& path, const std::string& name) 
     case WriteResult::Written:
         break;
     }
+    std::string written;
+    for (const std::string& piece : pieces)
+        written += piece;
+    onDisk_ = StampOf(written);
     st.modified = false;
     WriteProfileText(ProfileSection(), "PhoneBook_FullPath", path);
     WriteProfileText(ProfileSection(), "PhoneBook_Name", name);

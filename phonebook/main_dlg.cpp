@@ -896,8 +896,12 @@ bool CPB_MainDlg::OnFileSaveAs() {
 bool CPB_MainDlg::OnFileSave() {
     LibraryState& st = State();
     if (st.bookName == kDefaultBook || st.saveAsOnly) return OnFileSaveAs();
-    if (st.modified) return SaveBookCsv(st.bookPath, st.bookName);
-    return true;
+    if (!st.modified) return true;
+    // Another program wrote the file since the window read it: its change is
+    // replaced only when the person says so.
+    if (ChangedOnDisk(st.bookPath) && ShowMessage(hwnd_, IDS_CHANGED_ON_DISK, MB_YESNO, st.bookName) != IDYES)
+        return false;
+    return SaveBookCsv(st.bookPath, st.bookName);
 }
 
 } // namespace phonebook

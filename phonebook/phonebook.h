@@ -11,6 +11,7 @@
 #include <w32/windows.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,8 +87,10 @@ enum : UINT {
     IDS_SAVE_FAILED = 82,     // writing or replacing the book file failed; the old file is kept
     IDS_BOOK_ENCODING = 83,   // a Unicode book held characters the ANSI code page lacks
     IDS_CLIPBOARD_FAILED = 84,
-    IDS_FAX_FILTERED = 85, // bytes a FAX number may not hold were dropped while a book was read
-    IDS_NOT_A_BOOK = 86,   // a file with text but without the marker line
+    IDS_FAX_FILTERED = 85,    // bytes a FAX number may not hold were dropped while a book was read
+    IDS_NOT_A_BOOK = 86,      // a file with text but without the marker line
+    IDS_BREAKS_IN_CELLS = 87, // line breaks inside quoted cells were read as blanks
+    IDS_CHANGED_ON_DISK = 88, // Save would replace a book file another program wrote since it was read
 };
 
 // The library's texts from its string table, as multibyte text.
@@ -133,6 +136,16 @@ template <class From, class To> void CopyPersonFields(const From& from, To& to) 
     to.overseas = from.overseas;
     to.v34_mode = from.v34_mode;
 }
+
+// What a book file held when the window last read or wrote it (its bytes as
+// far as the reader reads them), to tell whether another program has
+// written it since.
+struct BookStamp {
+    bool present = false;
+    size_t size = 0;
+    uint64_t hash = 0;
+    bool operator==(const BookStamp&) const = default;
+};
 
 class CPB_MainDlg;
 class CPB_FolderDlg;
@@ -324,13 +337,19 @@ class CPB_MainDlg : public PbDialog {
     void InsertColumns(HWND list);
     void WalkForSave(HTREEITEM item, std::vector<std::string>& folders, std::vector<std::string>& out);
     HTREEITEM FindBookItem(int id);
-    int ReadBookRows(const std::string& text, size_t start, bool& damaged);
+    // Whether the file at path holds something else than the window last
+    // read from or wrote to its book's file (false when it cannot be read).
+    bool ChangedOnDisk(const std::string& path);
+    // The rows of the book text from start into the row table; damaged is set
+    // for what could not be read, joined for a cell read across line ends.
+    int ReadBookRows(const std::string& text, size_t start, bool& damaged, bool& joined);
 
     HICON icon_ = nullptr;
     HIMAGELIST images_ = nullptr;
     HMENU menu_ = nullptr;
     int freeSlot_ = 0;
     BookRead lastRead_ = BookRead::Loaded;
+    BookStamp onDisk_; // the open book's file as last read or written
     // While a book file is read: ParseCsvRow sets rowDamaged_ for a cell it
     // could not take as written, and faxFiltered_ (in place of a message for
     // each byte) when it drops bytes from a FAX number.

@@ -82,6 +82,10 @@ const W32_RESOURCE_STRING kStrings[] = {
     {IDS_CLIPBOARD_FAILED, u"クリップボードに書き込めません。"},
     {IDS_NOT_A_BOOK, u"ファイル '%s' は電話帳ファイルではありません。"},
     {IDS_FAX_FILTERED, u"電話帳ファイル '%s' のFAX番号から、使用できない文字を取り除きました。"},
+    {IDS_CHANGED_ON_DISK,
+     u"電話帳ファイル '%s' は、読み込んだ後にほかのプログラムによって変更されています。"
+     u"この画面の編集内容で上書きすると、ほかのプログラムによる変更は失われます。上書きしますか？"},
+    {IDS_BREAKS_IN_CELLS, u"電話帳ファイル '%s' のセル内の改行は、空白に置き換えて読み込みました。"},
 };
 
 // Template 141. The buttons 1003 and 1002 and their group box are created

@@ -117,11 +117,11 @@ TEST_F(BookFile, RowsAsTheReaderTakesThem) {
          DefaultGroups(),
          person("A,1,,,2,0,0"),
          {}},
-        {"quoted name with a comma; a quote without its end takes the rest of the line",
+        {"quoted name with a comma; a row whose quote never ends is left out",
          P + "\"B, C\",2\r\nX,\"55,6\r\n",
          DefaultGroups(),
-         person("\"B, C\",2,,,1,0,1") + person("X,556,,,1,0,1"),
-         {FaxFiltered(u"In.csv"), Damaged(u"In.csv")}},
+         person("\"B, C\",2,,,1,0,1"),
+         {Damaged(u"In.csv")}},
         {"disallowed FAX bytes are dropped, and said once for the book",
          P + "Tel,(03)12-34 EPT*#\r\nTel2,(06)1\r\n",
          DefaultGroups(),
@@ -251,6 +251,65 @@ TEST_F(BookFile, AFailedSaveLeavesTheOldFileAndKeepsTheWindowWithItsEdits) {
     EXPECT_EQ(ReadMachineFile(in), BookHeader(DefaultGroups()) + PersonRow("A,1,,,1,0,1") +
                                        PersonRow("B,2,,,1,0,1") + ",,,,,,,New,,\r\n,,,,,,,Two,,\r\n\x1A");
     EXPECT_EQ(FolderFiles(kBookDir), std::vector<std::u16string>{u"In.csv"});
+}
+
+// Save over a book file that another program wrote after the window read it
+// asks first, naming the file: No keeps the other program's file and the
+// window with its edits; Yes writes the window's book. A file the window
+// wrote itself, or a Save As, asks nothing.
+TEST_F(BookFile, SavingOverAFileAnotherProgramChangedAsksFirst) {
+    const std::u16string in = kBookDir + u"In.csv";
+    const std::string head = BookHeader(DefaultGroups()) + PersonRow("A,1,,,1,0,1");
+    PlaceBook(in, head + "\x1A");
+    const std::string theirs = head + PersonRow("Other,9,,,1,0,1") + "\x1A";
+    const std::u16string ask =
+        u"電話帳ファイル 'In.csv' は、読み込んだ後にほかのプログラムによって変更されています。"
+        u"この画面の編集内容で上書きすると、ほかのプログラムによる変更は失われます。上書きしますか？";
+    PHONEBOOK_BLOCK block{};
+    w32test::PushUserScript([&](HWND w) {
+        HWND tree = GetDlgItem(w, kTree);
+        const auto newFolder = [&](const std::u16string& name) {
+            w32test::ClickTreeItem(tree, Root(tree));
+            w32test::PushUserScript([name](HWND d) {
+                w32test::TypeText(GetDlgItem(d, 2004), name);
+                w32test::ClickItem(d, IDOK);
+            });
+            w32test::ClickItem(w, kNewFolder);
+        };
+        newFolder(u"Mine");
+        PutMachineFile(in, theirs);
+        // No, from Save and from OK: nothing is written and the window stays.
+        w32test::ClearMessageBoxes();
+        w32test::PushMessageBoxAnswer(IDNO);
+        w32test::PressKey(tree, 'S', w32test::kCtrl);
+        w32test::PushMessageBoxAnswer(IDNO);
+        w32test::ClickItem(w, IDOK);
+        EXPECT_EQ(MessageTexts(), (std::vector<std::u16string>{ask, ask}));
+        EXPECT_EQ(w32test::MessageBoxes().back().type, unsigned(MB_YESNO | MB_ICONEXCLAMATION));
+        EXPECT_EQ(ReadMachineFile(in), theirs);
+        EXPECT_TRUE(IsWindowVisible(w));
+        EXPECT_NE(Child(tree, Root(tree), u"Mine"), nullptr);
+        // Yes: the window's book replaces the other program's.
+        w32test::ClearMessageBoxes();
+        w32test::PushMessageBoxAnswer(IDYES);
+        w32test::PressKey(tree, 'S', w32test::kCtrl);
+        EXPECT_EQ(MessageTexts(), std::vector<std::u16string>{ask});
+        EXPECT_EQ(ReadMachineFile(in), head + ",,,,,,,Mine,,\r\n\x1A");
+        // The window's own file: saved again without a question.
+        newFolder(u"Two");
+        w32test::ClearMessageBoxes();
+        w32test::PressKey(tree, 'S', w32test::kCtrl);
+        EXPECT_TRUE(MessageTexts().empty());
+        EXPECT_EQ(ReadMachineFile(in), head + ",,,,,,,Mine,,\r\n,,,,,,,Two,,\r\n\x1A");
+        // Save As to another file is not asked about.
+        PutMachineFile(in, theirs);
+        SaveAs(w, kBookDir + u"Copy.csv");
+        EXPECT_TRUE(MessageTexts().empty());
+        EXPECT_EQ(ReadMachineFile(in), theirs);
+        w32test::ClickItem(w, IDOK);
+    });
+    Run(block);
+    EXPECT_EQ(ReadMachineFile(kBookDir + u"Copy.csv"), head + ",,,,,,,Mine,,\r\n,,,,,,,Two,,\r\n\x1A");
 }
 
 TEST_F(BookFile, AFileThatCannotBeReadIsNeverSavedOverUnasked) {
@@ -496,6 +555,60 @@ TEST_F(BookFile, CellsAreQuotedOnlyWhereTheyMustBe) {
         const std::u16string out = kBookDir + u"Out.csv";
         EXPECT_TRUE(ReadAndWrite(BookHeader(DefaultGroups()) + c.rows + "\x1A", out).empty());
         EXPECT_EQ(ReadMachineFile(out), BookHeader(DefaultGroups()) + c.written + "\x1A");
+    }
+}
+
+std::u16string BreaksInCells(const std::u16string& file) {
+    return u"電話帳ファイル '" + file + u"' のセル内の改行は、空白に置き換えて読み込みました。";
+}
+
+// A quoted cell may hold line breaks, as CSV writers write a cell typed over
+// several lines: the cell is read whole, each break as a blank, and the row
+// keeps every column after it. A row whose quote does not end at a cell's
+// end is left out whole, and the rows after it are read as they stand.
+TEST_F(BookFile, QuotedCellsAreReadAcrossLineBreaks) {
+    const std::string P = BookHeader(DefaultGroups());
+    auto person = [](const std::string& head) { return head + ",,," + Commas(10) + "\r\n"; };
+    // A person in folder Dept, member of group 1, with ECM off, overseas on
+    // and V.34 off.
+    const std::string bob = "Bob,011,Acme,Sales East,0,1,0,Dept,,,1" + Commas(9) + "\r\n";
+    struct Case {
+        const char* what;
+        std::string rows;    // after the header row
+        std::string written; // as written back
+        std::vector<std::u16string> messages;
+    } cases[] = {
+        {"an LF inside a quoted cell of a book with CR LF line ends",
+         "Ann,022\r\nBob,011,Acme,\"Sales\nEast\",0,1,0,Dept,,,1" + Commas(9) + "\r\n",
+         person("Ann,022,,,1,0,1") + bob,
+         {BreaksInCells(u"In.csv")}},
+        {"a CR LF inside a cell of a book with LF line ends, every cell quoted",
+         "\"Bob\",\"011\",\"Acme\",\"Sales\r\nEast\",\"0\",\"1\",\"0\",\"Dept\",\"\",\"\",\"1\"" +
+             QuotedEmpty(9) + "\n\"Ann\",\"022\"\n",
+         person("Ann,022,,,1,0,1") + bob,
+         {BreaksInCells(u"In.csv")}},
+        {"doubled quotes, an empty line, a comment and the marker inside a cell",
+         "Cy,033,\"Say \"\"hi\"\"\n\n#FILE = DIR\",x\r\n",
+         person("Cy,033,Say \"hi\"  #FILE = DIR,x,1,0,1"),
+         {BreaksInCells(u"In.csv")}},
+        {"a quote that never ends, at the end of the file",
+         "A,1\r\nB,2,\"Acme\r\n",
+         person("A,1,,,1,0,1"),
+         {Damaged(u"In.csv")}},
+        {"a quote that never ends, followed by further rows",
+         "B,2,\"Acme,0,0,0\r\nC,3\r\nD,4,,,0,0,0\r\n",
+         person("C,3,,,1,0,1") + person("D,4,,,0,0,0"),
+         {Damaged(u"In.csv")}},
+        {"a quote that ends on a later line but not at its cell's end",
+         "Ann,022,\"x\ny\"\r\nB,2,\"Acme\r\n\"C\",3\r\n",
+         person("Ann,022,x y,,1,0,1") + person("C,3,,,1,0,1"),
+         {BreaksInCells(u"In.csv"), Damaged(u"In.csv")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::u16string out = kBookDir + u"Out.csv";
+        EXPECT_EQ(ReadAndWrite(P + c.rows, out), c.messages);
+        EXPECT_EQ(ReadMachineFile(out), P + c.written + "\x1A");
     }
 }
 
