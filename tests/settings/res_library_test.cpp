@@ -230,4 +230,46 @@ TEST_F(ResLibraryTest, WrappersAreThePlainSystemCalls) {
     EXPECT_EQ(WrapLoadLibrary(u"C:\\nowhere\\NONE.DLL"), nullptr);
 }
 
+// Every text of the resource library that the driver's sources format with
+// arguments, as the build finds the calls (tests/string_formats.cmake), has a
+// row in the stand-in library naming as many fields as the call passes, so
+// that what the text shows carries its arguments.
+TEST(ResLibraryRows, EveryFormattedTextHasARowWithTheFieldsItsCallPasses) {
+    struct Call {
+        UINT id;
+        int fields; // arguments after the format
+        const char* where;
+    };
+    static constexpr Call kCalls[] = {
+#include "string_formats.inc"
+    };
+    // The fields of a row: its marker's, or the conversions of its text.
+    const auto fieldsOf = [](const reslib::StringRow& row) {
+        int n = 0;
+        if (row.fields) {
+            n = row.fields[0] != 0 ? 1 : 0;
+            for (const char16_t* p = row.fields; *p; ++p)
+                n += *p == u'|';
+            return n;
+        }
+        for (const char16_t* p = row.text; p && *p; ++p) {
+            if (*p != u'%') continue;
+            if (p[1] == u'%')
+                ++p;
+            else
+                ++n;
+        }
+        return n;
+    };
+    for (const Call& call : kCalls) {
+        if (call.fields == 0) continue;
+        SCOPED_TRACE(call.where);
+        const reslib::StringRow* found = nullptr;
+        for (const reslib::StringRow& row : reslib::kStrings)
+            if (row.id == call.id) found = &row;
+        ASSERT_NE(found, nullptr) << "no row for " << call.id;
+        EXPECT_EQ(fieldsOf(*found), call.fields) << call.id;
+    }
+}
+
 } // namespace

@@ -12,6 +12,7 @@
 #include "support/job_lines.h"
 #include "support/machine_file.h"
 
+#include <w32/comctl_views.h>
 #include <w32/user.h>
 
 #include <algorithm>
@@ -306,6 +307,45 @@ TEST_F(DocEvents, FormOfAnotherPageLanguageDiscardsTheJobAfterANotice) {
 }
 
 // ---- The overlay prompt -------------------------------------------------------
+
+// A person prints with a form and asks to confirm it: on the Form page of the
+// document sheet print with form, browse for the form, tick the confirmation
+// (404), OK. The printer's own prompt then asks before the first page,
+// naming the form's file; No prints the job without the form.
+TEST_F(DocEvents, TheConfirmationTickedOnTheFormPageNamesTheForm) {
+    const std::u16string form = u"C:\\forms\\letter.vfo";
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\forms", nullptr));
+    PutMachineFile(form.c_str(), "foc 1;\nmark-of-the-form;\n"); // a whole form ends in ";\n"
+    w32test::PushUserScript([&](HWND sheet) {
+        w32test::SelectSheetPage(sheet, 2);
+        HWND page = w32test::SheetPage(sheet, 2);
+        ASSERT_NE(page, nullptr);
+        w32test::ClickItem(page, 403);
+        w32test::PushUserScript([&](HWND dialog) {
+            SetDlgItemTextW(dialog, OPENFILENAME_FILE_EDIT, form.c_str());
+            w32test::ClickItem(dialog, IDOK);
+        });
+        w32test::ClickItem(page, 411);
+        if (IsDlgButtonChecked(page, 404) != BST_CHECKED) w32test::ClickItem(page, 404);
+        w32test::PressSheetButton(sheet, PSBTN_OK);
+    });
+    DRV_DEVMODE dm{};
+    ASSERT_EQ(
+        DocumentPropertiesW(nullptr, printer_, kPrinter, &dm.dmPublic, nullptr, DM_IN_PROMPT | DM_OUT_BUFFER),
+        IDOK);
+    ASSERT_EQ(dm.lpOverlay, 3);
+    ASSERT_EQ(dm.OverlayPrompt, 1);
+    w32test::ClearMessageBoxes();
+    w32test::PushMessageBoxAnswer(IDNO);
+    const std::string bytes = Print(dm, 2);
+    const auto& boxes = w32test::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u) << "asked once, before the first page";
+    EXPECT_EQ(boxes[0].text, u"#29544[letter.vfo]");
+    EXPECT_EQ(boxes[0].caption, form);
+    EXPECT_EQ(boxes[0].type, unsigned(MB_YESNO | MB_ICONQUESTION | MB_SYSTEMMODAL));
+    EXPECT_EQ(bytes.find("mark-of-the-form"), std::string::npos);
+    EXPECT_EQ(jobreader::ReadJob(bytes).jobs.size(), 1u);
+}
 
 // The printer's prompt for print-with-form jobs asks before the first page;
 // No turns the form off for this job. The stored message is a format with one
