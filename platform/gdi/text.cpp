@@ -607,8 +607,10 @@ W32API HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2) {
     return reinterpret_cast<HRGN>(r);
 }
 
+// The fonts of a device context: without one (a null DC among them) nothing
+// is enumerated and the result is 0.
 W32API int WINAPI EnumFontFamiliesW(HDC hdc, LPCWSTR lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam) {
-    if (hdc && !Dc(hdc)) return Fail(ERROR_INVALID_HANDLE, 0);
+    if (!Dc(hdc)) return Fail(ERROR_INVALID_HANDLE, 0);
     if (!lpProc) return 0;
     int result = 1;
     const char16_t* lastFamily = nullptr;

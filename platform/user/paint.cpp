@@ -62,7 +62,11 @@ void RecordInvalidation(HWND window, const RECT* rect, BOOL erase) {
 
 using namespace w32::user;
 
+// A null window is the screen. The machine keeps no screen pixels: its DC is
+// one compatible with the display, drawing on a surface of its own, which is
+// enough for what the screen's DC is asked (its fonts above all).
 W32API HDC WINAPI GetDC(HWND hwnd) {
+    if (!hwnd) return CreateCompatibleDC(nullptr);
     if (!PixelsOf(hwnd, true)) return Fail(ERROR_INVALID_WINDOW_HANDLE, nullptr);
     auto* p = static_cast<Pixels*>(Find(hwnd)->pixels.get());
     const w32::bitmap::Bitmap* b = w32::bitmap::Lookup(p->bitmap);

@@ -159,6 +159,39 @@ TEST_F(MemoryDc, DibSectionsShowTheirRowsInTheHeadersOrderAndBmpFilesHoldThePixe
     DeleteDC(d);
 }
 
+// The screen's DC (GetDC of no window) lists the machine's fonts; a null DC
+// is no DC: nothing is enumerated and the result is 0.
+TEST(WindowDc, TheScreensDcListsTheFontsANullDcNone) {
+    w32test::StartMachine();
+    struct Found {
+        int calls = 0;
+        BYTE charSet = 0;
+    };
+    const FONTENUMPROCW note = [](const LOGFONTW* lf, const TEXTMETRICW*, DWORD, LPARAM p) -> int {
+        auto* found = reinterpret_cast<Found*>(p);
+        ++found->calls;
+        found->charSet = lf->lfCharSet;
+        return 1;
+    };
+    HDC screen = GetDC(nullptr);
+    ASSERT_NE(screen, nullptr);
+    Found face;
+    EXPECT_EQ(EnumFontFamiliesW(screen, u"ＭＳ Ｐゴシック", note, reinterpret_cast<LPARAM>(&face)), 1);
+    EXPECT_EQ(face.calls, 1);
+    EXPECT_EQ(face.charSet, SHIFTJIS_CHARSET);
+    Found all;
+    EXPECT_EQ(EnumFontFamiliesW(screen, nullptr, note, reinterpret_cast<LPARAM>(&all)), 1);
+    EXPECT_GT(all.calls, 1);
+    EXPECT_EQ(ReleaseDC(nullptr, screen), 1);
+
+    Found none;
+    SetLastError(0);
+    EXPECT_EQ(EnumFontFamiliesW(nullptr, u"ＭＳ Ｐゴシック", note, reinterpret_cast<LPARAM>(&none)), 0);
+    EXPECT_EQ(EnumFontFamiliesW(nullptr, nullptr, note, reinterpret_cast<LPARAM>(&none)), 0);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(none.calls, 0);
+}
+
 TEST(WindowDc, DrawsIntoTheWindowsOwnPixelsAndRecordsInvalidations) {
     w32test::StartMachine();
     WNDCLASSW wc{};

@@ -275,7 +275,9 @@ void DrawWatermarkOnPage(HANDLE, HDC hdc, const RECT* clip) {
     lf.lfItalic = wm.style == 3 || wm.style == 4 ? 1 : 0;
     std::memcpy(lf.lfFaceName, wm.face, sizeof lf.lfFaceName);
     // The character set and pitch of the face as the screen has it.
-    EnumFontFamiliesW(nullptr, lf.lfFaceName, CopyFontCharsetProc, reinterpret_cast<LPARAM>(&lf));
+    HDC screen = GetDC(nullptr);
+    EnumFontFamiliesW(screen, lf.lfFaceName, CopyFontCharsetProc, reinterpret_cast<LPARAM>(&lf));
+    if (screen != nullptr) ReleaseDC(nullptr, screen);
 
     const BYTE mode = dm->lpGraphicsMode;
     const BYTE order = dm->lpWatermarkOrder;
