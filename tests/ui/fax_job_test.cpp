@@ -139,7 +139,7 @@ TEST_F(FaxJobTest, EachBatchIsOneFaxJobWithItsDestinationsItsCoverPageAndTheDocu
         {"joint names", 3, 1, 0, {{0, 1, 2}}},
         {"another mode: one batch", 2, 1, 7, {{0, 1}}},
         {"fixed text", 2, 1, 2, {{0, 1}}},
-        {"more than 100 are cut to 100", 250, 1, 0, {range(0, 100)}},
+        {"100 in joint names: one batch", 100, 1, 0, {range(0, 100)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -97,14 +97,24 @@ void ShortenPathForMessage(LPWSTR out, LPCWSTR path);
 // ---------------------------------------------------------------------------
 // Fax destinations
 
+// What became of the job's phone-list temporary file.
+enum : int {
+    kFaxListFailed = 0,      // an escape or memory failed
+    kFaxListDone = 1,        // handed over, or no list, or no file (destinations cleared)
+    kFaxListFolderFault = 2, // the temporary folder cannot be had
+    kFaxListDamaged = 3,     // cut short, or a count outside 0 to 100; the file is deleted
+};
 // Hands the destinations of the job's phone-list temporary file to the
-// rendering library. 1 done (also without a list), 0 on failure.
+// rendering library: a whole block whose count lies in 0 to 100, the rows
+// without a fax number left out (the rows after them move up). The file is
+// deleted once read, a damaged one too. One of kFaxList*.
 int SendFaxDestinations(HDC hdc);
 
 // Services of the fax job at print time (the fax sending subsystem).
 int SendScheduledSendTime(HDC hdc, BYTE hour, BYTE minute);
 int SendTimerPrintTime(HDC hdc, WORD hour, WORD minute);
 int RunFaxCoverJob(HANDLE printer, HDC hdc);
+int RunFaxCoverJobChecked(HANDLE printer, HDC hdc, bool* folderFault);
 void RecordTempFileCount(HANDLE printer, DWORD count);
 void RecordTempFileName(HANDLE printer, DWORD index, LPCWSTR path);
 

@@ -20,9 +20,16 @@ enum : UINT {
     kSendNow = 32005,
     kOneDestination = 32006,
     kManyDestinations = 32007,
+    kFolderFaultText = 32028, // the fax cannot be made: the temporary folder (its path)
+    kDamagedListText = 32029, // the fax cannot be made: its destination list is damaged
+    kFaxFaultText = 32030,    // the fax cannot be made
 };
 
+// What stopped a fax from being made.
+enum FaxFault { kFolderFault, kListFault, kOtherFault };
+
 constexpr BYTE kFaxJob = 1;
+constexpr LONG kListRows = sizeof(PHONEBOOK_BLOCK::entries) / sizeof(PHONEBOOK_ENTRY); // 100
 constexpr int kFormatChars = 1025; // wsprintfW's limit and the terminator
 constexpr DWORD kMaxRecordedFiles = 101;
 
@@ -96,26 +103,99 @@ int FaxAtStartDoc(HANDLE printer, HDC hdc, ULONG cbIn, PVOID pvIn) {
     return 1;
 }
 
+// A fax that cannot be made: the person is told once what failed, the files
+// the job made so far are deleted, nothing of the fax stays with the
+// rendering library (no destinations, no phone list, the output dropped) and
+// the spooler drops the job, so that it is not recorded as printed. The
+// later pages find the fax given up (FaxGivenUp). Always -1: the page fails.
+int GiveUpFax(HANDLE printer, HDC hdc, FaxFault fault) {
+    LoadResLibrary();
+    WCHAR text[kFormatChars] = {};
+    if (fault == kFolderFault) {
+        WCHAR folder[MAX_PATH + 1] = {};
+        if (GetTempPathW(MAX_PATH, folder) == 0) folder[0] = 0;
+        wsprintfW(text, GetResString(kFolderFaultText), folder);
+    } else {
+        lstrcpynW(text, GetResString(fault == kListFault ? kDamagedListText : kFaxFaultText), kFormatChars);
+    }
+    MessageBoxW(nullptr, text, GetResString(kFaxCaption), MB_ICONWARNING);
+    FreeResLibrary();
+
+    DeleteRecordedTempFiles(printer);
+    const BYTE on = 1;
+    SendEscape(hdc, ESC_CLEAR_DESTINATIONS);
+    SendEscape(hdc, ESC_CLEAR_PHONE_LIST_ID);
+    SendEscape(hdc, ESC_SET_DISCARD_OUTPUT, sizeof on, &on);
+    AbortPrinter(printer);
+    return -1;
+}
+
+// Whether an earlier page gave the fax up: before its job header, a fax
+// with no destinations and no phone list whose output is dropped. 1 given
+// up, 0 not, -1 when the phone list or the job state could not be read.
+int FaxGivenUp(HDC hdc, const FAX_JOB_STATUS& status) {
+    if (status.destinationCount != 0) return 0;
+    DWORD id = 0;
+    if (!EscapeOk(SendEscape(hdc, ESC_GET_PHONE_LIST_ID, 0, nullptr, sizeof id, &id))) return -1;
+    if (id != 0) return 0;
+    JOB_STATE* state = ReadJobState(hdc);
+    if (state == nullptr) return -1;
+    const bool dropped = state->discardOutput == 1;
+    FreeLockedBlock(state);
+    return dropped ? 1 : 0;
+}
+
 int FaxAtStartPage(HANDLE printer, HDC hdc) {
     FAX_JOB_STATUS status;
     if (!ReadFaxStatus(hdc, &status)) return 0;
     if (status.headerWritten != 0) return 1;
-    if (!SendFaxDestinations(hdc)) return -1;
-    if (status.jobKind == kFaxJob) SendScheduledSendTime(hdc, status.sendHour, status.sendMinute);
+    const bool fax = status.jobKind == kFaxJob;
+    if (fax) {
+        const int givenUp = FaxGivenUp(hdc, status);
+        if (givenUp > 0) return -1; // told at the page that gave it up
+        if (givenUp < 0) return GiveUpFax(printer, hdc, kOtherFault);
+    }
+    const int list = SendFaxDestinations(hdc);
+    if (list != kFaxListDone) {
+        // A print job has no use for the list: only a failing escape fails it.
+        if (!fax) return list == kFaxListFailed ? -1 : 1;
+        return GiveUpFax(printer, hdc,
+                         list == kFaxListFolderFault ? kFolderFault
+                         : list == kFaxListDamaged   ? kListFault
+                                                     : kOtherFault);
+    }
+    if (fax) SendScheduledSendTime(hdc, status.sendHour, status.sendMinute);
     if (ConfirmFax(hdc) != 1) return 0;
 
     if (!ReadFaxStatus(hdc, &status)) return 0;
-    if (status.jobKind != kFaxJob || status.destinationCount <= 0) return 1;
+    if (!fax || status.destinationCount <= 0) return 1;
     if (status.coverSheet == 1) {
         LoadResLibrary();
-        const int done = RunFaxCoverJob(printer, hdc);
+        bool folderFault = false;
+        const int done = RunFaxCoverJobChecked(printer, hdc, &folderFault);
         FreeResLibrary();
-        return done ? 1 : -1;
+        return done ? 1 : GiveUpFax(printer, hdc, folderFault ? kFolderFault : kOtherFault);
     }
     const LONG first = 0, end = status.destinationCount;
-    if (!EscapeOk(SendEscape(hdc, ESC_SET_DEST_FIRST, sizeof first, &first))) return -1;
-    if (!EscapeOk(SendEscape(hdc, ESC_SET_DEST_END, sizeof end, &end))) return -1;
+    if (!EscapeOk(SendEscape(hdc, ESC_SET_DEST_FIRST, sizeof first, &first)) ||
+        !EscapeOk(SendEscape(hdc, ESC_SET_DEST_END, sizeof end, &end)))
+        return GiveUpFax(printer, hdc, kOtherFault);
     return 1;
+}
+
+// Leaves out the rows 0..count-1 whose fax number is empty: the later rows
+// move up, the count falls by one for each, and the rows freed at the end
+// are zeroed. No fax goes to a destination without a number.
+void DropRowsWithoutNumber(PHONEBOOK_BLOCK* list) {
+    LONG kept = 0;
+    for (LONG r = 0; r < list->count; ++r) {
+        if (list->entries[r].faxNumber[0] == 0) continue;
+        if (kept != r) list->entries[kept] = list->entries[r];
+        ++kept;
+    }
+    for (LONG r = kept; r < list->count; ++r)
+        std::memset(&list->entries[r], 0, sizeof(PHONEBOOK_ENTRY));
+    list->count = kept;
 }
 
 // Directory + file name of a fax file, when both are set.
@@ -183,29 +263,34 @@ int HandleFaxEvent(HANDLE printer, HDC hdc, int event, ULONG cbIn, PVOID pvIn, U
 
 int SendFaxDestinations(HDC hdc) {
     DWORD id = 0;
-    if (!EscapeOk(SendEscape(hdc, ESC_GET_PHONE_LIST_ID, 0, nullptr, sizeof id, &id))) return 0;
-    if (id == 0) return 1;
+    if (!EscapeOk(SendEscape(hdc, ESC_GET_PHONE_LIST_ID, 0, nullptr, sizeof id, &id))) return kFaxListFailed;
+    if (id == 0) return kFaxListDone;
     WCHAR directory[MAX_PATH + 1] = {};
     WCHAR path[MAX_PATH + 1] = {};
     if (GetTempPathW(MAX_PATH, directory) == 0 || GetTempFileNameW(directory, u"vpb", id, path) == 0)
-        return 0;
+        return kFaxListFolderFault;
     HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return EscapeOk(SendEscape(hdc, ESC_CLEAR_DESTINATIONS)) ? 1 : 0;
+    if (file == INVALID_HANDLE_VALUE)
+        return EscapeOk(SendEscape(hdc, ESC_CLEAR_DESTINATIONS)) ? kFaxListDone : kFaxListFailed;
     auto* list = static_cast<PHONEBOOK_BLOCK*>(AllocLockedBlock(sizeof(PHONEBOOK_BLOCK)));
-    DWORD read = 0;
-    const bool whole = list != nullptr && ReadFile(file, list, sizeof(PHONEBOOK_BLOCK), &read, nullptr) &&
-                       read == sizeof(PHONEBOOK_BLOCK);
-    CloseHandle(file);
-    if (!whole) {
-        FreeLockedBlock(list);
-        return 0; // the file is kept
+    if (list == nullptr) {
+        CloseHandle(file);
+        return kFaxListFailed; // the file is kept for another try
     }
+    DWORD read = 0;
+    if (!ReadFile(file, list, sizeof(PHONEBOOK_BLOCK), &read, nullptr)) read = 0;
+    CloseHandle(file);
     DeleteFileW(path);
+    if (read != sizeof(PHONEBOOK_BLOCK) || list->count < 0 || list->count > kListRows) {
+        FreeLockedBlock(list);
+        return kFaxListDamaged;
+    }
+    DropRowsWithoutNumber(list);
     const bool sent = EscapeOk(SendEscape(hdc, ESC_SET_DESTINATIONS, sizeof(PHONEBOOK_BLOCK), list)) &&
                       EscapeOk(SendEscape(hdc, ESC_CLEAR_PHONE_LIST_ID));
     FreeLockedBlock(list);
-    return sent ? 1 : 0;
+    return sent ? kFaxListDone : kFaxListFailed;
 }
 
 // ---------------------------------------------------------------------------

@@ -214,12 +214,15 @@ void BuildDestinationList(const PHONEBOOK_BLOCK& source, DWORD n, FAX_DESTINATIO
 }
 
 // Names one temporary file with the prefix, sends its name and records its
-// full path under the index. False when the file cannot be made or the name
-// not sent.
+// full path under the index. False when the file cannot be made (then
+// *folderFault is set: the folder cannot take it) or the name not sent.
 bool NameFaxFile(HANDLE printer, HDC hdc, LPCWSTR directory, LPCWSTR prefix, DWORD recordIndex,
-                 const LONG* batchIndex) {
+                 const LONG* batchIndex, bool* folderFault) {
     WCHAR path[MAX_PATH + 1] = {};
-    if (GetTempFileNameW(directory, prefix, 0, path) == 0) return false;
+    if (GetTempFileNameW(directory, prefix, 0, path) == 0) {
+        *folderFault = true;
+        return false;
+    }
     bool sent;
     if (batchIndex) {
         BATCH_FILE_NAME_ENTRY entry{};
@@ -251,6 +254,12 @@ int SendScheduleTime(HDC hdc, ULONG code, WORD hour, WORD minute) {
 // The job
 
 int RunFaxCoverJob(HANDLE printer, HDC hdc) {
+    bool folderFault = false;
+    return RunFaxCoverJobChecked(printer, hdc, &folderFault);
+}
+
+int RunFaxCoverJobChecked(HANDLE printer, HDC hdc, bool* folderFault) {
+    *folderFault = false;
     if (printer == nullptr || hdc == nullptr) return 0;
     BYTE* settings = ReadJobSettings(hdc);
     if (settings == nullptr) return 0;
@@ -278,14 +287,17 @@ int RunFaxCoverJob(HANDLE printer, HDC hdc) {
 
     bool ok = SendLong(hdc, ESC_SET_DEST_COUNT, LONG(n)) &&
               SendLong(hdc, ESC_SET_BATCH_COUNT, LONG(batches)) && SendLong(hdc, ESC_SET_BATCH_INDEX, 0);
-    ok = ok && GetTempPathW(MAX_PATH, directory) != 0 &&
-         EscapeOk(SendEscape(hdc, ESC_SET_FAX_TEMP_DIR, FAX_TEMP_DIR_SIZE, directory));
+    if (ok && GetTempPathW(MAX_PATH, directory) == 0) {
+        *folderFault = true;
+        ok = false;
+    }
+    ok = ok && EscapeOk(SendEscape(hdc, ESC_SET_FAX_TEMP_DIR, FAX_TEMP_DIR_SIZE, directory));
     if (ok) RecordTempFileCount(printer, batches + 1);
     for (DWORD i = 0; ok && i < batches; ++i) {
         const LONG index = LONG(i);
-        ok = NameFaxFile(printer, hdc, directory, u"vfc", i, &index);
+        ok = NameFaxFile(printer, hdc, directory, u"vfc", i, &index, folderFault);
     }
-    ok = ok && NameFaxFile(printer, hdc, directory, u"vfj", batches, nullptr);
+    ok = ok && NameFaxFile(printer, hdc, directory, u"vfj", batches, nullptr, folderFault);
 
     for (DWORD i = 0; ok && i < batches; ++i) {
         PAGE_SETUP_RECORD setup{};

@@ -41,6 +41,10 @@ const COVER_PAPER_ROW* GetCoverPaperRows();
 
 // The services the document events call.
 int RunFaxCoverJob(HANDLE printer, HDC hdc);
+// RunFaxCoverJob that also tells, when it fails, whether the failure was the
+// temporary folder's: it could not be had or could not take a batch or
+// common file (*folderFault true), or something else failed (false).
+int RunFaxCoverJobChecked(HANDLE printer, HDC hdc, bool* folderFault);
 int SendScheduledSendTime(HDC hdc, BYTE hour, BYTE minute);
 int SendTimerPrintTime(HDC hdc, WORD hour, WORD minute);
 void RecordTempFileCount(HANDLE printer, DWORD count);
