@@ -172,15 +172,15 @@ TEST_F(PrintFlow, StandardEscapesAnswerTheirQueries) {
     DeleteDC(dc);
 }
 
-// Raster mode ends a sheet with every page; vector mode collects the pages of
-// an N-up sheet and ends it at its last cell or at the end of the document.
+// Both modes collect the pages of an N-up sheet and end it at its last cell
+// or at the end of the document.
 TEST_F(PrintFlow, SheetFramingOfRasterAndVectorPages) {
     struct Case {
         BYTE mode;
         short color;
         SHORT sectionAfterPage[6];
     } cases[] = {
-        {2, 1, {3, 3, 3, 4, 3, 3}}, {1, 1, {4, 4, 4, 4, 4, 4}}, {1, 2, {4, 4, 4, 4, 4, 4}}, // banded
+        {2, 1, {3, 3, 3, 4, 3, 3}}, {1, 1, {3, 3, 3, 4, 3, 3}}, {1, 2, {3, 3, 3, 4, 3, 3}}, // banded
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " colour " << c.color);
@@ -207,17 +207,14 @@ TEST_F(PrintFlow, SheetFramingOfRasterAndVectorPages) {
 }
 
 // The same framing read back from the printer's port: a 4-up document of six
-// pages is six ejected pages in raster mode and two sheets in vector mode;
-// in both modes the page set-up opens only the pages that begin a sheet.
+// pages is two sheets in both modes, each opened by the page set-up.
 TEST_F(PrintFlow, SheetFramingReachesThePortAsTheModeSays) {
     struct Case {
         BYTE mode;
         short color;
         std::vector<bool> setUp; // per ejected page: opened by the page set-up
     } cases[] = {
-        {2, 1, {true, true}},
-        {1, 1, {true, false, false, false, true, false}},
-        {1, 2, {true, false, false, false, true, false}}, // banded
+        {2, 1, {true, true}}, {1, 1, {true, true}}, {1, 2, {true, true}}, // banded
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " colour " << c.color);
