@@ -10,6 +10,7 @@
 #include "settings/param_descriptors.h"
 #include "settings/printer_state.h"
 #include "settings/setting_blocks.h"
+#include "settings/store_order.h"
 #include "settings/typed_value.h"
 #include "settings/ui_context.h"
 #include "settings/ui_context_params.h"
@@ -193,9 +194,7 @@ int WriteContextToDevmode(UI_CONTEXT* context, DRV_DEVMODE* devmode, OPTION_LIB 
     pub.dmDefaultSource = devmode->MediaSource;
 
     // 5. Page-store order of booklet jobs.
-    bool booklet = Committed(context, 8, 0) != 0 && Committed(context, 9, 0) == 2;
-    devmode->bStoreOrder = booklet ? 4 : 1;
-    devmode->wBookletLayout = booklet ? 1 : 0;
+    SetStoreOrder(devmode, Committed(context, 8, 0) != 0, Committed(context, 9, 0));
 
     // 6. Covers: 1 (none) while the cover's switch is off.
     devmode->lpFrontCover =
