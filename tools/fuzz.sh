@@ -31,7 +31,9 @@
 # (-rss_limit_mb=0: its thread and the emulator's signal handling leave a
 # mutex locked for good), the allocator's quarantine off, and their corpora
 # on /dev/shm (the 32-bit libFuzzer lists no files of a folder on ext4 under
-# the emulator).
+# the emulator), in a folder of this checkout's own (named by the user and a
+# checksum of the checkout's path), so that checkouts side by side neither
+# share nor overwrite each other's corpora.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -69,7 +71,7 @@ if [ "$QR_RUN32" = qemu ]; then
   runner=("$top/cmake/qemu-i386.sh")
   extra=(-rss_limit_mb=0)
   export ASAN_OPTIONS="$ASAN_OPTIONS:quarantine_size_mb=0"
-  store=/dev/shm/qr586-fuzz
+  store=/dev/shm/qr586-fuzz-$(id -u)-$(printf '%s' "$top" | cksum | cut -d' ' -f1)
 fi
 if [ -n "$runs_limit" ]; then extra+=(-runs=$(((runs_limit + workers - 1) / workers))); fi
 
