@@ -5,7 +5,8 @@
 //   vector mode, in 1-bit raster mode and in 24-bit raster mode (a banded
 //   page), and a text page of 60 lines of 80 characters, each reported as a multiple of
 //   the physical reference (reference.h) in the counter "x_reference";
-// - the peak memory of a long and of a short job of sample pages.
+// - the peak memory of a long and of a short job of sample pages, and of
+//   the print host printing a text of 10, 1,000 and 9,999 pages.
 // Every job is read back: it must be well-formed.
 //
 // bench_pages --write_jobs=DIR prints the sample document, the text page and
@@ -24,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -270,10 +272,42 @@ bool ResetPeak() {
     return static_cast<bool>(clear);
 }
 
+// Runs job in a child process of its own, so that memory an earlier job
+// left to the allocator hides nothing: figures[0] := its peak memory above
+// what the child held before it (up to where job took the peak: it passes
+// the figure back through its argument), figures[1] := the bytes of the job
+// it reports. False when the child could not run or job failed.
+bool PeakInChild(const std::function<bool(long long before, double& peak, double& bytes)>& job,
+                 double (&figures)[2]) {
+    int channel[2];
+    if (pipe(channel) != 0) return false;
+    const pid_t child = fork();
+    if (child == 0) {
+        double result[2] = {-1, -1};
+        const long long before = StatusBytes("VmRSS:");
+        double peak = 0, bytes = 0;
+        if (before >= 0 && ResetPeak() && job(before, peak, bytes)) {
+            result[0] = peak;
+            result[1] = bytes;
+        }
+        const bool sent = write(channel[1], result, sizeof result) == sizeof result;
+        _exit(sent ? 0 : 1);
+    }
+    close(channel[1]);
+    const bool got = child > 0 && read(channel[0], figures, sizeof figures) == sizeof figures;
+    close(channel[0]);
+    if (child > 0) waitpid(child, nullptr, 0);
+    return got && figures[0] >= 0;
+}
+
+// The peak since the reset, above before.
+double PeakAbove(long long before) {
+    return static_cast<double>(StatusBytes("VmHWM:") - before);
+}
+
 // Peak memory of a job of sample pages above what the process held before
 // it, in MB, next to the bytes of the job (which the simulated spooler keeps
-// in the job's spool file). Each job runs in a child process of its own,
-// so that memory an earlier job left to the allocator hides nothing.
+// in the job's spool file).
 void BM_JobPeakMemory(benchmark::State& state) {
     const int pages = static_cast<int>(state.range(0));
     DRV_DEVMODE devmode{};
@@ -281,13 +315,8 @@ void BM_JobPeakMemory(benchmark::State& state) {
     if (!FreshMachine() || !JobDevmode(kModes[0], devmode, error)) return state.SkipWithError("no printer");
     double figures[2] = {0, 0}; // peak, job bytes
     for (auto _ : state) {
-        int channel[2];
-        if (pipe(channel) != 0) return state.SkipWithError("no pipe");
-        const pid_t child = fork();
-        if (child == 0) {
-            double result[2] = {-1, -1};
-            const long long before = StatusBytes("VmRSS:");
-            if (before >= 0 && ResetPeak()) {
+        const bool measured = PeakInChild(
+            [&](long long before, double& peak, double& size) {
                 bool printed = false;
                 {
                     Document doc(devmode, u"sample pages");
@@ -296,22 +325,14 @@ void BM_JobPeakMemory(benchmark::State& state) {
                     printed = doc.End();
                 }
                 // The peak of the job itself, before the check reads it back.
-                const double peak = static_cast<double>(StatusBytes("VmHWM:") - before);
+                peak = PeakAbove(before);
                 const std::vector<w32test::PrintJob> jobs = w32test::Jobs(u"QR-586");
                 const std::string bytes = printed && !jobs.empty() ? jobs.back().bytes : std::string();
-                if (WellFormed(bytes, pages)) {
-                    result[0] = peak;
-                    result[1] = static_cast<double>(bytes.size());
-                }
-            }
-            const bool sent = write(channel[1], result, sizeof result) == sizeof result;
-            _exit(sent ? 0 : 1);
-        }
-        close(channel[1]);
-        const bool got = child > 0 && read(channel[0], figures, sizeof figures) == sizeof figures;
-        close(channel[0]);
-        if (child > 0) waitpid(child, nullptr, 0);
-        if (!got || figures[0] < 0) return state.SkipWithError("the job did not print well-formed");
+                size = static_cast<double>(bytes.size());
+                return WellFormed(bytes, pages);
+            },
+            figures);
+        if (!measured) return state.SkipWithError("the job did not print well-formed");
     }
     state.counters["peak_MB"] = figures[0] / (1 << 20);
     state.counters["job_MB"] = figures[1] / (1 << 20);
@@ -319,6 +340,52 @@ void BM_JobPeakMemory(benchmark::State& state) {
 BENCHMARK(BM_JobPeakMemory)
     ->Arg(10)
     ->Arg(1000)
+    ->ArgName("pages")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// Peak memory of the print host printing a text of pages pages (60 short
+// lines each, "line N"), all of it from the arguments to the report (the
+// count of the text's pages, the job's printing and the reading of its
+// pages), above what the process held before, in MB; next to the bytes of
+// the job. The peak does not grow with the pages: the host holds a line of
+// the text and a line of the job, and the spooler keeps the job in its
+// spool file.
+void BM_PrintHostTextPeakMemory(benchmark::State& state) {
+    const int pages = static_cast<int>(state.range(0));
+    const std::string text = "/tmp/bench_pages_text_" + std::to_string(getpid()) + ".txt";
+    const std::string output = "/tmp/bench_pages_text_" + std::to_string(getpid()) + ".prn";
+    {
+        std::ofstream file(text, std::ios::binary | std::ios::trunc);
+        for (int i = 0; i < pages * printhost::kLinesPerPage; ++i)
+            file << "line " << i << "\n";
+    }
+    double figures[2] = {0, 0}; // peak, job bytes
+    bool measured = true;
+    for (auto _ : state) {
+        measured = measured && PeakInChild(
+                                   [&](long long before, double& peak, double& size) {
+                                       std::ostringstream out, err;
+                                       const int status = printhost::Run({text, "-o", output}, out, err);
+                                       peak = PeakAbove(before);
+                                       std::ifstream job(output, std::ios::binary | std::ios::ate);
+                                       size = job ? static_cast<double>(job.tellg()) : 0;
+                                       return status == 0 && job &&
+                                              out.str().find(": " + std::to_string(pages) + " pages, ") !=
+                                                  std::string::npos;
+                                   },
+                                   figures);
+    }
+    std::remove(text.c_str());
+    std::remove(output.c_str());
+    if (!measured) return state.SkipWithError("the text did not print");
+    state.counters["peak_MB"] = figures[0] / (1 << 20);
+    state.counters["job_MB"] = figures[1] / (1 << 20);
+}
+BENCHMARK(BM_PrintHostTextPeakMemory)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(9999)
     ->ArgName("pages")
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

@@ -14,6 +14,7 @@
 #include <w32/kernel.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -55,10 +56,28 @@ void RemoveSpoolFile(Job& job) {
     if (!job.spoolHost.empty()) unlink(job.spoolHost.c_str());
 }
 
-// The job as the tests see it, its bytes read from its spool file.
-w32test::PrintJob WithBytes(const Job& job) {
+// The job as the tests see it: its size, and its bytes read from its spool
+// file when asked.
+w32test::PrintJob Described(const Job& job, bool readBytes) {
     w32test::PrintJob out = job.info;
-    if (!job.spoolHost.empty() && !w32::kernel::ReadHostFile(job.spoolHost, out.bytes)) out.bytes.clear();
+    struct stat info {};
+    if (job.spoolHost.empty()) return out;
+    if (!readBytes) {
+        if (stat(job.spoolHost.c_str(), &info) == 0) out.size = static_cast<unsigned long long>(info.st_size);
+    } else if (w32::kernel::ReadHostFile(job.spoolHost, out.bytes)) {
+        out.size = out.bytes.size();
+    } else {
+        out.bytes.clear();
+    }
+    return out;
+}
+
+std::vector<w32test::PrintJob> ListJobs(const std::u16string& printerName, bool readBytes) {
+    std::lock_guard lock(Mutex());
+    std::vector<w32test::PrintJob> out;
+    for (const Job& j : Jobs())
+        if (printerName.empty() || EqualNoCase(j.info.printer, printerName))
+            out.push_back(Described(j, readBytes));
     return out;
 }
 
@@ -219,7 +238,7 @@ std::string PortBytes(const std::u16string& printerName) {
     const std::vector<Job>& jobs = w32::spooler::Jobs();
     for (auto it = jobs.rbegin(); it != jobs.rend(); ++it)
         if (EqualNoCase(it->info.printer, printerName) && it->info.state == PrintJob::State::Printed)
-            return WithBytes(*it).bytes;
+            return Described(*it, true).bytes;
     return "";
 }
 
@@ -238,11 +257,11 @@ void ForgetFinishedJobs() {
 }
 
 std::vector<PrintJob> Jobs(const std::u16string& printerName) {
-    std::lock_guard lock(Mutex());
-    std::vector<PrintJob> out;
-    for (const Job& j : w32::spooler::Jobs())
-        if (printerName.empty() || EqualNoCase(j.info.printer, printerName)) out.push_back(WithBytes(j));
-    return out;
+    return ListJobs(printerName, true);
+}
+
+std::vector<PrintJob> JobsWithoutBytes(const std::u16string& printerName) {
+    return ListJobs(printerName, false);
 }
 
 } // namespace w32test

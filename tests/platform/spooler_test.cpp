@@ -486,6 +486,10 @@ TEST_F(Spooler, AJobSpoolsIntoItsSpoolFileUntilItIsForgotten) {
     ASSERT_TRUE(WritePrinter(printer_, bytes + 2, 1, &written));
     EXPECT_EQ(ReadFile(first), "abc");
     EXPECT_EQ(w32test::Jobs().back().bytes, "abc");
+    // Listed without its bytes, the job tells their count.
+    EXPECT_EQ(w32test::JobsWithoutBytes().back().bytes, "");
+    EXPECT_EQ(w32test::JobsWithoutBytes().back().size, 3u);
+    EXPECT_EQ(w32test::Jobs().back().size, 3u);
     ASSERT_TRUE(EndDocPrinter(printer_));
     EXPECT_EQ(ReadFile(first), "abc");
 
@@ -495,6 +499,7 @@ TEST_F(Spooler, AJobSpoolsIntoItsSpoolFileUntilItIsForgotten) {
     ASSERT_TRUE(AbortPrinter(printer_));
     EXPECT_EQ(ReadFile(second), "a");
     EXPECT_EQ(w32test::Jobs().back().bytes, "a");
+    EXPECT_EQ(w32test::JobsWithoutBytes().back().size, 1u);
 
     // Forgetting the finished jobs removes their files, not an open job's.
     ASSERT_EQ(StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&di)), 3u);

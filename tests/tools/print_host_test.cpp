@@ -283,6 +283,109 @@ TextPages ReadTextPages(const std::string& bytes) {
     return pages;
 }
 
+// A text past 9,999 pages is refused before anything prints, naming the
+// line that would go past the last page: the line that would begin page
+// 10000, or a line begun earlier that reaches it as it wraps.
+TEST(PrintHost, RefusesATextPastItsLastPage) {
+    std::string shortLines;
+    for (int i = 0; i < 9999 * 60 + 1; ++i)
+        shortLines += "x\n";
+    std::string longLine;
+    for (int i = 0; i < 59; ++i)
+        longLine += "x\n";
+    longLine += std::string(9999 * 60 * 13, '\t'); // thirteen tabs fill a line of 101 columns
+    struct Case {
+        const char* what;
+        const std::string& text;
+        std::string said;
+    };
+    const Case kCases[] = {
+        {"one line too many", shortLines,
+         ": its line 599941 would begin page 10000; qrprint prints at most 9999"},
+        {"a line that wraps past the last page", longLine,
+         ": its line 60 begins on page 1 and, wrapped, would reach page 10000; qrprint prints at most 9999"},
+    };
+    const std::string text = TempPath("long.txt");
+    for (const Case& c : kCases) {
+        w32test::StartMachine();
+        std::ofstream(text, std::ios::binary) << c.text;
+        const Result r = RunHost({text, "-o", TempPath("long.prn")});
+        EXPECT_EQ(r.status, 2) << c.what;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << c.what << "\n" << r.err;
+        EXPECT_TRUE(w32test::Jobs().empty()) << c.what << ": nothing is printed";
+    }
+    std::remove(text.c_str());
+}
+
+// What a job shows: its header's PJL lines and each page's commands; and
+// what the host said on standard error.
+struct JobShown {
+    std::vector<std::string> pjl;
+    std::vector<std::vector<std::string>> pages;
+    std::string err;
+};
+
+JobShown PrintAndRead(std::vector<std::string> args, const std::string& output) {
+    w32test::StartMachine();
+    args.insert(args.end(), {"--pages", "4", "-o", output});
+    const Result r = RunHost(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string bytes, error;
+    EXPECT_TRUE(jobreader::ReadFileBytes(output, bytes, error)) << error;
+    const jobreader::JobFile file = jobreader::ReadJob(bytes);
+    JobShown shown;
+    shown.err = r.err;
+    if (file.jobs.size() != 1) {
+        ADD_FAILURE() << "one job expected";
+        return shown;
+    }
+    shown.pjl = jobreader::PjlLines(file.jobs[0]);
+    for (const jobreader::Page& page : file.jobs[0].pages)
+        shown.pages.push_back(jobreader::CommandTexts(page));
+    return shown;
+}
+
+// The job of a person's choices is the one the property sheet would make of
+// them: the same as when the fields the sheet's OK derives are given
+// outright, and not the job the choices alone made before (the plain N-up
+// order of a booklet; a secure print job without owner, printed at once).
+TEST(PrintHost, PrintsTheJobThePropertySheetWouldMake) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> chosen;
+        std::vector<std::string> derived;   // what the sheet's OK adds, given outright
+        std::vector<std::string> underived; // the fields as the choices alone left them
+    };
+    const Case kCases[] = {
+        {"booklet",
+         {"--set", "Layout_Check=1", "--set", "lpLayout_Select=2"},
+         {"--set", "bStoreOrder=4", "--set", "wBookletLayout=1"},
+         {"--set", "bStoreOrder=1", "--set", "wBookletLayout=0"}},
+        {"secure print",
+         {"--set", "lpOutputMethod=2", "--set", "Password_Check=1", "--set", "szSecureId=4711", "--set",
+          "szSecurePassword=1234"},
+         {"--set", "szOwnerName=user", "--set", "OwnerNameSum=447", "--set", "OwnerNameLength=4"},
+         {"--set", "szOwnerName=", "--set", "OwnerNameSum=0", "--set", "OwnerNameLength=0"}},
+    };
+    const std::string output = TempPath("sheet.prn"); // the machine's user is "user"
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> derived = c.chosen, underived = c.chosen;
+        derived.insert(derived.end(), c.derived.begin(), c.derived.end());
+        underived.insert(underived.end(), c.underived.begin(), c.underived.end());
+        const JobShown job = PrintAndRead(c.chosen, output);
+        const JobShown asSheet = PrintAndRead(derived, output);
+        const JobShown before = PrintAndRead(underived, output);
+        EXPECT_EQ(job.err, "");
+        EXPECT_EQ(asSheet.err, "");
+        EXPECT_EQ(job.pjl, asSheet.pjl);
+        EXPECT_EQ(job.pages, asSheet.pages);
+        EXPECT_TRUE(job.pjl != before.pjl || job.pages != before.pages)
+            << "the derived fields change the job";
+    }
+    std::remove(output.c_str());
+}
+
 // A text as it is written: lines wider than the page go on on the next
 // lines, counted in the page; each stretch of bytes that is not UTF-8 is one
 // U+FFFD, counted once; a lone CR ends a line as LF and CR LF do.
@@ -386,28 +489,60 @@ TEST(PrintHost, SaysWhatBecameOfTheJob) {
         int status;
         std::vector<std::string> said; // lines or parts of lines of the output and errors
         std::string notSaid;           // "" for no check
+        bool outputThere = true;       // the -o file exists before the run
     };
     const std::string faxNumber = "0311234567";
+    const std::string secure[] = {"--set", "lpOutputMethod=2", "--set", "Password_Check=1",
+                                  "--set", "szSecureId=4711",  "--set", "szSecurePassword=1234"};
+    auto with = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), std::begin(secure), std::end(secure));
+        return args;
+    };
     const Case kCases[] = {
         // A fax without destinations: the driver sends nothing, and the
-        // output file keeps what it held.
+        // output file keeps what it held, or stays unwritten.
         {{"--set", "lpOutput=1"},
          1,
          {"qrprint: nothing was printed: the job is a PC fax (lpOutput=1) without destinations",
           "; " + output + " was left as it was\n"},
          "printed \""},
+        {{"--set", "lpOutput=1"}, 1, {"; " + output + " was not written\n"}, "left as it was", false},
         // With a phone list the fax goes to the port with its destinations.
         {{"--set", "lpOutput=1", "--set", "PhoneListId=" + std::to_string(kList)},
          0,
          {"sent \"QR-586 sample document\" (1 page) as a PC fax through \"QR-586\"", "job file: " + output},
          "printed \""},
-        {{"--set", "Copies=1000"}, 0, {"warning: dmCopies: asked 1000, printed 1\n"}, ""},
-        {{"--set", "Copies=-1"}, 0, {"warning: dmCopies: asked -1, printed 1\n"}, ""},
+        {{"--set", "Copies=1000"}, 0, {"qrprint: warning: dmCopies: asked 1000, printed 1\n"}, ""},
+        {{"--set", "Copies=-1"}, 0, {"qrprint: warning: dmCopies: asked -1, printed 1\n"}, ""},
         {{"--set", "Duplex=4", "--set", "PaperSize=12345", "--set", "dmCopies=0"},
          0,
-         {"warning: dmDuplex: asked 4, printed 1\n", "warning: dmPaperSize: asked 12345, printed 9\n",
-          "warning: dmCopies: asked 0, printed 1\n"},
+         {"qrprint: warning: dmDuplex: asked 4, printed 1\n",
+          "qrprint: warning: dmPaperSize: asked 12345, printed 9\n",
+          "qrprint: warning: dmCopies: asked 0, printed 1\n"},
          ""},
+        // A private field the driver recomputes is named as well.
+        {{"--set", "Zoom=300"}, 0, {"qrprint: warning: Zoom: asked 300, printed 100\n"}, ""},
+        // Secure print as the property sheet makes it: the owner is the
+        // machine's user, so the job is held; another owner is not, and the
+        // job says so.
+        {with({}), 0, {"printed \""}, "warning"},
+        {with({"--set", "szOwnerName=someone"}),
+         0,
+         {"qrprint: warning: the job is not held (HOLD = OFF) although Password_Check=1 asks for it: the "
+          "driver holds a job only for its owner"},
+         ""},
+        // A watermark switched on without an entry draws nothing.
+        {{"--set", "Watermark_Use=1"},
+         0,
+         {"qrprint: warning: Watermark_Use=1 draws no watermark: bWatermarkIndex is 0"},
+         ""},
+        // Making a form: the form is written on the machine and nothing is
+        // printed, which is no failure.
+        {{"--set", "lpOverlay=2", "--set", "szOverlayFile=C:\\made.ovl"},
+         0,
+         {"made the overlay form C:\\made.ovl (", "from the job's first sheet; nothing was printed\n",
+          "(on the host: " + folder + "/"},
+         "empty job"},
         // Values the driver keeps are not mentioned.
         {{"--set", "Copies=3", "--set", "Duplex=2", "--set", "Orientation=2"}, 0, {"printed \""}, "warning"},
         {{"--set", "lpOverlay=3", "--set", "szOverlayFile=C:\\form.ovl"}, 0, {"printed \""}, "warning"},
@@ -432,7 +567,8 @@ TEST(PrintHost, SaysWhatBecameOfTheJob) {
         // Each run finds the phone list, which a fax job deletes.
         w32test::StartMachine();
         PutMachineFile(list, listBytes);
-        { std::ofstream(output, std::ios::binary) << "kept"; }
+        std::remove(output.c_str());
+        if (c.outputThere) std::ofstream(output, std::ios::binary) << "kept";
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"-o", output});
         Result r = RunHost(args);
@@ -443,11 +579,26 @@ TEST(PrintHost, SaysWhatBecameOfTheJob) {
         if (!c.notSaid.empty()) {
             EXPECT_EQ(said.find(c.notSaid), std::string::npos) << said;
         }
+        EXPECT_EQ(r.out.find("warning"), std::string::npos) << "warnings go to standard error\n" << r.out;
         const std::string bytes = ReadHostFile(output);
-        if (c.status != 0) {
-            EXPECT_EQ(bytes, "kept") << "a job that printed nothing leaves the output file as it was";
-            continue;
+        if (c.status != 0 || c.args[1] == "lpOverlay=2") {
+            EXPECT_EQ(bytes, c.outputThere ? "kept" : "")
+                << "a job that printed nothing leaves the output file as it was";
+            EXPECT_EQ(std::filesystem::exists(output), c.outputThere);
         }
+        if (c.args[1] == "lpOverlay=2") {
+            // The form holds the page content of the first sheet, without
+            // a job's header.
+            std::string made, error;
+            ASSERT_TRUE(jobreader::ReadFileBytes(w32test::HostPath(u"C:\\made.ovl"), made, error)) << error;
+            jobreader::ReadOptions asForm;
+            asForm.form = true;
+            const jobreader::JobFile formFile = jobreader::ReadJob(made, asForm);
+            EXPECT_TRUE(formFile.problems.empty());
+            EXPECT_EQ(jobreader::PageCount(formFile), 1);
+            EXPECT_NE(said.find("(" + std::to_string(made.size()) + " bytes)"), std::string::npos) << said;
+        }
+        if (c.status != 0 || c.args[1] == "lpOverlay=2") continue;
         const jobreader::JobFile job = jobreader::ReadJob(bytes);
         ASSERT_EQ(job.jobs.size(), 1u);
         const std::vector<std::string> pjl = jobreader::PjlLines(job.jobs[0]);
@@ -464,6 +615,12 @@ TEST(PrintHost, SaysWhatBecameOfTheJob) {
         if (c.args[0] == "--set" && c.args[1] == "szOwnerName=user") {
             EXPECT_TRUE(has("@PJL SET HOLD = ON"));
             EXPECT_TRUE(has("@PJL SET HOLDKEY = 1234")) << "the password the property sheet would store";
+        }
+        if (c.args[1] == "lpOutputMethod=2") {
+            const bool owned = said.find("warning") == std::string::npos;
+            EXPECT_EQ(has("@PJL SET HOLD = ON"), owned);
+            EXPECT_EQ(has("@PJL SET HOLDKEY = 1234"), owned);
+            EXPECT_EQ(has("@PJL SET HOLD = OFF"), !owned);
         }
     }
     unsetenv("QR_MACHINE");

@@ -25,6 +25,7 @@
 #include "settings/driver_services.h"
 #include "settings/drv_devmode.h"
 #include "settings/option_lists.h"
+#include "settings/store_order.h"
 #include "tools/jobreader/jobreader.h"
 
 namespace printhost {
@@ -67,7 +68,16 @@ const char kUsage[] = "usage: qrprint [options] [TEXTFILE]\n"
                       "                       it as the property sheet does (each unit inverted).\n"
                       "                       With lpOverlay=3 the form file that szOverlayFile names\n"
                       "                       must be on the machine, and OverlayFileSize is taken\n"
-                      "                       from it.\n"
+                      "                       from it. With lpOverlay=2 the job's first sheet\n"
+                      "                       becomes the form file that szOverlayFile names, and\n"
+                      "                       nothing is printed.\n"
+                      "                       As a property sheet's OK does, qrprint adds what the\n"
+                      "                       sheet derives from the choices, unless a setting names\n"
+                      "                       the field: bStoreOrder and wBookletLayout from\n"
+                      "                       Layout_Check and lpLayout_Select (2: booklet), and\n"
+                      "                       the owner (szOwnerName, OwnerNameSum,\n"
+                      "                       OwnerNameLength: the machine's user), for whom alone\n"
+                      "                       the driver holds a job (secure print, box, timer).\n"
                       "  --printer NAME       the printer (default \"QR-586\"); made when missing\n"
                       "\n"
                       "Output:\n"
@@ -82,15 +92,18 @@ const char kUsage[] = "usage: qrprint [options] [TEXTFILE]\n"
                       "  QR_MACHINE it is a private folder removed at exit (also on Ctrl-C), and the\n"
                       "  job file is then copied to ./qrprint.prn unless -o names another file.\n"
                       "  The host says where the job file is and how many pages and bytes it holds\n"
-                      "  (read it with qrjob), and names each setting of the public part that the\n"
-                      "  job did not keep (\"warning: dmCopies: asked 1000, printed 1\"). A PC fax\n"
-                      "  (lpOutput=1) goes to the port with its destinations (the phone list of\n"
-                      "  PhoneListId); the driver sends nothing for a fax without destinations.\n"
+                      "  (read it with qrjob). Its warnings go to standard error: each setting that\n"
+                      "  the job did not keep (\"qrprint: warning: dmCopies: asked 1000, printed 1\"),\n"
+                      "  a job asked to be held that is not, a watermark without an entry to draw.\n"
+                      "  A PC fax (lpOutput=1) goes to the port with its destinations (the phone\n"
+                      "  list of PhoneListId); the driver sends nothing for a fax without\n"
+                      "  destinations.\n"
                       "\n"
-                      "Exit status: 0 printed; 1 the machine could not start (QR_MACHINE is no usable\n"
-                      "folder or is in use), printing failed, nothing was printed, or the machine's\n"
-                      "state could not be saved; 2 wrong arguments, or a text file that cannot be read\n"
-                      "or an output file that cannot be written (before printing or after it).\n";
+                      "Exit status: 0 printed, or the form made; 1 the machine could not start\n"
+                      "(QR_MACHINE is no usable folder or is in use), printing failed, nothing was\n"
+                      "printed, or the machine's state could not be saved; 2 wrong arguments, or a\n"
+                      "text file that cannot be read or an output file that cannot be written (before\n"
+                      "printing or after it).\n";
 
 namespace {
 
@@ -459,17 +472,27 @@ bool CountTextPages(TextSource& text, TextCells& cells, const std::string& path,
     constexpr long long kMaxLines = static_cast<long long>(kMaxPages) * kLinesPerPage;
     TextReader reader(text.file, cells, text.copy);
     long long count = 0;
+    long long sourceLine = 0, firstPrinted = 0; // the source line and its first printed line
     std::u16string line;
-    while (reader.Next(line))
+    while (reader.Next(line)) {
+        if (reader.SourceLine() != sourceLine) {
+            sourceLine = reader.SourceLine();
+            firstPrinted = count + 1;
+        }
         if (++count > kMaxLines) {
+            // A line that began on an earlier page reaches the page by wrapping.
+            const long long began = (firstPrinted - 1) / kLinesPerPage + 1;
             error = path + " needs more than " + std::to_string(kMaxPages) + " pages at " +
                     std::to_string(kLinesPerPage) + " lines a page (lines wrapped at " +
-                    std::to_string(cells.Columns()) + " columns): its line " +
-                    std::to_string(reader.SourceLine()) + " would begin page " +
+                    std::to_string(cells.Columns()) + " columns): its line " + std::to_string(sourceLine) +
+                    (firstPrinted == count
+                         ? " would begin page "
+                         : " begins on page " + std::to_string(began) + " and, wrapped, would reach page ") +
                     std::to_string(kMaxPages + 1) + "; qrprint prints at most " + std::to_string(kMaxPages) +
                     " pages: split the file";
             return false;
         }
+    }
     std::FILE* again = text.copy ? text.copy : text.file;
     if (reader.Failed() || (text.file && !text.copy && std::ferror(text.file)) || std::fflush(again) != 0 ||
         ::fseeko(again, 0, SEEK_SET) != 0) {
@@ -489,7 +512,9 @@ HFONT TextFont(HDC dc, int& height) {
                        FIXED_PITCH | FF_MODERN, u"ＭＳ ゴシック");
 }
 
-// lpOverlay: printing with the form of szOverlayFile. lpOutput: a PC fax.
+// lpOverlay: making the form szOverlayFile names from the job's first sheet,
+// or printing with the form of szOverlayFile. lpOutput: a PC fax.
+constexpr BYTE kCreateForm = 2;
 constexpr BYTE kPrintWithForm = 3;
 constexpr BYTE kFaxOutput = 1;
 
@@ -533,6 +558,70 @@ bool PrepareOverlayForm(const std::vector<Setting>& settings, DRV_DEVMODE& devmo
     return true;
 }
 
+// The owner that a property sheet stores with the settings it hands back:
+// the Windows user, the first 32 characters of the name, the sum of the
+// UTF-16 units of the whole name and its length (its low 8 bits). The
+// driver holds a job (secure print, box, timer) only for that owner.
+void SetSheetOwner(DRV_DEVMODE& devmode) {
+    constexpr std::size_t kOwnerChars = 32, kUserNameChars = 256;
+    char16_t user[kUserNameChars] = {};
+    DWORD size = kUserNameChars;
+    DWORD length = 0, sum = 0;
+    if (GetUserNameW(user, &size) && size > 0) length = size - 1;
+    for (DWORD i = 0; i < length; ++i)
+        sum += user[i];
+    std::memset(devmode.szOwnerName, 0, sizeof devmode.szOwnerName);
+    std::memcpy(devmode.szOwnerName, user, std::min<std::size_t>(length, kOwnerChars) * sizeof(char16_t));
+    devmode.OwnerNameSum = static_cast<LONG>(sum);
+    devmode.OwnerNameLength = static_cast<BYTE>(length & 0xFF);
+}
+
+// What a property sheet's OK adds to a person's choices, added to the
+// settings the same way, so that the job is the one the sheet would make of
+// them: the page-store order the layout settings give (booklet order for a
+// booklet layout) and the owner, the machine's user. A field that a setting
+// names keeps the setting's value.
+void AddSheetDerivedFields(const std::vector<Setting>& settings, DRV_DEVMODE& devmode) {
+    if (!Asked(settings, FindDevmodeField("bStoreOrder")) &&
+        !Asked(settings, FindDevmodeField("wBookletLayout")))
+        SetStoreOrder(&devmode, devmode.Layout_Check != 0, devmode.lpLayout_Select);
+    if (!Asked(settings, FindDevmodeField("szOwnerName")) &&
+        !Asked(settings, FindDevmodeField("OwnerNameSum")) &&
+        !Asked(settings, FindDevmodeField("OwnerNameLength")))
+        SetSheetOwner(devmode);
+}
+
+// A job that makes an overlay form sends the spooler nothing: its first
+// sheet goes to the form file that szOverlayFile names. Says where the form
+// is and how large; 0 when it is there, 1 (with the reason) when the driver
+// made none.
+int ReportFormMade(const DRV_DEVMODE& printedWith, bool persistent, const std::string& untouched,
+                   std::ostream& out, std::ostream& err) {
+    const std::u16string path = TextOfField(printedWith.szOverlayFile, std::size(printedWith.szOverlayFile));
+    HANDLE file = path.empty() ? INVALID_HANDLE_VALUE
+                               : CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        err << "qrprint: nothing was printed and no overlay form was made: lpOverlay=2 makes the form that "
+               "szOverlayFile names, and "
+            << (path.empty() ? "szOverlayFile names none"
+                             : Narrow(path) + " is not on the machine (" + ErrorText(GetLastError()) + ")")
+            << untouched << "\n";
+        return 1;
+    }
+    const DWORD size = GetFileSize(file, nullptr);
+    CloseHandle(file);
+    out << "made the overlay form " << Narrow(path) << " (" << size << (size == 1 ? " byte" : " bytes")
+        << ") from the job's first sheet; nothing was printed\n";
+    if (persistent)
+        out << "(on the host: " << w32test::HostPath(path) << ")\n";
+    else
+        err << "qrprint: warning: the machine is private and removed at exit, and the form with it: set "
+               "QR_MACHINE to a folder to keep the machine and its form\n";
+    if (!untouched.empty()) out << "(" << untouched.substr(2) << ")\n";
+    return 0;
+}
+
 // The value of a field of a record as --set takes it: numbers in decimal,
 // an array's separated by commas, a text in quotes.
 std::string FieldValue(const DRV_DEVMODE& record, const DEVMODE_FIELD& field) {
@@ -558,24 +647,74 @@ std::string FieldValue(const DRV_DEVMODE& record, const DEVMODE_FIELD& field) {
     return values;
 }
 
-// One line for each field of the public part that a setting asked for and
-// the job did not keep (the driver replaces the values it does not accept):
-// its name, what was asked and what the job was printed with.
+// One line for each field that a setting asked for and the job did not keep
+// (the driver replaces the values it does not accept): its name, what was
+// asked and what the job was printed with.
 void ReportReplacedFields(const std::vector<Setting>& settings, const DRV_DEVMODE& asked,
-                          const DRV_DEVMODE& printedWith, std::ostream& out) {
+                          const DRV_DEVMODE& printedWith, std::ostream& err) {
     std::vector<const DEVMODE_FIELD*> seen;
     for (const Setting& setting : settings) {
         const DEVMODE_FIELD* field = LookUpField(setting.name);
-        if (!field || field->offset >= sizeof(DEVMODEW) ||
-            std::find(seen.begin(), seen.end(), field) != seen.end())
-            continue;
+        if (!field || std::find(seen.begin(), seen.end(), field) != seen.end()) continue;
         seen.push_back(field);
         const BYTE* a = reinterpret_cast<const BYTE*>(&asked) + field->offset;
         const BYTE* p = reinterpret_cast<const BYTE*>(&printedWith) + field->offset;
         if (std::memcmp(a, p, field->size) != 0)
-            out << "warning: " << field->name << ": asked " << FieldValue(asked, *field) << ", printed "
-                << FieldValue(printedWith, *field) << "\n";
+            err << "qrprint: warning: " << field->name << ": asked " << FieldValue(asked, *field)
+                << ", printed " << FieldValue(printedWith, *field) << "\n";
     }
+}
+
+// Reads a job for its summary alone: every item is passed over as it comes
+// and no block's bytes are read, so that a job of any size is counted in the
+// memory of one line. Keeps the hold the first job's header asks for.
+class JobCounter : public jobreader::ItemVisitor {
+  public:
+    bool OnItem(const jobreader::Place& place, const jobreader::Item& item) override {
+        static constexpr std::string_view kHold = "@PJL SET HOLD = ";
+        if (place.job == 1 && place.section == jobreader::Section::Header &&
+            item.kind == jobreader::ItemKind::Pjl && item.text.rfind(kHold, 0) == 0)
+            hold_ = item.text.substr(kHold.size());
+        return true;
+    }
+    void OnProblem(const jobreader::Problem&, bool) override {}
+    bool WantsBlockDigests() const override { return false; }
+    const std::string& Hold() const { return hold_; } // "" when the header names none
+
+  private:
+    std::string hold_;
+};
+
+// lpOutputMethod: secure print, box store, box store and print.
+constexpr BYTE kSecurePrint = 2, kBoxStore = 3, kBoxStoreAndPrint = 4;
+
+// Says what a job does not do of what the settings asked, where no field
+// shows it: a job asked to be held (secure print, a box) that the printer
+// prints at once, as the driver holds a job only for the owner the settings
+// name; a watermark switched on without an entry to draw.
+void ReportUnkeptRequests(const std::vector<Setting>& settings, const DRV_DEVMODE& printedWith,
+                          const std::string& hold, std::ostream& err) {
+    const auto asked = [&](const char* name) { return Asked(settings, FindDevmodeField(name)); };
+    const bool holdAsked = (asked("Password_Check") && printedWith.Password_Check == 1) ||
+                           (asked("lpOutputMethod") && (printedWith.lpOutputMethod == kSecurePrint ||
+                                                        printedWith.lpOutputMethod == kBoxStore ||
+                                                        printedWith.lpOutputMethod == kBoxStoreAndPrint));
+    if (holdAsked && hold != "ON") {
+        err << "qrprint: warning: the job is not held ("
+            << (hold.empty() ? "no HOLD in its header" : "HOLD = " + hold) << ") although "
+            << (asked("Password_Check") && printedWith.Password_Check == 1
+                    ? "Password_Check=1"
+                    : "lpOutputMethod=" + std::to_string(printedWith.lpOutputMethod))
+            << " asks for it";
+        if (asked("szOwnerName") || asked("OwnerNameSum") || asked("OwnerNameLength"))
+            err << ": the driver holds a job only for its owner, and szOwnerName, OwnerNameSum and "
+                   "OwnerNameLength do not name the machine's user (leave them out and qrprint names it)";
+        err << "\n";
+    }
+    if (asked("Watermark_Use") && printedWith.Watermark_Use != 0 && printedWith.bWatermarkIndex == 0)
+        err << "qrprint: warning: Watermark_Use=" << int(printedWith.Watermark_Use)
+            << " draws no watermark: bWatermarkIndex is 0, the entry \"no watermark\"; choose an entry of "
+               "the printer's watermark list with --set bWatermarkIndex=N\n";
 }
 
 } // namespace
@@ -848,6 +987,7 @@ bool BuildJobDevmode(const std::u16string& printer, const std::vector<Setting>& 
     if (handle) ClosePrinter(handle);
     for (const Setting& setting : settings)
         if (!ApplySetting(record, setting.name, setting.value, error)) return false;
+    AddSheetDerivedFields(settings, record);
     return true;
 }
 
@@ -973,7 +1113,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return 2;
     }
 
-    const std::size_t jobsBefore = w32test::Jobs(printer).size();
+    const std::size_t jobsBefore = w32test::JobsWithoutBytes(printer).size();
     HDC dc = CreateDCW(nullptr, printer.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(&devmode));
     if (!dc) {
         err << "qrprint: the printer " << Quote(options.printer) << " gave no device context ("
@@ -1034,26 +1174,40 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     DeleteDC(dc);
 
-    std::vector<w32test::PrintJob> jobs = w32test::Jobs(printer);
+    // The job stays in its spool file: only its size is asked for here, and
+    // its pages are counted as its file is read piece by piece below.
+    std::vector<w32test::PrintJob> jobs = w32test::JobsWithoutBytes(printer);
     if (jobs.size() == jobsBefore) {
         err << "qrprint: the driver sent no job to the spooler\n";
         return 1;
     }
     const w32test::PrintJob& job = jobs.back();
     if (!ok || job.state != w32test::PrintJob::State::Printed) {
-        err << "qrprint: the job did not print (" << job.bytes.size() << " bytes reached the spooler)\n";
+        err << "qrprint: the job did not print (" << job.size << " bytes reached the spooler)\n";
         return 1;
     }
     std::string saveError;
     const bool saved = !persistent || w32test::SaveMachine(&saveError);
     const bool fax = printedWithKnown && printedWith.lpOutput == kFaxOutput;
-    if (job.bytes.empty()) {
-        // Nothing reached the port: an output file keeps what it held.
+    const bool formMade = printedWithKnown && printedWith.lpOverlay == kCreateForm;
+    if (job.size == 0) {
+        // Nothing reached the port: an output file keeps what it held (or
+        // stays unwritten).
+        struct stat info {};
+        const std::string untouched = target.empty() ? ""
+                                      : ::stat(target.c_str(), &info) == 0
+                                          ? "; " + target + " was left as it was"
+                                          : "; " + target + " was not written";
+        if (formMade) {
+            const int status = ReportFormMade(printedWith, persistent, untouched, out, err);
+            if (!saved) err << "qrprint: " << saveError << "\n";
+            return saved ? status : 1;
+        }
         err << "qrprint: nothing was printed: "
             << (fax ? "the job is a PC fax (lpOutput=1) without destinations (PhoneListId names no "
                       "phone list of them), and the driver sends nothing for such a fax"
                     : "the driver sent the spooler an empty job")
-            << (target.empty() ? "" : "; " + target + " was left as it was") << "\n";
+            << untouched << "\n";
         if (!saved) err << "qrprint: " << saveError << "\n";
         return 1;
     }
@@ -1067,7 +1221,13 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         jobFile = target;
     }
 
-    jobreader::JobFile read = jobreader::ReadJob(job.bytes);
+    // The job's pages and problems, counted as its file streams by.
+    JobCounter counter;
+    jobreader::StreamSummary read;
+    if (!jobreader::VisitFile(jobFile, {}, counter, read, error)) {
+        err << "qrprint: " << error << "\n";
+        return 1;
+    }
     if (fax)
         out << "sent " << Quote(title) << " (" << pages << (pages == 1 ? " page" : " pages")
             << ") as a PC fax through " << Quote(options.printer)
@@ -1075,14 +1235,17 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     else
         out << "printed " << Quote(title) << " (" << pages << (pages == 1 ? " page" : " pages") << ") on "
             << Quote(options.printer) << "\n";
-    out << "job file: " << jobFile << ": " << jobreader::PageCount(read)
-        << (jobreader::PageCount(read) == 1 ? " page, " : " pages, ") << job.bytes.size() << " bytes\n";
+    out << "job file: " << jobFile << ": " << read.pages << (read.pages == 1 ? " page, " : " pages, ")
+        << job.size << " bytes\n";
     if (!target.empty() && persistent) out << "(the printer's port file: " << portFile << ")\n";
-    const std::size_t problems = read.problems.size() + read.unfinished.size();
+    const std::size_t problems = read.problems + read.unfinished;
     if (problems)
-        out << "warning: the job reader finds " << problems << " problem" << (problems == 1 ? "" : "s")
-            << " (qrjob --check " << jobFile << ")\n";
-    if (printedWithKnown) ReportReplacedFields(options.settings, devmode, printedWith, out);
+        err << "qrprint: warning: the job reader finds " << problems << " problem"
+            << (problems == 1 ? "" : "s") << " (qrjob --check " << jobFile << ")\n";
+    if (printedWithKnown) {
+        ReportReplacedFields(options.settings, devmode, printedWith, err);
+        if (!fax) ReportUnkeptRequests(options.settings, printedWith, counter.Hold(), err);
+    }
     if (!saved) {
         err << "qrprint: " << saveError << "\n";
         return 1;

@@ -112,8 +112,10 @@ bool ParseArguments(const std::vector<std::string>& args, Options& options, std:
 bool ApplySetting(DRV_DEVMODE& record, const std::string& name, const std::string& value, std::string& error);
 
 // The job's DEVMODE for an installed printer: the rendering library's
-// defaults, then the settings in order. False with a message when a setting
-// does not fit.
+// defaults, then the settings in order, then what a property sheet's OK
+// would add to the same choices (the page-store order of a booklet layout,
+// the owner: the machine's user) where no setting names those fields. False
+// with a message when a setting does not fit.
 bool BuildJobDevmode(const std::u16string& printer, const std::vector<Setting>& settings, DRV_DEVMODE& record,
                      std::string& error);
 

@@ -70,14 +70,20 @@ std::string PortBytes(const std::u16string& printerName);
 struct PrintJob {
     DWORD id = 0;
     std::u16string printer;
-    std::u16string document;   // DOC_INFO_1W's pDocName
-    std::u16string outputFile; // the Windows path the job goes to ("" for a port that names no file)
-    std::u16string spoolFile;  // the Windows path of the job's spool file
-    std::string bytes;         // every byte WritePrinter accepted, as its spool file holds them
-    int pages = 0;             // StartPagePrinter calls
+    std::u16string document;     // DOC_INFO_1W's pDocName
+    std::u16string outputFile;   // the Windows path the job goes to ("" for a port that names no file)
+    std::u16string spoolFile;    // the Windows path of the job's spool file
+    std::string bytes;           // every byte WritePrinter accepted, as its spool file holds them
+    unsigned long long size = 0; // the count of those bytes
+    int pages = 0;               // StartPagePrinter calls
     enum class State { Spooling, Printed, Aborted, Failed } state = State::Spooling;
 };
 std::vector<PrintJob> Jobs(const std::u16string& printerName = u"");
+
+// The same list with the bytes left in the spool files (bytes empty, size
+// their count): what a program that prints jobs of any size asks, as it
+// reads a job from its file piece by piece.
+std::vector<PrintJob> JobsWithoutBytes(const std::u16string& printerName = u"");
 
 // Forgets the finished jobs of the machine, for programs that print without
 // end (a fuzz target): their spool files go, and when no job is open the list
