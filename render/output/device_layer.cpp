@@ -85,6 +85,7 @@ const COLORADJUSTMENT g_DefaultColorAdjustment = {
 
 namespace {
 
+constexpr BYTE kOverlayNone = 1;
 constexpr BYTE kOverlayCreate = 2;
 constexpr BYTE kOverlayPrint = 3;
 constexpr BYTE kStoreOrderBooklet = 4;
@@ -177,6 +178,28 @@ BOOL OpenOutput(PDEV* pdev) {
     PdlStartDoc(pdev, pdev->documentName);
     if (dm.lpOverlay == kOverlayCreate) PdlDisableJobWrapper(pdev);
     return TRUE;
+}
+
+// Records the overlay form as macro 1 in the job's header. The macro head
+// announces the byte count of the form the job's output holds open, and the
+// embed copies exactly that count: the size the first-page check stored in
+// the job's settings, or the form's own when the settings carry another (a
+// size from an earlier form), so the job's binary block always has the
+// length it announces. Without a form to embed the job prints without one,
+// as it does when the form file is missing: no macro is recorded or called.
+// The head writes the count as a signed 32-bit number, which bounds the form.
+void RecordOverlayForm(PDEV* pdev) {
+    DRV_DEVMODE& dm = pdev->devmode;
+    const DWORD size = TakeOverlayFormSize(pdev->outputChannel);
+    if (size > 0x7FFFFFFF) { // INVALID_FILE_SIZE included
+        dm.lpOverlay = kOverlayNone;
+        return;
+    }
+    dm.OverlayFileSize = static_cast<LONG>(size);
+    PdlBeginOverlayMacro(pdev, nullptr, 0, size);
+    Flush(pdev);
+    SendControl(pdev, RECORD_EMBED_OVERLAY);
+    PdlEndOverlayMacro(pdev);
 }
 
 bool BeginsSheet(const PDEV* pdev, DWORD page) {
@@ -502,12 +525,7 @@ BOOL DevStartPage(SURFOBJ* pso) {
     if (page == 1) {
         PdlWriteJobHeader(pdev, pdev->documentName);
         Flush(pdev);
-        if (dm.lpOverlay == kOverlayPrint) {
-            PdlBeginOverlayMacro(pdev, nullptr, 0, static_cast<DWORD>(dm.OverlayFileSize));
-            Flush(pdev);
-            SendControl(pdev, RECORD_EMBED_OVERLAY);
-            PdlEndOverlayMacro(pdev);
-        }
+        if (dm.lpOverlay == kOverlayPrint) RecordOverlayForm(pdev);
     }
     BeginSection(pdev, SECTION_PAGE_OPEN);
     if (BeginsSheet(pdev, page)) {

@@ -74,8 +74,9 @@ int OpenChannel(OUTPUT_CHANNEL* channel, const BYTE* record, DWORD length) {
 }
 
 // Copies the whole open overlay form file into the store. The job already
-// announced the form's byte count in the macro head: a form of another size
-// would leave the job's binary block with the wrong length, so it fails.
+// announced the form's byte count in the macro head (the count the channel
+// keeps): a form of another size would leave the job's binary block with the
+// wrong length, so it fails.
 int EmbedOverlay(OUTPUT_CHANNEL* channel) {
     if (channel->overlayFile == INVALID_HANDLE_VALUE) return 0;
     DWORD size = GetFileSize(channel->overlayFile, nullptr);
@@ -100,6 +101,16 @@ int EmbedOverlay(OUTPUT_CHANNEL* channel) {
 }
 
 } // namespace
+
+DWORD TakeOverlayFormSize(OUTPUT_CHANNEL* channel) {
+    // A channel that creates a form holds that form open too, but as its sink.
+    if (!channel || !channel->store || channel->stagingPath[0] != 0 ||
+        channel->overlayFile == INVALID_HANDLE_VALUE)
+        return INVALID_FILE_SIZE;
+    const DWORD size = GetFileSize(channel->overlayFile, nullptr);
+    if (size != INVALID_FILE_SIZE) channel->overlayFileSize = size;
+    return size;
+}
 
 void DropStagedForm(OUTPUT_CHANNEL* channel) {
     // The file stays open for the store's sink until the channel closes it.

@@ -45,7 +45,7 @@ struct OUTPUT_CHANNEL {
     PAGE_STORE* store;
     OUTPUT_SINK sink;
     HANDLE overlayFile;    // the form being created or the form to embed
-    DWORD overlayFileSize; // the form's size as the open record announced it
+    DWORD overlayFileSize; // the form's size as the job announces it (open record, TakeOverlayFormSize)
     BLOCK_POOL* pool;      // where the channel and its store live
     // A form being created is written under a staging name beside it and
     // takes its own name only when its job closes the channel: a job that
@@ -67,10 +67,18 @@ OUTPUT_CHANNEL* CreateOutputChannel(BLOCK_POOL* pool, HANDLE printer);
 // section (2), data (3), finish (4: replay), close (5) and embed overlay
 // form (6) need the store. A finish whose replay fails is a failure: the job
 // is not complete. An embed succeeds only when the form file holds exactly
-// the size the open record announced (the macro head of the job carries that
+// the size the job announced (the open record's, or the one
+// TakeOverlayFormSize last took; the macro head of the job carries that
 // count) and all of it was copied. Records of other types succeed without
 // work.
 int HandleChannelRecord(OUTPUT_CHANNEL* channel, const BYTE* record, DWORD length, DWORD* taken);
+
+// The byte count of the overlay form the channel holds open to embed, which
+// from now on is the count the embed record copies; INVALID_FILE_SIZE when
+// the channel has no store or holds no form to embed (none was asked for, it
+// could not be opened, or the channel creates a form). The channel opened
+// the form sharing it for reading only, so the count holds for the job.
+DWORD TakeOverlayFormSize(OUTPUT_CHANNEL* channel);
 
 // A data record whose bytes lie apart from its header: the same as handing
 // HandleChannelRecord a data record of these count bytes, without first

@@ -22,6 +22,7 @@
 #include "render/output/output_channel.h"
 #include "tests/render/support/driver_fixture.h"
 #include "tests/support/test_graphics.h"
+#include "support/job_lines.h"
 #include "support/print_document.h"
 #include "tools/jobreader/jobreader.h"
 
@@ -425,6 +426,51 @@ TEST_F(PrintFlow, PrintingWithAFormEmbedsItOnceAndCallsItPerSheet) {
         EXPECT_EQ(Count(port, "mct "), c.order == 2 ? 0 : 1);
         EXPECT_EQ(Count(port, "mcx 1;\n"), 2);
         EXPECT_LT(port.find("!>;\n"), port.find("mcx 1;\n"));
+    }
+}
+
+// The job's settings may announce a form size that is not the form's (no
+// first-page check stored the size), or name a form that is not there: the
+// job still ends whole. It records the form it holds with the form's own
+// byte count, or, with no form, prints every page without recording or
+// calling a macro.
+TEST_F(PrintFlow, AFormOfAnotherSizeThanAnnouncedNeverSplitsTheJob) {
+    const std::string formBytes = "foc 1;\nthe form's own bytes\n";
+    const LONG size = LONG(formBytes.size());
+    struct Case {
+        const char16_t* file;
+        LONG announced;
+        bool embedded;
+    } cases[] = {{u"stamp.vfo", 0, true},    {u"stamp.vfo", size - 1, true}, {u"stamp.vfo", size + 1, true},
+                 {u"stamp.vfo", 4404, true}, {u"gone.vfo", 0, false},        {u"gone.vfo", size, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.announced) + (c.embedded ? " held" : " missing"));
+        devmode.reset();
+        machine.reset(); // each case reads a port of its own
+        machine = std::make_unique<entrytest::PrinterMachine>(false);
+        devmode = std::make_unique<JobDevmode>(machine->printer);
+        {
+            std::ofstream out(w32test::HostPath(TempPath(u"stamp.vfo")), std::ios::binary);
+            out << formBytes;
+        }
+        (*devmode)->lpGraphicsMode = 2;
+        (*devmode)->lpOverlay = 3;
+        (*devmode)->OverlayOrder_Check = 2;
+        (*devmode)->OverlayFileSize = c.announced;
+        SetOverlayFile(devmode->operator->(), TempPath(c.file));
+        ASSERT_NO_FATAL_FAILURE(PrintBlankPages(u"With form", 3));
+        const jobreader::JobFile file = jobreader::ReadJob(w32test::PortBytes(kPrinter));
+        EXPECT_TRUE(file.problems.empty()) << jobreader::Listing(file);
+        ASSERT_EQ(file.jobs.size(), 1u);
+        const jobreader::Job& job = file.jobs[0];
+        const std::vector<std::string> recorded = {"mcr 1 " + std::to_string(size), formBytes};
+        EXPECT_EQ(joblines::MacroRecords(job), c.embedded ? recorded : std::vector<std::string>{});
+        ASSERT_EQ(job.pages.size(), 3u);
+        for (const jobreader::Page& page : job.pages) {
+            const auto texts = jobreader::CommandTexts(page);
+            EXPECT_EQ(std::count(texts.begin(), texts.end(), "mcx 1"), c.embedded ? 1 : 0);
+            EXPECT_TRUE(page.ejected);
+        }
     }
 }
 

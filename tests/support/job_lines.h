@@ -39,4 +39,25 @@ inline std::string CommandText(const jobreader::Page& page, const std::string& n
     return "(no " + name + ")";
 }
 
+// How a job records its overlay macro, wherever in the job it stands: the
+// texts of its macro type and record commands ("mct 0", "mcr 1 120") and the
+// recorded bytes, in order.
+inline std::vector<std::string> MacroRecords(const jobreader::Job& job) {
+    std::vector<std::string> found;
+    bool afterRecord = false;
+    const auto take = [&](const std::vector<jobreader::Item>& items) {
+        for (const jobreader::Item& item : items) {
+            const bool command = item.kind == jobreader::ItemKind::Command;
+            if ((command && (item.name == "mct" || item.name == "mcr")) ||
+                (afterRecord && item.kind == jobreader::ItemKind::Binary))
+                found.push_back(item.text);
+            afterRecord = command && item.name == "mcr";
+        }
+    };
+    take(job.header);
+    for (const jobreader::Page& page : job.pages)
+        take(page.items);
+    return found;
+}
+
 } // namespace joblines

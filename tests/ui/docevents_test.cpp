@@ -11,11 +11,13 @@
 #include "tools/jobreader/jobreader.h"
 #include "support/job_lines.h"
 #include "support/machine_file.h"
+#include "ui/support/dialog_items.h"
 
 #include <w32/comctl_views.h>
 #include <w32/user.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -43,8 +45,9 @@ class DocEvents : public uitest::UiLibraryTest {
         return dm;
     }
 
-    // Prints `pages` empty pages with the DEVMODE; the job's bytes.
-    std::string Print(const DRV_DEVMODE& dm, int pages = 1, int* startDoc = nullptr) {
+    // Prints `pages` pages with the DEVMODE, empty ones, or with stepX a black
+    // rectangle at x = stepX times the page's number on each; the job's bytes.
+    std::string Print(const DRV_DEVMODE& dm, int pages = 1, int* startDoc = nullptr, int stepX = 0) {
         HDC dc = CreateDCW(nullptr, kPrinter, nullptr, &dm.dmPublic);
         EXPECT_NE(dc, nullptr);
         if (!dc) return {};
@@ -54,6 +57,10 @@ class DocEvents : public uitest::UiLibraryTest {
         if (job > 0) {
             for (int i = 0; i < pages; ++i) {
                 EXPECT_GT(StartPage(dc), 0);
+                if (stepX != 0) {
+                    SelectObject(dc, GetStockObject(BLACK_BRUSH));
+                    Rectangle(dc, stepX * (i + 1), 100, stepX * (i + 1) + 50, 150);
+                }
                 EXPECT_GT(EndPage(dc), 0);
             }
             EXPECT_GT(EndDoc(dc), 0);
@@ -304,6 +311,64 @@ TEST_F(DocEvents, FormOfAnotherPageLanguageDiscardsTheJobAfterANotice) {
             EXPECT_EQ(bytes, "") << "the job's output is discarded";
         }
     }
+}
+
+// A person makes a form on the Form page and prints; on a new sheet chooses
+// to print with the form just made and prints four pages. The form goes into
+// the job's header once as macro 1, whole, and every page calls it: the
+// size the first-page check measures is the size the macro announces, even
+// though the sheet knew no size.
+TEST_F(DocEvents, FormMadeOnTheSheetPrintsWithEveryPageOfTheNextJob) {
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\forms", nullptr));
+    const auto choose = [&](DRV_DEVMODE& dm, std::function<void(HWND page)> act) {
+        w32test::PushUserScript([&](HWND sheet) {
+            w32test::SelectSheetPage(sheet, 2);
+            HWND page = w32test::SheetPage(sheet, 2);
+            ASSERT_NE(page, nullptr);
+            act(page);
+            w32test::PressSheetButton(sheet, PSBTN_OK);
+        });
+        ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, kPrinter, &dm.dmPublic, &dm.dmPublic,
+                                      DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER),
+                  IDOK);
+    };
+    DRV_DEVMODE dm = Defaults();
+    choose(dm, [](HWND page) {
+        w32test::ClickItem(page, 402);
+        w32test::TypeText(GetDlgItem(page, 410), u"C:\\forms\\letter");
+    });
+    ASSERT_EQ(dm.lpOverlay, 2);
+    EXPECT_EQ(Print(dm, 1, nullptr, 700), "") << "a form is made, nothing printed";
+    const std::string form = machine::ReadMachineFile(u"C:\\forms\\letter.vfo");
+    ASSERT_NE(form.find(" 700 "), std::string::npos) << "the form holds the page drawn";
+
+    std::u16string listed;
+    choose(dm, [&](HWND page) {
+        w32test::ClickItem(page, 403);
+        listed = uitest::Text(page, 410);
+    });
+    EXPECT_EQ(listed, u"letter.vfo");
+    ASSERT_EQ(dm.lpOverlay, 3);
+    const std::string bytes = Print(dm, 4, nullptr, 100);
+    const jobreader::JobFile file = jobreader::ReadJob(bytes);
+    EXPECT_TRUE(file.problems.empty());
+    EXPECT_TRUE(file.unfinished.empty()) << jobreader::Listing(file);
+    ASSERT_EQ(file.jobs.size(), 1u);
+    const jobreader::Job& job = file.jobs[0];
+    ASSERT_EQ(job.pages.size(), 4u);
+    // The form's bytes are compared apart: a difference would list them all.
+    const std::vector<std::string> records = joblines::MacroRecords(job);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0], "mct " + std::to_string(dm.OverlayOrder_Check));
+    EXPECT_EQ(records[1], "mcr 1 " + std::to_string(form.size()));
+    EXPECT_TRUE(records[2] == form) << "the form's bytes, whole";
+    for (size_t i = 0; i < job.pages.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(joblines::CommandText(job.pages[i], "mcx"), "mcx 1");
+        EXPECT_TRUE(joblines::PageHasX(job.pages[i], 100 * int(i + 1)));
+        EXPECT_TRUE(job.pages[i].ejected);
+    }
+    EXPECT_FALSE(job.trailer.empty());
 }
 
 // ---- The overlay prompt -------------------------------------------------------
