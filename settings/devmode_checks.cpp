@@ -191,3 +191,36 @@ BOOL CopyDeviceConfig(const DRV_DEVMODE* stored, DRV_DEVMODE* target) {
     target->lpPDLType = stored->lpPDLType;
     return 1;
 }
+
+BOOL OutputUnitStaples(BYTE unit) {
+    return unit == 2 || unit == 3 || unit == 4;
+}
+
+void AgreeWithInstalledOptions(DRV_DEVMODE* dm) {
+    constexpr SHORT kAutoTray = 7, kTray1 = 1, kTray3 = 258, kTray4 = 259;
+    constexpr BYTE kNone = 1, kTrayThreeOnly = 3;
+    // Trays 3 and 4 belong to the paper feed unit; its smaller kind has tray 3 only.
+    const auto trayMissing = [dm](SHORT tray) {
+        return ((tray == kTray3 || tray == kTray4) && dm->lpSourceUnit == kNone) ||
+               (tray == kTray4 && dm->lpSourceUnit == kTrayThreeOnly);
+    };
+    if (trayMissing(dm->dmPublic.dmDefaultSource)) dm->dmPublic.dmDefaultSource = kAutoTray;
+    if (trayMissing(dm->PublicMirror.dmDefaultSource)) dm->PublicMirror.dmDefaultSource = kAutoTray;
+    if (trayMissing(dm->MediaSource)) dm->MediaSource = kAutoTray;
+    if (trayMissing(dm->lpCoverSource)) dm->lpCoverSource = kTray1;
+
+    // Output trays 2 and 3 need an output unit, 4 one of units 3 and 4, 5 unit 4.
+    const BYTE unit = dm->lpOutputUnit;
+    const SHORT bin = dm->lpOutputTray;
+    const bool binMissing = ((bin == 2 || bin == 3) && unit == kNone) ||
+                            (bin == 4 && (unit == kNone || unit == 2 || unit == 129)) ||
+                            (bin == 5 && (unit == kNone || unit == 2 || unit == 3 || unit == 129));
+    if (binMissing) dm->lpOutputTray = 1;
+    if (!OutputUnitStaples(unit)) {
+        dm->Staple_Check = 0;
+        dm->POD_Staple_Check = 0;
+    }
+
+    // Confidential output is held on the hard disk.
+    if (dm->lpHardDisk == kNone) dm->Password_Check = 0;
+}

@@ -705,6 +705,15 @@ SHORT ComputeBindingZoom(const DRV_DEVMODE* dm);
 // Copies the installed options, the network address and the page language
 // from the stored record into the target. 0 when either is null.
 BOOL CopyDeviceConfig(const DRV_DEVMODE* stored, DRV_DEVMODE* target);
+// Whether an output unit (an "lpOutputUnit" value) staples: units 2, 3 and 4
+// do; 1 (none) and 129 do not.
+BOOL OutputUnitStaples(BYTE unit);
+// Makes the job's settings ask for nothing the record's installed options
+// lack, repairing them as the document sheet does: a paper or cover tray of
+// a missing paper feed unit goes to automatic (cover: tray 1), an output tray
+// the output unit lacks to the default tray, stapling off without a unit
+// that staples, confidential output off without the hard disk.
+void AgreeWithInstalledOptions(DRV_DEVMODE* dm);
 // Merges the public fields of a foreign DEVMODE that dmFields names, each
 // checked against its option list; a field is read only when it lies inside
 // the input's dmSize. Nothing happens without an OPTION_LIB.

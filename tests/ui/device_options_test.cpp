@@ -64,6 +64,9 @@ class DeviceSheet : public uitest::UiLibraryTest {
     }
 };
 
+// The published stapling value and the printer's DC_STAPLE answer agree
+// with the document sheet, which offers stapling with output units 2, 3 and
+// 4 only.
 TEST_F(DeviceSheet, TheOutputUnitDecidesTheStaplingValueAtApply) {
     RunSheet(u"#20825", PSBTN_CANCEL);
     EXPECT_EQ(DsValue(u"printStaplingSupported"), -1);
@@ -78,6 +81,8 @@ TEST_F(DeviceSheet, TheOutputUnitDecidesTheStaplingValueAtApply) {
     for (const Case& c : {Case{u"#20825", 1}, Case{u"#20873", 0}, Case{u"#20827", 1}, Case{u"#20841", 0}}) {
         RunSheet(c.unit, PSBTN_OK);
         EXPECT_EQ(DsValue(u"printStaplingSupported"), c.stapling) << int(c.unit[5]);
+        EXPECT_EQ(DeviceCapabilitiesW(uitest::kPrinter, nullptr, DC_STAPLE, nullptr, nullptr), c.stapling)
+            << int(c.unit[5]);
         EXPECT_EQ(DsValue(u"printDuplexSupported"), 1) << int(c.unit[5]);
     }
 }

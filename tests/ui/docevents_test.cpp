@@ -70,13 +70,26 @@ class DocEvents : public uitest::UiLibraryTest {
         return jobs.empty() ? std::string() : jobs.back().bytes;
     }
 
-    // The page language is an installed option: it comes from the printer's
-    // stored settings.
-    void SetPageLanguage(BYTE language) {
+    // The page language and the installed options come from the printer's
+    // stored settings, as the device sheet leaves them.
+    void EditStored(const std::function<void(DRV_DEVMODE&)>& edit) {
         std::vector<BYTE> stored = StoredDevmode();
         ASSERT_EQ(stored.size(), sizeof(DRV_DEVMODE));
-        reinterpret_cast<DRV_DEVMODE*>(stored.data())->lpPDLType = language;
+        edit(*reinterpret_cast<DRV_DEVMODE*>(stored.data()));
         StoreDevmode(*reinterpret_cast<DRV_DEVMODE*>(stored.data()));
+    }
+    void SetPageLanguage(BYTE language) {
+        EditStored([language](DRV_DEVMODE& dm) { dm.lpPDLType = language; });
+    }
+    struct Installed {
+        BYTE sourceUnit, outputUnit, hardDisk;
+    };
+    void Install(const Installed& options) {
+        EditStored([options](DRV_DEVMODE& dm) {
+            dm.lpSourceUnit = options.sourceUnit;
+            dm.lpOutputUnit = options.outputUnit;
+            dm.lpHardDisk = options.hardDisk;
+        });
     }
 
     // Makes `name` the job's recorded owner.
@@ -195,6 +208,7 @@ TEST_F(DocEvents, SecurePrintIsConfirmedAndCancelDiscardsTheOutput) {
 }
 
 TEST_F(DocEvents, SecurePrintWithPasswordCheckAsksTwice) {
+    Install({1, 1, 2}); // confidential output is held on the hard disk
     DRV_DEVMODE dm = Defaults();
     dm.lpOutputMethod = 2;
     dm.Password_Check = 1;
@@ -261,6 +275,108 @@ TEST_F(DocEvents, PagesWithAWatermarkPrintInBothGraphicsModes) {
             EXPECT_EQ(file.jobs[0].pages.size(), 2u);
             EXPECT_TRUE(w32test::MessageBoxes().empty());
         }
+    }
+}
+
+// ---- The printer's installed options -------------------------------------------
+
+// An application keeps the DEVMODE it got while an option was installed; the
+// administrator then removes the option. The job printed with that DEVMODE
+// asks the printer for none of it, and settles each request as the document
+// sheet settles it when it opens with that DEVMODE.
+TEST_F(DocEvents, AJobAsksForNoOptionTheAdministratorRemoved) {
+    struct Case {
+        const char* what;
+        Installed before, after;
+        std::function<void(DRV_DEVMODE&)> choose;
+        std::vector<std::string> asked; // the requests of the option, before it went
+    };
+    const auto tray = [](SHORT bin) {
+        return [bin](DRV_DEVMODE& dm) {
+            dm.dmPublic.dmDefaultSource = bin;
+            dm.dmPublic.dmFields |= DM_DEFAULTSOURCE;
+        };
+    };
+    const auto binAndStaple = [](SHORT bin, bool staple) {
+        return [bin, staple](DRV_DEVMODE& dm) {
+            dm.lpOutputTray = bin;
+            dm.Layout_Check2 = 1;
+            dm.Staple_Check = staple ? 1 : 0;
+            dm.lpStaple = 2;
+        };
+    };
+    const Case cases[] = {
+        {"tray 3, feed unit removed", {2, 1, 1}, {1, 1, 1}, tray(258), {"PAPERTRAY = TRAY3", "ppt 3"}},
+        {"tray 4, feed unit removed", {2, 1, 1}, {1, 1, 1}, tray(259), {"PAPERTRAY = TRAY4", "ppt 4"}},
+        {"tray 4, the smaller feed unit", {2, 1, 1}, {3, 1, 1}, tray(259), {"PAPERTRAY = TRAY4", "ppt 4"}},
+        {"bin 4 stapled, output unit removed",
+         {1, 4, 1},
+         {1, 1, 1},
+         binAndStaple(5, true),
+         {"OUTPUTBIN = BIN4", "STAPLEPOSITION = LEFT"}},
+        {"bin 1, output unit removed", {1, 2, 1}, {1, 1, 1}, binAndStaple(2, false), {"OUTPUTBIN = BIN1"}},
+        {"bin 3, the two-bin unit", {1, 3, 1}, {1, 2, 1}, binAndStaple(4, false), {"OUTPUTBIN = BIN3"}},
+        {"stapled, a unit that cannot staple",
+         {1, 2, 1},
+         {1, 129, 1},
+         binAndStaple(2, true),
+         {"STAPLEPOSITION = LEFT"}},
+        {"confidential, hard disk removed",
+         {1, 1, 2},
+         {1, 1, 1},
+         [this](DRV_DEVMODE& dm) {
+             dm.Password_Check = 1;
+             SetOwner(dm, u"alice");
+             SetText(dm.szUserId, 11, u"U1");
+             WCHAR plain[11] = {u'p', u'w'};
+             ScramblePassword(plain, dm.szSecurePassword);
+         },
+         {"HOLD = ON", "HOLDKEY = "}},
+    };
+    // What a job asks of the trays, the bins, the stapler and the hard disk.
+    const auto requests = [](const std::string& bytes) {
+        std::vector<std::string> found;
+        const jobreader::JobFile file = jobreader::ReadJob(bytes);
+        EXPECT_EQ(file.jobs.size(), 1u);
+        if (file.jobs.empty() || file.jobs[0].pages.empty()) return found;
+        for (const char* key : {"PAPERTRAY", "OUTPUTBIN", "STAPLEPOSITION", "HOLD"})
+            for (const std::string& line : PjlLinesStarting(file.jobs[0], std::string("@PJL SET ") + key))
+                found.push_back(line.substr(9));
+        found.push_back(joblines::CommandText(file.jobs[0].pages[0], "ppt"));
+        return found;
+    };
+    const auto asks = [](const std::vector<std::string>& found, const std::string& request) {
+        return std::any_of(found.begin(), found.end(),
+                           [&](const std::string& line) { return line.rfind(request, 0) == 0; });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Install(c.before);
+        DRV_DEVMODE dm = Defaults();
+        c.choose(dm);
+        ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, kPrinter, &dm.dmPublic, &dm.dmPublic,
+                                      DM_IN_BUFFER | DM_OUT_BUFFER),
+                  IDOK);
+        w32test::PushMessageBoxAnswer(IDOK); // the confidential job's confirmation
+        const std::vector<std::string> before = requests(Print(dm));
+        for (const std::string& request : c.asked)
+            EXPECT_TRUE(asks(before, request)) << request << " while installed";
+        w32test::ClearMessageBoxes();
+
+        Install(c.after);
+        const std::vector<std::string> after = requests(Print(dm));
+        for (const std::string& request : c.asked)
+            EXPECT_FALSE(asks(after, request)) << request << " after removal";
+        EXPECT_TRUE(w32test::MessageBoxes().empty()) << "nothing to confirm";
+
+        DRV_DEVMODE repaired = dm;
+        w32test::PushUserScript([](HWND sheet) { w32test::PressSheetButton(sheet, PSBTN_OK); });
+        ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, kPrinter, &repaired.dmPublic, &dm.dmPublic,
+                                      DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER),
+                  IDOK);
+        w32test::ClearMessageBoxes();
+        EXPECT_EQ(after, requests(Print(repaired))) << "as the document sheet settles it";
+        w32test::ClearMessageBoxes();
     }
 }
 

@@ -4,6 +4,7 @@
 #include "ui/entry/entry.h"
 
 #include "settings/driver_services.h"
+#include "settings/drv_devmode.h"
 #include "settings/printer_state.h"
 #include "settings/registry_access.h"
 
@@ -120,12 +121,14 @@ DWORD DeviceCapsPapers(HANDLE printer, LPWSTR name, WORD index, PVOID output, DE
     return DWORD(passing);
 }
 
-// DC_STAPLE: 1 when the printer's stored output unit is not 1.
+// DC_STAPLE: 1 when the printer's stored output unit staples, as the
+// document sheet and the published printStaplingSupported have it.
 DWORD StapleCapability(HANDLE printer, LPWSTR name) {
     DWORD answer = 0;
     OPTION_LIB lib = OpenOptionLibrary();
     auto* stored = static_cast<DRV_DEVMODE*>(AllocLockedBlock(DRV_DEVMODE_SIZE));
-    if (lib && stored && LoadStoredDevmode(printer, stored, name, lib)) answer = stored->lpOutputUnit != 1;
+    if (lib && stored && LoadStoredDevmode(printer, stored, name, lib))
+        answer = OutputUnitStaples(stored->lpOutputUnit) ? 1 : 0;
     FreeLockedBlock(stored);
     CloseOptionLibrary(lib);
     return answer;

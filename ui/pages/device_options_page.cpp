@@ -2,6 +2,7 @@
 // installed paper feed unit, output unit, hard disk and FAX unit, constrained
 // like every setting, committed at apply and published to the directory
 // service.
+#include "settings/drv_devmode.h"
 #include "settings/ui_context.h"
 #include "ui/constraints/commit.h"
 #include "ui/constraints/enable_rules.h"
@@ -216,7 +217,7 @@ void WriteDirectoryServiceValues(UI_CONTEXT* context) {
     auto setData = reinterpret_cast<PFN_SetPrinterDataExW>(GetProcAddress(spooler, "SetPrinterDataExW"));
     if (setData) {
         const SHORT unit = context->lpOutputUnit ? context->lpOutputUnit->current : 1;
-        BYTE stapling = unit == 1 || unit == 129 ? 0 : 1;
+        BYTE stapling = OutputUnitStaples(static_cast<BYTE>(unit)) ? 1 : 0;
         BYTE duplex = 1;
         setData(context->hPrinter, u"DsDriver", u"printStaplingSupported", REG_BINARY, &stapling, 1);
         setData(context->hPrinter, u"DsDriver", u"printDuplexSupported", REG_BINARY, &duplex, 1);

@@ -200,8 +200,12 @@ DHPDEV GfxEnablePDEV(DEVMODEW* devmode, LPWSTR logAddress, ULONG patternCount, H
             CopyDevmode(devmode, job);
         else
             MergePublicFields(lib, devmode, job);
-        if (ReadPrinterData(printer, nullptr, STORED_DEVMODE_VALUE, stored, DRV_DEVMODE_SIZE, nullptr) == 0)
+        // The printer's installed options hold for every job: a DEVMODE kept
+        // from before the administrator removed an option asks for none of it.
+        if (ReadPrinterData(printer, nullptr, STORED_DEVMODE_VALUE, stored, DRV_DEVMODE_SIZE, nullptr) == 0) {
             CopyDeviceConfig(stored, job);
+            AgreeWithInstalledOptions(job);
+        }
         ValidateDevmodeSettingsRender(lib, job, printer);
         pdev = DevEnablePDEV(job, devmode, logAddress, patternCount, patterns, cjCaps, gdiinfo, cjDevInfo,
                              devinfo, hdev, deviceName, printer);
