@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "tools/jobreader/jobreader.h"
 
 namespace {
@@ -12,9 +14,12 @@ const char kUsage[] = "usage: qrjob [--check] [--header | --pages N|N-M] [--form
                       "Reads a print job of the QR-586 driver and lists it in order: the universal\n"
                       "exit language sequences (UEL), each PJL line, each TVPDL command with its\n"
                       "operands (a binary block as its length and a digest), page by page, each\n"
-                      "item with its byte offset in the file. The file is read piece by piece: a\n"
-                      "large job needs no more memory than its largest page, and a line over 4 MiB\n"
-                      "is one problem at its offset, read past without being held.\n"
+                      "item with its byte offset in the file. The file is read piece by piece, a\n"
+                      "pipe as it comes, without a copy: a large job needs no more memory than its\n"
+                      "largest page, and a line over 4 MiB is one problem at its offset, read past\n"
+                      "without being held. After bytes that start no item (junk) the reading goes\n"
+                      "on at the next universal exit language, or within a job after the next line\n"
+                      "feed when that comes first.\n"
                       "\n"
                       "  --check       list nothing; report every problem with its offset and exit 1\n"
                       "                when there is one. Malformed items: an unknown command or\n"
@@ -29,7 +34,8 @@ const char kUsage[] = "usage: qrjob [--check] [--header | --pages N|N-M] [--form
                       "  --header      list only the header of the first job (before its first page);\n"
                       "                the rest of the file is not read\n"
                       "  --pages N-M   list the header, pages N to M and the trailer of the first job\n"
-                      "                (--pages 1: the first page); the reading stops after page M\n"
+                      "                (--pages 1: the first page; N not above M); the reading\n"
+                      "                stops after page M, also on a pipe that goes on\n"
                       "  --form        the file is an overlay form: page content without header\n"
                       "  --help        this text\n"
                       "\n"
@@ -37,21 +43,26 @@ const char kUsage[] = "usage: qrjob [--check] [--header | --pages N|N-M] [--form
                       "incomplete (--check), 2 wrong arguments (pages the job does not hold, a job\n"
                       "read as a form) or a file that cannot be read.\n";
 
-bool ParsePages(const std::string& text, jobreader::ListOptions& options) {
+// Reads N or N-M; "" when it is read, else what is wrong with it.
+std::string ParsePages(const std::string& text, jobreader::ListOptions& options) {
+    const std::string wanted = "--pages wants N or N-M (from 1), not \"" + text + "\"";
     std::size_t dash = text.find('-');
     try {
         std::size_t used = 0;
         options.firstPage = std::stoi(text.substr(0, dash), &used);
-        if (used != (dash == std::string::npos ? text.size() : dash)) return false;
+        if (used != (dash == std::string::npos ? text.size() : dash)) return wanted;
         options.lastPage = options.firstPage;
         if (dash != std::string::npos) {
             options.lastPage = std::stoi(text.substr(dash + 1), &used);
-            if (used != text.size() - dash - 1) return false;
+            if (used != text.size() - dash - 1) return wanted;
         }
     } catch (const std::exception&) {
-        return false;
+        return wanted;
     }
-    return options.firstPage >= 1 && options.lastPage >= options.firstPage;
+    if (options.firstPage < 1 || options.lastPage < 1) return wanted;
+    if (options.lastPage < options.firstPage)
+        return "--pages " + text + ": N must not exceed M (the pages N to M are listed)";
+    return "";
 }
 
 // The problems of a check, written as they are found.
@@ -69,14 +80,26 @@ class Checker : public jobreader::ItemVisitor {
     std::string path_;
 };
 
-// True when the file starts as a job does: with the universal exit language.
+// True when the file is a regular file that starts as a job does: with the
+// universal exit language. A stream is not looked at before it is read.
 bool StartsAsAJob(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return false;
     char head[9] = {};
     const std::size_t got = std::fread(head, 1, sizeof head, file);
     std::fclose(file);
     return got == sizeof head && std::string(head, sizeof head) == "\x1b%-12345X";
+}
+
+// Says that a job was read as a form.
+int NotAForm(const std::string& path) {
+    std::fprintf(stderr,
+                 "qrjob: %s starts with the universal exit language: it is a print job, not an "
+                 "overlay form; read it without --form\n",
+                 path.c_str());
+    return 2;
 }
 
 const char* Plural(std::size_t n, const char* one, const char* many) {
@@ -106,8 +129,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "qrjob: --pages wants N or N-M (from 1)\n");
                 return 2;
             }
-            if (!ParsePages(argv[++i], list)) {
-                std::fprintf(stderr, "qrjob: --pages wants N or N-M (from 1), not \"%s\"\n", argv[i]);
+            if (const std::string wrong = ParsePages(argv[++i], list); !wrong.empty()) {
+                std::fprintf(stderr, "qrjob: %s\n", wrong.c_str());
                 return 2;
             }
             pagesGiven = true;
@@ -134,13 +157,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qrjob: --check reads the whole file; it takes no --header or --pages\n");
         return 2;
     }
-    if (read.form && StartsAsAJob(path)) {
-        std::fprintf(stderr,
-                     "qrjob: %s starts with the universal exit language: it is a print job, not an "
-                     "overlay form; read it without --form\n",
-                     path.c_str());
-        return 2;
-    }
+    if (read.form && StartsAsAJob(path)) return NotAForm(path);
     std::string error;
     if (!check) {
         jobreader::FileListing listing;
@@ -150,6 +167,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         std::fflush(stdout);
+        if (read.form && listing.summary.startsAsJob) return NotAForm(path);
         if (listing.pagesMissing > 0) {
             const int first = list.lastPage - listing.pagesMissing + 1;
             const std::string missing =
@@ -169,11 +187,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qrjob: %s\n", error.c_str());
         return 2;
     }
+    if (read.form && summary.startsAsJob) return NotAForm(path);
     const std::size_t problems = summary.problems + summary.unfinished;
     if (problems > 0) {
         std::fprintf(stderr, "%s: %s (%zu problem%s)\n", path.c_str(),
                      summary.problems ? "malformed" : "incomplete", problems, Plural(problems, "", "s"));
-        if (!read.form && summary.jobs == 1 && !StartsAsAJob(path) && summary.size > 0)
+        if (!read.form && summary.jobs == 1 && !summary.startsAsJob && summary.size > 0)
             std::fprintf(stderr,
                          "%s: (it does not start as a job does; an overlay form is read with --form)\n",
                          path.c_str());

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 #include <set>
 #include <string>
 #include <vector>
@@ -365,6 +372,185 @@ TEST(JobReader, ListsAFileReadPieceByPieceAsAWholeOne) {
     EXPECT_EQ(error, "cannot read " + path + ": No such file or directory");
     EXPECT_FALSE(jobreader::ListFile(::testing::TempDir(), {}, {}, stdout, result, error));
     EXPECT_NE(error.find(": it is a folder, not a file"), std::string::npos) << error;
+}
+
+// The bytes given through a named pipe, written by a thread as the reader
+// reads them: a stream that cannot seek. Held open, the writer keeps the
+// pipe open after the bytes until the reading has returned or, at the
+// latest, for a minute; else the stream ends with the bytes.
+class Pipe {
+  public:
+    explicit Pipe(const std::string& bytes, bool holdOpen = false)
+        : path_(::testing::TempDir() + "jobreader_pipe_" + std::to_string(getpid()) + "_" +
+                std::to_string(++count_)) {
+        EXPECT_EQ(mkfifo(path_.c_str(), 0600), 0);
+        writer_ = std::thread([this, bytes, holdOpen] {
+            // A reading that stops early closes the pipe: the rest of the
+            // writing fails, as the writer of a pipe expects.
+            sigset_t pipeSignal;
+            sigemptyset(&pipeSignal);
+            sigaddset(&pipeSignal, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+            std::FILE* f = std::fopen(path_.c_str(), "wb");
+            if (!f) return;
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fflush(f);
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (holdOpen) done_.wait_for(lock, std::chrono::minutes(1), [this] { return readerDone_; });
+            writerClosed_ = true;
+            std::fclose(f);
+        });
+    }
+    ~Pipe() {
+        ReaderDone();
+        writer_.join();
+        std::remove(path_.c_str());
+    }
+    const std::string& path() const { return path_; }
+    // The reading has returned; true when the writer still held the pipe
+    // open then (the reading did not wait for the stream's end).
+    bool ReaderDone() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        readerDone_ = true;
+        done_.notify_all();
+        return !writerClosed_;
+    }
+
+  private:
+    static inline int count_ = 0;
+    std::string path_;
+    std::thread writer_;
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool readerDone_ = false, writerClosed_ = false;
+};
+
+std::string WriteTemp(const std::string& bytes) {
+    const std::string path = ::testing::TempDir() + "jobreader_file_" + std::to_string(getpid()) + ".prn";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(f, nullptr);
+    if (f) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    return path;
+}
+
+// The listing of a file read piece by piece, written to a temporary file.
+std::string ListPath(const std::string& path, const jobreader::ListOptions& options,
+                     jobreader::FileListing& result, bool form = false) {
+    std::FILE* out = std::tmpfile();
+    std::string error;
+    EXPECT_TRUE(jobreader::ListFile(path, jobreader::ReadOptions{form}, options, out, result, error))
+        << error;
+    std::string text(static_cast<std::size_t>(std::ftell(out)), '\0');
+    std::rewind(out);
+    EXPECT_EQ(std::fread(text.data(), 1, text.size(), out), text.size());
+    std::fclose(out);
+    return text;
+}
+
+// Junk, bytes that start no item, is one problem at its first byte, and the
+// reading goes on at the next universal exit language wherever the junk
+// ends: before the first job, between jobs, after them, inside a job
+// before its closing sequence; also where that sequence straddles a piece
+// of the reading. In memory, from a file and from a pipe alike.
+TEST(JobReader, ReadsOnAtTheNextJobAfterJunk) {
+    const std::string a = Job({kBlankPage}), b = Job({kBlankPage, kBlankPage});
+    const std::string open = Job({kBlankPage}, false);
+    struct Place {
+        const char* what;
+        std::string before, after; // the junk goes between them
+        std::string message;
+    };
+    const Place kPlaces[] = {
+        {"before the jobs", "", a + b, "unexpected byte 0x%02X where an item should start"},
+        {"between the jobs", a, b, "text after the closing universal exit language"},
+        {"after the jobs", a + b, "", "text after the closing universal exit language"},
+        {"before a job's closing sequence", open, kUel + b,
+         "unexpected byte 0x%02X where an item should start"},
+    };
+    constexpr std::size_t kPiece = 1 << 16;
+    for (const Place& place : kPlaces)
+        for (char junk : {'\0', 'X'})
+            // Lengths of one byte up to several pieces; the last two put the
+            // sequence after the junk across a piece's end, counted from the
+            // junk and from the file's start.
+            for (std::size_t length : {std::size_t{1}, std::size_t{10}, kPiece - 4, 3 * kPiece + 5,
+                                       2 * kPiece - 4 - place.before.size() % kPiece}) {
+                const std::string bytes = place.before + std::string(length, junk) + place.after;
+                char message[96];
+                std::snprintf(message, sizeof message, place.message.c_str(),
+                              static_cast<unsigned char>(junk));
+                const std::string trace = std::string(place.what) + ", " + std::to_string(length) +
+                                          " bytes of " + (junk ? "X" : "NUL");
+                const jobreader::JobFile file = jobreader::ReadJob(bytes);
+                ASSERT_EQ(file.problems.size(), 1u) << trace << ": " << Messages(file)[0];
+                EXPECT_EQ(file.problems[0].offset, place.before.size()) << trace;
+                EXPECT_EQ(file.problems[0].message, message) << trace;
+                EXPECT_EQ(file.jobs.size(), 2u) << trace;
+                EXPECT_EQ(jobreader::PageCount(file), 3) << trace;
+                EXPECT_EQ(file.unfinished.size(), 0u) << trace;
+                if (length > kPiece) continue; // read piece by piece below once for each place
+                const std::string whole = jobreader::Listing(file);
+                jobreader::FileListing result;
+                const std::string path = WriteTemp(bytes);
+                EXPECT_EQ(ListPath(path, {}, result), whole) << trace << ", from a file";
+                std::remove(path.c_str());
+                Pipe pipe(bytes);
+                EXPECT_EQ(ListPath(pipe.path(), {}, result), whole) << trace << ", from a pipe";
+            }
+    // A form of junk alone is one job without items, headed as such.
+    const std::string path = WriteTemp("\x01xyz");
+    jobreader::FileListing result;
+    const std::string form = ListPath(path, {}, result, true);
+    EXPECT_EQ(form, jobreader::Listing(jobreader::ReadJob("\x01xyz", {true})));
+    EXPECT_EQ(form.rfind("job 1\nproblems\n", 0), 0u) << form;
+    std::remove(path.c_str());
+}
+
+// A pipe is read forward as it comes, no further than what was asked for:
+// the reading returns while the writer still holds the pipe open.
+TEST(JobReader, StopsReadingAPipeWhereTheChoiceEnds) {
+    const std::string block(200000, '\x1b'); // a block longer than a piece, full of escapes
+    const std::string bytes = Job({kBlankPage, "mcr 1 200000 <!" + block + "!>;\n" + kBlankPage, kBlankPage});
+    const jobreader::JobFile file = jobreader::ReadJob(bytes);
+    ASSERT_TRUE(file.problems.empty()) << Messages(file)[0];
+    struct Case {
+        const char* what;
+        bool headerOnly;
+        int first, last;
+        std::string heading; // of the last thing listed
+    };
+    const Case kCases[] = {
+        {"the header", true, 1, 1 << 30, "stopped after the header of job 1"},
+        {"page 1", false, 1, 1, "stopped after page 1 of job 1"},
+        {"pages 1 to 2", false, 1, 2, "stopped after page 2 of job 1"},
+    };
+    for (const Case& c : kCases) {
+        jobreader::ListOptions options;
+        options.headerOnly = c.headerOnly;
+        options.firstPage = c.first;
+        options.lastPage = c.last;
+        Pipe pipe(bytes, true);
+        jobreader::FileListing result;
+        const std::string text = ListPath(pipe.path(), options, result);
+        EXPECT_TRUE(pipe.ReaderDone()) << c.what << ": the reading waited for the end of the stream";
+        EXPECT_TRUE(result.summary.stopped) << c.what;
+        EXPECT_NE(text.find(c.heading + ", at offset " + std::to_string(result.summary.bytesRead) +
+                            " of a stream not read further; 0 problems in what was read\n"),
+                  std::string::npos)
+            << c.what << "\n"
+            << text;
+        // What is listed is how the whole file's listing starts.
+        EXPECT_EQ(jobreader::Listing(file, options).rfind(text.substr(0, text.find("stopped")), 0), 0u)
+            << c.what << "\n"
+            << text;
+    }
+    // Read to its end, a pipe lists as the file read at once.
+    Pipe pipe(bytes);
+    jobreader::FileListing result;
+    EXPECT_EQ(ListPath(pipe.path(), {}, result), jobreader::Listing(file));
 }
 
 TEST(JobReader, ListsTheChosenPagesWithOffsets) {

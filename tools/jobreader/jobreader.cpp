@@ -9,6 +9,8 @@
 #include <iterator>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 
 namespace jobreader {
@@ -204,131 +206,137 @@ std::uint32_t DigestMore(std::uint32_t h, std::string_view bytes) {
     return h;
 }
 
-constexpr Offset kNone = ~Offset{0};
+constexpr Offset kNone = kUnknownSize;
 
-// The bytes of the stream: all of them in memory, or a window on a seekable
-// file that holds one stretch of it, filled as the reader asks for bytes and
-// moved (by seeking) where it asks for bytes far from it. A view that Get
-// returns stays valid until the next call. Positions are offsets from the
-// start of the stream.
+// The bytes of the stream: all of them in memory, or a window on a file
+// that holds one stretch of it, filled as the reader asks for bytes. A file
+// that can seek moves the window by seeking where the reader asks for bytes
+// far from it; a stream that cannot (a pipe) is read forward only, and each
+// read takes what the stream has at hand, so that a reading never waits for
+// more than it needs. A view that Get or Some returns stays valid until the
+// next call. Positions are offsets from the start of the stream.
 class Window {
   public:
     explicit Window(std::string_view bytes) : buf_(bytes), size_(bytes.size()) {}
-    Window(std::FILE* file, Offset size) : file_(file), size_(size) {}
+    Window(int fd, Offset size, bool seekable) : fd_(fd), seekable_(seekable), size_(size) {}
 
+    // The stream's size; kUnknownSize for a stream not yet read to its end.
     Offset Size() const { return size_; }
     bool Failed() const { return failed_; }
+    // The system's reason when the stream could not be read.
+    int Error() const { return error_; }
     // The bytes are in memory, read or not.
-    bool Held() const { return !file_; }
+    bool Held() const { return fd_ < 0; }
+    // Bytes far from the window are reached by seeking, not by reading.
+    bool CanSeek() const { return Held() || seekable_; }
 
     char At(Offset pos) {
         const std::string_view byte = Get(pos, 1);
         return byte.empty() ? '\0' : byte[0];
     }
+    bool More(Offset pos) { return !Get(pos, 1).empty(); }
     // Up to n bytes from pos (fewer at the end of the stream).
-    std::string_view Get(Offset pos, std::size_t n) {
+    std::string_view Get(Offset pos, std::size_t n) { return Some(pos, n, n); }
+    // The bytes from pos that the window holds, up to n, and at least least
+    // (fewer at the end of the stream): only these are waited for.
+    std::string_view Some(Offset pos, std::size_t n, std::size_t least) {
         if (pos >= size_) return {};
         n = static_cast<std::size_t>(std::min<Offset>(n, size_ - pos));
-        Load(pos, n);
-        if (pos >= base_ + buf_.size()) return {};
+        Load(pos, std::min(least, n));
+        if (pos < base_ || pos >= base_ + buf_.size()) return {};
         return buf_.substr(static_cast<std::size_t>(pos - base_), n);
     }
-    // The first c at or after from and before limit, or kNone; holds the
-    // bytes from from to limit.
+    // The first c or text at or after from whose bytes end by limit, or
+    // kNone; holds the bytes from from to where it was found.
     Offset Find(char c, Offset from, Offset limit) { return Find(std::string_view(&c, 1), from, limit); }
     Offset Find(std::string_view text, Offset from, Offset limit) {
-        limit = std::min(limit, size_);
-        // The window grows a piece at a time, and only the new piece is searched.
         for (Offset searched = from;;) {
-            const Offset upTo = std::min(limit, searched + kChunk);
-            if (upTo < from + text.size()) return kNone;
-            const std::string_view bytes = Get(from, static_cast<std::size_t>(upTo - from));
+            if (limit < text.size() || searched > limit - text.size()) return kNone;
+            const std::size_t least = static_cast<std::size_t>(searched - from) + text.size();
+            const std::string_view bytes =
+                Some(from, static_cast<std::size_t>(std::min<Offset>(limit - from, kMaxHeldLine)), least);
+            if (bytes.size() < least) return kNone;
             const std::size_t found = bytes.find(text, static_cast<std::size_t>(searched - from));
             if (found != std::string_view::npos) return from + found;
-            if (upTo == limit || bytes.size() < upTo - from) return kNone;
-            searched = upTo - text.size() + 1;
-        }
-    }
-    // The first text at or after from, or kNone; the bytes passed over are
-    // not held.
-    Offset FindFar(std::string_view text, Offset from) {
-        for (Offset at = from; at < size_ && size_ - at >= text.size();) {
-            const std::string_view piece = Get(at, kChunk);
-            if (piece.size() < text.size()) return kNone;
-            const std::size_t found = piece.find(text);
-            if (found != std::string_view::npos) return at + found;
-            at += piece.size() - text.size() + 1;
-        }
-        return kNone;
-    }
-    // Hands the bytes from from to to over to take piece by piece, holding
-    // one piece at a time.
-    template <typename Take> void Pieces(Offset from, Offset to, Take take) {
-        for (Offset at = from; at < to;) {
-            const std::string_view piece =
-                Get(at, static_cast<std::size_t>(std::min<Offset>(kChunk, to - at)));
-            if (piece.empty()) return;
-            take(piece);
-            at += piece.size();
+            searched = from + bytes.size() - text.size() + 1;
         }
     }
     // The bytes before pos are not asked for again.
     void Forget(Offset pos) {
-        if (!file_ || pos < base_ || pos - base_ < kChunk) return;
+        if (Held() || pos < base_ || pos - base_ < kChunk) return;
         const std::size_t drop = static_cast<std::size_t>(std::min<Offset>(pos - base_, held_.size()));
         held_.erase(0, drop);
         base_ += drop;
         buf_ = held_;
     }
 
-  private:
     static constexpr std::size_t kChunk = 1 << 16;
 
-    // Makes the window hold pos to pos + n (fewer at the end of the file).
-    void Load(Offset pos, std::size_t n) {
-        if (!file_) return;
+  private:
+    // Makes the window hold pos to pos + least (fewer at the end of the
+    // stream).
+    void Load(Offset pos, std::size_t least) {
+        if (Held()) return;
         const Offset end = base_ + held_.size();
         if (pos < base_ || pos > end + kChunk) {
-            // Far from what is held: start a new stretch at pos.
-            held_.clear();
-            buf_ = held_;
-            base_ = pos;
-            if (::fseeko(file_, static_cast<off_t>(pos), SEEK_SET) != 0) {
+            if (!seekable_ && pos > end) {
+                // A stream is read on to pos, what lies between not held.
+                Restart(end);
+                while (base_ < pos && Read(static_cast<std::size_t>(std::min<Offset>(kChunk, pos - base_))))
+                    Restart(base_ + held_.size());
+            } else if (!seekable_ || ::lseek(fd_, static_cast<off_t>(pos), SEEK_SET) < 0) {
+                // Bytes a stream has passed cannot be read again.
                 failed_ = true;
+                error_ = seekable_ ? errno : ESPIPE;
                 size_ = pos;
                 return;
             }
+            Restart(pos);
         } else {
             Forget(pos);
         }
-        Fill(pos + n);
-    }
-
-    void Fill(Offset upTo) {
-        while (base_ + held_.size() < upTo && !failed_) {
-            const std::size_t want =
-                static_cast<std::size_t>(std::max<Offset>(kChunk, upTo - base_ - held_.size()));
-            const std::size_t old = held_.size();
-            held_.resize(old + want);
-            const std::size_t got = std::fread(held_.data() + old, 1, want, file_);
-            held_.resize(old + got);
-            if (got < want) {
-                // The file ended early (it shrank) or could not be read:
-                // the stream ends here.
-                failed_ = std::ferror(file_) != 0;
-                size_ = std::min(size_, base_ + held_.size());
-                break;
-            }
+        while (base_ + held_.size() < pos + least && Read(kChunk)) {
         }
         buf_ = held_;
     }
 
-    std::FILE* file_ = nullptr;
+    // The window starts empty at pos.
+    void Restart(Offset pos) {
+        held_.clear();
+        buf_ = held_;
+        base_ = pos;
+    }
+
+    // Appends what one read gives, up to want bytes (a regular file: all of
+    // them); false at the end of the stream or when it cannot be read, where
+    // the stream then ends.
+    bool Read(std::size_t want) {
+        if (failed_ || base_ + held_.size() >= size_) return false;
+        const std::size_t old = held_.size();
+        held_.resize(old + want);
+        ssize_t got = -1;
+        do
+            got = ::read(fd_, held_.data() + old, want);
+        while (got < 0 && errno == EINTR);
+        held_.resize(old + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+        buf_ = held_;
+        if (got > 0) return true;
+        // The file ended early (it shrank), the stream ended, or it could
+        // not be read: the stream ends here.
+        failed_ = got < 0;
+        if (failed_) error_ = errno;
+        size_ = base_ + held_.size();
+        return false;
+    }
+
+    int fd_ = -1;
+    bool seekable_ = false;
     std::string held_;
     std::string_view buf_;
     Offset base_ = 0;
     Offset size_ = 0;
     bool failed_ = false;
+    int error_ = 0;
 };
 
 class Reader {
@@ -342,14 +350,16 @@ class Reader {
             NewJob();
             phase_ = Phase::Language;
         }
-        while (p_ < s_.Size() && !stopped_ && !closedEarly_) {
+        startsAsJob_ = s_.Get(0, kUel.size()) == kUel;
+        while (!stopped_ && s_.More(p_)) {
             Step();
             s_.Forget(p_);
         }
-        if (!stopped_ && !closedEarly_) CheckEnd();
+        if (!stopped_) CheckEnd();
         summary.size = s_.Size();
         summary.bytesRead = stopped_ ? p_ : s_.Size();
         summary.stopped = stopped_;
+        summary.startsAsJob = startsAsJob_;
         summary.jobs = jobs_;
         summary.pages = pagesSeen_;
         summary.problems = problems_;
@@ -402,33 +412,66 @@ class Reader {
     void Emit(Section section, Item&& item) {
         EnsureJob();
         jobHasItems_ = true;
-        if (!visitor_.TakeItem(Place{jobs_, section, section == Section::Page ? pages_ : 0}, std::move(item)))
-            stopped_ = true;
+        last_ = Place{jobs_, section, section == Section::Page ? pages_ : 0};
+        if (!visitor_.TakeItem(last_, std::move(item))) stopped_ = true;
     }
 
-    // Skips to the byte after the next line feed, not holding what it
-    // passes.
-    void Resync() {
-        const Offset lf = s_.FindFar("\n", p_);
-        p_ = lf == kNone ? s_.Size() : lf + 1;
+    // Passes over junk from p_, not holding it: the reading goes on at the
+    // next universal exit language, or, within a job, after the next line
+    // feed when that comes first. After a job's closing sequence only
+    // another job may follow.
+    void SkipJunk() {
+        const bool lines = phase_ != Phase::Closed;
+        for (Offset at = p_;;) {
+            const std::string_view piece = s_.Some(at, Window::kChunk, 1);
+            if (piece.empty()) {
+                p_ = at;
+                return;
+            }
+            const std::size_t found = lines ? piece.find_first_of("\n\x1b") : piece.find('\x1b');
+            if (found == std::string_view::npos) {
+                at += piece.size();
+                continue;
+            }
+            const Offset hit = at + found;
+            if (piece[found] == '\n') {
+                p_ = hit + 1;
+                return;
+            }
+            if (s_.Get(hit, kUel.size()) == kUel) {
+                p_ = hit;
+                return;
+            }
+            at = hit + 1;
+        }
     }
 
-    // The line from p_ up to its line feed (lf, kNone when the stream ends
-    // first) when it is at most kMaxHeldLine bytes long. A longer line is
-    // reported and skipped, and false returned.
-    bool HeldLine(Offset& lf) {
-        lf = s_.Find('\n', p_, p_ + kMaxHeldLine);
-        if (lf != kNone || s_.Size() - p_ <= kMaxHeldLine) return true;
-        Problem(p_, "line of more than " + std::to_string(kMaxHeldLine) + " bytes (not read)");
-        Resync();
-        return false;
+    // The line from p_: where it ends (end: its line feed, a universal exit
+    // language within it, or the end of the stream) and where the reading
+    // goes on (next), when it is at most kMaxHeldLine bytes long; hasLf
+    // tells whether it ends at a line feed. A longer line is reported and
+    // skipped, and false returned.
+    bool HeldLine(Offset& end, Offset& next, bool& hasLf) {
+        const Offset lf = s_.Find('\n', p_, p_ + kMaxHeldLine);
+        if (lf == kNone && s_.Size() - p_ > kMaxHeldLine) {
+            Problem(p_, "line of more than " + std::to_string(kMaxHeldLine) + " bytes (not read)");
+            SkipJunk();
+            return false;
+        }
+        end = lf == kNone ? s_.Size() : lf;
+        // A line cut short by the next job's opening sequence ends there.
+        const Offset uel = s_.Find(kUel, p_, end);
+        hasLf = lf != kNone && uel == kNone;
+        if (uel != kNone) end = uel;
+        next = hasLf ? lf + 1 : end;
+        return true;
     }
 
     void Step() {
         char c = s_.At(p_);
         if (phase_ == Phase::Closed && c != '\x1b') {
             Problem(p_, "text after the closing universal exit language");
-            closedEarly_ = true;
+            SkipJunk();
             return;
         }
         if (c == '\x1b') return Uel();
@@ -437,13 +480,14 @@ class Reader {
         char hex[8];
         std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(c));
         Problem(p_, std::string("unexpected byte 0x") + hex + " where an item should start");
-        Resync();
+        SkipJunk();
     }
 
     void Uel() {
         if (s_.Get(p_, kUel.size()) != kUel) {
             Problem(p_, "escape that is no universal exit language");
             ++p_;
+            SkipJunk();
             return;
         }
         Item item{ItemKind::Uel, std::string(kUel), p_, {}, {}};
@@ -467,11 +511,12 @@ class Reader {
 
     void Pjl() {
         const Offset start = p_;
-        Offset lf = kNone;
-        if (!HeldLine(lf)) return;
-        std::string line(s_.Get(p_, static_cast<std::size_t>((lf == kNone ? s_.Size() : lf) - p_)));
-        p_ = lf == kNone ? s_.Size() : lf + 1;
-        if (lf == kNone) Problem(start, "PJL line without line feed");
+        Offset end = kNone, next = kNone;
+        bool hasLf = false;
+        if (!HeldLine(end, next, hasLf)) return;
+        std::string line(s_.Get(p_, static_cast<std::size_t>(end - p_)));
+        p_ = next;
+        if (!hasLf) Problem(start, "PJL line without line feed");
         bool piecewise = false;
         for (std::string_view prefix : kPiecewisePjl)
             piecewise |= StartsWith(line, prefix);
@@ -516,22 +561,25 @@ class Reader {
 
     void Command() {
         const Offset start = p_;
-        // A head of a binary block ends at " <!" before the line feed; a
-        // line without it within what a reading holds is over-long.
-        Offset lf = s_.Find('\n', p_, p_ + kMaxHeldLine);
-        const Offset end = lf == kNone ? std::min(s_.Size(), p_ + kMaxHeldLine) : lf;
-        const Offset open = s_.Find(kBlockOpen, p_, end);
+        // A head of a binary block ends at " <!" before the line feed (and
+        // before a universal exit language); a line without it within what
+        // a reading holds is over-long.
+        const Offset lf = s_.Find('\n', p_, p_ + kMaxHeldLine);
+        Offset open = s_.Find(kBlockOpen, p_, lf == kNone ? std::min(s_.Size(), p_ + kMaxHeldLine) : lf);
+        if (open != kNone && s_.Find(kUel, p_, open) != kNone) open = kNone;
         const bool binary = open != kNone;
-        if (!binary && !HeldLine(lf)) return;
+        Offset end = kNone, next = kNone;
+        bool hasLf = false;
+        if (!binary && !HeldLine(end, next, hasLf)) return;
         std::string head;
         if (binary) {
             head = s_.Get(p_, static_cast<std::size_t>(open - p_));
             if (head.size() + kBlockOpen.size() > kMaxLineBytes)
                 Problem(start, "command head of " + std::to_string(head.size() + 3) + " bytes (at most 255)");
         } else {
-            std::string line(s_.Get(p_, static_cast<std::size_t>((lf == kNone ? s_.Size() : lf) - p_)));
-            p_ = lf == kNone ? s_.Size() : lf + 1;
-            if (lf == kNone) Problem(start, "command without line feed");
+            std::string line(s_.Get(p_, static_cast<std::size_t>(end - p_)));
+            p_ = next;
+            if (!hasLf) Problem(start, "command without line feed");
             if (line.empty() || line.back() != ';') {
                 Problem(start, "command not ended by \";\"");
                 return;
@@ -582,10 +630,14 @@ class Reader {
             Problem(start, binary ? "\"" + item.name + "\" carries no binary block"
                                   : "\"" + item.name + "\" needs a binary block");
         long long length = binary && shape && shape->lengthFrom ? BlockLength(*shape, item) : -1;
+        const std::string name = item.name;
         Put(std::move(item));
         if (binary) {
             if (shape && shape->lengthFrom && length < 0) Problem(start, "negative binary block length");
-            Block(start, open + kBlockOpen.size(), length);
+            Block(start, open + kBlockOpen.size(), length,
+                  s_.Held()  ? kNone
+                  : stopped_ ? 0
+                             : visitor_.BlockBytesWanted(last_, name));
         }
     }
 
@@ -595,19 +647,49 @@ class Reader {
         return length;
     }
 
+    // The bytes of a block as they are read: their digest, and up to a
+    // limit the bytes themselves.
+    struct BlockBytes {
+        bool digest = false;
+        Offset keep = 0; // the most bytes kept; a longer block keeps none
+        std::uint32_t hash = kDigestStart;
+        std::string text;
+        bool kept = true;
+
+        void Take(std::string_view bytes) {
+            if (digest) hash = DigestMore(hash, bytes);
+            if (!kept) return;
+            if (text.size() + bytes.size() > keep) {
+                kept = false;
+                std::string().swap(text);
+                return;
+            }
+            text.append(bytes);
+        }
+    };
+
     // The data of a binary block from dataStart, announced with length bytes
-    // (-1: unknown), closed by "!>;\n".
-    void Block(Offset headStart, Offset dataStart, long long length) {
-        const Offset size = s_.Size();
+    // (-1: unknown), closed by "!>;\n": where the announced length ends when
+    // the closing mark stands there, else at the first closing mark after
+    // dataStart. Its bytes are read once, forward (a file that can seek and
+    // whose blocks are not looked at is not read where the mark stands as
+    // announced); keep bytes of it go to the item's text.
+    void Block(Offset headStart, Offset dataStart, long long length, Offset keep) {
+        BlockBytes bytes;
+        bytes.digest = keep > 0 || visitor_.WantsBlockDigests();
+        bytes.keep = keep;
+        const Offset announcedEnd =
+            length < 0 ? dataStart : dataStart + std::min<Offset>(static_cast<Offset>(length), kNone / 2);
         Offset close = kNone;
-        if (length >= 0 && static_cast<unsigned long long>(length) + kBlockClose.size() <= size - dataStart &&
-            s_.Get(dataStart + static_cast<Offset>(length), kBlockClose.size()) == kBlockClose) {
-            close = dataStart + static_cast<Offset>(length);
+        if (length >= 0 && s_.CanSeek() && (!bytes.digest || s_.Held()) &&
+            s_.Get(announcedEnd, kBlockClose.size()) == kBlockClose) {
+            close = announcedEnd;
+            if (s_.Held()) bytes.Take(s_.Get(dataStart, static_cast<std::size_t>(length)));
         } else {
-            close = s_.FindFar(kBlockClose, dataStart);
+            close = ScanBlock(dataStart, announcedEnd, length >= 0, bytes);
             if (length < 0) { // a head that did not parse: the block runs to the first closing mark
                 if (close == kNone) Problem(headStart, "binary block without closing \"!>;\"");
-            } else {
+            } else if (close != announcedEnd) {
                 std::string message = "binary block of " + std::to_string(length) + " bytes announced";
                 if (close == kNone)
                     message += ", stream ends after " + std::to_string(s_.Size() - dataStart) +
@@ -618,18 +700,56 @@ class Reader {
             }
         }
         const Offset dataEnd = close == kNone ? s_.Size() : close;
-        Item item{ItemKind::Binary, {}, dataStart, {}, {}, dataEnd - dataStart, 0};
-        if (s_.Held()) {
-            item.text = s_.Get(dataStart, static_cast<std::size_t>(item.length));
-            item.digest = Digest(item.text);
-        } else if (visitor_.WantsBlockDigests()) {
-            std::uint32_t digest = kDigestStart;
-            s_.Pieces(dataStart, dataEnd,
-                      [&digest](std::string_view piece) { digest = DigestMore(digest, piece); });
-            item.digest = digest;
-        }
+        Item item{ItemKind::Binary, {}, dataStart, {}, {}, dataEnd - dataStart, bytes.hash};
+        if (!bytes.digest) item.digest = 0;
+        if (bytes.kept) item.text = std::move(bytes.text);
         Put(std::move(item));
         p_ = close == kNone ? s_.Size() : close + kBlockClose.size();
+    }
+
+    // Reads a block forward from dataStart, its bytes to bytes, and returns
+    // where it closes (kNone: the stream ends first): at announcedEnd when
+    // the length is known and the mark stands there, else at the first mark.
+    Offset ScanBlock(Offset dataStart, Offset announcedEnd, bool announced, BlockBytes& bytes) {
+        // The announced bytes, noting the first mark that starts among them.
+        Offset at = dataStart, firstMark = kNone;
+        BlockBytes atMark;
+        while (at < announcedEnd) {
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<Offset>(Window::kChunk, announcedEnd - at));
+            const std::string_view piece = s_.Get(at, n + kBlockClose.size() - 1);
+            if (piece.empty()) break;
+            const std::size_t usable = std::min(piece.size(), n);
+            const std::size_t mark = firstMark == kNone ? piece.find(kBlockClose) : std::string_view::npos;
+            if (mark < usable) {
+                firstMark = at + mark;
+                atMark = bytes;
+                atMark.Take(piece.substr(0, mark));
+            }
+            bytes.Take(piece.substr(0, usable));
+            at += usable;
+        }
+        if (announced && at == announcedEnd && s_.Get(at, kBlockClose.size()) == kBlockClose) return at;
+        if (firstMark != kNone) {
+            bytes = std::move(atMark);
+            return firstMark;
+        }
+        // On past the announced bytes to the first mark.
+        for (;;) {
+            const std::string_view piece = s_.Some(at, Window::kChunk, kBlockClose.size());
+            const std::size_t mark = piece.find(kBlockClose);
+            if (mark != std::string_view::npos) {
+                bytes.Take(piece.substr(0, mark));
+                return at + mark;
+            }
+            if (piece.size() < kBlockClose.size()) {
+                bytes.Take(piece);
+                return kNone;
+            }
+            const std::size_t usable = piece.size() - kBlockClose.size() + 1;
+            bytes.Take(piece.substr(0, usable));
+            at += usable;
+        }
     }
 
     Window& s_;
@@ -644,8 +764,9 @@ class Reader {
     int pagesSeen_ = 0;
     bool pageOpen_ = false;
     Offset pageStart_ = 0;
+    Place last_; // of the item handed over last
     bool stopped_ = false;
-    bool closedEarly_ = false;
+    bool startsAsJob_ = false;
     std::size_t problems_ = 0;
     std::size_t unfinished_ = 0;
 };
@@ -784,34 +905,6 @@ bool CloseAfterReading(std::FILE* file, bool failed, const std::string& path, st
     return true;
 }
 
-// A copy of what a stream that cannot seek holds, in a temporary file that
-// goes when it is closed; null when the stream cannot be read or the copy
-// not written (the reason in error).
-std::FILE* SeekableCopy(std::FILE* stream, const std::string& path, Offset& size, std::string& error) {
-    std::FILE* copy = std::tmpfile();
-    if (!copy) {
-        error = "cannot read " + path + ": no temporary file for it (" + std::strerror(errno) + ")";
-        return nullptr;
-    }
-    size = 0;
-    char chunk[1 << 16];
-    while (const std::size_t got = std::fread(chunk, 1, sizeof chunk, stream)) {
-        if (std::fwrite(chunk, 1, got, copy) != got) {
-            error = "cannot read " + path + ": its temporary copy could not be written (" +
-                    std::strerror(errno) + ")";
-            std::fclose(copy);
-            return nullptr;
-        }
-        size += got;
-    }
-    if (std::ferror(stream) || std::fflush(copy) != 0 || std::fseek(copy, 0, SEEK_SET) != 0) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
-        std::fclose(copy);
-        return nullptr;
-    }
-    return copy;
-}
-
 } // namespace
 
 bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& error) {
@@ -831,14 +924,9 @@ bool VisitFile(const std::string& path, const ReadOptions& options, ItemVisitor&
     Offset size = 0;
     std::FILE* file = OpenForReading(path, size, error);
     if (!file) return false;
-    if (size == kNone) { // not a regular file: read from a copy that can seek
-        std::FILE* copy = SeekableCopy(file, path, size, error);
-        std::fclose(file);
-        if (!copy) return false;
-        file = copy;
-    }
-    Window window(file, size);
+    Window window(fileno(file), size, size != kUnknownSize);
     summary = Reader(window, options, visitor).Run();
+    errno = window.Error();
     return CloseAfterReading(file, window.Failed(), path, error);
 }
 
@@ -922,6 +1010,8 @@ class StreamLister : public ItemVisitor {
 
     void Finish(const StreamSummary& summary, FileListing& result) {
         FlushPage();
+        // A form without items is still one job, as the whole file's listing says.
+        if (job_ == 0 && summary.jobs > 0 && !summary.stopped) Write("job 1\n");
         Write(ProblemLines(problems_, unfinished_));
         const std::size_t problems = summary.problems + summary.unfinished;
         if (summary.stopped) {
@@ -929,9 +1019,10 @@ class StreamLister : public ItemVisitor {
                               : stopped_ == Stopped::AfterHeader
                                   ? "stopped after the header"
                                   : "stopped after page " + std::to_string(lastPageSeen_)) +
-                  " of job 1, at offset " + std::to_string(summary.bytesRead) + " of " +
-                  Plural(summary.size, "byte", "bytes") + "; " + Plural(problems, "problem", "problems") +
-                  " in what was read\n");
+                  " of job 1, at offset " + std::to_string(summary.bytesRead) +
+                  (summary.size == kUnknownSize ? " of a stream not read further"
+                                                : " of " + Plural(summary.size, "byte", "bytes")) +
+                  "; " + Plural(problems, "problem", "problems") + " in what was read\n");
         } else {
             Write(Plural(static_cast<std::size_t>(summary.jobs), "job", "jobs") + ", " +
                   Plural(static_cast<std::size_t>(summary.pages), "page", "pages") + ", " +

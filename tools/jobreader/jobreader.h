@@ -16,6 +16,8 @@ namespace jobreader {
 
 // A place in a stream or a stream's size: a job file may exceed 4 GiB.
 using Offset = std::uint64_t;
+// The size of a stream that is no regular file, until it was read to its end.
+constexpr Offset kUnknownSize = ~Offset{0};
 
 enum class ItemKind {
     Uel,     // ESC "%-12345X"
@@ -29,7 +31,8 @@ struct Item {
     // Uel: the nine bytes; Pjl: the line without its line feed; Command: the
     // name and operands without the terminator (";\n" or " <!"); Binary: the
     // block's raw bytes where the reading holds them (ReadJob does; a file
-    // read piece by piece hands a block over as its length and digest).
+    // read piece by piece hands a block's bytes only to a visitor that asks
+    // for them, else its length and digest), so that text.size() == length.
     std::string text;
     Offset offset = 0;                 // of the item's first byte in the stream
     std::string name;                  // Command: the three-letter name
@@ -81,16 +84,18 @@ JobFile ReadJob(std::string_view bytes, const ReadOptions& options = {});
 bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& error);
 
 // Opens a file for reading; null with a message as ReadFileBytes gives when
-// it cannot be read as a file. size is its size, ~0 for a file that is no
-// regular file (a pipe, a device), which cannot seek.
+// it cannot be read as a file. size is its size, kUnknownSize for a file
+// that is no regular file (a pipe, a device).
 std::FILE* OpenForReading(const std::string& path, Offset& size, std::string& error);
 
 // Reading a file piece by piece, for files of any size: the items are handed
 // over in stream order with their place, and only the line being read is
 // held (at most kMaxHeldLine bytes: a longer line is one problem at its
 // offset, read past without being kept). A binary block is handed over as
-// its length and digest, its bytes read in pieces and not held; a file
-// that is no regular file (a pipe) is copied to a temporary file first.
+// its length and digest, its bytes read in pieces and not held, unless the
+// visitor asks for them (BlockBytesWanted). A file that is no regular file
+// (a pipe) is read forward as its bytes come, and no further than the
+// visitor takes items.
 enum class Section { Header, Page, Trailer };
 struct Place {
     int job = 1; // from 1
@@ -110,11 +115,21 @@ class ItemVisitor {
     // False when the visitor does not look at the digests of binary blocks:
     // the reading then passes over a block without reading its bytes.
     virtual bool WantsBlockDigests() const { return true; }
+    // Asked after the head of a binary block (the command named) was handed
+    // over: the most bytes of the block that the visitor takes in the item's
+    // text. A longer block is handed over as its length and digest alone,
+    // and so is every block by default.
+    virtual Offset BlockBytesWanted(const Place& place, std::string_view command) {
+        (void)place;
+        (void)command;
+        return 0;
+    }
 };
 struct StreamSummary {
-    Offset size = 0;      // of the file
-    Offset bytesRead = 0; // up to where the reading stopped
-    bool stopped = false; // a visitor stopped it before the end
+    Offset size = 0;          // of the file; kUnknownSize for a stream whose reading stopped early
+    Offset bytesRead = 0;     // up to where the reading stopped
+    bool stopped = false;     // a visitor stopped it before the end
+    bool startsAsJob = false; // the stream starts with the universal exit language
     int jobs = 0;
     int pages = 0;            // of every job seen
     std::size_t problems = 0; // malformed items seen
