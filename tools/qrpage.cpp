@@ -15,46 +15,18 @@ constexpr char kUsage[] = "usage: qrpage JOBFILE PAGE OUT.png\n"
                           "\n"
                           "Draws page PAGE (1 is the first page of the file, counted over all its jobs)\n"
                           "of a QR-586 print job as the printer would put it on paper (text as one box\n"
-                          "per character) and writes it to OUT.png, an 8-bit grey PNG at the job's\n"
-                          "resolution (zlib-compressed). The job is read piece by piece; only the page\n"
-                          "drawn is held.\n"
+                          "per character, two columns wide for a double-width one; images, glyph\n"
+                          "images, pattern brushes and the overlay form of each page that calls it)\n"
+                          "and writes it to OUT.png, an 8-bit grey PNG at the job's resolution\n"
+                          "(zlib-compressed). The job is read piece by piece, a pipe as it comes, and\n"
+                          "no further than the end of that page; only that page with its binary\n"
+                          "blocks and the forms its job recorded before it are held (at most 256 MiB\n"
+                          "of blocks).\n"
                           "\n"
-                          "Exit status: 0 written; 2 wrong arguments, a job file that cannot be read, a\n"
-                          "page the job does not hold, or an OUT.png that cannot be written.\n";
-
-// Keeps the items of one page (counted over all jobs) and counts the pages
-// of the file; stops the reading once that page is whole.
-class PageTaker : public jobreader::ItemVisitor {
-  public:
-    explicit PageTaker(long long wanted) : wanted_(wanted) {}
-    bool OnItem(const jobreader::Place& place, const jobreader::Item& item) override {
-        return TakeItem(place, jobreader::Item(item));
-    }
-    bool TakeItem(const jobreader::Place& place, jobreader::Item&& item) override {
-        if (place.section != jobreader::Section::Page) return !found_;
-        if (place.job != job_ || place.page != page_) {
-            if (found_) return false; // the wanted page has ended
-            job_ = place.job;
-            page_ = place.page;
-            ++pages_;
-            found_ = pages_ == wanted_;
-        }
-        if (found_) taken_.items.push_back(std::move(item));
-        return true;
-    }
-    void OnProblem(const jobreader::Problem&, bool) override {}
-
-    bool found() const { return found_; }
-    long long pages() const { return pages_; }
-    const jobreader::Page& page() const { return taken_; }
-
-  private:
-    long long wanted_;
-    int job_ = 0, page_ = 0;
-    long long pages_ = 0;
-    bool found_ = false;
-    jobreader::Page taken_;
-};
+                          "Exit status: 0 written; 1 written without something the page holds (a\n"
+                          "block too large to hold, a form its job never recorded), each named; 2\n"
+                          "wrong arguments, a file that cannot be read or is no print job, a page the\n"
+                          "job does not hold, or an OUT.png that cannot be written.\n";
 
 } // namespace
 
@@ -76,21 +48,26 @@ int main(int argc, char** argv) {
         std::cerr << "qrpage: the page is a number from 1, not \"" << number << "\"\n";
         return 2;
     }
-    PageTaker taker(wanted);
-    jobreader::StreamSummary summary;
+    pageraster::FilePage page;
     std::string error;
-    if (!jobreader::VisitFile(path, {}, taker, summary, error)) {
+    if (!pageraster::DrawFilePage(path, wanted, page, error)) {
         std::cerr << "qrpage: " << error << "\n";
         return 2;
     }
-    if (!taker.found()) {
-        std::cerr << "qrpage: " << path << " has " << taker.pages()
-                  << (taker.pages() == 1 ? " page" : " pages") << "; page " << wanted << " is not in it\n";
+    if (!page.found && page.jobs == 0) {
+        std::cerr << "qrpage: " << path << " is not a print job: nothing in it reads as one\n";
         return 2;
     }
-    if (!pageraster::WritePng(pageraster::RenderPage(taker.page()), args[2], error)) {
+    if (!page.found) {
+        std::cerr << "qrpage: " << path << " has " << page.pages << (page.pages == 1 ? " page" : " pages")
+                  << "; page " << wanted << " is not in it\n";
+        return 2;
+    }
+    if (!pageraster::WritePng(page.bitmap, args[2], error)) {
         std::cerr << "qrpage: " << error << "\n";
         return 2;
     }
-    return 0;
+    for (const std::string& missing : page.leftOut)
+        std::cerr << "qrpage: page " << wanted << " is drawn without " << missing << "\n";
+    return page.leftOut.empty() ? 0 : 1;
 }

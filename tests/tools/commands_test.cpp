@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -136,6 +137,8 @@ TEST_F(Commands, AnswerEachUseWithItsStatusAndLine) {
         {"qrjob --pages 3 two.prn", 2, "qrjob: two.prn: the job has 2 pages; page 3 is not in it"},
         {"qrjob --pages 2-4 two.prn", 2, "the job has 2 pages; pages 3-4 are not in it"},
         {"qrjob --header --pages 2 two.prn", 2, "give one of them"},
+        {"qrjob --pages 3-2 two.prn", 2, "qrjob: --pages 3-2: N must not exceed M"},
+        {"qrjob --pages 0 two.prn", 2, "qrjob: --pages wants N or N-M (from 1), not \"0\""},
         {"qrjob --form two.prn", 2, "it is a print job, not an overlay form"},
         {"qrjob --header two.prn", 0, "stopped after the header of job 1, at offset"},
         {"qrjob --pages 1 two.prn", 0, "stopped after page 1 of job 1, at offset"},
@@ -163,6 +166,10 @@ TEST_F(Commands, AnswerEachUseWithItsStatusAndLine) {
         {"qrpage two.prn abc page.png", 2, "qrpage: the page is a number from 1, not \"abc\""},
         {"qrpage two.prn 0 page.png", 2, "qrpage: the page is a number from 1, not \"0\""},
         {"qrpage two.prn 3 page.png", 2, "qrpage: two.prn has 2 pages; page 3 is not in it"},
+        {"qrpage notes.txt 1 page.png", 2,
+         "qrpage: notes.txt is not a print job: nothing in it reads as one"},
+        {"qrpage empty.prn 1 page.png", 2, "qrpage: empty.prn is not a print job"},
+        {"qrpage header.prn 1 page.png", 2, "qrpage: header.prn has 0 pages; page 1 is not in it"},
         {"qrpage missing.prn 1 page.png", 2, "qrpage: cannot read missing.prn: No such file or directory"},
         {"qrpage two.prn 2 /dev/full", 2, "qrpage: cannot write /dev/full: No space left on device"},
         {"qrpage two.prn 2 page.png", 0, ""},
@@ -264,6 +271,30 @@ TEST_F(Commands, ReadJobsOfAnySizeInBoundedMemory) {
     }
     for (const char* name : {"zeros.prn", "longline.prn", "unclosed.prn", "huge.prn", "hugebad.prn"})
         fs::remove(scratch_ / name);
+
+    // A pipe is read as it comes, without a copy: 64 MiB of zeros before a
+    // job are one problem, and the job after them is read.
+    const fs::path fifo = scratch_ / "zeros.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        std::ofstream out(fifo, std::ios::binary);
+        const std::string zeros(1 << 20, '\0');
+        for (unsigned long long i = 0; i < kBig >> 20; ++i)
+            out << zeros;
+        out << ReadAll(scratch_ / "two.prn");
+    });
+    Output r = Run("qrjob --check zeros.fifo");
+    writer.join();
+    fs::remove(fifo);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.err.rfind("zeros.fifo: offset 0: unexpected byte 0x00 where an item should start\n"
+                          "zeros.fifo: malformed (1 problem)\n",
+                          0),
+              0u)
+        << r.err;
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(r.peakKib, 48 << 10);
+#endif
 }
 
 // A kept machine serves one program at a time: a second qrprint finds it in

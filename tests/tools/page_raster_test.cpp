@@ -8,7 +8,10 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -123,6 +126,17 @@ int CountStarting(const std::vector<std::string>& commands, const std::string& p
     return n;
 }
 
+// The modes the sample is printed in: its page as vectors, as raster bands.
+struct SampleMode {
+    const char* name;
+    std::vector<std::string> settings;
+};
+const SampleMode kSampleModes[] = {
+    {"vector", {}},
+    {"1-bit raster", {"lpGraphicsMode=1"}},
+    {"24-bit banded raster", {"lpGraphicsMode=1", "Color=2"}},
+};
+
 // The sample page at 600 dpi: a grey panel (300, 532) to (2100, 1732)
 // outlined by a pen 6 pixels wide, a hatched ellipse in the box (450, 682)
 // to (1500, 1582), a zigzag from (1500, 1432) through five corners 100
@@ -130,17 +144,8 @@ int CountStarting(const std::vector<std::string>& commands, const std::string& p
 // Whatever the mode and the banding, each figure is drawn once, in its
 // place, with its outline; nothing lies between or beside them.
 TEST(PrintedPage, TheSampleDocumentDrawsEachFigureOnceInPlace) {
-    struct Mode {
-        const char* name;
-        std::vector<std::string> settings;
-    };
-    const Mode kModes[] = {
-        {"vector", {}},
-        {"1-bit raster", {"lpGraphicsMode=1"}},
-        {"24-bit banded raster", {"lpGraphicsMode=1", "Color=2"}},
-    };
     constexpr std::uint8_t kPanelGrey = 0xC0;
-    for (const Mode& m : kModes) {
+    for (const SampleMode& m : kSampleModes) {
         const Printed p = PrintSample(m.settings);
         const Bitmap& b = p.page;
         ASSERT_EQ(b.width, 4768) << m.name;
@@ -175,6 +180,200 @@ TEST(PrintedPage, TheSampleDocumentDrawsEachFigureOnceInPlace) {
         EXPECT_GT(image, 300 * 300 * 4 / 10) << m.name;
         EXPECT_LT(image, 300 * 300 * 6 / 10) << m.name;
     }
+}
+
+// A job printed to a file with the settings and arguments given; its path.
+std::string PrintToFile(const std::string& name, const std::vector<std::string>& args) {
+    const std::string output = ::testing::TempDir() + name + "_" + std::to_string(getpid()) + ".prn";
+    std::vector<std::string> all = args;
+    all.insert(all.end(), {"-o", output});
+    std::ostringstream out, err;
+    EXPECT_EQ(printhost::Run(all, out, err), 0) << err.str();
+    return output;
+}
+
+std::vector<std::string> Settings(const std::vector<std::string>& settings) {
+    std::vector<std::string> args;
+    for (const std::string& s : settings)
+        args.insert(args.end(), {"--set", s});
+    return args;
+}
+
+// The page as qrpage draws it, read from the file piece by piece.
+Bitmap FilePage(const std::string& path, long long number, std::vector<std::string>* leftOut = nullptr) {
+    pageraster::FilePage page;
+    std::string error;
+    EXPECT_TRUE(pageraster::DrawFilePage(path, number, page, error)) << error;
+    EXPECT_TRUE(page.found) << path << " page " << number;
+    if (leftOut)
+        *leftOut = page.leftOut;
+    else
+        EXPECT_EQ(page.leftOut, std::vector<std::string>{});
+    return page.bitmap;
+}
+
+// The same page with the whole file held and read at once.
+Bitmap WholeFilePage(const std::string& path, int job, int number) {
+    std::string bytes, error;
+    EXPECT_TRUE(jobreader::ReadFileBytes(path, bytes, error)) << error;
+    const jobreader::JobFile file = jobreader::ReadJob(bytes);
+    if (int(file.jobs.size()) < job || int(file.jobs[job - 1].pages.size()) < number) return {};
+    return pageraster::RenderPage(file.jobs[job - 1].pages[number - 1]);
+}
+
+long long PixelsThatDiffer(const Bitmap& a, const Bitmap& b) {
+    if (a.width != b.width || a.height != b.height) return -1;
+    long long differ = 0;
+    for (std::size_t i = 0; i < a.gray.size(); ++i)
+        differ += a.gray[i] != b.gray[i];
+    return differ;
+}
+
+// The page a file read piece by piece pictures is the page of the whole
+// file: every image, band and pattern brush drawn from its block. The
+// sample drawn from raster bands pictures what its vector page does.
+TEST(FilePicture, DrawsEveryBlockOfThePage) {
+    w32test::StartMachine();
+    Bitmap vector;
+    for (const SampleMode& m : kSampleModes) {
+        SCOPED_TRACE(m.name);
+        const std::string path = PrintToFile("file_picture", Settings(m.settings));
+        const Bitmap page = FilePage(path, 1);
+        EXPECT_EQ(PixelsThatDiffer(page, WholeFilePage(path, 1, 1)), 0);
+        std::remove(path.c_str());
+        // The hatch inside the ellipse and the checkered image.
+        const long long hatch = page.InkIn(900, 1050, 1050, 1200);
+        EXPECT_GT(hatch, 150 * 150 / 20);
+        EXPECT_LT(hatch, 150 * 150);
+        const long long image = page.InkIn(300, 1882, 600, 2182);
+        EXPECT_GT(image, 300 * 300 * 4 / 10);
+        EXPECT_LT(image, 300 * 300 * 6 / 10);
+        if (vector.gray.empty()) {
+            vector = page;
+            continue;
+        }
+        // A raster page differs from the vector one at most along the edges
+        // of its figures, by rounding and halftone: not in its figures.
+        const long long differ = PixelsThatDiffer(page, vector);
+        EXPECT_GE(differ, 0);
+        EXPECT_LT(differ, page.InkIn(0, 0, page.width, page.height) / 10) << differ;
+    }
+}
+
+// PackBits rows of a 1-bit image, unpacked as the format defines them.
+std::vector<std::string> UnpackRows(const std::string& data, int rows, int rowBytes) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    for (int r = 0; r < rows; ++r) {
+        std::string row;
+        while (int(row.size()) < rowBytes && at < data.size()) {
+            const int n = std::uint8_t(data[at++]);
+            if (n < 128) {
+                row += data.substr(at, std::size_t(n) + 1);
+                at += std::size_t(n) + 1;
+            } else if (n > 128) {
+                row.append(std::size_t(257 - n), data[at++]);
+            }
+        }
+        out.push_back(row);
+    }
+    return out;
+}
+
+// A text's characters: a box of one column, a double-width character's box
+// of two, and a character that no font codes drawn from its glyph image,
+// bit for bit.
+TEST(FilePicture, DrawsTextBoxesAndGlyphImages) {
+    w32test::StartMachine();
+    const std::string text = ::testing::TempDir() + "file_picture_" + std::to_string(getpid()) + ".txt";
+    std::ofstream(text, std::ios::binary) << "A\xFF\xE4\xB8\x80 x\n";
+    const std::string path = PrintToFile("file_picture_text", {text});
+    std::remove(text.c_str());
+    std::string bytes, error;
+    ASSERT_TRUE(jobreader::ReadFileBytes(path, bytes, error)) << error;
+    const jobreader::JobFile file = jobreader::ReadJob(bytes);
+    ASSERT_EQ(jobreader::PageCount(file), 1);
+    const Bitmap page = FilePage(path, 1);
+    std::remove(path.c_str());
+
+    // The characters in order: where each box starts, and the glyph image.
+    std::vector<int> boxes;
+    int height = 0;
+    const std::vector<jobreader::Item>& items = file.jobs[0].pages[0].items;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const jobreader::Item& it = items[i];
+        if (it.name == "fop")
+            height = int(std::lround(std::strtod(it.operands[0].c_str() + 1, nullptr) * 600 / 72));
+        if (it.name == "txo") boxes.push_back(int(std::strtol(it.operands[1].c_str(), nullptr, 10)));
+        if (it.name != "imt" || i + 1 >= items.size()) continue;
+        // The image at the position before it: its set bits black, the rest
+        // as the page was (white: nothing else is there).
+        const int w = std::atoi(it.operands[1].c_str()), h = std::atoi(it.operands[2].c_str());
+        const int rowBytes = std::atoi(it.operands[3].c_str());
+        const jobreader::Item& at = items[i - 1];
+        ASSERT_EQ(at.name, "mta");
+        const int left = std::atoi(at.operands[0].c_str()), top = std::atoi(at.operands[1].c_str());
+        const std::vector<std::string> rows = UnpackRows(items[i + 1].text, h, rowBytes);
+        int inked = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const bool set = (std::uint8_t(rows[y][x / 8]) >> (7 - x % 8)) & 1;
+                inked += set;
+                ASSERT_EQ(page.At(left + x, top + y), set ? kBlack : kWhite) << x << "," << y;
+            }
+        EXPECT_GT(inked, w * h / 20) << "the replacement character's glyph is no blank";
+    }
+    ASSERT_EQ(boxes.size(), 4u) << "A, the double-width character, the blank, x";
+    const int column = height / 2, y = 366 - 1;
+    EXPECT_EQ(page.At(boxes[0] + column - 1, y), 0x80);
+    EXPECT_EQ(page.At(boxes[0] + column, y), kWhite);
+    EXPECT_EQ(page.At(boxes[1] + 2 * column - 1, y), 0x80) << "two columns";
+    EXPECT_EQ(page.At(boxes[1] + 2 * column, y), kWhite);
+    EXPECT_EQ(page.InkIn(boxes[2], 0, boxes[3], page.height), 0) << "the blank";
+    EXPECT_EQ(page.At(boxes[3] + column - 1, y), 0x80);
+}
+
+// A job printed with an overlay form pictures the form on each page that
+// calls it, the form recorded once on the first page.
+TEST(FilePicture, DrawsTheFormOnEveryPage) {
+    const std::string folder = ::testing::TempDir() + "file_picture_machine_" + std::to_string(getpid());
+    ASSERT_EQ(setenv("QR_MACHINE", folder.c_str(), 1), 0);
+    w32test::StartMachine();
+    // A black bar where the sample draws nothing, in a form that starts as
+    // the driver's forms do.
+    std::ofstream(w32test::HostPath(u"C:\\bar.ovl"), std::ios::binary)
+        << "foc Arial Arial 1 W1 5;\nbrc 5 #00;\nbrs 5;\nrcr 3000 6000 400 100;\n";
+    const std::string path = PrintToFile(
+        "file_picture_form", {"--pages", "2", "--set", "lpOverlay=3", "--set", "szOverlayFile=C:\\bar.ovl"});
+    unsetenv("QR_MACHINE");
+    w32test::StartMachine();
+    std::filesystem::remove_all(folder);
+    for (int number : {1, 2}) {
+        SCOPED_TRACE(number);
+        const Bitmap page = FilePage(path, number);
+        EXPECT_EQ(page.InkIn(3000, 6000, 3400, 6100), 400 * 100);
+        EXPECT_EQ(page.InkIn(2990, 5990, 3410, 6110), 400 * 100) << "nothing around it";
+        // Page 2 alone, without what page 1 recorded, lacks the form only.
+        EXPECT_EQ(PixelsThatDiffer(page, WholeFilePage(path, 1, number)), number == 1 ? 0 : 400 * 100);
+    }
+    std::remove(path.c_str());
+}
+
+// A page whose macro its job never recorded is drawn without it, and the
+// picture says so; blocks too large to hold likewise.
+TEST(FilePicture, NamesWhatThePageIsDrawnWithout) {
+    const std::string uel = "\x1b%-12345X";
+    const std::string job = uel + "@PJL ENTER LANGUAGE = TVPDL\nini 600 1 S;\n" +
+                            "cpc 0 0 0 20 20;\ncps 0;\nmcx 2;\nrcr 0 0 1 1;\nprn;\n" + uel;
+    const std::string path = ::testing::TempDir() + "file_picture_left_" + std::to_string(getpid()) + ".prn";
+    std::ofstream(path, std::ios::binary) << job;
+    std::vector<std::string> leftOut;
+    const Bitmap page = FilePage(path, 1, &leftOut);
+    EXPECT_EQ(page.At(0, 0), kBlack);
+    EXPECT_EQ(leftOut, std::vector<std::string>{"the overlay macro 2 called at offset " +
+                                                std::to_string(job.find("mcx")) +
+                                                ": the job recorded no such macro before it"});
+    std::remove(path.c_str());
 }
 
 // A PNG file read back: its chunks checked (order, lengths, CRCs), its

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -70,38 +71,58 @@ std::uint8_t Rop3(int rop3, std::uint8_t p, std::uint8_t s, std::uint8_t d) {
     return out;
 }
 
-// The rows of an image block: PackBits rows or raw rows of rowBytes.
-std::vector<std::string> Rows(const std::string& data, bool packed, int rows, int rowBytes) {
-    std::vector<std::string> out;
-    std::size_t at = 0;
-    for (int r = 0; r < rows; ++r) {
-        std::string row;
-        if (!packed) {
-            row = data.substr(std::min(at, data.size()), std::size_t(rowBytes));
-            at += std::size_t(rowBytes);
-        } else {
-            while (int(row.size()) < rowBytes && at < data.size()) {
-                const int h = std::uint8_t(data[at++]);
-                if (h < 128) {
-                    row += data.substr(at, std::size_t(h + 1));
-                    at += std::size_t(h + 1);
-                } else if (h > 128 && at < data.size()) {
-                    row.append(std::size_t(257 - h), data[at++]);
-                }
+// The rows of an image block one after the other, PackBits or raw rows of
+// rowBytes: of each only its first `needed` bytes are kept (those past
+// rowBytes and past the data are zero).
+class RowReader {
+  public:
+    RowReader(std::string_view data, bool packed, std::uint64_t rowBytes, std::size_t needed)
+        : data_(data), packed_(packed), rowBytes_(rowBytes), needed_(needed) {}
+
+    bool AtEnd() const { return at_ >= data_.size(); }
+
+    void Next(std::string& row) {
+        row.assign(needed_, '\0');
+        if (!packed_) {
+            if (!AtEnd())
+                data_.substr(std::size_t(at_), std::size_t(std::min<std::uint64_t>(needed_, rowBytes_)))
+                    .copy(row.data(), needed_);
+            at_ = rowBytes_ > data_.size() - std::min<std::uint64_t>(at_, data_.size()) ? data_.size()
+                                                                                        : at_ + rowBytes_;
+            return;
+        }
+        // A run goes on past the row's end; its bytes there are lost.
+        for (std::uint64_t produced = 0; produced < rowBytes_ && !AtEnd();) {
+            const int h = std::uint8_t(data_[at_++]);
+            if (h < 128) {
+                const std::uint64_t count = std::min<std::uint64_t>(std::uint64_t(h) + 1, data_.size() - at_);
+                for (std::uint64_t k = 0; k < count && produced + k < needed_; ++k)
+                    row[std::size_t(produced + k)] = data_[std::size_t(at_ + k)];
+                at_ += count;
+                produced += count;
+            } else if (h > 128 && !AtEnd()) {
+                const std::uint64_t count = std::uint64_t(257 - h);
+                const char value = data_[std::size_t(at_++)];
+                for (std::uint64_t k = 0; k < count && produced + k < needed_; ++k)
+                    row[std::size_t(produced + k)] = value;
+                produced += count;
             }
         }
-        row.resize(std::size_t(rowBytes), '\0');
-        out.push_back(std::move(row));
     }
-    return out;
-}
+
+  private:
+    std::string_view data_;
+    bool packed_;
+    std::uint64_t rowBytes_;
+    std::size_t needed_;
+    std::uint64_t at_ = 0;
+};
 
 class Painter {
   public:
-    explicit Painter(Bitmap& b) : page(b) {}
+    Painter(Bitmap& b, const std::map<long, std::string>& macros) : page(b), macros(macros) {}
 
-    void Run(const jobreader::Page& p) {
-        const auto& items = p.items;
+    void Run(const std::vector<jobreader::Item>& items) {
         for (std::size_t i = 0; i < items.size(); ++i) {
             const jobreader::Item& it = items[i];
             if (it.kind != jobreader::ItemKind::Command) continue;
@@ -114,6 +135,9 @@ class Painter {
 
   private:
     Bitmap& page;
+    std::map<long, std::string> macros;            // recorded overlay macros by number
+    std::map<long, jobreader::JobFile> macroPages; // the same read as forms, once run
+    bool inMacro = false;
     std::map<int, Path> paths;
     Path building;
     int buildingNumber = -1;
@@ -178,6 +202,11 @@ class Painter {
             Brush solid;
             solid.fg = solid.bg = Grey(o[1]);
             brushes[int(n(0))] = solid;
+        } else if (name == "mcr" && data) {
+            macros[n(0)] = *data;
+            macroPages.erase(n(0));
+        } else if (name == "mcx" && !inMacro) {
+            RunMacro(n(0));
         } else if (name == "bru" && data) {
             brushes[int(n(0))] = Brush{Grey(o[1]), Grey(o[2]), int(n(3)), int(n(4)), int(n(5)), *data};
         } else if (name == "brs") {
@@ -221,17 +250,35 @@ class Painter {
         } else if (name == "rct") {
             FillRect(Rect{int(n(0)), int(n(1)), int(n(2)), int(n(3))}, brush);
         } else if (name == "fop") {
-            fontHeight = Decimal(o[0]) * 600 / 72;
+            fontHeight = std::clamp(Decimal(o[0]) * 600 / 72, 0.0, 1e6);
         } else if (name == "txo") {
-            if (Grey(o[0]) != 0x20 || o[0].size() > 3) {
+            // A code of two bytes is a double-width character: two columns.
+            const bool doubleWidth = o[0].size() > 3;
+            if (Grey(o[0]) != 0x20 || doubleWidth) {
                 const int x = int(n(1)), y = int(n(2));
                 const int h = int(std::lround(fontHeight));
-                Rect box{x, y - h * 4 / 5, x + std::max(1, h / 2), y};
+                Rect box{x, y - h * 4 / 5, x + std::max(1, h / 2) * (doubleWidth ? 2 : 1), y};
                 ForEachIn(box, [&](int px, int py) { Set(px, py, 0x80); });
             }
         } else if ((name == "imt" || name == "imm" || name == "bmt" || name == "bmm") && data) {
             Image(name, o, *data);
         }
+    }
+
+    // Runs an overlay macro: the form it recorded, drawn where it is
+    // called as if its commands stood there ("prn" ejects nothing here; a
+    // macro that calls a macro is not followed).
+    void RunMacro(long number) {
+        auto recorded = macros.find(number);
+        if (recorded == macros.end()) return;
+        auto parsed = macroPages.find(number);
+        if (parsed == macroPages.end())
+            parsed = macroPages.emplace(number, jobreader::ReadJob(recorded->second, {true})).first;
+        inMacro = true;
+        for (const jobreader::Job& job : parsed->second.jobs)
+            for (const jobreader::Page& form : job.pages)
+                Run(form.items);
+        inMacro = false;
     }
 
     bool Clipped(int x, int y) const {
@@ -272,10 +319,10 @@ class Painter {
     }
 
     static std::uint8_t BrushAt(const Brush& b, int x, int y) {
-        if (b.width <= 0 || b.height <= 0) return b.fg;
+        if (b.width <= 0 || b.height <= 0 || b.rowBytes <= 0) return b.fg;
         const int px = ((x % b.width) + b.width) % b.width, py = ((y % b.height) + b.height) % b.height;
-        const std::size_t at = std::size_t(py) * b.rowBytes + std::size_t(px / 8);
-        const bool set = at < b.bits.size() && (std::uint8_t(b.bits[at]) >> (7 - px % 8)) & 1;
+        const std::uint64_t at = std::uint64_t(py) * std::uint64_t(b.rowBytes) + std::uint64_t(px / 8);
+        const bool set = at < b.bits.size() && (std::uint8_t(b.bits[std::size_t(at)]) >> (7 - px % 8)) & 1;
         return set ? b.fg : b.bg;
     }
 
@@ -402,22 +449,44 @@ class Painter {
         Cover(paths[number], false, [&](int x, int y) { pathClip[std::size_t(y) * page.width + x] = 1; });
     }
 
+    // Draws an image at the current position. Only the rows and columns
+    // that fall on the page are drawn, and of each source row only the
+    // bytes they read are held, whatever sizes the head gives.
     void Image(const std::string& name, const std::vector<std::string>& o, const std::string& data) {
-        auto n = [&](std::size_t k) { return k < o.size() ? int(Int(o[k])) : 0; };
+        auto n = [&](std::size_t k) { return k < o.size() ? std::strtoll(o[k].c_str(), nullptr, 10) : 0; };
         const bool eight = o[0] == "8", stretched = name[0] == 'b', packed = name[2] == 't';
-        const int w = n(1), h = n(2);
-        const int dw = stretched ? n(3) : w, dh = stretched ? n(4) : h;
-        const int rowBytes = stretched ? n(5) : n(3);
-        if (w <= 0 || h <= 0 || dw <= 0 || dh <= 0) return;
-        const std::vector<std::string> rows = Rows(data, packed, h, rowBytes);
-        const int left = int(current.x), top = int(current.y);
+        const long long w = n(1), h = n(2);
+        const long long dw = stretched ? n(3) : w, dh = stretched ? n(4) : h;
+        const long long rowBytes = stretched ? n(5) : n(3);
+        if (w <= 0 || h <= 0 || dw <= 0 || dh <= 0 || rowBytes <= 0) return;
+        const long long left = std::llround(current.x), top = std::llround(current.y);
+        const long long x0 = std::max(0LL, -left), x1 = std::min(dw, page.width - left);
+        const long long y0 = std::max(0LL, -top), y1 = std::min(dh, page.height - top);
+        if (x0 >= x1 || y0 >= y1) return;
+        // Coordinates and sizes have at most ten digits: their products fit.
+        auto source = [](long long d, long long s, long long ds) { return d * s / ds; };
+        const long long lastColumn = source(x1 - 1, w, dw);
+        const std::size_t needed = std::size_t(eight ? lastColumn + 1 : lastColumn / 8 + 1);
+        RowReader rows(data, packed, std::uint64_t(rowBytes), needed);
+        std::string row(needed, '\0');
+        long long rowNumber = -1;
         // The pattern matters only to operations that read it.
         const bool usesPattern = ((rop3 >> 4) & 0x0F) != (rop3 & 0x0F);
         const Rect* only = OneRect();
-        for (int y = 0; y < dh; ++y) {
-            const std::string& row = rows[std::size_t(std::int64_t(y) * h / dh)];
-            for (int x = 0; x < dw; ++x) {
-                const int sx = int(std::int64_t(x) * w / dw);
+        for (long long y = y0; y < y1; ++y) {
+            const long long sy = source(y, h, dh);
+            while (rowNumber < sy) {
+                if (rows.AtEnd()) { // the rows past the data are blank
+                    row.assign(needed, '\0');
+                    rowNumber = sy;
+                    break;
+                }
+                rows.Next(row);
+                ++rowNumber;
+            }
+            const int py = int(top + y);
+            for (long long x = x0; x < x1; ++x) {
+                const long long sx = source(x, w, dw);
                 std::uint8_t v;
                 if (eight) {
                     v = std::uint8_t(255 - std::uint8_t(row[std::size_t(sx)]));
@@ -426,8 +495,7 @@ class Painter {
                     if (!set && transparent) continue;
                     v = set ? imageFg : imageBg;
                 }
-                const int px = left + x, py = top + y;
-                if (px < 0 || py < 0 || px >= page.width || py >= page.height) continue;
+                const int px = int(left + x);
                 std::uint8_t& d = page.gray[std::size_t(py) * page.width + px];
                 if (only ? px < only->left || px >= only->right || py < only->top || py >= only->bottom
                          : Clipped(px, py))
@@ -486,7 +554,126 @@ class PngFile {
     int code_ = 0;
 };
 
+// Keeps the items of one page (counted over all jobs) and the overlay
+// macros that its job recorded before it, and counts the pages of the
+// file; stops the reading at the end of that page (its "prn"). The bytes
+// of blocks are taken only for that page and for macros, up to
+// kMaxHeldPageBytes in all.
+class PageTaker : public jobreader::ItemVisitor {
+  public:
+    explicit PageTaker(long long wanted) : wanted_(wanted) {}
+    bool OnItem(const jobreader::Place& place, const jobreader::Item& item) override {
+        return TakeItem(place, jobreader::Item(item));
+    }
+    bool TakeItem(const jobreader::Place& place, jobreader::Item&& item) override {
+        if (place.job != job_) {
+            if (found_) return false;
+            // A job's macros are its own.
+            job_ = place.job;
+            for (const auto& macro : macros_)
+                held_ -= macro.second.size();
+            macros_.clear();
+            unheld_.clear();
+        }
+        if (place.section != jobreader::Section::Page) return !found_;
+        if (place.page != page_) {
+            if (found_) return false; // the page has ended
+            page_ = place.page;
+            ++pages_;
+            found_ = pages_ == wanted_;
+        }
+        const bool command = item.kind == jobreader::ItemKind::Command;
+        if (item.kind == jobreader::ItemKind::Binary) {
+            Block(item);
+        } else if (command) {
+            recording_ = item.name == "mcr"
+                             ? std::strtol(item.operands.empty() ? "" : item.operands[0].c_str(), nullptr, 10)
+                             : kNoMacro;
+            if (found_ && item.name == "mcx") Call(item);
+        }
+        const bool ejected = command && item.name == "prn";
+        if (found_) taken_.items.push_back(std::move(item));
+        return !(found_ && ejected);
+    }
+    void OnProblem(const jobreader::Problem&, bool) override {}
+    jobreader::Offset BlockBytesWanted(const jobreader::Place&, std::string_view command) override {
+        return found_ || command == "mcr" ? kMaxHeldPageBytes - held_ : 0;
+    }
+
+    bool found() const { return found_; }
+    long long pages() const { return pages_; }
+    const jobreader::Page& page() const { return taken_; }
+    std::map<long, std::string>& macros() { return macros_; }
+    const std::vector<std::string>& leftOut() const { return leftOut_; }
+
+  private:
+    static constexpr long kNoMacro = LONG_MIN;
+
+    void Block(jobreader::Item& item) {
+        const bool held = item.text.size() == item.length;
+        held_ += item.text.size();
+        if (!held && found_)
+            leftOut_.push_back("the binary block of " + std::to_string(item.length) + " bytes at offset " +
+                               std::to_string(item.offset) + ": more than " +
+                               std::to_string(kMaxHeldPageBytes >> 20) + " MiB of blocks on one page");
+        if (recording_ == kNoMacro) return;
+        auto old = macros_.find(recording_);
+        if (old != macros_.end()) {
+            held_ -= old->second.size();
+            macros_.erase(old);
+        }
+        unheld_.erase(recording_);
+        if (!held) {
+            unheld_[recording_] = item.offset;
+        } else if (!found_) {
+            macros_[recording_] = std::move(item.text);
+        } else {
+            macros_[recording_]; // recorded on the page itself, which holds its bytes
+        }
+    }
+
+    // A macro the page calls: one the job did not record, or whose form was
+    // too large to hold, is said to be missing from the picture.
+    void Call(const jobreader::Item& item) {
+        const long number = std::strtol(item.operands.empty() ? "" : item.operands[0].c_str(), nullptr, 10);
+        const std::string call = "the overlay macro " + std::to_string(number) + " called at offset " +
+                                 std::to_string(item.offset);
+        if (auto unheld = unheld_.find(number); unheld != unheld_.end())
+            leftOut_.push_back(call + ": its form (offset " + std::to_string(unheld->second) +
+                               ") is too large to hold");
+        else if (!macros_.count(number))
+            leftOut_.push_back(call + ": the job recorded no such macro before it");
+    }
+
+    long long wanted_;
+    int job_ = 0, page_ = 0;
+    long long pages_ = 0;
+    bool found_ = false;
+    jobreader::Page taken_;
+    long recording_ = kNoMacro; // the macro whose block comes next
+    std::map<long, std::string> macros_;
+    std::map<long, jobreader::Offset> unheld_; // macros whose form was too large: its offset
+    jobreader::Offset held_ = 0;
+    std::vector<std::string> leftOut_;
+};
+
 } // namespace
+
+bool DrawFilePage(const std::string& path, long long number, FilePage& result, std::string& error) {
+    PageTaker taker(number);
+    jobreader::StreamSummary summary;
+    result = FilePage{};
+    if (!jobreader::VisitFile(path, {}, taker, summary, error)) return false;
+    result.found = taker.found();
+    result.pages = taker.pages();
+    result.jobs = summary.jobs;
+    if (!result.found) return true;
+    Options options;
+    options.macros = std::move(taker.macros());
+    result.leftOut = taker.leftOut();
+    result.bitmap = RenderPage(taker.page(), options);
+    return true;
+}
 
 long long Bitmap::InkIn(int left, int top, int right, int bottom) const {
     long long ink = 0;
@@ -510,7 +697,7 @@ Bitmap RenderPage(const jobreader::Page& page, const Options& options) {
     b.width = std::clamp(b.width, 1, 20000);
     b.height = std::clamp(b.height, 1, 20000);
     b.gray.assign(std::size_t(b.width) * b.height, kWhite);
-    Painter(b).Run(page);
+    Painter(b, options.macros).Run(page.items);
     return b;
 }
 

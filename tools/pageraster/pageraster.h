@@ -9,12 +9,15 @@
 // path), the binary raster operation of paths, rectangles ("sba", "rcr",
 // "rct"), and images (1-bit and 8-bit, own size or stretched, raw or
 // PackBits, under the copy or AND operation, opaque or with a transparent
-// background). Text is drawn as a box per character: the character cell
-// from its position up by four fifths of the font height, half the height
-// wide. Commands it does not know are left out.
+// background), pattern brushes, and overlay macros (the form a macro
+// recorded, drawn where the page calls it). Text is drawn as a box per
+// character: the character cell from its position up by four fifths of the
+// font height, half the height wide (a double-width character of a two-byte
+// code twice that). Commands it does not know are left out.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,9 +46,32 @@ struct Options {
     // clip ("cpc 0 0 0 width height").
     int width = 0;
     int height = 0;
+    // Overlay macros recorded before the page (by an earlier page of its
+    // job): number and recorded bytes. A macro the page records itself
+    // replaces one of the same number.
+    std::map<long, std::string> macros;
 };
 
+// The page drawn; its binary blocks' bytes are the item texts that follow
+// their heads.
 Bitmap RenderPage(const jobreader::Page& page, const Options& options = {});
+
+// One page of a job file drawn: the file read piece by piece up to the end
+// of that page (counted from 1 over all its jobs), holding only that page
+// with its blocks and the overlay macros its job recorded before it, at
+// most kMaxHeldPageBytes of blocks in all.
+struct FilePage {
+    bool found = false;
+    long long pages = 0; // the file's pages, when the page is not in it
+    int jobs = 0;        // the file's jobs, when the page is not in it
+    Bitmap bitmap;
+    // What the picture lacks: blocks too large to hold, macros not
+    // recorded, each with its offset in the file.
+    std::vector<std::string> leftOut;
+};
+constexpr jobreader::Offset kMaxHeldPageBytes = jobreader::Offset{256} << 20;
+// False with a message when the file cannot be read.
+bool DrawFilePage(const std::string& path, long long number, FilePage& result, std::string& error);
 
 // A grey PNG of the bitmap; false with a message when it cannot be written.
 bool WritePng(const Bitmap& bitmap, const std::string& path, std::string& error);
