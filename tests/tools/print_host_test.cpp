@@ -362,8 +362,8 @@ TEST(PrintHost, PrintsTheJobThePropertySheetWouldMake) {
          {"--set", "bStoreOrder=4", "--set", "wBookletLayout=1"},
          {"--set", "bStoreOrder=1", "--set", "wBookletLayout=0"}},
         {"secure print",
-         {"--set", "lpOutputMethod=2", "--set", "Password_Check=1", "--set", "szSecureId=4711", "--set",
-          "szSecurePassword=1234"},
+         {"--set", "lpHardDisk=2", "--set", "lpOutputMethod=2", "--set", "Password_Check=1", "--set",
+          "szSecureId=4711", "--set", "szSecurePassword=1234"},
          {"--set", "szOwnerName=user", "--set", "OwnerNameSum=447", "--set", "OwnerNameLength=4"},
          {"--set", "szOwnerName=", "--set", "OwnerNameSum=0", "--set", "OwnerNameLength=0"}},
     };
@@ -492,8 +492,10 @@ TEST(PrintHost, SaysWhatBecameOfTheJob) {
         bool outputThere = true;       // the -o file exists before the run
     };
     const std::string faxNumber = "0311234567";
+    // Confidential output is held on the printer's hard disk.
     const std::string secure[] = {"--set", "lpOutputMethod=2", "--set", "Password_Check=1",
-                                  "--set", "szSecureId=4711",  "--set", "szSecurePassword=1234"};
+                                  "--set", "szSecureId=4711",  "--set", "szSecurePassword=1234",
+                                  "--set", "lpHardDisk=2"};
     auto with = [&](std::vector<std::string> args) {
         args.insert(args.begin(), std::begin(secure), std::end(secure));
         return args;
@@ -557,7 +559,7 @@ TEST(PrintHost, SaysWhatBecameOfTheJob) {
          {"OverlayFileSize=3 is not the size of the overlay form file C:\\form.ovl (24 bytes)"},
          "printed \""},
         {{"--set", "szOwnerName=user", "--set", "OwnerNameSum=447", "--set", "OwnerNameLength=4", "--set",
-          "Password_Check=1", "--set", "szSecurePassword=1234"},
+          "Password_Check=1", "--set", "szSecurePassword=1234", "--set", "lpHardDisk=2"},
          0,
          {"printed \""},
          "error 0"},

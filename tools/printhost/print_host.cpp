@@ -977,6 +977,33 @@ bool ApplySetting(DRV_DEVMODE& record, const std::string& name, const std::strin
     return true;
 }
 
+namespace {
+
+// The printer's installed options: the rendering library takes them from the
+// printer's stored settings for every job, so a setting of one is made on the
+// printer, as the administrator makes it on the device sheet.
+bool IsInstalledOption(const std::string& name) {
+    static const char* const kOptions[] = {"lpSourceUnit", "lpOutputUnit", "lpHardDisk", "lpFAXUnit"};
+    return std::any_of(std::begin(kOptions), std::end(kOptions), [&](const char* o) { return name == o; });
+}
+
+void InstallOptions(HANDLE printer, const std::vector<Setting>& settings) {
+    DRV_DEVMODE stored{};
+    DWORD type = 0, needed = 0;
+    if (!printer || GetPrinterDataW(printer, STORED_DEVMODE_VALUE, &type, reinterpret_cast<LPBYTE>(&stored),
+                                    sizeof stored, &needed) != ERROR_SUCCESS)
+        return;
+    bool changed = false;
+    std::string ignored;
+    for (const Setting& setting : settings)
+        if (IsInstalledOption(setting.name))
+            changed |= ApplySetting(stored, setting.name, setting.value, ignored);
+    if (changed)
+        SetPrinterDataW(printer, STORED_DEVMODE_VALUE, type, reinterpret_cast<LPBYTE>(&stored), needed);
+}
+
+} // namespace
+
 bool BuildJobDevmode(const std::u16string& printer, const std::vector<Setting>& settings, DRV_DEVMODE& record,
                      std::string& error) {
     HANDLE handle = nullptr;
@@ -984,6 +1011,7 @@ bool BuildJobDevmode(const std::u16string& printer, const std::vector<Setting>& 
     OPTION_LIB lib = OpenOptionLibrary();
     InitDefaultDevmodeRender(lib, &record, printer.c_str(), handle);
     CloseOptionLibrary(lib);
+    InstallOptions(handle, settings);
     if (handle) ClosePrinter(handle);
     for (const Setting& setting : settings)
         if (!ApplySetting(record, setting.name, setting.value, error)) return false;
