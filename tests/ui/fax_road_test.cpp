@@ -14,6 +14,8 @@
 #include <w32/testing.h>
 #include <w32/testing/comctl.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@ using joblines::PjlLinesStarting;
 using uitest::kPrinter;
 
 constexpr int kFaxPage = 6; // the Fax page's place in the document sheet
+constexpr char16_t kTempFolder[] = u"C:\\WINDOWS\\Temp\\";
 
 // Types a destination into the Fax page and presses Add.
 void AddDestination(HWND page, const std::u16string& number) {
@@ -178,6 +181,33 @@ TEST_F(FaxRoad, AFaxWhoseLastDestinationWasDeletedTurnsToPrintWithTheNotice) {
               std::vector<std::string>{"@PJL SET PCFAXMODE = OFF"});
     EXPECT_TRUE(PjlLinesStarting(file.jobs[0], "@PJL SET PCFAXNUM").empty());
     EXPECT_EQ(file.jobs[0].pages.size(), 2u);
+}
+
+// The destinations live in the phone-list file from OK to printing: when
+// the temporary folder takes no file at OK they are lost for the print, and
+// the sheet says so, naming the folder.
+TEST_F(FaxRoad, DestinationsTheFolderCannotKeepAreToldAtOk) {
+    const std::string folder = w32test::HostPath(kTempFolder);
+    const DRV_DEVMODE dm = ChooseFax(
+        [&](HWND page) {
+            AddDestination(page, u"0311112222");
+            ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+        },
+        {PSBTN_OK});
+    chmod(folder.c_str(), 0755);
+    EXPECT_EQ(uitest::BoxTextsWithCaptions(),
+              (std::vector<std::u16string>{u"#31620#31627#31628#31629/#31631",
+                                           u"#22308[" + std::u16string(kTempFolder) + u"]/#22302"}));
+    EXPECT_EQ(w32test::MessageBoxes().back().type & MB_ICONMASK, unsigned(MB_ICONWARNING));
+    EXPECT_EQ(dm.lpOutput, 1) << "still a fax";
+    EXPECT_EQ(dm.PhoneListId, 0u) << "without a list";
+
+    // Printed, it is the fax without destinations it became.
+    w32test::ClearMessageBoxes();
+    const w32test::PrintJob printed = Print(dm);
+    EXPECT_EQ(uitest::BoxTextsWithCaptions(), std::vector<std::u16string>{u"#32002/#32003"});
+    for (const jobreader::Job& job : jobreader::ReadJob(printed.bytes).jobs)
+        EXPECT_TRUE(PjlLinesStarting(job, "@PJL SET PCFAXNUM").empty());
 }
 
 } // namespace

@@ -35,6 +35,13 @@ constexpr DWORD kPrintDialogMode = 14;
 constexpr int kDocumentPageCount = 8;
 constexpr WORD kFeatureDocumentSize = 111;
 constexpr WORD kFeatureOutputPaper = 114;
+constexpr BYTE kOutputFax = 1;
+// The notice of fax destinations the phone-list file could not keep: the
+// temporary folder is named; the caption is the one of a fax without
+// destinations.
+constexpr UINT kDestinationsLostText = 22308;
+constexpr UINT kFaxWithoutDestinationsCaption = 22302;
+constexpr int kNoticeChars = 1025; // wsprintfW's limit and the terminator
 
 // A document sheet's request block: the request and its buffer.
 struct DOCUMENT_REQUEST_BLOCK {
@@ -251,6 +258,23 @@ LONG StartSheet(PAGE_SET* pageSet, PROPSHEETUI_INFO* info, HANDLE printer, DWORD
     return 1;
 }
 
+// Writes the sheet's result into its DEVMODE. A fax whose destinations the
+// temporary folder could not take (the DEVMODE then counts recipients but
+// names no phone-list file) goes without them: the person is told when they
+// are lost, once, not again at the next page's result.
+void WriteSheetResult(PAGE_SET* pageSet) {
+    DRV_DEVMODE* dm = pageSet->pDevmode;
+    const bool lostBefore = dm->PhoneListId == 0 && dm->wRecipientCount > 0;
+    WriteContextToDevmode(pageSet->pUiContext, dm, pageSet->optionLib);
+    const bool lost = dm->lpOutput == kOutputFax && dm->PhoneListId == 0 && dm->wRecipientCount > 0;
+    if (!lost || lostBefore) return;
+    WCHAR folder[MAX_PATH + 1] = {};
+    if (GetTempPathW(MAX_PATH, folder) == 0) folder[0] = 0;
+    WCHAR text[kNoticeChars] = {};
+    wsprintfW(text, GetResString(kDestinationsLostText), folder);
+    MessageBoxW(GetActiveWindow(), text, GetResString(kFaxWithoutDestinationsCaption), MB_ICONWARNING);
+}
+
 // The sheet is closed: its page set goes.
 void EndSheet(PROPSHEETUI_INFO* info, PAGE_SET* pageSet, BOOL deviceSheet) {
     FreePageSet(pageSet, deviceSheet);
@@ -292,7 +316,7 @@ LONG QX_DrvDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
         info->Result = ULONG_PTR(result->Result);
         if (result->Result == CPSUI_OK && pageSet) {
             DRV_DEVMODE* dm = pageSet->pDevmode;
-            WriteContextToDevmode(pageSet->pUiContext, dm, pageSet->optionLib);
+            WriteSheetResult(pageSet);
             SetPrinterDataW(pageSet->hPrinter, STORED_DEVMODE_VALUE, REG_BINARY, reinterpret_cast<LPBYTE>(dm),
                             DevmodeBytes(&dm->dmPublic));
         }
@@ -353,7 +377,7 @@ LONG QX_DrvDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
         if (!result) return -1;
         if (result->Result == CPSUI_OK && pageSet && HasUpdateOrCopy(header->fMode)) {
             DRV_DEVMODE* dm = pageSet->pDevmode;
-            WriteContextToDevmode(pageSet->pUiContext, dm, pageSet->optionLib);
+            WriteSheetResult(pageSet);
             if (pageSet->pRequest->pdmOut)
                 std::memcpy(pageSet->pRequest->pdmOut, dm, DevmodeBytes(&dm->dmPublic));
         }
