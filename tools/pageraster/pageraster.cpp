@@ -120,7 +120,7 @@ class RowReader {
 
 class Painter {
   public:
-    Painter(Bitmap& b, const std::map<long, std::string>& macros) : page(b), macros(macros) {}
+    Painter(Bitmap& b, const Macros& macros) : page(b), macros(macros) {}
 
     void Run(const std::vector<jobreader::Item>& items) {
         for (std::size_t i = 0; i < items.size(); ++i) {
@@ -603,7 +603,7 @@ class PageTaker : public jobreader::ItemVisitor {
     bool found() const { return found_; }
     long long pages() const { return pages_; }
     const jobreader::Page& page() const { return taken_; }
-    std::map<long, std::string>& macros() { return macros_; }
+    const Macros& macros() const { return macros_; }
     const std::vector<std::string>& leftOut() const { return leftOut_; }
 
   private:
@@ -668,10 +668,8 @@ bool DrawFilePage(const std::string& path, long long number, FilePage& result, s
     result.pages = taker.pages();
     result.jobs = summary.jobs;
     if (!result.found) return true;
-    Options options;
-    options.macros = std::move(taker.macros());
     result.leftOut = taker.leftOut();
-    result.bitmap = RenderPage(taker.page(), options);
+    result.bitmap = RenderPage(taker.page(), {}, taker.macros());
     return true;
 }
 
@@ -683,7 +681,7 @@ long long Bitmap::InkIn(int left, int top, int right, int bottom) const {
     return ink;
 }
 
-Bitmap RenderPage(const jobreader::Page& page, const Options& options) {
+Bitmap RenderPage(const jobreader::Page& page, const Options& options, const Macros& macros) {
     Bitmap b;
     b.width = options.width;
     b.height = options.height;
@@ -697,7 +695,7 @@ Bitmap RenderPage(const jobreader::Page& page, const Options& options) {
     b.width = std::clamp(b.width, 1, 20000);
     b.height = std::clamp(b.height, 1, 20000);
     b.gray.assign(std::size_t(b.width) * b.height, kWhite);
-    Painter(b, options.macros).Run(page.items);
+    Painter(b, macros).Run(page.items);
     return b;
 }
 

@@ -46,15 +46,16 @@ struct Options {
     // clip ("cpc 0 0 0 width height").
     int width = 0;
     int height = 0;
-    // Overlay macros recorded before the page (by an earlier page of its
-    // job): number and recorded bytes. A macro the page records itself
-    // replaces one of the same number.
-    std::map<long, std::string> macros;
 };
+
+// Overlay macros recorded before a page (by an earlier page of its job):
+// number and recorded bytes. A macro the page records itself replaces one
+// of the same number.
+using Macros = std::map<long, std::string>;
 
 // The page drawn; its binary blocks' bytes are the item texts that follow
 // their heads.
-Bitmap RenderPage(const jobreader::Page& page, const Options& options = {});
+Bitmap RenderPage(const jobreader::Page& page, const Options& options = {}, const Macros& macros = {});
 
 // One page of a job file drawn: the file read piece by piece up to the end
 // of that page (counted from 1 over all its jobs), holding only that page
