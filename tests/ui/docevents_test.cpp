@@ -492,7 +492,8 @@ TEST_F(DocEvents, FormMadeOnTheSheetPrintsWithEveryPageOfTheNextJob) {
 // A person prints with a form and asks to confirm it: on the Form page of the
 // document sheet print with form, browse for the form, tick the confirmation
 // (404), OK. The printer's own prompt then asks before the first page,
-// naming the form's file; No prints the job without the form.
+// naming the form's file; Yes prints the form (whose size only the first
+// page learns), No prints the job without it.
 TEST_F(DocEvents, TheConfirmationTickedOnTheFormPageNamesTheForm) {
     const std::u16string form = u"C:\\forms\\letter.vfo";
     ASSERT_TRUE(CreateDirectoryW(u"C:\\forms", nullptr));
@@ -516,16 +517,19 @@ TEST_F(DocEvents, TheConfirmationTickedOnTheFormPageNamesTheForm) {
         IDOK);
     ASSERT_EQ(dm.lpOverlay, 3);
     ASSERT_EQ(dm.OverlayPrompt, 1);
-    w32test::ClearMessageBoxes();
-    w32test::PushMessageBoxAnswer(IDNO);
-    const std::string bytes = Print(dm, 2);
-    const auto& boxes = w32test::MessageBoxes();
-    ASSERT_EQ(boxes.size(), 1u) << "asked once, before the first page";
-    EXPECT_EQ(boxes[0].text, u"#29544[letter.vfo]");
-    EXPECT_EQ(boxes[0].caption, form);
-    EXPECT_EQ(boxes[0].type, unsigned(MB_YESNO | MB_ICONQUESTION | MB_SYSTEMMODAL));
-    EXPECT_EQ(bytes.find("mark-of-the-form"), std::string::npos);
-    EXPECT_EQ(jobreader::ReadJob(bytes).jobs.size(), 1u);
+    for (int answer : {IDYES, IDNO}) {
+        SCOPED_TRACE(answer);
+        w32test::ClearMessageBoxes();
+        w32test::PushMessageBoxAnswer(answer);
+        const std::string bytes = Print(dm, 2);
+        const auto& boxes = w32test::MessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u) << "asked once, before the first page";
+        EXPECT_EQ(boxes[0].text, u"#29544[letter.vfo]");
+        EXPECT_EQ(boxes[0].caption, form);
+        EXPECT_EQ(boxes[0].type, unsigned(MB_YESNO | MB_ICONQUESTION | MB_SYSTEMMODAL));
+        EXPECT_EQ(bytes.find("mark-of-the-form") != std::string::npos, answer == IDYES);
+        EXPECT_EQ(jobreader::ReadJob(bytes).jobs.size(), 1u);
+    }
 }
 
 // The printer's prompt for print-with-form jobs asks before the first page;
