@@ -112,22 +112,20 @@ TEST_F(PjlJob, TrailerWithItsEnable) {
 
 // Raster and vector documents share the job framing: one header with the
 // same PJL lines, each sheet opened by its page set-up and ejected by "prn".
-// With 4-up, vector mode collects four pages on a sheet and ends the last
-// sheet at the end of the document; raster mode ejects every page, while the
-// page set-up still comes only with the first page of each group of four.
+// With 4-up, both modes collect four pages on a sheet and end the last sheet
+// at the end of the document.
 TEST_F(PjlJob, RasterAndVectorFraming) {
     struct Case {
         const char* what;
         BYTE mode;
         BYTE fourUp;
-        size_t sheets;     // of six pages
-        size_t setUpEvery; // sheets from one page set-up to the next
+        size_t sheets; // of six pages
     };
     const Case kCases[] = {
-        {"vector", 2, 0, 6, 1},
-        {"raster", 1, 0, 6, 1},
-        {"vector 4-up", 2, 1, 2, 1},
-        {"raster 4-up", 1, 1, 6, 4},
+        {"vector", 2, 0, 6},
+        {"raster", 1, 0, 6},
+        {"vector 4-up", 2, 1, 2},
+        {"raster 4-up", 1, 1, 2},
     };
     std::vector<std::string> plainSheet;
     for (const Case& c : kCases) {
@@ -162,10 +160,6 @@ TEST_F(PjlJob, RasterAndVectorFraming) {
                 });
             ASSERT_FALSE(commands.empty()) << i;
             EXPECT_EQ(commands.back(), "prn") << i;
-            if (i % c.setUpEvery != 0) {
-                EXPECT_EQ(commands, std::vector<std::string>{"prn"}) << i;
-                continue;
-            }
             if (plainSheet.empty()) plainSheet = commands;
             EXPECT_EQ(commands, plainSheet)
                 << "sheet " << i << ": an empty sheet is framed alike in both modes";
