@@ -117,7 +117,10 @@ ULONG DeviceEscape(SURFOBJ* pso, PDEV* pdev, ULONG escape, ULONG inSize, PVOID i
         return LogicalOrientation(pdev);
     case ESC_GET_DEVMODE:
         return GetJobDevmode(pdev, outSize, out);
-    default: // ESC_SET_WATERMARK_GRAY: nothing to do
+    case ESC_SET_WATERMARK_GRAY: // the watermark text follows
+        AnnounceRasterWatermark(pdev, pso);
+        return 1;
+    default:
         return 1;
     }
 }

@@ -267,32 +267,92 @@ void PaintWhite(SURFOBJ* pso) {
         memset(RowOf(pso, y), 0xFF, RowBytes(pso));
 }
 
-// The page bitmap of a raster page goes out, with the watermark when it
-// applies. FALSE when the flush fails.
-BOOL SendPageBitmap(PDEV* pdev, SURFOBJ* pso) {
+// A 1-bit bitmap whose black pixels are watermark text goes to the page at
+// rect in grey: over the page (lpWatermarkOrder 1: inverted, the grey brush
+// painted where it is set) or under it (dithered with the grey pattern and
+// ANDed).
+void SendWatermarkBits(PDEV* pdev, SURFOBJ* bits, const RECTL& rect) {
     DRV_DEVMODE& dm = pdev->devmode;
-    RECTL rect = {0, 0, pso->sizlBitmap.cx, pso->sizlBitmap.cy};
-    bool watermark =
-        dm.bWatermarkIndex != 0 && dm.Watermark_Use != 0 && (dm.FirstPageOnly == 0 || pdev->pageCounter < 2);
-    if (watermark && pso->pvScan0 && dm.lpWatermarkOrder == 1) {
-        for (LONG y = 0; y < pso->sizlBitmap.cy; ++y) {
-            BYTE* row = RowOf(pso, y);
-            for (LONG i = 0; i < RowBytes(pso); ++i)
+    if (dm.lpWatermarkOrder == 1) {
+        for (LONG y = 0; y < bits->sizlBitmap.cy; ++y) {
+            BYTE* row = RowOf(bits, y);
+            for (LONG i = 0; i < RowBytes(bits); ++i)
                 row[i] = static_cast<BYTE>(~row[i]);
         }
         BYTE printMode = dm.bPrintMode;
         dm.bPrintMode = 2;
-        FillRectOnSurface(pdev, pso, rect, kRopWatermarkGray, kWatermarkGray);
+        FillRectOnSurface(pdev, bits, rect, kRopWatermarkGray, kWatermarkGray);
         dm.bPrintMode = printMode;
+        return;
+    }
+    for (LONG y = 0; y < bits->sizlBitmap.cy; ++y) {
+        BYTE* row = RowOf(bits, y);
+        // The pattern keeps its phase with the page's rows across bands.
+        BYTE pattern = g_DitherPatterns[kWatermarkPattern][(rect.top + y) % 8];
+        for (LONG i = 0; i < RowBytes(bits); ++i)
+            row[i] |= pattern;
+    }
+    FillRectOnSurface(pdev, bits, rect, kRopAndSource, 0);
+}
+
+bool IsBanded(const PDEV* pdev, const SURFOBJ* pso) {
+    return pso->sizlBitmap.cy < pdev->pageHeight;
+}
+
+// The announced watermark's mask goes to the page beside the band or page
+// just sent at rect, and is white again for the next band.
+void SendWatermarkMask(PDEV* pdev, const RECTL& rect) {
+    RASTER_WATERMARK& rw = pdev->rasterWatermark;
+    rw.textIndex = 0;
+    if (!rw.mask) return;
+    if (SURFOBJ* mask = EngLockSurface(rw.mask)) {
+        SendWatermarkBits(pdev, mask, rect);
+        PaintWhite(mask);
+        EngUnlockSurface(mask);
+    }
+}
+
+// The page's watermark is done with: its mask goes.
+void DropWatermarkMask(PDEV* pdev) {
+    RASTER_WATERMARK& rw = pdev->rasterWatermark;
+    if (rw.mask) EngDeleteSurface(rw.mask);
+    rw = RASTER_WATERMARK{};
+}
+
+// The watermark's text call goes to its mask instead of the page's bitmap:
+// every text call after the announcement on a page drawn whole, the last
+// text call of each band on a banded page (the counting pass only counts
+// them). True when the call was taken here.
+bool TakeWatermarkText(PDEV* pdev, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, POINTL* pptlOrg) {
+    RASTER_WATERMARK& rw = pdev->rasterWatermark;
+    if (!rw.mask || IsVector(pdev)) return false;
+    if (rw.counting) {
+        ++rw.textCalls;
+        return true;
+    }
+    if (IsBanded(pdev, pso) && ++rw.textIndex != rw.textCalls) return false;
+    SURFOBJ* mask = EngLockSurface(rw.mask);
+    if (!mask) return false;
+    BRUSHOBJ ink = {0, nullptr, 0}; // black: bit 0
+    EngTextOut(mask, pstro, pfo, pco, nullptr, nullptr, &ink, nullptr, pptlOrg, 0x0D0D);
+    EngUnlockSurface(mask);
+    return true;
+}
+
+// The page bitmap of a raster page goes out, with the watermark when it
+// applies: the announced one from its mask, else the 1-bit page's own
+// treatment. FALSE when the flush fails.
+BOOL SendPageBitmap(PDEV* pdev, SURFOBJ* pso) {
+    const DRV_DEVMODE& dm = pdev->devmode;
+    const RECTL rect = {0, 0, pso->sizlBitmap.cx, pso->sizlBitmap.cy};
+    const bool watermark =
+        dm.bWatermarkIndex != 0 && dm.Watermark_Use != 0 && (dm.FirstPageOnly == 0 || pdev->pageCounter < 2);
+    if (pdev->rasterWatermark.mask) {
+        FillRectOnSurface(pdev, pso, rect, kRopAndSource, 0);
+        SendWatermarkMask(pdev, rect);
+    } else if (watermark && pso->pvScan0) {
+        SendWatermarkBits(pdev, pso, rect);
     } else {
-        if (watermark && pso->pvScan0) {
-            for (LONG y = 0; y < pso->sizlBitmap.cy; ++y) {
-                BYTE* row = RowOf(pso, y);
-                BYTE pattern = g_DitherPatterns[kWatermarkPattern][y % 8];
-                for (LONG i = 0; i < RowBytes(pso); ++i)
-                    row[i] |= pattern;
-            }
-        }
         FillRectOnSurface(pdev, pso, rect, kRopAndSource, 0);
     }
     return Flush(pdev);
@@ -380,6 +440,7 @@ BOOL DevTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* 
         return FALSE;
     }
     PDEV* pdev = PdevOf(pso);
+    if (IsValidPdev(pdev) && TakeWatermarkText(pdev, pso, pstro, pfo, pco, pptlOrg)) return TRUE;
     return WhenDrawing(pdev, [&] {
         if (IsVector(pdev))
             return PdlTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
@@ -477,8 +538,25 @@ BOOL DrawRectOnSurface(PDEV* pdev, SURFOBJ* surface, const RECTL& rect) {
 }
 
 void EraseSurface(PDEV* pdev, SURFOBJ* pso) {
+    if (!(pdev->flags & PDEV_PAGE_STARTED)) return;
     FillRectOnSurface(pdev, pso, RECTL{0, 0, pso->sizlBitmap.cx, pso->sizlBitmap.cy}, kRopAndSource, 0);
     PaintWhite(pso);
+}
+
+void AnnounceRasterWatermark(PDEV* pdev, SURFOBJ* pso) {
+    if (IsVector(pdev) || pdev->rasterWatermark.mask || !pso) return;
+    // A 1-bit page drawn whole has its own treatment.
+    if (!IsBanded(pdev, pso) && pso->iBitmapFormat == BMF_1BPP) return;
+    const LONG rowBytes = (pso->sizlBitmap.cx + 7) / 8;
+    HSURF mask =
+        reinterpret_cast<HSURF>(EngCreateBitmap(pso->sizlBitmap, rowBytes, BMF_1BPP, BMF_TOPDOWN, nullptr));
+    if (!mask) return;
+    if (SURFOBJ* bits = EngLockSurface(mask)) {
+        PaintWhite(bits);
+        EngUnlockSurface(bits);
+    }
+    pdev->rasterWatermark = RASTER_WATERMARK{};
+    pdev->rasterWatermark.mask = mask;
 }
 
 // ---------------------------------------------------------------------------
@@ -561,6 +639,14 @@ BOOL DevStartBanding(SURFOBJ* pso, POINTL* origin) {
     if (PDEV* pdev = PdevOf(pso); IsValidPdev(pdev)) {
         pdev->bandIndex = 0;
         MoveToBand(pdev, 0);
+        // A page with an announced watermark is first drawn without output,
+        // to count its text calls.
+        RASTER_WATERMARK& rw = pdev->rasterWatermark;
+        if (started && rw.mask && !(pdev->flags & PDEV_SKIP_OUTPUT)) {
+            rw.counting = 1;
+            rw.textCalls = 0;
+            pdev->flags |= PDEV_SKIP_OUTPUT;
+        }
     }
     if (origin) *origin = POINTL{0, 0};
     return started;
@@ -571,6 +657,7 @@ BOOL DevSendPage(SURFOBJ* pso) {
     if (!pdev) return FALSE;
     if (!(pdev->flags & PDEV_PAGE_STARTED)) return TRUE;
     if (!IsVector(pdev) && !SendPageBitmap(pdev, pso)) return FALSE;
+    DropWatermarkMask(pdev);
     EndNupPage(pdev, pso);
     Flush(pdev);
     return (pdev->flags & PDEV_OUTPUT_FAILED) ? FALSE : TRUE;
@@ -580,6 +667,16 @@ BOOL DevNextBand(SURFOBJ* pso, POINTL* origin) {
     PDEV* pdev = ValidPdev(pso);
     if (!pdev) return FALSE;
     if (pdev->flags & PDEV_OUTPUT_FAILED) return FALSE;
+    RASTER_WATERMARK& rw = pdev->rasterWatermark;
+    if (rw.counting) {
+        // The counting pass is over: the page is drawn again from its top.
+        rw.counting = 0;
+        rw.textIndex = 0;
+        pdev->flags &= ~PDEV_SKIP_OUTPUT;
+        PaintWhite(pso);
+        if (origin) *origin = POINTL{0, 0};
+        return TRUE;
+    }
     const LONG bandHeight = pso->sizlBitmap.cy, bandWidth = pso->sizlBitmap.cx;
     const LONG top = pdev->bandIndex * bandHeight;
     const LONG next = top + bandHeight;
@@ -587,6 +684,7 @@ BOOL DevNextBand(SURFOBJ* pso, POINTL* origin) {
     if (next <= pdev->pageHeight) {
         if (raster) {
             FillRectOnSurface(pdev, pso, RECTL{0, top, bandWidth, next}, kRopAndSource, 0);
+            SendWatermarkMask(pdev, RECTL{0, top, bandWidth, next});
             if (!Flush(pdev)) return FALSE;
             PaintWhite(pso);
         }
@@ -598,8 +696,11 @@ BOOL DevNextBand(SURFOBJ* pso, POINTL* origin) {
     // The last band: only its rows that lie on the page go out.
     if (origin) *origin = POINTL{-1, -1};
     MoveToBand(pdev, 0);
-    if (raster && top < pdev->pageHeight)
+    if (raster && top < pdev->pageHeight) {
         FillRectOnSurface(pdev, pso, RECTL{0, top, bandWidth, pdev->pageHeight}, kRopAndSource, 0);
+        SendWatermarkMask(pdev, RECTL{0, top, bandWidth, pdev->pageHeight});
+    }
+    DropWatermarkMask(pdev);
     if (!Flush(pdev)) return FALSE;
     if (pdev->flags & PDEV_PAGE_STARTED) EndNupPage(pdev, pso);
     return (pdev->flags & PDEV_OUTPUT_FAILED) ? FALSE : TRUE;
@@ -610,6 +711,7 @@ BOOL DevEndDoc(SURFOBJ* pso, FLONG flags) {
     if (!pdev) return FALSE;
     // An aborted document is no finished form.
     if (flags & ED_ABORTDOC) DropStagedForm(pdev->outputChannel);
+    DropWatermarkMask(pdev);
     if (pdev->flags & PDEV_OUTPUT_OPEN) {
         const DRV_DEVMODE& dm = pdev->devmode;
         if (CollectsSheets(pdev) && !IsLastCellOfSheet(pdev->pageCounter, dm.lpLayout)) {

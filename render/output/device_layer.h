@@ -58,8 +58,15 @@ ULONG DevDrawEscape(SURFOBJ* pso, ULONG escape, CLIPOBJ* pco, RECTL* rect, ULONG
 ULONG DevEscape(SURFOBJ* pso, ULONG escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out);
 
 // The surface's current contents go to the page as an image ANDed onto it
-// (the band transfer), then a surface with bits is painted white.
+// (the band transfer), then a surface with bits is painted white; nothing
+// while no page is started (a banded page is drawn only at its end).
 void EraseSurface(PDEV* pdev, SURFOBJ* pso);
+
+// In raster mode, the watermark text that follows gets a mask of its own
+// and reaches the page in grey on every surface the 1-bit page's own
+// treatment does not serve: a banded surface, or one of 24 bits a pixel.
+// Without the mask's memory the text stays in the page's bitmap.
+void AnnounceRasterWatermark(PDEV* pdev, SURFOBJ* pso);
 
 // Raster dithering: 2 (DCR_HALFTONE) for a colour whose grey is 0 or 255;
 // otherwise the 8 rows of its pattern go to the first byte of each of the

@@ -1,12 +1,13 @@
 // The watermark the user-interface library draws at every page end, printed
 // the way applications print and read back as the printer reads the job: the
 // application's mapping holds on every page whether or not the watermark is
-// drawn.
+// drawn, and the watermark keeps its grey in every raster mode.
 #include <w32/testing.h>
 #include <w32/windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,69 @@ TEST(WatermarkPages, EveryPageKeepsTheApplicationsMapping) {
             for (size_t p = 0; p < pages.size(); ++p)
                 EXPECT_TRUE(Picture(pages[p]) == unmarked)
                     << "page " << p + 1 << " differs from " << Text(expected) << " unmarked";
+        }
+    }
+}
+
+// Pixels of a page by kind: white paper, black ink, grey ink.
+struct Inks {
+    long long black = 0, grey = 0;
+};
+Inks InksOf(const pageraster::Bitmap& b) {
+    Inks inks;
+    for (std::uint8_t v : b.gray) {
+        inks.black += v == pageraster::kBlack;
+        inks.grey += v != pageraster::kBlack && v != pageraster::kWhite;
+    }
+    return inks;
+}
+
+// A grey watermark prints grey in every raster mode: a banded 24-bit page
+// shows, pixel for pixel, what a 1-bit page drawn whole shows, with the
+// watermark over the page (grey over the application's black) and under it
+// (dithered, the black kept); the application's own text stays black.
+TEST(WatermarkPages, RasterWatermarkKeepsItsGreyOnEverySurface) {
+    for (BYTE order : {BYTE(1), BYTE(2)}) {
+        SCOPED_TRACE(order == 1 ? "over the page" : "under the page");
+        std::vector<pageraster::Bitmap> pictures;
+        for (SHORT color : {SHORT(1), SHORT(2)}) {
+            SCOPED_TRACE(color == 1 ? "1-bit" : "24-bit, banded");
+            entrytest::PrinterMachine machine(true);
+            entrytest::JobDevmode devmode(machine.printer);
+            devmode->lpGraphicsMode = 1;
+            devmode->dmPublic.dmColor = color;
+            devmode->dmPublic.dmPaperSize = DMPAPER_A6;
+            devmode->Watermark_Use = 1;
+            devmode->bWatermarkIndex = 1;
+            devmode->lpWatermarkOrder = order;
+            bool banded = false;
+            const std::vector<jobreader::Page> pages =
+                entrytest::PrintDocument(devmode.Public(), u"Grey", 1, [&](HDC dc, int) {
+                    banded = (GetDeviceCaps(dc, RASTERCAPS) & RC_BANDING) != 0;
+                    // A black band across the page's middle, and a line of text.
+                    PatBlt(dc, 0, 1000, 2300, 1400, BLACKNESS);
+                    TextOutW(dc, 100, 100, u"Application", 11);
+                });
+            EXPECT_EQ(banded, color == 2);
+            ASSERT_EQ(pages.size(), 1u);
+            pictures.push_back(pageraster::RenderPage(pages[0]));
+        }
+        const pageraster::Bitmap &mono = pictures[0], &colour = pictures[1];
+        ASSERT_EQ(colour.width, mono.width);
+        ASSERT_EQ(colour.height, mono.height);
+        long long differing = 0;
+        for (size_t i = 0; i < mono.gray.size(); ++i)
+            differing += mono.gray[i] != colour.gray[i];
+        EXPECT_EQ(differing, 0);
+        // The watermark is there, and grey: over the page as grey pixels, under
+        // it as the grey pattern's dots, which leave the black band whole.
+        const Inks inks = InksOf(mono);
+        const long long band = 2300LL * 1400;
+        if (order == 1) {
+            EXPECT_GT(inks.grey, 10000);
+        } else {
+            EXPECT_GT(inks.black, band + 1000);
+            EXPECT_EQ(mono.InkIn(0, 1000, 2300, 2400), band);
         }
     }
 }

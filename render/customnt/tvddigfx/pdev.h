@@ -57,6 +57,21 @@ typedef BOOL (*PDEV_WRITE_CALLBACK)(PDEV* pdev, const void* bytes, WORD count);
 typedef BOOL (*PDEV_FLUSH_CALLBACK)(PDEV* pdev);
 
 #pragma pack(push, 1)
+// The watermark of a raster page that the user-interface library announces
+// (its grey escape) before drawing the watermark text: the text goes to a
+// mask of its own, a 1-bit bitmap of the drawing surface's size, which goes
+// to the page as the watermark image beside each band or page it belongs
+// to. A banded page is drawn once without output first (the counting pass)
+// to learn which of its text calls is the watermark's: the last one.
+struct RASTER_WATERMARK {
+    HSURF mask;    // null when no watermark is announced
+    BYTE counting; // the counting pass of a banded page is being drawn
+    BYTE reserved5[3];
+    DWORD textCalls; // text calls of the banded page, from its counting pass
+    DWORD textIndex; // text calls of the band being drawn
+};
+static_assert(sizeof(RASTER_WATERMARK) == 16);
+
 struct PDEV {
     DWORD signature; // PDEV_SIGNATURE
     DWORD flags;
@@ -92,7 +107,8 @@ struct PDEV {
     SHORT pageOrientation;
     BYTE overlayMode;
     BYTE watermarkMode;
-    BYTE reserved5920[520];
+    RASTER_WATERMARK rasterWatermark;
+    BYTE reserved5936[504];
     PDEV_WRITE_CALLBACK writeCallback;
     PDEV_FLUSH_CALLBACK flushCallback;
     OUTPUT_CHANNEL* outputChannel;
@@ -137,7 +153,8 @@ PDEV_AT(layoutArea, 4188);
 PDEV_AT(pageOrientation, 5916);
 PDEV_AT(overlayMode, 5918);
 PDEV_AT(watermarkMode, 5919);
-PDEV_AT(reserved5920, 5920);
+PDEV_AT(rasterWatermark, 5920);
+PDEV_AT(reserved5936, 5936);
 PDEV_AT(writeCallback, 6440);
 PDEV_AT(flushCallback, 6444);
 PDEV_AT(outputChannel, 6448);
