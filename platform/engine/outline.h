@@ -27,6 +27,8 @@ std::vector<PathRecord> FlattenRecords(const std::vector<PathRecord>& records);
 // The area a line of the given width in pixels covers when it is drawn
 // along the (flattened) records with round joins and round ends: closed
 // subpaths, all turning the same way, to be filled with the winding rule.
+// The line runs through the points themselves, which name pixel centres as
+// every point a driver is handed does.
 std::vector<PathRecord> WidenRecords(const std::vector<PathRecord>& flat, double width);
 
 // The bounds of the records' points in whole pixels (the pixel of each
@@ -35,6 +37,8 @@ bool RecordBounds(const std::vector<PathRecord>& records, RECTL* bounds);
 
 // The pixels whose centres lie inside the (flattened) records, under the
 // alternate or winding rule, as rectangles of whole rows, within limit.
+// Pixel (x, y) spans x to x + 1 and y to y + 1 here: its centre lies at
+// (x + 1/2, y + 1/2).
 std::vector<RECTL> AreaRows(const std::vector<PathRecord>& flat, bool winding, const RECTL& limit);
 
 } // namespace w32::engine

@@ -1,6 +1,8 @@
 // SetDIBitsToDevice: an unscaled StretchDIBits of a band of the DIB's lines.
 // Only the destination's corner is logical: the picture keeps its pixels
-// whatever the mapping.
+// whatever the mapping. Lines are counted from the DIB's origin, as the
+// source corner is: from the bottom of a bottom-up DIB, from the top of a
+// top-down one.
 #include "gdi/dib.h"
 
 #include "gdi/mapping.h"
@@ -24,7 +26,7 @@ W32API int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWOR
     const PrinterDC* dc = FromHandle(hdc);
     DibHeader header;
     if (!dc || !lpvBits || !lpbmi || ColorUse != DIB_RGB_COLORS || cLines == 0 || w == 0 || h == 0 ||
-        !ReadDibHeader(lpbmi, &header) || header.topDown)
+        !ReadDibHeader(lpbmi, &header))
         return Fail(ERROR_INVALID_PARAMETER, 0);
     // Runs cannot be cut into bands: a run-length DIB is drawn whole.
     const bool runs = header.compression == BI_RLE8 || header.compression == BI_RLE4;
@@ -34,18 +36,18 @@ W32API int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWOR
     const UINT lines = runs                                    ? UINT(fullHeight)
                        : cLines < UINT(fullHeight) - StartScan ? cLines
                                                                : UINT(fullHeight) - StartScan;
-    // The bits hold the lines from StartScan up: a bottom-up DIB of those
-    // lines alone, in which the source corner (counted from the bottom, as
-    // StretchDIBits counts it) lies StartScan lines lower. The band's header
-    // is the caller's (all of its bytes, masks and colour table) with the
-    // band's height.
+    // The bits hold the lines from StartScan on, in the DIB's order: a DIB
+    // of those lines alone, in the same direction, in which the source
+    // corner (counted from the origin, as StretchDIBits counts it) lies
+    // StartScan lines nearer the origin. The band's header is the caller's
+    // (all of its bytes, masks and colour table) with the band's height.
     const BYTE* given = reinterpret_cast<const BYTE*>(lpbmi);
     std::vector<BYTE> band(given, given + header.headerBytes + header.tableBytes);
     if (header.headerBytes == sizeof(BITMAPCOREHEADER)) {
         const WORD height = WORD(lines);
         std::memcpy(band.data() + offsetof(BITMAPCOREHEADER, bcHeight), &height, sizeof height);
     } else {
-        const LONG height = LONG(lines);
+        const LONG height = header.topDown ? -LONG(lines) : LONG(lines);
         std::memcpy(band.data() + offsetof(BITMAPINFOHEADER, biHeight), &height, sizeof height);
         if (!runs) {
             const DWORD noSize = 0;

@@ -107,6 +107,19 @@ Answer CallStroke(const PathCall& call, const std::vector<engine::PathRecord>& r
     });
 }
 
+// The area a line covers moved onto the grid of the rows a transfer paints.
+// A line runs through the centres of the pixels its points name; on the
+// rows' grid pixel (x, y) spans x to x + 1 and y to y + 1, its centre half a
+// pixel further right and down. (A figure's fill needs no move: the corners
+// of its area are whole numbers, and the same pixels' centres lie inside it
+// on either grid.)
+std::vector<engine::PathRecord> OnPixelGrid(std::vector<engine::PathRecord> area) {
+    for (engine::PathRecord& r : area)
+        for (POINTFIX& p : r.points)
+            p = POINTFIX{p.x + 8, p.y + 8};
+    return area;
+}
+
 Answer Stroke(const PathCall& call, const std::vector<engine::PathRecord>& records) {
     Answer a = CallStroke(call, records);
     if (a != Answer::Declined) return a;
@@ -117,8 +130,12 @@ Answer Stroke(const PathCall& call, const std::vector<engine::PathRecord>& recor
     }
     const bool wide = call.line && (call.line->fl & LA_GEOMETRIC);
     const std::vector<engine::PathRecord> area = engine::WidenRecords(flat, wide ? call.penWidth : 1);
-    if (wide) return Fill(call, area, call.pen, FP_WINDINGMODE);
-    return Transfer(call, area, call.pen, true);
+    if (wide) {
+        // The driver may fill the area itself, as it is.
+        a = CallFill(call, area, call.pen, FP_WINDINGMODE);
+        if (a != Answer::Declined) return a;
+    }
+    return Transfer(call, OnPixelGrid(area), call.pen, true);
 }
 
 Answer CallStrokeAndFill(const PathCall& call, const std::vector<engine::PathRecord>& records) {

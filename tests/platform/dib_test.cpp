@@ -230,20 +230,28 @@ TEST_F(Dibs, EveryHeaderFormDepthAndCompressionDraws) {
     }
 }
 
-// A band of the lines of a palette DIB keeps the whole colour table.
+// A band of the lines of a palette DIB keeps the whole colour table. The
+// band is one line of bits, read no further: line 1 with the source corner
+// on it, the upper line of the bottom-up DIB. Read top-down (the same bytes
+// in the same order, the height negative), line 1 is the second line from
+// the top, and its bits are the same bytes.
 TEST_F(Dibs, BandsOfAPaletteDibKeepTheirColours) {
-    for (int bits : {1, 4, 8}) {
-        SCOPED_TRACE(bits);
-        const Dib d = Palette(Info(40, WORD(bits), BI_RGB), bits);
-        const auto* info = reinterpret_cast<const BITMAPINFO*>(d.header.data());
-        Clear();
-        // The upper line alone: its bits start at line 1.
-        const size_t rowBytes = d.bits.size() / 2;
-        std::vector<BYTE> upper(d.bits.begin() + rowBytes, d.bits.end());
-        EXPECT_EQ(SetDIBitsToDevice(dc, 1, 1, 2, 1, 0, 1, 1, 1, upper.data(), info, DIB_RGB_COLORS), 1);
-        EXPECT_EQ(GetPixel(dc, 1, 1), d.expect[0]);
-        EXPECT_EQ(GetPixel(dc, 2, 1), d.expect[1]);
-    }
+    for (int bits : {1, 4, 8})
+        for (bool topDown : {false, true}) {
+            SCOPED_TRACE(std::to_string(bits) + (topDown ? " bits, top-down" : " bits"));
+            Dib d = Palette(Info(40, WORD(bits), BI_RGB), bits);
+            if (topDown) {
+                const LONG height = -2;
+                std::memcpy(d.header.data() + 8, &height, sizeof height);
+            }
+            const auto* info = reinterpret_cast<const BITMAPINFO*>(d.header.data());
+            Clear();
+            const size_t rowBytes = d.bits.size() / 2;
+            std::vector<BYTE> line(d.bits.begin() + ptrdiff_t(rowBytes), d.bits.end());
+            EXPECT_EQ(SetDIBitsToDevice(dc, 1, 1, 2, 1, 0, 1, 1, 1, line.data(), info, DIB_RGB_COLORS), 1);
+            EXPECT_EQ(GetPixel(dc, 1, 1), d.expect[0]);
+            EXPECT_EQ(GetPixel(dc, 2, 1), d.expect[1]);
+        }
 }
 
 TEST_F(Dibs, HeadersGdiDoesNotTakeAreRefused) {

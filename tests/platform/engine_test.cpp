@@ -3,6 +3,7 @@
 // prints.
 #include "platform/engine/surfaces.h"
 #include "platform/gdi/printdc.h"
+#include "tests/support/memory_bitmap.h"
 #include "tests/support/test_graphics.h"
 
 #include <w32/testing.h>
@@ -11,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -767,6 +770,79 @@ TEST_F(PrinterPathsTest, DeclinedPathsAreHandedOnInSimplerForms) {
         SelectObject(dc, old);
         DeleteObject(pen);
         EXPECT_EQ(Shapes(Close(dc)), c.calls) << c.declined;
+    }
+    decline_("");
+}
+
+// A line the driver declines is painted where a memory DC paints it: the
+// line runs through the centres of the pixels its points name, wide (the
+// area it covers) or thin (its pixels). The outline of a rectangle reaches
+// the same rows and columns on both, and its straight sides cover the same
+// pixels (the corners aside: the engine joins a wide line round, a memory DC
+// square).
+TEST_F(PrinterPathsTest, DeclinedLinesArePaintedWhereAMemoryDcPaintsThem) {
+    struct Case {
+        int penWidth;
+        const char* declined;
+    };
+    const Case kCases[] = {
+        {9, "strokefill wide fill"}, {6, "strokefill wide fill"}, {1, "strokefill stroke"}};
+    const RECT box{20, 20, 60, 50};
+    auto outline = [&box](HDC dc, int width) {
+        HPEN pen = CreatePen(PS_SOLID, width, 0);
+        HGDIOBJ oldPen = SelectObject(dc, pen);
+        HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+        EXPECT_TRUE(Rectangle(dc, box.left, box.top, box.right, box.bottom));
+        SelectObject(dc, oldBrush);
+        SelectObject(dc, oldPen);
+        DeleteObject(pen);
+    };
+    // "columns l,r rows t,b" of the black pixels, then the black pixels of
+    // each row between the corners.
+    auto describe = [&box](RECTL bounds, const std::vector<int>& rows, int width) {
+        std::string out = "columns " + std::to_string(bounds.left) + "," + std::to_string(bounds.right) +
+                          " rows " + std::to_string(bounds.top) + "," + std::to_string(bounds.bottom) + ":";
+        for (LONG y = box.top + width; y < box.bottom - 1 - width; ++y)
+            out += " " + std::to_string(rows[size_t(y)]);
+        return out;
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.penWidth);
+        drawing::MemoryBitmap memory(100, 100);
+        const RECT all{0, 0, 100, 100};
+        FillRect(memory.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        outline(memory.dc, c.penWidth);
+        RECTL painted{100, 100, 0, 0};
+        std::vector<int> memoryRows(100, 0);
+        for (LONG y = 0; y < 100; ++y)
+            for (LONG x = 0; x < 100; ++x) {
+                if (GetPixel(memory.dc, x, y) != 0) continue;
+                ++memoryRows[size_t(y)];
+                painted = RECTL{std::min(painted.left, x), std::min(painted.top, y),
+                                std::max(painted.right, x + 1), std::max(painted.bottom, y + 1)};
+            }
+
+        decline_(c.declined);
+        HDC dc = Open(false);
+        outline(dc, c.penWidth);
+        const std::string log = Close(dc);
+        // The transfer of the covered rows is clipped to them: its bounds
+        // are the columns and rows painted.
+        const size_t clip = log.find("BitBlt clip ");
+        ASSERT_NE(clip, std::string::npos) << log;
+        RECTL transferred{};
+        ASSERT_EQ(std::sscanf(log.c_str() + clip, "BitBlt clip %ld,%ld,%ld,%ld", &transferred.left,
+                              &transferred.top, &transferred.right, &transferred.bottom),
+                  4);
+        const std::string job = w32test::PortBytes(u"Test");
+        const size_t page = job.rfind("rows");
+        ASSERT_NE(page, std::string::npos);
+        std::vector<int> pageRows;
+        std::istringstream counts(job.substr(page + 4, job.find('\n', page) - page - 4));
+        for (int n = 0; counts >> n;)
+            pageRows.push_back(n);
+        ASSERT_EQ(pageRows.size(), 100u);
+        EXPECT_EQ(describe(transferred, pageRows, c.penWidth), describe(painted, memoryRows, c.penWidth));
     }
     decline_("");
 }

@@ -68,6 +68,10 @@ class PrintedBlits : public entrytest::PrintingTest {
         return entrytest::PrintPageTexts(devmode->Public(), u"Blits", draw);
     }
 
+    // The drawing leaves the expected picture on a memory DC and on the
+    // printed page in vector and in raster mode.
+    void ExpectPictureEverywhere(const std::function<void(HDC)>& drawn, const std::string& expected);
+
     // The commands from the first one that starts with prefix, count of them.
     static Lines After(const Lines& lines, const std::string& prefix, size_t count) {
         for (size_t i = 0; i < lines.size(); ++i)
@@ -131,21 +135,47 @@ TEST_F(PrintedBlits, StretchedAndMirroredSourcesKeepTheirPixels) {
     EXPECT_EQ(pages[0].blocks[1], std::string("\x00\x7F", 2));
 }
 
-// A black-and-white bottom-up 24-bit DIB of 40 x 32 pixels whose rows all
-// differ, with the bits of its rows from the bottom one up.
+// A black-and-white DIB of 40 x 32 pixels of 1, 8 (colour 0 black, 1
+// white), 24 or 32 bits, bottom-up or top-down, whose lines all differ, with
+// the bits of its lines in the DIB's order: from its origin (the bottom line
+// of a bottom-up DIB, the top line of a top-down one) on.
 struct BandedDib {
-    static constexpr LONG kWidth = 40, kHeight = 32, kRowBytes = kWidth * 3;
-    BITMAPINFOHEADER header{sizeof(BITMAPINFOHEADER), kWidth, kHeight, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-    std::vector<BYTE> bits = std::vector<BYTE>(size_t(kRowBytes * kHeight), 0xFF);
-    BandedDib() {
-        for (LONG y = 0; y < kHeight; ++y)
-            for (LONG x = 0; x < kWidth; ++x)
-                if ((x * x + 3 * y) % 7 < 3 || x == y)
-                    std::fill_n(&bits[size_t(y * kRowBytes + x * 3)], 3, 0);
+    static constexpr LONG kWidth = 40, kHeight = 32;
+    BITMAPINFOHEADER header{};
+    RGBQUAD colors[256]{{0, 0, 0, 0}, {0xFF, 0xFF, 0xFF, 0}};
+    size_t rowBytes = 0;
+    std::vector<BYTE> bits;
+    explicit BandedDib(WORD bitCount = 24, bool topDown = false) {
+        header = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER),
+                                  kWidth,
+                                  topDown ? -kHeight : kHeight,
+                                  1,
+                                  bitCount,
+                                  BI_RGB,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0};
+        rowBytes = ((size_t(kWidth) * bitCount + 31) / 32) * 4;
+        bits.assign(rowBytes * kHeight, 0);
+        for (LONG line = 0; line < kHeight; ++line)
+            for (LONG x = 0; x < kWidth; ++x) {
+                if (Black(x, line)) continue;
+                BYTE* row = &bits[size_t(line) * rowBytes];
+                if (bitCount == 1)
+                    row[x / 8] |= BYTE(0x80 >> (x % 8));
+                else if (bitCount == 8)
+                    row[x] = 1;
+                else
+                    std::fill_n(row + size_t(x) * (bitCount / 8), 3, 0xFF);
+            }
     }
+    // Whether pixel x of the line `line` (counted from the DIB's origin) is black.
+    static bool Black(LONG x, LONG line) { return (x * x + 3 * line) % 7 < 3 || x == line; }
     const BITMAPINFO* Info() const { return reinterpret_cast<const BITMAPINFO*>(&header); }
-    // The bits of the band of lines from `start` (counted from the bottom) up.
-    const BYTE* Lines(UINT start) const { return bits.data() + size_t(start) * kRowBytes; }
+    // The bits of the band of lines from `start` (counted from the origin) on.
+    const BYTE* Lines(UINT start) const { return bits.data() + size_t(start) * rowBytes; }
 };
 
 // The top-left 200 x 120 pixels a drawing leaves: on a memory DC (white
@@ -184,6 +214,58 @@ std::string PagePicture(const jobreader::Page& page) {
     return picture;
 }
 
+using Drawing = std::function<void(HDC)>;
+
+// The DIB drawn with SetDIBitsToDevice at (x, y) from the source corner
+// (xSrc, ySrc), `band` lines a call, the destination that of the whole image.
+Drawing Bands(const BandedDib& dib, int x, int y, DWORD w, DWORD h, int xSrc, int ySrc, UINT band) {
+    return [=, &dib](HDC dc) {
+        for (UINT start = 0; start < UINT(BandedDib::kHeight); start += band) {
+            const UINT lines = std::min<UINT>(band, UINT(BandedDib::kHeight) - start);
+            EXPECT_EQ(SetDIBitsToDevice(dc, x, y, w, h, xSrc, ySrc, start, lines, dib.Lines(start),
+                                        dib.Info(), DIB_RGB_COLORS),
+                      int(lines));
+        }
+    };
+}
+
+Drawing Stretch(const BandedDib& dib, int x, int y, int w, int h, int xSrc, int ySrc, int wSrc, int hSrc) {
+    return [=, &dib](HDC dc) {
+        StretchDIBits(dc, x, y, w, h, xSrc, ySrc, wSrc, hSrc, dib.bits.data(), dib.Info(), DIB_RGB_COLORS,
+                      SRCCOPY);
+    };
+}
+
+Drawing Both(Drawing a, Drawing b, Drawing c) {
+    return [=](HDC dc) {
+        a(dc);
+        b(dc);
+        c(dc);
+    };
+}
+
+// The picture of the w x h pixels of a top-down DIB from its upper-left
+// source corner (xSrc, ySrc) put at (x, y), read from the DIB's pattern
+// itself; `into` is the picture drawn so far.
+void PutTopDown(std::string& into, int x, int y, int w, int h, int xSrc, int ySrc) {
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            into[size_t((y + j) * kPictureWidth + x + i)] = BandedDib::Black(xSrc + i, ySrc + j) ? 'B' : 'W';
+}
+
+void PrintedBlits::ExpectPictureEverywhere(const Drawing& drawn, const std::string& expected) {
+    ASSERT_EQ(Differences(MemoryPicture(drawn), expected), 0) << "on a memory DC";
+    for (LONG mode : {2, 1}) {
+        SCOPED_TRACE(mode == 2 ? "vector" : "raster");
+        Restart();
+        (*devmode)->lpGraphicsMode = mode;
+        const auto pages =
+            entrytest::PrintDocument(devmode->Public(), u"Bands", 1, [&](HDC dc, int) { drawn(dc); });
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(Differences(PagePicture(pages[0]), expected), 0);
+    }
+}
+
 // An image printed band by band (SetDIBitsToDevice of a few lines at a
 // time, the destination that of the whole image), or from a source
 // rectangle that reaches beyond the DIB, shows on paper as on a memory DC:
@@ -192,22 +274,11 @@ std::string PagePicture(const jobreader::Page& page) {
 // it. The graphics library gets source rectangles within the DIB.
 TEST_F(PrintedBlits, ImagesInBandsAndSourcesBeyondTheDibLandWhereTheWholeImageWould) {
     const BandedDib dib;
-    using Drawing = std::function<void(HDC)>;
     auto bands = [&dib](int x, int y, DWORD w, DWORD h, int xSrc, int ySrc, UINT band) {
-        return [=, &dib](HDC dc) {
-            for (UINT start = 0; start < UINT(BandedDib::kHeight); start += band) {
-                const UINT lines = std::min<UINT>(band, UINT(BandedDib::kHeight) - start);
-                EXPECT_EQ(SetDIBitsToDevice(dc, x, y, w, h, xSrc, ySrc, start, lines, dib.Lines(start),
-                                            dib.Info(), DIB_RGB_COLORS),
-                          int(lines));
-            }
-        };
+        return Bands(dib, x, y, w, h, xSrc, ySrc, band);
     };
     auto stretch = [&dib](int x, int y, int w, int h, int xSrc, int ySrc, int wSrc, int hSrc) {
-        return [=, &dib](HDC dc) {
-            StretchDIBits(dc, x, y, w, h, xSrc, ySrc, wSrc, hSrc, dib.bits.data(), dib.Info(), DIB_RGB_COLORS,
-                          SRCCOPY);
-        };
+        return Stretch(dib, x, y, w, h, xSrc, ySrc, wSrc, hSrc);
     };
     struct Case {
         const char* what;
@@ -225,17 +296,33 @@ TEST_F(PrintedBlits, ImagesInBandsAndSourcesBeyondTheDibLandWhereTheWholeImageWo
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string expected = MemoryPicture(c.whole);
-        ASSERT_EQ(Differences(MemoryPicture(c.drawn), expected), 0);
         ASSERT_EQ(expected.find('?'), std::string::npos);
-        for (LONG mode : {2, 1}) {
-            SCOPED_TRACE(mode == 2 ? "vector" : "raster");
-            Restart();
-            (*devmode)->lpGraphicsMode = mode;
-            const auto pages =
-                entrytest::PrintDocument(devmode->Public(), u"Bands", 1, [&](HDC dc, int) { c.drawn(dc); });
-            ASSERT_EQ(pages.size(), 1u);
-            EXPECT_EQ(Differences(PagePicture(pages[0]), expected), 0);
-        }
+        ExpectPictureEverywhere(c.drawn, expected);
+    }
+}
+
+// A top-down DIB (its origin the upper-left corner) of every depth drawn
+// with SetDIBitsToDevice whole in one call and band by band, its lines and
+// source corner counted from the top: on a memory DC and on paper, in vector
+// and raster mode, each pixel where the DIB's own pattern and StretchDIBits
+// of the same DIB put it.
+TEST_F(PrintedBlits, TopDownImagesInBandsLandWhereTheWholeImageWould) {
+    for (WORD bits : {1, 8, 24, 32}) {
+        SCOPED_TRACE(std::to_string(bits) + " bits");
+        const BandedDib dib(bits, true);
+        // The whole image in one call, four bands of 8 lines, and a part of
+        // the image in bands of 7 lines (the last one of 4).
+        const Drawing drawn = Both(Bands(dib, 120, 10, 40, 32, 0, 0, 32), Bands(dib, 20, 10, 40, 32, 0, 0, 8),
+                                   Bands(dib, 20, 60, 24, 20, 6, 5, 7));
+        const Drawing whole =
+            Both(Stretch(dib, 120, 10, 40, 32, 0, 0, 40, 32), Stretch(dib, 20, 10, 40, 32, 0, 0, 40, 32),
+                 Stretch(dib, 20, 60, 24, 20, 6, 5, 24, 20));
+        std::string expected(size_t(kPictureWidth * kPictureHeight), 'W');
+        PutTopDown(expected, 120, 10, 40, 32, 0, 0);
+        PutTopDown(expected, 20, 10, 40, 32, 0, 0);
+        PutTopDown(expected, 20, 60, 24, 20, 6, 5);
+        ASSERT_EQ(Differences(MemoryPicture(whole), expected), 0);
+        ExpectPictureEverywhere(drawn, expected);
     }
 }
 

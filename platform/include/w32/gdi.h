@@ -412,10 +412,11 @@ W32API HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT n
 // The rows of a bitmap as a 1-bit (palette black, white) or 32-bit DIB.
 W32API int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, BITMAPINFO* lpbmi,
                             UINT usage);
-// The DIB's scan lines uStartScan to uStartScan + cLines - 1 (counted from
-// the bottom of a bottom-up DIB) drawn 1:1 at (xDest, yDest) from the source
-// corner (xSrc, ySrc), lower-left based as on Windows. The lines drawn, 0 on
-// failure.
+// The DIB's scan lines uStartScan to uStartScan + cLines - 1 drawn 1:1 at
+// (xDest, yDest) from the source corner (xSrc, ySrc). Lines and the corner
+// count from the DIB's origin, as on Windows: the lower-left corner of a
+// bottom-up DIB, the upper-left corner of a top-down one (negative height).
+// The lines drawn, 0 on failure.
 W32API int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc,
                                     UINT StartScan, UINT cLines, const VOID* lpvBits, const BITMAPINFO* lpbmi,
                                     UINT ColorUse);
