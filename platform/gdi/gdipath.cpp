@@ -103,6 +103,11 @@ PathState* PathIn(HDC hdc, bool PathState::*phase) {
 }
 
 } // namespace
+
+void ForgetPath(const PrinterDC* dc) {
+    Paths().Erase(dc);
+}
+
 } // namespace w32::gdi
 
 using namespace w32::gdi;

@@ -1,5 +1,6 @@
 #include "gdi/printdc.h"
 
+#include "gdi/gdipath.h"
 #include "gdi/memdc.h"
 
 #include "engine/live_objects.h"
@@ -147,8 +148,7 @@ void Destroy(PrinterDC* dc) {
     if (dc->config) FreeLibrary(dc->config);
     if (dc->hdev) w32::engine::DeleteDevice(dc->hdev);
     if (dc->printer) ClosePrinter(dc->printer);
-    LiveDcs().Erase(dc);
-    delete dc;
+    ForgetDC(dc);
 }
 
 bool Banded(PrinterDC* dc) {
@@ -184,6 +184,7 @@ PrinterDC* NewDC() {
 }
 
 void ForgetDC(PrinterDC* dc) {
+    ForgetPath(dc);
     LiveDcs().Erase(dc);
     delete dc;
 }
@@ -210,9 +211,7 @@ using namespace w32::gdi;
 
 W32API HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR, const DEVMODEW* pdm) {
     if (!pwszDevice || (pdm && !IsAcceptedDevmode(pdm))) return Fail(ERROR_INVALID_PARAMETER, nullptr);
-    auto* dc = new PrinterDC;
-    dc->magic = kDcMagic;
-    LiveDcs().Insert(dc);
+    PrinterDC* dc = NewDC();
     dc->deviceName = pwszDevice;
     if (!OpenPrinterW(pwszDevice, &dc->printer, nullptr)) {
         dc->printer = nullptr;

@@ -92,7 +92,8 @@ template <typename T> T AttributeOf(HDC hdc, T PrinterDC::*field, std::type_iden
     const PrinterDC* dc = FromHandle(hdc);
     return dc ? dc->*field : missing;
 }
-// A new live DC record (memory and window DCs), and its end.
+// A new live DC record (printer, memory and window DCs), and its end, which
+// drops whatever else is kept for the DC (its path) with it.
 PrinterDC* NewDC();
 void ForgetDC(PrinterDC* dc);
 

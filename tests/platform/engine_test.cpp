@@ -847,6 +847,49 @@ TEST_F(PrinterPathsTest, DeclinedLinesArePaintedWhereAMemoryDcPaintsThem) {
     decline_("");
 }
 
+// A DC's path ends with the DC. The next DC, to which the allocator mostly
+// hands the dead DC's memory, starts without one whether the DC before it
+// was deleted inside its bracket or after its EndPath: its lines outside a
+// bracket are drawn at once, and StrokeAndFillPath without a path of its
+// own fails and draws nothing. So on printer DCs and on memory DCs.
+TEST_F(PrinterPathsTest, APathEndsWithItsDc) {
+    auto leavePath = [](HDC dc, bool ended) {
+        ASSERT_TRUE(BeginPath(dc));
+        MoveToEx(dc, 10, 10, nullptr);
+        const POINT figure[] = {{40, 10}, {40, 30}};
+        ASSERT_TRUE(PolylineTo(dc, figure, 2));
+        if (ended) {
+            ASSERT_TRUE(CloseFigure(dc));
+            ASSERT_TRUE(EndPath(dc));
+        }
+        ASSERT_TRUE(DeleteDC(dc));
+    };
+    // A line outside a bracket, then a StrokeAndFillPath that must fail.
+    auto drawOwn = [](HDC dc) {
+        MoveToEx(dc, 10, 60, nullptr);
+        const POINT line[] = {{50, 60}};
+        EXPECT_TRUE(PolylineTo(dc, line, 1));
+        SetLastError(0);
+        EXPECT_FALSE(StrokeAndFillPath(dc));
+        EXPECT_NE(GetLastError(), DWORD(0));
+    };
+    for (bool ended : {false, true}) {
+        SCOPED_TRACE(ended ? "deleted after EndPath" : "deleted inside its bracket");
+        leavePath(Open(false), ended);
+        HDC dc = Open(false);
+        drawOwn(dc);
+        EXPECT_EQ(Close(dc), "StrokePath ML0 L1 y60,60 trivial\n");
+
+        leavePath(CreateCompatibleDC(nullptr), ended);
+        drawing::MemoryBitmap memory(64, 64);
+        const RECT all{0, 0, 64, 64};
+        FillRect(memory.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        drawOwn(memory.dc);
+        EXPECT_EQ(GetPixel(memory.dc, 30, 60), COLORREF(0)) << "the own line";
+        EXPECT_EQ(GetPixel(memory.dc, 40, 20), COLORREF(0xFFFFFF)) << "nothing of the dead DC's figure";
+    }
+}
+
 // A banded page: each figure goes to the driver in the bands it reaches,
 // moved to the band and clipped to it; a figure inside one band needs no
 // clip.

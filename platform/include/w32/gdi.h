@@ -422,7 +422,8 @@ W32API int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWOR
                                     UINT ColorUse);
 // Path brackets (gdipath.cpp): between BeginPath and EndPath the lines and
 // curves drawn from the current position build the DC's path;
-// StrokeAndFillPath draws it with the pen, brush and fill mode.
+// StrokeAndFillPath draws it with the pen, brush and fill mode, and fails
+// without drawing when the DC has no ended path. A path ends with its DC.
 W32API BOOL WINAPI BeginPath(HDC hdc);
 W32API BOOL WINAPI EndPath(HDC hdc);
 W32API BOOL WINAPI AbortPath(HDC hdc);
