@@ -6,8 +6,11 @@
 // Every block is registered, so a stale or foreign handle is refused instead
 // of corrupting the heap. A value with bit 2 set has the shape of a moveable
 // handle (fixed blocks are 8-byte aligned): one that names no block is
-// ERROR_INVALID_HANDLE; any other value that is no block is an address
-// GlobalFree and GlobalReAlloc may not touch, ERROR_NOACCESS. GlobalUnlock
+// ERROR_INVALID_HANDLE. So is the address of a fixed block already freed (the
+// heap's own memory, which it knows for no block); any other value that is no
+// block is an address GlobalFree and GlobalReAlloc may not touch,
+// ERROR_NOACCESS. The heap remembers up to kFreedKept such addresses (when
+// full it lets all of them go), each until a new block is made there. GlobalUnlock
 // answers TRUE for what is no moveable block and changes nothing; for a
 // handle-shaped value it sets ERROR_INVALID_HANDLE.
 //
@@ -32,6 +35,7 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace w32::kernel {
 namespace {
@@ -49,10 +53,14 @@ struct Block {
 // readable or writable.
 constexpr size_t kHandleSlots = 1u << 20;
 
+// Addresses of freed fixed blocks the heap remembers at most.
+constexpr size_t kFreedKept = 4096;
+
 struct Heap {
     std::mutex lock;
     std::unordered_map<uintptr_t, Block*> byHandle; // moveable handles and fixed addresses
     std::unordered_map<uintptr_t, Block*> byData;   // data address -> block
+    std::unordered_set<uintptr_t> freedFixed;       // addresses of freed fixed blocks
     uintptr_t handleBase = 0;
     size_t nextSlot = 0;
 };
@@ -97,8 +105,24 @@ bool HandleShaped(HGLOBAL mem) {
 }
 
 // The error for a value that names no block.
-DWORD NoBlockError(HGLOBAL mem) {
-    return HandleShaped(mem) ? ERROR_INVALID_HANDLE : ERROR_NOACCESS;
+DWORD NoBlockError(const Heap& h, HGLOBAL mem) {
+    const bool freed = h.freedFixed.count(reinterpret_cast<uintptr_t>(mem)) != 0;
+    return HandleShaped(mem) || freed ? ERROR_INVALID_HANDLE : ERROR_NOACCESS;
+}
+
+// Registers a block under its handle (a fixed block's address: no longer
+// one of a freed block).
+void Key(Heap& h, Block* b, uintptr_t handle) {
+    b->handle = handle;
+    h.byHandle[handle] = b;
+    h.freedFixed.erase(handle);
+}
+
+// Remembers the address of a fixed block that was freed (or moved away);
+// past kFreedKept addresses, those remembered before are let go.
+void RememberFreed(Heap& h, uintptr_t address) {
+    if (h.freedFixed.size() >= kFreedKept) h.freedFixed.clear();
+    h.freedFixed.insert(address);
 }
 
 HGLOBAL Alloc(UINT flags, SIZE_T bytes) {
@@ -122,8 +146,7 @@ HGLOBAL Alloc(UINT flags, SIZE_T bytes) {
         delete b;
         return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     }
-    b->handle = handle;
-    h.byHandle[handle] = b;
+    Key(h, b, handle);
     if (b->data) h.byData[reinterpret_cast<uintptr_t>(b->data)] = b;
     return reinterpret_cast<HGLOBAL>(handle);
 }
@@ -155,8 +178,9 @@ HGLOBAL Free(HGLOBAL mem) {
     Heap& h = TheHeap();
     std::lock_guard guard(h.lock);
     Block* b = Find(h, mem);
-    if (!b) return Fail(NoBlockError(mem), mem);
+    if (!b) return Fail(NoBlockError(h, mem), mem);
     h.byHandle.erase(reinterpret_cast<uintptr_t>(mem));
+    if (!b->moveable) RememberFreed(h, b->handle);
     if (b->data) h.byData.erase(reinterpret_cast<uintptr_t>(b->data));
     std::free(b->data);
     delete b;
@@ -202,15 +226,14 @@ HGLOBAL ReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
     Heap& h = TheHeap();
     std::lock_guard guard(h.lock);
     Block* b = Find(h, mem);
-    if (!b) return Fail(NoBlockError(mem), nullptr);
+    if (!b) return Fail(NoBlockError(h, mem), nullptr);
     if (flags & GMEM_MODIFY) {
         if (!b->moveable && (flags & GMEM_MOVEABLE)) {
             const uintptr_t handle = NewMoveableHandle(h);
             if (!handle) return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
             h.byHandle.erase(b->handle);
             b->moveable = true;
-            b->handle = handle;
-            h.byHandle[handle] = b;
+            Key(h, b, handle);
         }
         if (b->moveable) {
             if (flags & GMEM_DISCARDABLE)
@@ -249,8 +272,8 @@ HGLOBAL ReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
     if (b->moveable) return mem;
     // A fixed block's handle is its address: re-key it.
     h.byHandle.erase(reinterpret_cast<uintptr_t>(mem));
-    b->handle = reinterpret_cast<uintptr_t>(data);
-    h.byHandle[b->handle] = b;
+    RememberFreed(h, b->handle);
+    Key(h, b, reinterpret_cast<uintptr_t>(data));
     return data;
 }
 

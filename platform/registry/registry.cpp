@@ -14,9 +14,10 @@
 // when enumerating, ERROR_INSUFFICIENT_BUFFER for RegQueryInfoKeyW).
 //
 // No subkey named: RegCreateKeyW with a predefined key, RegOpenKeyW with any
-// key and RegOpenKeyExW with HKEY_CLASSES_ROOT give back the key itself.
-// RegOpenKeyW with a null key is ERROR_INVALID_HANDLE and leaves the handle
-// it would return alone.
+// key (a null one too) and RegOpenKeyExW with HKEY_CLASSES_ROOT give back
+// the key itself. RegOpenKeyW with a null key and a subkey is
+// ERROR_INVALID_HANDLE and leaves the handle it would return alone; without
+// a place for the handle it is ERROR_INVALID_PARAMETER.
 #include "registry/registry_tree.h"
 
 #include "registry/store.h"
@@ -513,8 +514,9 @@ W32API LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesir
 }
 
 W32API LSTATUS RegOpenKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult) {
-    if (!hKey) return ERROR_INVALID_HANDLE; // *phkResult untouched
-    if (SameHandle(hKey, lpSubKey, true, phkResult)) return ERROR_SUCCESS;
+    if (!phkResult) return ERROR_INVALID_PARAMETER;
+    if (SameHandle(hKey, lpSubKey, true, phkResult)) return ERROR_SUCCESS; // a null key too
+    if (!hKey) return ERROR_INVALID_HANDLE;                                // *phkResult untouched
     return OpenOrCreate(hKey, lpSubKey, 0, MAXIMUM_ALLOWED, false, phkResult, nullptr);
 }
 

@@ -232,7 +232,15 @@ TEST_F(KernelMemory, ReallocationFlagCombinations) {
 // last error is set to a marker before each call; a refused reallocation
 // keeps the block of 12 bytes with its contents and its lock.
 TEST_F(KernelMemory, RecordedWindowsAnswers) {
-    enum Target { Moveable, LockedMoveable, Fixed, FreedMoveable, InvalidHandle, NoBlockAddress };
+    enum Target {
+        Moveable,
+        LockedMoveable,
+        Fixed,
+        FreedMoveable,
+        FreedFixedShared,
+        InvalidHandle,
+        NoBlockAddress
+    };
     enum Call { Unlock, Free, ReAlloc };
     enum Answer { True, Itself, Null };
     constexpr DWORD kMarker = 0xDEAD;
@@ -252,6 +260,9 @@ TEST_F(KernelMemory, RecordedWindowsAnswers) {
          FreedMoveable, Unlock, 0, 0, True, ERROR_INVALID_HANDLE},
         {"GlobalUnlock of an invalid handle: TRUE, and the last error is ERROR_INVALID_HANDLE", InvalidHandle,
          Unlock, 0, 0, True, ERROR_INVALID_HANDLE},
+        {"GlobalFree of a fixed GMEM_DDESHARE block already freed: returns the block, with "
+         "ERROR_INVALID_HANDLE",
+         FreedFixedShared, Free, 0, 0, Itself, ERROR_INVALID_HANDLE},
         {"An address that is no block (0xdeadbee0): GlobalFree returns it, with ERROR_NOACCESS",
          NoBlockAddress, Free, 0, 0, Itself, ERROR_NOACCESS},
         {"An address that is no block (0xdeadbee0): GlobalReAlloc returns NULL, with ERROR_NOACCESS",
@@ -301,6 +312,9 @@ TEST_F(KernelMemory, RecordedWindowsAnswers) {
         case Fixed:
             h = GlobalAlloc(GMEM_FIXED, 12);
             break;
+        case FreedFixedShared:
+            h = GlobalAlloc(GMEM_FIXED | GMEM_DDESHARE, 12);
+            break;
         case InvalidHandle:
             h = reinterpret_cast<HGLOBAL>(uintptr_t(0xdeadbee4));
             break;
@@ -314,7 +328,7 @@ TEST_F(KernelMemory, RecordedWindowsAnswers) {
             std::memcpy(GlobalLock(h), "twelve bytes", 12);
             if (f.target != LockedMoveable) GlobalUnlock(h);
         }
-        if (f.target == FreedMoveable) {
+        if (f.target == FreedMoveable || f.target == FreedFixedShared) {
             ASSERT_EQ(GlobalFree(h), nullptr);
         }
 

@@ -508,6 +508,17 @@ TEST_F(Registry, RecordedWindowsAnswers) {
              rc = RegOpenKeyW(nullptr, u"Software", &k);
              return std::string(k == kUntouched ? "untouched" : "changed");
          }},
+        {"RegOpenKeyW(NULL, NULL, &key): ERROR_SUCCESS, and the key is NULL", ERROR_SUCCESS, "NULL",
+         [](HKEY, LSTATUS& rc) {
+             HKEY k = kUntouched;
+             rc = RegOpenKeyW(nullptr, nullptr, &k);
+             return std::string(k == nullptr ? "NULL" : k == kUntouched ? "untouched" : "another handle");
+         }},
+        {"RegOpenKeyW(NULL, NULL, NULL): ERROR_INVALID_PARAMETER", ERROR_INVALID_PARAMETER, "",
+         [](HKEY, LSTATUS& rc) {
+             rc = RegOpenKeyW(nullptr, nullptr, nullptr);
+             return std::string();
+         }},
         {"RegOpenKeyExW(HKEY_CLASSES_ROOT, NULL): answers HKEY_CLASSES_ROOT itself, not a new handle",
          ERROR_SUCCESS, "HKEY_CLASSES_ROOT",
          [](HKEY, LSTATUS& rc) {

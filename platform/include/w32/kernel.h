@@ -78,7 +78,8 @@
 // locks; GlobalHandle finds the handle from the locked address). Every
 // allocation may fail with ERROR_NOT_ENOUGH_MEMORY. GlobalFree returns null
 // on success, else the handle (ERROR_INVALID_HANDLE for a handle that is not
-// a live block, ERROR_NOACCESS for an address that is no block).
+// a live block and for the address of a fixed block already freed,
+// ERROR_NOACCESS for any other address that is no block).
 // GlobalReAlloc without GMEM_MODIFY takes GMEM_MOVEABLE and GMEM_ZEROINIT:
 // GMEM_DISCARDABLE, or 0 bytes for a moveable block without GMEM_MOVEABLE,
 // fails and keeps the block as it was.

@@ -107,9 +107,10 @@ W32API LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWS
                                REGSAM samDesired, struct _SECURITY_ATTRIBUTES* lpSecurityAttributes,
                                PHKEY phkResult, LPDWORD lpdwDisposition);
 // RegCreateKeyW with a predefined key and no subkey, RegOpenKeyW with any
-// key and no subkey, and RegOpenKeyExW with HKEY_CLASSES_ROOT and no subkey
-// give back hKey itself. RegOpenKeyW with a null key is ERROR_INVALID_HANDLE
-// and leaves *phkResult alone.
+// key (a null one too) and no subkey, and RegOpenKeyExW with
+// HKEY_CLASSES_ROOT and no subkey give back hKey itself. RegOpenKeyW with a
+// null key and a subkey is ERROR_INVALID_HANDLE and leaves *phkResult
+// alone; with a null phkResult it is ERROR_INVALID_PARAMETER.
 W32API LSTATUS RegCreateKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult);
 W32API LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired,
                              PHKEY phkResult);
