@@ -527,8 +527,9 @@ TEST_F(LibraryFile, NamesAndCommentsKeepTheirTextAndRefuseDamagedLines) {
     }
 }
 
-// A set file that was cut short or holds values that cannot be read is
-// recalled only with a notice that names the set and what it lacks.
+// A set file that was cut short, holds values that cannot be read, or was
+// re-saved by another writer is recalled only with a notice that names the
+// set and what it lacks or could not read as written.
 TEST_F(LibraryFile, ADamagedSetIsNamedWithWhatItLacks) {
     context->Copies.current = 7;
     SaveSet(u"Weekly", u"");
@@ -538,10 +539,13 @@ TEST_F(LibraryFile, ADamagedSetIsNamedWithWhatItLacks) {
     struct Case {
         const char* what;
         std::string file;
-        std::u16string named; // empty: no notice
+        std::u16string named;    // empty: no notice
+        bool copiesRead = false; // named, and still recalled with its copies
     };
     const Case cases[] = {
         {"whole", whole, u""},
+        {"re-saved by a common profile writer", std::string(whole).replace(copies, 8, "copies = 7"),
+         u"Copies", true},
         {"line feeds alone",
          [&] {
              std::string out;
@@ -570,6 +574,9 @@ TEST_F(LibraryFile, ADamagedSetIsNamedWithWhatItLacks) {
         EXPECT_NE(text.find(u"\"Weekly\""), std::u16string::npos);
         EXPECT_NE(text.find(c.named), std::u16string::npos) << std::string(text.begin(), text.end());
         EXPECT_EQ(w32test::MessageBoxes()[0].caption, u"#21102");
+        if (c.copiesRead) {
+            EXPECT_EQ(Entry(0)->settings->Copies.current, 7);
+        }
     }
 }
 
