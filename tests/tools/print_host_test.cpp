@@ -355,17 +355,22 @@ TEST(PrintHost, PrintsTheJobThePropertySheetWouldMake) {
         std::vector<std::string> chosen;
         std::vector<std::string> derived;   // what the sheet's OK adds, given outright
         std::vector<std::string> underived; // the fields as the choices alone left them
+        std::string rules;                  // the rules' warning on the choices ("" none)
     };
     const Case kCases[] = {
         {"booklet",
          {"--set", "Layout_Check=1", "--set", "lpLayout_Select=2"},
          {"--set", "bStoreOrder=4", "--set", "wBookletLayout=1"},
-         {"--set", "bStoreOrder=1", "--set", "wBookletLayout=0"}},
+         {"--set", "bStoreOrder=1", "--set", "wBookletLayout=0"},
+         ""},
         {"secure print",
          {"--set", "lpHardDisk=2", "--set", "lpOutputMethod=2", "--set", "Password_Check=1", "--set",
           "szSecureId=4711", "--set", "szSecurePassword=1234"},
          {"--set", "szOwnerName=user", "--set", "OwnerNameSum=447", "--set", "OwnerNameLength=4"},
-         {"--set", "szOwnerName=", "--set", "OwnerNameSum=0", "--set", "OwnerNameLength=0"}},
+         {"--set", "szOwnerName=", "--set", "OwnerNameSum=0", "--set", "OwnerNameLength=0"},
+         // The hard disk is installed with the choices, so the sheet allows
+         // secure print.
+         ""},
     };
     const std::string output = TempPath("sheet.prn"); // the machine's user is "user"
     for (const Case& c : kCases) {
@@ -376,8 +381,8 @@ TEST(PrintHost, PrintsTheJobThePropertySheetWouldMake) {
         const JobShown job = PrintAndRead(c.chosen, output);
         const JobShown asSheet = PrintAndRead(derived, output);
         const JobShown before = PrintAndRead(underived, output);
-        EXPECT_EQ(job.err, "");
-        EXPECT_EQ(asSheet.err, "");
+        EXPECT_EQ(job.err, c.rules);
+        EXPECT_EQ(asSheet.err, c.rules);
         EXPECT_EQ(job.pjl, asSheet.pjl);
         EXPECT_EQ(job.pages, asSheet.pages);
         EXPECT_TRUE(job.pjl != before.pjl || job.pages != before.pages)
@@ -463,7 +468,8 @@ std::string ReadHostFile(const std::string& path) {
 // the job wrote nothing to left as it was, the settings the driver did not
 // keep, the overlay form's size taken from the form file (or the job refused
 // before printing when the form is missing), the hold key stored as the
-// property sheet stores it.
+// property sheet stores it, the combinations the sheet's rules would not
+// allow.
 TEST(PrintHost, SaysWhatBecameOfTheJob) {
     const std::string folder = TempPath("kept");
     const std::string output = TempPath("what.prn");
@@ -524,15 +530,30 @@ TEST(PrintHost, SaysWhatBecameOfTheJob) {
          ""},
         // A private field the driver recomputes is named as well.
         {{"--set", "Zoom=300"}, 0, {"qrprint: warning: Zoom: asked 300, printed 100\n"}, ""},
-        // Secure print as the property sheet makes it: the owner is the
-        // machine's user, so the job is held; another owner is not, and the
-        // job says so.
+        // Secure print as the property sheet makes it, on a printer with
+        // its hard disk: the owner is the machine's user, so the job is
+        // held; another owner is not, and the job says so.
         {with({}), 0, {"printed \""}, "warning"},
         {with({"--set", "szOwnerName=someone"}),
          0,
          {"qrprint: warning: the job is not held (HOLD = OFF) although Password_Check=1 asks for it: the "
           "driver holds a job only for its owner"},
          ""},
+        // A combination the property sheet's rules would not allow is named
+        // with what it goes with, and the job prints it as asked but for
+        // what the printer's installed options lack (stapling here).
+        {{"--set", "lpGraphicsMode=1", "--set", "Booklet_Check=1"},
+         0,
+         {"qrprint: warning: the property sheet would not allow Booklet_Check=1 together with what was asked "
+          "(lpGraphicsMode=1): its rules make it Booklet_Check=0\n"},
+         "Booklet_Check: asked"},
+        {{"--set", "Staple_Check=1", "--set", "Copies=2"},
+         0,
+         {"qrprint: warning: the property sheet would not allow Staple_Check=1 with the printer's installed "
+          "options: its rules make it Staple_Check=0\n",
+          "qrprint: warning: Staple_Check: asked 1, printed 0\n"},
+         ""},
+        {{"--title", "defaults"}, 0, {"printed \"defaults\""}, "warning"},
         // A watermark switched on without an entry draws nothing.
         {{"--set", "Watermark_Use=1"},
          0,
@@ -611,6 +632,10 @@ TEST(PrintHost, SaysWhatBecameOfTheJob) {
             EXPECT_TRUE(has("@PJL SET PCFAXMODE = ON"));
             EXPECT_NE(bytes.find(faxNumber), std::string::npos) << "the destination travels with the job";
         }
+        if (c.args[1] == "lpGraphicsMode=1") {
+            EXPECT_TRUE(has("@PJL SET DUPLEX = ON") && has("@PJL SET BINDING = SHORTEDGE"))
+                << "the booklet prints as asked";
+        }
         if (c.args[1] == "lpOverlay=3") {
             EXPECT_NE(bytes.find("mcr 1 24 <!" + form), std::string::npos) << "the form, whole, as the macro";
         }
@@ -619,7 +644,7 @@ TEST(PrintHost, SaysWhatBecameOfTheJob) {
             EXPECT_TRUE(has("@PJL SET HOLDKEY = 1234")) << "the password the property sheet would store";
         }
         if (c.args[1] == "lpOutputMethod=2") {
-            const bool owned = said.find("warning") == std::string::npos;
+            const bool owned = said.find("is not held") == std::string::npos;
             EXPECT_EQ(has("@PJL SET HOLD = ON"), owned);
             EXPECT_EQ(has("@PJL SET HOLDKEY = 1234"), owned);
             EXPECT_EQ(has("@PJL SET HOLD = OFF"), !owned);

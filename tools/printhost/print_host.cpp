@@ -27,6 +27,7 @@
 #include "settings/option_lists.h"
 #include "settings/store_order.h"
 #include "tools/jobreader/jobreader.h"
+#include "tools/printhost/sheet_rules.h"
 
 namespace printhost {
 
@@ -78,6 +79,11 @@ const char kUsage[] = "usage: qrprint [options] [TEXTFILE]\n"
                       "                       the owner (szOwnerName, OwnerNameSum,\n"
                       "                       OwnerNameLength: the machine's user), for whom alone\n"
                       "                       the driver holds a job (secure print, box, timer).\n"
+                      "                       A setting the property sheet's constraint rules would\n"
+                      "                       change on these settings is named on standard error;\n"
+                      "                       the job still prints as asked. An installed option\n"
+                      "                       (lpSourceUnit, lpOutputUnit, lpHardDisk, lpFAXUnit)\n"
+                      "                       is set on the printer; a job asks for none it lacks.\n"
                       "  --printer NAME       the printer (default \"QR-586\"); made when missing\n"
                       "\n"
                       "Output:\n"
@@ -717,6 +723,45 @@ void ReportUnkeptRequests(const std::vector<Setting>& settings, const DRV_DEVMOD
                "the printer's watermark list with --set bWatermarkIndex=N\n";
 }
 
+// One line for each setting that the property sheet's constraint rules
+// would change, were the sheet opened on the job's DEVMODE: the field and
+// the value the job has, what it goes with (the settings asked that the
+// rules look at, or the printer's installed options) and what the sheet
+// would make of it. The job is printed as asked all the same, as an
+// application's DEVMODE is.
+void ReportSheetRules(const std::u16string& printer, const std::vector<Setting>& settings,
+                      const DRV_DEVMODE& devmode, std::ostream& err) {
+    const SheetRules rules = CheckSheetRules(printer, devmode);
+    for (const RuleChange& change : rules.changes) {
+        const std::string asked = change.field ? FieldValue(devmode, *change.field) : "";
+        if (change.field && asked == std::to_string(change.value)) continue;
+        std::string with;
+        std::vector<const DEVMODE_FIELD*> seen{change.field};
+        for (const Setting& setting : settings) {
+            const DEVMODE_FIELD* field = LookUpField(setting.name);
+            if (!field || std::find(seen.begin(), seen.end(), field) != seen.end() ||
+                std::find(rules.ruleFields.begin(), rules.ruleFields.end(), field) == rules.ruleFields.end())
+                continue;
+            seen.push_back(field);
+            with += (with.empty() ? "" : ", ") + std::string(field->name) + "=" + FieldValue(devmode, *field);
+        }
+        if (change.installedOptions)
+            with = "with the printer's installed options";
+        else if (with.empty())
+            with = "with the other settings";
+        else
+            with = "together with what was asked (" + with + ")";
+        err << "qrprint: warning: the property sheet would not allow ";
+        if (change.field)
+            err << change.field->name << "=" << asked << " " << with << ": its rules make it "
+                << change.field->name << "=" << change.value;
+        else
+            err << "the job's settings " << with << ": its rules set its \"" << Narrow(change.name)
+                << "\" to " << change.value;
+        err << "\n";
+    }
+}
+
 } // namespace
 
 void PrintTextPage(HDC dc, const std::vector<std::u16string>& lines) {
@@ -1140,6 +1185,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         err << "qrprint: " << error << "\n";
         return 2;
     }
+
+    ReportSheetRules(printer, options.settings, devmode, err);
 
     const std::size_t jobsBefore = w32test::JobsWithoutBytes(printer).size();
     HDC dc = CreateDCW(nullptr, printer.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(&devmode));

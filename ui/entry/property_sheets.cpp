@@ -33,8 +33,6 @@ constexpr DWORD kPrintingPreferencesMode = 0x4E;
 // fMode of an application's print dialog: DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER.
 constexpr DWORD kPrintDialogMode = 14;
 constexpr int kDocumentPageCount = 8;
-constexpr WORD kFeatureDocumentSize = 111;
-constexpr WORD kFeatureOutputPaper = 114;
 constexpr BYTE kOutputFax = 1;
 // The notice of fax destinations the phone-list file could not keep: the
 // temporary folder is named; the caption is the one of a fax without
@@ -125,29 +123,8 @@ const PAGE_ROW kDevicePage = {kDeviceOptionsPageTemplate, DeviceOptionsPageProc}
 // Steps 5.1 to 5.11 of the set-up: the context's start state.
 void InitialiseSheetContext(PAGE_SET* pageSet, BOOL deviceSheet) {
     UI_CONTEXT* context = pageSet->pUiContext;
-    // The chosen output paper and zoom check saved at the last apply.
-    if (context->lpOutputPaper) context->lpOutputPaper->current = context->TVOutputPaperSize;
-    context->ZoomCheck.current = context->bZoomFitted;
-    LoadUserPaperSizes(context);
-    if (context->lpMediaSize && IsUserPaperCode(context->lpMediaSize->current))
-        ComputeUserSizeMargins(context, kFeatureDocumentSize, context->lpMediaSize->current);
-    if (context->lpOutputPaper && IsUserPaperCode(context->lpOutputPaper->current))
-        ComputeUserSizeMargins(context, kFeatureOutputPaper, context->lpOutputPaper->current);
-    // A page language or copier hard disk that differs from the value the
-    // last apply remembered (the DEVMODE carries it) is marked changed while
-    // the start-up evaluation runs. The lists' own applied values are no
-    // guide: a new context starts with them equal to the current ones.
-    if (context->lpPDLType && context->lpPDLType->current != context->bParam235)
-        context->PdlChangeMarker.current = 1;
-    if (context->lpCopierHardDisk && context->lpCopierHardDisk->current != context->bParam239)
-        context->HardDiskChangeMarker.current = 1;
-    BindFeatureRegistry(context);
-    EvaluateControlEnableRules(nullptr, context);
-    EvaluateAllOptionLists(context);
-    if (!deviceSheet) {
-        ResolveAtSheetCreation(nullptr, context);
-        context->bResolutionPending = 1;
-    }
+    StartSheetContext(context, deviceSheet);
+    if (!deviceSheet) context->bResolutionPending = 1;
     context->wSettingsUserOutcome = CheckSettingsUser(context);
     ResetPrivateJobFieldsForUser(nullptr, context);
     context->PdlChangeMarker.current = 0;

@@ -1,0 +1,89 @@
+#include "tools/printhost/sheet_rules.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "settings/devmode_fields.h"
+#include "settings/drv_devmode.h"
+#include "settings/option_lists.h"
+#include "settings/param_descriptors.h"
+#include "settings/registry_access.h"
+#include "settings/res_library.h"
+#include "settings/ui_context.h"
+#include "settings/ui_context_lifecycle.h"
+#include "settings/ui_context_params.h"
+#include "ui/constraints/feature_registry.h"
+#include "ui/constraints/resolution.h"
+#include "ui/entry/sheet_services.h"
+
+namespace printhost {
+
+namespace {
+
+// The DEVMODE field whose value the context record at storage holds: the
+// field of the parameter whose slot it is, where the parameter's value goes
+// to its field unchanged (a byte or a 16-bit number); else null.
+const DEVMODE_FIELD* FieldOfRecord(UI_CONTEXT* context, const void* storage) {
+    for (int i = 0; i < kDescriptorRowCount; ++i) {
+        const PARAM_DESCRIPTION& d = g_ParamDescriptions[i];
+        if (d.devmodeKind != DevmodeKind::Byte && d.devmodeKind != DevmodeKind::Int16) continue;
+        void* slot = nullptr;
+        if (CallParamDescriptor(d.paramId, 0, context, &slot, nullptr, nullptr) != 0 && slot == storage)
+            return FindDevmodeFieldAt(d.devmodeOffset);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+SheetRules CheckSheetRules(const std::u16string& printer, const DRV_DEVMODE& job) {
+    SheetRules rules;
+    HANDLE handle = nullptr;
+    OpenPrinterW(printer.c_str(), &handle, nullptr);
+    OPTION_LIB lib = OpenOptionLibrary();
+    DRV_DEVMODE record = job; // the context's creation repairs its record
+    // The sheet sees the printer's installed options, kept in its stored copy.
+    DRV_DEVMODE stored{};
+    if (handle &&
+        ReadPrinterData(handle, nullptr, STORED_DEVMODE_VALUE, &stored, DRV_DEVMODE_SIZE, nullptr) == 0)
+        CopyDeviceConfig(&stored, &record);
+    UI_CONTEXT* context = nullptr;
+    LoadResLibrary(); // the pages' use, which DestroyUiContext gives back
+    if (lib != nullptr && CreateUiContext(lib, &context, &record, nullptr, handle) == 1) {
+        BindFeatureRegistry(context);
+        std::vector<std::pair<WORD, WORD>> before; // every setting's value as the record gives it
+        for (const FEATURE_ENTRY* row = g_FeatureRegistry; row->feature != 0; ++row) {
+            before.emplace_back(row->feature, GetFeatureValue(row->feature));
+            if (const DEVMODE_FIELD* field = row->storage ? FieldOfRecord(context, row->storage) : nullptr)
+                rules.ruleFields.push_back(field);
+        }
+        StartSheetContext(context, FALSE);
+        BindFeatureRegistry(context);
+        // The resolution's changes as the context now holds them: the values
+        // it keeps across a resolution (the print density, the dither, the
+        // use of printer fonts) are back as they were and are left out.
+        const DEFERRED_RESOLUTION* result = context->pDeferredResolution;
+        if (result != nullptr && result->list != nullptr && result->list->items != nullptr) {
+            for (WORD i = 0; i < result->list->count; ++i) {
+                const CHANGE_ITEM& item = result->list->items[i];
+                const auto was = std::find_if(before.begin(), before.end(),
+                                              [&](const auto& value) { return value.first == item.feature; });
+                if (was != before.end() && was->second == GetFeatureValue(item.feature)) continue;
+                const DEVMODE_FIELD* field = FieldOfRecord(context, item.storage);
+                const LPCWSTR name = field ? nullptr : GetFeatureName(item.feature);
+                rules.changes.push_back(
+                    {field, name ? std::u16string(name) : std::u16string(),
+                     static_cast<SHORT>(GetFeatureValue(item.feature)),
+                     item.kind == kChangeDeviceDisabled || item.kind == kChangeDeviceOptionReset});
+            }
+        }
+        DestroyUiContext(&context);
+    } else {
+        FreeResLibrary();
+    }
+    if (lib != nullptr) CloseOptionLibrary(lib);
+    if (handle) ClosePrinter(handle);
+    return rules;
+}
+
+} // namespace printhost
