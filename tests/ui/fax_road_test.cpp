@@ -136,7 +136,7 @@ TEST_F(FaxRoad, OkKeepsAFaxWithDestinationsAFax) {
         w32test::ClearMessageBoxes();
         const DRV_DEVMODE dm = ChooseFax(c.acts, c.press);
         EXPECT_EQ(dm.lpOutput, 1) << "the sheet hands back a fax";
-        EXPECT_NE(dm.PhoneListId, 0u);
+        EXPECT_NE(DWORD{dm.PhoneListId}, 0u); // a copy: the field of the packed record is not aligned
         // Switching to fax tells what a fax cannot carry; nothing else is
         // told in the sheet.
         EXPECT_EQ(uitest::BoxTexts(), std::vector<std::u16string>{u"#31620#31627#31628#31629"});
@@ -200,7 +200,7 @@ TEST_F(FaxRoad, DestinationsTheFolderCannotKeepAreToldAtOk) {
                                            u"#22308[" + std::u16string(kTempFolder) + u"]/#22302"}));
     EXPECT_EQ(w32test::MessageBoxes().back().type & MB_ICONMASK, unsigned(MB_ICONWARNING));
     EXPECT_EQ(dm.lpOutput, 1) << "still a fax";
-    EXPECT_EQ(dm.PhoneListId, 0u) << "without a list";
+    EXPECT_EQ(DWORD{dm.PhoneListId}, 0u) << "without a list";
 
     // Printed, it is the fax without destinations it became.
     w32test::ClearMessageBoxes();
