@@ -150,7 +150,7 @@ std::vector<std::u16string> TextLines() {
         u"The quick brown fox jumps over the lazy dog; 0123456789 (pack my box). ";
     const std::size_t n = std::char_traits<char16_t>::length(words);
     std::vector<std::u16string> lines;
-    for (int i = 0; i < printhost::kLinesPerPage; ++i) {
+    for (int i = 0; i < 60; ++i) {
         std::u16string line;
         for (std::size_t j = 0; j < 80; ++j)
             line.push_back(words[(static_cast<std::size_t>(i) * 7 + j) % n]);
@@ -344,8 +344,8 @@ BENCHMARK(BM_JobPeakMemory)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// Peak memory of the print host printing a text of pages pages (60 short
-// lines each, "line N"), all of it from the arguments to the report (the
+// Peak memory of the print host printing a text of pages pages (62 short
+// lines each, "line N", as many as an A4 page holds), all of it from the arguments to the report (the
 // count of the text's pages, the job's printing and the reading of its
 // pages), above what the process held before, in MB; next to the bytes of
 // the job. The peak does not grow with the pages: the host holds a line of
@@ -357,7 +357,7 @@ void BM_PrintHostTextPeakMemory(benchmark::State& state) {
     const std::string output = "/tmp/bench_pages_text_" + std::to_string(getpid()) + ".prn";
     {
         std::ofstream file(text, std::ios::binary | std::ios::trunc);
-        for (int i = 0; i < pages * printhost::kLinesPerPage; ++i)
+        for (int i = 0; i < pages * 62; ++i)
             file << "line " << i << "\n";
     }
     double figures[2] = {0, 0}; // peak, job bytes

@@ -192,7 +192,7 @@ TEST_F(Commands, AnswerEachUseWithItsStatusAndLine) {
 // 1 GiB is refused after its first lines, in little memory.
 TEST_F(Commands, RefuseATextLongerThanTheLongestJob) {
     std::string lines;
-    for (int i = 0; i < 9999 * 60 + 1; ++i)
+    for (int i = 0; i < 9999 * 62 + 1; ++i) // A4 holds 62 lines a page
         lines += "x\n";
     WriteFile(scratch_ / "big.txt", lines);
     WriteFile(scratch_ / "huge.txt", lines);
@@ -202,8 +202,8 @@ TEST_F(Commands, RefuseATextLongerThanTheLongestJob) {
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err,
                   "qrprint: " + std::string(name) +
-                      " needs more than 9999 pages at 60 lines a page (lines wrapped at 101 columns): its "
-                      "line 599941 would begin page 10000; qrprint prints at most 9999 pages: split the "
+                      " needs more than 9999 pages at 62 lines a page (lines wrapped at 101 columns): its "
+                      "line 619939 would begin page 10000; qrprint prints at most 9999 pages: split the "
                       "file\n");
         EXPECT_FALSE(fs::exists(scratch_ / "big.prn"));
 #if !defined(__SANITIZE_ADDRESS__)

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <set>
@@ -48,6 +49,13 @@ bool PrinterExists(const char16_t* name) {
 // machine may replace.
 std::string TempPath(const char* name) {
     return ::testing::TempDir() + "qrprint_test_" + std::to_string(getpid()) + "_" + name;
+}
+
+std::string ReadHostFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 TEST(PrintHost, RefusesWrongArgumentsBeforePrinting) {
@@ -141,9 +149,9 @@ TEST(PrintHost, HelpShowsEveryOption) {
     w32test::StartMachine();
     Result r = RunHost({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* word :
-         {"--set NAME=VALUE", "--pages N", "TEXTFILE", "-o FILE", "--printer NAME", "--title TEXT",
-          "QR_MACHINE", "Copies=3", "Duplex=2", "60 lines a page", "\"DRV_DEVMODE fields\" of README.md"})
+    for (const char* word : {"--set NAME=VALUE", "--pages N", "TEXTFILE", "-o FILE", "--printer NAME",
+                             "--title TEXT", "QR_MACHINE", "Copies=3", "Duplex=2", "62 lines a page on A4",
+                             "\"DRV_DEVMODE fields\" of README.md"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     EXPECT_TRUE(w32test::Jobs().empty());
 }
@@ -206,39 +214,106 @@ TEST(PrintHost, AKeptMachineKeepsItsPrinter) {
     EXPECT_NE(second.out.find("QR-586.prn: "), std::string::npos) << second.out;
 }
 
-TEST(PrintHost, PrintsATextFileSixtyLinesAPage) {
-    w32test::StartMachine();
-    const std::string text = TempPath("notes.txt");
+// A printed text as the job reader shows it: per page the lines drawn, each
+// the characters of one baseline from left to right; the glyphs that lie
+// outside their page (the size its "cpc" gives).
+struct TextOnPages {
+    std::vector<std::vector<std::string>> pages;
+    std::vector<std::string> outside;
+};
+
+TextOnPages ReadTextOnPages(const std::string& bytes) {
+    // 600 dots an inch: a 10-point em of 83 dots, a half-width character 41
+    // dots wide, its baseline four fifths down the em.
+    constexpr int kEm = 600 * 10 / 72, kHalf = kEm / 2, kAscent = kEm * 4 / 5;
+    TextOnPages text;
+    const jobreader::JobFile file = jobreader::ReadJob(bytes);
+    for (const jobreader::Problem& p : file.problems)
+        ADD_FAILURE() << p.offset << ": " << p.message;
+    if (file.jobs.size() != 1) {
+        ADD_FAILURE() << "one job expected";
+        return text;
+    }
+    for (const jobreader::Page& page : file.jobs[0].pages) {
+        int width = 0, height = 0;
+        std::map<int, std::map<int, char>> lines; // by baseline, by left edge
+        for (const jobreader::Item& item : page.items) {
+            if (item.kind != jobreader::ItemKind::Command) continue;
+            if (item.name == "cpc") {
+                width = std::stoi(item.operands[3]);
+                height = std::stoi(item.operands[4]);
+            }
+            if (item.name != "txo") continue;
+            const int x = std::stoi(item.operands[item.operands.size() - 2]);
+            const int y = std::stoi(item.operands.back());
+            lines[y][x] = static_cast<char>(std::stoi(item.operands[0].substr(1), nullptr, 16));
+            if (x < 0 || y - kAscent < 0 || x + kHalf > width || y - kAscent + kEm > height)
+                text.outside.push_back(item.text + " on a page of " + std::to_string(width) + " x " +
+                                       std::to_string(height));
+        }
+        text.pages.emplace_back();
+        for (const auto& [y, glyphs] : lines) {
+            std::string line;
+            for (const auto& [x, c] : glyphs)
+                line += c;
+            text.pages.back().push_back(line);
+        }
+    }
+    return text;
+}
+
+// A text's lines a page follow the printable height of the paper and its
+// orientation, as its columns follow the width: every line is printed once,
+// in order, and every glyph lies on its page.
+TEST(PrintHost, PrintsATextAsManyLinesAPageAsThePaperHolds) {
+    struct Case {
+        const char* paper;
+        std::vector<std::string> settings;
+        std::vector<std::size_t> lines; // a page
+    };
+    const Case kCases[] = {
+        {"A4", {}, {62, 58}},
+        {"A4 landscape", {"--set", "Orientation=2"}, {41, 41, 38}},
+        {"A5", {"--set", "PaperSize=11"}, {41, 41, 38}},
+        {"B5", {"--set", "PaperSize=13"}, {53, 53, 14}},
+        {"Letter", {"--set", "PaperSize=1"}, {58, 58, 4}},
+        {"A3", {"--set", "PaperSize=8"}, {91, 29}},
+    };
+    const std::string text = TempPath("numbered.txt"), output = TempPath("numbered.prn");
+    std::vector<std::string> numbered;
     {
         std::ofstream file(text);
-        for (int i = 0; i < 121; ++i)
-            file << "line " << i << "\n";
+        for (int i = 1; i <= 120; ++i) {
+            numbered.push_back("line " + std::to_string(i));
+            file << numbered.back() << "\n";
+        }
     }
-    const std::string output = TempPath("notes.prn");
-    Result r = RunHost({text, "-o", output});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("notes.txt\" (3 pages) on"), std::string::npos) << r.out;
-    // Every line is printed as text: 60 lines on each of the first two
-    // pages, one on the third.
-    std::string bytes, error;
-    ASSERT_TRUE(jobreader::ReadFileBytes(output, bytes, error)) << error;
-    const jobreader::JobFile job = jobreader::ReadJob(bytes);
-    ASSERT_EQ(job.jobs.size(), 1u);
-    ASSERT_EQ(job.jobs[0].pages.size(), 3u);
-    std::vector<int> linesDrawn;
-    for (const jobreader::Page& page : job.jobs[0].pages) {
-        std::set<std::string> tops; // each line's glyphs share their top (images) or baseline (characters)
-        for (const jobreader::Item& item : page.items)
-            if (item.kind == jobreader::ItemKind::Command && (item.name == "mta" || item.name == "txo"))
-                tops.insert(item.operands.back());
-        linesDrawn.push_back(int(tops.size()));
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.paper);
+        w32test::StartMachine();
+        std::vector<std::string> args = c.settings;
+        args.insert(args.end(), {text, "-o", output});
+        const Result r = RunHost(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const TextOnPages printed = ReadTextOnPages(ReadHostFile(output));
+        std::vector<std::string> lines;
+        std::vector<std::size_t> perPage;
+        for (const std::vector<std::string>& page : printed.pages) {
+            lines.insert(lines.end(), page.begin(), page.end());
+            perPage.push_back(page.size());
+        }
+        EXPECT_EQ(lines, numbered) << "every line once, in order";
+        EXPECT_EQ(perPage, c.lines);
+        EXPECT_EQ(printed.outside, std::vector<std::string>{});
+        EXPECT_NE(r.out.find("numbered.txt\" (" + std::to_string(c.lines.size()) + " pages) on"),
+                  std::string::npos)
+            << r.out;
     }
-    EXPECT_EQ(linesDrawn, (std::vector<int>{60, 60, 1}));
-    EXPECT_EQ(r.out.find("blank"), std::string::npos) << r.out;
-
     std::remove(text.c_str());
     std::remove(output.c_str());
-    r = RunHost({TempPath("missing.txt")});
+
+    const Result r = RunHost({TempPath("missing.txt")});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("cannot read " + TempPath("missing.txt") + ": No such file or directory"),
               std::string::npos)
@@ -287,29 +362,44 @@ TextPages ReadTextPages(const std::string& bytes) {
 // line that would go past the last page: the line that would begin page
 // 10000, or a line begun earlier that reaches it as it wraps.
 TEST(PrintHost, RefusesATextPastItsLastPage) {
-    std::string shortLines;
-    for (int i = 0; i < 9999 * 60 + 1; ++i)
-        shortLines += "x\n";
-    std::string longLine;
-    for (int i = 0; i < 59; ++i)
-        longLine += "x\n";
-    longLine += std::string(9999 * 60 * 13, '\t'); // thirteen tabs fill a line of 101 columns
+    // A4 holds 62 lines a page, A4 landscape 41.
+    auto lines = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += "x\n";
+        return text;
+    };
+    const std::string longLine =
+        lines(61) + std::string(9999 * 62 * 13, '\t'); // thirteen tabs fill a line of 101 columns
     struct Case {
         const char* what;
-        const std::string& text;
+        std::string text;
+        std::vector<std::string> settings;
         std::string said;
     };
     const Case kCases[] = {
-        {"one line too many", shortLines,
-         ": its line 599941 would begin page 10000; qrprint prints at most 9999"},
-        {"a line that wraps past the last page", longLine,
-         ": its line 60 begins on page 1 and, wrapped, would reach page 10000; qrprint prints at most 9999"},
+        {"one line too many",
+         lines(9999 * 62 + 1),
+         {},
+         " needs more than 9999 pages at 62 lines a page (lines wrapped at 101 columns): its line 619939 "
+         "would begin page 10000; qrprint prints at most 9999"},
+        {"one line too many on a landscape page",
+         lines(9999 * 41 + 1),
+         {"--set", "Orientation=2"},
+         " needs more than 9999 pages at 41 lines a page (lines wrapped at 151 columns): its line 409960 "
+         "would begin page 10000"},
+        {"a line that wraps past the last page",
+         longLine,
+         {},
+         ": its line 62 begins on page 1 and, wrapped, would reach page 10000; qrprint prints at most 9999"},
     };
     const std::string text = TempPath("long.txt");
     for (const Case& c : kCases) {
         w32test::StartMachine();
         std::ofstream(text, std::ios::binary) << c.text;
-        const Result r = RunHost({text, "-o", TempPath("long.prn")});
+        std::vector<std::string> args = c.settings;
+        args.insert(args.end(), {text, "-o", TempPath("long.prn")});
+        const Result r = RunHost(args);
         EXPECT_EQ(r.status, 2) << c.what;
         EXPECT_NE(r.err.find(c.said), std::string::npos) << c.what << "\n" << r.err;
         EXPECT_TRUE(w32test::Jobs().empty()) << c.what << ": nothing is printed";
@@ -399,10 +489,10 @@ TEST(PrintHost, LaysOutATextAsItIsWritten) {
     std::string wides;
     for (int i = 0; i < 100; ++i)
         wides += wide;
-    std::string tall;
-    for (int i = 0; i < 59; ++i)
+    std::string tall; // all but one line of an A4 page
+    for (int i = 0; i < 61; ++i)
         tall += "x\n";
-    std::vector<int> tallPage(59, 1);
+    std::vector<int> tallPage(61, 1);
     tallPage.push_back(101);
     struct Case {
         const char* what;
@@ -455,13 +545,6 @@ void PutMachineFile(const std::u16string& path, const std::string& bytes) {
     DWORD written = 0;
     EXPECT_TRUE(WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr));
     CloseHandle(file);
-}
-
-std::string ReadHostFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 // The host says what became of the job: where its pages went, an output file

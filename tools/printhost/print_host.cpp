@@ -42,14 +42,17 @@ const char kUsage[] = "usage: qrprint [options] [TEXTFILE]\n"
                       "Document:\n"
                       "  (none)               the built-in sample document\n"
                       "  --pages N            the sample document with N pages (1 to 9999; default 1)\n"
-                      "  TEXTFILE             a text file (UTF-8), 60 lines a page in 10-point\n"
-                      "                       \"ＭＳ ゴシック\", tabs every 8 columns; a line ends at\n"
-                      "                       LF, CR LF or CR, and one wider than the page goes on\n"
-                      "                       on the next lines (a double-width character takes two\n"
-                      "                       columns); bytes that are not UTF-8 print as U+FFFD,\n"
-                      "                       and their count is said. At most 9999 pages (599940\n"
-                      "                       lines): a longer file is refused as soon as its\n"
-                      "                       reading passes the last page\n"
+                      "  TEXTFILE             a text file (UTF-8) in 10-point \"ＭＳ ゴシック\", as\n"
+                      "                       many lines and columns a page as the printable area\n"
+                      "                       of the paper and orientation holds within half-inch\n"
+                      "                       margins: 62 lines a page on A4, 41 on A4 landscape\n"
+                      "                       and A5, 53 on B5, 58 on Letter; tabs every 8\n"
+                      "                       columns; a line ends at LF, CR LF or CR, and one\n"
+                      "                       wider than the page goes on on the next lines (a\n"
+                      "                       double-width character takes two columns); bytes that\n"
+                      "                       are not UTF-8 print as U+FFFD, and their count is\n"
+                      "                       said. At most 9999 pages: a longer file is refused as\n"
+                      "                       soon as its reading passes the last page\n"
                       "  --title TEXT         the document name (default: the sample's, or the file name)\n"
                       "\n"
                       "Settings:\n"
@@ -475,7 +478,8 @@ struct TextSource {
 // page.
 bool CountTextPages(TextSource& text, TextCells& cells, const std::string& path, int& pages,
                     unsigned long long& replaced, std::string& error) {
-    constexpr long long kMaxLines = static_cast<long long>(kMaxPages) * kLinesPerPage;
+    const long long linesPerPage = cells.Lines();
+    const long long maxLines = kMaxPages * linesPerPage;
     TextReader reader(text.file, cells, text.copy);
     long long count = 0;
     long long sourceLine = 0, firstPrinted = 0; // the source line and its first printed line
@@ -485,11 +489,11 @@ bool CountTextPages(TextSource& text, TextCells& cells, const std::string& path,
             sourceLine = reader.SourceLine();
             firstPrinted = count + 1;
         }
-        if (++count > kMaxLines) {
+        if (++count > maxLines) {
             // A line that began on an earlier page reaches the page by wrapping.
-            const long long began = (firstPrinted - 1) / kLinesPerPage + 1;
+            const long long began = (firstPrinted - 1) / linesPerPage + 1;
             error = path + " needs more than " + std::to_string(kMaxPages) + " pages at " +
-                    std::to_string(kLinesPerPage) + " lines a page (lines wrapped at " +
+                    std::to_string(linesPerPage) + " lines a page (lines wrapped at " +
                     std::to_string(cells.Columns()) + " columns): its line " + std::to_string(sourceLine) +
                     (firstPrinted == count
                          ? " would begin page "
@@ -505,7 +509,7 @@ bool CountTextPages(TextSource& text, TextCells& cells, const std::string& path,
         error = "cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
-    pages = static_cast<int>(std::max(1LL, (count + kLinesPerPage - 1) / kLinesPerPage));
+    pages = static_cast<int>(std::max(1LL, (count + linesPerPage - 1) / linesPerPage));
     replaced = reader.ReplacedBytes();
     return true;
 }
@@ -516,6 +520,24 @@ HFONT TextFont(HDC dc, int& height) {
     height = GetDeviceCaps(dc, LOGPIXELSY) * 10 / 72;
     return CreateFontW(-height, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0,
                        FIXED_PITCH | FF_MODERN, u"ＭＳ ゴシック");
+}
+
+// The lines of a text page on dc: line i (from 0) takes the band from
+// TextLineTop(i) to TextLineTop(i + 1), the first half an inch below the top
+// of the printable area; as many lines as end half an inch above its bottom
+// (at least one).
+int TextLineTop(int dpiY, int height, int i) {
+    return dpiY / 2 + i * height * 6 / 5;
+}
+
+int TextLinesOnPage(HDC dc) {
+    const int dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+    const int height = dpiY * 10 / 72;
+    const int bottom = GetDeviceCaps(dc, VERTRES) - dpiY / 2;
+    int lines = 1;
+    while (TextLineTop(dpiY, height, lines + 1) <= bottom)
+        ++lines;
+    return lines;
 }
 
 // lpOverlay: making the form szOverlayFile names from the job's first sheet,
@@ -770,9 +792,10 @@ void PrintTextPage(HDC dc, const std::vector<std::u16string>& lines) {
     HFONT font = TextFont(dc, height);
     HGDIOBJ old = SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
-    for (std::size_t i = 0; i < lines.size() && i < static_cast<std::size_t>(kLinesPerPage); ++i)
+    const std::size_t fit = static_cast<std::size_t>(TextLinesOnPage(dc));
+    for (std::size_t i = 0; i < lines.size() && i < fit; ++i)
         if (!lines[i].empty())
-            TextOutW(dc, dpiX / 2, dpiY / 2 + static_cast<int>(i) * height * 6 / 5, lines[i].c_str(),
+            TextOutW(dc, dpiX / 2, TextLineTop(dpiY, height, static_cast<int>(i)), lines[i].c_str(),
                      static_cast<int>(lines[i].size()));
     SelectObject(dc, old);
     DeleteObject(font);
@@ -782,6 +805,7 @@ TextCells::TextCells(HDC dc) : dc_(dc), cells_(0x10000, 0) {
     const int margins = GetDeviceCaps(dc, LOGPIXELSX); // half an inch on either side
     half_ = std::max(1, Advance(u' '));
     columns_ = std::max(1, (GetDeviceCaps(dc, HORZRES) - margins) / half_);
+    lines_ = TextLinesOnPage(dc);
 }
 
 int TextCells::Advance(char16_t c) {
@@ -1227,7 +1251,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (lines) {
             std::vector<std::u16string> pageLines;
             std::u16string line;
-            while (pageLines.size() < static_cast<std::size_t>(kLinesPerPage) && lines->Next(line))
+            while (pageLines.size() < static_cast<std::size_t>(cells->Lines()) && lines->Next(line))
                 pageLines.push_back(std::move(line));
             PrintTextPage(dc, pageLines);
         } else

@@ -17,8 +17,6 @@ namespace printhost {
 
 extern const char kUsage[];
 
-// Pages of a text file: this many lines a page.
-constexpr int kLinesPerPage = 60;
 constexpr int kMaxPages = 9999;
 
 struct Setting {
@@ -36,25 +34,31 @@ struct Options {
     std::string title;             // document name ("" the default)
 };
 
-// One page of a text, its lines (at most kLinesPerPage, as TextReader lays
-// them out) in 10-point "ＭＳ ゴシック", half an inch from the left and top
-// edges of the printable area, 1.2 lines apart.
+// One page of a text, its lines (as TextReader lays them out; as many as
+// TextCells::Lines gives, any more are left out) in 10-point "ＭＳ ゴシック",
+// half an inch from the left and top edges of the printable area, 1.2 lines
+// apart.
 void PrintTextPage(HDC dc, const std::vector<std::u16string>& lines);
 
-// The width of a text line on dc's page, as PrintTextPage sets it, and the
-// cells each character takes: columns cells of a half-width character from
-// the left margin to as far from the right edge; a character takes as many
-// cells as its advance in the font needs (a double-width one two).
+// The width and height of a text page on dc's paper, as PrintTextPage sets
+// it, and the cells each character takes: columns cells of a half-width
+// character from the left margin to as far from the right edge, and lines
+// from the top margin to as far from the bottom edge of the printable area
+// (of the paper and orientation chosen; at least one of each); a character
+// takes as many cells as its advance in the font needs (a double-width one
+// two).
 class TextCells {
   public:
     explicit TextCells(HDC dc);
     int Columns() const { return columns_; }
+    int Lines() const { return lines_; }
     int Cells(char16_t c);
 
   private:
     int Advance(char16_t c); // in device pixels
     HDC dc_;
     int columns_ = 1;
+    int lines_ = 1;
     int half_ = 1;                     // the advance of a half-width character
     std::vector<unsigned char> cells_; // by character, 0 not yet measured
 };
