@@ -21,6 +21,7 @@
 
 #include "settings/devmode_fields.h"
 #include "settings/drv_devmode.h"
+#include "tools/jobreader/jobreader.h"
 #include "tools/printhost/print_host.h"
 
 extern char** environ;
@@ -84,6 +85,10 @@ class Commands : public ::testing::Test {
         std::string rest;
         std::getline(words, rest);
         line += rest + " >" + tag + ".out 2>" + tag + ".err";
+        return Spawn(line);
+    }
+    // Starts /bin/sh -c line, SIGINT and SIGTERM at their defaults.
+    static pid_t Spawn(const std::string& line) {
         posix_spawnattr_t attr;
         posix_spawnattr_init(&attr);
         sigset_t defaults;
@@ -111,6 +116,15 @@ class Commands : public ::testing::Test {
         return result;
     }
     static Output Run(const std::string& command) { return Finish(Start(command, "run"), "run"); }
+    // Runs a shell script in the scratch folder, in which qrprint and qrjob
+    // are the built programs (each given five minutes at most).
+    static Output Script(const std::string& script) {
+        std::string line = "cd '" + scratch_.string() + "' && {";
+        for (const char* tool : {"qrprint", "qrjob"})
+            line += std::string(" ") + tool + "() { timeout 300 '" + QR_SOURCE_DIR + "/tools/run32' '" +
+                    QR_TOOLS_DIR + "/" + tool + "' \"$@\"; };";
+        return Finish(Spawn(line + " " + script + "; } >script.out 2>script.err"), "script");
+    }
 
     static fs::path scratch_;
 };
@@ -152,6 +166,8 @@ TEST_F(Commands, AnswerEachUseWithItsStatusAndLine) {
         {"qrprint -o nowhere/x.prn", 2, "cannot write the job to nowhere/x.prn: No such file or directory"},
         {"qrprint notes.txt -o notes.txt", 2,
          "the job would overwrite notes.txt, the text file being printed"},
+        {"qrprint - -o notes.txt <notes.txt", 2,
+         "the job would overwrite notes.txt, the text file being printed (standard input)"},
         {"qrprint --set dmSize=0 --set Copies=3", 2, "field \"dmSize\" describes the record itself"},
         {"qrprint --printer a,b", 1, "(error 1801: the printer name is not valid"},
         // An output file that cannot be written is a wrong argument, found
@@ -185,6 +201,64 @@ TEST_F(Commands, AnswerEachUseWithItsStatusAndLine) {
     EXPECT_EQ(ReadAll(scratch_ / "kept" / "state" / "registry.txt").rfind("QR-REGISTRY 1\n", 0), 0u);
     EXPECT_FALSE(fs::exists(scratch_ / "kept" / "drive_c" / "job.prn"));
     EXPECT_EQ(ReadAll(scratch_ / "page.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
+// The job goes out as a stream, once, counted as it goes: through a pipe to
+// the job reader, to a FIFO whose reader waits for it, to standard output
+// redirected to a file; byte for byte the job written to a file, with the
+// host's report on standard error. A text read from standard input prints
+// as the same text read from its file.
+TEST_F(Commands, StreamTheJobToPipesFifosAndStandardOutput) {
+    ASSERT_EQ(Run("qrprint --pages 3 -o three.prn").status, 0);
+    ASSERT_EQ(Run("qrprint notes.txt -o notes.prn").status, 0);
+    const std::string three = ReadAll(scratch_ / "three.prn");
+    const jobreader::JobFile job = jobreader::ReadJob(three);
+    EXPECT_TRUE(job.problems.empty() && job.unfinished.empty());
+    ASSERT_EQ(job.jobs.size(), 1u);
+    EXPECT_EQ(job.jobs[0].pages.size(), 3u);
+    const std::string size = std::to_string(three.size());
+    const std::string toStdout = "job file: standard output: 3 pages, " + size + " bytes\n";
+    ASSERT_EQ(mkfifo((scratch_ / "three.fifo").c_str(), 0600), 0);
+    struct Case {
+        const char* what;
+        std::string script;         // qrprint's errors go to print.err, its exit status to print.status
+        std::string received, sent; // the job the reader received; the job of -o FILE
+        std::string said;           // a line of what qrprint said
+        std::string readerSaid;     // the script's output ("" nothing)
+    };
+    const Case kCases[] = {
+        {"a pipe to the job reader",
+         "{ qrprint --pages 3 -o - 2>print.err; echo $? >print.status; } | tee piped.prn | qrjob --check "
+         "/dev/stdin",
+         "piped.prn", "three.prn", toStdout, "/dev/stdin: well-formed: 1 job, 3 pages, " + size + " bytes\n"},
+        {"/dev/stdout on a pipe",
+         "{ qrprint --pages 3 -o /dev/stdout 2>print.err; echo $? >print.status; } | cat >devpipe.prn",
+         "devpipe.prn", "three.prn", toStdout, ""},
+        {"standard output redirected to a file",
+         "qrprint --pages 3 -o - >redirected.prn 2>print.err; echo $? >print.status", "redirected.prn",
+         "three.prn", toStdout, ""},
+        {"/dev/stdout redirected to a file",
+         "qrprint --pages 3 -o /dev/stdout >devfile.prn 2>print.err; echo $? >print.status", "devfile.prn",
+         "three.prn", toStdout, ""},
+        {"a FIFO, its reader started first",
+         "cat three.fifo >fifo.prn & qrprint --pages 3 -o three.fifo >print.err 2>&1; echo $? >print.status; "
+         "wait",
+         "fifo.prn", "three.prn", "job file: three.fifo: 3 pages, " + size + " bytes\n", ""},
+        {"a text from standard input",
+         "cat notes.txt | qrprint - --title notes.txt -o - 2>print.err >stdin.prn; echo $? >print.status",
+         "stdin.prn", "notes.prn", "job file: standard output: 1 page, ", ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const Output r = Script(c.script);
+        EXPECT_EQ(r.out, c.readerSaid);
+        EXPECT_EQ(ReadAll(scratch_ / "print.status"), "0\n") << ReadAll(scratch_ / "print.err");
+        const std::string said = ReadAll(scratch_ / "print.err");
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_TRUE(ReadAll(scratch_ / c.received) == ReadAll(scratch_ / c.sent))
+            << c.received << " holds " << ReadAll(scratch_ / c.received).size() << " bytes";
+    }
+    fs::remove(scratch_ / "three.fifo");
 }
 
 // A text file longer than the longest job is refused before anything prints,

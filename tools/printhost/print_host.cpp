@@ -4,6 +4,7 @@
 #include <w32/windows.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <memory>
 #include <ostream>
 #include <string_view>
+#include <thread>
 
 #include "render/customnt/tvddigfx/escapes.h"
 #include "settings/devmode_fields.h"
@@ -53,6 +55,7 @@ const char kUsage[] = "usage: qrprint [options] [TEXTFILE]\n"
                       "                       are not UTF-8 print as U+FFFD, and their count is\n"
                       "                       said. At most 9999 pages: a longer file is refused as\n"
                       "                       soon as its reading passes the last page\n"
+                      "  -                    the text read from standard input, as TEXTFILE\n"
                       "  --title TEXT         the document name (default: the sample's, or the file name)\n"
                       "\n"
                       "Settings:\n"
@@ -90,10 +93,17 @@ const char kUsage[] = "usage: qrprint [options] [TEXTFILE]\n"
                       "  --printer NAME       the printer (default \"QR-586\"); made when missing\n"
                       "\n"
                       "Output:\n"
-                      "  -o FILE              copy the job file to FILE (checked before printing; the\n"
-                      "                       text file being printed and the files of a kept\n"
+                      "  -o FILE              write the job to FILE as it comes from the printer's\n"
+                      "                       port, once, counting its pages and bytes as it goes:\n"
+                      "                       a file, a FIFO (its reader started first or later), a\n"
+                      "                       device or a pipe. FILE is checked before printing\n"
+                      "                       without being opened when it is no file (a folder,\n"
+                      "                       the text file being printed and the files of a kept\n"
                       "                       machine are refused); a job that brings nothing\n"
                       "                       leaves FILE as it was\n"
+                      "  -o -                 write the job to standard output (as -o /dev/stdout\n"
+                      "                       does): everything the host says then goes to\n"
+                      "                       standard error: qrprint -o - | qrjob --check /dev/stdin\n"
                       "  The job goes to the printer's port, a file of the simulated machine. The\n"
                       "  machine lives in the folder named by the environment variable QR_MACHINE,\n"
                       "  which keeps its state (printers, registry, port files) between runs; one\n"
@@ -373,20 +383,46 @@ bool SameFile(const std::string& a, const std::string& b) {
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+// Whether path names the file that the open descriptor fd reads or writes.
+bool SameAsOpen(const std::string& path, int fd) {
+    struct stat file {
+    }, open{};
+    return ::stat(path.c_str(), &file) == 0 && ::fstat(fd, &open) == 0 && file.st_dev == open.st_dev &&
+           file.st_ino == open.st_ino;
+}
+
+constexpr char kStandardOutput[] = "standard output";
+constexpr char kStandardInput[] = "standard input";
+
+// The job goes to standard output for "-", and for a name of the file that
+// standard output already writes (/dev/stdout): it is written through the
+// descriptor the program was given, not opened again, and the host's report
+// goes to standard error.
+bool OutputIsStandardOutput(const std::string& target) {
+    return target == "-" || SameAsOpen(target, STDOUT_FILENO);
+}
+
 // Checks before printing that the job can be written to target: not a
-// folder, not the text being printed, not a file of the kept machine
-// (machine, "" for none), a place where a file can be made.
+// folder, not the text being printed (textFile, "-" standard input), not a
+// file of the kept machine (machine, "" for none), a place where a file can
+// be made. A pipe, a FIFO or a device is written as it is and not opened
+// here: opening a FIFO waits for its reader, and closing it again would
+// hand the reader an empty stream.
 bool CheckOutput(const std::string& target, const std::string& textFile, const std::string& machine,
                  std::string& error) {
+    if (target == "-") return true;
     struct stat info {};
     const bool existed = ::stat(target.c_str(), &info) == 0;
     if (existed && S_ISDIR(info.st_mode)) {
         error = "cannot write the job to " + target + ": it is a folder";
         return false;
     }
-    if (existed && !textFile.empty() && SameFile(target, textFile)) {
-        error =
-            "the job would overwrite " + target + ", the text file being printed; name another file with -o";
+    const bool isText = textFile == "-" ? existed && S_ISREG(info.st_mode) && SameAsOpen(target, STDIN_FILENO)
+                                        : existed && !textFile.empty() && SameFile(target, textFile);
+    if (isText) {
+        error = "the job would overwrite " + target + ", the text file being printed" +
+                (textFile == "-" ? " (" + std::string(kStandardInput) + ")" : "") +
+                "; name another file with -o";
         return false;
     }
     if (!machine.empty() && WithinFolder(target, machine)) {
@@ -394,6 +430,7 @@ bool CheckOutput(const std::string& target, const std::string& textFile, const s
                 "; name a file outside it with -o";
         return false;
     }
+    if (existed && !S_ISREG(info.st_mode)) return true;
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
         error = "cannot write the job to " + target + ": " + std::strerror(errno);
@@ -404,36 +441,86 @@ bool CheckOutput(const std::string& target, const std::string& textFile, const s
     return true;
 }
 
-// Copies the job file from to the output file to, a piece at a time.
-// Returns the exit status: 0 copied, 1 the job file could not be read, 2
-// the output file could not be written (a full device, ...).
-int CopyJobFile(const std::string& from, const std::string& to, std::string& error) {
-    std::FILE* in = std::fopen(from.c_str(), "rb");
-    if (!in) {
+// Writes all of bytes to fd; the system's reason when it cannot.
+int WriteAll(int fd, const char* bytes, std::size_t size) {
+    while (size > 0) {
+        const ssize_t put = ::write(fd, bytes, size);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return put < 0 ? errno : EIO;
+        bytes += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return 0;
+}
+
+// Streams the job file from to the output to (a file made anew, a FIFO, a
+// device; standard output when toStdout) a piece at a time, once, and hands
+// the same bytes to the job reader's visitor through a pipe as they go, so
+// that the pages are counted without reading the output back (a pipe cannot
+// be). written counts the bytes written. Returns the exit status: 0 written,
+// 1 the job file could not be read, 2 the output could not be written (a
+// full device, a reader that went away, ...).
+int StreamJob(const std::string& from, const std::string& to, bool toStdout, jobreader::ItemVisitor& visitor,
+              jobreader::StreamSummary& read, unsigned long long& written, std::string& error) {
+    const std::string toName = toStdout ? kStandardOutput : to;
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
         error = "cannot read the job file " + from + ": " + std::strerror(errno);
         return 1;
     }
-    std::FILE* out = std::fopen(to.c_str(), "wb");
-    int code = out ? 0 : errno;
+    const int out =
+        toStdout ? STDOUT_FILENO : ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int fds[2] = {-1, -1};
+    if (out < 0 || ::pipe2(fds, O_CLOEXEC) != 0) {
+        error = (out < 0 ? "cannot write the job to " + toName : "cannot count the pages of the job") + ": " +
+                std::strerror(errno);
+        ::close(in);
+        if (out >= 0 && !toStdout) ::close(out);
+        return out < 0 ? 2 : 1;
+    }
+    // A reader of the output that goes away is a write that fails, not a
+    // signal that ends the host before its machine is cleared away.
+    struct sigaction ignore {
+    }, before{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &before);
+    bool counted = false;
+    std::string countError;
+    std::thread counter([&] {
+        counted = jobreader::VisitFile("/dev/fd/" + std::to_string(fds[0]), {}, visitor, read, countError);
+        char rest[1 << 12]; // what the reader left, so that the writer never waits on it
+        for (ssize_t got = 1; got > 0 || (got < 0 && errno == EINTR);)
+            got = ::read(fds[0], rest, sizeof rest);
+    });
+    int code = 0;
     bool readFailed = false;
-    std::vector<char> piece(65536);
-    while (out && code == 0) {
-        const std::size_t got = std::fread(piece.data(), 1, piece.size(), in);
-        if (got == 0) {
-            readFailed = std::ferror(in) != 0;
+    written = 0;
+    std::vector<char> piece(1 << 16);
+    for (;;) {
+        const ssize_t got = ::read(in, piece.data(), piece.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            readFailed = got < 0;
             break;
         }
-        if (std::fwrite(piece.data(), 1, got, out) != got) code = errno ? errno : EIO;
+        const std::size_t size = static_cast<std::size_t>(got);
+        if ((code = WriteAll(out, piece.data(), size)) != 0) break;
+        written += size;
+        if (WriteAll(fds[1], piece.data(), size) != 0) readFailed = true;
     }
-    std::fclose(in);
-    if (out && std::fclose(out) != 0 && code == 0) code = errno ? errno : EIO;
-    if (readFailed) {
+    ::close(fds[1]);
+    counter.join();
+    ::close(fds[0]);
+    ::close(in);
+    if (!toStdout && ::close(out) != 0 && code == 0) code = errno;
+    ::sigaction(SIGPIPE, &before, nullptr);
+    if (code != 0) {
+        error = "cannot write the job to " + toName + ": " + std::strerror(code);
+        return 2;
+    }
+    if (readFailed || !counted) {
         error = "cannot read the job file " + from;
         return 1;
-    }
-    if (code != 0) {
-        error = "cannot write the job to " + to + ": " + std::strerror(code);
-        return 2;
     }
     return 0;
 }
@@ -1151,7 +1238,7 @@ bool ParseArguments(const std::vector<std::string>& args, Options& options, std:
     return true;
 }
 
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Run(const std::vector<std::string>& args, std::ostream& standardOut, std::ostream& err) {
     Options options;
     std::string error;
     if (!ParseArguments(args, options, error)) {
@@ -1159,13 +1246,25 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return 2;
     }
     if (options.help) {
-        out << kUsage;
+        standardOut << kUsage;
         return 0;
     }
     int pages = options.pages;
     std::string title = options.title;
     TextSource text;
-    if (!options.textFile.empty()) {
+    // The text's name in messages: "-" is standard input.
+    const std::string textName = options.textFile == "-" ? kStandardInput : options.textFile;
+    if (options.textFile == "-") {
+        const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+        text.file = fd < 0 ? nullptr : ::fdopen(fd, "rb");
+        if (!text.file) {
+            err << "qrprint: cannot read " << kStandardInput << ": " << std::strerror(errno) << "\n";
+            if (fd >= 0) ::close(fd);
+            return 2;
+        }
+        text.copy = std::tmpfile(); // read once, as it comes: keep what is read
+        if (title.empty()) title = kStandardInput;
+    } else if (!options.textFile.empty()) {
         jobreader::Offset size = 0;
         text.file = jobreader::OpenForReading(options.textFile, size, error);
         if (!text.file) {
@@ -1187,6 +1286,10 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         err << "qrprint: " << error << "\n";
         return 2;
     }
+    // With the job on standard output, the report goes to standard error.
+    const bool toStdout = !target.empty() && OutputIsStandardOutput(target);
+    const std::string targetName = toStdout ? kStandardOutput : target;
+    std::ostream& out = toStdout ? err : standardOut;
     if (!w32test::TryStartMachine(nullptr, error)) {
         err << "qrprint: " << error << "\n";
         return 1;
@@ -1225,13 +1328,13 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (text.file) {
         cells = std::make_unique<TextCells>(dc);
         unsigned long long replaced = 0;
-        if (!CountTextPages(text, *cells, options.textFile, pages, replaced, error)) {
+        if (!CountTextPages(text, *cells, textName, pages, replaced, error)) {
             DeleteDC(dc);
             err << "qrprint: " << error << "\n";
             return 2;
         }
         if (replaced)
-            err << "qrprint: warning: " << options.textFile << ": " << replaced
+            err << "qrprint: warning: " << textName << ": " << replaced
                 << (replaced == 1 ? " byte that is" : " bytes that are")
                 << " not UTF-8 printed as the replacement character U+FFFD\n";
         lines = std::make_unique<TextReader>(text.copy ? text.copy : text.file, *cells);
@@ -1294,6 +1397,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         // stays unwritten).
         struct stat info {};
         const std::string untouched = target.empty() ? ""
+                                      : toStdout     ? "; nothing was written to " + targetName
                                       : ::stat(target.c_str(), &info) == 0
                                           ? "; " + target + " was left as it was"
                                           : "; " + target + " was not written";
@@ -1311,22 +1415,21 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return 1;
     }
     const std::string portFile = w32test::HostPath(w32test::PortFile(printer));
-    std::string jobFile = portFile;
-    if (!target.empty()) {
-        if (const int status = CopyJobFile(portFile, target, error)) {
-            err << "qrprint: " << error << "\n";
-            return status;
-        }
-        jobFile = target;
-    }
-
-    // The job's pages and problems, counted as its file streams by.
+    // The job's pages and problems, counted as its bytes stream to the
+    // output (or as the port file is read, when there is none).
     JobCounter counter;
     jobreader::StreamSummary read;
-    if (!jobreader::VisitFile(jobFile, {}, counter, read, error)) {
+    unsigned long long bytes = job.size;
+    if (target.empty()) {
+        if (!jobreader::VisitFile(portFile, {}, counter, read, error)) {
+            err << "qrprint: " << error << "\n";
+            return 1;
+        }
+    } else if (const int status = StreamJob(portFile, target, toStdout, counter, read, bytes, error)) {
         err << "qrprint: " << error << "\n";
-        return 1;
+        return status;
     }
+    const std::string jobFile = target.empty() ? portFile : targetName;
     if (fax)
         out << "sent " << Quote(title) << " (" << pages << (pages == 1 ? " page" : " pages")
             << ") as a PC fax through " << Quote(options.printer)
@@ -1335,12 +1438,21 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         out << "printed " << Quote(title) << " (" << pages << (pages == 1 ? " page" : " pages") << ") on "
             << Quote(options.printer) << "\n";
     out << "job file: " << jobFile << ": " << read.pages << (read.pages == 1 ? " page, " : " pages, ")
-        << job.size << " bytes\n";
+        << bytes << " bytes\n";
     if (!target.empty() && persistent) out << "(the printer's port file: " << portFile << ")\n";
     const std::size_t problems = read.problems + read.unfinished;
-    if (problems)
+    if (problems) {
+        // A file that stays where it is can be read again.
+        struct stat info {};
+        const std::string again = target.empty() ? portFile
+                                  : !toStdout && ::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)
+                                      ? target
+                                  : persistent ? portFile
+                                               : "";
         err << "qrprint: warning: the job reader finds " << problems << " problem"
-            << (problems == 1 ? "" : "s") << " (qrjob --check " << jobFile << ")\n";
+            << (problems == 1 ? "" : "s") << " in the job"
+            << (again.empty() ? "" : " (qrjob --check " + again + ")") << "\n";
+    }
     if (printedWithKnown) {
         ReportReplacedFields(options.settings, devmode, printedWith, err);
         if (!fax) ReportUnkeptRequests(options.settings, printedWith, counter.Hold(), err);

@@ -29,8 +29,8 @@ struct Options {
     std::string printer = "QR-586";
     std::vector<Setting> settings; // in command-line order; a later one wins
     int pages = 1;                 // of the sample document
-    std::string textFile;          // print this file instead of the sample
-    std::string output;            // copy the job file here ("" none)
+    std::string textFile;          // print this file instead of the sample ("-" standard input)
+    std::string output;            // write the job here ("" none, "-" standard output)
     std::string title;             // document name ("" the default)
 };
 
@@ -124,7 +124,8 @@ bool BuildJobDevmode(const std::u16string& printer, const std::vector<Setting>& 
                      std::string& error);
 
 // The whole host: returns the exit status (0 printed, 1 printing failed,
-// 2 wrong arguments) and writes its report to out and its errors to err.
+// 2 wrong arguments) and writes its report to out and its errors to err
+// (the report too when the job goes to standard output).
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 } // namespace printhost
