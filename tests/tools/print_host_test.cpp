@@ -622,6 +622,25 @@ TEST(PrintHost, SaysWhatBecameOfTheJob) {
          {"qrprint: warning: the job is not held (HOLD = OFF) although Password_Check=1 asks for it: the "
           "driver holds a job only for its owner"},
          ""},
+        // A hold the printer cannot keep says why: no hard disk to hold it
+        // on, no password set, or both.
+        {{"--set", "Password_Check=1", "--set", "szSecurePassword=1234", "--set", "lpHardDisk=1"},
+         0,
+         {"qrprint: warning: the job is not held (HOLD = OFF) although Password_Check=1 asks for it: the "
+          "printer has no hard disk installed (lpHardDisk=1) to hold it on; --set lpHardDisk=2 installs "
+          "one\n"},
+         "no password"},
+        {{"--set", "lpOutputMethod=2", "--set", "lpHardDisk=2"},
+         0,
+         {"qrprint: warning: the job is not held (HOLD = OFF) although lpOutputMethod=2 asks for it: no "
+          "password is set (Password_Check=0): the driver holds a job only with Password_Check=1 and its "
+          "password (szSecurePassword)\n"},
+         "hard disk"},
+        {{"--set", "lpOutputMethod=3", "--set", "lpHardDisk=1"},
+         0,
+         {"although lpOutputMethod=3 asks for it: the printer has no hard disk installed (lpHardDisk=1) to "
+          "hold it on; --set lpHardDisk=2 installs one; no password is set (Password_Check=0)"},
+         ""},
         // A combination the property sheet's rules would not allow is named
         // with what it goes with, and the job prints it as asked but for
         // what the printer's installed options lack (stapling here).

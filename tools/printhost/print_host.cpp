@@ -96,11 +96,11 @@ const char kUsage[] = "usage: qrprint [options] [TEXTFILE]\n"
                       "  -o FILE              write the job to FILE as it comes from the printer's\n"
                       "                       port, once, counting its pages and bytes as it goes:\n"
                       "                       a file, a FIFO (its reader started first or later), a\n"
-                      "                       device or a pipe. FILE is checked before printing\n"
-                      "                       without being opened when it is no file (a folder,\n"
-                      "                       the text file being printed and the files of a kept\n"
-                      "                       machine are refused); a job that brings nothing\n"
-                      "                       leaves FILE as it was\n"
+                      "                       device or a pipe. FILE is checked before printing (a\n"
+                      "                       folder, the text file being printed and the files of\n"
+                      "                       a kept machine are refused; a FIFO or a device is\n"
+                      "                       not opened for it); a job that brings nothing leaves\n"
+                      "                       FILE as it was\n"
                       "  -o -                 write the job to standard output (as -o /dev/stdout\n"
                       "                       does): everything the host says then goes to\n"
                       "                       standard error: qrprint -o - | qrjob --check /dev/stdin\n"
@@ -109,11 +109,12 @@ const char kUsage[] = "usage: qrprint [options] [TEXTFILE]\n"
                       "  which keeps its state (printers, registry, port files) between runs; one\n"
                       "  qrprint at a time may use it (another finds it in use and stops). Without\n"
                       "  QR_MACHINE it is a private folder removed at exit (also on Ctrl-C), and the\n"
-                      "  job file is then copied to ./qrprint.prn unless -o names another file.\n"
+                      "  job is then written to ./qrprint.prn unless -o names another file.\n"
                       "  The host says where the job file is and how many pages and bytes it holds\n"
                       "  (read it with qrjob). Its warnings go to standard error: each setting that\n"
                       "  the job did not keep (\"qrprint: warning: dmCopies: asked 1000, printed 1\"),\n"
-                      "  a job asked to be held that is not, a watermark without an entry to draw.\n"
+                      "  a job asked to be held that is not and why (no hard disk installed, no\n"
+                      "  password set, another owner), a watermark without an entry to draw.\n"
                       "  A PC fax (lpOutput=1) goes to the port with its destinations (the phone\n"
                       "  list of PhoneListId); the driver sends nothing for a fax without\n"
                       "  destinations.\n"
@@ -805,25 +806,39 @@ constexpr BYTE kSecurePrint = 2, kBoxStore = 3, kBoxStoreAndPrint = 4;
 
 // Says what a job does not do of what the settings asked, where no field
 // shows it: a job asked to be held (secure print, a box) that the printer
-// prints at once, as the driver holds a job only for the owner the settings
-// name; a watermark switched on without an entry to draw.
-void ReportUnkeptRequests(const std::vector<Setting>& settings, const DRV_DEVMODE& printedWith,
-                          const std::string& hold, std::ostream& err) {
+// prints at once, and why: the printer has no hard disk to hold it on (the
+// driver then drops Password_Check), no password is set (the driver holds a
+// job only with Password_Check=1), or the owner the settings name is not the
+// machine's user, for whom alone the driver holds a job; a watermark
+// switched on without an entry to draw.
+void ReportUnkeptRequests(const std::vector<Setting>& settings, const DRV_DEVMODE& askedWith,
+                          const DRV_DEVMODE& printedWith, const std::string& hold, std::ostream& err) {
+    constexpr BYTE kNoHardDisk = 1;
     const auto asked = [&](const char* name) { return Asked(settings, FindDevmodeField(name)); };
-    const bool holdAsked = (asked("Password_Check") && printedWith.Password_Check == 1) ||
-                           (asked("lpOutputMethod") && (printedWith.lpOutputMethod == kSecurePrint ||
-                                                        printedWith.lpOutputMethod == kBoxStore ||
-                                                        printedWith.lpOutputMethod == kBoxStoreAndPrint));
+    const bool passwordAsked = asked("Password_Check") && askedWith.Password_Check == 1;
+    const bool holdAsked =
+        passwordAsked || (asked("lpOutputMethod") && (askedWith.lpOutputMethod == kSecurePrint ||
+                                                      askedWith.lpOutputMethod == kBoxStore ||
+                                                      askedWith.lpOutputMethod == kBoxStoreAndPrint));
     if (holdAsked && hold != "ON") {
+        std::vector<std::string> why;
+        if (printedWith.lpHardDisk == kNoHardDisk)
+            why.push_back("the printer has no hard disk installed (lpHardDisk=1) to hold it on; --set "
+                          "lpHardDisk=2 installs one");
+        if (askedWith.Password_Check != 1)
+            why.push_back("no password is set (Password_Check=0): the driver holds a job only with "
+                          "Password_Check=1 and its password (szSecurePassword)");
+        if (asked("szOwnerName") || asked("OwnerNameSum") || asked("OwnerNameLength"))
+            why.push_back(
+                "the driver holds a job only for its owner, and szOwnerName, OwnerNameSum and "
+                "OwnerNameLength do not name the machine's user (leave them out and qrprint names it)");
         err << "qrprint: warning: the job is not held ("
             << (hold.empty() ? "no HOLD in its header" : "HOLD = " + hold) << ") although "
-            << (asked("Password_Check") && printedWith.Password_Check == 1
-                    ? "Password_Check=1"
-                    : "lpOutputMethod=" + std::to_string(printedWith.lpOutputMethod))
+            << (passwordAsked ? "Password_Check=1"
+                              : "lpOutputMethod=" + std::to_string(askedWith.lpOutputMethod))
             << " asks for it";
-        if (asked("szOwnerName") || asked("OwnerNameSum") || asked("OwnerNameLength"))
-            err << ": the driver holds a job only for its owner, and szOwnerName, OwnerNameSum and "
-                   "OwnerNameLength do not name the machine's user (leave them out and qrprint names it)";
+        for (std::size_t k = 0; k < why.size(); ++k)
+            err << (k == 0 ? ": " : "; ") << why[k];
         err << "\n";
     }
     if (asked("Watermark_Use") && printedWith.Watermark_Use != 0 && printedWith.bWatermarkIndex == 0)
@@ -1455,7 +1470,7 @@ int Run(const std::vector<std::string>& args, std::ostream& standardOut, std::os
     }
     if (printedWithKnown) {
         ReportReplacedFields(options.settings, devmode, printedWith, err);
-        if (!fax) ReportUnkeptRequests(options.settings, printedWith, counter.Hold(), err);
+        if (!fax) ReportUnkeptRequests(options.settings, devmode, printedWith, counter.Hold(), err);
     }
     if (!saved) {
         err << "qrprint: " << saveError << "\n";
