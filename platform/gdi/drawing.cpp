@@ -425,21 +425,30 @@ W32API HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
     HGDIOBJ previous;
     if (o->kind == Kind::Pen) {
         previous = dc->pen ? static_cast<HGDIOBJ>(dc->pen) : Stock(BLACK_PEN);
+        NoteSelection(dc->pen, h);
         dc->pen = static_cast<HPEN>(h);
     } else {
         previous = dc->brush ? static_cast<HGDIOBJ>(dc->brush) : Stock(WHITE_BRUSH);
+        NoteSelection(dc->brush, h);
         dc->brush = static_cast<HBRUSH>(h);
     }
     return previous;
 }
 
+// An object still selected into a DC (a pen, brush or font into a DC of any
+// kind, a bitmap into a memory DC) is not deleted: the call answers FALSE
+// and the object stays as it is, the DC drawing with it until another
+// object takes its place or the DC ends; then it can be deleted. No last
+// error is set, as for a handle that names no object. Stock objects are
+// never freed and deleting one succeeds, selected or not. A region given as
+// a DC's clip is copied into the DC, so it can be deleted at any time.
 W32API BOOL WINAPI DeleteObject(HGDIOBJ h) {
     GdiObject* o = FromObject(h);
+    if (o && o->stock) return TRUE;
+    if (h != StockFontHandle() && IsSelectedObject(h)) return FALSE;
     if (!o && DeleteFontOrRegion(h)) return TRUE;
     // Bitmaps (the resource library's pictures) belong to the bitmap family.
-    // A bitmap selected into a memory DC stays.
     if (!o) return !IsSelectedBitmap(h) && w32::bitmap::Delete(h) ? TRUE : FALSE;
-    if (o->stock) return TRUE;
     LiveObjects().Erase(o);
     delete o;
     return TRUE;

@@ -14,6 +14,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 
 using w32::kernel::Fail;
@@ -27,6 +29,18 @@ constexpr uint32_t kDcMagic = 0x43445250; // "PRDC"
 w32::engine::LiveSet& LiveDcs() {
     static w32::engine::LiveSet live;
     return live;
+}
+
+// How many DCs hold each selected pen, brush and font; DCs of several
+// threads select and end at once.
+std::mutex& SelectionMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::unordered_map<HGDIOBJ, int>& Selected() {
+    static std::unordered_map<HGDIOBJ, int> held;
+    return held;
 }
 
 // Document events of the configuration library.
@@ -185,8 +199,27 @@ PrinterDC* NewDC() {
 
 void ForgetDC(PrinterDC* dc) {
     ForgetPath(dc);
+    NoteSelection(dc->pen, nullptr);
+    NoteSelection(dc->brush, nullptr);
+    NoteSelection(dc->font, nullptr);
     LiveDcs().Erase(dc);
     delete dc;
+}
+
+void NoteSelection(HGDIOBJ before, HGDIOBJ now) {
+    if (before == now) return;
+    std::lock_guard lock(SelectionMutex());
+    auto& held = Selected();
+    if (before) {
+        auto it = held.find(before);
+        if (it != held.end() && --it->second <= 0) held.erase(it);
+    }
+    if (now) ++held[now];
+}
+
+bool IsSelectedObject(HGDIOBJ h) {
+    std::lock_guard lock(SelectionMutex());
+    return h && Selected().count(h) != 0;
 }
 
 PrinterDC* FromHandle(HDC hdc) {

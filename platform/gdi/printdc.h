@@ -97,6 +97,13 @@ template <typename T> T AttributeOf(HDC hdc, T PrinterDC::*field, std::type_iden
 PrinterDC* NewDC();
 void ForgetDC(PrinterDC* dc);
 
+// The pens, brushes and fonts selected into DCs, counted over all DCs of
+// every kind: a DC that selects `now` in place of `before` (either may be
+// null) says so; a DC that ends lets go of its own. DeleteObject refuses an
+// object while any DC holds it.
+void NoteSelection(HGDIOBJ before, HGDIOBJ now);
+bool IsSelectedObject(HGDIOBJ h);
+
 // Fonts and regions (text.cpp), for SelectObject, DeleteObject and
 // SelectClipRgn: whether a handle is one, selecting a font into a DC (the
 // previous font back), freeing one, and a region's rectangle.

@@ -250,6 +250,7 @@ bool IsFont(HGDIOBJ h) {
 
 HGDIOBJ SelectFont(PrinterDC* dc, HGDIOBJ font) {
     HGDIOBJ previous = dc->font ? static_cast<HGDIOBJ>(dc->font) : static_cast<HGDIOBJ>(StockFont());
+    NoteSelection(dc->font, font);
     dc->font = static_cast<HFONT>(font);
     return previous;
 }

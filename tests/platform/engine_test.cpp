@@ -3,6 +3,7 @@
 // prints.
 #include "platform/engine/surfaces.h"
 #include "platform/gdi/printdc.h"
+#include "tests/platform/support/parent_window.h"
 #include "tests/support/memory_bitmap.h"
 #include "tests/support/test_graphics.h"
 
@@ -649,6 +650,47 @@ TEST_F(PrinterDcTest, RasterAndTextCapabilities) {
         EXPECT_EQ(GetDeviceCaps(dc, TEXTCAPS), 0x0808);
         DeleteDC(dc);
     }
+}
+
+// On a DC of any kind, the pen, brush and font it holds are not deleted, also
+// after a second DC has selected them and let go again; when the DC ends
+// they stay alive, and are deleted then.
+TEST_F(PrinterDcTest, ObjectsADcHoldsAreDeletedOnlyOnceNoDcHoldsThem) {
+    HWND window = platformtest::MakeParentWindow(u"HeldObjects", DefWindowProcW, 60, 40);
+    ASSERT_NE(window, nullptr);
+    struct Case {
+        const char* kind;
+        std::function<HDC()> open;
+        std::function<BOOL(HDC)> close;
+    };
+    const Case cases[] = {
+        {"printer", [] { return CreateDCW(nullptr, u"Test", nullptr, nullptr); }, DeleteDC},
+        {"memory", [] { return CreateCompatibleDC(nullptr); }, DeleteDC},
+        {"screen", [] { return GetDC(nullptr); }, [](HDC d) { return BOOL(ReleaseDC(nullptr, d)); }},
+        {"window", [window] { return GetDC(window); },
+         [window](HDC d) { return BOOL(ReleaseDC(window, d)); }},
+    };
+    LOGFONTW lf{};
+    lf.lfHeight = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        HDC dc = c.open();
+        ASSERT_NE(dc, nullptr);
+        const HGDIOBJ objects[] = {CreatePen(PS_SOLID, 40, 0), CreateSolidBrush(0x0000FF),
+                                   CreateFontIndirectW(&lf)};
+        HDC other = CreateCompatibleDC(nullptr);
+        for (HGDIOBJ o : objects) {
+            ASSERT_NE(o, nullptr);
+            ASSERT_NE(SelectObject(dc, o), nullptr);
+            SelectObject(other, SelectObject(other, o));
+            EXPECT_FALSE(DeleteObject(o));
+        }
+        DeleteDC(other);
+        EXPECT_TRUE(c.close(dc));
+        for (HGDIOBJ o : objects)
+            EXPECT_TRUE(DeleteObject(o));
+    }
+    DestroyWindow(window);
 }
 
 TEST_F(PrinterDcTest, UnknownPrintersAndBadHandlesFail) {

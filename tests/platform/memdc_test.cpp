@@ -353,6 +353,63 @@ TEST_F(MemoryDc, HatchedBrushesFillFiguresWithTheHatchPatBltGives) {
     SelectObject(dc, oldPen);
 }
 
+// A font of the given height (device pixels) and weight.
+HFONT FontOfHeight(LONG height, LONG weight) {
+    LOGFONTW lf{};
+    lf.lfHeight = height;
+    lf.lfWeight = weight;
+    lf.lfCharSet = SHIFTJIS_CHARSET;
+    return CreateFontIndirectW(&lf);
+}
+
+// A pen, brush or font selected into a DC is not deleted while it is there:
+// DeleteObject answers FALSE and the DC draws with it as before, also once an
+// object of its kind has been made after it (which must not take its place).
+// Selected out of the DC it is deleted, and its handle is gone.
+TEST_F(MemoryDc, ASelectedPenBrushOrFontIsNotDeletedAndTheDcDrawsWithItAsBefore) {
+    struct Case {
+        const char* kind;
+        HGDIOBJ (*make)();     // what the DC draws with
+        HGDIOBJ (*makeNext)(); // one of its kind made after the refused delete
+        void (*draw)(HDC);
+    };
+    const Case cases[] = {
+        {"pen", [] { return HGDIOBJ(CreatePen(PS_SOLID, 5, kBlack)); },
+         [] { return HGDIOBJ(CreatePen(PS_SOLID, 1, kBlue)); }, [](HDC d) { Rectangle(d, 8, 6, 32, 24); }},
+        {"brush", [] { return HGDIOBJ(CreateSolidBrush(kRed)); },
+         [] { return HGDIOBJ(CreateSolidBrush(kBlue)); }, [](HDC d) { Rectangle(d, 8, 6, 32, 24); }},
+        {"font", [] { return HGDIOBJ(FontOfHeight(26, FW_BOLD)); },
+         [] { return HGDIOBJ(FontOfHeight(8, FW_NORMAL)); }, [](HDC d) { TextOutW(d, 2, 2, u"W", 1); }},
+    };
+    const RECT all{0, 0, 40, 30};
+    auto picture = [&](void (*draw)(HDC)) {
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        draw(dc);
+        return Pixels(dc, all);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::vector<COLORREF> withStock = picture(c.draw);
+        HGDIOBJ object = c.make();
+        ASSERT_NE(object, nullptr);
+        HGDIOBJ old = SelectObject(dc, object);
+        ASSERT_NE(old, nullptr);
+        const std::vector<COLORREF> before = picture(c.draw);
+        ASSERT_NE(before, withStock) << "the object shows in the drawing";
+
+        EXPECT_FALSE(DeleteObject(object));
+        HGDIOBJ next = c.makeNext();
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(picture(c.draw), before);
+
+        EXPECT_EQ(SelectObject(dc, old), object);
+        EXPECT_EQ(picture(c.draw), withStock);
+        EXPECT_TRUE(DeleteObject(object));
+        EXPECT_FALSE(DeleteObject(object)) << "already deleted";
+        EXPECT_TRUE(DeleteObject(next));
+    }
+}
+
 TEST_F(MemoryDc, PatternBrushNeedsABitmap) {
     SetLastError(0);
     EXPECT_EQ(CreatePatternBrush(nullptr), nullptr);
