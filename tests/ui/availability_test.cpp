@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -142,7 +143,7 @@ TEST_F(Availability, ExcludedValueFallsBackToTheFirstSelectableRow) {
 }
 
 TEST_F(Availability, UserSizeSlotsAndTheTrayCheck) {
-    ASSERT_EQ(GetUserSizeSlot(114), 0); // nothing remembered yet in this process
+    ASSERT_EQ(GetUserSizeSlot(114), 0); // nothing remembered yet on this thread
     Resolution r({{114, 9, 512}});
     EXPECT_EQ(RestoreUserSizeSelection(context, &r.request), 1);
     EXPECT_EQ(r.items[0].requested, 0);
@@ -164,6 +165,22 @@ TEST_F(Availability, UserSizeSlotsAndTheTrayCheck) {
     EXPECT_GT(count, 0);
     EXPECT_EQ(static_cast<SHORT>(GetFeatureValue(114)), 9);
     EXPECT_EQ(GetControlEnableState(120), 0);
+}
+
+// The sheet of another thread remembers its own user size; this sheet's
+// choice of the user-defined entry still restores the size it remembered.
+TEST_F(Availability, UserSizeSlotsBelongToTheSheetsThread) {
+    SetUserSizeSlot(114, 515);
+    SHORT otherSlot = 0;
+    std::thread other([&] {
+        SetUserSizeSlot(114, 517);
+        otherSlot = GetUserSizeSlot(114);
+    });
+    other.join();
+    EXPECT_EQ(otherSlot, 517);
+    Resolution r({{114, 9, 512}});
+    EXPECT_EQ(RestoreUserSizeSelection(context, &r.request), 1);
+    EXPECT_EQ(r.items[0].requested, 515);
 }
 
 TEST(ChangeLists, AppendsStopAtTheRoom) {

@@ -5,9 +5,10 @@
 // from the bound context; applying the states of the current dialog to its
 // window is a second step.
 //
-// The tables are process-wide; their state columns describe the context that
-// was evaluated last. Nothing is locked; everything runs on the thread of the
-// property sheet.
+// Each thread has its own copy of the tables; their state columns describe
+// the context that was evaluated last on the thread. A sheet's pages and
+// engine all run on the sheet's thread, so sheets open at once on several
+// threads never read each other's states; nothing is locked.
 #pragma once
 
 #include <w32/windows.h>
@@ -64,10 +65,11 @@ struct ENABLE_STATE_ENTRY {
     LONG state;
 };
 
-// 83, 15 and 35 rows, each followed by its end row.
-extern ENABLE_RULE g_EnableRules[];
-extern DEVICE_OPTION_RULE g_DeviceOptionRules[];
-extern FAX_MODE_RULE g_FaxModeRules[];
+// 83, 15 and 35 rows, each followed by its end row: the calling thread's
+// copies.
+extern constinit thread_local ENABLE_RULE g_EnableRules[];
+extern constinit thread_local DEVICE_OPTION_RULE g_DeviceOptionRules[];
+extern constinit thread_local FAX_MODE_RULE g_FaxModeRules[];
 
 // Rows before each end row, counted by InitConstraintTables.
 extern WORD g_EnableRuleCount;

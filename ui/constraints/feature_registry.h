@@ -5,10 +5,12 @@
 // Beside it stand the value-name table (the display text of each value of a
 // feature) and the radio-value table (the value a radio button stands for).
 //
-// The registry is one process-wide table. Its storage and snapshot columns
-// belong to the UI_CONTEXT bound last: every operation that reaches values
-// through it binds its own context first (BindFeatureRegistry). Nothing is
-// locked; everything runs on the thread of the property sheet.
+// The registry is one table for each thread. Its storage and snapshot columns
+// belong to the UI_CONTEXT bound last on the thread: every operation that
+// reaches values through it binds its own context first
+// (BindFeatureRegistry). A sheet's pages, dialogs and engine all run on the
+// sheet's thread, so sheets that threads of one application open at once
+// each work in a copy of their own; nothing is locked.
 #pragma once
 
 #include <w32/windows.h>
@@ -87,8 +89,8 @@ struct RADIO_VALUE_ENTRY {
 };
 
 // The tables: 87 registry rows, 231 value names and 30 radio values, each
-// followed by its end row.
-extern FEATURE_ENTRY g_FeatureRegistry[];
+// followed by its end row. The registry named is the calling thread's copy.
+extern constinit thread_local FEATURE_ENTRY g_FeatureRegistry[];
 extern const VALUE_NAME_ENTRY g_ValueNames[];
 extern const RADIO_VALUE_ENTRY g_RadioValues[];
 

@@ -20,12 +20,13 @@ constexpr SHORT kSameAsDocument = 257;
 constexpr SHORT kUserSizeEntry = 512;
 constexpr SHORT kUserSize = 256;
 
-// Remembered user-defined size codes of the two paper lists, process-wide.
+// Remembered user-defined size codes of the two paper lists, kept for the
+// sheet on the calling thread.
 struct USER_SIZE_SLOT {
     WORD feature;
     SHORT code;
 };
-USER_SIZE_SLOT g_UserSizeSlots[] = {{kDocumentPaper, 0}, {kOutputPaper, 0}};
+thread_local USER_SIZE_SLOT g_UserSizeSlots[] = {{kDocumentPaper, 0}, {kOutputPaper, 0}};
 
 SHORT Value(WORD feature) {
     return static_cast<SHORT>(GetFeatureValue(feature));

@@ -57,7 +57,8 @@ int EvaluateOptionList(UI_CONTEXT* context, WORD feature);
 // be bound to this context beforehand.
 void EvaluateAllOptionLists(UI_CONTEXT* context);
 
-// The remembered user-defined size codes of 111 and 114, process-wide.
+// The remembered user-defined size codes of 111 and 114, one pair for each
+// thread (the sheet on it).
 void SetUserSizeSlot(WORD feature, SHORT code);
 SHORT GetUserSizeSlot(WORD feature);
 // Replaces a request for the user-defined entry (512) of 111 or 114 in the

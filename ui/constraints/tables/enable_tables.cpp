@@ -1,6 +1,6 @@
 // The control enable rules, the installed-option conditions and the FAX-mode
 // condition, by page. The state columns start at 0 and are computed by each
-// evaluation.
+// evaluation; each thread starts with these rows in a copy of its own.
 #include "ui/constraints/enable_rules.h"
 
 namespace {
@@ -35,7 +35,7 @@ constexpr LONG kCounts = 1; // counts as enabled for the engine
 
 } // namespace
 
-ENABLE_RULE g_EnableRules[] = {
+constinit thread_local ENABLE_RULE g_EnableRules[] = {
     // Setup page.
     Always(120, kSetup), // paper tray
     Always(119, kSetup),
@@ -137,7 +137,7 @@ constexpr SHORT kOutputUnit = 804;
 constexpr SHORT kHardDisk = 806;
 } // namespace
 
-DEVICE_OPTION_RULE g_DeviceOptionRules[] = {
+constinit thread_local DEVICE_OPTION_RULE g_DeviceOptionRules[] = {
     {130, kOutputUnit, 2, 0, 0}, // staple on
     {0, kOutputUnit, 3, 0, 0},
     {0, kOutputUnit, 4, 0, 0},
@@ -163,7 +163,7 @@ constexpr FAX_MODE_RULE PrinterOnly(SHORT control) {
 }
 } // namespace
 
-FAX_MODE_RULE g_FaxModeRules[] = {
+constinit thread_local FAX_MODE_RULE g_FaxModeRules[] = {
     PrinterOnly(120), PrinterOnly(119), PrinterOnly(122), PrinterOnly(121), PrinterOnly(149),
     PrinterOnly(124), PrinterOnly(125), PrinterOnly(127), PrinterOnly(129), PrinterOnly(126),
     PrinterOnly(128), PrinterOnly(130), PrinterOnly(131), PrinterOnly(132), PrinterOnly(133),

@@ -11,8 +11,8 @@ constexpr FEATURE_ENTRY Row(WORD feature, DWORD nameId, WORD kind, WORD owner, D
 } // namespace
 
 // Row order is the order of a restore-defaults request and of the binding
-// and snapshot walks.
-FEATURE_ENTRY g_FeatureRegistry[] = {
+// and snapshot walks. Each thread starts with these rows in a copy of its own.
+constinit thread_local FEATURE_ENTRY g_FeatureRegistry[] = {
     Row(125, 21420, kFeatureList, 100, 0x8, 1),      // lpLayout: pages per sheet
     Row(127, 21426, kFeatureList, 100, 0x8, 1),      // lpOrder: page order
     Row(129, 21435, kFeatureList, 100, 0x8, 1),      // lpBorder2: page border
