@@ -10,11 +10,15 @@
 #include "platform/reslib/reslib.h"
 #include "settings/res_library.h"
 #include "settings/ui_context.h"
+#include "settings/ui_context_lifecycle.h"
 #include "ui/library/settings_library.h"
 #include "ui/library/settings_menu.h"
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -250,6 +254,56 @@ TEST_F(SettingsMenu, AClickOnTheButtonThatClosesTheMenuDoesNotReopenIt) {
     Open([&](HWND menu) { w32test::DismissMenuByClickOn(menu, button); });
     SendMessageW(page, WM_MOUSEACTIVATE, WPARAM(page), MAKELPARAM(HTCLIENT, WM_RBUTTONDOWN));
     EXPECT_EQ(Open([](HWND menu) { w32test::DismissMenu(menu); }), 1);
+}
+
+// Two sheets of one application, each on its own thread, taking turns: the
+// menu of one closing over its own button guards that sheet's next click
+// only.
+TEST_F(SettingsMenu, AMenuClosedOverItsButtonGuardsOnlyItsOwnSheet) {
+    std::mutex lock;
+    std::condition_variable changed;
+    int turn = 0; // 0 the other sheet, 1 this one, 2 the other sheet again
+    auto await = [&](int mine) {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [&] { return turn == mine; });
+    };
+    auto hand = [&](int next) {
+        std::lock_guard<std::mutex> hold(lock);
+        turn = next;
+        changed.notify_all();
+    };
+
+    int otherShown = -1;
+    std::thread other([&] {
+        LoadResLibrary(); // the pages' use, given back by DestroyUiContext
+        UI_CONTEXT* otherContext = nullptr;
+        const bool made = CreateUiContext(lib, &otherContext, &devmode, nullptr, printer) == 1;
+        HWND otherPage = CreateWindowExW(0, u"SettingsMenuTestPage", u"", WS_POPUP | WS_VISIBLE, 100, 400,
+                                         400, 300, nullptr, nullptr, nullptr, nullptr);
+        CreateWindowExW(0, u"Button", u"", WS_CHILD | WS_VISIBLE, 20, 30, 120, 20, otherPage,
+                        reinterpret_cast<HMENU>(ULONG_PTR{kButton}), nullptr, nullptr);
+        hand(1);
+        await(2);
+        // A person clicks this sheet's settings button: its menu opens.
+        SendMessageW(otherPage, WM_MOUSEACTIVATE, WPARAM(otherPage), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+        if (made) {
+            otherContext->bMayEdit = 1;
+            w32test::PushUserScript([](HWND menu) { w32test::DismissMenu(menu); });
+            otherShown = ShowSettingsMenu(otherPage, otherContext, kButton);
+        }
+        DestroyWindow(otherPage);
+        if (made) DestroyUiContext(&otherContext);
+    });
+    await(1);
+    // This sheet's menu closes with a click on its own button.
+    Open([&](HWND menu) { w32test::DismissMenuByClickOn(menu, button); });
+    hand(2);
+    other.join();
+    EXPECT_EQ(otherShown, 1);
+    // The click that closed it does not reopen it.
+    SendMessageW(page, WM_MOUSEACTIVATE, WPARAM(page), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+    EXPECT_EQ(ShowSettingsMenu(page, context, kButton), 0);
+    EXPECT_EQ(w32test::PendingUserScripts(), 0);
 }
 
 TEST_F(SettingsMenu, QuickRecallCopiesWhatTheRecallDetailsSelect) {

@@ -33,10 +33,11 @@ constexpr ITEM_BITMAP kItemBitmaps[] = {
 constexpr UINT kStandardEntryBitmap = 12220;
 constexpr UINT kUserEntryBitmap = 12222;
 
-// The two flags all pages share: the last menu closed over its own button,
-// and the click that closed it must not open the menu again.
-int g_menuClosedByButton = 0;
-int g_skipNextOpen = 0;
+// The two flags the pages of a sheet share: the last menu closed over its own
+// button, and the click that closed it must not open the menu again. Each
+// thread has its own, as a sheet's pages all run on the sheet's thread.
+thread_local int g_menuClosedByButton = 0;
+thread_local int g_skipNextOpen = 0;
 
 UINT BitmapOf(UINT id) {
     if (id >= kMenuStandardEntry && id < kMenuUserEntry) return kStandardEntryBitmap;
