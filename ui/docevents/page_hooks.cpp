@@ -253,7 +253,11 @@ void DrawWatermarkOnPage(HANDLE, HDC hdc, const RECT* clip) {
         return;
     }
     const int orientation = SendEscape(hdc, ESC_GET_ORIENTATION);
-    const int page = SendEscape(hdc, ESC_GET_PAGE_NUMBER);
+    // The rendering library counts a page when it starts drawing it. A DC
+    // drawn band by band hands the page over only after its end, once this
+    // hook has run: the page being ended is not counted yet.
+    int page = SendEscape(hdc, ESC_GET_PAGE_NUMBER);
+    if (GetDeviceCaps(hdc, RASTERCAPS) & RC_BANDING) ++page;
     if (dm->FirstPageOnly != 0 && page != 1) {
         FreeLockedBlock(dm);
         return;

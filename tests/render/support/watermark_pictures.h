@@ -1,0 +1,68 @@
+// Pages printed with and without a watermark, compared as the printer puts
+// them on paper: the graphics modes a job prints in and where two pictures
+// of a page differ.
+#pragma once
+
+#include <w32/windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tools/jobreader/jobreader.h"
+#include "tools/pageraster/pageraster.h"
+
+namespace entrytest {
+
+// The graphics modes a job prints in: vector, raster on a 1-bit page drawn
+// whole, raster on a 24-bit page drawn band by band.
+struct GraphicsMode {
+    const char* what;
+    BYTE graphics;
+    SHORT color;
+    bool banded;
+};
+inline constexpr GraphicsMode kGraphicsModes[] = {
+    {"vector", 2, 1, false},
+    {"1-bit raster", 1, 1, false},
+    {"24-bit raster", 1, 2, true},
+};
+
+// Where two pictures of a page differ: the pixels, how many of them lie in
+// each quarter of the picture (left to right, then top to bottom), and how
+// many of them are ink in b and not in a (a took ink away from b).
+struct Difference {
+    long long pixels = 0;
+    long long quarters[4] = {};
+    long long inkLost = 0;
+};
+inline Difference Compare(const pageraster::Bitmap& a, const pageraster::Bitmap& b) {
+    Difference d;
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.height, b.height);
+    if (a.width != b.width || a.height != b.height) return d;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const std::uint8_t va = a.gray[size_t(y) * a.width + x], vb = b.gray[size_t(y) * a.width + x];
+            if (va == vb) continue;
+            ++d.pixels;
+            ++d.quarters[(y < a.height / 2 ? 0 : 2) + (x < a.width / 2 ? 0 : 1)];
+            d.inkLost += va == pageraster::kWhite;
+        }
+    return d;
+}
+
+// The top left quarter of a page and a little beyond its middle: a
+// watermark centred on the page shows there.
+inline pageraster::Bitmap UpperLeftPicture(const jobreader::Page& page) {
+    for (const jobreader::Item& item : page.items)
+        if (item.name == "cpc" && item.operands.size() == 5 && item.operands[0] == "0")
+            return pageraster::RenderPage(
+                page, {std::stoi(item.operands[3]) / 2 + 300, std::stoi(item.operands[4]) / 2 + 300});
+    return pageraster::RenderPage(page);
+}
+
+// A watermark shows as many thousands of pixels.
+inline constexpr long long kWatermarkPixels = 10000;
+
+} // namespace entrytest
