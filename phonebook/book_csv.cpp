@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 
 namespace phonebook {
 namespace {
@@ -294,40 +295,95 @@ size_t OpenQuotedCell(const std::string& row, size_t from) {
     return std::string::npos;
 }
 
-// The next row from at, as NextRowLine finds its first line. A quoted cell
-// still open at the end of a line goes on over the following lines, each
-// line end read as one blank (joined then set), up to its closing quote,
-// which a comma or the end of a line must follow. A row whose quoted cell
-// does not end so within kLongestLine bytes cannot be read: it is passed
-// over whole (damaged set), and the lines after its first line are read as
-// rows of their own, as nothing tells where such a row would end.
-bool NextRow(const std::string& text, size_t& at, std::string& row, bool& damaged, bool& joined) {
-    while (NextRowLine(text, at, row, damaged)) {
-        size_t open = OpenQuotedCell(row, 0);
-        if (open == std::string::npos) return true;
-        size_t next = at;
-        std::string whole = row;
-        while (open != std::string::npos && next < text.size() && whole.size() <= kLongestLine) {
-            std::string piece = NextLine(text, next);
-            if (DropBrokenBytes(piece)) damaged = true;
-            whole += ' ';
-            const size_t from = whole.size();
-            whole += piece;
-            const size_t close = ClosingQuote(whole, from);
-            if (close == std::string::npos) continue;
-            if (close + 1 < whole.size() && whole[close + 1] != ',') break;
-            open = OpenQuotedCell(whole, close + 1);
-        }
-        if (open == std::string::npos && whole.size() <= kLongestLine) {
-            row.swap(whole);
-            at = next;
-            joined = true;
-            return true;
-        }
-        damaged = true;
-    }
-    return false;
+// What a line does to a quoted cell that the lines before it left open: the
+// cell goes on past it (it holds no closing quote, or a later cell of the
+// line is left open in turn), ends in it (no cell of the line is left open),
+// or cannot be read (its closing quote is followed by something other than a
+// comma). It depends on the line alone.
+enum class OpenCell { GoesOn, Ends, Broken };
+OpenCell AfterLine(const std::string& line) {
+    const size_t close = ClosingQuote(line, 0);
+    if (close == std::string::npos) return OpenCell::GoesOn;
+    if (close + 1 < line.size() && line[close + 1] != ',') return OpenCell::Broken;
+    return OpenQuotedCell(line, close + 1) == std::string::npos ? OpenCell::Ends : OpenCell::GoesOn;
 }
+
+// The rows of a book from a start on, each found as NextRowLine finds its
+// first line. A quoted cell still open at the end of a line goes on over the
+// following lines, each line end read as one blank (joined then set), up to
+// its closing quote, which a comma or the end of a line must follow. A row
+// whose quoted cell does not end so within kLongestLine bytes cannot be
+// read: it is passed over whole (damaged set), and the lines after its first
+// line are read as rows of their own, as nothing tells where such a row
+// would end.
+//
+// What a line does to an open cell depends on the line alone, so the lines
+// looked at for one row are kept (their ends, lengths and what they do)
+// for the rows after it: every line is looked at once however many rows
+// that open a quote lie before it.
+class BookRows {
+  public:
+    BookRows(const std::string& text, size_t start) : text_(text), at_(start), ahead_(start) {}
+
+    // The next row; false at the end.
+    bool Next(std::string& row, bool& damaged, bool& joined) {
+        while (NextRowLine(text_, at_, row, damaged)) {
+            if (OpenQuotedCell(row, 0) == std::string::npos) return true;
+            Forget();
+            // Lines are looked at while no line has ended or broken the open
+            // cell and the row joined so far would fit.
+            while ((lines_.empty() || lines_.back().cell == OpenCell::GoesOn) && ahead_ < text_.size() &&
+                   row.size() + joinedLength_ <= kLongestLine) {
+                std::string line = NextLine(text_, ahead_);
+                DropBrokenBytes(line);
+                lines_.push_back(Line{ahead_, line.size() + 1, AfterLine(line)});
+                joinedLength_ += line.size() + 1;
+            }
+            if (!lines_.empty() && lines_.back().cell == OpenCell::Ends &&
+                row.size() + joinedLength_ <= kLongestLine) {
+                row.reserve(row.size() + joinedLength_);
+                while (at_ < ahead_) {
+                    std::string line = NextLine(text_, at_);
+                    if (DropBrokenBytes(line)) damaged = true;
+                    row += ' ';
+                    row += line;
+                }
+                lines_.clear();
+                joinedLength_ = 0;
+                joined = true;
+                return true;
+            }
+            damaged = true;
+        }
+        return false;
+    }
+
+  private:
+    // A line looked at past a row's first line: where the next line starts,
+    // the bytes it adds to a joined row (its kept bytes and the blank for
+    // the line end before it), and what it does to an open cell.
+    struct Line {
+        size_t end;
+        size_t length;
+        OpenCell cell;
+    };
+
+    // Drops the lines that lie before at_ (read as rows or passed over since
+    // they were looked at); the kept ones start at at_.
+    void Forget() {
+        while (!lines_.empty() && lines_.front().end <= at_) {
+            joinedLength_ -= lines_.front().length;
+            lines_.pop_front();
+        }
+        if (lines_.empty()) ahead_ = at_;
+    }
+
+    const std::string& text_;
+    size_t at_;    // where the next row line is looked for
+    size_t ahead_; // the end of the last line kept, where looking ahead goes on
+    std::deque<Line> lines_;
+    size_t joinedLength_ = 0; // the length the kept lines add to a joined row
+};
 
 // Where the rows of a book start: just after its marker line ("FILE", and
 // "DIR" at least five bytes after its start), or npos when there is none.
@@ -521,7 +577,7 @@ int CPB_MainDlg::ReadBookRows(const std::string& text, size_t start, bool& damag
     int e = 0;
     bool groupsMade = false;
     std::string line;
-    for (size_t at = start; NextRow(text, at, line, damaged, joined);) {
+    for (BookRows rows(text, start); rows.Next(line, damaged, joined);) {
         if (e == kRowSlots) {
             ShowMessage(hwnd_, 20);
             break;

@@ -9,6 +9,7 @@
 #include <w32/text.h>
 
 #include <algorithm>
+#include <random>
 
 namespace pbtest {
 namespace {
@@ -565,7 +566,8 @@ std::u16string BreaksInCells(const std::u16string& file) {
 // A quoted cell may hold line breaks, as CSV writers write a cell typed over
 // several lines: the cell is read whole, each break as a blank, and the row
 // keeps every column after it. A row whose quote does not end at a cell's
-// end is left out whole, and the rows after it are read as they stand.
+// end, or whose joined row would be longer than 4,096 bytes, is left out
+// whole, and the rows after it are read as they stand.
 TEST_F(BookFile, QuotedCellsAreReadAcrossLineBreaks) {
     const std::string P = BookHeader(DefaultGroups());
     auto person = [](const std::string& head) { return head + ",,," + Commas(10) + "\r\n"; };
@@ -603,12 +605,220 @@ TEST_F(BookFile, QuotedCellsAreReadAcrossLineBreaks) {
          "Ann,022,\"x\ny\"\r\nB,2,\"Acme\r\n\"C\",3\r\n",
          person("Ann,022,x y,,1,0,1") + person("C,3,,,1,0,1"),
          {BreaksInCells(u"In.csv"), Damaged(u"In.csv")}},
+        // A joined row of 4,096 bytes: the first line (its quote opens a
+        // cell after the twenty a row takes), the blank for its line end and
+        // the four bytes of y",2.
+        {"a joined row of the longest length",
+         "Ann,022,,,1,0,1" + Commas(14) + std::string(4060, 'x') + ",\"\r\ny\",2\r\n",
+         person("Ann,022,,,1,0,1"),
+         {BreaksInCells(u"In.csv")}},
+        {"a joined row one byte longer",
+         "Ann,022,,,1,0,1" + Commas(14) + std::string(4061, 'x') + ",\"\r\ny\",2\r\n",
+         person("y\",2,,,1,0,1"),
+         {Damaged(u"In.csv")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::u16string out = kBookDir + u"Out.csv";
         EXPECT_EQ(ReadAndWrite(P + c.rows, out), c.messages);
         EXPECT_EQ(ReadMachineFile(out), P + c.written + "\x1A");
+    }
+}
+
+// The rows of a book's text after its header row, found the plain way, for
+// books of valid text without NUL bytes: the text is split into lines; a
+// line that leaves a quoted cell open is joined with the lines after it one
+// at a time (each line end a blank), and the joined row is scanned again
+// from its start each time, until no cell is open or the row is longer than
+// 4,096 bytes.
+struct PlainRows {
+    std::vector<std::string> rows;
+    bool joined = false;
+    bool damaged = false;
+};
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+        lines.push_back(text.substr(at, end - at));
+        at = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    return lines;
+}
+
+// Whether a line holds no row: it is empty, begins with "#", or every cell
+// is empty but a first cell that is a quoted comment.
+bool HoldsNoRow(const std::string& line) {
+    if (line.empty() || line[0] == '#') return true;
+    for (size_t at = 0; at < line.size();) {
+        const size_t start = at;
+        std::string cell;
+        if (line[at] == '"') {
+            for (++at; at < line.size(); ++at) {
+                if (line[at] != '"') {
+                    cell += line[at];
+                } else if (at + 1 < line.size() && line[at + 1] == '"') {
+                    cell += line[++at];
+                } else {
+                    break;
+                }
+            }
+            at = std::min(at + 1, line.size());
+        }
+        const size_t comma = std::min(line.find(',', at), line.size());
+        cell += line.substr(at, comma - at);
+        if (!cell.empty() && !(start == 0 && line[0] == '"' && cell[0] == '#')) return false;
+        at = comma + 1;
+    }
+    return true;
+}
+
+// Whether the cells of a row leave a quoted cell open at its end, or cannot
+// be read: a quoted cell that runs over a line end (the blanks at breaks)
+// must close with a quote that a comma or a line end follows.
+enum class RowEnd { Closed, Open, Broken };
+RowEnd ScanRow(const std::string& row, const std::vector<size_t>& breaks) {
+    for (size_t at = 0; at < row.size();) {
+        if (row[at] == '"') {
+            size_t close = at + 1;
+            while (close < row.size() &&
+                   !(row[close] == '"' && (close + 1 == row.size() || row[close + 1] != '"')))
+                close += row[close] == '"' ? 2 : 1;
+            if (close >= row.size()) return RowEnd::Open;
+            const auto nextBreak = std::upper_bound(breaks.begin(), breaks.end(), at);
+            const bool overBreak = nextBreak != breaks.end() && *nextBreak < close;
+            const bool endsCell = close + 1 == row.size() || row[close + 1] == ',' ||
+                                  std::binary_search(breaks.begin(), breaks.end(), close + 1);
+            if (overBreak && !endsCell) return RowEnd::Broken;
+            at = close + 1;
+        }
+        const size_t comma = row.find(',', at);
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+    return RowEnd::Closed;
+}
+
+PlainRows ReadPlainly(const std::string& text) {
+    PlainRows read;
+    const std::vector<std::string> lines = SplitLines(text);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        read.damaged = read.damaged || lines[i].size() > 4096;
+        if (HoldsNoRow(lines[i])) continue;
+        std::string row = lines[i];
+        std::vector<size_t> breaks;
+        RowEnd end = ScanRow(row, breaks);
+        size_t next = i + 1;
+        while (end == RowEnd::Open && next < lines.size() && row.size() <= 4096) {
+            breaks.push_back(row.size());
+            row += " " + lines[next++];
+            end = ScanRow(row, breaks);
+        }
+        if (end == RowEnd::Closed && (breaks.empty() || row.size() <= 4096)) {
+            read.rows.push_back(row);
+            read.joined = read.joined || !breaks.empty();
+            i = next - 1;
+        } else {
+            read.damaged = true;
+        }
+    }
+    return read;
+}
+
+// Rows of random cells, quoted, half quoted or not, with line ends of any
+// kind; most lines begin with a person of their own (so that the book shows
+// which lines became rows), some are comments, empty, or near the longest
+// joined row.
+std::string RandomRows(std::mt19937& random) {
+    const auto pick = [&](unsigned n) { return unsigned(random() % n); };
+    const std::string ends[] = {"\r\n", "\n", "\r"};
+    const std::string bytes[] = {"a", "b", ",", " ", "\"", Ansi(u"山")};
+    std::string text;
+    for (unsigned k = 0, lines = 20 + pick(150); k < lines; ++k) {
+        std::string line;
+        if (pick(4) != 0) line = "N" + std::to_string(k) + "," + std::to_string(k) + ",";
+        switch (pick(12)) {
+        case 0:
+            line = "#" + line;
+            break;
+        case 1:
+            line = "\"#" + line + "\"";
+            break;
+        case 2:
+            line += std::string(3900 + pick(300), 'x');
+            break;
+        case 3:
+            line.clear();
+            break;
+        }
+        for (unsigned c = 0, cells = pick(5); c < cells; ++c) {
+            std::string cell;
+            for (unsigned n = pick(7); n-- > 0;)
+                cell += bytes[pick(std::size(bytes))];
+            switch (pick(5)) {
+            case 0:
+                cell = "\"" + cell;
+                break;
+            case 1:
+                cell = "\"" + cell + "\"";
+                break;
+            case 2:
+                cell = "\"" + cell + "\"z";
+                break;
+            case 3:
+                cell += "\"";
+                break;
+            }
+            line += (c ? "," : "") + cell;
+        }
+        text += line + ends[pick(3)];
+    }
+    return text;
+}
+
+// However the lines of a book open and close quoted cells, the window reads
+// it as the plain joining above reads it: the book shows what the book of
+// the rows found that way shows, and the messages say whether rows were
+// joined or left out. Lines that each open a quote make the joining look
+// far ahead for every line.
+TEST_F(BookFile, QuotedCellsOverLinesAreJoinedAsThePlainReadingJoinsThem) {
+    const std::string P = BookHeader(DefaultGroups());
+    std::string opening, openingClosed, edges;
+    for (int k = 0; k < 150; ++k)
+        opening += "N" + std::to_string(k) + "\",1,\"" + std::string(30, 'c') +
+                   (k % 3 == 0   ? "\r\n"
+                    : k % 3 == 1 ? "\n"
+                                 : "\r");
+    // Near its end the lines are close enough to the closing line for a row.
+    openingClosed = opening + "z\",2\r\nLast,3\r\n";
+    for (const char* line :
+         {"A,1,\"", "\"", "\",B,2,\"x", "\"\"", "", "\"\"\",C,3", "D,4,\"x\"", "\"E\",5,\"", "\"\"\"z\",F",
+          "G,6,\"\r", "\n\"", "H,7,\"", "\"", ",\"", "\"#x", "I,8"})
+        edges += std::string(line) + "\r\n";
+    std::vector<std::pair<std::string, std::string>> books = {
+        {"lines that each open a quote", opening},
+        {"lines that each open a quote, then one that closes it", openingClosed},
+        {"quotes at the ends and starts of lines", edges},
+    };
+    std::mt19937 random(586);
+    for (int i = 0; i < 24; ++i)
+        books.emplace_back("random book " + std::to_string(i), RandomRows(random));
+    for (const auto& [what, rows] : books) {
+        SCOPED_TRACE(what);
+        const PlainRows plain = ReadPlainly(rows);
+        std::string split;
+        for (const std::string& row : plain.rows)
+            split += row + "\r\n";
+        const std::u16string splitOut = kBookDir + u"Split.csv", out = kBookDir + u"Out.csv";
+        std::vector<std::u16string> messages = ReadAndWrite(P + split + "\x1A", splitOut);
+        const bool damaged = plain.damaged || std::find(messages.begin(), messages.end(),
+                                                        Damaged(u"In.csv")) != messages.end();
+        std::erase(messages, Damaged(u"In.csv"));
+        if (plain.joined) messages.push_back(BreaksInCells(u"In.csv"));
+        if (damaged) messages.push_back(Damaged(u"In.csv"));
+        EXPECT_EQ(ReadAndWrite(P + rows + "\x1A", out), messages);
+        EXPECT_EQ(ReadMachineFile(out), ReadMachineFile(splitOut));
     }
 }
 
