@@ -377,14 +377,15 @@ TEST(JobReader, ListsAFileReadPieceByPieceAsAWholeOne) {
 // The bytes given through a named pipe, written by a thread as the reader
 // reads them: a stream that cannot seek. Held open, the writer keeps the
 // pipe open after the bytes until the reading has returned or, at the
-// latest, for a minute; else the stream ends with the bytes.
+// latest, for a minute; else the stream ends with the bytes. Given a piece
+// size, the bytes are written in pieces of it, each on its own.
 class Pipe {
   public:
-    explicit Pipe(const std::string& bytes, bool holdOpen = false)
+    explicit Pipe(const std::string& bytes, bool holdOpen = false, std::size_t piece = 0)
         : path_(::testing::TempDir() + "jobreader_pipe_" + std::to_string(getpid()) + "_" +
                 std::to_string(++count_)) {
         EXPECT_EQ(mkfifo(path_.c_str(), 0600), 0);
-        writer_ = std::thread([this, bytes, holdOpen] {
+        writer_ = std::thread([this, bytes, holdOpen, piece] {
             // A reading that stops early closes the pipe: the rest of the
             // writing fails, as the writer of a pipe expects.
             sigset_t pipeSignal;
@@ -393,8 +394,11 @@ class Pipe {
             pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
             std::FILE* f = std::fopen(path_.c_str(), "wb");
             if (!f) return;
-            std::fwrite(bytes.data(), 1, bytes.size(), f);
-            std::fflush(f);
+            const std::size_t step = piece ? piece : std::max<std::size_t>(bytes.size(), 1);
+            for (std::size_t at = 0; at < bytes.size(); at += step) {
+                std::fwrite(bytes.data() + at, 1, std::min(step, bytes.size() - at), f);
+                std::fflush(f);
+            }
             std::unique_lock<std::mutex> lock(mutex_);
             if (holdOpen) done_.wait_for(lock, std::chrono::minutes(1), [this] { return readerDone_; });
             writerClosed_ = true;
@@ -551,6 +555,163 @@ TEST(JobReader, StopsReadingAPipeWhereTheChoiceEnds) {
     Pipe pipe(bytes);
     jobreader::FileListing result;
     EXPECT_EQ(ListPath(pipe.path(), {}, result), jobreader::Listing(file));
+}
+
+// What a check sees: the problems alone, the blocks' bytes not looked at
+// (a file that can seek is then read past a block whose mark stands where
+// announced).
+class ProblemLines : public jobreader::ItemVisitor {
+  public:
+    bool OnItem(const jobreader::Place&, const jobreader::Item&) override { return true; }
+    bool WantsBlockDigests() const override { return false; }
+    void OnProblem(const jobreader::Problem& problem, bool unfinished) override {
+        lines.push_back(std::to_string(problem.offset) + (unfinished ? " unfinished: " : ": ") +
+                        problem.message);
+    }
+    std::vector<std::string> lines;
+};
+
+std::vector<std::string> CheckPath(const std::string& path) {
+    ProblemLines check;
+    jobreader::StreamSummary summary;
+    std::string error;
+    EXPECT_TRUE(jobreader::VisitFile(path, {}, check, summary, error)) << error;
+    return check.lines;
+}
+
+std::string Repeat(const std::string& text, std::size_t times) {
+    std::string out;
+    out.reserve(text.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+// A stream that cannot seek reads as the same bytes in a file that can and
+// in memory, whatever pieces the pipe brings them in: blocks shorter than
+// they announce, at the end and before less or more than the reading's
+// window; a block's first closing mark further back than a reading keeps;
+// junk across the pieces. The listing, the problems of a
+// check and how the reading ends are the same.
+TEST(JobReader, ReadsAPipeAsTheSameBytesInAFile) {
+    constexpr std::size_t kWindow = 1 << 16;
+    constexpr std::size_t kKept = jobreader::kMaxHeldLine;
+    const std::string head = Job({}, false); // ends after "ini"
+    const std::string kept = std::to_string(kKept);
+    // "mcr 1 <length> <!ab!>;\n" and then rest: rest holds a block of
+    // filler bytes so sized that its end lies `after` bytes after the first
+    // block's closing mark.
+    auto shortBlock = [&](const std::string& length, std::size_t after, const std::string& tail) {
+        for (std::size_t digits = 1;; ++digits) {
+            const std::size_t fill = after - 4 - 5 - 9 - digits - 4 - tail.size();
+            if (std::to_string(fill).size() == digits)
+                return head + "mcr 1 " + length + " <!ab!>;\nprn;\nmcr 1 " + std::to_string(fill) + " <!" +
+                       std::string(fill, 'z') + "!>;\n" + tail;
+        }
+    };
+    const std::string many = Repeat(kBlankPage, 3 * kWindow / kBlankPage.size());
+    const int manyPages = static_cast<int>(3 * kWindow / kBlankPage.size());
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> problems; // the malformed items' messages
+        int pages;
+    };
+    const Case kCases[] = {
+        {"short block at the end",
+         head + "mcr 1 100 <!abc!>;\n",
+         {"binary block of 100 bytes announced, \"!>;\" found after 3 bytes"},
+         1},
+        {"short block cut in its closing mark",
+         head + "mcr 1 100 <!abc!>;",
+         {"binary block of 100 bytes announced, stream ends after 6 bytes without \"!>;\""},
+         1},
+        {"short block before less than a window",
+         head + "mcr 1 99999 <!abc!>;\nprn;\n" + kBlankPage + kUel,
+         {"binary block of 99999 bytes announced, \"!>;\" found after 3 bytes"},
+         2},
+        {"short block before more than a window",
+         head + "mcr 1 99999999 <!abc!>;\nprn;\n" + many + kUel,
+         {"binary block of 99999999 bytes announced, \"!>;\" found after 3 bytes"},
+         1 + manyPages},
+        {"short block whose announced end falls among the pages after",
+         head + "mcr 1 150000 <!abc!>;\nprn;\n" + many + kUel,
+         {"binary block of 150000 bytes announced, \"!>;\" found after 3 bytes"},
+         1 + manyPages},
+        // The announced end takes a mark that stands there, however far.
+        {"announced end on a later block's mark",
+         head + "mcr 1 " + std::to_string(2 + 4 + 5 + many.size() + 10 + 3) + " <!ab!>;\nprn;\n" + many +
+             "mcr 1 3 <!xyz!>;\nprn;\n" + kUel,
+         {},
+         1},
+        {"first mark as far back as a reading keeps",
+         shortBlock("99999999", kKept, "prn;\n" + kUel),
+         {"binary block of 99999999 bytes announced, \"!>;\" found after 2 bytes"},
+         2},
+        {"first mark further back than a reading keeps",
+         shortBlock("99999999", kKept + 1, "prn;\n" + kUel),
+         {"binary block of 99999999 bytes announced, \"!>;\" after 2 bytes passed over as more than " + kept +
+          " bytes before the announced end, stream ends after " + std::to_string(kKept + 3) + " bytes"},
+         1},
+        {"first mark further back, the mark at the announced end",
+         head + "mcr 1 " + std::to_string(kKept + 16) + " <!ab!>;\n" + std::string(kKept + 10, 'z') +
+             "!>;\nprn;\n" + kUel,
+         {},
+         1},
+        {"first mark further back, a mark after the announced end",
+         head + "mcr 1 " + std::to_string(kKept + 16) + " <!ab!>;\n" + std::string(kKept + 12, 'z') +
+             "!>;\nprn;\n" + kUel,
+         {"binary block of " + std::to_string(kKept + 16) +
+          " bytes announced, \"!>;\" after 2 bytes passed "
+          "over as more than " +
+          kept + " bytes before the announced end, \"!>;\" found after " + std::to_string(kKept + 18) +
+          " bytes"},
+         1},
+        // A stream's size is not known before its end: a line as long as a
+        // reading holds is no longer one.
+        {"line as long as a reading holds, at the end",
+         head + "rem " + std::string(kKept - 4, 'x'),
+         {"command without line feed", "command not ended by \";\""},
+         0},
+        {"line longer than a reading holds, at the end",
+         head + "rem " + std::string(kKept - 3, 'x'),
+         {"line of more than " + kept + " bytes (not read)"},
+         0},
+        {"junk in a job across windows",
+         head + std::string(2 * kWindow + 3, 'X') + "\n" + kBlankPage + kUel,
+         {"unexpected byte 0x58 where an item should start"},
+         1},
+        {"junk before a job across windows",
+         std::string(kWindow + 5, '\0') + Job({kBlankPage}),
+         {"unexpected byte 0x00 where an item should start"},
+         1},
+    };
+    for (const Case& c : kCases) {
+        const jobreader::JobFile file = jobreader::ReadJob(c.bytes);
+        EXPECT_EQ(Messages(file), c.problems) << c.what;
+        EXPECT_EQ(jobreader::PageCount(file), c.pages) << c.what;
+        const std::string whole = jobreader::Listing(file);
+        std::vector<std::string> problems;
+        for (const std::vector<jobreader::Problem>* list : {&file.problems, &file.unfinished})
+            for (const jobreader::Problem& p : *list)
+                problems.push_back(std::to_string(p.offset) +
+                                   (list == &file.unfinished ? " unfinished: " : ": ") + p.message);
+
+        const std::string path = WriteTemp(c.bytes);
+        jobreader::FileListing result;
+        EXPECT_EQ(ListPath(path, {}, result), whole) << c.what << ", from a file";
+        EXPECT_EQ(CheckPath(path), problems) << c.what << ", checked from a file";
+        std::remove(path.c_str());
+        {
+            // Written in pieces that end anywhere in the reading's windows.
+            Pipe pipe(c.bytes, false, 4093);
+            EXPECT_EQ(ListPath(pipe.path(), {}, result), whole) << c.what << ", from a pipe";
+            EXPECT_FALSE(result.summary.stopped) << c.what;
+            EXPECT_EQ(result.summary.size, c.bytes.size()) << c.what;
+        }
+        Pipe pipe(c.bytes);
+        EXPECT_EQ(CheckPath(pipe.path()), problems) << c.what << ", checked from a pipe";
+    }
 }
 
 TEST(JobReader, ListsTheChosenPagesWithOffsets) {

@@ -261,14 +261,21 @@ class Window {
             searched = from + bytes.size() - text.size() + 1;
         }
     }
-    // The bytes before pos are not asked for again.
+    // The bytes before pos are not asked for again, but for those from a
+    // kept place on.
     void Forget(Offset pos) {
+        pos = std::min(pos, keep_);
         if (Held() || pos < base_ || pos - base_ < kChunk) return;
         const std::size_t drop = static_cast<std::size_t>(std::min<Offset>(pos - base_, held_.size()));
         held_.erase(0, drop);
         base_ += drop;
         buf_ = held_;
     }
+
+    // A stream that cannot seek holds its bytes from pos on until Keep is
+    // called again (kNone: none); what it holds meanwhile grows with what
+    // is read, so the caller bounds the stretch.
+    void Keep(Offset pos) { keep_ = seekable_ ? kNone : pos; }
 
     static constexpr std::size_t kChunk = 1 << 16;
 
@@ -335,6 +342,7 @@ class Window {
     std::string_view buf_;
     Offset base_ = 0;
     Offset size_ = 0;
+    Offset keep_ = kNone;
     bool failed_ = false;
     int error_ = 0;
 };
@@ -453,7 +461,9 @@ class Reader {
     // skipped, and false returned.
     bool HeldLine(Offset& end, Offset& next, bool& hasLf) {
         const Offset lf = s_.Find('\n', p_, p_ + kMaxHeldLine);
-        if (lf == kNone && s_.Size() - p_ > kMaxHeldLine) {
+        // (A stream's size is not known before its end is read: whether the
+        // line runs on past what a reading holds is asked of the bytes.)
+        if (lf == kNone && s_.Get(p_, kMaxHeldLine + 1).size() > kMaxHeldLine) {
             Problem(p_, "line of more than " + std::to_string(kMaxHeldLine) + " bytes (not read)");
             SkipJunk();
             return false;
@@ -668,12 +678,22 @@ class Reader {
         }
     };
 
+    // How far before its announced end a block's first closing mark may lie
+    // and still close it when the mark does not stand at that end: a stream
+    // that cannot seek holds the bytes after the mark until it has read to
+    // the announced end, to read them again as items.
+    static constexpr Offset kMaxLookBack = kMaxHeldLine;
+
     // The data of a binary block from dataStart, announced with length bytes
     // (-1: unknown), closed by "!>;\n": where the announced length ends when
-    // the closing mark stands there, else at the first closing mark after
-    // dataStart. Its bytes are read once, forward (a file that can seek and
-    // whose blocks are not looked at is not read where the mark stands as
-    // announced); keep bytes of it go to the item's text.
+    // the closing mark stands there; else at the first closing mark after
+    // dataStart, when the announced end (or the end of a stream that ends
+    // before it) lies at most kMaxLookBack bytes after that mark; else at the
+    // first mark at or after the announced end, the earlier one passed over.
+    // Every reading decides alike: a pipe as a file that can seek or the
+    // bytes in memory. Its bytes are read once, forward (a file that can
+    // seek and whose blocks are not looked at is not read where the mark
+    // stands as announced); keep bytes of it go to the item's text.
     void Block(Offset headStart, Offset dataStart, long long length, Offset keep) {
         BlockBytes bytes;
         bytes.digest = keep > 0 || visitor_.WantsBlockDigests();
@@ -686,14 +706,20 @@ class Reader {
             close = announcedEnd;
             if (s_.Held()) bytes.Take(s_.Get(dataStart, static_cast<std::size_t>(length)));
         } else {
-            close = ScanBlock(dataStart, announcedEnd, length >= 0, bytes);
+            Offset passed = kNone;
+            close = ScanBlock(dataStart, announcedEnd, length >= 0, bytes, passed);
+            s_.Keep(kNone);
             if (length < 0) { // a head that did not parse: the block runs to the first closing mark
                 if (close == kNone) Problem(headStart, "binary block without closing \"!>;\"");
             } else if (close != announcedEnd) {
                 std::string message = "binary block of " + std::to_string(length) + " bytes announced";
+                if (passed != kNone)
+                    message += ", \"!>;\" after " + std::to_string(passed - dataStart) +
+                               " bytes passed over as more than " + std::to_string(kMaxLookBack) +
+                               " bytes before the announced end";
                 if (close == kNone)
-                    message += ", stream ends after " + std::to_string(s_.Size() - dataStart) +
-                               " bytes without \"!>;\"";
+                    message += ", stream ends after " + std::to_string(s_.Size() - dataStart) + " bytes" +
+                               (passed == kNone ? " without \"!>;\"" : "");
                 else
                     message += ", \"!>;\" found after " + std::to_string(close - dataStart) + " bytes";
                 Problem(dataStart, message);
@@ -708,9 +734,11 @@ class Reader {
     }
 
     // Reads a block forward from dataStart, its bytes to bytes, and returns
-    // where it closes (kNone: the stream ends first): at announcedEnd when
-    // the length is known and the mark stands there, else at the first mark.
-    Offset ScanBlock(Offset dataStart, Offset announcedEnd, bool announced, BlockBytes& bytes) {
+    // where it closes as Block says (kNone: the stream ends first); passed
+    // is the first mark when it was passed over. While the first mark may
+    // still close the block, the window keeps the bytes after it.
+    Offset ScanBlock(Offset dataStart, Offset announcedEnd, bool announced, BlockBytes& bytes,
+                     Offset& passed) {
         // The announced bytes, noting the first mark that starts among them.
         Offset at = dataStart, firstMark = kNone;
         BlockBytes atMark;
@@ -720,14 +748,22 @@ class Reader {
             const std::string_view piece = s_.Get(at, n + kBlockClose.size() - 1);
             if (piece.empty()) break;
             const std::size_t usable = std::min(piece.size(), n);
-            const std::size_t mark = firstMark == kNone ? piece.find(kBlockClose) : std::string_view::npos;
+            const std::size_t mark =
+                firstMark == kNone && passed == kNone ? piece.find(kBlockClose) : std::string_view::npos;
             if (mark < usable) {
                 firstMark = at + mark;
                 atMark = bytes;
                 atMark.Take(piece.substr(0, mark));
+                s_.Keep(firstMark + kBlockClose.size());
             }
             bytes.Take(piece.substr(0, usable));
             at += usable;
+            if (firstMark != kNone && at - firstMark > kMaxLookBack) {
+                passed = firstMark;
+                firstMark = kNone;
+                atMark = BlockBytes();
+                s_.Keep(kNone);
+            }
         }
         if (announced && at == announcedEnd && s_.Get(at, kBlockClose.size()) == kBlockClose) return at;
         if (firstMark != kNone) {

@@ -95,7 +95,8 @@ std::FILE* OpenForReading(const std::string& path, Offset& size, std::string& er
 // its length and digest, its bytes read in pieces and not held, unless the
 // visitor asks for them (BlockBytesWanted). A file that is no regular file
 // (a pipe) is read forward as its bytes come, and no further than the
-// visitor takes items.
+// visitor takes items; it reads as the same bytes in a regular file do,
+// keeping to read again at most kMaxHeldLine bytes and a piece.
 enum class Section { Header, Page, Trailer };
 struct Place {
     int job = 1; // from 1
