@@ -591,7 +591,7 @@ std::string Repeat(const std::string& text, std::size_t times) {
 // in memory, whatever pieces the pipe brings them in: blocks shorter than
 // they announce, at the end and before less or more than the reading's
 // window; a block's first closing mark further back than a reading keeps;
-// junk across the pieces. The listing, the problems of a
+// junk and blank lines across the pieces. The listing, the problems of a
 // check and how the reading ends are the same.
 TEST(JobReader, ReadsAPipeAsTheSameBytesInAFile) {
     constexpr std::size_t kWindow = 1 << 16;
@@ -611,6 +611,7 @@ TEST(JobReader, ReadsAPipeAsTheSameBytesInAFile) {
     };
     const std::string many = Repeat(kBlankPage, 3 * kWindow / kBlankPage.size());
     const int manyPages = static_cast<int>(3 * kWindow / kBlankPage.size());
+    const std::string crlf = "\n" + Repeat("\r\n", kWindow); // a carriage return ends the first window
     struct Case {
         const char* what;
         std::string bytes;
@@ -685,6 +686,10 @@ TEST(JobReader, ReadsAPipeAsTheSameBytesInAFile) {
          std::string(kWindow + 5, '\0') + Job({kBlankPage}),
          {"unexpected byte 0x00 where an item should start"},
          1},
+        {"blank lines before a job across windows",
+         crlf + Job({kBlankPage}),
+         {"unexpected byte 0x0A where an item should start"},
+         1},
     };
     for (const Case& c : kCases) {
         const jobreader::JobFile file = jobreader::ReadJob(c.bytes);
@@ -711,6 +716,33 @@ TEST(JobReader, ReadsAPipeAsTheSameBytesInAFile) {
         }
         Pipe pipe(c.bytes);
         EXPECT_EQ(CheckPath(pipe.path()), problems) << c.what << ", checked from a pipe";
+    }
+}
+
+// Blank lines before a job, and junk before them, are one problem.
+TEST(JobReader, TakesBlankLinesBeforeAJobAsOneProblem) {
+    const std::string job = Job({kBlankPage});
+    struct Case {
+        std::string before;
+        std::vector<std::string> problems;
+    };
+    const std::string blank = "unexpected byte 0x0A where an item should start";
+    const Case kCases[] = {
+        {"\n", {blank}},
+        {"\n\n\n", {blank}},
+        {"\r\n\r\n", {"unexpected byte 0x0D where an item should start"}},
+        {"\n\r\n\n\r\n", {blank}},
+        {"TEXT\n\n\n", {"unexpected byte 0x54 where an item should start"}},
+        // A PJL line after them is read.
+        {"\n\n@PJL\n", {blank, "PJL line before the universal exit language"}},
+        {"\n\n\r", {blank, "unexpected byte 0x0D where an item should start"}},
+    };
+    for (const Case& c : kCases) {
+        const jobreader::JobFile file = jobreader::ReadJob(c.before + job);
+        EXPECT_EQ(Messages(file), c.problems) << c.before;
+        ASSERT_FALSE(file.problems.empty());
+        EXPECT_EQ(file.problems[0].offset, 0u) << c.before;
+        EXPECT_EQ(jobreader::PageCount(file), 1) << c.before;
     }
 }
 

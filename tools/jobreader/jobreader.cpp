@@ -444,6 +444,9 @@ class Reader {
             const Offset hit = at + found;
             if (piece[found] == '\n') {
                 p_ = hit + 1;
+                // Before the first job, the blank lines that follow are
+                // part of the same junk.
+                if (phase_ == Phase::Start && jobs_ == 0) SkipBlankLines();
                 return;
             }
             if (s_.Get(hit, kUel.size()) == kUel) {
@@ -451,6 +454,26 @@ class Reader {
                 return;
             }
             at = hit + 1;
+        }
+    }
+
+    // Passes over line feeds, alone or after a carriage return, from p_.
+    void SkipBlankLines() {
+        for (;;) {
+            const std::string_view piece = s_.Some(p_, Window::kChunk, 2);
+            std::size_t i = 0;
+            for (;;) {
+                if (i < piece.size() && piece[i] == '\n')
+                    i += 1;
+                else if (i + 1 < piece.size() && piece[i] == '\r' && piece[i + 1] == '\n')
+                    i += 2;
+                else
+                    break;
+            }
+            p_ += i;
+            // A piece that ends in them, or in a carriage return after
+            // them, is read on.
+            if (i == 0 || (i < piece.size() && !(i + 1 == piece.size() && piece[i] == '\r'))) return;
         }
     }
 
