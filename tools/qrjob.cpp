@@ -9,17 +9,20 @@
 
 namespace {
 
-const char kUsage[] = "usage: qrjob [--check] [--header | --pages N|N-M] [--form] FILE\n"
+const char kUsage[] = "usage: qrjob [--check] [--header | --pages N|N-M] [--form] FILE|-\n"
                       "\n"
                       "Reads a print job of the QR-586 driver and lists it in order: the universal\n"
                       "exit language sequences (UEL), each PJL line, each TVPDL command with its\n"
                       "operands (a binary block as its length and a digest), page by page, each\n"
-                      "item with its byte offset in the file. The file is read piece by piece, a\n"
-                      "pipe as it comes, without a copy: a large job needs no more memory than its\n"
-                      "largest page, and a line over 4 MiB is one problem at its offset, read past\n"
-                      "without being held. After bytes that start no item (junk) the reading goes\n"
-                      "on at the next universal exit language, or within a job after the next line\n"
-                      "feed when that comes first.\n"
+                      "item with its byte offset in the file. FILE - reads standard input. The\n"
+                      "file is read piece by piece, a pipe as it comes, without a copy, and a pipe\n"
+                      "lists as the same bytes in a file do: a large job needs no more memory than\n"
+                      "its largest page, and a line over 4 MiB is one problem at its offset, read\n"
+                      "past without being held. After bytes that start no item (junk) the reading\n"
+                      "goes on at the next universal exit language, or within a job after the next\n"
+                      "line feed when that comes first. The listing and the --check verdict of a\n"
+                      "well-formed file go to standard output, problems and errors to standard\n"
+                      "error.\n"
                       "\n"
                       "  --check       list nothing; report every problem with its offset and exit 1\n"
                       "                when there is one. Malformed items: an unknown command or\n"
@@ -134,7 +137,7 @@ int main(int argc, char** argv) {
                 return 2;
             }
             pagesGiven = true;
-        } else if (!arg.empty() && arg[0] == '-') {
+        } else if (arg.size() > 1 && arg[0] == '-') {
             std::fprintf(stderr, "qrjob: unknown option \"%s\"\n\n%s", arg.c_str(), kUsage);
             return 2;
         } else if (path.empty()) {
@@ -157,11 +160,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qrjob: --check reads the whole file; it takes no --header or --pages\n");
         return 2;
     }
-    if (read.form && StartsAsAJob(path)) return NotAForm(path);
+    // "-" is standard input, read as a pipe is when it is one.
+    const bool standardInput = path == "-";
+    if (standardInput) path = "standard input";
+    if (read.form && !standardInput && StartsAsAJob(path)) return NotAForm(path);
     std::string error;
     if (!check) {
         jobreader::FileListing listing;
-        if (!jobreader::ListFile(path, read, list, stdout, listing, error)) {
+        if (!(standardInput ? jobreader::ListStream(0, path, read, list, stdout, listing, error)
+                            : jobreader::ListFile(path, read, list, stdout, listing, error))) {
             std::fflush(stdout);
             std::fprintf(stderr, "qrjob: %s\n", error.c_str());
             return 2;
@@ -183,7 +190,8 @@ int main(int argc, char** argv) {
     }
     Checker checker(path);
     jobreader::StreamSummary summary;
-    if (!jobreader::VisitFile(path, read, checker, summary, error)) {
+    if (!(standardInput ? jobreader::VisitStream(0, path, read, checker, summary, error)
+                        : jobreader::VisitFile(path, read, checker, summary, error))) {
         std::fprintf(stderr, "qrjob: %s\n", error.c_str());
         return 2;
     }

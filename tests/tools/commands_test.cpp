@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -369,6 +370,103 @@ TEST_F(Commands, ReadJobsOfAnySizeInBoundedMemory) {
 #if !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(r.peakKib, 48 << 10);
 #endif
+}
+
+// Writes a file into a named pipe from a thread, as a program on the other
+// end of a shell pipe would; a reader that stops early ends the writing.
+std::thread FeedPipe(const fs::path& fifo, const fs::path& file) {
+    return std::thread([fifo, file] {
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        const int out = open(fifo.c_str(), O_WRONLY), in = open(file.c_str(), O_RDONLY);
+        std::vector<char> piece(1 << 20);
+        for (ssize_t got; out >= 0 && (got = read(in, piece.data(), piece.size())) > 0;)
+            if (write(out, piece.data(), static_cast<std::size_t>(got)) != got) break;
+        close(in);
+        close(out);
+    });
+}
+
+// qrjob reads standard input given as "-": a pipe or a file given there
+// lists and checks as the file named does, with "standard input" for its
+// name; also a block shorter than it announces before more than the
+// reading's window, and, in bounded memory, one whose first closing mark
+// lies further back than a reading keeps.
+TEST_F(Commands, ReadStandardInputAsTheNamedFile) {
+    const std::string uel = "\x1b%-12345X";
+    const std::string head = uel + "@PJL\n@PJL ENTER LANGUAGE = TVPDL\nini 600 1 S;\n";
+    std::string pages;
+    for (int i = 0; i < 7000; ++i)
+        pages += "org %0.00 %0.00;\npps A4 P;\nprn;\n";
+    const std::string shortHead = head + "org %0.00 %0.00;\nmcr 1 99999999 <!";
+    WriteFile(scratch_ / "short.prn", shortHead + "abc!>;\nprn;\n" + pages + uel);
+    constexpr unsigned long long kBig = 64ull << 20;
+    const std::string farHead = head + "mcr 1 999999999 <!";
+    WriteSparse(scratch_ / "far.prn", farHead + "ab!>;\n", kBig, "prn;\n" + uel);
+    struct Case {
+        std::string file;
+        std::string check; // what --check writes to stderr, the name put in
+    };
+    const Case kCases[] = {
+        {"two.prn", ""},
+        {"cut.prn", ""},
+        {"short.prn", "NAME: offset " + std::to_string(shortHead.size()) +
+                          ": binary block of 99999999 bytes announced, \"!>;\" found after 3 bytes\n"
+                          "NAME: malformed (1 problem)\n"},
+        {"far.prn", "NAME: offset " + std::to_string(farHead.size()) +
+                        ": binary block of 999999999 bytes announced, \"!>;\" after 2 bytes passed over as "
+                        "more than 4194304 bytes before the announced end, stream ends after " +
+                        std::to_string(kBig - farHead.size()) + " bytes\n"},
+    };
+    auto named = [](std::string text, const std::string& name) {
+        for (std::size_t at = 0; (at = text.find("NAME", at)) != std::string::npos;)
+            text.replace(at, 4, name);
+        return text;
+    };
+    const fs::path fifo = scratch_ / "input.fifo";
+    for (const Case& c : kCases)
+        for (const std::string mode : {"qrjob --check ", "qrjob "}) {
+            const Output file = Run(mode + c.file);
+            if (mode == "qrjob --check " && !c.check.empty()) {
+                const std::string check = named(c.check, c.file);
+                EXPECT_EQ(file.err.substr(0, check.size()), check) << c.file;
+            }
+            // What the file's run writes, with standard input for its name.
+            auto asInput = [&c](std::string text) {
+                for (std::size_t at = 0; (at = text.find(c.file, at)) != std::string::npos;)
+                    text.replace(at, c.file.size(), "standard input");
+                return text;
+            };
+            const Output redirected = Run(mode + "- < " + c.file);
+            ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+            std::thread writer = FeedPipe(fifo, scratch_ / c.file);
+            const Output piped = Run(mode + "- < input.fifo");
+            writer.join();
+            fs::remove(fifo);
+            for (const Output* r : {&redirected, &piped}) {
+                const std::string road = mode + c.file + (r == &piped ? " through a pipe" : " redirected");
+                EXPECT_EQ(r->status, file.status) << road;
+                EXPECT_EQ(r->out, asInput(file.out)) << road;
+                EXPECT_EQ(r->err, asInput(file.err)) << road;
+            }
+#if !defined(__SANITIZE_ADDRESS__)
+            EXPECT_LT(piped.peakKib, 48 << 10) << mode << c.file; // far.prn holds 64 MiB
+#endif
+        }
+    fs::remove(scratch_ / "short.prn");
+    fs::remove(scratch_ / "far.prn");
+
+    // What cannot be read there is named as standard input; a stream is
+    // taken for a form until it is read.
+    Output r = Run("qrjob - < folder");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "qrjob: cannot read standard input: it is a folder, not a file\n");
+    r = Run("qrjob --form - < two.prn");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("qrjob: standard input starts with the universal exit language"), std::string::npos)
+        << r.err;
 }
 
 // A kept machine serves one program at a time: a second qrprint finds it in

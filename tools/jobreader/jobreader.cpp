@@ -989,6 +989,27 @@ bool VisitFile(const std::string& path, const ReadOptions& options, ItemVisitor&
     return CloseAfterReading(file, window.Failed(), path, error);
 }
 
+bool VisitStream(int fd, const std::string& name, const ReadOptions& options, ItemVisitor& visitor,
+                 StreamSummary& summary, std::string& error) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        error = "cannot read " + name + ": " + std::strerror(errno);
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        error = "cannot read " + name + ": it is a folder, not a file";
+        return false;
+    }
+    const bool whole = S_ISREG(info.st_mode) && ::lseek(fd, 0, SEEK_CUR) == 0;
+    Window window(fd, whole ? static_cast<Offset>(info.st_size) : kNone, whole);
+    summary = Reader(window, options, visitor).Run();
+    if (window.Failed()) {
+        error = "cannot read " + name + ": " + std::strerror(window.Error());
+        return false;
+    }
+    return true;
+}
+
 std::uint32_t Digest(std::string_view bytes) {
     return DigestMore(kDigestStart, bytes);
 }
@@ -1167,6 +1188,15 @@ bool ListFile(const std::string& path, const ReadOptions& read, const ListOption
     StreamLister lister(options, out);
     StreamSummary summary;
     if (!VisitFile(path, read, lister, summary, error)) return false;
+    lister.Finish(summary, result);
+    return true;
+}
+
+bool ListStream(int fd, const std::string& name, const ReadOptions& read, const ListOptions& options,
+                std::FILE* out, FileListing& result, std::string& error) {
+    StreamLister lister(options, out);
+    StreamSummary summary;
+    if (!VisitStream(fd, name, read, lister, summary, error)) return false;
     lister.Finish(summary, result);
     return true;
 }

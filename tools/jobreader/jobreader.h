@@ -139,6 +139,12 @@ struct StreamSummary {
 // False with a message (as ReadFileBytes) when the file cannot be read.
 bool VisitFile(const std::string& path, const ReadOptions& options, ItemVisitor& visitor,
                StreamSummary& summary, std::string& error);
+// The same for a descriptor already open for reading (standard input),
+// named in messages by name and left open: a regular file that stands at
+// its start is read as VisitFile reads it, anything else forward from where
+// it stands, as a pipe, offsets counted from there.
+bool VisitStream(int fd, const std::string& name, const ReadOptions& options, ItemVisitor& visitor,
+                 StreamSummary& summary, std::string& error);
 
 // The command grammar: one row per TVPDL command. The shape lists the
 // operands, blank-separated; alternatives are separated by " | ":
@@ -201,6 +207,9 @@ struct FileListing {
 };
 bool ListFile(const std::string& path, const ReadOptions& read, const ListOptions& options, std::FILE* out,
               FileListing& result, std::string& error);
+// The same for a descriptor already open for reading, as VisitStream reads it.
+bool ListStream(int fd, const std::string& name, const ReadOptions& read, const ListOptions& options,
+                std::FILE* out, FileListing& result, std::string& error);
 
 // Helpers for tests and tools: the PJL lines of a job's header, and the
 // command texts of a page (names and operands, binary blocks as "<N bytes>").
