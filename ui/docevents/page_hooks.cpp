@@ -310,8 +310,13 @@ void DrawWatermarkOnPage(HANDLE, HDC hdc, const RECT* clip) {
     SetViewportExtEx(hdc, 1, 1, &oldViewportExt);
     SetWindowExtEx(hdc, 1, 1, &oldWindowExt);
     const int oldMapMode = SetMapMode(hdc, MM_TEXT);
+    // The application's clip region (in device units) comes back after the
+    // drawing as it was, and none where it had none: a rectangle of its clip
+    // box would keep this page's edges on later pages, whatever their paper.
+    HRGN savedRegion = CreateRectRgn(0, 0, 0, 0);
+    const int hadRegion = savedRegion ? GetClipRgn(hdc, savedRegion) : -1;
     RECT savedClip{};
-    GetClipBox(hdc, &savedClip);
+    if (hadRegion < 0) GetClipBox(hdc, &savedClip);
     HRGN pageRegion = CreateRectRgn(0, 0, paper.cx, paper.cy);
     SelectClipRgn(hdc, pageRegion);
     DeleteObject(pageRegion);
@@ -355,9 +360,17 @@ void DrawWatermarkOnPage(HANDLE, HDC hdc, const RECT* clip) {
     SetBkColor(hdc, oldBack);
     if (oldFont) SelectObject(hdc, oldFont);
     if (font) DeleteObject(font);
-    HRGN savedRegion = CreateRectRgn(savedClip.left, savedClip.top, savedClip.right, savedClip.bottom);
-    SelectClipRgn(hdc, savedRegion);
-    DeleteObject(savedRegion);
+    if (hadRegion == 1) {
+        SelectClipRgn(hdc, savedRegion);
+    } else if (hadRegion == 0) {
+        SelectClipRgn(hdc, nullptr);
+    } else {
+        // The region could not be read: its box is what is known of it.
+        HRGN box = CreateRectRgn(savedClip.left, savedClip.top, savedClip.right, savedClip.bottom);
+        SelectClipRgn(hdc, box);
+        if (box) DeleteObject(box);
+    }
+    if (savedRegion) DeleteObject(savedRegion);
     // The window extent goes back first: MM_ISOTROPIC fits the viewport
     // extent to the window extent in force when the viewport's is set.
     SetMapMode(hdc, oldMapMode);
