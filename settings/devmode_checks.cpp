@@ -223,4 +223,9 @@ void AgreeWithInstalledOptions(DRV_DEVMODE* dm) {
 
     // Confidential output is held on the hard disk.
     if (dm->lpHardDisk == kNone) dm->Password_Check = 0;
+
+    // A PC fax goes out through the fax unit; without it the job prints on
+    // paper, as the document sheet makes it.
+    constexpr BYTE kFaxOutput = 1, kPrintOutput = 2;
+    if (dm->lpFAXUnit == kNone && dm->lpOutput == kFaxOutput) dm->lpOutput = kPrintOutput;
 }

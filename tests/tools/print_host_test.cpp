@@ -590,16 +590,21 @@ TEST(PrintHost, SaysWhatBecameOfTheJob) {
         return args;
     };
     const Case kCases[] = {
-        // A fax without destinations: the driver sends nothing, and the
-        // output file keeps what it held, or stays unwritten.
-        {{"--set", "lpOutput=1"},
+        // A fax without destinations on a printer with its fax unit: the
+        // driver sends nothing, and the output file keeps what it held, or
+        // stays unwritten.
+        {{"--set", "lpOutput=1", "--set", "lpFAXUnit=2"},
          1,
          {"qrprint: nothing was printed: the job is a PC fax (lpOutput=1) without destinations",
           "; " + output + " was left as it was\n"},
          "printed \""},
-        {{"--set", "lpOutput=1"}, 1, {"; " + output + " was not written\n"}, "left as it was", false},
+        {{"--set", "lpOutput=1", "--set", "lpFAXUnit=2"},
+         1,
+         {"; " + output + " was not written\n"},
+         "left as it was",
+         false},
         // With a phone list the fax goes to the port with its destinations.
-        {{"--set", "lpOutput=1", "--set", "PhoneListId=" + std::to_string(kList)},
+        {{"--set", "lpOutput=1", "--set", "lpFAXUnit=2", "--set", "PhoneListId=" + std::to_string(kList)},
          0,
          {"sent \"QR-586 sample document\" (1 page) as a PC fax through \"QR-586\"", "job file: " + output},
          "printed \""},

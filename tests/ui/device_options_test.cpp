@@ -2,6 +2,7 @@
 // decides the stapling value published to the directory service at apply;
 // on a context of its own the hard disk, a stored value no longer offered,
 // the refresh bits and a sheet the user may not change.
+#include "ui/support/dialog_items.h"
 #include "ui/support/sheet_context.h"
 #include "ui/support/single_page.h"
 #include "ui/support/ui_fixture.h"
@@ -18,15 +19,9 @@
 
 namespace {
 
-enum : int { kSourceUnit = 802, kOutputUnit = 804, kHardDisk = 806, kFaxUnit = 808 };
+using uitest::Pick; // the device lists sort their names
 
-// Picks the combo box's item of that text, as a person picks a name (the
-// device lists sort their names).
-void Pick(HWND combo, const char16_t* text) {
-    const int item = int(SendMessageW(combo, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(text)));
-    ASSERT_GE(item, 0);
-    w32test::SelectItem(combo, item);
-}
+enum : int { kSourceUnit = 802, kOutputUnit = 804, kHardDisk = 806, kFaxUnit = 808 };
 
 std::u16string Shown(HWND combo) {
     WCHAR text[80] = {};

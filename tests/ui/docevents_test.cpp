@@ -71,13 +71,7 @@ class DocEvents : public uitest::UiLibraryTest {
     }
 
     // The page language and the installed options come from the printer's
-    // stored settings, as the device sheet leaves them.
-    void EditStored(const std::function<void(DRV_DEVMODE&)>& edit) {
-        std::vector<BYTE> stored = StoredDevmode();
-        ASSERT_EQ(stored.size(), sizeof(DRV_DEVMODE));
-        edit(*reinterpret_cast<DRV_DEVMODE*>(stored.data()));
-        StoreDevmode(*reinterpret_cast<DRV_DEVMODE*>(stored.data()));
-    }
+    // stored settings (EditStored).
     void SetPageLanguage(BYTE language) {
         EditStored([language](DRV_DEVMODE& dm) { dm.lpPDLType = language; });
     }

@@ -113,6 +113,7 @@ class JobFaultSweep : public uitest::UiLibraryTest, public ::testing::WithParamI
             DocumentPropertiesW(nullptr, printer_, kPrinter, &devmode_.dmPublic, nullptr, DM_OUT_BUFFER),
             IDOK);
         GetParam().job->edit(devmode_);
+        if (devmode_.lpOutput == 1) InstallFaxUnit(); // a fax goes out through the fax unit
         // The phone list is the fax job's input, which a job that sent it
         // deletes; every run starts with it written anew.
         watch_.folders = {kFormFolder};

@@ -58,23 +58,11 @@ std::string Bytes(const PHONEBOOK_BLOCK& block, size_t size = sizeof(PHONEBOOK_B
     return std::string(reinterpret_cast<const char*>(&block), size);
 }
 
-// The names in the temporary folder that start with prefix.
-std::vector<std::u16string> TempFiles(const std::u16string& prefix) {
-    std::vector<std::u16string> names;
-    WIN32_FIND_DATAW found{};
-    HANDLE search = FindFirstFileW((std::u16string(kTempFolder) + prefix + u"*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do
-        names.push_back(found.cFileName);
-    while (FindNextFileW(search, &found));
-    FindClose(search);
-    return names;
-}
-
 class FaxFailures : public uitest::UiLibraryTest {
   protected:
     void SetUp() override {
         UiLibraryTest::SetUp();
+        InstallFaxUnit();
         w32test::ClearMessageBoxes();
     }
     void TearDown() override {
@@ -162,8 +150,8 @@ TEST_F(FaxFailures, AFaxThatCannotBeMadeSaysSoOnceAndIsNotRecordedPrinted) {
         EXPECT_EQ(job.state, State::Aborted);
         // Nothing of the job stays: no batch or common file, no record of
         // one, and the damaged list is gone.
-        EXPECT_TRUE(TempFiles(u"vfc").empty());
-        EXPECT_TRUE(TempFiles(u"vfj").empty());
+        EXPECT_TRUE(uitest::TempFiles(u"vfc").empty());
+        EXPECT_TRUE(uitest::TempFiles(u"vfj").empty());
         EXPECT_EQ(ReadCoverTempCount(kPrinter, 0), 0u);
         if (c.told.back() == damaged) {
             EXPECT_EQ(GetFileAttributesW(uitest::PhoneListPath(kPhoneListId).c_str()),

@@ -44,6 +44,7 @@ class FaxJobTest : public uitest::UiLibraryTest {
   protected:
     void SetUp() override {
         UiLibraryTest::SetUp();
+        InstallFaxUnit();
         w32test::ClearMessageBoxes();
     }
     void TearDown() override {

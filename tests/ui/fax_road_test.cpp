@@ -4,10 +4,13 @@
 // application prints with the DEVMODE the sheet handed back. What the person
 // is told comes from the recorded message boxes; what the printer gets is
 // read back with the job reader.
+#include "ui/support/dialog_items.h"
 #include "ui/support/message_boxes.h"
+#include "ui/support/phone_list_file.h"
 #include "ui/support/ui_fixture.h"
 
 #include "settings/drv_devmode.h"
+#include "settings/printer_state.h"
 #include "support/job_lines.h"
 #include "tools/jobreader/jobreader.h"
 
@@ -44,12 +47,7 @@ class FaxRoad : public uitest::UiLibraryTest {
   protected:
     void SetUp() override {
         UiLibraryTest::SetUp();
-        // The printer has its fax unit: an installed option of the printer's
-        // stored settings.
-        std::vector<BYTE> stored = StoredDevmode();
-        ASSERT_EQ(stored.size(), sizeof(DRV_DEVMODE));
-        reinterpret_cast<DRV_DEVMODE*>(stored.data())->lpFAXUnit = 2;
-        StoreDevmode(*reinterpret_cast<DRV_DEVMODE*>(stored.data()));
+        InstallFaxUnit();
         w32test::ClearMessageBoxes();
     }
 
@@ -90,6 +88,21 @@ class FaxRoad : public uitest::UiLibraryTest {
         DeleteDC(dc);
         const auto jobs = w32test::Jobs(kPrinter);
         return jobs.empty() ? w32test::PrintJob{} : jobs.back();
+    }
+
+    // The administrator removes the fax unit on the printer's own sheet.
+    void RemoveFaxUnit() {
+        auto sheets = Export<PFNPROPSHEETUI>("DrvDevicePropertySheets");
+        ASSERT_NE(sheets, nullptr);
+        std::u16string name = kPrinter;
+        DEVICEPROPERTYHEADER header{sizeof header, 0, printer_, name.data()};
+        w32test::PushUserScript([](HWND sheet) {
+            uitest::Pick(GetDlgItem(w32test::SheetPage(sheet, 0), 808), u"#20873"); // no fax unit
+            w32test::PressSheetButton(sheet, PSBTN_OK);
+        });
+        DWORD result = 0;
+        CommonPropertySheetUIW(nullptr, sheets, LPARAM(&header), &result);
+        ASSERT_EQ(reinterpret_cast<const DRV_DEVMODE*>(StoredDevmode().data())->lpFAXUnit, 1);
     }
 };
 
@@ -208,6 +221,63 @@ TEST_F(FaxRoad, DestinationsTheFolderCannotKeepAreToldAtOk) {
     EXPECT_EQ(uitest::BoxTextsWithCaptions(), std::vector<std::u16string>{u"#32002/#32003"});
     for (const jobreader::Job& job : jobreader::ReadJob(printed.bytes).jobs)
         EXPECT_TRUE(PjlLinesStarting(job, "@PJL SET PCFAXNUM").empty());
+}
+
+// An application keeps the fax DEVMODE the sheet gave it while the printer
+// had its fax unit; the administrator then removes the unit. The document
+// sheet opened on that DEVMODE makes it print, saying so once as it opens;
+// the application printing the DEVMODE itself gets the same print job, told
+// once at its first page, and no file of the fax stays behind.
+TEST_F(FaxRoad, AFaxKeptFromBeforeTheFaxUnitWentPrintsOnPaperAndSaysSoOnce) {
+    DRV_DEVMODE dm = ChooseFax(
+        [](HWND page) {
+            AddDestination(page, u"0311112222");
+            w32test::ClickItem(page, 909); // with the cover sheet, made through fax files
+        },
+        {PSBTN_OK});
+    ASSERT_EQ(dm.lpOutput, 1);
+    ASSERT_EQ(dm.CoverSheet, 1);
+    RemoveFaxUnit();
+
+    w32test::ClearMessageBoxes();
+    DRV_DEVMODE repaired = dm;
+    w32test::PushUserScript([](HWND sheet) { w32test::PressSheetButton(sheet, PSBTN_OK); });
+    ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, kPrinter, &repaired.dmPublic, &dm.dmPublic,
+                                  DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER),
+              IDOK);
+    EXPECT_EQ(uitest::BoxTextsWithCaptions(),
+              std::vector<std::u16string>{u"#22309[" + std::u16string(kPrinter) + u"]/#31635"});
+    EXPECT_EQ(repaired.lpOutput, 2);
+
+    // What each job asks of the printer (its settings lines) and its pages'
+    // commands: the DEVMODE the application kept prints as the sheet makes it.
+    std::vector<std::vector<std::string>> asks;
+    for (const DRV_DEVMODE* asked : {&dm, &dm, &repaired}) {
+        SCOPED_TRACE(asked == &dm ? "the application's DEVMODE" : "the DEVMODE the sheet made");
+        w32test::ClearMessageBoxes();
+        const w32test::PrintJob job = Print(*asked);
+        EXPECT_EQ(job.state, w32test::PrintJob::State::Printed);
+        const std::vector<std::u16string> told =
+            asked == &dm ? std::vector<std::u16string>{u"#32031[" + std::u16string(kPrinter) + u"]/#32003"}
+                         : std::vector<std::u16string>{};
+        EXPECT_EQ(uitest::BoxTextsWithCaptions(), told) << "once a job, at its first page";
+        const jobreader::JobFile file = jobreader::ReadJob(job.bytes);
+        ASSERT_EQ(file.jobs.size(), 1u) << jobreader::Listing(file);
+        EXPECT_EQ(PjlLinesStarting(file.jobs[0], "@PJL SET PCFAXMODE"),
+                  std::vector<std::string>{"@PJL SET PCFAXMODE = OFF"});
+        EXPECT_TRUE(PjlLinesStarting(file.jobs[0], "@PJL SET PCFAXNUM").empty());
+        EXPECT_EQ(file.jobs[0].pages.size(), 2u);
+        asks.push_back(PjlLinesStarting(file.jobs[0], "@PJL SET "));
+        for (const jobreader::Page& page : file.jobs[0].pages)
+            for (const std::string& text : jobreader::CommandTexts(page))
+                asks.back().push_back(text);
+        // No file of the fax stays: no phone list, batch or common file, and
+        // no record of one.
+        for (const char16_t* prefix : {u"vpb", u"vfc", u"vfj"})
+            EXPECT_EQ(uitest::TempFiles(prefix), std::vector<std::u16string>{});
+        EXPECT_EQ(ReadCoverTempCount(kPrinter, 0), 0u);
+    }
+    EXPECT_EQ(asks[0], asks[2]);
 }
 
 } // namespace

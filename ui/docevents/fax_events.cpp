@@ -23,6 +23,7 @@ enum : UINT {
     kFolderFaultText = 32028, // the fax cannot be made: the temporary folder (its path)
     kDamagedListText = 32029, // the fax cannot be made: its destination list is damaged
     kFaxFaultText = 32030,    // the fax cannot be made
+    kFaxOnPaperText = 32031,  // no fax unit, the document was printed on paper (the printer's name)
 };
 
 // What stopped a fax from being made.
@@ -145,10 +146,30 @@ int FaxGivenUp(HDC hdc, const FAX_JOB_STATUS& status) {
     return dropped ? 1 : 0;
 }
 
+// A fax that the rendering library prints on paper because the printer has
+// no fax unit: the person is told at the job's first page, and only there
+// (the rendering library marks the job when its first page begins). A job
+// state that cannot be read tells nothing; the job prints all the same.
+void TellFaxOnPaper(HANDLE printer, HDC hdc) {
+    JOB_STATE* state = ReadJobState(hdc);
+    if (state == nullptr) return;
+    const bool tell = (state->faxOnPaper & (FAX_ON_PAPER | FAX_ON_PAPER_PAGE_BEGUN)) == FAX_ON_PAPER;
+    FreeLockedBlock(state);
+    if (!tell) return;
+    WCHAR name[32] = {};
+    if (!ReadPrinterName(printer, name)) name[0] = 0;
+    LoadResLibrary();
+    WCHAR text[kFormatChars] = {};
+    wsprintfW(text, GetResString(kFaxOnPaperText), name);
+    MessageBoxW(nullptr, text, GetResString(kFaxCaption), MB_ICONINFORMATION);
+    FreeResLibrary();
+}
+
 int FaxAtStartPage(HANDLE printer, HDC hdc) {
     FAX_JOB_STATUS status;
     if (!ReadFaxStatus(hdc, &status)) return 0;
     if (status.headerWritten != 0) return 1;
+    if (status.jobKind != kFaxJob) TellFaxOnPaper(printer, hdc);
     const bool fax = status.jobKind == kFaxJob;
     if (fax) {
         const int givenUp = FaxGivenUp(hdc, status);

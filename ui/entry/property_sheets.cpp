@@ -123,13 +123,17 @@ const PAGE_ROW kDevicePage = {kDeviceOptionsPageTemplate, DeviceOptionsPageProc}
 // Steps 5.1 to 5.11 of the set-up: the context's start state.
 void InitialiseSheetContext(PAGE_SET* pageSet, BOOL deviceSheet) {
     UI_CONTEXT* context = pageSet->pUiContext;
-    StartSheetContext(context, deviceSheet);
+    const DEVMODE_REQUEST* request = pageSet->pRequest;
+    // A fax the printer cannot send for want of its fax unit is printed
+    // instead: the person is told once, as the sheet opens.
+    if (StartSheetContext(context, deviceSheet))
+        TellFaxWithoutFaxUnit(request && request->pPrinterName ? request->pPrinterName
+                                                               : pageSet->pDevmode->dmPublic.dmDeviceName);
     if (!deviceSheet) context->bResolutionPending = 1;
     context->wSettingsUserOutcome = CheckSettingsUser(context);
     ResetPrivateJobFieldsForUser(nullptr, context);
     context->PdlChangeMarker.current = 0;
     context->HardDiskChangeMarker.current = 0;
-    const DEVMODE_REQUEST* request = pageSet->pRequest;
     context->bPrintingDefaults = request && request->fMode == kPrintingPreferencesMode ? 0 : 1;
 }
 

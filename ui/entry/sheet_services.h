@@ -18,8 +18,11 @@ WORD CheckSettingsUser(UI_CONTEXT* context);
 // Clears the private job fields when the stored outcome says another user.
 void ResetPrivateJobFieldsForUser(HWND window, UI_CONTEXT* context);
 // The part of a new sheet's start state that the rules see, with no window:
-// the output paper and zoom check of the last apply, the user paper sizes,
-// the enable rules and option lists evaluated and, for a document sheet, the
-// creation resolution run (its result kept in the context's
-// pDeferredResolution, its notice not shown).
-void StartSheetContext(UI_CONTEXT* context, BOOL deviceSheet);
+// for a document sheet a fax output turned into printer output when the
+// printer has no fax unit (PrintFaxWithoutFaxUnit); the output paper and
+// zoom check of the last apply, the user paper sizes, the enable rules and
+// option lists evaluated and, for a document sheet, the creation resolution
+// run (its result kept in the context's pDeferredResolution, its notice not
+// shown). 1 when the fax output was turned into printer output (nothing is
+// shown of that either), else 0.
+int StartSheetContext(UI_CONTEXT* context, BOOL deviceSheet);

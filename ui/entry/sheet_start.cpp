@@ -6,6 +6,7 @@
 #include "ui/constraints/paper_table.h"
 #include "ui/constraints/table_rules.h"
 #include "ui/entry/sheet_services.h"
+#include "ui/pages/pages.h"
 
 namespace {
 
@@ -14,7 +15,9 @@ constexpr WORD kFeatureOutputPaper = 114;
 
 } // namespace
 
-void StartSheetContext(UI_CONTEXT* context, BOOL deviceSheet) {
+int StartSheetContext(UI_CONTEXT* context, BOOL deviceSheet) {
+    // The rules and the pages see the printer output from the start.
+    const int faxPrinted = deviceSheet ? 0 : PrintFaxWithoutFaxUnit(context);
     // The chosen output paper and zoom check saved at the last apply.
     if (context->lpOutputPaper) context->lpOutputPaper->current = context->TVOutputPaperSize;
     context->ZoomCheck.current = context->bZoomFitted;
@@ -35,4 +38,5 @@ void StartSheetContext(UI_CONTEXT* context, BOOL deviceSheet) {
     EvaluateControlEnableRules(nullptr, context);
     EvaluateAllOptionLists(context);
     if (!deviceSheet) ResolveAtSheetCreation(nullptr, context);
+    return faxPrinted;
 }

@@ -611,6 +611,32 @@ const bool g_registered = W32RegisterModuleResources(&g_registered, &kTable);
 
 using namespace faxpage;
 
+namespace {
+
+constexpr SHORT kNoFaxUnit = 1;                  // lpFAXUnit of a printer without its fax unit
+constexpr UINT kFaxWithoutUnitText = 22309;      // no fax unit, the output is printing: printer name
+constexpr UINT kPrinterOutputCaption = 31635;    // the notices of a switch to printer output
+constexpr int kFaxWithoutUnitChars = 1025;       // wsprintfW's limit and the terminator
+constexpr int kPrinterNameChars = CCHDEVICENAME; // as much of the name as a DEVMODE keeps
+
+} // namespace
+
+int PrintFaxWithoutFaxUnit(UI_CONTEXT* context) {
+    if (context == nullptr || context->lpFAXUnit == nullptr || context->lpFAXUnit->current != kNoFaxUnit ||
+        !IsFax(context))
+        return 0;
+    SetValue(context->lpOutput, kOutputPrinter);
+    return 1;
+}
+
+void TellFaxWithoutFaxUnit(LPCWSTR printerName) {
+    WCHAR name[kPrinterNameChars + 1] = {};
+    if (printerName != nullptr) lstrcpynW(name, printerName, kPrinterNameChars + 1);
+    WCHAR text[kFaxWithoutUnitChars] = {};
+    wsprintfW(text, GetResString(kFaxWithoutUnitText), name);
+    MessageBoxW(GetActiveWindow(), text, GetResString(kPrinterOutputCaption), MB_ICONINFORMATION);
+}
+
 INT_PTR FaxPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     (void)g_registered;
     if (message == WM_INITDIALOG) {

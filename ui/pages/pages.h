@@ -3,6 +3,8 @@
 
 #include <w32/windows.h>
 
+struct UI_CONTEXT;
+
 // Templates of the pages (dialog ids of the library's resources).
 constexpr WORD kSetupPageTemplate = 100;
 constexpr WORD kCoverPageTemplate = 200;
@@ -24,5 +26,13 @@ INT_PTR WatermarkPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 INT_PTR ImagePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR FontPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR FaxPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+// The Fax page's rule for a printer without its fax unit, which a document
+// sheet follows from its opening: a fax output becomes printer output. 1
+// when the output changed (the current value; the sheet's apply commits it),
+// else 0. Nothing is shown.
+int PrintFaxWithoutFaxUnit(UI_CONTEXT* context);
+// Tells the person that the printer (at most CCHDEVICENAME characters of its
+// name are shown) has no fax unit and the output is printing instead.
+void TellFaxWithoutFaxUnit(LPCWSTR printerName);
 INT_PTR VersionPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR DeviceOptionsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);

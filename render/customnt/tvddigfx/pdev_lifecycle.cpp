@@ -15,6 +15,7 @@ namespace {
 
 constexpr BYTE kStoreOrderBooklet = 4;
 constexpr SHORT kLandscape = 2;
+constexpr BYTE kFaxOutput = 1; // lpOutput of a PC fax
 constexpr LONG kFullScale = 10000;
 
 // A rectangle (left, top, right, bottom) of the DRV_DEVMODE: the arrays lie
@@ -194,6 +195,7 @@ DHPDEV GfxEnablePDEV(DEVMODEW* devmode, LPWSTR logAddress, ULONG patternCount, H
     auto* job = static_cast<DRV_DEVMODE*>(AllocLockedBlock(DRV_DEVMODE_SIZE));
     auto* stored = static_cast<DRV_DEVMODE*>(AllocLockedBlock(DRV_DEVMODE_SIZE));
     PDEV* pdev = nullptr;
+    bool faxOnPaper = false;
     if (job && stored) {
         InitDefaultDevmodeRender(lib, job, deviceName, printer);
         if (IsSameDevmodeHeader(reinterpret_cast<const DRV_DEVMODE*>(devmode), job))
@@ -204,11 +206,15 @@ DHPDEV GfxEnablePDEV(DEVMODEW* devmode, LPWSTR logAddress, ULONG patternCount, H
         // from before the administrator removed an option asks for none of it.
         if (ReadPrinterData(printer, nullptr, STORED_DEVMODE_VALUE, stored, DRV_DEVMODE_SIZE, nullptr) == 0) {
             CopyDeviceConfig(stored, job);
+            const bool fax = job->lpOutput == kFaxOutput;
             AgreeWithInstalledOptions(job);
+            faxOnPaper = fax && job->lpOutput != kFaxOutput;
         }
         ValidateDevmodeSettingsRender(lib, job, printer);
         pdev = DevEnablePDEV(job, devmode, logAddress, patternCount, patterns, cjCaps, gdiinfo, cjDevInfo,
                              devinfo, hdev, deviceName, printer);
+        // The user-interface library tells the person at the first page.
+        if (pdev && faxOnPaper) GetJobState(pdev)->faxOnPaper = FAX_ON_PAPER;
         if (pdev && devinfo) {
             // The fonts go into a whole structure; the caller gets what its size holds.
             DEVINFO full = {};

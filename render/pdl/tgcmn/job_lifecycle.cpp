@@ -59,6 +59,7 @@ void InitJobState(PDEV* pdev) {
     job->documentOpen = 1;
     job->printedPage = 1;
     job->firstPageStarted = 0;
+    job->faxOnPaper &= FAX_ON_PAPER; // each document of the context is told at its first page
 
     job->jobWrapperOff = dm.lpOverlay == 2 ? 1 : 0;
     job->trailerEnabled = 0;
@@ -164,6 +165,7 @@ void CopyJobState(PDEV* newPdev, PDEV* oldPdev) {
     if (from->documentOpen == 1) KeepJobDevmode(newPdev, oldPdev);
 
     to->discardOutput = from->discardOutput;
+    to->faxOnPaper = (to->faxOnPaper & FAX_ON_PAPER) | (from->faxOnPaper & FAX_ON_PAPER_PAGE_BEGUN);
     to->printedPage = from->printedPage;
     to->jobWrapperOff = from->jobWrapperOff;
     to->trailerEnabled = from->trailerEnabled;
@@ -225,6 +227,7 @@ void BeginJobPage(PDEV* pdev) {
     JOB_STATE* job = GetJobState(pdev);
     if (!job) return;
     SetDrawingKind(pdev, 1);
+    if (job->faxOnPaper & FAX_ON_PAPER) job->faxOnPaper |= FAX_ON_PAPER_PAGE_BEGUN;
 
     const DRV_DEVMODE& dm = pdev->devmode;
     LONG area[4];

@@ -13,6 +13,14 @@
 
 struct PDEV;
 
+// JOB_STATE::faxOnPaper. The device context's DEVMODE asked for a PC fax
+// that the printer, without its fax unit, cannot send, and its jobs print on
+// paper (set when the PDEV is enabled); and the job's first page has begun
+// (cleared when a document starts, kept across a reset). The user-interface
+// library tells the person at a page start that finds the first bit alone.
+constexpr BYTE FAX_ON_PAPER = 0x1;
+constexpr BYTE FAX_ON_PAPER_PAGE_BEGUN = 0x2;
+
 #pragma pack(push, 1)
 
 // Five 16-bit values: year, month, day, hour, minute.
@@ -137,7 +145,8 @@ struct JOB_STATE {
     LONG pageSetupWritten;
     BYTE documentOpen;
     BYTE discardOutput;
-    BYTE reserved18[2];
+    BYTE faxOnPaper; // FAX_ON_PAPER_* bits
+    BYTE reserved19;
     LONG printedPage;
     LONG firstPageStarted;
     LONG jobWrapperOff;
@@ -219,6 +228,7 @@ JOB_STATE_AT(headerWritten, 8);
 JOB_STATE_AT(pageSetupWritten, 12);
 JOB_STATE_AT(documentOpen, 16);
 JOB_STATE_AT(discardOutput, 17);
+JOB_STATE_AT(faxOnPaper, 18);
 JOB_STATE_AT(printedPage, 20);
 JOB_STATE_AT(firstPageStarted, 24);
 JOB_STATE_AT(jobWrapperOff, 28);

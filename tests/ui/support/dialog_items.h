@@ -2,7 +2,10 @@
 // screen sees them.
 #pragma once
 
+#include <w32/testing.h>
 #include <w32/windows.h>
+
+#include <gtest/gtest.h>
 
 #include <string>
 
@@ -27,6 +30,14 @@ inline bool Shown(HWND window, int id) {
 // A combo box's selected row (CB_ERR without one).
 inline LRESULT Selection(HWND window, int id) {
     return SendDlgItemMessageW(window, id, CB_GETCURSEL, 0, 0);
+}
+
+// Picks the combo box's item of that text, as a person picks a name; a
+// missing text fails the test.
+inline void Pick(HWND combo, const char16_t* text) {
+    const int item = int(SendMessageW(combo, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(text)));
+    ASSERT_GE(item, 0) << "no item of that text";
+    w32test::SelectItem(combo, item);
 }
 
 } // namespace uitest

@@ -36,6 +36,17 @@ void UiLibraryTest::StoreDevmode(const DRV_DEVMODE& dm) {
               DWORD(ERROR_SUCCESS));
 }
 
+void UiLibraryTest::EditStored(const std::function<void(DRV_DEVMODE&)>& edit) {
+    std::vector<BYTE> stored = StoredDevmode();
+    ASSERT_EQ(stored.size(), sizeof(DRV_DEVMODE));
+    edit(*reinterpret_cast<DRV_DEVMODE*>(stored.data()));
+    StoreDevmode(*reinterpret_cast<DRV_DEVMODE*>(stored.data()));
+}
+
+void UiLibraryTest::InstallFaxUnit() {
+    EditStored([](DRV_DEVMODE& dm) { dm.lpFAXUnit = 2; });
+}
+
 void UiLibraryTest::DeleteStoredDevmode() {
     ASSERT_EQ(DeletePrinterDataW(printer_, STORED_DEVMODE_VALUE), DWORD(ERROR_SUCCESS));
 }

@@ -9,6 +9,7 @@
 
 #include "settings/drv_devmode.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ class UiLibraryTest : public ::testing::Test {
     // The printer's stored DRV_DEVMODE ("QXING NT"); empty when missing.
     std::vector<BYTE> StoredDevmode();
     void StoreDevmode(const DRV_DEVMODE& dm);
+    // Edits the stored DRV_DEVMODE, where the page language and the installed
+    // options come from, as the device sheet leaves them.
+    void EditStored(const std::function<void(DRV_DEVMODE&)>& edit);
+    // The printer gets its fax unit, without which a fax prints on paper.
+    void InstallFaxUnit();
     void DeleteStoredDevmode();
     // A printer-data value as text ("" when missing).
     std::u16string PrinterDataText(const char16_t* name);
