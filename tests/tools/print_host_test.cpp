@@ -608,6 +608,16 @@ TEST(PrintHost, SaysWhatBecameOfTheJob) {
          0,
          {"sent \"QR-586 sample document\" (1 page) as a PC fax through \"QR-586\"", "job file: " + output},
          "printed \""},
+        // Without the fax unit the fax prints on paper, as the property
+        // sheet makes it, and the printer's fax unit is named as what decides.
+        {{"--set", "lpOutput=1", "--set", "lpFAXUnit=1", "--set", "PhoneListId=" + std::to_string(kList)},
+         0,
+         {"qrprint: warning: the property sheet would not allow lpOutput=1 with the printer's installed "
+          "options "
+          "(lpFAXUnit=1): its rules make it lpOutput=2\n",
+          "qrprint: warning: lpOutput: asked 1, printed 2\n",
+          "printed \"QR-586 sample document\" (1 page) on"},
+         "PC fax"},
         {{"--set", "Copies=1000"}, 0, {"qrprint: warning: dmCopies: asked 1000, printed 1\n"}, ""},
         {{"--set", "Copies=-1"}, 0, {"qrprint: warning: dmCopies: asked -1, printed 1\n"}, ""},
         {{"--set", "Duplex=4", "--set", "PaperSize=12345", "--set", "dmCopies=0"},
@@ -736,8 +746,12 @@ TEST(PrintHost, SaysWhatBecameOfTheJob) {
             return std::find(pjl.begin(), pjl.end(), line) != pjl.end();
         };
         if (c.args[1] == "lpOutput=1") {
-            EXPECT_TRUE(has("@PJL SET PCFAXMODE = ON"));
-            EXPECT_NE(bytes.find(faxNumber), std::string::npos) << "the destination travels with the job";
+            const bool faxUnit = c.args[3] == "lpFAXUnit=2";
+            EXPECT_EQ(has("@PJL SET PCFAXMODE = ON"), faxUnit);
+            EXPECT_EQ(has("@PJL SET PCFAXMODE = OFF"), !faxUnit);
+            EXPECT_EQ(bytes.find(faxNumber) != std::string::npos, faxUnit)
+                << "the destination travels with a fax alone";
+            EXPECT_EQ(std::filesystem::exists(w32test::HostPath(list)), false) << "the phone list is used up";
         }
         if (c.args[1] == "lpGraphicsMode=1") {
             EXPECT_TRUE(has("@PJL SET DUPLEX = ON") && has("@PJL SET BINDING = SHORTEDGE"))

@@ -116,8 +116,9 @@ const char kUsage[] = "usage: qrprint [options] [TEXTFILE]\n"
                       "  a job asked to be held that is not and why (no hard disk installed, no\n"
                       "  password set, another owner), a watermark without an entry to draw.\n"
                       "  A PC fax (lpOutput=1) goes to the port with its destinations (the phone\n"
-                      "  list of PhoneListId); the driver sends nothing for a fax without\n"
-                      "  destinations.\n"
+                      "  list of PhoneListId) through the printer's fax unit (lpFAXUnit=2); the\n"
+                      "  driver sends nothing for a fax without destinations. Without the fax\n"
+                      "  unit the job prints on paper, as the property sheet makes it.\n"
                       "\n"
                       "Exit status: 0 printed, or the form made; 1 the machine could not start\n"
                       "(QR_MACHINE is no usable folder or is in use), printing failed, nothing was\n"
@@ -869,7 +870,10 @@ void ReportSheetRules(const std::u16string& printer, const std::vector<Setting>&
             seen.push_back(field);
             with += (with.empty() ? "" : ", ") + std::string(field->name) + "=" + FieldValue(devmode, *field);
         }
-        if (change.installedOptions)
+        if (change.installedOptions && change.decidingOption)
+            with = "with the printer's installed options (" + std::string(change.decidingOption->name) + "=" +
+                   std::to_string(change.decidingValue) + ")";
+        else if (change.installedOptions)
             with = "with the printer's installed options";
         else if (with.empty())
             with = "with the other settings";

@@ -57,7 +57,11 @@ SheetRules CheckSheetRules(const std::u16string& printer, const DRV_DEVMODE& job
             if (const DEVMODE_FIELD* field = row->storage ? FieldOfRecord(context, row->storage) : nullptr)
                 rules.ruleFields.push_back(field);
         }
-        StartSheetContext(context, FALSE);
+        // A PC fax on a printer without its fax unit: the sheet prints it.
+        if (StartSheetContext(context, FALSE) && context->lpFAXUnit != nullptr)
+            rules.changes.push_back({FindDevmodeField("lpOutput"), std::u16string(),
+                                     context->lpOutput ? context->lpOutput->current : 0, true,
+                                     FindDevmodeField("lpFAXUnit"), context->lpFAXUnit->current});
         BindFeatureRegistry(context);
         // The resolution's changes as the context now holds them: the values
         // it keeps across a resolution (the print density, the dither, the

@@ -24,6 +24,10 @@ struct RuleChange {
     std::u16string name;
     int value;
     bool installedOptions;
+    // The installed option that decides alone (the fax unit for a PC fax),
+    // and the printer's value of it; null where the rule does not say.
+    const DEVMODE_FIELD* decidingOption = nullptr;
+    int decidingValue = 0;
 };
 
 struct SheetRules {
