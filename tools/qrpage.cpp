@@ -1,7 +1,10 @@
 // qrpage: draws one page of a print job as the printer would and writes it
 // as a grey PNG, for a person to look at.
+#include <sys/stat.h>
+
 #include <charconv>
 #include <iostream>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,19 +17,32 @@ namespace {
 constexpr char kUsage[] = "usage: qrpage JOBFILE PAGE OUT.png\n"
                           "\n"
                           "Draws page PAGE (1 is the first page of the file, counted over all its jobs)\n"
-                          "of a QR-586 print job as the printer would put it on paper (text as one box\n"
-                          "per character, two columns wide for a double-width one; images, glyph\n"
-                          "images, pattern brushes and the overlay form of each page that calls it)\n"
-                          "and writes it to OUT.png, an 8-bit grey PNG at the job's resolution\n"
-                          "(zlib-compressed). The job is read piece by piece, a pipe as it comes, and\n"
-                          "no further than the end of that page; only that page with its binary\n"
-                          "blocks and the forms its job recorded before it are held (at most 256 MiB\n"
-                          "of blocks).\n"
+                          "of a QR-586 print job as the printer would put it on paper: the sheet of the\n"
+                          "paper the page names, with the page at its origin (which a binding margin\n"
+                          "moves), text as one box per character (two columns wide for a double-width\n"
+                          "one), images, glyph images, pattern brushes and the overlay form of each\n"
+                          "page that calls it. It writes the picture to OUT.png, an 8-bit grey PNG at\n"
+                          "the job's resolution (zlib-compressed). JOBFILE - is standard input. The\n"
+                          "job is read piece by piece, a pipe as it comes, and no further than the end\n"
+                          "of that page; only that page with its binary blocks and the forms its job\n"
+                          "recorded before it are held (at most 256 MiB of blocks). An OUT.png that is\n"
+                          "the job itself (also through a link) is refused.\n"
                           "\n"
                           "Exit status: 0 written; 1 written without something the page holds (a\n"
-                          "block too large to hold, a form its job never recorded), each named; 2\n"
-                          "wrong arguments, a file that cannot be read or is no print job, a page the\n"
-                          "job does not hold, or an OUT.png that cannot be written.\n";
+                          "block too large to hold, a form its job never recorded, a command that\n"
+                          "cannot be drawn), each named; 2 wrong arguments, a file that cannot be read\n"
+                          "or is no print job, a page the job does not hold, or an OUT.png that cannot\n"
+                          "be written or is the job.\n";
+
+// Whether the output names the file the job is read from: the same file of
+// the same device, whatever the path or link leads there.
+bool SameFile(const std::string& input, const std::string& output) {
+    struct stat in {
+    }, out{};
+    if ((input == "-" ? fstat(0, &in) : stat(input.c_str(), &in)) != 0) return false;
+    if (stat(output.c_str(), &out) != 0) return false;
+    return in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+}
 
 } // namespace
 
@@ -41,29 +57,41 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string& path = args[0];
+    const std::string name = path == "-" ? "standard input" : path;
     const std::string& number = args[1];
+    const std::string& output = args[2];
     long long wanted = 0;
     const auto parsed = std::from_chars(number.data(), number.data() + number.size(), wanted);
     if (parsed.ec != std::errc() || parsed.ptr != number.data() + number.size() || wanted < 1) {
         std::cerr << "qrpage: the page is a number from 1, not \"" << number << "\"\n";
         return 2;
     }
+    if (SameFile(path, output)) {
+        std::cerr << "qrpage: " << output << " is the job being read (" << name
+                  << "): the picture would write over it; name another file\n";
+        return 2;
+    }
     pageraster::FilePage page;
     std::string error;
-    if (!pageraster::DrawFilePage(path, wanted, page, error)) {
-        std::cerr << "qrpage: " << error << "\n";
+    try {
+        if (!pageraster::DrawFilePage(path == "-" ? "/dev/stdin" : path, wanted, page, error)) {
+            std::cerr << "qrpage: " << error << "\n";
+            return 2;
+        }
+    } catch (const std::bad_alloc&) {
+        std::cerr << "qrpage: page " << wanted << " of " << name << " needs more memory than there is\n";
         return 2;
     }
     if (!page.found && page.jobs == 0) {
-        std::cerr << "qrpage: " << path << " is not a print job: nothing in it reads as one\n";
+        std::cerr << "qrpage: " << name << " is not a print job: nothing in it reads as one\n";
         return 2;
     }
     if (!page.found) {
-        std::cerr << "qrpage: " << path << " has " << page.pages << (page.pages == 1 ? " page" : " pages")
+        std::cerr << "qrpage: " << name << " has " << page.pages << (page.pages == 1 ? " page" : " pages")
                   << "; page " << wanted << " is not in it\n";
         return 2;
     }
-    if (!pageraster::WritePng(page.bitmap, args[2], error)) {
+    if (!pageraster::WritePng(page.bitmap, output, error)) {
         std::cerr << "qrpage: " << error << "\n";
         return 2;
     }

@@ -469,6 +469,76 @@ TEST_F(Commands, ReadStandardInputAsTheNamedFile) {
         << r.err;
 }
 
+// qrpage reads its job from standard input, a file or a pipe, as from the
+// file; an output that is the job itself, by its name, a link or standard
+// input, is refused and the job kept; a page with commands it cannot draw
+// is written without them, each named, with status 1.
+TEST_F(Commands, QrpageReadsStandardInputAndNeverWritesOverItsJob) {
+    const std::string two = ReadAll(scratch_ / "two.prn");
+    ASSERT_EQ(Run("qrpage two.prn 2 file.png").status, 0);
+    const std::string picture = ReadAll(scratch_ / "file.png");
+    ASSERT_EQ(picture.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    Output redirected = Run("qrpage - 2 stdin.png < two.prn");
+    EXPECT_EQ(redirected.status, 0) << redirected.err;
+    EXPECT_TRUE(ReadAll(scratch_ / "stdin.png") == picture) << "the same picture as from the file";
+    const fs::path fifo = scratch_ / "page.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t reader = Start("qrpage - 2 pipe.png < page.fifo", "pipe");
+    Output piped;
+    {
+        // Written while qrpage reads, held open until it ends (after "prn").
+        std::ofstream writer(fifo, std::ios::binary);
+        writer << two << std::flush;
+        piped = Finish(reader, "pipe");
+    }
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_TRUE(ReadAll(scratch_ / "pipe.png") == picture) << "the same picture as from the file";
+
+    fs::create_symlink("two.prn", scratch_ / "symlink.prn");
+    fs::create_hard_link(scratch_ / "two.prn", scratch_ / "hardlink.prn");
+    struct Case {
+        std::string command;
+        std::string line;
+    };
+    const Case kCases[] = {
+        {"qrpage two.prn 1 two.prn",
+         "qrpage: two.prn is the job being read (two.prn): the picture would write over it"},
+        {"qrpage two.prn 1 ./two.prn", "qrpage: ./two.prn is the job being read (two.prn)"},
+        {"qrpage symlink.prn 1 two.prn", "qrpage: two.prn is the job being read (symlink.prn)"},
+        {"qrpage two.prn 1 symlink.prn", "qrpage: symlink.prn is the job being read (two.prn)"},
+        {"qrpage two.prn 1 hardlink.prn", "qrpage: hardlink.prn is the job being read (two.prn)"},
+        {"qrpage - 1 two.prn < two.prn", "qrpage: two.prn is the job being read (standard input)"},
+    };
+    for (const Case& c : kCases) {
+        Output r = Run(c.command);
+        EXPECT_EQ(r.status, 2) << c.command;
+        EXPECT_EQ(r.err.rfind(c.line, 0), 0u) << c.command << "\n" << r.err;
+        EXPECT_TRUE(ReadAll(scratch_ / "two.prn") == two) << c.command << ": the job is kept";
+    }
+    fs::remove(fifo);
+    fs::remove(scratch_ / "symlink.prn");
+    fs::remove(scratch_ / "hardlink.prn");
+
+    const std::string uel = "\x1b%-12345X";
+    const std::string head = uel + "@PJL ENTER LANGUAGE = TVPDL\nini 600 1 S;\ncpc 0 0 0 20 20;\ncps 0;\n";
+    WriteFile(scratch_ / "short.prn", head + "brc 2;\nrcr 0 0 2 2;\nprn;\n" + uel);
+    WriteFile(scratch_ / "wide.prn", head + "mta 0 0;\nimm 1 99999999999 1 1 1 <!\x80!>;\nprn;\n" + uel);
+    const Case kUndrawable[] = {
+        {"qrpage short.prn 1 short.png", "qrpage: page 1 is drawn without the command \"brc 2;\" at offset " +
+                                             std::to_string(head.size()) + ": it has 1 operand, 2 needed\n"},
+        {"qrpage wide.prn 1 wide.png",
+         "qrpage: page 1 is drawn without the command \"imm 1 99999999999 1 1 1 "
+         "<!\" at offset " +
+             std::to_string(head.size() + 9) + ": its operand 2 is beyond the 32-bit integers\n"},
+    };
+    for (const Case& c : kUndrawable) {
+        Output r = Run(c.command);
+        EXPECT_EQ(r.status, 1) << c.command;
+        EXPECT_EQ(r.err, c.line) << c.command;
+    }
+    EXPECT_EQ(ReadAll(scratch_ / "short.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
 // A kept machine serves one program at a time: a second qrprint finds it in
 // use and stops without touching it.
 TEST_F(Commands, OneProgramAtATimeHoldsAKeptMachine) {

@@ -78,6 +78,114 @@ TEST(PageRaster, DrawsPathsClipsRectanglesAndImages) {
         EXPECT_EQ(Picture(Draw(c.commands), 0, 0, 8, 6), c.picture) << c.name;
 }
 
+// A 20 x 20 page of commands that the reader may find malformed, drawn;
+// what the rasteriser cannot draw is named in notDrawn.
+Bitmap DrawNaming(const std::string& commands, std::vector<std::string>& notDrawn) {
+    const jobreader::JobFile file =
+        jobreader::ReadJob("cpc 0 0 0 20 20;\ncps 0;\n" + commands + "prn;\n", jobreader::ReadOptions{true});
+    if (file.jobs.empty() || file.jobs[0].pages.empty()) return Bitmap{};
+    return pageraster::RenderPage(file.jobs[0].pages[0], {}, {}, &notDrawn);
+}
+
+// A command with too few operands, an integer beyond 32 bits or a count its
+// operands do not fill is left out and named with its offset and why;
+// what the page draws before and after it is drawn.
+TEST(PageRaster, NamesEachCommandItCannotDraw) {
+    struct Case {
+        std::string command;
+        std::string why;
+    };
+    const Case kCases[] = {
+        {"brc 2;", "it has 1 operand, 2 needed"},
+        {"phf e;", "it has 1 operand, 3 needed"},
+        {"phs 0;", "it has 1 operand, 2 needed"},
+        {"bru 11 #00;", "it has 2 operands, 6 needed"},
+        {"bri #00;", "it has 1 operand, 2 needed"},
+        {"rop 3;", "it has 1 operand, 2 needed"},
+        {"rop 3 CC;", "its operation \"CC\" is no \"#\" and hexadecimal digits"},
+        {"fop;", "it has 0 operands, 1 needed"},
+        {"txo #41 5;", "it has 2 operands, 3 needed"},
+        {"imt 1 4 2;", "it has 3 operands, 4 needed"},
+        {"imm 1;", "it has 1 operand, 4 needed"},
+        {"bmt 1 4 2 4 2;", "it has 5 operands, 6 needed"},
+        {"bmm 1 4 2;", "it has 3 operands, 6 needed"},
+        {"sba 5 5;", "it has 2 operands, 3 needed"},
+        {"rcr 5 5 1;", "it has 3 operands, 4 needed"},
+        {"csr 1 1;", "it has 2 operands, 3 needed"},
+        {"cpc 1 0 0 5;", "it has 4 operands, 5 needed"},
+        {"mta 5;", "it has 1 operand, 2 needed"},
+        {"sba 0 0 99999999999;", "its operand 3 is beyond the 32-bit integers"},
+        {"rcr -2147483649 0 5 5;", "its operand 1 is beyond the 32-bit integers"},
+        {"imm 1 99999999999 1 1 1 <!\x80!>;", "its operand 2 is beyond the 32-bit integers"},
+        {"ltr 2000000000;", "its count 2000000000 does not match the 0 operands that follow (2 a segment)"},
+        {"ltr 2 1 1;", "its count 2 does not match the 2 operands that follow (2 a segment)"},
+        {"bzr 1 1 1 1 1;", "its count 1 does not match the 4 operands that follow (6 a segment)"},
+        {"ltr -1;", "its count -1 does not match the 0 operands that follow (2 a segment)"},
+    };
+    // A black pixel before the command and one after it; in between a path
+    // begun, so that the path commands have one to add to.
+    const std::string before = "rcr 0 0 1 1;\nphb 1;\nmta 5 5;\n";
+    const std::string after = "phe;\nrcr 19 19 1 1;\n";
+    const std::size_t offset = std::string("cpc 0 0 0 20 20;\ncps 0;\n").size() + before.size();
+    for (const Case& c : kCases) {
+        std::vector<std::string> notDrawn;
+        const Bitmap b = DrawNaming(before + c.command + "\n" + after, notDrawn);
+        EXPECT_EQ(
+            notDrawn,
+            std::vector<std::string>{
+                "the command \"" +
+                jobreader::Describe(jobreader::ReadJob(c.command + "\n", {true}).jobs[0].pages[0].items[0]) +
+                "\" at offset " + std::to_string(offset) + ": " + c.why})
+            << c.command;
+        EXPECT_EQ(b.InkIn(0, 0, 20, 20), 2) << c.command << ": the pixels before and after it, nothing else";
+        EXPECT_EQ(b.At(0, 0), kBlack) << c.command;
+        EXPECT_EQ(b.At(19, 19), kBlack) << c.command;
+    }
+}
+
+// Positions and sizes at the ends of the 32-bit integers are drawn as far
+// as they reach onto the page: sums that pass the end of int, a pattern
+// brush as wide as int, an image whose columns lie gigabytes into its rows
+// (read as blank, not from memory past the block).
+TEST(PageRaster, DrawsExtremePositionsAndSizesAsFarAsTheyReach) {
+    struct Case {
+        const char* name;
+        std::string commands;
+        std::string picture; // rows 0 to 3, columns 0 to 9
+    };
+    const std::string bits = "\xF0";
+    const Case kCases[] = {
+        {"a solid box to the end of int", "sba 7 1 2147483647;\n",
+         "..........\n.......###\n..........\n..........\n"},
+        {"a rectangle from far left, as wide as int",
+         "rcr -2147483648 2 2147483647 1;\nrcr 8 0 2147483647 1;\n",
+         "........##\n..........\n..........\n..........\n"},
+        {"a rectangle list's box past the end of int",
+         "cpb 4 0 0 20 20;\ncsr 2147483647 0 2147483647;\ncsr -2147483647 1 1 2147483647;\ncpe;\ncps 4;\n"
+         "rcr 0 0 20 20;\n",
+         "..........\n#.........\n#.........\n#.........\n"},
+        {"text at the end of int",
+         "fop %12.00 %12.00;\ntxo #41 2147483647 3;\ntxo #41 -2147483648 3;\n"
+         "txo #41 8 2147483647;\ntxo #41 8 3;\n",
+         "........++\n........++\n........++\n..........\n"},
+        {"a pattern brush as wide as int",
+         "bru 11 #00 #FF 2147483647 1 1 <!" + bits + "!>;\nbrs 11;\nrcr 0 0 20 2;\n",
+         "####......\n####......\n..........\n..........\n"},
+        {"an image shrunk from two billion columns",
+         "mta 0 3;\nbmm 1 2000000000 1 4 1 250000000 1 <!\xC0!>;\n",
+         "..........\n..........\n..........\n#.........\n"},
+        {"a packed image of two billion columns",
+         "mta 2 3;\nimt 1 2000000000 1 250000000 3 <!\x01\xA0\x50!>;\n",
+         "..........\n..........\n..........\n..#.#.....\n"},
+    };
+    for (const Case& c : kCases) {
+        std::vector<std::string> notDrawn;
+        const Bitmap b = DrawNaming(c.commands, notDrawn);
+        EXPECT_EQ(Picture(b, 0, 0, 10, 4), c.picture) << c.name;
+        EXPECT_EQ(notDrawn, std::vector<std::string>{}) << c.name;
+    }
+}
+
 TEST(PageRaster, CurvesAndWidePensFollowTheirGeometry) {
     // A quarter circle of radius 10 around (0, 0) from (10, 0) to (0, 10),
     // closed through the centre and filled.
@@ -212,6 +320,34 @@ Bitmap FilePage(const std::string& path, long long number, std::vector<std::stri
     return page.bitmap;
 }
 
+// The sample's pages are A4 sheets (4961 x 7016 pixels at 600 dpi) with the
+// page origin 4.06 mm from the left and the top: the page's 4768 x 6822
+// pixels start at (96, 96) of the sheet.
+constexpr int kSampleOrigin = 96;
+
+// The page's own pixels, cut from the sheet at (x, y); what lies beside the
+// page on the sheet must be blank.
+Bitmap PageOf(const Bitmap& sheet, int x = kSampleOrigin, int y = kSampleOrigin, int width = 4768,
+              int height = 6822) {
+    Bitmap page;
+    page.width = width;
+    page.height = height;
+    page.gray.reserve(std::size_t(width) * height);
+    for (int row = 0; row < height; ++row) {
+        const bool inside = x >= 0 && x + width <= sheet.width && y + row >= 0 && y + row < sheet.height;
+        if (inside) {
+            const auto from = sheet.gray.begin() + std::ptrdiff_t(y + row) * sheet.width + x;
+            page.gray.insert(page.gray.end(), from, from + width);
+            continue;
+        }
+        for (int column = 0; column < width; ++column)
+            page.gray.push_back(sheet.At(x + column, y + row));
+    }
+    EXPECT_EQ(sheet.InkIn(0, 0, sheet.width, sheet.height), page.InkIn(0, 0, width, height))
+        << "ink beside the page";
+    return page;
+}
+
 // The same page with the whole file held and read at once.
 Bitmap WholeFilePage(const std::string& path, int job, int number) {
     std::string bytes, error;
@@ -238,7 +374,7 @@ TEST(FilePicture, DrawsEveryBlockOfThePage) {
     for (const SampleMode& m : kSampleModes) {
         SCOPED_TRACE(m.name);
         const std::string path = PrintToFile("file_picture", Settings(m.settings));
-        const Bitmap page = FilePage(path, 1);
+        const Bitmap page = PageOf(FilePage(path, 1));
         EXPECT_EQ(PixelsThatDiffer(page, WholeFilePage(path, 1, 1)), 0);
         std::remove(path.c_str());
         // The hatch inside the ellipse and the checkered image.
@@ -293,7 +429,7 @@ TEST(FilePicture, DrawsTextBoxesAndGlyphImages) {
     ASSERT_TRUE(jobreader::ReadFileBytes(path, bytes, error)) << error;
     const jobreader::JobFile file = jobreader::ReadJob(bytes);
     ASSERT_EQ(jobreader::PageCount(file), 1);
-    const Bitmap page = FilePage(path, 1);
+    const Bitmap page = PageOf(FilePage(path, 1));
     std::remove(path.c_str());
 
     // The characters in order: where each box starts, and the glyph image.
@@ -350,12 +486,119 @@ TEST(FilePicture, DrawsTheFormOnEveryPage) {
     std::filesystem::remove_all(folder);
     for (int number : {1, 2}) {
         SCOPED_TRACE(number);
-        const Bitmap page = FilePage(path, number);
+        const Bitmap page = PageOf(FilePage(path, number));
         EXPECT_EQ(page.InkIn(3000, 6000, 3400, 6100), 400 * 100);
         EXPECT_EQ(page.InkIn(2990, 5990, 3410, 6110), 400 * 100) << "nothing around it";
         // Page 2 alone, without what page 1 recorded, lacks the form only.
         EXPECT_EQ(PixelsThatDiffer(page, WholeFilePage(path, 1, number)), number == 1 ? 0 : 400 * 100);
     }
+    std::remove(path.c_str());
+}
+
+// The pixels of the sheet that differ from the page (drawn in its own
+// pixels) laid on it with its pixel (0, 0) at (x, y), blank around it.
+long long SheetDiffers(const Bitmap& sheet, const Bitmap& page, int x, int y) {
+    long long differ = 0;
+    for (int row = 0; row < sheet.height; ++row)
+        for (int column = 0; column < sheet.width; ++column) {
+            const int px = column - x, py = row - y;
+            const bool onPage = px >= 0 && py >= 0 && px < page.width && py < page.height;
+            differ += sheet.At(column, row) != (onPage ? page.At(px, py) : kWhite);
+        }
+    return differ;
+}
+
+// qrpage pictures the sheet with the page at the origin that the page's
+// "org" gives: 4.06 mm from the corner, moved by a binding margin (off the
+// sheet on the left for a right binding), on a landscape sheet turned, on
+// the back of a two-sided sheet the other way.
+TEST(FilePicture, PlacesThePageAtItsOriginOnTheSheet) {
+    w32test::StartMachine();
+    const std::vector<std::string> binding = {"Layout_Check2=1", "BindMargin_Check=1", "fMargin=30"};
+    auto with = [](std::vector<std::string> settings, const std::vector<std::string>& more) {
+        settings.insert(settings.end(), more.begin(), more.end());
+        return settings;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int number;
+        int sheetWidth, sheetHeight;
+        double originX, originY; // mm from the sheet's corner
+    };
+    const Case kCases[] = {
+        {"no binding margin", {}, 1, 4961, 7016, 4.06, 4.06},
+        {"30 mm on the left", Settings(with(binding, {"lpBindMargin=1"})), 1, 4961, 7016, 34.06, 4.06},
+        {"30 mm on the right", Settings(with(binding, {"lpBindMargin=2"})), 1, 4961, 7016, -25.94, 4.06},
+        {"30 mm at the top, landscape", Settings(with(binding, {"lpBindMargin=3", "Orientation=2"})), 1, 7016,
+         4961, 4.06, 34.06},
+        {"the back of a two-sided sheet",
+         with({"--pages", "2"},
+              Settings({"Layout_Check2=1", "Duplex_Check=1", "Duplex=2", "BindMargin_Check=1",
+                        "lpBindMargin=1", "fMargin=10", "bMargin=12"})),
+         2, 4961, 7016, -7.94, 4.06},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = PrintToFile("file_picture_origin", c.args);
+        const Bitmap sheet = FilePage(path, c.number);
+        const Bitmap page = WholeFilePage(path, 1, c.number);
+        std::remove(path.c_str());
+        EXPECT_EQ(sheet.width, c.sheetWidth);
+        EXPECT_EQ(sheet.height, c.sheetHeight);
+        const int x = int(std::lround(c.originX * 600 / 25.4)), y = int(std::lround(c.originY * 600 / 25.4));
+        EXPECT_GT(page.InkIn(0, 0, page.width, page.height), 0);
+        EXPECT_EQ(SheetDiffers(sheet, page, x, y), 0) << "the page at " << x << ", " << y;
+    }
+}
+
+// A job's pages of a small sheet (ini 254: 0.1 mm a pixel, 10 x 6 pixels):
+// a page without "org" and "pps" keeps those of the page before it; an
+// origin in an overlay form does not move the page it is drawn on; an
+// origin without a paper of known size is named and not applied.
+TEST(FilePicture, TakesTheOriginInForceForEachPage) {
+    const std::string uel = "\x1b%-12345X";
+    const std::string paper = "pps USERDEF %1.00 %0.60 %0.00 %0.00 %0.00 %0.00 P;\n";
+    const std::string start = "cpc 0 0 0 10 6;\ncps 0;\n";
+    const std::string form = "org %0.90 %0.50;\nrcr 0 0 1 1;\n";
+    const std::string pages[] = {
+        "org %0.50 %0.30;\n" + paper + start + "rcr 0 0 1 1;\nprn;\n",
+        start + "rcr 1 0 1 1;\nprn;\n",
+        "org %-0.20 %0.10;\npps USERDEF %1.00 %0.60 %0.00 %0.00 %0.00 %0.00 L;\n" + start +
+            "rcr 0 0 3 1;\nprn;\n",
+        "org %0.10 %0.10;\n" + paper + start + "mcr 7 " + std::to_string(form.size()) + " <!" + form +
+            "!>;\nmcx 7;\nrcr 2 0 1 1;\nprn;\n",
+    };
+    std::string job = uel + "@PJL ENTER LANGUAGE = TVPDL\nini 254 1 S;\n";
+    for (const std::string& p : pages)
+        job += p;
+    job += uel + uel +
+           "@PJL ENTER LANGUAGE = TVPDL\ncpc 0 0 0 4 2;\ncps 0;\norg %1.00 %1.00;\nrcr 0 0 1 1;\nprn;\n" +
+           uel;
+    const std::string path = ::testing::TempDir() + "file_picture_kept_" + std::to_string(getpid()) + ".prn";
+    std::ofstream(path, std::ios::binary) << job;
+    struct Case {
+        int number;
+        std::string picture;
+    };
+    const Case kCases[] = {
+        {1, "..........\n..........\n..........\n.....#....\n..........\n..........\n"},
+        {2, "..........\n..........\n..........\n......#...\n..........\n..........\n"},
+        {3, "......\n#.....\n......\n......\n......\n......\n......\n......\n......\n......\n"},
+        {4, "..........\n.#.#......\n..........\n..........\n..........\n..........\n"},
+    };
+    for (const Case& c : kCases) {
+        const Bitmap sheet = FilePage(path, c.number);
+        EXPECT_EQ(Picture(sheet, 0, 0, sheet.width, sheet.height), c.picture) << "page " << c.number;
+    }
+    // The second job gives no paper: its page is drawn in its own pixels.
+    std::vector<std::string> leftOut;
+    const Bitmap unplaced = FilePage(path, 5, &leftOut);
+    EXPECT_EQ(Picture(unplaced, 0, 0, unplaced.width, unplaced.height), "#...\n....\n");
+    EXPECT_EQ(leftOut, std::vector<std::string>{
+                           "the command \"org %1.00 %1.00;\" at offset " + std::to_string(job.rfind("org")) +
+                           ": the page origin cannot be placed: no paper of a known size "
+                           "before it"});
     std::remove(path.c_str());
 }
 

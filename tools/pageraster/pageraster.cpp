@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <string_view>
 
 namespace pageraster {
 namespace {
@@ -39,8 +42,36 @@ struct Rect {
     int left, top, right, bottom;
 };
 
+// Positions and sizes in pixels are kept within +-kFar, far beyond any
+// picture (at most Options::largest wide) and far enough from the ends of
+// int that sums of two of them fit.
+constexpr long long kFar = 1LL << 28;
+
+int Far(long long v) {
+    return int(std::clamp(v, -kFar, kFar));
+}
+int Far(double v) {
+    return std::isnan(v) ? 0 : int(std::clamp(v, double(-kFar), double(kFar)));
+}
+
+// An integer operand: optional "-" and decimal digits. False for anything
+// else, and for a value beyond 32 bits.
+bool ParseInt(const std::string& s, long& value) {
+    long long v = 0;
+    const char* end = s.data() + s.size();
+    const auto r = std::from_chars(s.data(), end, v);
+    if (r.ec != std::errc() || r.ptr != end || v < INT_MIN || v > INT_MAX) return false;
+    value = long(v);
+    return true;
+}
+bool LooksInteger(const std::string& s) {
+    const std::size_t digits = s.size() - (!s.empty() && s[0] == '-');
+    return digits > 0 && s.find_first_not_of("0123456789", s.size() - digits) == std::string::npos;
+}
+
 long Int(const std::string& s) {
-    return std::strtol(s.c_str(), nullptr, 10);
+    long v = 0;
+    return ParseInt(s, v) ? v : 0;
 }
 
 double Decimal(const std::string& s) {
@@ -72,39 +103,45 @@ std::uint8_t Rop3(int rop3, std::uint8_t p, std::uint8_t s, std::uint8_t d) {
 }
 
 // The rows of an image block one after the other, PackBits or raw rows of
-// rowBytes: of each only its first `needed` bytes are kept (those past
-// rowBytes and past the data are zero).
+// rowBytes: of each only the bytes at the given offsets (ascending) are
+// kept, those past rowBytes and past the data zero. So a row is read in
+// memory of the columns drawn, whatever size its head gives.
 class RowReader {
   public:
-    RowReader(std::string_view data, bool packed, std::uint64_t rowBytes, std::size_t needed)
-        : data_(data), packed_(packed), rowBytes_(rowBytes), needed_(needed) {}
+    RowReader(std::string_view data, bool packed, std::uint64_t rowBytes, std::vector<std::uint64_t> offsets)
+        : data_(data), packed_(packed), rowBytes_(rowBytes), offsets_(std::move(offsets)) {}
 
     bool AtEnd() const { return at_ >= data_.size(); }
 
-    void Next(std::string& row) {
-        row.assign(needed_, '\0');
+    // The next row's bytes at the offsets; with values null the row is
+    // passed over.
+    void Next(std::vector<std::uint8_t>* values) {
+        if (values) values->assign(offsets_.size(), 0);
         if (!packed_) {
-            if (!AtEnd())
-                data_.substr(std::size_t(at_), std::size_t(std::min<std::uint64_t>(needed_, rowBytes_)))
-                    .copy(row.data(), needed_);
-            at_ = rowBytes_ > data_.size() - std::min<std::uint64_t>(at_, data_.size()) ? data_.size()
-                                                                                        : at_ + rowBytes_;
+            const std::uint64_t left = data_.size() - std::min<std::uint64_t>(at_, data_.size());
+            if (values)
+                for (std::size_t i = 0; i < offsets_.size() && offsets_[i] < std::min(rowBytes_, left); ++i)
+                    (*values)[i] = std::uint8_t(data_[std::size_t(at_ + offsets_[i])]);
+            at_ = rowBytes_ > left ? data_.size() : at_ + rowBytes_;
             return;
         }
         // A run goes on past the row's end; its bytes there are lost.
+        std::size_t next = 0; // the first offset not yet reached
+        auto fill = [&](std::uint64_t produced, std::uint64_t count, const char* literal, char value) {
+            const std::uint64_t end = std::min(produced + count, rowBytes_);
+            for (; values && next < offsets_.size() && offsets_[next] < end; ++next)
+                (*values)[next] = std::uint8_t(literal ? literal[offsets_[next] - produced] : value);
+        };
         for (std::uint64_t produced = 0; produced < rowBytes_ && !AtEnd();) {
-            const int h = std::uint8_t(data_[at_++]);
+            const int h = std::uint8_t(data_[std::size_t(at_++)]);
             if (h < 128) {
                 const std::uint64_t count = std::min<std::uint64_t>(std::uint64_t(h) + 1, data_.size() - at_);
-                for (std::uint64_t k = 0; k < count && produced + k < needed_; ++k)
-                    row[std::size_t(produced + k)] = data_[std::size_t(at_ + k)];
+                fill(produced, count, data_.data() + at_, 0);
                 at_ += count;
                 produced += count;
             } else if (h > 128 && !AtEnd()) {
                 const std::uint64_t count = std::uint64_t(257 - h);
-                const char value = data_[std::size_t(at_++)];
-                for (std::uint64_t k = 0; k < count && produced + k < needed_; ++k)
-                    row[std::size_t(produced + k)] = value;
+                fill(produced, count, nullptr, data_[std::size_t(at_++)]);
                 produced += count;
             }
         }
@@ -114,30 +151,90 @@ class RowReader {
     std::string_view data_;
     bool packed_;
     std::uint64_t rowBytes_;
-    std::size_t needed_;
+    std::vector<std::uint64_t> offsets_;
     std::uint64_t at_ = 0;
 };
 
+// The operands each command that is drawn needs at least.
+struct Need {
+    const char* name;
+    std::size_t operands;
+};
+constexpr Need kNeeds[] = {
+    {"phb", 1}, {"mta", 2}, {"ltr", 1}, {"bzr", 1}, {"phf", 3}, {"phs", 2}, {"brc", 2}, {"mcr", 1},
+    {"mcx", 1}, {"bru", 6}, {"brs", 1}, {"lnc", 2}, {"lnp", 2}, {"lns", 1}, {"brm", 1}, {"bri", 2},
+    {"rop", 2}, {"cpc", 5}, {"cpb", 3}, {"csr", 3}, {"cpp", 1}, {"cps", 1}, {"sba", 3}, {"rcr", 4},
+    {"rct", 4}, {"fop", 1}, {"txo", 3}, {"imt", 4}, {"imm", 4}, {"bmt", 6}, {"bmm", 6}, {"org", 2},
+};
+
+// The operands' form, for a message: "1 operand", "2 operands".
+std::string Operands(std::size_t n) {
+    return std::to_string(n) + (n == 1 ? " operand" : " operands");
+}
+
 class Painter {
   public:
-    Painter(Bitmap& b, const Macros& macros) : page(b), macros(macros) {}
+    Painter(Bitmap& b, const Macros& macros, std::vector<std::string>* notDrawn)
+        : page(b), macros(macros), notDrawn(notDrawn) {
+        SetOrigin(0, 0);
+    }
 
-    void Run(const std::vector<jobreader::Item>& items) {
+    // The page's pixel (0, 0) at the picture's pixel (x, y).
+    void SetOrigin(int x, int y) {
+        ox = x;
+        oy = y;
+        left = -ox;
+        top = -oy;
+        right = page.width - ox;
+        bottom = page.height - oy;
+    }
+    // Whether "org" moves the page: on a sheet of a known paper, at
+    // originScale pixels per millimetre; when none is known, "org" is named
+    // as not drawn.
+    bool placeOrigin = false;
+    double originScale = 0;
+
+    void Run(const std::vector<jobreader::Item>& items, const std::string& where = "") {
         for (std::size_t i = 0; i < items.size(); ++i) {
             const jobreader::Item& it = items[i];
             if (it.kind != jobreader::ItemKind::Command) continue;
             const std::string* data = i + 1 < items.size() && items[i + 1].kind == jobreader::ItemKind::Binary
                                           ? &items[i + 1].text
                                           : nullptr;
+            const std::string why = Check(it);
+            if (!why.empty()) {
+                NotDrawn(it, where, why);
+                continue;
+            }
+            if (it.name == "org") {
+                if (placeOrigin && !inMacro) Origin(it, where);
+                continue;
+            }
             Command(it.name, it.operands, data);
         }
     }
 
+    // Names a command that is not drawn.
+    void NotDrawn(const jobreader::Item& it, const std::string& where, const std::string& why) {
+        if (!notDrawn) return;
+        std::string text = jobreader::Describe(it);
+        if (text.size() > 60) text = text.substr(0, 57) + "...";
+        notDrawn->push_back("the command \"" + text + "\" at offset " + std::to_string(it.offset) + where +
+                            ": " + why);
+    }
+
   private:
     Bitmap& page;
-    std::map<long, std::string> macros;            // recorded overlay macros by number
-    std::map<long, jobreader::JobFile> macroPages; // the same read as forms, once run
+    std::map<long, std::string> macros; // recorded overlay macros by number
+    // The same read as forms, once run; shared with a run in progress, which
+    // a macro that records another must not pull from under it.
+    std::map<long, std::shared_ptr<const jobreader::JobFile>> macroPages;
+    std::vector<std::string>* notDrawn;
     bool inMacro = false;
+    // The page's pixel (0, 0) in the picture, and the page's pixels that
+    // fall on the picture: [left, right) x [top, bottom).
+    int ox = 0, oy = 0;
+    int left = 0, top = 0, right = 0, bottom = 0;
     std::map<int, Path> paths;
     Path building;
     int buildingNumber = -1;
@@ -149,12 +246,54 @@ class Painter {
     bool transparent = false; // images: background pixels not drawn
     std::uint8_t imageFg = kBlack, imageBg = kWhite;
     std::map<int, std::vector<Rect>> rectClips;
-    std::vector<std::uint8_t> pathClip; // clip 3: one byte per pixel
+    std::vector<std::uint8_t> pathClip; // clip 3: one byte per pixel of the picture
     int clip = 0;
     const std::vector<Rect>* active = nullptr; // the current clip's rectangles
     double fontHeight = 0;
     int listClip = -1; // the rectangle list being defined
     Pt listCorner{0, 0};
+
+    // Why the command cannot be carried out, or empty: too few operands, an
+    // integer operand beyond 32 bits, a repeat count its operands do not
+    // fill.
+    static std::string Check(const jobreader::Item& it) {
+        const std::vector<std::string>& o = it.operands;
+        for (const Need& need : kNeeds) {
+            if (it.name != need.name) continue;
+            if (o.size() < need.operands)
+                return "it has " + Operands(o.size()) + ", " + std::to_string(need.operands) + " needed";
+            long value = 0;
+            for (std::size_t k = 0; k < o.size(); ++k)
+                if (LooksInteger(o[k]) && !ParseInt(o[k], value))
+                    return "its operand " + std::to_string(k + 1) + " is beyond the 32-bit integers";
+            if (it.name == "ltr" || it.name == "bzr") {
+                const long count = Int(o[0]);
+                const std::size_t each = it.name == "ltr" ? 2 : 6;
+                if (count < 0 || std::uint64_t(count) * each != o.size() - 1)
+                    return "its count " + o[0] + " does not match the " + Operands(o.size() - 1) +
+                           " that follow (" + std::to_string(each) + " a segment)";
+            }
+            if (it.name == "rop" && (o[1].size() < 2 || o[1][0] != '#'))
+                return "its operation \"" + o[1] + "\" is no \"#\" and hexadecimal digits";
+            break;
+        }
+        return "";
+    }
+
+    // The page origin, in millimetres (to the hundredth) from the sheet's
+    // corner, as pixels of the picture.
+    void Origin(const jobreader::Item& it, const std::string& where) {
+        if (originScale == 0) {
+            NotDrawn(it, where, "the page origin cannot be placed: no paper of a known size before it");
+            return;
+        }
+        const double x = Decimal(it.operands[0]) * originScale, y = Decimal(it.operands[1]) * originScale;
+        if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > kFar || std::fabs(y) > kFar) {
+            NotDrawn(it, where, "the page origin lies beyond any sheet");
+            return;
+        }
+        SetOrigin(int(std::lround(x)), int(std::lround(y)));
+    }
 
     void Command(const std::string& name, const std::vector<std::string>& o, const std::string* data) {
         auto n = [&](std::size_t k) { return k < o.size() ? Int(o[k]) : 0; };
@@ -212,7 +351,8 @@ class Painter {
         } else if (name == "brs") {
             brush = int(n(0));
         } else if (name == "lnc" || name == "lnp") {
-            pens[int(n(0))] = Pen{std::max(1.0, Decimal(o.size() > 2 ? o[2] : "1")), int(n(1))};
+            const double width = Decimal(o.size() > 2 ? o[2] : "1");
+            pens[int(n(0))] = Pen{std::isnan(width) ? 1.0 : std::clamp(width, 1.0, 1e5), int(n(1))};
         } else if (name == "lns") {
             pen = int(n(0));
         } else if (name == "brm") {
@@ -221,7 +361,7 @@ class Painter {
             imageFg = Grey(o[0]);
             imageBg = Grey(o[1]);
         } else if (name == "rop") {
-            (o[0] == "2" ? rop2 : rop3) = int(std::strtol(o[1].c_str() + 1, nullptr, 16));
+            (o[0] == "2" ? rop2 : rop3) = int(std::strtol(o[1].c_str() + 1, nullptr, 16) & 0xFF);
         } else if (name == "cpc") {
             rectClips[int(n(0))] = {Rect{int(n(1)), int(n(2)), int(n(3)), int(n(4))}};
             Select();
@@ -231,8 +371,9 @@ class Painter {
             listCorner = Pt{double(n(1)), double(n(2))};
         } else if (name == "csr" && listClip >= 0) {
             listCorner = Pt{listCorner.x + n(0), listCorner.y + n(1)};
-            const int x = int(listCorner.x), y = int(listCorner.y);
-            rectClips[listClip].push_back(Rect{x, y, x + int(n(2)), y + int(o.size() > 3 ? n(3) : 1)});
+            const int x = Far(listCorner.x), y = Far(listCorner.y);
+            rectClips[listClip].push_back(
+                Rect{x, y, Far((long long)x + n(2)), Far(y + (o.size() > 3 ? n(3) : 1LL))});
         } else if (name == "cpe") {
             listClip = -1;
             Select();
@@ -242,23 +383,25 @@ class Painter {
             clip = int(n(0));
             Select();
         } else if (name == "sba") {
-            const int l = int(n(0)), t = int(n(1));
-            FillRect(Rect{l, t, l + int(n(2)), t + int(o.size() > 3 ? n(3) : 1)}, brush);
+            const long long l = n(0), t = n(1);
+            FillRect(Rect{int(l), int(t), Far(l + n(2)), Far(t + (o.size() > 3 ? n(3) : 1LL))}, brush);
         } else if (name == "rcr") {
-            const int l = int(n(0)), t = int(n(1));
-            FillRect(Rect{l, t, l + int(n(2)), t + int(n(3))}, brush);
+            const long long l = n(0), t = n(1);
+            FillRect(Rect{int(l), int(t), Far(l + n(2)), Far(t + n(3))}, brush);
         } else if (name == "rct") {
             FillRect(Rect{int(n(0)), int(n(1)), int(n(2)), int(n(3))}, brush);
         } else if (name == "fop") {
-            fontHeight = std::clamp(Decimal(o[0]) * 600 / 72, 0.0, 1e6);
+            const double height = Decimal(o[0]) * 600 / 72;
+            fontHeight = std::isnan(height) ? 0 : std::clamp(height, 0.0, 1e6);
         } else if (name == "txo") {
             // A code of two bytes is a double-width character: two columns.
             const bool doubleWidth = o[0].size() > 3;
             if (Grey(o[0]) != 0x20 || doubleWidth) {
-                const int x = int(n(1)), y = int(n(2));
-                const int h = int(std::lround(fontHeight));
-                Rect box{x, y - h * 4 / 5, x + std::max(1, h / 2) * (doubleWidth ? 2 : 1), y};
-                ForEachIn(box, [&](int px, int py) { Set(px, py, 0x80); });
+                const long long x = n(1), y = n(2);
+                const long long h = std::llround(fontHeight);
+                const long long width = std::max(1LL, h / 2) * (doubleWidth ? 2 : 1);
+                ForEachIn(Rect{int(x), Far(y - h * 4 / 5), Far(x + width), int(y)},
+                          [&](int px, int py) { Set(px, py, 0x80); });
             }
         } else if ((name == "imt" || name == "imm" || name == "bmt" || name == "bmm") && data) {
             Image(name, o, *data);
@@ -273,16 +416,26 @@ class Painter {
         if (recorded == macros.end()) return;
         auto parsed = macroPages.find(number);
         if (parsed == macroPages.end())
-            parsed = macroPages.emplace(number, jobreader::ReadJob(recorded->second, {true})).first;
+            parsed = macroPages
+                         .emplace(number, std::make_shared<const jobreader::JobFile>(
+                                              jobreader::ReadJob(recorded->second, {true})))
+                         .first;
+        const std::shared_ptr<const jobreader::JobFile> form = parsed->second;
+        const std::string where = " of the overlay macro " + std::to_string(number);
         inMacro = true;
-        for (const jobreader::Job& job : parsed->second.jobs)
-            for (const jobreader::Page& form : job.pages)
-                Run(form.items);
+        for (const jobreader::Job& job : form->jobs)
+            for (const jobreader::Page& formPage : job.pages)
+                Run(formPage.items, where);
         inMacro = false;
     }
 
+    std::uint8_t& Pixel(int x, int y) {
+        return page.gray[std::size_t(y + oy) * page.width + std::size_t(x + ox)];
+    }
+
     bool Clipped(int x, int y) const {
-        if (clip == 3) return pathClip.empty() || !pathClip[std::size_t(y) * page.width + x];
+        if (clip == 3)
+            return pathClip.empty() || !pathClip[std::size_t(y + oy) * page.width + std::size_t(x + ox)];
         if (!active) return false;
         for (const Rect& r : *active)
             if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return false;
@@ -295,14 +448,15 @@ class Painter {
         active = clip != 3 && it != rectClips.end() ? &it->second : nullptr;
     }
 
-    // The rows the current clip lets through: [top, bottom).
+    // The rows the current clip lets through that lie on the picture:
+    // [top, bottom).
     std::pair<int, int> ClipRows() const {
         auto it = rectClips.find(clip);
-        if (clip == 3 || it == rectClips.end()) return {0, page.height};
-        int top = page.height, bottom = 0;
+        if (clip == 3 || it == rectClips.end()) return {top, bottom};
+        int first = bottom, last = top;
         for (const Rect& r : it->second)
-            top = std::min(top, r.top), bottom = std::max(bottom, r.bottom);
-        return {std::max(top, 0), std::min(bottom, page.height)};
+            first = std::min(first, r.top), last = std::max(last, r.bottom);
+        return {std::max(first, top), std::min(last, bottom)};
     }
 
     // The current clip when it is one rectangle (the common case, checked
@@ -313,30 +467,34 @@ class Painter {
         return it != rectClips.end() && it->second.size() == 1 ? &it->second[0] : nullptr;
     }
 
+    bool OnPicture(int x, int y) const { return x >= left && y >= top && x < right && y < bottom; }
+
     void Set(int x, int y, std::uint8_t v) {
-        if (x < 0 || y < 0 || x >= page.width || y >= page.height || Clipped(x, y)) return;
-        page.gray[std::size_t(y) * page.width + x] = v;
+        if (!OnPicture(x, y) || Clipped(x, y)) return;
+        Pixel(x, y) = v;
     }
 
+    // A pattern is laid from the page's pixel (0, 0).
     static std::uint8_t BrushAt(const Brush& b, int x, int y) {
         if (b.width <= 0 || b.height <= 0 || b.rowBytes <= 0) return b.fg;
-        const int px = ((x % b.width) + b.width) % b.width, py = ((y % b.height) + b.height) % b.height;
+        const long long px = ((x % b.width) + (long long)b.width) % b.width;
+        const long long py = ((y % b.height) + (long long)b.height) % b.height;
         const std::uint64_t at = std::uint64_t(py) * std::uint64_t(b.rowBytes) + std::uint64_t(px / 8);
         const bool set = at < b.bits.size() && (std::uint8_t(b.bits[std::size_t(at)]) >> (7 - px % 8)) & 1;
         return set ? b.fg : b.bg;
     }
 
     void PaintBrush(int x, int y, const Brush& b) {
-        if (x < 0 || y < 0 || x >= page.width || y >= page.height) return;
-        std::uint8_t& d = page.gray[std::size_t(y) * page.width + x];
+        if (!OnPicture(x, y)) return;
+        std::uint8_t& d = Pixel(x, y);
         if (!Clipped(x, y)) d = rop2 == 13 ? BrushAt(b, x, y) : Rop2(rop2, BrushAt(b, x, y), d);
     }
 
     template <typename F> void ForEachIn(Rect r, F f) {
-        r.left = std::max(r.left, 0);
-        r.top = std::max(r.top, 0);
-        r.right = std::min(r.right, page.width);
-        r.bottom = std::min(r.bottom, page.height);
+        r.left = std::max(r.left, left);
+        r.top = std::max(r.top, top);
+        r.right = std::min(r.right, right);
+        r.bottom = std::min(r.bottom, bottom);
         for (int y = r.top; y < r.bottom; ++y)
             for (int x = r.left; x < r.right; ++x)
                 f(x, y);
@@ -350,13 +508,13 @@ class Painter {
 
     // Pixels whose centres lie inside the path; f(x, y) for each.
     template <typename F> void Cover(const Path& path, bool winding, F f) {
-        double top = 1e18, bottom = -1e18;
+        double pathTop = 1e18, pathBottom = -1e18;
         for (const Subpath& s : path)
             for (const Pt& p : s.points)
-                top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+                pathTop = std::min(pathTop, p.y), pathBottom = std::max(pathBottom, p.y);
         const auto [clipTop, clipBottom] = ClipRows();
-        const int y0 = std::max(clipTop, int(std::max(-1.0, std::floor(top))));
-        const int y1 = std::min(clipBottom, int(std::min(double(page.height), std::ceil(bottom))));
+        const int y0 = std::max(clipTop, Far(std::floor(pathTop)));
+        const int y1 = std::min(clipBottom, Far(std::ceil(pathBottom)));
         for (int y = y0; y < y1; ++y) {
             const double yc = y + 0.5;
             std::vector<std::pair<double, int>> cross;
@@ -371,8 +529,8 @@ class Painter {
             for (std::size_t i = 0; i + 1 < cross.size(); ++i) {
                 wind += cross[i].second;
                 if (winding ? wind == 0 : i % 2 != 0) continue;
-                const int xa = std::max(0, int(std::ceil(cross[i].first - 0.5)));
-                const int xb = std::min(page.width, int(std::ceil(cross[i + 1].first - 0.5)));
+                const int xa = std::max(left, Far(std::ceil(cross[i].first - 0.5)));
+                const int xb = std::min(right, Far(std::ceil(cross[i + 1].first - 0.5)));
                 for (int x = xa; x < xb; ++x)
                     f(x, y);
             }
@@ -396,13 +554,14 @@ class Painter {
         // them, which not every compiler of the project accepts for bindings.
         const std::pair<int, int> clipRows = ClipRows();
         const int clipTop = clipRows.first, clipBottom = clipRows.second;
+        const int columns = right - left;
         // Each pixel once: marked first, painted after.
-        std::vector<std::uint8_t> mark(
-            std::size_t(page.width) * std::size_t(std::max(clipBottom - clipTop, 0)), 0);
+        std::vector<std::uint8_t> mark(std::size_t(columns) * std::size_t(std::max(clipBottom - clipTop, 0)),
+                                       0);
         int markTop = clipBottom, markBottom = clipTop;
         auto add = [&](int x, int y) {
-            if (x < 0 || x >= page.width || y < clipTop || y >= clipBottom) return;
-            mark[std::size_t(y - clipTop) * page.width + x] = 1;
+            if (x < left || x >= right || y < clipTop || y >= clipBottom) return;
+            mark[std::size_t(y - clipTop) * columns + std::size_t(x - left)] = 1;
             markTop = std::min(markTop, y);
             markBottom = std::max(markBottom, y + 1);
         };
@@ -416,22 +575,22 @@ class Painter {
                         std::min(4e4, std::max({std::fabs(b0.x - a0.x), std::fabs(b0.y - a0.y), 1.0}));
                     for (int k = 0; k <= int(steps); ++k) {
                         const double t = k / steps;
-                        add(int(std::floor(a0.x + (b0.x - a0.x) * t)),
-                            int(std::floor(a0.y + (b0.y - a0.y) * t)));
+                        add(Far(std::floor(a0.x + (b0.x - a0.x) * t)),
+                            Far(std::floor(a0.y + (b0.y - a0.y) * t)));
                     }
                     continue;
                 }
                 const Pt a{a0.x + 0.5, a0.y + 0.5}, b{b0.x + 0.5, b0.y + 0.5};
-                const int x0 = std::max(0, int(std::floor(std::min(a.x, b.x) - r)));
-                const int x1 = std::min(page.width - 1, int(std::ceil(std::max(a.x, b.x) + r)));
-                const int y0 = std::max(clipTop, int(std::floor(std::min(a.y, b.y) - r)));
-                const int y1 = std::min(clipBottom - 1, int(std::ceil(std::max(a.y, b.y) + r)));
+                const int x0 = std::max(left, Far(std::floor(std::min(a.x, b.x) - r)));
+                const int x1 = std::min(right - 1, Far(std::ceil(std::max(a.x, b.x) + r)));
+                const int y0 = std::max(clipTop, Far(std::floor(std::min(a.y, b.y) - r)));
+                const int y1 = std::min(clipBottom - 1, Far(std::ceil(std::max(a.y, b.y) + r)));
                 const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
                 for (int y = y0; y <= y1; ++y)
                     for (int x = x0; x <= x1; ++x) {
                         const double cx = x + 0.5, cy = y + 0.5;
                         double t = len2 ? ((cx - a.x) * dx + (cy - a.y) * dy) / len2 : 0;
-                        t = std::clamp(t, 0.0, 1.0);
+                        t = std::isnan(t) ? 0 : std::clamp(t, 0.0, 1.0);
                         const double ex = a.x + dx * t - cx, ey = a.y + dy * t - cy;
                         if (ex * ex + ey * ey < r * r) add(x, y);
                     }
@@ -439,67 +598,79 @@ class Painter {
         }
         const Brush& b = brushes[p.brush];
         for (int y = markTop; y < markBottom; ++y)
-            for (int x = 0; x < page.width; ++x)
-                if (mark[std::size_t(y - clipTop) * page.width + x]) PaintBrush(x, y, b);
+            for (int x = left; x < right; ++x)
+                if (mark[std::size_t(y - clipTop) * columns + std::size_t(x - left)]) PaintBrush(x, y, b);
     }
 
     void ClipToPath(int number) {
         pathClip.assign(std::size_t(page.width) * page.height, 0);
         if (!paths.count(number)) return;
-        Cover(paths[number], false, [&](int x, int y) { pathClip[std::size_t(y) * page.width + x] = 1; });
+        Cover(paths[number], false,
+              [&](int x, int y) { pathClip[std::size_t(y + oy) * page.width + std::size_t(x + ox)] = 1; });
     }
 
     // Draws an image at the current position. Only the rows and columns
-    // that fall on the page are drawn, and of each source row only the
-    // bytes they read are held, whatever sizes the head gives.
+    // that fall on the picture are drawn, and of each source row only the
+    // bytes they read are held, whatever sizes the head gives (each within
+    // 32 bits).
     void Image(const std::string& name, const std::vector<std::string>& o, const std::string& data) {
-        auto n = [&](std::size_t k) { return k < o.size() ? std::strtoll(o[k].c_str(), nullptr, 10) : 0; };
+        auto n = [&](std::size_t k) { return k < o.size() ? (long long)Int(o[k]) : 0LL; };
         const bool eight = o[0] == "8", stretched = name[0] == 'b', packed = name[2] == 't';
         const long long w = n(1), h = n(2);
         const long long dw = stretched ? n(3) : w, dh = stretched ? n(4) : h;
         const long long rowBytes = stretched ? n(5) : n(3);
         if (w <= 0 || h <= 0 || dw <= 0 || dh <= 0 || rowBytes <= 0) return;
-        const long long left = std::llround(current.x), top = std::llround(current.y);
-        const long long x0 = std::max(0LL, -left), x1 = std::min(dw, page.width - left);
-        const long long y0 = std::max(0LL, -top), y1 = std::min(dh, page.height - top);
+        const long long x = Far(current.x), y = Far(current.y);
+        const long long x0 = std::max(0LL, left - x), x1 = std::min(dw, right - x);
+        const long long y0 = std::max(0LL, top - y), y1 = std::min(dh, bottom - y);
         if (x0 >= x1 || y0 >= y1) return;
-        // Coordinates and sizes have at most ten digits: their products fit.
+        // A pixel of the destination and its source: both factors are below
+        // 2^31, their product fits.
         auto source = [](long long d, long long s, long long ds) { return d * s / ds; };
-        const long long lastColumn = source(x1 - 1, w, dw);
-        const std::size_t needed = std::size_t(eight ? lastColumn + 1 : lastColumn / 8 + 1);
-        RowReader rows(data, packed, std::uint64_t(rowBytes), needed);
-        std::string row(needed, '\0');
+        // The bytes of a row the columns read, each once, and for each
+        // column the place of its byte among them.
+        std::vector<std::uint64_t> offsets;
+        std::vector<std::size_t> slot(std::size_t(x1 - x0));
+        for (long long dx = x0; dx < x1; ++dx) {
+            const long long sx = source(dx, w, dw);
+            const std::uint64_t byte = std::uint64_t(eight ? sx : sx / 8);
+            if (offsets.empty() || offsets.back() != byte) offsets.push_back(byte);
+            slot[std::size_t(dx - x0)] = offsets.size() - 1;
+        }
+        RowReader rows(data, packed, std::uint64_t(rowBytes), offsets);
+        std::vector<std::uint8_t> row(offsets.size(), 0);
         long long rowNumber = -1;
         // The pattern matters only to operations that read it.
         const bool usesPattern = ((rop3 >> 4) & 0x0F) != (rop3 & 0x0F);
         const Rect* only = OneRect();
-        for (long long y = y0; y < y1; ++y) {
-            const long long sy = source(y, h, dh);
+        for (long long dy = y0; dy < y1; ++dy) {
+            const long long sy = source(dy, h, dh);
             while (rowNumber < sy) {
                 if (rows.AtEnd()) { // the rows past the data are blank
-                    row.assign(needed, '\0');
+                    row.assign(offsets.size(), 0);
                     rowNumber = sy;
                     break;
                 }
-                rows.Next(row);
+                rows.Next(rowNumber + 1 == sy ? &row : nullptr);
                 ++rowNumber;
             }
-            const int py = int(top + y);
-            for (long long x = x0; x < x1; ++x) {
-                const long long sx = source(x, w, dw);
+            const int py = int(y + dy);
+            for (long long dx = x0; dx < x1; ++dx) {
+                const std::uint8_t byte = row[slot[std::size_t(dx - x0)]];
                 std::uint8_t v;
                 if (eight) {
-                    v = std::uint8_t(255 - std::uint8_t(row[std::size_t(sx)]));
+                    v = std::uint8_t(255 - byte);
                 } else {
-                    const bool set = (std::uint8_t(row[std::size_t(sx / 8)]) >> (7 - sx % 8)) & 1;
+                    const long long sx = source(dx, w, dw);
+                    const bool set = (byte >> (7 - sx % 8)) & 1;
                     if (!set && transparent) continue;
                     v = set ? imageFg : imageBg;
                 }
-                const int px = int(left + x);
-                std::uint8_t& d = page.gray[std::size_t(py) * page.width + px];
+                const int px = int(x + dx);
                 if (only ? px < only->left || px >= only->right || py < only->top || py >= only->bottom
                          : Clipped(px, py))
                     continue;
+                std::uint8_t& d = Pixel(px, py);
                 if (rop3 == 0xCC)
                     d = v;
                 else if (rop3 == 0x88)
@@ -570,19 +741,26 @@ class PageTaker : public jobreader::ItemVisitor {
             if (found_) return false;
             // A job's macros are its own.
             job_ = place.job;
+            setup_.clear();
             for (const auto& macro : macros_)
                 held_ -= macro.second.size();
             macros_.clear();
             unheld_.clear();
         }
-        if (place.section != jobreader::Section::Page) return !found_;
+        const bool command = item.kind == jobreader::ItemKind::Command;
+        if (place.section != jobreader::Section::Page) {
+            if (command && item.name == "ini" && !found_) setup_["ini"] = item;
+            return !found_;
+        }
         if (place.page != page_) {
             if (found_) return false; // the page has ended
             page_ = place.page;
             ++pages_;
             found_ = pages_ == wanted_;
         }
-        const bool command = item.kind == jobreader::ItemKind::Command;
+        // The set-up of earlier pages stays in force for a page that does
+        // not give its own.
+        if (command && !found_ && (item.name == "org" || item.name == "pps")) setup_[item.name] = item;
         if (item.kind == jobreader::ItemKind::Binary) {
             Block(item);
         } else if (command) {
@@ -605,6 +783,12 @@ class PageTaker : public jobreader::ItemVisitor {
     const jobreader::Page& page() const { return taken_; }
     const Macros& macros() const { return macros_; }
     const std::vector<std::string>& leftOut() const { return leftOut_; }
+    std::vector<jobreader::Item> setup() const {
+        std::vector<jobreader::Item> items;
+        for (const auto& kept : setup_)
+            items.push_back(kept.second);
+        return items;
+    }
 
   private:
     static constexpr long kNoMacro = LONG_MIN;
@@ -655,11 +839,14 @@ class PageTaker : public jobreader::ItemVisitor {
     std::map<long, jobreader::Offset> unheld_; // macros whose form was too large: its offset
     jobreader::Offset held_ = 0;
     std::vector<std::string> leftOut_;
+    std::map<std::string, jobreader::Item>
+        setup_; // the job's "ini", the last "org" and "pps" before the page
 };
 
 } // namespace
 
-bool DrawFilePage(const std::string& path, long long number, FilePage& result, std::string& error) {
+bool DrawFilePage(const std::string& path, long long number, FilePage& result, std::string& error,
+                  const Options& options) {
     PageTaker taker(number);
     jobreader::StreamSummary summary;
     result = FilePage{};
@@ -669,7 +856,10 @@ bool DrawFilePage(const std::string& path, long long number, FilePage& result, s
     result.jobs = summary.jobs;
     if (!result.found) return true;
     result.leftOut = taker.leftOut();
-    result.bitmap = RenderPage(taker.page(), {}, taker.macros());
+    Options onSheet = options;
+    onSheet.sheet = true;
+    onSheet.setup = taker.setup();
+    result.bitmap = RenderPage(taker.page(), onSheet, taker.macros(), &result.leftOut);
     return true;
 }
 
@@ -681,10 +871,103 @@ long long Bitmap::InkIn(int left, int top, int right, int bottom) const {
     return ink;
 }
 
-Bitmap RenderPage(const jobreader::Page& page, const Options& options, const Macros& macros) {
+namespace {
+
+// The papers "pps" names, in 0.01 mm, portrait. A name with "_F", "_W" or
+// "_WF" after it is its paper's variant, of the same size.
+struct Paper {
+    const char* name;
+    int width, length;
+};
+constexpr int kInch = 2540;
+constexpr Paper kPapers[] = {
+    {"A3R", 29700, 42000},
+    {"A4", 21000, 29700},
+    {"A4R", 21000, 29700},
+    {"A5", 14800, 21000},
+    {"A5R", 14800, 21000},
+    {"A6R", 10500, 14800},
+    {"B4R", 25700, 36400},
+    {"B5", 18200, 25700},
+    {"B5R", 18200, 25700},
+    {"B6R", 12800, 18200},
+    {"PCR", 10000, 14800},
+    {"LT", kInch * 17 / 2, kInch * 11},
+    {"LTR", kInch * 17 / 2, kInch * 11},
+    {"F4R", kInch * 8, kInch * 13},
+    {"LDR", kInch * 11, kInch * 17},
+    {"LGR", kInch * 17 / 2, kInch * 14},
+    {"HL", kInch * 11 / 2, kInch * 17 / 2},
+    {"HLR", kInch * 11 / 2, kInch * 17 / 2},
+    {"8KR", 26700, 39000},
+    {"16K", 19500, 26700},
+    {"16KR", 19500, 26700},
+    {"A4TAB", 22200, 29700},
+    {"LTTAB", kInch * 9, kInch * 11},
+};
+
+// The sheet that a "pps" names: width and length in 0.01 mm, turned for
+// "L"; false for a paper of no known size.
+bool SheetOf(const jobreader::Item& pps, double& width, double& length) {
+    const std::vector<std::string>& o = pps.operands;
+    if (o.size() == 8) { // a user-defined size: name, width, length, four margins, orientation
+        width = Decimal(o[1]) * 100;
+        length = Decimal(o[2]) * 100;
+    } else if (o.size() == 2) {
+        std::string name = o[0];
+        for (const char* variant : {"_WF", "_W", "_F"}) {
+            const std::size_t size = std::strlen(variant);
+            if (name.size() > size && name.compare(name.size() - size, size, variant) == 0) {
+                name.resize(name.size() - size);
+                break;
+            }
+        }
+        const Paper* paper = nullptr;
+        for (const Paper& p : kPapers)
+            if (name == p.name) paper = &p;
+        if (!paper) return false;
+        width = paper->width;
+        length = paper->length;
+    } else {
+        return false;
+    }
+    if (!(width > 0 && length > 0 && width < 1e7 && length < 1e7)) return false;
+    if (o.back() == "L") std::swap(width, length);
+    return true;
+}
+
+} // namespace
+
+Bitmap RenderPage(const jobreader::Page& page, const Options& options, const Macros& macros,
+                  std::vector<std::string>* notDrawn) {
     Bitmap b;
     b.width = options.width;
     b.height = options.height;
+    // The sheet: the page's own paper, else the last one before it; the
+    // origin in force before the page's own.
+    const jobreader::Item* ini = nullptr;
+    const jobreader::Item* pps = nullptr;
+    const jobreader::Item* origin = nullptr;
+    for (const jobreader::Item& it : options.setup) {
+        if (it.kind != jobreader::ItemKind::Command) continue;
+        if (it.name == "ini") ini = &it;
+        if (it.name == "pps") pps = &it;
+        if (it.name == "org") origin = &it;
+    }
+    for (const jobreader::Item& it : page.items)
+        if (it.kind == jobreader::ItemKind::Command && it.name == "pps") {
+            pps = &it;
+            break;
+        }
+    double dpi = 600, width = 0, length = 0;
+    long resolution = 0;
+    if (ini && !ini->operands.empty() && ParseInt(ini->operands[0], resolution) && resolution > 0)
+        dpi = double(std::min(resolution, 9600L));
+    const bool sheet = options.sheet && pps && SheetOf(*pps, width, length);
+    if (sheet && (!b.width || !b.height)) {
+        b.width = Far(std::llround(width * dpi / 2540));
+        b.height = Far(std::llround(length * dpi / 2540));
+    }
     if (!b.width || !b.height)
         for (const jobreader::Item& it : page.items)
             if (it.name == "cpc" && it.operands.size() == 5 && it.operands[0] == "0") {
@@ -692,10 +975,19 @@ Bitmap RenderPage(const jobreader::Page& page, const Options& options, const Mac
                 b.height = int(Int(it.operands[4]));
                 break;
             }
-    b.width = std::clamp(b.width, 1, 20000);
-    b.height = std::clamp(b.height, 1, 20000);
+    const int largest = std::max(1, options.largest);
+    b.width = std::clamp(b.width, 1, largest);
+    b.height = std::clamp(b.height, 1, largest);
     b.gray.assign(std::size_t(b.width) * b.height, kWhite);
-    Painter(b, macros).Run(page.items);
+    Painter painter(b, macros, notDrawn);
+    if (options.sheet) {
+        painter.placeOrigin = true;
+        painter.originScale = sheet ? dpi / 25.4 : 0;
+        // An origin of an earlier page is named, when it cannot be placed,
+        // on that page alone.
+        if (origin && sheet) painter.Run({*origin}, " (before the page)");
+    }
+    painter.Run(page.items);
     return b;
 }
 

@@ -42,10 +42,29 @@ struct Bitmap {
 };
 
 struct Options {
-    // The page's size in pixels; 0 takes it from the page's whole-page
-    // clip ("cpc 0 0 0 width height").
+    Options() = default;
+    Options(int pictureWidth, int pictureHeight) : width(pictureWidth), height(pictureHeight) {}
+    // The picture's size in pixels; 0 takes it from the sheet (below) or
+    // else from the page's whole-page clip ("cpc 0 0 0 width height").
     int width = 0;
     int height = 0;
+    // A side of the picture is at most this many pixels.
+    int largest = 20000;
+    // Draw the sheet as the printer puts the page on it: a picture of the
+    // paper that "pps" names (its size, turned for "L"), at the resolution
+    // of the job's "ini" (600 dpi without one), with the page's pixel (0, 0)
+    // at the page origin that "org" gives in 0.01 mm from the sheet's corner
+    // (moved by a binding margin); what falls off the sheet is lost. An
+    // "org" applies to what the page draws after it; one inside an overlay
+    // form does not move the page it is drawn on. A page without a known
+    // paper is drawn in its own pixels, and an origin it gives is named as
+    // not drawn. Otherwise the page is drawn in its own pixels, whatever
+    // its origin.
+    bool sheet = false;
+    // The set-up in force before the page: the job's "ini" and the last
+    // "org" and "pps" that earlier pages of its job gave (a page's own
+    // replace them).
+    std::vector<jobreader::Item> setup;
 };
 
 // Overlay macros recorded before a page (by an earlier page of its job):
@@ -54,25 +73,33 @@ struct Options {
 using Macros = std::map<long, std::string>;
 
 // The page drawn; its binary blocks' bytes are the item texts that follow
-// their heads.
-Bitmap RenderPage(const jobreader::Page& page, const Options& options = {}, const Macros& macros = {});
+// their heads. Commands it cannot carry out are left out and, when notDrawn
+// is given, each named there with its offset and why: too few operands, an
+// integer beyond 32 bits, a count that its operands do not fill, a page
+// origin without a paper to place it on.
+Bitmap RenderPage(const jobreader::Page& page, const Options& options = {}, const Macros& macros = {},
+                  std::vector<std::string>* notDrawn = nullptr);
 
 // One page of a job file drawn: the file read piece by piece up to the end
 // of that page (counted from 1 over all its jobs), holding only that page
 // with its blocks and the overlay macros its job recorded before it, at
-// most kMaxHeldPageBytes of blocks in all.
+// most kMaxHeldPageBytes of blocks in all. The page is drawn on its sheet
+// (Options::sheet) with the set-up its job gave before it.
 struct FilePage {
     bool found = false;
     long long pages = 0; // the file's pages, when the page is not in it
     int jobs = 0;        // the file's jobs, when the page is not in it
     Bitmap bitmap;
     // What the picture lacks: blocks too large to hold, macros not
-    // recorded, each with its offset in the file.
+    // recorded, commands that cannot be drawn, each with its offset in the
+    // file.
     std::vector<std::string> leftOut;
 };
 constexpr jobreader::Offset kMaxHeldPageBytes = jobreader::Offset{256} << 20;
 // False with a message when the file cannot be read.
-bool DrawFilePage(const std::string& path, long long number, FilePage& result, std::string& error);
+// The options give the picture's size limits; it is always the sheet.
+bool DrawFilePage(const std::string& path, long long number, FilePage& result, std::string& error,
+                  const Options& options = {});
 
 // A grey PNG of the bitmap; false with a message when it cannot be written.
 bool WritePng(const Bitmap& bitmap, const std::string& path, std::string& error);
