@@ -4,9 +4,9 @@
 // empty, or the temporary folder is gone or takes no file. What the person
 // is told comes from the recorded message boxes; what the spooler recorded
 // is its job's state and bytes, read back with the job reader.
+#include "ui/support/fax_fixture.h"
 #include "ui/support/message_boxes.h"
 #include "ui/support/phone_list_file.h"
-#include "ui/support/ui_fixture.h"
 
 #include "settings/drv_devmode.h"
 #include "settings/printer_state.h"
@@ -58,31 +58,22 @@ std::string Bytes(const PHONEBOOK_BLOCK& block, size_t size = sizeof(PHONEBOOK_B
     return std::string(reinterpret_cast<const char*>(&block), size);
 }
 
-class FaxFailures : public uitest::UiLibraryTest {
+class FaxFailures : public uitest::FaxPrinterTest {
   protected:
-    void SetUp() override {
-        UiLibraryTest::SetUp();
-        InstallFaxUnit();
-        w32test::ClearMessageBoxes();
-    }
     void TearDown() override {
         // The folder as the machine keeps it.
         const std::string host = w32test::HostPath(kTempFolder);
         std::filesystem::create_directories(host);
         chmod(host.c_str(), 0755);
         DeleteFileW(uitest::PhoneListPath(kPhoneListId).c_str());
-        UiLibraryTest::TearDown();
+        FaxPrinterTest::TearDown();
     }
 
     // The printer's defaults made a fax to the phone list, with or without
     // the cover sheet.
     DRV_DEVMODE FaxDevmode(bool cover) {
-        DRV_DEVMODE dm{};
-        EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, kPrinter, &dm.dmPublic, nullptr, DM_OUT_BUFFER),
-                  IDOK);
-        dm.lpOutput = 1;
+        DRV_DEVMODE dm = FaxDefaults(kPhoneListId);
         dm.CoverSheet = cover ? 1 : 0;
-        dm.PhoneListId = kPhoneListId;
         return dm;
     }
 

@@ -4,8 +4,8 @@
 // leaves them. At the first page the interface library splits the
 // destinations into batches and draws each batch's cover page; the job that
 // reaches the printer holds one fax job per batch.
+#include "ui/support/fax_fixture.h"
 #include "ui/support/phone_list_file.h"
-#include "ui/support/ui_fixture.h"
 
 #include "render/pdl/tgcmn/job_state.h"
 #include "settings/drv_devmode.h"
@@ -40,30 +40,21 @@ std::string NumberLine(int i) {
     return "@PJL SET PCFAXNUM = \"" + Number(i) + ",1,0,1\"";
 }
 
-class FaxJobTest : public uitest::UiLibraryTest {
+class FaxJobTest : public uitest::FaxPrinterTest {
   protected:
-    void SetUp() override {
-        UiLibraryTest::SetUp();
-        InstallFaxUnit();
-        w32test::ClearMessageBoxes();
-    }
     void TearDown() override {
         DeleteFileW(PhoneListPath().c_str());
-        UiLibraryTest::TearDown();
+        FaxPrinterTest::TearDown();
     }
 
     // The printer's defaults made a fax with a cover sheet.
     DRV_DEVMODE FaxDevmode(BYTE details, BYTE mode) {
-        DRV_DEVMODE dm{};
-        EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, kPrinter, &dm.dmPublic, nullptr, DM_OUT_BUFFER),
-                  IDOK);
-        dm.lpOutput = 1;
+        DRV_DEVMODE dm = FaxDefaults(kPhoneListId);
         dm.CoverSheet = 1;
         dm.FaxCover_ReceiveSetup = details;
         dm.FaxCover_ReceivePersonal = mode;
         dm.FaxCover_ReceiveName = 1;
         dm.FaxCover_Pagenum = 1;
-        dm.PhoneListId = kPhoneListId;
         return dm;
     }
 

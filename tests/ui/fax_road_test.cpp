@@ -5,9 +5,9 @@
 // is told comes from the recorded message boxes; what the printer gets is
 // read back with the job reader.
 #include "ui/support/dialog_items.h"
+#include "ui/support/fax_fixture.h"
 #include "ui/support/message_boxes.h"
 #include "ui/support/phone_list_file.h"
-#include "ui/support/ui_fixture.h"
 
 #include "settings/drv_devmode.h"
 #include "settings/printer_state.h"
@@ -43,14 +43,8 @@ void DeleteDestination(HWND page, int row) {
     w32test::ClickItem(page, 924);
 }
 
-class FaxRoad : public uitest::UiLibraryTest {
+class FaxRoad : public uitest::FaxPrinterTest {
   protected:
-    void SetUp() override {
-        UiLibraryTest::SetUp();
-        InstallFaxUnit();
-        w32test::ClearMessageBoxes();
-    }
-
     // The document sheet as an application opens it: the person selects the
     // Fax page, chooses fax, acts on the page and presses the sheet's
     // buttons (`press` after the page's acts; OK closes).
