@@ -21,6 +21,7 @@ using entrytest::Compare;
 using entrytest::GraphicsMode;
 using entrytest::kGraphicsModes;
 using entrytest::kWatermarkPixels;
+using entrytest::ModeName;
 
 // The application's black bar on page p (from 0) at the top left.
 RECT Bar(int p) {
@@ -67,35 +68,49 @@ std::string Marking(BYTE order, bool firstOnly) {
            (firstOnly ? ", first page only" : ", every page");
 }
 
+// The papers the pages are printed on: the smallest two on which a 24-bit
+// page is drawn band by band, in different numbers of bands (at 600 dpi a
+// postcard's printable area in 3 bands, A5's in 6; A4's would be 12), so
+// that the page the watermark lands on does not hang on a paper's band
+// count. Pages drawn whole are pictured as cheaply on them.
+constexpr SHORT kPapers[] = {DMPAPER_JAPANESE_POSTCARD, DMPAPER_A5};
+
+std::string PaperName(SHORT paper) {
+    return paper == DMPAPER_A5 ? "A5" : "postcard";
+}
+
+// One graphics mode a case prints in (its pieces run apart).
+class WatermarkFirstPage : public ::testing::TestWithParam<GraphicsMode> {};
+
+INSTANTIATE_TEST_SUITE_P(Modes, WatermarkFirstPage, ::testing::ValuesIn(kGraphicsModes), ModeName);
+
 // A watermark for the first page only lands on page 1 and on no other page,
-// in every graphics mode, on pages drawn whole and band by band, over and
-// under the page; without the setting every page has it.
-TEST(WatermarkFirstPage, OnlyPageOneIsMarkedInEveryMode) {
-    for (const GraphicsMode& mode : kGraphicsModes) {
-        for (SHORT paper : {SHORT(DMPAPER_A4), SHORT(DMPAPER_A3)}) {
-            SCOPED_TRACE(std::string(mode.what) + (paper == DMPAPER_A4 ? ", A4" : ", A3"));
-            for (BYTE order : {BYTE(1), BYTE(2)}) {
-                for (bool firstOnly : {true, false}) {
-                    SCOPED_TRACE(Marking(order, firstOnly));
-                    const Printed marked = PrintBars(mode, paper, order, true, firstOnly, false);
-                    EXPECT_EQ(marked.banded, mode.banded);
-                    ASSERT_EQ(marked.pages.size(), 3u);
-                    for (int p = 0; p < 3; ++p) {
-                        // The bar prints whole, give or take its edge rows
-                        // and columns; any other ink is the watermark's.
-                        const pageraster::Bitmap& b = marked.pages[size_t(p)];
-                        const RECT bar = Bar(p);
-                        const long long inner =
-                            b.InkIn(bar.left + 1, bar.top + 1, bar.right - 1, bar.bottom - 1);
-                        const long long elsewhere =
-                            b.InkIn(0, 0, b.width, b.height) -
-                            b.InkIn(bar.left - 1, bar.top - 1, bar.right + 1, bar.bottom + 1);
-                        EXPECT_EQ(inner, (long long)(bar.right - bar.left - 2) * (bar.bottom - bar.top - 2));
-                        if (p == 0 || !firstOnly) {
-                            EXPECT_GT(elsewhere, kWatermarkPixels) << "page " << p + 1 << " has no watermark";
-                        } else {
-                            EXPECT_EQ(elsewhere, 0) << "page " << p + 1 << " has a watermark";
-                        }
+// on pages drawn whole and band by band, over and under the page; without
+// the setting every page has it.
+TEST_P(WatermarkFirstPage, OnlyPageOneIsMarked) {
+    const GraphicsMode& mode = GetParam();
+    for (SHORT paper : kPapers) {
+        SCOPED_TRACE(PaperName(paper));
+        for (BYTE order : {BYTE(1), BYTE(2)}) {
+            for (bool firstOnly : {true, false}) {
+                SCOPED_TRACE(Marking(order, firstOnly));
+                const Printed marked = PrintBars(mode, paper, order, true, firstOnly, false);
+                EXPECT_EQ(marked.banded, mode.banded);
+                ASSERT_EQ(marked.pages.size(), 3u);
+                for (int p = 0; p < 3; ++p) {
+                    // The bar prints whole, give or take its edge rows and
+                    // columns; any other ink is the watermark's.
+                    const pageraster::Bitmap& b = marked.pages[size_t(p)];
+                    const RECT bar = Bar(p);
+                    const long long inner = b.InkIn(bar.left + 1, bar.top + 1, bar.right - 1, bar.bottom - 1);
+                    const long long elsewhere =
+                        b.InkIn(0, 0, b.width, b.height) -
+                        b.InkIn(bar.left - 1, bar.top - 1, bar.right + 1, bar.bottom + 1);
+                    EXPECT_EQ(inner, (long long)(bar.right - bar.left - 2) * (bar.bottom - bar.top - 2));
+                    if (p == 0 || !firstOnly) {
+                        EXPECT_GT(elsewhere, kWatermarkPixels) << "page " << p + 1 << " has no watermark";
+                    } else {
+                        EXPECT_EQ(elsewhere, 0) << "page " << p + 1 << " has a watermark";
                     }
                 }
             }
@@ -106,25 +121,24 @@ TEST(WatermarkFirstPage, OnlyPageOneIsMarkedInEveryMode) {
 // Four pages on one sheet: the first page's watermark lies in the sheet's
 // first cell (its top left quarter) only; without the setting every cell
 // has one.
-TEST(WatermarkFirstPage, OnlyTheFirstCellOfAFourUpSheetIsMarked) {
-    for (const GraphicsMode& mode : kGraphicsModes) {
-        SCOPED_TRACE(mode.what);
-        const Printed plain = PrintBars(mode, DMPAPER_A4, 1, false, false, true);
-        ASSERT_EQ(plain.pages.size(), 1u);
-        EXPECT_EQ(plain.banded, mode.banded);
-        for (BYTE order : {BYTE(1), BYTE(2)}) {
-            for (bool firstOnly : {true, false}) {
-                SCOPED_TRACE(Marking(order, firstOnly));
-                const Printed marked = PrintBars(mode, DMPAPER_A4, order, true, firstOnly, true);
-                ASSERT_EQ(marked.pages.size(), 1u);
-                const entrytest::Difference d = Compare(marked.pages[0], plain.pages[0]);
-                for (int cell = 0; cell < 4; ++cell) {
-                    if (cell == 0 || !firstOnly) {
-                        EXPECT_GT(d.quarters[cell], kWatermarkPixels)
-                            << "cell " << cell + 1 << " has no watermark";
-                    } else {
-                        EXPECT_EQ(d.quarters[cell], 0) << "cell " << cell + 1 << " has a watermark";
-                    }
+TEST_P(WatermarkFirstPage, OnlyTheFirstCellOfAFourUpSheetIsMarked) {
+    const GraphicsMode& mode = GetParam();
+    const SHORT paper = kPapers[0];
+    const Printed plain = PrintBars(mode, paper, 1, false, false, true);
+    ASSERT_EQ(plain.pages.size(), 1u);
+    EXPECT_EQ(plain.banded, mode.banded);
+    for (BYTE order : {BYTE(1), BYTE(2)}) {
+        for (bool firstOnly : {true, false}) {
+            SCOPED_TRACE(Marking(order, firstOnly));
+            const Printed marked = PrintBars(mode, paper, order, true, firstOnly, true);
+            ASSERT_EQ(marked.pages.size(), 1u);
+            const entrytest::Difference d = Compare(marked.pages[0], plain.pages[0]);
+            for (int cell = 0; cell < 4; ++cell) {
+                if (cell == 0 || !firstOnly) {
+                    EXPECT_GT(d.quarters[cell], kWatermarkPixels)
+                        << "cell " << cell + 1 << " has no watermark";
+                } else {
+                    EXPECT_EQ(d.quarters[cell], 0) << "cell " << cell + 1 << " has a watermark";
                 }
             }
         }

@@ -20,15 +20,22 @@ namespace {
 
 using entrytest::GraphicsMode;
 using entrytest::kGraphicsModes;
+using entrytest::ModeName;
 
+// The pages of the document, each on its paper: the same paper turned (the
+// page wider than the one before), a larger paper (taller, and wider than
+// the first page), a paper wider but shorter than the one before, and the
+// first paper again. Small papers: each page is pictured whole.
 struct Paper {
     const char* what;
     SHORT size, orientation;
 };
 const Paper kPapers[] = {
-    {"A4 portrait", DMPAPER_A4, DMORIENT_PORTRAIT}, {"A4 landscape", DMPAPER_A4, DMORIENT_LANDSCAPE},
-    {"A3 portrait", DMPAPER_A3, DMORIENT_PORTRAIT}, {"A5 landscape", DMPAPER_A5, DMORIENT_LANDSCAPE},
-    {"A4 portrait", DMPAPER_A4, DMORIENT_PORTRAIT},
+    {"postcard portrait", DMPAPER_JAPANESE_POSTCARD, DMORIENT_PORTRAIT},
+    {"postcard landscape", DMPAPER_JAPANESE_POSTCARD, DMORIENT_LANDSCAPE},
+    {"A5 portrait", DMPAPER_A5, DMORIENT_PORTRAIT},
+    {"B6 landscape", DMPAPER_B6_JIS, DMORIENT_LANDSCAPE},
+    {"postcard portrait", DMPAPER_JAPANESE_POSTCARD, DMORIENT_PORTRAIT},
 };
 constexpr size_t kPages = std::size(kPapers);
 
@@ -109,50 +116,50 @@ Printed PrintOnChangingPapers(const GraphicsMode& mode, bool watermark, const RE
     return out;
 }
 
+// One graphics mode a case prints in (its pieces run apart).
+class WatermarkReset : public ::testing::TestWithParam<GraphicsMode> {};
+
+INSTANTIATE_TEST_SUITE_P(Modes, WatermarkReset, ::testing::ValuesIn(kGraphicsModes), ModeName);
+
 // Without a clip region of the application's, each page prints its four
 // edges, with the watermark as without it, and the watermark only adds ink
 // to the page; the DC has no clip region after any page's end.
-TEST(WatermarkReset, EveryPaperPrintsToItsEdges) {
-    for (const GraphicsMode& mode : kGraphicsModes) {
-        SCOPED_TRACE(mode.what);
-        const Printed plain = PrintOnChangingPapers(mode, false, nullptr, true);
-        const Printed marked = PrintOnChangingPapers(mode, true, nullptr, true);
-        ASSERT_EQ(plain.pages.size(), kPages);
-        ASSERT_EQ(marked.pages.size(), kPages);
-        EXPECT_EQ(marked.clips, std::vector<std::string>(kPages, "none"));
-        for (size_t p = 0; p < kPages; ++p) {
-            SCOPED_TRACE(std::to_string(p + 1) + ": " + kPapers[p].what);
-            for (const Printed* printed : {&plain, &marked}) {
-                const pageraster::Bitmap& b = printed->pages[p];
-                ASSERT_EQ(b.width, printed->sizes[p].cx);
-                ASSERT_EQ(b.height, printed->sizes[p].cy);
-                const RECT edges[] = {{0, 0, kEdge, b.height},
-                                      {0, 0, b.width, kEdge},
-                                      {b.width - kEdge, 0, b.width, b.height},
-                                      {0, b.height - kEdge, b.width, b.height}};
-                for (const RECT& e : edges)
-                    EXPECT_EQ(b.InkIn(e.left, e.top, e.right, e.bottom),
-                              (long long)(e.right - e.left) * (e.bottom - e.top))
-                        << (printed == &plain ? "without" : "with") << " the watermark, edge " << Text(e);
-            }
-            const entrytest::Difference d = entrytest::Compare(marked.pages[p], plain.pages[p]);
-            EXPECT_GT(d.pixels, entrytest::kWatermarkPixels) << "no watermark";
-            EXPECT_EQ(d.inkLost, 0) << "the watermark took ink away";
+TEST_P(WatermarkReset, EveryPaperPrintsToItsEdges) {
+    const GraphicsMode& mode = GetParam();
+    const Printed plain = PrintOnChangingPapers(mode, false, nullptr, true);
+    const Printed marked = PrintOnChangingPapers(mode, true, nullptr, true);
+    ASSERT_EQ(plain.pages.size(), kPages);
+    ASSERT_EQ(marked.pages.size(), kPages);
+    EXPECT_EQ(marked.clips, std::vector<std::string>(kPages, "none"));
+    for (size_t p = 0; p < kPages; ++p) {
+        SCOPED_TRACE(std::to_string(p + 1) + ": " + kPapers[p].what);
+        for (const Printed* printed : {&plain, &marked}) {
+            const pageraster::Bitmap& b = printed->pages[p];
+            ASSERT_EQ(b.width, printed->sizes[p].cx);
+            ASSERT_EQ(b.height, printed->sizes[p].cy);
+            const RECT edges[] = {{0, 0, kEdge, b.height},
+                                  {0, 0, b.width, kEdge},
+                                  {b.width - kEdge, 0, b.width, b.height},
+                                  {0, b.height - kEdge, b.width, b.height}};
+            for (const RECT& e : edges)
+                EXPECT_EQ(b.InkIn(e.left, e.top, e.right, e.bottom),
+                          (long long)(e.right - e.left) * (e.bottom - e.top))
+                    << (printed == &plain ? "without" : "with") << " the watermark, edge " << Text(e);
         }
+        const entrytest::Difference d = entrytest::Compare(marked.pages[p], plain.pages[p]);
+        EXPECT_GT(d.pixels, entrytest::kWatermarkPixels) << "no watermark";
+        EXPECT_EQ(d.inkLost, 0) << "the watermark took ink away";
     }
 }
 
 // An application's own clip region is the DC's again after every page's
 // end, through the resets, with the watermark as without it.
-TEST(WatermarkReset, TheApplicationsClipRegionComesBack) {
-    const RECT clip{200, 300, 2000, 2500};
-    for (const GraphicsMode& mode : kGraphicsModes) {
-        SCOPED_TRACE(mode.what);
-        for (bool watermark : {false, true}) {
-            SCOPED_TRACE(watermark ? "with the watermark" : "without the watermark");
-            const Printed printed = PrintOnChangingPapers(mode, watermark, &clip, false);
-            EXPECT_EQ(printed.clips, std::vector<std::string>(kPages, Text(clip)));
-        }
+TEST_P(WatermarkReset, TheApplicationsClipRegionComesBack) {
+    const RECT clip{200, 300, 2000, 2000}; // within every page
+    for (bool watermark : {false, true}) {
+        SCOPED_TRACE(watermark ? "with the watermark" : "without the watermark");
+        const Printed printed = PrintOnChangingPapers(GetParam(), watermark, &clip, false);
+        EXPECT_EQ(printed.clips, std::vector<std::string>(kPages, Text(clip)));
     }
 }
 

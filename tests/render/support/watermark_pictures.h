@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
 #include <string>
 
 #include "tools/jobreader/jobreader.h"
@@ -27,6 +29,18 @@ inline constexpr GraphicsMode kGraphicsModes[] = {
     {"1-bit raster", 1, 1, false},
     {"24-bit raster", 1, 2, true},
 };
+
+inline void PrintTo(const GraphicsMode& mode, std::ostream* os) {
+    *os << mode.what;
+}
+
+// A mode as a parameterised test's name takes it ("24_bit_raster").
+inline std::string ModeName(const ::testing::TestParamInfo<GraphicsMode>& info) {
+    std::string name = info.param.what;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
 
 // Where two pictures of a page differ: the pixels, how many of them lie in
 // each quarter of the picture (left to right, then top to bottom), and how
