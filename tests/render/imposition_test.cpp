@@ -376,7 +376,9 @@ TEST_F(Imposition, DriverBookletSidesAndCells) {
 // N-up and booklet jobs in raster mode, 1-bit and 24-bit, collect their
 // sheets as vector mode does: as many sheets, each page's line in the same
 // cell at the same scale, the same frame lines, and each raster page's
-// bitmap placed at its cell.
+// bitmap placed at its cell. The pages are postcards: how the sheets are
+// collected does not hang on the paper, and a raster page costs its pixels
+// (a 24-bit postcard is still drawn band by band, as an A4 page is).
 TEST_F(Imposition, RasterModesCollectTheSheetsOfVectorMode) {
     struct Layout {
         const char* what;
@@ -401,6 +403,7 @@ TEST_F(Imposition, RasterModesCollectTheSheetsOfVectorMode) {
                 Restart();
                 dm()->lpGraphicsMode = m.graphics;
                 dm()->dmPublic.dmColor = m.color;
+                dm()->dmPublic.dmPaperSize = DMPAPER_JAPANESE_POSTCARD;
                 if (l.layout != 0) {
                     NUp(l.layout, l.order, DMORIENT_PORTRAIT);
                 } else {
