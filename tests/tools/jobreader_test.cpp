@@ -690,6 +690,10 @@ TEST(JobReader, ReadsAPipeAsTheSameBytesInAFile) {
          crlf + Job({kBlankPage}),
          {"unexpected byte 0x0A where an item should start"},
          1},
+        {"junk and blank lines before a job across windows",
+         "junk" + crlf + Job({kBlankPage}),
+         {"command not ended by \";\""},
+         1},
     };
     for (const Case& c : kCases) {
         const jobreader::JobFile file = jobreader::ReadJob(c.bytes);
@@ -719,7 +723,9 @@ TEST(JobReader, ReadsAPipeAsTheSameBytesInAFile) {
     }
 }
 
-// Blank lines before a job, and junk before them, are one problem.
+// Blank lines before a job, and junk before them, are one problem: junk
+// that starts as a command would, without its ";", as any other. In memory,
+// from a file and from a pipe that brings a byte at a time alike.
 TEST(JobReader, TakesBlankLinesBeforeAJobAsOneProblem) {
     const std::string job = Job({kBlankPage});
     struct Case {
@@ -727,14 +733,20 @@ TEST(JobReader, TakesBlankLinesBeforeAJobAsOneProblem) {
         std::vector<std::string> problems;
     };
     const std::string blank = "unexpected byte 0x0A where an item should start";
+    const std::string unended = "command not ended by \";\"";
     const Case kCases[] = {
         {"\n", {blank}},
         {"\n\n\n", {blank}},
         {"\r\n\r\n", {"unexpected byte 0x0D where an item should start"}},
         {"\n\r\n\n\r\n", {blank}},
         {"TEXT\n\n\n", {"unexpected byte 0x54 where an item should start"}},
+        {"junk\n\n\n", {unended}},
+        {"junk\r\n\n\r\n", {unended}},
+        {"prn\n", {unended}},
+        {"a b c\n\n", {unended}},
         // A PJL line after them is read.
         {"\n\n@PJL\n", {blank, "PJL line before the universal exit language"}},
+        {"junk\n\n@PJL\n", {unended, "PJL line before the universal exit language"}},
         {"\n\n\r", {blank, "unexpected byte 0x0D where an item should start"}},
     };
     for (const Case& c : kCases) {
@@ -743,6 +755,14 @@ TEST(JobReader, TakesBlankLinesBeforeAJobAsOneProblem) {
         ASSERT_FALSE(file.problems.empty());
         EXPECT_EQ(file.problems[0].offset, 0u) << c.before;
         EXPECT_EQ(jobreader::PageCount(file), 1) << c.before;
+        std::vector<std::string> problems;
+        for (const jobreader::Problem& p : file.problems)
+            problems.push_back(std::to_string(p.offset) + ": " + p.message);
+        const std::string path = WriteTemp(c.before + job);
+        EXPECT_EQ(CheckPath(path), problems) << c.before << ", from a file";
+        std::remove(path.c_str());
+        Pipe pipe(c.before + job, false, 1);
+        EXPECT_EQ(CheckPath(pipe.path()), problems) << c.before << ", from a pipe";
     }
 }
 

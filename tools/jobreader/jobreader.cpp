@@ -444,9 +444,7 @@ class Reader {
             const Offset hit = at + found;
             if (piece[found] == '\n') {
                 p_ = hit + 1;
-                // Before the first job, the blank lines that follow are
-                // part of the same junk.
-                if (phase_ == Phase::Start && jobs_ == 0) SkipBlankLines();
+                SkipBlankLinesBeforeTheFirstJob();
                 return;
             }
             if (s_.Get(hit, kUel.size()) == kUel) {
@@ -455,6 +453,12 @@ class Reader {
             }
             at = hit + 1;
         }
+    }
+
+    // Before the first job, the blank lines that follow a line of junk are
+    // part of the same junk.
+    void SkipBlankLinesBeforeTheFirstJob() {
+        if (phase_ == Phase::Start && jobs_ == 0) SkipBlankLines();
     }
 
     // Passes over line feeds, alone or after a carriage return, from p_.
@@ -614,7 +618,9 @@ class Reader {
             p_ = next;
             if (!hasLf) Problem(start, "command without line feed");
             if (line.empty() || line.back() != ';') {
+                // A line that is no command is junk, read past as junk is.
                 Problem(start, "command not ended by \";\"");
+                SkipBlankLinesBeforeTheFirstJob();
                 return;
             }
             line.pop_back();
