@@ -22,11 +22,14 @@ constexpr char kUsage[] = "usage: qrpage JOBFILE PAGE OUT.png\n"
                           "moves), text as one box per character (two columns wide for a double-width\n"
                           "one), images, glyph images, pattern brushes and the overlay form of each\n"
                           "page that calls it. It writes the picture to OUT.png, an 8-bit grey PNG at\n"
-                          "the job's resolution (zlib-compressed). JOBFILE - is standard input. The\n"
-                          "job is read piece by piece, a pipe as it comes, and no further than the end\n"
-                          "of that page; only that page with its binary blocks and the forms its job\n"
-                          "recorded before it are held (at most 256 MiB of blocks). An OUT.png that is\n"
-                          "the job itself (also through a link) is refused.\n"
+                          "the job's resolution (zlib-compressed). The job is read piece by piece, a\n"
+                          "pipe as it comes, and no further than the end of that page; only that page\n"
+                          "with its binary blocks and the forms its job recorded before it are held\n"
+                          "(at most 256 MiB of blocks). JOBFILE - reads standard input as it is given\n"
+                          "(a file, a pipe, a FIFO or a socket), from where it stands, as qrjob - does:\n"
+                          "a file of which a part was already read is read from there, its offsets\n"
+                          "counted from there. An OUT.png that is the job itself (also through a link\n"
+                          "or standard input) is refused and the job left as it was.\n"
                           "\n"
                           "Exit status: 0 written; 1 written without something the page holds (a\n"
                           "block too large to hold, a form its job never recorded, a command that\n"
@@ -74,7 +77,13 @@ int main(int argc, char** argv) {
     pageraster::FilePage page;
     std::string error;
     try {
-        if (!pageraster::DrawFilePage(path == "-" ? "/dev/stdin" : path, wanted, page, error)) {
+        // Standard input is read from the descriptor given, from where it
+        // stands: opened again by name, a FIFO whose writer is gone would
+        // wait for another, a socket could not be opened and a file would
+        // be read from its start.
+        const bool read = path == "-" ? pageraster::DrawStreamPage(0, name, wanted, page, error)
+                                      : pageraster::DrawFilePage(path, wanted, page, error);
+        if (!read) {
             std::cerr << "qrpage: " << error << "\n";
             return 2;
         }

@@ -8,12 +8,15 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -24,6 +27,7 @@
 #include "settings/drv_devmode.h"
 #include "tools/jobreader/jobreader.h"
 #include "tools/printhost/print_host.h"
+#include "tools/support/png_file.h"
 
 extern char** environ;
 
@@ -73,7 +77,8 @@ class Commands : public ::testing::Test {
 
     // Starts "env... tools/run32 <program> args" in the scratch folder; the
     // program's exit status is the shell's, as run32 execs the program.
-    static pid_t Start(const std::string& command, const std::string& tag) {
+    // With input, the program's standard input is that descriptor.
+    static pid_t Start(const std::string& command, const std::string& tag, int input = -1) {
         std::istringstream words(command);
         std::string word, line;
         std::vector<std::string> env;
@@ -86,10 +91,11 @@ class Commands : public ::testing::Test {
         std::string rest;
         std::getline(words, rest);
         line += rest + " >" + tag + ".out 2>" + tag + ".err";
-        return Spawn(line);
+        return Spawn(line, input);
     }
-    // Starts /bin/sh -c line, SIGINT and SIGTERM at their defaults.
-    static pid_t Spawn(const std::string& line) {
+    // Starts /bin/sh -c line, SIGINT and SIGTERM at their defaults (and
+    // input as its standard input).
+    static pid_t Spawn(const std::string& line, int input = -1) {
         posix_spawnattr_t attr;
         posix_spawnattr_init(&attr);
         sigset_t defaults;
@@ -99,8 +105,12 @@ class Commands : public ::testing::Test {
         posix_spawnattr_setsigdefault(&attr, &defaults);
         posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
         const char* argv[] = {"/bin/sh", "-c", line.c_str(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (input >= 0) posix_spawn_file_actions_adddup2(&actions, input, 0);
         pid_t pid = -1;
-        posix_spawn(&pid, "/bin/sh", nullptr, &attr, const_cast<char**>(argv), environ);
+        posix_spawn(&pid, "/bin/sh", &actions, &attr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attr);
         return pid;
     }
@@ -117,14 +127,15 @@ class Commands : public ::testing::Test {
         return result;
     }
     static Output Run(const std::string& command) { return Finish(Start(command, "run"), "run"); }
-    // Runs a shell script in the scratch folder, in which qrprint and qrjob
-    // are the built programs (each given five minutes at most).
-    static Output Script(const std::string& script) {
+    // Runs a shell script in the scratch folder, in which qrprint, qrjob and
+    // qrpage are the built programs (each given five minutes at most); with
+    // input, that descriptor is its standard input.
+    static Output Script(const std::string& script, int input = -1) {
         std::string line = "cd '" + scratch_.string() + "' && {";
-        for (const char* tool : {"qrprint", "qrjob"})
+        for (const char* tool : {"qrprint", "qrjob", "qrpage"})
             line += std::string(" ") + tool + "() { timeout 300 '" + QR_SOURCE_DIR + "/tools/run32' '" +
                     QR_TOOLS_DIR + "/" + tool + "' \"$@\"; };";
-        return Finish(Spawn(line + " " + script + "; } >script.out 2>script.err"), "script");
+        return Finish(Spawn(line + " " + script + "; } >script.out 2>script.err", input), "script");
     }
 
     static fs::path scratch_;
@@ -189,6 +200,10 @@ TEST_F(Commands, AnswerEachUseWithItsStatusAndLine) {
         {"qrpage header.prn 1 page.png", 2, "qrpage: header.prn has 0 pages; page 1 is not in it"},
         {"qrpage missing.prn 1 page.png", 2, "qrpage: cannot read missing.prn: No such file or directory"},
         {"qrpage two.prn 2 /dev/full", 2, "qrpage: cannot write /dev/full: No space left on device"},
+        // Standard input is named as such, whatever it is.
+        {"qrpage - 1 page.png < folder", 2, "qrpage: cannot read standard input: it is a folder, not a file"},
+        {"qrpage - 3 page.png < two.prn", 2, "qrpage: standard input has 2 pages; page 3 is not in it"},
+        {"qrpage - 1 page.png < notes.txt", 2, "qrpage: standard input is not a print job"},
         {"qrpage two.prn 2 page.png", 0, ""},
     };
     for (const Case& c : kCases) {
@@ -469,30 +484,131 @@ TEST_F(Commands, ReadStandardInputAsTheNamedFile) {
         << r.err;
 }
 
-// qrpage reads its job from standard input, a file or a pipe, as from the
-// file; an output that is the job itself, by its name, a link or standard
-// input, is refused and the job kept; a page with commands it cannot draw
-// is written without them, each named, with status 1.
+// Writes bytes to a descriptor from a thread, then closes it, as a program
+// on the other end of a pipe or socket would.
+std::thread FeedDescriptor(int fd, const std::string& bytes) {
+    return std::thread([fd, bytes] {
+        for (std::size_t at = 0; at < bytes.size();) {
+            const ssize_t put = write(fd, bytes.data() + at, bytes.size() - at);
+            if (put <= 0) break;
+            at += static_cast<std::size_t>(put);
+        }
+        close(fd);
+    });
+}
+
+// qrpage reads the standard input it is given, from where it stands, as
+// qrjob - does: a file redirected there, a file of which a command before
+// it read a first job, a pipe, a FIFO and a pipe whose writers have
+// finished, a socket; each draws the picture that the same bytes draw by
+// name, pixel for pixel. An output that is the job itself, by its name, a
+// link or standard input, is refused and the job kept; a page with
+// commands it cannot draw is written without them, each named, with
+// status 1.
 TEST_F(Commands, QrpageReadsStandardInputAndNeverWritesOverItsJob) {
     const std::string two = ReadAll(scratch_ / "two.prn");
-    ASSERT_EQ(Run("qrpage two.prn 2 file.png").status, 0);
-    const std::string picture = ReadAll(scratch_ / "file.png");
-    ASSERT_EQ(picture.substr(0, 8), "\x89PNG\r\n\x1a\n");
-    Output redirected = Run("qrpage - 2 stdin.png < two.prn");
-    EXPECT_EQ(redirected.status, 0) << redirected.err;
-    EXPECT_TRUE(ReadAll(scratch_ / "stdin.png") == picture) << "the same picture as from the file";
+    ASSERT_EQ(Run("qrpage two.prn 1 file.png").status, 0);
+    const toolstest::DecodedPng picture = toolstest::DecodeGreyPng(ReadAll(scratch_ / "file.png"));
+    ASSERT_TRUE(picture.ok) << picture.failure;
+    const pageraster::Bitmap& page = picture.pixels;
+    ASSERT_GT(page.InkIn(0, 0, page.width, page.height), 0);
+    // A job of a text before the two pages, whose page differs: a reading
+    // that starts at the file's start shows.
+    ASSERT_EQ(Run("qrprint notes.txt -o notes.prn").status, 0);
+    ASSERT_EQ(Run("qrpage notes.prn 1 notes.png").status, 0);
+    const toolstest::DecodedPng notes = toolstest::DecodeGreyPng(ReadAll(scratch_ / "notes.png"));
+    ASSERT_TRUE(notes.ok) << notes.failure;
+    ASSERT_FALSE(notes.pixels.gray == page.gray);
+    const std::string text = ReadAll(scratch_ / "notes.prn");
+    WriteFile(scratch_ / "notestwo.prn", text + two);
     const fs::path fifo = scratch_ / "page.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const pid_t reader = Start("qrpage - 2 pipe.png < page.fifo", "pipe");
-    Output piped;
-    {
-        // Written while qrpage reads, held open until it ends (after "prn").
-        std::ofstream writer(fifo, std::ios::binary);
-        writer << two << std::flush;
-        piped = Finish(reader, "pipe");
+
+    // Standard input made by the test: its descriptor, a thread that
+    // writes to the other end (none when the writer has finished), and a
+    // writer's descriptor held open until qrpage has ended.
+    struct Input {
+        int fd = -1;
+        std::thread writer;
+        int held = -1;
+    };
+    const int kPipeBytes = 1 << 20; // a pipe that holds the job whole
+    ASSERT_LT(two.size(), static_cast<std::size_t>(kPipeBytes));
+    const std::string alone = "qrpage - 1 road.png; echo $? >road.status";
+    struct Road {
+        const char* what;
+        std::string script; // qrpage's status goes to road.status
+        std::function<Input()> input;
+    };
+    const Road kRoads[] = {
+        {"a file redirected", "qrpage - 1 road.png < two.prn; echo $? >road.status", {}},
+        {"a file a command before read the first job of",
+         "{ dd bs=" + std::to_string(text.size()) +
+             " count=1 of=/dev/null 2>/dev/null; qrpage - 1 road.png; echo $? >road.status; } < notestwo.prn",
+         {}},
+        {"a pipe", "cat two.prn | qrpage - 1 road.png; echo $? >road.status", {}},
+        {"a FIFO whose writer has finished", alone,
+         [&] {
+             Input in;
+             in.fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+             const int out = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+             fcntl(out, F_SETPIPE_SZ, kPipeBytes);
+             FeedDescriptor(out, two).join();
+             fcntl(in.fd, F_SETFL, O_RDONLY);
+             return in;
+         }},
+        // qrpage reads no further than the end of its page.
+        {"a FIFO whose writer holds it open", alone,
+         [&] {
+             Input in;
+             in.fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+             in.held = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+             fcntl(in.held, F_SETPIPE_SZ, kPipeBytes);
+             EXPECT_EQ(write(in.held, two.data(), two.size()), static_cast<ssize_t>(two.size()));
+             fcntl(in.fd, F_SETFL, O_RDONLY);
+             return in;
+         }},
+        {"a pipe whose writer has finished", alone,
+         [&] {
+             int ends[2] = {-1, -1};
+             EXPECT_EQ(pipe2(ends, O_CLOEXEC), 0);
+             fcntl(ends[1], F_SETPIPE_SZ, kPipeBytes);
+             FeedDescriptor(ends[1], two).join();
+             return Input{ends[0], {}};
+         }},
+        {"a socket", alone,
+         [&] {
+             int ends[2] = {-1, -1};
+             EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+             return Input{ends[0], FeedDescriptor(ends[1], two)};
+         }},
+    };
+    for (const Road& road : kRoads) {
+        SCOPED_TRACE(road.what);
+        fs::remove(scratch_ / "road.png");
+        fs::remove(scratch_ / "road.status");
+        Input in = road.input ? road.input() : Input{};
+        if (road.input && in.fd < 0) {
+            ADD_FAILURE() << "no descriptor: " << std::strerror(errno);
+            if (in.writer.joinable()) in.writer.join();
+            continue;
+        }
+        const Output r = Script(road.script, in.fd);
+        for (int fd : {in.fd, in.held})
+            if (fd >= 0) close(fd);
+        if (in.writer.joinable()) in.writer.join();
+        EXPECT_EQ(ReadAll(scratch_ / "road.status"), "0\n") << r.err;
+        EXPECT_EQ(r.err, "");
+        const toolstest::DecodedPng drawn = toolstest::DecodeGreyPng(ReadAll(scratch_ / "road.png"));
+        if (!drawn.ok) {
+            ADD_FAILURE() << "road.png: " << drawn.failure;
+            continue;
+        }
+        EXPECT_EQ(drawn.pixels.width, page.width);
+        EXPECT_EQ(drawn.pixels.height, page.height);
+        EXPECT_TRUE(drawn.pixels.gray == page.gray) << "the picture of page 1 of two.prn, pixel for pixel";
     }
-    EXPECT_EQ(piped.status, 0) << piped.err;
-    EXPECT_TRUE(ReadAll(scratch_ / "pipe.png") == picture) << "the same picture as from the file";
+    fs::remove(fifo);
 
     fs::create_symlink("two.prn", scratch_ / "symlink.prn");
     fs::create_hard_link(scratch_ / "two.prn", scratch_ / "hardlink.prn");
@@ -515,7 +631,6 @@ TEST_F(Commands, QrpageReadsStandardInputAndNeverWritesOverItsJob) {
         EXPECT_EQ(r.err.rfind(c.line, 0), 0u) << c.command << "\n" << r.err;
         EXPECT_TRUE(ReadAll(scratch_ / "two.prn") == two) << c.command << ": the job is kept";
     }
-    fs::remove(fifo);
     fs::remove(scratch_ / "symlink.prn");
     fs::remove(scratch_ / "hardlink.prn");
 

@@ -845,12 +845,16 @@ class PageTaker : public jobreader::ItemVisitor {
 
 } // namespace
 
-bool DrawFilePage(const std::string& path, long long number, FilePage& result, std::string& error,
-                  const Options& options) {
+namespace {
+
+// The page that read finds (read visits the job's items with the taker it
+// is given), drawn on its sheet.
+template <typename Read>
+bool DrawPageRead(long long number, FilePage& result, std::string& error, const Options& options, Read read) {
     PageTaker taker(number);
     jobreader::StreamSummary summary;
     result = FilePage{};
-    if (!jobreader::VisitFile(path, {}, taker, summary, error)) return false;
+    if (!read(taker, summary, error)) return false;
     result.found = taker.found();
     result.pages = taker.pages();
     result.jobs = summary.jobs;
@@ -861,6 +865,24 @@ bool DrawFilePage(const std::string& path, long long number, FilePage& result, s
     onSheet.setup = taker.setup();
     result.bitmap = RenderPage(taker.page(), onSheet, taker.macros(), &result.leftOut);
     return true;
+}
+
+} // namespace
+
+bool DrawFilePage(const std::string& path, long long number, FilePage& result, std::string& error,
+                  const Options& options) {
+    return DrawPageRead(number, result, error, options,
+                        [&path](PageTaker& taker, jobreader::StreamSummary& summary, std::string& why) {
+                            return jobreader::VisitFile(path, {}, taker, summary, why);
+                        });
+}
+
+bool DrawStreamPage(int fd, const std::string& name, long long number, FilePage& result, std::string& error,
+                    const Options& options) {
+    return DrawPageRead(number, result, error, options,
+                        [fd, &name](PageTaker& taker, jobreader::StreamSummary& summary, std::string& why) {
+                            return jobreader::VisitStream(fd, name, {}, taker, summary, why);
+                        });
 }
 
 long long Bitmap::InkIn(int left, int top, int right, int bottom) const {

@@ -100,6 +100,11 @@ constexpr jobreader::Offset kMaxHeldPageBytes = jobreader::Offset{256} << 20;
 // The options give the picture's size limits; it is always the sheet.
 bool DrawFilePage(const std::string& path, long long number, FilePage& result, std::string& error,
                   const Options& options = {});
+// The same for a descriptor already open for reading (standard input), as
+// jobreader::VisitStream reads it: from where it stands, named in messages
+// by name, and left open.
+bool DrawStreamPage(int fd, const std::string& name, long long number, FilePage& result, std::string& error,
+                    const Options& options = {});
 
 // A grey PNG of the bitmap; false with a message when it cannot be written.
 bool WritePng(const Bitmap& bitmap, const std::string& path, std::string& error);
