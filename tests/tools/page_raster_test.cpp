@@ -605,6 +605,34 @@ TEST(FilePicture, TakesTheOriginInForceForEachPage) {
     std::remove(path.c_str());
 }
 
+// The pages of a file are counted over all its jobs, a job of one page
+// after another as well: each page is its own, and a page past the last is
+// not found, the file's pages counted.
+TEST(FilePicture, CountsThePagesOverAllJobs) {
+    const std::string uel = "\x1b%-12345X";
+    auto page = [](int box) {
+        return "cpc 0 0 0 4 1;\ncps 0;\nrcr " + std::to_string(box) + " 0 1 1;\nprn;\n";
+    };
+    std::string file;
+    for (const std::string& pages : {page(0), page(1), page(2) + page(3)})
+        file += uel + "@PJL ENTER LANGUAGE = TVPDL\n" + pages + uel;
+    const std::string path = ::testing::TempDir() + "file_picture_jobs_" + std::to_string(getpid()) + ".prn";
+    std::ofstream(path, std::ios::binary) << file;
+    for (int number = 1; number <= 4; ++number) {
+        const Bitmap page = FilePage(path, number);
+        EXPECT_EQ(Picture(page, 0, 0, page.width, page.height),
+                  std::string("....\n").replace(number - 1, 1, "#"))
+            << "page " << number;
+    }
+    pageraster::FilePage past;
+    std::string error;
+    ASSERT_TRUE(pageraster::DrawFilePage(path, 5, past, error)) << error;
+    EXPECT_FALSE(past.found);
+    EXPECT_EQ(past.pages, 4);
+    EXPECT_EQ(past.jobs, 3);
+    std::remove(path.c_str());
+}
+
 // A page whose macro its job never recorded is drawn without it, and the
 // picture says so; blocks too large to hold likewise.
 TEST(FilePicture, NamesWhatThePageIsDrawnWithout) {

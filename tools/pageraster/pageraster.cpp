@@ -739,8 +739,10 @@ class PageTaker : public jobreader::ItemVisitor {
     bool TakeItem(const jobreader::Place& place, jobreader::Item&& item) override {
         if (place.job != job_) {
             if (found_) return false;
-            // A job's macros are its own.
+            // A job's macros are its own, and its pages are counted from
+            // its first.
             job_ = place.job;
+            page_ = 0;
             setup_.clear();
             for (const auto& macro : macros_)
                 held_ -= macro.second.size();
