@@ -27,6 +27,7 @@
 #include "settings/drv_devmode.h"
 #include "tools/jobreader/jobreader.h"
 #include "tools/printhost/print_host.h"
+#include "tools/support/lines_said.h"
 #include "tools/support/png_file.h"
 
 extern char** environ;
@@ -244,9 +245,9 @@ TEST_F(Commands, StreamTheJobToPipesFifosAndStandardOutput) {
     };
     const Case kCases[] = {
         {"a pipe to the job reader",
-         "{ qrprint --pages 3 -o - 2>print.err; echo $? >print.status; } | tee piped.prn | qrjob --check "
-         "/dev/stdin",
-         "piped.prn", "three.prn", toStdout, "/dev/stdin: well-formed: 1 job, 3 pages, " + size + " bytes\n"},
+         "{ qrprint --pages 3 -o - 2>print.err; echo $? >print.status; } | tee piped.prn | qrjob --check -",
+         "piped.prn", "three.prn", toStdout,
+         "standard input: well-formed: 1 job, 3 pages, " + size + " bytes\n"},
         {"/dev/stdout on a pipe",
          "{ qrprint --pages 3 -o /dev/stdout 2>print.err; echo $? >print.status; } | cat >devpipe.prn",
          "devpipe.prn", "three.prn", toStdout, ""},
@@ -472,6 +473,14 @@ TEST_F(Commands, ReadStandardInputAsTheNamedFile) {
         }
     fs::remove(scratch_ / "short.prn");
     fs::remove(scratch_ / "far.prn");
+
+    // A file of which a command before read a part is read on from there.
+    WriteFile(scratch_ / "twice.prn", ReadAll(scratch_ / "two.prn") + ReadAll(scratch_ / "two.prn"));
+    const std::string size = std::to_string(fs::file_size(scratch_ / "two.prn"));
+    const Output rest =
+        Script("{ dd bs=" + size + " count=1 of=/dev/null 2>/dev/null; qrjob --check -; } < twice.prn");
+    EXPECT_EQ(rest.out, "standard input: well-formed: 1 job, 2 pages, " + size + " bytes\n") << rest.err;
+    fs::remove(scratch_ / "twice.prn");
 
     // What cannot be read there is named as standard input; a stream is
     // taken for a form until it is read.
@@ -755,6 +764,18 @@ TEST(FieldTable, TheReadmeListsEveryFieldAndWhetherItCanBeSet) {
         std::string error;
         EXPECT_EQ(printhost::ApplySetting(record, field.name, value, error), cells[4] == "yes")
             << field.name << ": " << error;
+    }
+}
+
+// The README gives the lines a text page holds on each paper as qrprint
+// --help gives them (which a test of the print host holds against the
+// pages printed), once each.
+TEST(TextPapers, TheReadmeSaysTheLinesAPageTheHelpSays) {
+    const std::string readme = ReadAll(fs::path(QR_SOURCE_DIR) / "README.md");
+    for (const char* paper : {"A4", "A4 landscape", "A5", "B5", "Letter", "A3"}) {
+        const std::vector<int> help = toolstest::LinesSaid(printhost::kUsage, paper);
+        EXPECT_EQ(help.size(), 1u) << paper;
+        EXPECT_EQ(toolstest::LinesSaid(readme, paper), help) << paper;
     }
 }
 

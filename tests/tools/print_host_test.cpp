@@ -21,6 +21,7 @@
 #include "settings/phonebook_block.h"
 #include "tools/jobreader/jobreader.h"
 #include "tools/printhost/print_host.h"
+#include "tools/support/lines_said.h"
 
 namespace {
 
@@ -264,10 +265,11 @@ TextOnPages ReadTextOnPages(const std::string& bytes) {
 
 // A text's lines a page follow the printable height of the paper and its
 // orientation, as its columns follow the width: every line is printed once,
-// in order, and every glyph lies on its page.
+// in order, and every glyph lies on its page. --help gives each paper's
+// lines a page as a full page holds them.
 TEST(PrintHost, PrintsATextAsManyLinesAPageAsThePaperHolds) {
     struct Case {
-        const char* paper;
+        const char* paper; // as --help names it
         std::vector<std::string> settings;
         std::vector<std::size_t> lines; // a page
     };
@@ -305,6 +307,9 @@ TEST(PrintHost, PrintsATextAsManyLinesAPageAsThePaperHolds) {
         }
         EXPECT_EQ(lines, numbered) << "every line once, in order";
         EXPECT_EQ(perPage, c.lines);
+        EXPECT_EQ(toolstest::LinesSaid(printhost::kUsage, c.paper),
+                  std::vector<int>{static_cast<int>(c.lines[0])})
+            << "what --help says";
         EXPECT_EQ(printed.outside, std::vector<std::string>{});
         EXPECT_NE(r.out.find("numbered.txt\" (" + std::to_string(c.lines.size()) + " pages) on"),
                   std::string::npos)
@@ -626,6 +631,10 @@ TEST(PrintHost, SaysWhatBecameOfTheJob) {
           "qrprint: warning: dmPaperSize: asked 12345, printed 9\n",
           "qrprint: warning: dmCopies: asked 0, printed 1\n"},
          ""},
+        // The user paper sizes, switched off in this build, print on A4.
+        {{"--set", "PaperSize=256"}, 0, {"qrprint: warning: dmPaperSize: asked 256, printed 9\n"}, ""},
+        {{"--set", "PaperSize=513"}, 0, {"qrprint: warning: dmPaperSize: asked 513, printed 9\n"}, ""},
+        {{"--set", "PaperSize=521"}, 0, {"qrprint: warning: dmPaperSize: asked 521, printed 9\n"}, ""},
         // A private field the driver recomputes is named as well.
         {{"--set", "Zoom=300"}, 0, {"qrprint: warning: Zoom: asked 300, printed 100\n"}, ""},
         // Secure print as the property sheet makes it, on a printer with
