@@ -359,13 +359,6 @@ std::vector<RECTL> StartClip(PrinterDC* dc) {
     return {RECTL{0, 0, width, height}};
 }
 
-int SetClip(PrinterDC* dc, std::vector<RECTL> rects) {
-    dc->clipped = true;
-    dc->clip = std::move(rects);
-    dc->clipId = NextClipId();
-    return dc->clip.empty() ? NULLREGION : dc->clip.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
-}
-
 // IntersectClipRect and ExcludeClipRect: the DC's clip (the whole page while
 // it has none) becomes what cut(rect, given, out) makes of each of its
 // rectangles and the given one (logical, on the device); the new clip's kind, ERROR for an unknown DC.
@@ -416,8 +409,15 @@ W32API HGDIOBJ WINAPI GetStockObject(int i) {
     return Stock(i);
 }
 
+// A region is not kept by the DC: a copy of it becomes the DC's clip, as
+// SelectClipRgn makes it, and the answer is the region's type (HGDI_ERROR
+// for a bad DC).
 W32API HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
     PrinterDC* dc = FromHandle(hdc);
+    if (IsRegion(h)) {
+        if (!dc) return Fail(ERROR_INVALID_PARAMETER, HGDI_ERROR);
+        return reinterpret_cast<HGDIOBJ>(static_cast<LONG_PTR>(SelectRegion(dc, h)));
+    }
     if (dc && IsFont(h)) return SelectFont(dc, h);
     if (dc && w32::bitmap::Lookup(h)) return SelectBitmap(dc, h); // memory DCs only
     GdiObject* o = FromObject(h);
@@ -441,12 +441,13 @@ W32API HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
 // object takes its place or the DC ends; then it can be deleted. No last
 // error is set, as for a handle that names no object. Stock objects are
 // never freed and deleting one succeeds, selected or not. A region given as
-// a DC's clip is copied into the DC, so it can be deleted at any time.
+// a DC's clip (by SelectClipRgn or SelectObject) is copied into the DC, so
+// it can be deleted at any time.
 W32API BOOL WINAPI DeleteObject(HGDIOBJ h) {
     GdiObject* o = FromObject(h);
     if (o && o->stock) return TRUE;
     if (h != StockFontHandle() && IsSelectedObject(h)) return FALSE;
-    if (!o && DeleteFontOrRegion(h)) return TRUE;
+    if (!o && (DeleteFont(h) || DeleteRegion(h))) return TRUE;
     // Bitmaps (the resource library's pictures) belong to the bitmap family.
     if (!o) return !IsSelectedBitmap(h) && w32::bitmap::Delete(h) ? TRUE : FALSE;
     LiveObjects().Erase(o);
@@ -586,24 +587,20 @@ W32API int WINAPI ExcludeClipRect(HDC hdc, int left, int top, int right, int bot
         });
 }
 
-// A region (a rectangle) becomes the clip as a copy; null removes the clip.
-W32API int WINAPI SelectClipRgn(HDC hdc, HRGN hrgn) {
-    PrinterDC* dc = FromHandle(hdc);
-    if (!dc) return ERROR;
-    if (hrgn) {
-        RECTL r{};
-        if (!RegionRect(hrgn, &r)) return ERROR;
-        std::vector<RECTL> rects;
-        if (r.left < r.right && r.top < r.bottom) rects.push_back(r);
-        return SetClip(dc, std::move(rects));
-    }
+namespace w32::gdi {
+
+int SetClip(PrinterDC* dc, std::vector<RECTL> rects) {
+    dc->clipped = true;
+    dc->clip = std::move(rects);
+    dc->clipId = NextClipId();
+    return RegionType(dc->clip);
+}
+
+void RemoveClip(PrinterDC* dc) {
     dc->clipped = false;
     dc->clip.clear();
     dc->clipId = 0;
-    return SIMPLEREGION;
 }
-
-namespace w32::gdi {
 
 std::function<BRUSHOBJ*(SURFOBJ*)> CaptureBrush(PrinterDC* dc) {
     const GdiObject brush = BrushOf(dc);

@@ -440,6 +440,7 @@ W32API int WINAPI FillRect(HDC hdc, const RECT* lprc, HBRUSH hbr) {
     HBRUSH brush = hbr;
     const uintptr_t index = reinterpret_cast<uintptr_t>(hbr);
     if (index > 0 && index <= 31) brush = GetSysColorBrush(int(index - 1));
+    if (IsRegion(brush)) return 0; // SelectObject would make it the clip
     HGDIOBJ old = SelectObject(hdc, brush);
     if (!old) return 0;
     const BOOL ok =

@@ -104,16 +104,28 @@ void ForgetDC(PrinterDC* dc);
 void NoteSelection(HGDIOBJ before, HGDIOBJ now);
 bool IsSelectedObject(HGDIOBJ h);
 
-// Fonts and regions (text.cpp), for SelectObject, DeleteObject and
-// SelectClipRgn: whether a handle is one, selecting a font into a DC (the
-// previous font back), freeing one, and a region's rectangle.
+// Fonts (text.cpp), for SelectObject and DeleteObject: whether a handle is
+// one, selecting a font into a DC (the previous font back), freeing one.
 bool IsFont(HGDIOBJ h);
 // The font every DC starts with (the stock SYSTEM_FONT).
 HGDIOBJ StockFontHandle();
 HGDIOBJ SelectFont(PrinterDC* dc, HGDIOBJ font);
+bool DeleteFont(HGDIOBJ h);
+
+// The DC's clip (drawing.cpp): set to a list of device rectangles that do
+// not overlap, under a new clip id (answers the clip's region type), or
+// removed. The region type of such a list: NULLREGION for none,
+// SIMPLEREGION for one, COMPLEXREGION for more.
+int SetClip(PrinterDC* dc, std::vector<RECTL> rects);
+void RemoveClip(PrinterDC* dc);
+int RegionType(const std::vector<RECTL>& rects);
+
+// Regions (regions.cpp), for SelectObject and DeleteObject: whether a
+// handle is one, a copy of one made the DC's clip (its type; ERROR when the
+// handle names no region), freeing one.
 bool IsRegion(HGDIOBJ h);
-bool RegionRect(HRGN region, RECTL* rect);
-bool DeleteFontOrRegion(HGDIOBJ h);
+int SelectRegion(PrinterDC* dc, HGDIOBJ region);
+bool DeleteRegion(HGDIOBJ h);
 
 // The DC's current brush, captured now: makes the brush object of a drawing
 // call on a target surface (null for the null brush). Free with

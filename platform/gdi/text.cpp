@@ -1,8 +1,8 @@
 // Text on a printer DC: logical fonts, the text state of the DC (colour,
 // background mode, alignment, mapping), text extents in the machine's glyph
 // cells, and ExtTextOutW, which hands the string to the graphics library's
-// DrvTextOut with a real STROBJ and FONTOBJ. Also the DC's clip box, rectangle
-// regions and the list of the machine's faces.
+// DrvTextOut with a real STROBJ and FONTOBJ. Also the DC's clip box and the
+// list of the machine's faces.
 #include "engine/clip.h"
 
 #include "engine/fonts.h"
@@ -29,8 +29,7 @@ using w32::kernel::Fail;
 namespace w32::gdi {
 namespace {
 
-constexpr uint32_t kFontMagic = 0x544E4F46;   // "FONT"
-constexpr uint32_t kRegionMagic = 0x4E474552; // "REGN"
+constexpr uint32_t kFontMagic = 0x544E4F46; // "FONT"
 
 struct FontObject {
     uint32_t magic = kFontMagic;
@@ -43,17 +42,7 @@ struct FontObject {
     std::map<std::pair<LONG, LONG>, ULONG> scaled;
 };
 
-struct RegionObject {
-    uint32_t magic = kRegionMagic;
-    RECTL rect{};
-};
-
 engine::LiveSet& LiveFonts() {
-    static engine::LiveSet live;
-    return live;
-}
-
-engine::LiveSet& LiveRegions() {
     static engine::LiveSet live;
     return live;
 }
@@ -255,29 +244,12 @@ HGDIOBJ SelectFont(PrinterDC* dc, HGDIOBJ font) {
     return previous;
 }
 
-bool IsRegion(HGDIOBJ h) {
-    return h && LiveRegions().Contains(h) && static_cast<RegionObject*>(h)->magic == kRegionMagic;
-}
-
-bool RegionRect(HRGN region, RECTL* rect) {
-    if (!IsRegion(region)) return false;
-    *rect = static_cast<RegionObject*>(static_cast<void*>(region))->rect;
-    return true;
-}
-
-bool DeleteFontOrRegion(HGDIOBJ h) {
+bool DeleteFont(HGDIOBJ h) {
     if (h == StockFont()) return true;
-    if (IsFont(h)) {
-        LiveFonts().Erase(h);
-        delete static_cast<FontObject*>(h);
-        return true;
-    }
-    if (IsRegion(h)) {
-        LiveRegions().Erase(h);
-        delete static_cast<RegionObject*>(h);
-        return true;
-    }
-    return false;
+    if (!IsFont(h)) return false;
+    LiveFonts().Erase(h);
+    delete static_cast<FontObject*>(h);
+    return true;
 }
 
 } // namespace w32::gdi
@@ -565,7 +537,7 @@ int DeviceClipBox(const PrinterDC* dc, RECTL* box) {
     for (const RECTL& r : dc->clip)
         *box = RECTL{std::min(box->left, r.left), std::min(box->top, r.top), std::max(box->right, r.right),
                      std::max(box->bottom, r.bottom)};
-    return dc->clip.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+    return RegionType(dc->clip);
 }
 
 } // namespace
@@ -584,28 +556,12 @@ W32API int WINAPI GetClipBox(HDC hdc, LPRECT lprect) {
     return type;
 }
 
-// Regions are in device units.
-W32API int WINAPI GetClipRgn(HDC hdc, HRGN hrgn) {
-    PrinterDC* dc = Dc(hdc);
-    if (!dc || !IsRegion(hrgn)) return -1;
-    if (!dc->clipped) return 0;
-    DeviceClipBox(dc, &static_cast<RegionObject*>(static_cast<void*>(hrgn))->rect);
-    return 1;
-}
-
 W32API int WINAPI SetStretchBltMode(HDC hdc, int mode) {
     return ExchangeAttribute(hdc, &PrinterDC::stretchMode, mode, mode >= BLACKONWHITE && mode <= HALFTONE, 0);
 }
 
 W32API int WINAPI GetStretchBltMode(HDC hdc) {
     return AttributeOf(hdc, &PrinterDC::stretchMode, 0);
-}
-
-W32API HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2) {
-    auto* r = new RegionObject;
-    r->rect = RECTL{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
-    LiveRegions().Insert(r);
-    return reinterpret_cast<HRGN>(r);
 }
 
 // The fonts of a device context: without one (a null DC among them) nothing

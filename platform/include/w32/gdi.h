@@ -176,16 +176,19 @@ W32API BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt);
 W32API BOOL WINAPI PolyBezier(HDC hdc, const POINT* apt, DWORD cpt);
 W32API BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt);
 W32API BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom);
-// The clip of a DC is a list of rectangles: none (the whole surface) until
-// IntersectClipRect or ExcludeClipRect narrows it; SelectClipRgn with a
-// null region removes it.
+// The clip of a DC is a region: none (the whole surface) until
+// IntersectClipRect, ExcludeClipRect or a selected region narrows it. The
+// calls answer the new clip's type (ERROR for a bad DC).
 W32API int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
 W32API int WINAPI ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom);
+// A copy of the region (in device units) becomes the clip, and the region
+// stays the caller's; a null region removes the clip (SIMPLEREGION). ERROR,
+// the clip unchanged, for a bad DC or region. SelectObject with a region
+// does the same and answers the type as the handle (HGDI_ERROR for a bad
+// DC).
 W32API int WINAPI SelectClipRgn(HDC hdc, HRGN hrgn);
-// The DC's clip copied into an existing region: 1, or 0 when the DC is not
-// clipped (the region is left as it was); -1 for a bad DC or region. Regions
-// are rectangles here: a clip of several rectangles is copied as the
-// smallest rectangle around them.
+// The DC's clip copied exactly into an existing region: 1, or 0 when the DC
+// is not clipped (the region is left as it was); -1 for a bad DC or region.
 W32API int WINAPI GetClipRgn(HDC hdc, HRGN hrgn);
 // The stretch mode a DC keeps (BLACKONWHITE at first): the previous mode, 0
 // for a bad DC or mode. Stretched blits take the nearest source pixel
@@ -221,6 +224,7 @@ W32API int WINAPI GetStretchBltMode(HDC hdc);
 #define TA_BOTTOM 8
 #define TA_BASELINE 24
 #define GDI_ERROR 0xFFFFFFFFL
+#define HGDI_ERROR ((HGDIOBJ)(LONG_PTR)-1)
 #define CLR_INVALID 0xFFFFFFFF
 
 // ExtTextOutW options.
@@ -310,7 +314,12 @@ W32API BOOL WINAPI DPtoLP(HDC hdc, LPPOINT lppt, int c);
 // The smallest rectangle around the clip (the printable area when the DC is
 // not clipped) in logical units; the clip's region type.
 W32API int WINAPI GetClipBox(HDC hdc, LPRECT lprect);
+// A region of one rectangle (the corners in either order); an empty
+// rectangle makes the empty region.
 W32API HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2);
+// The smallest rectangle around the region ({0, 0, 0, 0} when it is empty)
+// and the region's type; ERROR for a handle that names no region.
+W32API int WINAPI GetRgnBox(HRGN hrgn, LPRECT lprc);
 // Lists the machine's faces: with a null family one face of every family,
 // else every character set of the named family (no face: 1 without a call).
 // The faces are those of the screen and of every printer DC, so a null DC is
