@@ -59,14 +59,18 @@ struct ClipCase {
 const ClipCase kCases[] = {
     {"None", [](HDC) {}, {0, 0}, kPage, kNone, SIMPLEREGION, kPage},
     {"Rectangle",
-     [](HDC dc) { EXPECT_EQ(IntersectClipRect(dc, 150, 150, 1900, 1500), SIMPLEREGION); },
+     [](HDC dc) {
+         EXPECT_EQ(IntersectClipRect(dc, kFrame.left, kFrame.top, kFrame.right, kFrame.bottom), SIMPLEREGION);
+     },
      {0, 0},
      kFrame,
      kNone,
      SIMPLEREGION,
      kFrame},
     {"Hole",
-     [](HDC dc) { EXPECT_EQ(ExcludeClipRect(dc, 500, 400, 1500, 1100), COMPLEXREGION); },
+     [](HDC dc) {
+         EXPECT_EQ(ExcludeClipRect(dc, kHole.left, kHole.top, kHole.right, kHole.bottom), COMPLEXREGION);
+     },
      {0, 0},
      kPage,
      kHole,
@@ -74,8 +78,8 @@ const ClipCase kCases[] = {
      kPage},
     {"RectangleWithHole",
      [](HDC dc) {
-         EXPECT_EQ(IntersectClipRect(dc, 150, 150, 1900, 1500), SIMPLEREGION);
-         EXPECT_EQ(ExcludeClipRect(dc, 500, 400, 1500, 1100), COMPLEXREGION);
+         EXPECT_EQ(IntersectClipRect(dc, kFrame.left, kFrame.top, kFrame.right, kFrame.bottom), SIMPLEREGION);
+         EXPECT_EQ(ExcludeClipRect(dc, kHole.left, kHole.top, kHole.right, kHole.bottom), COMPLEXREGION);
      },
      {0, 0},
      kFrame,
@@ -98,16 +102,17 @@ const ClipCase kCases[] = {
     {"HoleUnderMovedOrigin",
      [](HDC dc) {
          EXPECT_TRUE(SetViewportOrgEx(dc, kOrigin.x, kOrigin.y, nullptr));
-         EXPECT_EQ(ExcludeClipRect(dc, 500 - kOrigin.x, 400 - kOrigin.y, 1500 - kOrigin.x, 1100 - kOrigin.y),
+         EXPECT_EQ(ExcludeClipRect(dc, kHole.left - kOrigin.x, kHole.top - kOrigin.y, kHole.right - kOrigin.x,
+                                   kHole.bottom - kOrigin.y),
                    COMPLEXREGION);
      },
      kOrigin, kPage, kHole, COMPLEXREGION, kPage},
     {"SelectedRegionWithHole",
      [](HDC dc) {
-         HRGN frame = CreateRectRgn(150, 150, 1900, 1500);
+         HRGN frame = CreateRectRgn(kFrame.left, kFrame.top, kFrame.right, kFrame.bottom);
          EXPECT_EQ(SelectObject(dc, frame), reinterpret_cast<HGDIOBJ>(SIMPLEREGION));
          EXPECT_TRUE(DeleteObject(frame));
-         EXPECT_EQ(ExcludeClipRect(dc, 500, 400, 1500, 1100), COMPLEXREGION);
+         EXPECT_EQ(ExcludeClipRect(dc, kHole.left, kHole.top, kHole.right, kHole.bottom), COMPLEXREGION);
      },
      {0, 0},
      kFrame,
