@@ -205,6 +205,7 @@ TEST_F(FaxRoad, DestinationsTheFolderCannotKeepAreToldAtOk) {
     EXPECT_EQ(uitest::BoxTextsWithCaptions(),
               (std::vector<std::u16string>{u"#31620#31627#31628#31629/#31631",
                                            u"#22308[" + std::u16string(kTempFolder) + u"]/#22302"}));
+    ASSERT_FALSE(w32test::MessageBoxes().empty());
     EXPECT_EQ(w32test::MessageBoxes().back().type & MB_ICONMASK, unsigned(MB_ICONWARNING));
     EXPECT_EQ(dm.lpOutput, 1) << "still a fax";
     EXPECT_EQ(DWORD{dm.PhoneListId}, 0u) << "without a list";
