@@ -119,6 +119,8 @@ bool DeleteFont(HGDIOBJ h);
 int SetClip(PrinterDC* dc, std::vector<RECTL> rects);
 void RemoveClip(PrinterDC* dc);
 int RegionType(const std::vector<RECTL>& rects);
+// The smallest rectangle around such a list ({0, 0, 0, 0} for none).
+RECTL RegionBox(const std::vector<RECTL>& rects);
 
 // Regions (regions.cpp), for SelectObject and DeleteObject: whether a
 // handle is one, a copy of one made the DC's clip (its type; ERROR when the

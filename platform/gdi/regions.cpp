@@ -40,6 +40,15 @@ int RegionType(const std::vector<RECTL>& rects) {
     return rects.empty() ? NULLREGION : rects.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
+RECTL RegionBox(const std::vector<RECTL>& rects) {
+    if (rects.empty()) return RECTL{0, 0, 0, 0};
+    RECTL box = rects.front();
+    for (const RECTL& r : rects)
+        box = RECTL{std::min(box.left, r.left), std::min(box.top, r.top), std::max(box.right, r.right),
+                    std::max(box.bottom, r.bottom)};
+    return box;
+}
+
 bool IsRegion(HGDIOBJ h) {
     return FromRegion(h) != nullptr;
 }
@@ -71,15 +80,8 @@ W32API HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2) {
 W32API int WINAPI GetRgnBox(HRGN hrgn, LPRECT lprc) {
     const RegionObject* r = FromRegion(hrgn);
     if (!r || !lprc) return ERROR;
-    RECT box{0, 0, 0, 0};
-    if (!r->rects.empty()) {
-        const RECTL& first = r->rects.front();
-        box = RECT{first.left, first.top, first.right, first.bottom};
-    }
-    for (const RECTL& rect : r->rects)
-        box = RECT{std::min(box.left, rect.left), std::min(box.top, rect.top),
-                   std::max(box.right, rect.right), std::max(box.bottom, rect.bottom)};
-    *lprc = box;
+    const RECTL box = RegionBox(r->rects);
+    *lprc = RECT{box.left, box.top, box.right, box.bottom};
     return RegionType(r->rects);
 }
 

@@ -529,14 +529,7 @@ int DeviceClipBox(const PrinterDC* dc, RECTL* box) {
         *box = RECTL{0, 0, LONG(dc->gdiinfo.ulHorzRes), LONG(dc->gdiinfo.ulVertRes)};
         return SIMPLEREGION;
     }
-    if (dc->clip.empty()) {
-        *box = RECTL{0, 0, 0, 0};
-        return NULLREGION;
-    }
-    *box = dc->clip[0];
-    for (const RECTL& r : dc->clip)
-        *box = RECTL{std::min(box->left, r.left), std::min(box->top, r.top), std::max(box->right, r.right),
-                     std::max(box->bottom, r.bottom)};
+    *box = RegionBox(dc->clip);
     return RegionType(dc->clip);
 }
 

@@ -24,16 +24,12 @@ namespace {
 
 using entrytest::GraphicsMode;
 using entrytest::kGraphicsModes;
+using entrytest::Text;
 
 // What the application draws on every page: full-width black stripes
 // kStripe device rows high, one every 2 * kStripe rows from the top, so
 // that the watermark shows between them whichever way it is laid.
 constexpr int kStripe = 64;
-
-std::string Text(const RECT& r) {
-    return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
-           std::to_string(r.bottom);
-}
 
 // The clip rectangles of the cases, in device units on the postcard's
 // printable area (2170 x 3304 at 600 dpi), within its upper half.

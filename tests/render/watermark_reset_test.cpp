@@ -21,6 +21,7 @@ namespace {
 using entrytest::GraphicsMode;
 using entrytest::kGraphicsModes;
 using entrytest::ModeName;
+using entrytest::Text;
 
 // The pages of the document, each on its paper: the same paper turned (the
 // page wider than the one before), a larger paper (taller, and wider than
@@ -41,11 +42,6 @@ constexpr size_t kPages = std::size(kPapers);
 
 // The width of the frame the application draws along its page's edges.
 constexpr int kEdge = 4;
-
-std::string Text(const RECT& r) {
-    return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
-           std::to_string(r.bottom);
-}
 
 // The DC's clip region as GetClipRgn gives it: its box, or "none".
 std::string ClipRegion(HDC dc) {

@@ -42,6 +42,12 @@ inline std::string ModeName(const ::testing::TestParamInfo<GraphicsMode>& info) 
     return name;
 }
 
+// A rectangle as "left,top-right,bottom", for messages and comparisons.
+inline std::string Text(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+
 // Where two pictures of a page differ: the pixels, how many of them lie in
 // each quarter of the picture (left to right, then top to bottom), and how
 // many of them are ink in b and not in a (a took ink away from b).
