@@ -4,6 +4,7 @@
 // warnings and questions they show (texts by string id), the recall-detail
 // choices a cancelled recall puts back, the controls a user without the
 // right to edit cannot use, and the summary tabs beside the list.
+#include "support/fault_sweep.h"
 #include "support/machine_file.h"
 #include "ui/support/sheet_context.h"
 #include "ui/support/message_boxes.h"
@@ -17,6 +18,7 @@
 #include "settings/ui_context.h"
 #include "ui/constraints/enable_rules.h"
 #include "ui/constraints/feature_registry.h"
+#include "ui/library/library_notices.h"
 #include "ui/library/recall_details.h"
 #include "ui/library/settings_library.h"
 #include "ui/library/settings_menu.h"
@@ -331,6 +333,198 @@ TEST_F(LibraryDialogs, OrganiseDeletesUserEntriesButNeverStandardOnes) {
     EXPECT_EQ(BoxTextsWithCaptions(), (std::vector<std::u16string>{Box(25766, 21105), Box(25766, 21105)}));
     EXPECT_EQ(Stored(), (std::vector<std::u16string>{u"V586QB30"}));
     EXPECT_TRUE(FileExists(kUserFolder + u"\\Draft.vsf")) << "the file stays on disk";
+}
+
+// After a Delete the highlighted row is the one the dialog acts on: its
+// name and comment are in the edits, and a rename or a second Delete takes
+// it. The selection moves up by one unless it was the first row.
+struct DeleteCase {
+    int select;
+    std::vector<std::u16string> afterDelete;
+    int highlighted;
+    std::vector<std::u16string> afterRename; // the highlighted row renamed "Renamed"
+    std::vector<std::u16string> afterSecondDelete;
+};
+
+class OrganiseDelete : public LibraryDialogs, public ::testing::WithParamInterface<DeleteCase> {};
+
+// The highlighted row, and that the edits show that row's set.
+int ShownRow(HWND dialog) {
+    const int row = int(SendDlgItemMessageW(dialog, 2563, LB_GETCURSEL, 0, 0));
+    const std::vector<std::u16string> lines = ListLines(dialog, 2563);
+    if (row < 0 || row >= int(lines.size())) return -1;
+    EXPECT_EQ(Text(dialog, 2565), lines[size_t(row)]) << "the name edit shows the highlighted row";
+    EXPECT_EQ(Text(dialog, 2567), u"note of " + lines[size_t(row)]);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 2571)));
+    return row;
+}
+
+TEST_P(OrganiseDelete, TheHighlightedRowIsTheOneActedOn) {
+    const DeleteCase& c = GetParam();
+    for (const char16_t* name : {u"A", u"B", u"C"})
+        SaveEntry(name, std::u16string(u"note of ") + name);
+    Run(kOrganizeLibraryDialog, OrganizeLibraryDlgProc, [&](HWND dialog) {
+        w32test::SelectItem(GetDlgItem(dialog, 2563), c.select);
+        w32test::PushMessageBoxAnswer(IDYES);
+        w32test::ClickItem(dialog, 2571);
+        EXPECT_EQ(ListLines(dialog, 2563), c.afterDelete);
+        EXPECT_EQ(ShownRow(dialog), c.highlighted);
+
+        HWND name = GetDlgItem(dialog, 2565);
+        w32test::MoveFocus(name);
+        w32test::TypeText(name, u"Renamed");
+        w32test::MoveFocus(GetDlgItem(dialog, 2571));
+        EXPECT_EQ(ListLines(dialog, 2563), c.afterRename);
+        w32test::PushMessageBoxAnswer(IDYES);
+        w32test::ClickItem(dialog, 2571);
+        EXPECT_EQ(ListLines(dialog, 2563), c.afterSecondDelete);
+        EXPECT_EQ(ShownRow(dialog), 0);
+        w32test::ClickItem(dialog, 2575);
+    });
+    EXPECT_EQ(BoxTextsWithCaptions(), (std::vector<std::u16string>{Box(25766, 21105), Box(25766, 21105)}));
+    EXPECT_EQ(Stored(), c.afterSecondDelete);
+}
+
+INSTANTIATE_TEST_SUITE_P(LibraryDialogs, OrganiseDelete,
+                         ::testing::Values(DeleteCase{0, {u"B", u"C"}, 0, {u"Renamed", u"C"}, {u"C"}},
+                                           DeleteCase{1, {u"A", u"C"}, 0, {u"Renamed", u"C"}, {u"C"}},
+                                           DeleteCase{2, {u"A", u"B"}, 1, {u"A", u"Renamed"}, {u"A"}}));
+
+// A rename onto a name whose file is in the folder: a settings file (here
+// the one a deleted set left) is treated as the save dialog treats it, any
+// other file is refused as no settings file, and a live set's name is
+// refused as taken.
+struct RenameCase {
+    const char* what;
+    std::u16string to;
+    int answer;    // the answer to a question, 0 when none is asked
+    bool readOnly; // the deleted set's file is read-only
+    std::vector<std::u16string> boxes;
+    std::vector<std::u16string> stored;
+};
+
+class OrganiseRename : public LibraryDialogs, public ::testing::WithParamInterface<RenameCase> {};
+
+TEST_P(OrganiseRename, OntoAFileInTheFolder) {
+    const RenameCase& c = GetParam();
+    SaveEntry(u"A");
+    SaveEntry(u"B");
+    SaveEntry(u"C");
+    const std::u16string deleted = kUserFolder + u"\\B.vsf", loose = kUserFolder + u"\\Loose.vsf";
+    ASSERT_TRUE(WritePrivateProfileStringW(u"x", u"y", u"z", loose.c_str()));
+    w32test::PushMessageBoxAnswer(IDYES);
+    Run(kOrganizeLibraryDialog, OrganizeLibraryDlgProc, [&](HWND dialog) {
+        w32test::SelectItem(GetDlgItem(dialog, 2563), 1);
+        w32test::ClickItem(dialog, 2571);
+        w32test::ClickItem(dialog, 2575);
+    });
+    ASSERT_EQ(Stored(), (std::vector<std::u16string>{u"A", u"C"}));
+    ASSERT_TRUE(FileExists(deleted)) << "a deleted set leaves its file";
+    if (c.readOnly) {
+        ASSERT_TRUE(SetFileAttributesW(deleted.c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    const std::string deletedBytes = machine::ReadMachineFile(deleted);
+    const std::string looseBytes = machine::ReadMachineFile(loose);
+    w32test::ClearMessageBoxes();
+
+    if (c.answer != 0) w32test::PushMessageBoxAnswer(c.answer);
+    Run(kOrganizeLibraryDialog, OrganizeLibraryDlgProc, [&](HWND dialog) {
+        HWND name = GetDlgItem(dialog, 2565);
+        w32test::MoveFocus(name);
+        w32test::TypeText(name, c.to);
+        w32test::MoveFocus(GetDlgItem(dialog, 2567));
+        // A refusal by name gives the focus back to the name, to be typed
+        // again.
+        if (GetFocus() == name) w32test::TypeText(name, u"A");
+        w32test::ClickItem(dialog, 2575);
+    });
+    if (c.answer != 0) {
+        ASSERT_FALSE(w32test::MessageBoxes().empty());
+        EXPECT_EQ(w32test::MessageBoxes()[0].answer, c.answer) << "the question was asked";
+    }
+    const std::vector<std::u16string> boxes = BoxTextsWithCaptions();
+    ASSERT_EQ(boxes.size(), c.boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i)
+        EXPECT_NE(boxes[i].find(c.boxes[i]), std::u16string::npos);
+    for (const auto& box : w32test::MessageBoxes())
+        EXPECT_EQ(box.caption, u"#21105");
+    EXPECT_EQ(Stored(), c.stored);
+    EXPECT_EQ(machine::ReadMachineFile(loose), looseBytes) << "a file of the user's keeps every byte";
+    if (c.stored.front() == u"A") {
+        EXPECT_EQ(machine::ReadMachineFile(deleted), deletedBytes);
+        EXPECT_TRUE(FileExists(kUserFolder + u"\\A.vsf"));
+    } else {
+        EXPECT_FALSE(FileExists(kUserFolder + u"\\A.vsf"));
+        WCHAR shown[64] = {};
+        GetPrivateProfileStringW(u"QR_SETTING LIBRARY NAME", u"name", u"", shown, 64, deleted.c_str());
+        EXPECT_EQ(std::u16string(shown), u"*B*") << "the set took the file";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LibraryDialogs, OrganiseRename,
+    ::testing::Values(RenameCase{"DeletedSetYes", u"B", IDYES, false, {Box(25755, 21105)}, {u"B", u"C"}},
+                      RenameCase{"DeletedSetNo", u"B", IDNO, false, {Box(25755, 21105)}, {u"A", u"C"}},
+                      RenameCase{"DeletedSetReadOnly", u"B", 0, true, {Box(25756, 21105)}, {u"A", u"C"}},
+                      RenameCase{"ForeignFile", u"Loose", 0, false, {u"\"Loose.vsf\""}, {u"A", u"C"}},
+                      RenameCase{"LiveSet", u"c", 0, false, {Box(25765, 21105)}, {u"A", u"C"}}),
+    [](const ::testing::TestParamInfo<RenameCase>& info) { return std::string(info.param.what); });
+
+// A dialog whose window is destroyed without being ended (the system closes
+// it) frees everything it holds; the organise dialog keeps what was done in
+// it, so a rename already written to the set's file stays in the list.
+TEST_F(LibraryDialogs, ADialogDestroyedWithoutEndingFreesWhatItHolds) {
+    SaveEntry(u"Draft");
+    struct Case {
+        WORD id;
+        DLGPROC proc;
+    };
+    for (const Case& c :
+         {Case{kSaveSettingsDialog, SaveSettingsDlgProc}, Case{kRecallSettingsDialog, RecallSettingsDlgProc},
+          Case{kOrganizeLibraryDialog, OrganizeLibraryDlgProc}}) {
+        SCOPED_TRACE(c.id);
+        const sweep::MachineState before = sweep::TakeState();
+        HWND dialog = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(c.id), nullptr, c.proc,
+                                         reinterpret_cast<LPARAM>(context));
+        ASSERT_NE(dialog, nullptr);
+        ShowWindow(dialog, SW_SHOW);
+        if (c.id == kOrganizeLibraryDialog) {
+            HWND name = GetDlgItem(dialog, 2565);
+            w32test::MoveFocus(name);
+            w32test::TypeText(name, u"Final");
+            w32test::MoveFocus(GetDlgItem(dialog, 2567));
+        }
+        EXPECT_TRUE(DestroyWindow(dialog));
+        EXPECT_EQ(sweep::Changes(before, sweep::TakeState()), "");
+    }
+    EXPECT_EQ(Stored(), (std::vector<std::u16string>{u"Final"}));
+    EXPECT_TRUE(FileExists(kUserFolder + u"\\Final.vsf"));
+    EXPECT_TRUE(BoxTextsWithCaptions().empty());
+}
+
+// A library that cannot be opened is said so once, by every dialog and by
+// the settings menu, which then do nothing.
+TEST_F(LibraryDialogs, ALibraryThatCannotBeOpenedIsSaidOnce) {
+    SaveEntry(u"Draft");
+    const std::vector<std::u16string> said = {std::u16string(kNoticeLibraryNotOpened) + u"/#21102"};
+    // Without the printer's name the library's keys cannot be made.
+    const HANDLE printer = context->hPrinter;
+    context->hPrinter = nullptr;
+    int unused = 0;
+    for (auto [id, proc] : {std::pair<WORD, DLGPROC>{kSaveSettingsDialog, SaveSettingsDlgProc},
+                            std::pair<WORD, DLGPROC>{kRecallSettingsDialog, RecallSettingsDlgProc},
+                            std::pair<WORD, DLGPROC>{kOrganizeLibraryDialog, OrganizeLibraryDlgProc}}) {
+        SCOPED_TRACE(id);
+        w32test::ClearMessageBoxes();
+        EXPECT_EQ(Run(id, proc, [](HWND) { FAIL() << "no dialog to act in"; }), IDCANCEL);
+        EXPECT_EQ(w32test::PendingUserScripts(), ++unused) << "the dialog was never shown";
+        EXPECT_EQ(BoxTextsWithCaptions(), said);
+    }
+    w32test::ClearMessageBoxes();
+    EXPECT_EQ(ShowSettingsMenu(nullptr, context, 0), 0);
+    EXPECT_EQ(BoxTextsWithCaptions(), said);
+    context->hPrinter = printer;
+    EXPECT_EQ(Stored(), (std::vector<std::u16string>{u"Draft"}));
 }
 
 TEST_F(LibraryDialogs, OrganiseRegistersASettingsFile) {

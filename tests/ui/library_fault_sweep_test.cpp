@@ -9,6 +9,7 @@
 
 #include "fuzz/support/registry_tree.h"
 #include "support/fault_sweep.h"
+#include "ui/library/library_notices.h"
 #include "ui/library/settings_library.h"
 
 #include <w32/testing.h>
@@ -54,6 +55,16 @@ int PositionOf(SETTINGS_LIBRARY* library, const std::u16string& name) {
     return -1;
 }
 
+// A library of one user entry, "Existing", beside the standard ones.
+void SeedLibrary(UI_CONTEXT* context) {
+    ASSERT_TRUE(CreateDirectoryW(kFolder, nullptr));
+    SETTINGS_LIBRARY* library = OpenSettingsLibrary(nullptr, context);
+    ASSERT_NE(library, nullptr);
+    ASSERT_EQ(AddLibraryEntryFromCurrent(library, context, kFolder, u"Existing", u"a note"), 1);
+    ASSERT_EQ(SaveSettingsLibrary(library), 1);
+    CloseSettingsLibrary(library);
+}
+
 // The operations as the dialogs make them: the library opened, one change,
 // the save.
 struct Operation {
@@ -95,13 +106,8 @@ class LibraryFaultSweep : public uitest::SheetContextTest, public ::testing::Wit
   protected:
     void SetUp() override {
         uitest::SheetContextTest::SetUp();
-        ASSERT_TRUE(CreateDirectoryW(kFolder, nullptr));
-        // A library of one user entry beside the standard ones.
-        SETTINGS_LIBRARY* library = OpenSettingsLibrary(nullptr, context);
-        ASSERT_NE(library, nullptr);
-        ASSERT_EQ(AddLibraryEntryFromCurrent(library, context, kFolder, u"Existing", u"a note"), 1);
-        ASSERT_EQ(SaveSettingsLibrary(library), 1);
-        CloseSettingsLibrary(library);
+        SeedLibrary(context);
+        ASSERT_FALSE(HasFatalFailure());
         index_ = std::make_unique<fuzzing::RegistryTree>(HKEY_CURRENT_USER, kDriverKey);
         start_ = sweep::TakeState(watch_);
     }
@@ -157,6 +163,48 @@ TEST_P(LibraryFaultSweep, EveryFailureIsReportedAndKeepsTheLibrary) {
         }
         if (HasFailure()) break;
     }
+}
+
+// An opening of the library that fails at any allocation or file write
+// tells the user once that the library could not be opened, and leaves
+// nothing behind; an opening that succeeds says nothing of the kind.
+class LibraryOpenSweep : public uitest::SheetContextTest {};
+
+TEST_F(LibraryOpenSweep, EveryFailedOpeningIsSaidOnce) {
+    SeedLibrary(context);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::u16string notice = kNoticeLibraryNotOpened;
+    for (BYTE mode : {kLoadHeadersOnly, kLoadWithSettings})
+        for (w32test::Fault fault : {w32test::Fault::Alloc, w32test::Fault::FileWrite}) {
+            SCOPED_TRACE(std::string(sweep::FaultName(fault)) + " load mode " + std::to_string(mode));
+            const int count = sweep::CountOperations(
+                fault, [&] { CloseSettingsLibrary(CreateSettingsLibrary(nullptr, context, mode)); });
+            int failed = 0;
+            for (int n = 1; n <= count; ++n) {
+                SCOPED_TRACE(n);
+                w32test::ClearMessageBoxes();
+                const sweep::MachineState before = sweep::TakeState();
+                SETTINGS_LIBRARY* library = nullptr;
+                {
+                    sweep::FailingNth failing(fault, n);
+                    library = CreateSettingsLibrary(nullptr, context, mode);
+                }
+                int notices = 0;
+                for (const auto& box : w32test::MessageBoxes())
+                    if (box.text == notice) {
+                        ++notices;
+                        EXPECT_EQ(box.caption, u"#21102");
+                    }
+                EXPECT_EQ(notices, library == nullptr ? 1 : 0);
+                failed += library == nullptr;
+                CloseSettingsLibrary(library);
+                EXPECT_EQ(sweep::Changes(before, sweep::TakeState()), "");
+                if (HasFailure()) return;
+            }
+            if (fault == w32test::Fault::Alloc) {
+                EXPECT_GT(failed, 0);
+            }
+        }
 }
 
 std::vector<SweepCase> AllCases() {

@@ -414,6 +414,9 @@ LIBRARY_DIALOG* CommandRecord(HWND dialog, WORD command, WORD close) {
 struct LIBRARY_DIALOG_KIND {
     void (*init)(HWND dialog, UI_CONTEXT* context);
     void (*command)(HWND dialog, WORD command, WORD code);
+    // A dialog destroyed without being ended (its window closed by the
+    // system): what it holds is released; null when nothing more is owed.
+    void (*destroy)(HWND dialog);
     WORD tabs;
 };
 
@@ -429,6 +432,10 @@ INT_PTR RunLibraryDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM
     case WM_COMMAND:
         kind.command(dialog, LOWORD(wParam), HIWORD(wParam));
         return TRUE;
+    case WM_DESTROY:
+        // A dialog that ended has released its record already.
+        if (RecordOf(dialog) != nullptr) kind.destroy(dialog);
+        return FALSE;
     default:
         return CommonMessage(dialog, message, lParam, kind.tabs, &result) ? result : FALSE;
     }
@@ -765,7 +772,8 @@ void SaveDialogCommand(HWND dialog, WORD command, WORD code) {
 }
 
 INT_PTR SaveSettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    static constexpr LIBRARY_DIALOG_KIND kKind = {InitSaveDialog, SaveDialogCommand, kSaveTabs};
+    static constexpr LIBRARY_DIALOG_KIND kKind = {InitSaveDialog, SaveDialogCommand, DestroySaveDialog,
+                                                  kSaveTabs};
     return RunLibraryDialogMessage(dialog, message, wParam, lParam, kKind);
 }
 
@@ -899,8 +907,22 @@ void RecallDialogCommand(HWND dialog, WORD command, WORD code) {
     }
 }
 
+namespace {
+
+// A recall dialog closed by the system is cancelled: the recall details
+// changed meanwhile go back.
+void AbandonRecallDialog(HWND dialog) {
+    if (LIBRARY_DIALOG* record = RecordOf(dialog); record != nullptr && record->context != nullptr)
+        for (int k = 0; k < kRecallChoiceCount; ++k)
+            RecallChoice(record->context, k)->current = record->saved[k];
+    DestroyRecallDialog(dialog);
+}
+
+} // namespace
+
 INT_PTR RecallSettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    static constexpr LIBRARY_DIALOG_KIND kKind = {InitRecallDialog, RecallDialogCommand, kRecallTabs};
+    static constexpr LIBRARY_DIALOG_KIND kKind = {InitRecallDialog, RecallDialogCommand, AbandonRecallDialog,
+                                                  kRecallTabs};
     return RunLibraryDialogMessage(dialog, message, wParam, lParam, kKind);
 }
 
@@ -968,7 +990,12 @@ void InitOrganizeDialog(HWND dialog, UI_CONTEXT* context) {
 
 namespace {
 
+// After a line was added or removed: the line the dialog acts on from now
+// is the highlighted one (none when the list is empty), and the edits,
+// buttons and summary show it.
 void AfterListChange(HWND dialog, LIBRARY_DIALOG* record) {
+    SendDlgItemMessageW(dialog, kOrganizeList, LB_SETCURSEL,
+                        EntryCount(record) > 0 ? WPARAM(record->selection) : WPARAM(-1), 0);
     GetSelectedEntrySettings(record);
     MaskOf(record) = 0x7E;
     RefreshOrganizeDialog(dialog);
@@ -1099,8 +1126,26 @@ void OrganizeDialogCommand(HWND dialog, WORD command, WORD code) {
     }
 }
 
+namespace {
+
+// An organise dialog closed by the system keeps what was done in it: a
+// rename has already written the set's file under its new name, so the
+// index is saved to match, as the close button saves it. An edit that was
+// never taken (the name still being typed) is not applied.
+void AbandonOrganizeDialog(HWND dialog) {
+    LIBRARY_DIALOG* record = RecordOf(dialog);
+    if (record != nullptr && record->buffers != nullptr && record->library != nullptr) {
+        WriteLibraryString(record->library, u"UsetEdit LoadFile", record->buffers->folder);
+        SaveSettingsLibrary(record->library);
+    }
+    DestroyOrganizeDialog(dialog);
+}
+
+} // namespace
+
 INT_PTR OrganizeLibraryDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    static constexpr LIBRARY_DIALOG_KIND kKind = {InitOrganizeDialog, OrganizeDialogCommand, kOrganizeTabs};
+    static constexpr LIBRARY_DIALOG_KIND kKind = {InitOrganizeDialog, OrganizeDialogCommand,
+                                                  AbandonOrganizeDialog, kOrganizeTabs};
     return RunLibraryDialogMessage(dialog, message, wParam, lParam, kKind);
 }
 

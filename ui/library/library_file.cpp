@@ -405,6 +405,15 @@ int ReadDriverInfoSection(LPCWSTR file, LIBRARY_ENTRY* entry) {
     return ReadDriverInfo(VALUE_SOURCE{nullptr, file}, file, entry);
 }
 
+int IsLibrarySettingsFile(LPCWSTR path) {
+    if (IsEmpty(path) || !FileExists(nullptr, path)) return 0;
+    WCHAR manufacturer[kIdentityChars] = {}, product[kIdentityChars] = {};
+    const VALUE_SOURCE source{nullptr, path};
+    SourceText(source, kDriverInfoSection, u"manufacture", u"", manufacturer, kIdentityChars);
+    SourceText(source, kDriverInfoSection, u"product", u"", product, kIdentityChars);
+    return manufacturer[0] != 0 && product[0] != 0 ? 1 : 0;
+}
+
 // ---------------------------------------------------------------------------
 // The settings.
 
@@ -656,6 +665,10 @@ int FreeLibraryEntry(LIBRARY_ENTRY* entry) {
 }
 
 int WriteLibraryEntry(SETTINGS_LIBRARY* library, LIBRARY_ENTRY* entry, LPCWSTR path) {
+    return WriteLibraryEntryOver(library, entry, path, 0);
+}
+
+int WriteLibraryEntryOver(SETTINGS_LIBRARY* library, LIBRARY_ENTRY* entry, LPCWSTR path, int replace) {
     if (entry == nullptr || entry->settings == nullptr || entry->attributes == kEntryUserReadOnly) return 0;
     if (entry->state == kEntryUnchanged) return 1;
     if (library != nullptr && library->loadMode == kLoadHeadersOnly && entry->state == kEntryModified)
@@ -695,10 +708,11 @@ int WriteLibraryEntry(SETTINGS_LIBRARY* library, LIBRARY_ENTRY* entry, LPCWSTR p
                                         entry->writtenExtension))
         renamed = false;
     // The new file is written whole before the old one goes. Under a new
-    // name it never replaces a file that is there already: that file is not
-    // the entry's own.
-    const BOOL placed = beside ? MoveFileExW(staging, path, renamed ? 0 : MOVEFILE_REPLACE_EXISTING)
-                               : FileCopy(nullptr, staging, path, renamed ? TRUE : FALSE);
+    // name it never replaces a file that is there already (that file is not
+    // the entry's own) unless the caller says the user agreed.
+    const bool keepOther = renamed && replace == 0;
+    const BOOL placed = beside ? MoveFileExW(staging, path, keepOther ? 0 : MOVEFILE_REPLACE_EXISTING)
+                               : FileCopy(nullptr, staging, path, keepOther ? TRUE : FALSE);
     if (!placed) {
         FileDelete(nullptr, staging);
         return 0;

@@ -27,6 +27,12 @@ constexpr WCHAR kNoticeIndexRepaired[] =
 constexpr WCHAR kNoticeEntriesUnreadable[] = u"次の保存設定のファイルを読めません。\n%s\n"
                                              u"ファイルを直すか削除するまで、一覧には表示しません。";
 
+// The library could not be opened (no memory, or its index could not be
+// read or made): nothing was saved or changed. Shown as it stands.
+constexpr WCHAR kNoticeLibraryNotOpened[] =
+    u"保存設定の一覧を開けませんでした。設定は保存も変更もされていません。\n"
+    u"メモリやディスクの空きを確認してから、もう一度操作してください。";
+
 // Shows a notice formatted with `detail` and, when `more` is given, a line
 // break and `more` appended; the caption is a resource string. The box's
 // answer, 0 when the text cannot be built.

@@ -32,6 +32,8 @@ constexpr UINT kMsgNotWritable = 25705;
 constexpr UINT kMsgImportUnreadable = 25706;
 constexpr UINT kMsgImportStandard = 25707;
 constexpr UINT kMsgNameExists = 25765;
+constexpr UINT kMsgReplaceFile = 25755;
+constexpr UINT kMsgTargetNotWritable = 25756;
 constexpr UINT kCaptionSave = 21102;
 constexpr UINT kCaptionAdd = 21103;
 constexpr UINT kCaptionOrganise = 21105;
@@ -101,21 +103,26 @@ int ShowLibraryNotice(SETTINGS_LIBRARY* library, LPCWSTR format, LPCWSTR detail,
 // ---------------------------------------------------------------------------
 // Opening, saving, closing.
 
+namespace {
+
+// The one word the user gets when the library cannot be opened; every
+// dialog and menu that asked for it then does nothing.
+SETTINGS_LIBRARY* NotOpened(HWND owner, SETTINGS_LIBRARY* library) {
+    FreeLockedBlock(library);
+    MessageBoxW(owner, kNoticeLibraryNotOpened, GetResString(kCaptionLoad), MB_OK | MB_ICONWARNING);
+    return nullptr;
+}
+
+} // namespace
+
 SETTINGS_LIBRARY* CreateSettingsLibrary(HWND owner, UI_CONTEXT* context, BYTE loadMode) {
     if (context == nullptr) return nullptr;
     auto* library = static_cast<SETTINGS_LIBRARY*>(AllocLockedBlock(sizeof(SETTINGS_LIBRARY)));
-    if (library == nullptr) return nullptr;
+    if (library == nullptr) return NotOpened(owner, nullptr);
     library->owner = owner;
     library->context = context;
     library->loadMode = loadMode;
-    if (!FillLibraryKeys(library)) {
-        FreeLockedBlock(library);
-        return nullptr;
-    }
-    if (!CheckLibraryIdentity(library)) {
-        FreeLockedBlock(library);
-        return nullptr;
-    }
+    if (!FillLibraryKeys(library) || !CheckLibraryIdentity(library)) return NotOpened(owner, library);
     // A count that is missing while records are there, no number, or beyond
     // the limit is damage: the entries are taken from the records, and the
     // user is told once, as the save below writes the index whole again.
@@ -130,7 +137,7 @@ SETTINGS_LIBRARY* CreateSettingsLibrary(HWND owner, UI_CONTEXT* context, BYTE lo
     // would drop them from the index.
     if (!LoadLibraryEntries(library)) {
         CloseSettingsLibrary(library);
-        return nullptr;
+        return NotOpened(owner, nullptr);
     }
     SaveSettingsLibrary(library);
     if (repaired) ShowLibraryNotice(library, kNoticeIndexRepaired, nullptr, nullptr, kCaptionLoad);
@@ -504,16 +511,30 @@ int RenameLibraryEntry(SETTINGS_LIBRARY* library, int position, LPCWSTR name) {
         Warn(library, kMsgRenameRefused, kCaptionOrganise);
         return 0;
     }
-    // A file of that name that is not the entry's own (a file the user put
-    // in the folder) is never replaced.
+    // A file of that name that is not the entry's own is never replaced
+    // silently. A settings file (one a set deleted from the list left
+    // behind, or one copied into the folder) is treated as a save treats
+    // it: replaced when it can be written and the user agrees. Any other
+    // file the user put in the folder is never replaced.
     WCHAR ownPath[kLibraryPathChars];
+    int replace = 0;
     if (FileExists(nullptr, path) && (!MakeLibraryFilePath(ownPath, entry->writtenDirectory,
                                                            entry->writtenStem, entry->writtenExtension) ||
                                       !SameText(ownPath, path))) {
-        WCHAR fileName[kLibraryPathChars];
-        wsprintfW(fileName, u"%s.%s", name, entry->extension);
-        ShowLibraryNotice(library, kNoticeRenameTargetExists, fileName, nullptr, kCaptionOrganise);
-        return 0;
+        if (!IsLibrarySettingsFile(path)) {
+            WCHAR fileName[kLibraryPathChars];
+            wsprintfW(fileName, u"%s.%s", name, entry->extension);
+            ShowLibraryNotice(library, kNoticeRenameTargetExists, fileName, nullptr, kCaptionOrganise);
+            return 0;
+        }
+        if (IsLibraryTargetReadOnly(library->context, entry->directory, name, entry->extension)) {
+            Warn(library, kMsgTargetNotWritable, kCaptionOrganise);
+            return 0;
+        }
+        if (ShowLibraryMessage(library, kMsgReplaceFile, kCaptionOrganise, MB_YESNO | MB_ICONQUESTION) !=
+            IDYES)
+            return 0;
+        replace = 1;
     }
     WCHAR oldDisplayName[kLibraryNameChars + 1], oldStem[kLibraryNameChars + 1];
     std::memcpy(oldDisplayName, entry->displayName, sizeof oldDisplayName);
@@ -522,7 +543,7 @@ int RenameLibraryEntry(SETTINGS_LIBRARY* library, int position, LPCWSTR name) {
     CopyText(entry->displayName, kLibraryNameChars + 1, name);
     CopyText(entry->stem, kLibraryNameChars + 1, name);
     entry->state = kEntryModified;
-    if (WriteLibraryEntry(library, entry, path)) return 1;
+    if (WriteLibraryEntryOver(library, entry, path, replace)) return 1;
     // The file keeps its old name, and so does the entry: an index naming a
     // file that was never written would lose the entry at the next opening.
     std::memcpy(entry->displayName, oldDisplayName, sizeof oldDisplayName);

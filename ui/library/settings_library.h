@@ -287,6 +287,9 @@ LIBRARY_ENTRY* CreateLibraryEntry(SETTINGS_LIBRARY* library, LPCWSTR directory, 
 int FreeLibraryEntry(LIBRARY_ENTRY* entry);
 // Writes the entry to `path`; 1 also when nothing needed writing.
 int WriteLibraryEntry(SETTINGS_LIBRARY* library, LIBRARY_ENTRY* entry, LPCWSTR path);
+// WriteLibraryEntry that, with `replace` set, also takes the place of a file
+// of another name already at `path` (one the user agreed to replace).
+int WriteLibraryEntryOver(SETTINGS_LIBRARY* library, LIBRARY_ENTRY* entry, LPCWSTR path, int replace);
 // The text between two asterisks of a value (out: kLibraryNameChars + 1);
 // the length read, 0 when the default was taken.
 int ReadStarredValue(LPCWSTR section, LPCWSTR key, LPCWSTR defaultText, LPWSTR out, LPCWSTR file);
@@ -308,6 +311,10 @@ int ReadCommentSection(LPCWSTR section, LPCWSTR defaultText, LPWSTR out, DWORD o
 int WriteDriverInfoSection(const LIBRARY_ENTRY* entry, LPCWSTR file);
 // 1 when "manufacture" and "product" are not empty.
 int ReadDriverInfoSection(LPCWSTR file, LIBRARY_ENTRY* entry);
+// 1 when the file at `path` is a settings file as the library writes them
+// (its driver identity names a maker and a product), whatever driver or
+// version wrote it; 0 for any other file or none.
+int IsLibrarySettingsFile(LPCWSTR path);
 // Every settings key and the page lists into the file; 0 when a value could
 // not be written.
 int WriteUiParamSection(UI_CONTEXT* settings, LPCWSTR file);
