@@ -420,7 +420,8 @@ TEST_F(FaxRoad, DeletesAndSortsKeepEveryDestinationTheListShows) {
         } else {
             EXPECT_EQ(uitest::BoxTexts(), std::vector<std::u16string>{u"#31620#31627#31628#31629"});
             EXPECT_EQ(dm.lpOutput, 1);
-            EXPECT_EQ(dm.wRecipientCount, SHORT(c.left.size()));
+            // A copy: the packed field is not aligned.
+            EXPECT_EQ(SHORT{dm.wRecipientCount}, SHORT(c.left.size()));
             const std::string file = machine::ReadMachineFile(uitest::PhoneListPath(dm.PhoneListId));
             ASSERT_EQ(file.size(), sizeof(PHONEBOOK_BLOCK));
             PHONEBOOK_BLOCK block;
