@@ -669,10 +669,31 @@ void CPB_MainDlg::OnRemoveDestination() {
     const int mark = int(SendMessageW(list, LVM_GETSELECTIONMARK, 0, 0));
     if (mark < 0) return;
     SendMessageW(list, LVM_DELETEITEM, WPARAM(mark), 0);
-    st.destinationCount = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-    for (int i = 0; i < st.destinationCount; ++i)
-        StoreDestinationRow(&st.destinations[size_t(i)], i);
+    FollowDestinationList();
     UpdateDestinationCount(st.destinationCount);
+}
+
+// The destination table follows the list after a sort or a remove: entry i
+// becomes the entry that row i names by its item data, and each row names its
+// own entry again. The rows keep their selection.
+void CPB_MainDlg::FollowDestinationList() {
+    LibraryState& st = State();
+    HWND list = Item(IDC_DESTINATION_LIST);
+    const int rows = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    std::array<PHONEBOOK_ENTRY, kMaxDestinations> ordered{};
+    int count = 0;
+    for (int i = 0; i < rows && count < kMaxDestinations; ++i) {
+        LVITEMW it{};
+        it.mask = LVIF_PARAM;
+        it.iItem = i;
+        SendMessageW(list, LVM_GETITEMW, 0, LPARAM(&it));
+        if (it.lParam < 0 || it.lParam >= st.destinationCount) continue;
+        ordered[size_t(count)] = st.destinations[size_t(it.lParam)];
+        it.lParam = count++;
+        SendMessageW(list, LVM_SETITEMW, 0, LPARAM(&it));
+    }
+    st.destinations = ordered;
+    st.destinationCount = count;
 }
 
 void CPB_MainDlg::OnAddToDestinations() {

@@ -260,6 +260,7 @@ class CPB_MainDlg : public PbDialog {
     void StoreDestinationRow(PHONEBOOK_ENTRY* entry, int row);
     void UpdateDestinationCount(int count);
     void OnRemoveDestination();
+    void FollowDestinationList();
     void OnNewPerson();
     void OnNewFolder();
     void FreeAllPersons();

@@ -54,7 +54,7 @@ std::string Field(const CHAR* text) {
 
 int CompareDestinations(LPARAM a, LPARAM b, LPARAM column) {
     const LibraryState& st = State();
-    if (a < 0 || b < 0 || a >= kMaxDestinations || b >= kMaxDestinations) return 0;
+    if (a < 0 || b < 0 || a >= st.destinationCount || b >= st.destinationCount) return 0;
     const PHONEBOOK_ENTRY& x = st.destinations[size_t(a)];
     const PHONEBOOK_ENTRY& y = st.destinations[size_t(b)];
     switch (column) {
@@ -109,6 +109,7 @@ void CPB_MainDlg::OnHeaderClick(int column) {
                                    : (descending ? CompareDestinationsDesc : CompareDestinationsAsc);
     SendMessageW(Item(persons ? IDC_PERSON_LIST : IDC_DESTINATION_LIST), LVM_SORTITEMS, WPARAM(column),
                  LPARAM(compare));
+    if (!persons) FollowDestinationList();
     descending = !descending;
 }
 

@@ -18,7 +18,9 @@
 #include "ui/pages/pages.h"
 #include "ui/support/dialog_items.h"
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -469,6 +471,129 @@ TEST_F(FaxPage, TheSheetKindComesFromTheCaptionOnWindowsNt5Only) {
         EXPECT_EQ(context->bPrintingDefaults, c.documentSheet) << c.major << "." << c.minor;
     }
     EXPECT_EQ(IsNotDefaultsSheet(nullptr), 1);
+}
+
+// Rows that hold no fax number (left by an older phone list) are no
+// destinations: the page does not show or count them, and apply hands on
+// only the others.
+TEST_F(FaxPage, RowsWithoutAFaxNumberAreLeftOut) {
+    SetRecipients(3);
+    context->szRecipientFaxNumber[1][0] = 0;
+    context->lpOutput->current = 1;
+    RunPage([&](HWND page) {
+        EXPECT_EQ(Column(page, 0), (std::vector<std::u16string>{u"Name A", u"Name C"}));
+        EXPECT_EQ(Text(page, 927), u"2/100");
+        Ok(page);
+    });
+    ASSERT_EQ(context->nRecipients, 2);
+    EXPECT_EQ(std::u16string(context->szRecipientFaxNumber[0]), u"03-0000");
+    EXPECT_EQ(std::u16string(context->szRecipientFaxNumber[1]), u"03-0002");
+}
+
+// Seeded random adds, deletes, column clicks, phone-book visits ended with
+// Cancel, and applies, against a model of the destinations: after each step
+// the list shows the model's rows in its order, the label and the live count
+// count them, and each apply and the closing OK commit exactly those rows.
+TEST_F(FaxPage, RandomStepsKeepTheListTheCountAndTheCommittedRows) {
+    struct Row {
+        std::u16string name, number;
+        bool ecm, overseas, v34;
+        std::vector<std::u16string> Cells() const {
+            auto flag = [](bool on) { return std::u16string(on ? u"#21203" : u"#21204"); };
+            return {name, number, u"", u"", flag(ecm), flag(overseas), flag(v34)};
+        }
+    };
+    const std::u16string kNames[] = {u"", u"Aoki", u"Baba", u"Chiba", u"aoki"};
+    const std::u16string kNumbers[] = {u"03-1111", u"0311", u"03 12", u"*12#", u"0312", u"99", u"03-1111-2"};
+    for (unsigned seed = 1; seed <= 150; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        std::vector<Row> model, committed;
+        bool ascending[7] = {};
+        auto expectCommitted = [&] {
+            ASSERT_EQ(context->nRecipients, LONG(committed.size()));
+            for (size_t i = 0; i < committed.size(); ++i) {
+                EXPECT_EQ(context->szRecipientName[i], committed[i].name);
+                EXPECT_EQ(context->szRecipientFaxNumber[i], committed[i].number);
+                EXPECT_EQ(context->RecipientOverseas[i].committed, committed[i].overseas ? 1 : 0);
+            }
+        };
+        context->nRecipients = context->nRecipientsLoaded = 0;
+        context->lpOutput->current = context->lpOutput->committed = 1;
+        RunPage([&](HWND page) {
+            HWND list = GetDlgItem(page, 923);
+            for (int step = 0; step < 30 && !HasFailure(); ++step) {
+                const unsigned pick = random() % 10;
+                std::string what;
+                if (pick < 4) {
+                    Row row{kNames[random() % 5], kNumbers[random() % 7], false, random() % 2 == 0,
+                            random() % 2 == 0};
+                    row.ecm = row.v34 || random() % 2 == 0; // V.34 keeps ECM on
+                    what = "add";
+                    for (auto [id, on] :
+                         {std::pair{928, row.v34}, std::pair{917, row.ecm}, std::pair{918, row.overseas}})
+                        if ((IsDlgButtonChecked(page, id) == BST_CHECKED) != on) w32test::ClickItem(page, id);
+                    SetDlgItemTextW(page, 914, row.name.c_str());
+                    w32test::TypeText(GetDlgItem(page, 916), row.number);
+                    w32test::ClickItem(page, 919);
+                    if (std::none_of(model.begin(), model.end(),
+                                     [&](const Row& r) { return r.number == row.number; }))
+                        model.push_back(row);
+                } else if (pick < 6 && !model.empty()) {
+                    const int at = int(random() % model.size());
+                    what = "delete " + std::to_string(at);
+                    w32test::ClickListRow(list, at);
+                    w32test::ClickItem(page, 924);
+                    model.erase(model.begin() + at);
+                } else if (pick < 9) {
+                    const int column = int(random() % 7);
+                    what = "sort " + std::to_string(column);
+                    w32test::ClickListColumn(list, column);
+                    if (model.size() >= 2) {
+                        ascending[column] = !ascending[column];
+                        const bool up = ascending[column];
+                        std::stable_sort(model.begin(), model.end(), [&](const Row& a, const Row& b) {
+                            const int r = lstrcmpW(a.Cells()[size_t(column)].c_str(),
+                                                   b.Cells()[size_t(column)].c_str());
+                            return (up ? r : -r) < 0;
+                        });
+                    }
+                } else if (random() % 2 == 0) {
+                    what = "the phone book, sorted there and cancelled";
+                    const int column = int(random() % 7);
+                    w32test::PushUserScript([column](HWND book) {
+                        w32test::ClickListColumn(GetDlgItem(book, 1015), column);
+                        w32test::ClickItem(book, IDCANCEL);
+                    });
+                    w32test::ClickItem(page, 921);
+                } else if (!model.empty()) {
+                    // Apply is offered once the sheet has changed (a sort
+                    // alone does not change it).
+                    what = "apply";
+                    if (IsWindowEnabled(GetDlgItem(GetParent(page), ID_APPLY_NOW))) committed = model;
+                    w32test::PressSheetButton(GetParent(page), PSBTN_APPLYNOW);
+                    expectCommitted();
+                }
+                SCOPED_TRACE("step " + std::to_string(step) + ": " + what);
+                std::vector<std::vector<std::u16string>> shown, wanted;
+                for (int row = 0; row < Rows(page); ++row) {
+                    shown.emplace_back();
+                    for (int column = 0; column < 7; ++column)
+                        shown.back().push_back(CellText(list, row, column));
+                }
+                for (const Row& row : model)
+                    wanted.push_back(row.Cells());
+                EXPECT_EQ(shown, wanted);
+                const std::string count = std::to_string(model.size()) + "/100";
+                EXPECT_EQ(Text(page, 927), std::u16string(count.begin(), count.end()));
+                EXPECT_EQ(context->nRecipientsLoaded, LONG(model.size()));
+            }
+            Ok(page);
+        });
+        committed = model;
+        expectCommitted();
+        if (HasFailure()) break;
+    }
 }
 
 } // namespace

@@ -10,8 +10,11 @@
 #include "ui/support/phone_list_file.h"
 
 #include "settings/drv_devmode.h"
+#include "settings/phonebook_block.h"
 #include "settings/printer_state.h"
 #include "support/job_lines.h"
+#include "support/list_view.h"
+#include "support/machine_file.h"
 #include "tools/jobreader/jobreader.h"
 
 #include <w32/testing.h>
@@ -19,6 +22,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -41,6 +45,41 @@ void AddDestination(HWND page, const std::u16string& number) {
 void DeleteDestination(HWND page, int row) {
     w32test::ClickListRow(GetDlgItem(page, 923), row);
     w32test::ClickItem(page, 924);
+}
+
+// A destination as the person types it, with its three check boxes.
+struct Typed {
+    const char16_t* name;
+    const char16_t* number;
+    bool ecm, overseas, v34;
+};
+
+// Sets the page's check boxes for the next destination: V.34 first, since it
+// keeps ECM on.
+void SetChecks(HWND page, const Typed& d) {
+    for (auto [id, on] : {std::pair{928, d.v34}, std::pair{917, d.ecm}, std::pair{918, d.overseas}})
+        if ((IsDlgButtonChecked(page, id) == BST_CHECKED) != on) w32test::ClickItem(page, id);
+}
+
+// ASCII text in both widths.
+std::string Narrow(const std::u16string& text) {
+    std::string out;
+    for (char16_t c : text)
+        out.push_back(char(c));
+    return out;
+}
+std::u16string Digits(size_t n) {
+    const std::string digits = std::to_string(n);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+std::vector<std::u16string> ListColumn(HWND page, int column) {
+    HWND list = GetDlgItem(page, 923);
+    std::vector<std::u16string> cells;
+    const int rows = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < rows; ++i)
+        cells.push_back(listview::CellText(list, i, column));
+    return cells;
 }
 
 class FaxRoad : public uitest::FaxPrinterTest {
@@ -273,6 +312,147 @@ TEST_F(FaxRoad, AFaxKeptFromBeforeTheFaxUnitWentPrintsOnPaperAndSaysSoOnce) {
         EXPECT_EQ(ReadCoverTempCount(kPrinter, 0), 0u);
     }
     EXPECT_EQ(asks[0], asks[2]);
+}
+
+// Deleting, sorting and adding on the Fax page keep every destination the
+// list shows: after each sequence the list and its count, the recipients of
+// the DEVMODE the sheet hands back, the confirmation at the first page and
+// the numbers the job faxes are the same destinations in the same order.
+TEST_F(FaxRoad, DeletesAndSortsKeepEveryDestinationTheListShows) {
+    const Typed kTyped[] = {
+        {u"Baba", u"03-4444-0004", true, false, true},
+        {u"Chiba", u"03-1111-0001", true, true, true},
+        {u"Aoki", u"03-5555-0005", false, false, false},
+        {u"Doi", u"03-2222-0002", false, true, false},
+    };
+    // The steps after the first three are typed: a row to delete (0 to 9), a
+    // column header to click (kSort + column) or the fourth destination to
+    // add (kAddDoi). The list on each line is what stays, by name.
+    constexpr int kSort = 10, kAddDoi = 20;
+    struct Case {
+        std::vector<int> steps;
+        std::vector<std::u16string> left;
+    };
+    const Case cases[] = {
+        // The first row deleted, then each column sorted.
+        {{0, kSort + 0}, {u"Aoki", u"Chiba"}},
+        {{0, kSort + 1}, {u"Chiba", u"Aoki"}},
+        {{0, kSort + 2}, {u"Chiba", u"Aoki"}},
+        {{0, kSort + 3}, {u"Chiba", u"Aoki"}},
+        {{0, kSort + 4}, {u"Chiba", u"Aoki"}},
+        {{0, kSort + 5}, {u"Chiba", u"Aoki"}},
+        {{0, kSort + 6}, {u"Chiba", u"Aoki"}},
+        // The middle row.
+        {{1, kSort + 0}, {u"Aoki", u"Baba"}},
+        {{1, kSort + 1}, {u"Baba", u"Aoki"}},
+        {{1, kSort + 2}, {u"Baba", u"Aoki"}},
+        {{1, kSort + 3}, {u"Baba", u"Aoki"}},
+        {{1, kSort + 4}, {u"Baba", u"Aoki"}},
+        {{1, kSort + 5}, {u"Baba", u"Aoki"}},
+        {{1, kSort + 6}, {u"Baba", u"Aoki"}},
+        // The last row.
+        {{2, kSort + 0}, {u"Baba", u"Chiba"}},
+        {{2, kSort + 1}, {u"Chiba", u"Baba"}},
+        {{2, kSort + 2}, {u"Baba", u"Chiba"}},
+        {{2, kSort + 3}, {u"Baba", u"Chiba"}},
+        {{2, kSort + 4}, {u"Baba", u"Chiba"}},
+        {{2, kSort + 5}, {u"Chiba", u"Baba"}},
+        {{2, kSort + 6}, {u"Baba", u"Chiba"}},
+        // Two rounds, with an add between them.
+        {{0, kSort + 1, kAddDoi, 1, kSort + 1}, {u"Doi", u"Chiba"}},
+        {{1, kSort + 0, 0, kSort + 0}, {u"Baba"}},
+        {{2, kSort + 1, 0, kSort + 4, kAddDoi, kSort + 4}, {u"Baba", u"Doi"}},
+        {{0, kSort + 0, 0, kSort + 2, 0}, {}},
+        // Deletes after sorts.
+        {{kSort + 0, 1}, {u"Aoki", u"Chiba"}},
+        {{kSort + 0, kSort + 0, 0}, {u"Baba", u"Aoki"}},
+        {{kSort + 5, 2}, {u"Chiba", u"Baba"}},
+        {{kSort + 1, 0, kSort + 1}, {u"Aoki", u"Baba"}},
+    };
+    auto typed = [&](const std::u16string& name) -> const Typed& {
+        for (const Typed& d : kTyped)
+            if (name == d.name) return d;
+        return kTyped[0];
+    };
+    auto add = [](HWND page, const Typed& d) {
+        SetChecks(page, d);
+        w32test::TypeText(GetDlgItem(page, 914), d.name);
+        AddDestination(page, d.number);
+    };
+    for (const Case& c : cases) {
+        std::string what = "steps";
+        for (int step : c.steps)
+            what += " " + std::to_string(step);
+        SCOPED_TRACE(what);
+        std::vector<std::u16string> numbers;
+        for (const std::u16string& name : c.left)
+            numbers.push_back(typed(name).number);
+        w32test::ClearMessageBoxes();
+        const DRV_DEVMODE dm = ChooseFax(
+            [&](HWND page) {
+                for (int i = 0; i < 3; ++i)
+                    add(page, kTyped[i]);
+                for (int step : c.steps) {
+                    if (step == kAddDoi)
+                        add(page, kTyped[3]);
+                    else if (step >= kSort)
+                        w32test::ClickListColumn(GetDlgItem(page, 923), step - kSort);
+                    else
+                        DeleteDestination(page, step);
+                }
+                EXPECT_EQ(ListColumn(page, 0), c.left);
+                EXPECT_EQ(ListColumn(page, 1), numbers);
+                EXPECT_EQ(uitest::Text(page, 927), Digits(c.left.size()) + u"/100");
+            },
+            {PSBTN_OK});
+
+        // What OK handed back: the recipients in the phone list of the DEVMODE.
+        std::vector<std::string> lines;
+        for (const std::u16string& name : c.left) {
+            const Typed& d = typed(name);
+            lines.push_back("@PJL SET PCFAXNUM = \"" + Narrow(d.number) + "," + (d.ecm ? "1" : "0") + "," +
+                            (d.overseas ? "1" : "0") + "," + (d.v34 ? "1" : "0") + "\"");
+        }
+        if (c.left.empty()) {
+            EXPECT_EQ(uitest::BoxTexts(),
+                      (std::vector<std::u16string>{u"#31620#31627#31628#31629", u"#22300"}));
+            EXPECT_EQ(dm.lpOutput, 2) << "a fax needs a destination";
+        } else {
+            EXPECT_EQ(uitest::BoxTexts(), std::vector<std::u16string>{u"#31620#31627#31628#31629"});
+            EXPECT_EQ(dm.lpOutput, 1);
+            // A copy: the packed field is not aligned.
+            EXPECT_EQ(SHORT{dm.wRecipientCount}, SHORT(c.left.size()));
+            const std::string file = machine::ReadMachineFile(uitest::PhoneListPath(dm.PhoneListId));
+            ASSERT_EQ(file.size(), sizeof(PHONEBOOK_BLOCK));
+            PHONEBOOK_BLOCK block;
+            std::memcpy(&block, file.data(), sizeof block);
+            ASSERT_EQ(block.count, LONG(c.left.size()));
+            for (size_t i = 0; i < c.left.size(); ++i) {
+                const Typed& d = typed(c.left[i]);
+                EXPECT_EQ(block.entries[i].name, Narrow(d.name));
+                EXPECT_EQ(block.entries[i].faxNumber, Narrow(d.number));
+            }
+        }
+
+        // What the job faxes, and the confirmation that names its first number
+        // and the count.
+        w32test::ClearMessageBoxes();
+        const w32test::PrintJob printed = Print(dm);
+        EXPECT_EQ(printed.state, w32test::PrintJob::State::Printed);
+        const std::vector<std::u16string> confirmation =
+            c.left.empty()       ? std::vector<std::u16string>{}
+            : c.left.size() == 1 ? std::vector<std::u16string>{u"#32006[" + numbers[0] + u"|#32005]/#32003"}
+                                 : std::vector<std::u16string>{u"#32007[" + numbers[0] + u"|" +
+                                                               Digits(c.left.size()) + u"|#32005]/#32003"};
+        EXPECT_EQ(uitest::BoxTextsWithCaptions(), confirmation);
+        const jobreader::JobFile file = jobreader::ReadJob(printed.bytes);
+        ASSERT_EQ(file.jobs.size(), 1u) << jobreader::Listing(file);
+        EXPECT_EQ(PjlLinesStarting(file.jobs[0], "@PJL SET PCFAXNUM"), lines);
+        EXPECT_EQ(PjlLinesStarting(file.jobs[0], "@PJL SET PCFAXMODE"),
+                  std::vector<std::string>{c.left.empty() ? "@PJL SET PCFAXMODE = OFF"
+                                                          : "@PJL SET PCFAXMODE = ON"});
+        EXPECT_EQ(file.jobs[0].pages.size(), 2u);
+    }
 }
 
 } // namespace

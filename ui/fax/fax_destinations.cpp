@@ -60,7 +60,7 @@ struct SORT_INFO {
 
 int CALLBACK CompareDestinations(LPARAM first, LPARAM second, LPARAM info) {
     const auto* sort = reinterpret_cast<const SORT_INFO*>(info);
-    if (DWORD(first) >= kMaxFaxDestinations || DWORD(second) >= kMaxFaxDestinations) return 0;
+    if (DWORD(first) >= sort->block->count || DWORD(second) >= sort->block->count) return 0;
     const int result = lstrcmpW(CellText(sort->block->rows[first], sort->column),
                                 CellText(sort->block->rows[second], sort->column));
     return sort->ascending ? result : -result;
@@ -211,24 +211,45 @@ void AddDestination(HWND page, FAX_PAGE_BLOCK* b) {
     b->context->nRecipientsLoaded = LONG(b->count);
 }
 
+namespace {
+
+// The rows follow the list: row i becomes the row that the list's item i
+// names by its parameter, the rows past the list are emptied, and every item
+// names its own row again, so that a later sort or delete finds the rows the
+// list shows. The items keep their selection. Without memory the list is
+// filled again from the rows as they were.
+void FollowListOrder(HWND page, FAX_PAGE_BLOCK* b) {
+    auto* ordered = static_cast<FAX_DESTINATION*>(AllocLockedBlock(sizeof b->rows));
+    if (ordered == nullptr) {
+        FillList(page, b);
+        return;
+    }
+    HWND list = GetDlgItem(page, kDestinationList);
+    const int items = ListCount(page);
+    DWORD count = 0;
+    for (int i = 0; i < items && count < kMaxFaxDestinations; ++i) {
+        LVITEMW item{};
+        item.mask = LVIF_PARAM;
+        item.iItem = i;
+        SendMessageW(list, LVM_GETITEMW, 0, LPARAM(&item));
+        if (DWORD(item.lParam) >= b->count) continue;
+        ordered[count] = b->rows[item.lParam];
+        item.lParam = LPARAM(count++);
+        SendMessageW(list, LVM_SETITEMW, 0, LPARAM(&item));
+    }
+    std::memcpy(b->rows, ordered, sizeof b->rows);
+    FreeLockedBlock(ordered);
+    b->count = count;
+}
+
+} // namespace
+
 void DeleteDestination(HWND page, FAX_PAGE_BLOCK* b) {
     HWND list = GetDlgItem(page, kDestinationList);
     const int selected = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
     if (selected < 0) return;
     SendMessageW(list, LVM_DELETEITEM, WPARAM(selected), 0);
-    if (DWORD(selected) < kMaxFaxDestinations) std::memset(&b->rows[selected], 0, sizeof(FAX_DESTINATION));
-    b->count = DWORD(ListCount(page));
-    // Rows 0..count-1 follow the list again: each empty row takes the next
-    // occupied row below it.
-    for (DWORD i = 0; i < b->count; ++i) {
-        if (b->rows[i].faxNumber[0] != 0) continue;
-        for (DWORD j = i + 1; j < kMaxFaxDestinations; ++j) {
-            if (b->rows[j].faxNumber[0] == 0) continue;
-            b->rows[i] = b->rows[j];
-            std::memset(&b->rows[j], 0, sizeof(FAX_DESTINATION));
-            break;
-        }
-    }
+    FollowListOrder(page, b);
     ShowCount(page, b->count);
     b->context->nRecipientsLoaded = LONG(b->count);
     if (b->count == 0) return;
@@ -244,24 +265,9 @@ void SortDestinations(HWND page, FAX_PAGE_BLOCK* b, int column) {
     if (ListCount(page) < 2 || column < 0 || column >= kColumns) return;
     b->sortColumn = column;
     b->ascending[column] ^= 1;
-    // Each item's parameter is its row at the last filling, and the rows
-    // keep the texts the list shows until the sort has finished.
     SORT_INFO info{b, column, b->ascending[column] != 0};
-    HWND list = GetDlgItem(page, kDestinationList);
-    SendMessageW(list, LVM_SORTITEMS, WPARAM(&info), LPARAM(&CompareDestinations));
-    auto* sorted = static_cast<FAX_DESTINATION*>(AllocLockedBlock(sizeof b->rows));
-    if (sorted == nullptr) return;
-    const int items = ListCount(page);
-    for (int i = 0; i < items && i < int(kMaxFaxDestinations); ++i) {
-        LVITEMW item{};
-        item.mask = LVIF_PARAM;
-        item.iItem = i;
-        SendMessageW(list, LVM_GETITEMW, 0, LPARAM(&item));
-        if (DWORD(item.lParam) < kMaxFaxDestinations) sorted[i] = b->rows[item.lParam];
-    }
-    std::memcpy(b->rows, sorted, sizeof b->rows);
-    FreeLockedBlock(sorted);
-    FillList(page, b);
+    SendDlgItemMessageW(page, kDestinationList, LVM_SORTITEMS, WPARAM(&info), LPARAM(&CompareDestinations));
+    FollowListOrder(page, b);
 }
 
 // ---------------------------------------------------------------------------
@@ -294,11 +300,12 @@ void ExchangeWithPhoneBook(HWND page, FAX_PAGE_BLOCK* b) {
         LONG count = block->count;
         if (count < 0) count = 0;
         if (count > LONG(kMaxFaxDestinations)) count = LONG(kMaxFaxDestinations);
-        b->count = DWORD(count);
+        // An entry without a fax number is no destination: it is left out.
+        b->count = 0;
         std::memset(b->rows, 0, sizeof b->rows);
         for (LONG i = 0; i < count; ++i) {
-            FAX_DESTINATION& row = b->rows[i];
             const PHONEBOOK_ENTRY& entry = block->entries[i];
+            FAX_DESTINATION& row = b->rows[b->count];
             FromAnsiField(entry.name, row.name);
             FromAnsiField(entry.faxNumber, row.faxNumber);
             FromAnsiField(entry.company, row.company);
@@ -307,6 +314,10 @@ void ExchangeWithPhoneBook(HWND page, FAX_PAGE_BLOCK* b) {
             row.overseas = entry.overseas;
             row.v34 = entry.v34;
             row.spare = entry.spare;
+            if (Occupied(row))
+                ++b->count;
+            else
+                std::memset(&row, 0, sizeof row);
         }
         FreeLockedBlock(block);
     }

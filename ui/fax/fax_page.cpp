@@ -372,9 +372,14 @@ void InitFaxPage(HWND page, FAX_PAGE_BLOCK* b, UI_CONTEXT* c) {
         EnableControl(page, kFaxRadio, true);
     }
     const LONG count = RecipientCount(c);
-    for (LONG i = 0; i < count; ++i)
-        ReadRecipient(c, i, &b->rows[i]);
-    b->count = DWORD(count);
+    b->count = 0;
+    for (LONG i = 0; i < count && b->count < kMaxFaxDestinations; ++i) {
+        ReadRecipient(c, i, &b->rows[b->count]);
+        if (Occupied(b->rows[b->count]))
+            ++b->count;
+        else
+            std::memset(&b->rows[b->count], 0, sizeof(FAX_DESTINATION));
+    }
     for (BYTE& flag : b->ascending)
         flag = 0;
 
@@ -429,17 +434,20 @@ void Activate(HWND page, FAX_PAGE_BLOCK* b) {
 
 void Apply(HWND page, FAX_PAGE_BLOCK* b) {
     UI_CONTEXT* c = b->context;
-    c->nRecipients = c->nRecipientsLoaded = LONG(b->count);
+    LONG n = 0;
     for (DWORD i = 0; i < b->count; ++i) {
         const FAX_DESTINATION& row = b->rows[i];
-        lstrcpynW(c->szRecipientName[i], row.name, kRecipientTextChars);
-        lstrcpynW(c->szRecipientFaxNumber[i], row.faxNumber, kRecipientTextChars);
-        lstrcpynW(c->szRecipientCompany[i], row.company, kRecipientTextChars);
-        lstrcpynW(c->szRecipientDepartment[i], row.department, kRecipientTextChars);
-        c->RecipientEcm[i].current = c->RecipientEcm[i].committed = row.ecm;
-        c->RecipientOverseas[i].current = c->RecipientOverseas[i].committed = row.overseas;
-        c->RecipientV34[i].current = c->RecipientV34[i].committed = row.v34;
+        if (!Occupied(row)) continue;
+        lstrcpynW(c->szRecipientName[n], row.name, kRecipientTextChars);
+        lstrcpynW(c->szRecipientFaxNumber[n], row.faxNumber, kRecipientTextChars);
+        lstrcpynW(c->szRecipientCompany[n], row.company, kRecipientTextChars);
+        lstrcpynW(c->szRecipientDepartment[n], row.department, kRecipientTextChars);
+        c->RecipientEcm[n].current = c->RecipientEcm[n].committed = row.ecm;
+        c->RecipientOverseas[n].current = c->RecipientOverseas[n].committed = row.overseas;
+        c->RecipientV34[n].current = c->RecipientV34[n].committed = row.v34;
+        ++n;
     }
+    c->nRecipients = c->nRecipientsLoaded = n;
     if (c->lpOutput) c->lpOutput->committed = c->lpOutput->current;
     if (c->lpQuality) c->lpQuality->committed = c->lpQuality->current;
     for (CHECK_VALUE* check : {&c->CoverSheet, &c->EcmTab, &c->IntlComTab, &c->FaxV34_CheckTab})

@@ -101,6 +101,12 @@ inline FAX_PAGE_BLOCK* BlockOf(HWND page) {
     return static_cast<FAX_PAGE_BLOCK*>(GetDialogBlock(page));
 }
 
+// A row is a destination when it has a fax number; a row without one is
+// never shown, counted or handed on.
+inline bool Occupied(const FAX_DESTINATION& row) {
+    return row.faxNumber[0] != 0;
+}
+
 inline bool Checked(HWND page, WORD id) {
     return IsDlgButtonChecked(page, id) == BST_CHECKED;
 }
