@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -91,25 +91,31 @@ void DrawPage(HDC dc, int n) {
         PatBlt(dc, 0, y, width, stripe, BLACKNESS);
 }
 
-// The sheets of a job of kPages pages, pictured.
-std::vector<pageraster::Bitmap> PrintSheets(BYTE graphics, SHORT color, const Layout& l, const ClipCase& c) {
+// The sheets of a job of kPages pages, read back.
+std::vector<jobreader::Page> PrintJob(BYTE graphics, SHORT color, BYTE layout, const ClipCase& c,
+                                      bool watermark = false) {
     entrytest::PrinterMachine machine(true);
     entrytest::JobDevmode devmode(machine.printer);
     devmode->lpGraphicsMode = graphics;
     devmode->dmPublic.dmColor = color;
     devmode->dmPublic.dmPaperSize = DMPAPER_JAPANESE_POSTCARD;
     devmode->dmPublic.dmOrientation = DMORIENT_PORTRAIT;
-    devmode->Layout_Check = 1;
-    devmode->lpLayout = l.layout;
+    devmode->Layout_Check = layout == 1 ? 0 : 1;
+    devmode->lpLayout = layout;
     devmode->lpOrder = 3;
     devmode->lpBorder = 0;
-    const std::vector<jobreader::Page> sheets =
-        entrytest::PrintDocument(devmode.Public(), u"Clip", kPages, [&](HDC dc, int page) {
-            if (page == 0 || c.everyPage) c.set(dc);
-            DrawPage(dc, page);
-        });
+    devmode->Watermark_Use = watermark ? 1 : 0;
+    devmode->bWatermarkIndex = 1;
+    return entrytest::PrintDocument(devmode.Public(), u"Clip", kPages, [&](HDC dc, int page) {
+        if (page == 0 || c.everyPage) c.set(dc);
+        DrawPage(dc, page);
+    });
+}
+
+// The same pictured.
+std::vector<pageraster::Bitmap> PrintSheets(BYTE graphics, SHORT color, const Layout& l, const ClipCase& c) {
     std::vector<pageraster::Bitmap> out;
-    for (const jobreader::Page& sheet : sheets)
+    for (const jobreader::Page& sheet : PrintJob(graphics, color, l.layout, c))
         out.push_back(pageraster::RenderPage(sheet));
     return out;
 }
@@ -164,6 +170,104 @@ TEST_P(NupClip, EveryCellPrintsItsPageAsRasterDoes) {
                 EXPECT_GT(rasterInk, 0);
                 EXPECT_EQ(FarDifferences(v, r, cell, 1), 0);
             }
+    }
+}
+
+// The whole-page clip's right and bottom: the sheet's size.
+SIZE SheetSize(const jobreader::Page& sheet) {
+    for (const jobreader::Item& item : sheet.items)
+        if (item.name == "cpc" && item.operands.size() == 5 && item.operands[0] == "0")
+            return SIZE{std::stol(item.operands[3]), std::stol(item.operands[4])};
+    return SIZE{};
+}
+
+// The printer keeps a rectangle list while the pages stay in one place:
+// the hole kept from page 1 goes once into each cell of each sheet, however
+// many figures the page draws under it, with the watermark as without it.
+TEST(NupClipList, SentOnceIntoEachCell) {
+    const Layout kOneUp{"OneUp", 1, 1, 1};
+    for (const Layout& l : {kOneUp, kLayouts[0], kLayouts[1]})
+        for (bool watermark : {false, true}) {
+            SCOPED_TRACE(std::string(l.name) + (watermark ? " with the watermark" : ""));
+            const std::vector<jobreader::Page> sheets = PrintJob(2, 1, l.layout, kCases[2], watermark);
+            ASSERT_EQ(sheets.size(), size_t(kPages / (l.columns * l.rows)));
+            for (const jobreader::Page& sheet : sheets) {
+                const SIZE size = SheetSize(sheet);
+                ASSERT_GT(size.cx, 0);
+                const long w = size.cx / l.columns, h = size.cy / l.rows;
+                std::vector<int> lists(size_t(l.columns * l.rows));
+                for (const jobreader::Item& item : sheet.items) {
+                    if (item.name != "cpb" || item.operands.size() != 5) continue;
+                    const long left = std::stol(item.operands[1]), top = std::stol(item.operands[2]);
+                    const long right = std::stol(item.operands[3]), bottom = std::stol(item.operands[4]);
+                    const long column = left / w, row = top / h;
+                    EXPECT_TRUE(column < l.columns && row < l.rows && right <= (column + 1) * w &&
+                                bottom <= (row + 1) * h)
+                        << item.text << ": not within a cell";
+                    if (column < l.columns && row < l.rows) ++lists[size_t(row * l.columns + column)];
+                }
+                EXPECT_EQ(lists, std::vector<int>(lists.size(), 1)) << "rectangle lists per cell";
+            }
+        }
+}
+
+// A clip path (which the engine hands the driver as a path, not as
+// rectangles) on every page of a 4-up sheet, drawn as the engine calls the
+// driver: each page sends the path into its own cell, and each cell shows
+// the same triangle of ink.
+TEST(NupClipPath, EveryCellPrintsUnderItsOwnClipPath) {
+    entrytest::PrinterMachine machine(true);
+    entrytest::JobDevmode devmode(machine.printer);
+    devmode->lpGraphicsMode = 2;
+    devmode->dmPublic.dmPaperSize = DMPAPER_JAPANESE_POSTCARD;
+    devmode->dmPublic.dmOrientation = DMORIENT_PORTRAIT;
+    devmode->Layout_Check = 1;
+    devmode->lpLayout = 10;
+    devmode->lpOrder = 3;
+    devmode->lpBorder = 0;
+    const entrytest::Driver driver;
+    {
+        entrytest::EnabledPdev pdev(driver, devmode.Public(), machine.printer);
+        SURFOBJ* surface = pdev.Surface();
+        ASSERT_NE(surface, nullptr);
+        DOC_INFO_1W doc = {const_cast<LPWSTR>(u"Clip path"), nullptr, const_cast<LPWSTR>(u"RAW")};
+        ASSERT_NE(StartDocPrinterW(machine.printer, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+        ASSERT_TRUE(driver.Get<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(surface, nullptr, 1));
+        // A triangle in the upper left of the page, in 28.4 fixed point.
+        auto fix = [](LONG x, LONG y) { return POINTFIX{x * 16, y * 16}; };
+        CLIPOBJ* clip = w32test::NewPathClip({{PD_BEGINSUBPATH | PD_ENDSUBPATH | PD_CLOSEFIGURE,
+                                               {fix(200, 200), fix(1800, 200), fix(200, 2400)}}},
+                                             RECTL{200, 200, 1800, 2400});
+        PATHOBJ* page = w32test::NewPolylinePath({{0, 0}, {2170, 0}, {2170, 3304}, {0, 3304}}, true);
+        BRUSHOBJ* black = w32test::NewSolidBrush(0, 0);
+        POINTL origin{0, 0};
+        for (int n = 0; n < kPages; ++n) {
+            ASSERT_TRUE(driver.Get<PFN_DrvStartPage>(INDEX_DrvStartPage)(surface));
+            EXPECT_TRUE(driver.Get<PFN_DrvFillPath>(INDEX_DrvFillPath)(
+                surface, page, clip, black, &origin, R2_COPYPEN | R2_COPYPEN << 8, FP_ALTERNATEMODE));
+            ASSERT_TRUE(driver.Get<PFN_DrvSendPage>(INDEX_DrvSendPage)(surface));
+        }
+        ASSERT_TRUE(driver.Get<PFN_DrvEndDoc>(INDEX_DrvEndDoc)(surface, 0));
+        EXPECT_TRUE(EndDocPrinter(machine.printer));
+        w32test::DeleteBrush(black);
+        w32test::DeletePath(page);
+        w32test::DeleteClip(clip);
+    }
+    const jobreader::JobFile file = jobreader::ReadJob(w32test::PortBytes(entrytest::kPrinter));
+    ASSERT_TRUE(file.problems.empty()) << jobreader::Listing(file);
+    ASSERT_EQ(file.jobs.size(), 1u);
+    ASSERT_EQ(file.jobs[0].pages.size(), 1u);
+    const jobreader::Page& sheet = file.jobs[0].pages[0];
+    const std::vector<std::string> paths = entrytest::CommandsNamed(sheet, {"phb"});
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "phb 3"), kPages)
+        << "the clip path defined in each cell";
+    const pageraster::Bitmap b = pageraster::RenderPage(sheet);
+    const int w = b.width / 2, h = b.height / 2;
+    const long long first = b.InkIn(0, 0, w, h);
+    EXPECT_GT(first, 0);
+    for (int cell = 1; cell < kPages; ++cell) {
+        const int x = cell % 2 * w, y = cell / 2 * h;
+        EXPECT_EQ(b.InkIn(x, y, x + w, y + h), first) << "cell " << cell;
     }
 }
 
