@@ -91,11 +91,9 @@ void DrawPage(HDC dc, int n) {
         PatBlt(dc, 0, y, width, stripe, BLACKNESS);
 }
 
-// The sheets of a job of kPages pages, read back.
-std::vector<jobreader::Page> PrintJob(BYTE graphics, SHORT color, BYTE layout, const ClipCase& c,
-                                      bool watermark = false) {
-    entrytest::PrinterMachine machine(true);
-    entrytest::JobDevmode devmode(machine.printer);
+// Portrait postcards in a graphics mode, laid out row by row without
+// frame lines (layout 1: one page per sheet).
+void Lay(entrytest::JobDevmode& devmode, BYTE graphics, SHORT color, BYTE layout) {
     devmode->lpGraphicsMode = graphics;
     devmode->dmPublic.dmColor = color;
     devmode->dmPublic.dmPaperSize = DMPAPER_JAPANESE_POSTCARD;
@@ -104,6 +102,14 @@ std::vector<jobreader::Page> PrintJob(BYTE graphics, SHORT color, BYTE layout, c
     devmode->lpLayout = layout;
     devmode->lpOrder = 3;
     devmode->lpBorder = 0;
+}
+
+// The sheets of a job of kPages pages, read back.
+std::vector<jobreader::Page> PrintJob(BYTE graphics, SHORT color, BYTE layout, const ClipCase& c,
+                                      bool watermark = false) {
+    entrytest::PrinterMachine machine(true);
+    entrytest::JobDevmode devmode(machine.printer);
+    Lay(devmode, graphics, color, layout);
     devmode->Watermark_Use = watermark ? 1 : 0;
     devmode->bWatermarkIndex = 1;
     return entrytest::PrintDocument(devmode.Public(), u"Clip", kPages, [&](HDC dc, int page) {
@@ -218,13 +224,7 @@ TEST(NupClipList, SentOnceIntoEachCell) {
 TEST(NupClipPath, EveryCellPrintsUnderItsOwnClipPath) {
     entrytest::PrinterMachine machine(true);
     entrytest::JobDevmode devmode(machine.printer);
-    devmode->lpGraphicsMode = 2;
-    devmode->dmPublic.dmPaperSize = DMPAPER_JAPANESE_POSTCARD;
-    devmode->dmPublic.dmOrientation = DMORIENT_PORTRAIT;
-    devmode->Layout_Check = 1;
-    devmode->lpLayout = 10;
-    devmode->lpOrder = 3;
-    devmode->lpBorder = 0;
+    Lay(devmode, 2, 1, 10);
     const entrytest::Driver driver;
     {
         entrytest::EnabledPdev pdev(driver, devmode.Public(), machine.printer);
