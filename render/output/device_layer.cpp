@@ -207,23 +207,44 @@ bool BeginsSheet(const PDEV* pdev, DWORD page) {
     return dm.bStoreOrder == kStoreOrderBooklet || dm.lpLayout == 1 || IsFirstCellOfSheet(page, dm.lpLayout);
 }
 
+// The clip-path and rectangle-list caches hold clips as the engine gave
+// them, in the band's own coordinates; the printer holds them as they were
+// written: moved to the band's place on the page and scaled into the page's
+// cell. A new band, cell or scale leaves the caches naming clips the printer
+// does not have.
+void DropWrittenClips(PDEV* pdev) {
+    ClearPathCache(pdev);
+    ClearClipCache(pdev);
+}
+
+struct Placement {
+    LONG scale, x, y;
+};
+
 // Scale and cell offsets of the page just started.
-void PlacePage(PDEV* pdev) {
+Placement PlacementOf(PDEV* pdev) {
     const DRV_DEVMODE& dm = pdev->devmode;
-    pdev->cellX = 0;
-    pdev->cellY = 0;
-    if (dm.ZoomCheck == 0 && dm.Layout_Check == 0) {
-        pdev->scale = kFullScale;
-        return;
-    }
-    pdev->scale = ComputeNupLayout(pdev);
-    if (pdev->scale == kFullScale) return;
+    if (dm.ZoomCheck == 0 && dm.Layout_Check == 0) return {kFullScale, 0, 0};
+    const LONG scale = ComputeNupLayout(pdev);
+    if (scale == kFullScale) return {scale, 0, 0};
     const NUP_LAYOUT layout = ReadNupLayout(pdev);
     int cell = GetNupCellPosition(pdev->pageCounter, dm.lpLayout, dm.lpOrder, layout.sheetOrientation);
     if (cell < 0 || cell >= NUP_MAX_CELLS) cell = 0;
     const RECTL placement = layout.placements[cell];
-    pdev->cellX = placement.left;
-    pdev->cellY = placement.top;
+    return {scale, placement.left, placement.top};
+}
+
+// The page just started takes its place on the sheet. The pages of an N-up
+// sheet each have a cell of their own, and the clips the sheet's earlier
+// pages sent lie in their cells: a page placed elsewhere sends its clips
+// anew. Pages placed alike keep what the printer has.
+void PlacePage(PDEV* pdev) {
+    const Placement p = PlacementOf(pdev);
+    if (p.scale == pdev->scale && p.x == pdev->cellX && p.y == pdev->cellY) return;
+    pdev->scale = p.scale;
+    pdev->cellX = p.x;
+    pdev->cellY = p.y;
+    DropWrittenClips(pdev);
 }
 
 // The end of a sheet's output: clip reset, section 4 and, unless a form file
@@ -628,8 +649,7 @@ namespace {
 void MoveToBand(PDEV* pdev, LONG top) {
     if (pdev->bandTop == top) return;
     pdev->bandTop = top;
-    ClearPathCache(pdev);
-    ClearClipCache(pdev);
+    DropWrittenClips(pdev);
 }
 
 } // namespace
