@@ -213,8 +213,7 @@ class SheetClicks : public UiLibraryTest {
     }
 
     // The sheet's acts, OK, the sheet reopened on what it returned: every
-    // page shows the same, and the page on screen showed the orientation
-    // that the DEVMODE holds.
+    // page shows the same, and the pages showed what the DEVMODE holds.
     void CheckRoundTrip(const std::vector<Act>& acts) {
         std::vector<PageLook> before, after;
         const DRV_DEVMODE out = RunActs(nullptr, acts, &before);
@@ -223,9 +222,30 @@ class SheetClicks : public UiLibraryTest {
         for (int p = 0; p < kPageCount; ++p)
             EXPECT_EQ(Differences(before[size_t(p)], after[size_t(p)]), "")
                 << "page " << p << " (was | reopened)";
-        const bool landscape = out.dmPublic.dmOrientation == DMORIENT_LANDSCAPE;
-        EXPECT_NE(before[kSetup][landscape ? 107 : 106].find(u"check 1"), std::u16string::npos)
-            << "the Setup page shows the returned orientation";
+        // Controls checked exactly when the DEVMODE says so, while they are
+        // enabled (in raster mode the Font page shows 701 unticked, whatever
+        // the setting).
+        const struct {
+            int page, control;
+            bool on;
+        } fields[] = {
+            {kSetup, 106, out.dmPublic.dmOrientation == DMORIENT_PORTRAIT},
+            {kSetup, 107, out.dmPublic.dmOrientation == DMORIENT_LANDSCAPE},
+            {kSetup, 142, out.Sort_Check == 1},
+            {kCover, 201, out.lpFrontCover != 1},
+            {kCover, 205, out.lpBackCover != 1},
+            {kWatermark, 501, out.Watermark_Use == 1},
+            {kImage, 602, out.SaveToner == 1},
+            {kImage, 637, out.PrintCAD_Check == 1},
+            {kImage, 612, out.lpGraphicsMode == 1},
+            {kFont, 701, out.FontUseFlg == 1},
+        };
+        for (const auto& field : fields) {
+            const std::u16string& look = before[size_t(field.page)][field.control];
+            if (look.rfind(u"on ", 0) != 0) continue;
+            EXPECT_NE(look.find(field.on ? u"check 1" : u"check 0"), std::u16string::npos)
+                << "page " << field.page << " control " << field.control << ": " << Narrow(look);
+        }
     }
 };
 
