@@ -275,6 +275,26 @@ TEST_F(SheetClicks, SetupRestoreAndApplyShowWhatOkReturns) {
     });
 }
 
+// A cover's printed side, chosen and then switched off, comes back when the
+// cover is switched on again in the same sheet, Apply between or not. (The
+// DEVMODE holds one byte per cover, 1 off, 2 blank, 3 printed: a cover that
+// is off when the sheet closes comes back as blank.)
+TEST_F(SheetClicks, CoverSideComesBackWhenTheCoverIsOnAgain) {
+    for (const int cover : {201, 205}) {
+        SCOPED_TRACE(cover);
+        std::vector<PageLook> looks;
+        RunActs(nullptr,
+                {{Act::kClick, kCover, cover, 0},
+                 {Act::kClick, kCover, cover + 2, 0},
+                 {Act::kClick, kCover, cover, 0},
+                 {Act::kApply, 0, 0, 0},
+                 {Act::kClick, kCover, cover, 0}},
+                &looks);
+        EXPECT_NE(looks[kCover][cover + 2].find(u"on shown check 1"), std::u16string::npos)
+            << Narrow(looks[kCover][cover + 2]);
+    }
+}
+
 // Seeded random acts across the pages.
 std::vector<Act> RandomActs(uint32_t seed, int count) {
     std::mt19937 random(seed);
