@@ -129,14 +129,11 @@ constexpr WORD kReadOnlyControls[] = {
     kBackAnchor,     kRestoreDefaults, kTrayFrame,      kViewLabel,   kPaperView, kDeviceView, kPreviewPanel,
     kPreviewPicture, kStatusStrip,     kSettingsButton, kTrayLabel,   kTrayCombo};
 
-// The page's block; null for a window that holds none, or holds the smaller
-// block of another dialog (the mark routine may be handed any window).
+// The page's block; null for a window that holds none or is no Cover page
+// (the mark routine may be handed any window).
 COVER_PAGE_BLOCK* BlockOf(HWND page) {
-    auto* block = static_cast<COVER_PAGE_BLOCK*>(GetDialogBlock(page));
-    if (block == nullptr) return nullptr;
-    HGLOBAL handle = GlobalHandle(block);
-    if (handle == nullptr || GlobalSize(handle) < sizeof(COVER_PAGE_BLOCK)) return nullptr;
-    return block->context != nullptr ? block : nullptr;
+    auto* block = static_cast<COVER_PAGE_BLOCK*>(GetPageBlock(page, kDialogId));
+    return block != nullptr && block->context != nullptr ? block : nullptr;
 }
 
 DWORD& UpdateMask(UI_CONTEXT* context) {
@@ -264,7 +261,7 @@ void RefreshCoverPage(HWND page, COVER_PAGE_BLOCK* block) {
 
 void InitCoverPage(HWND page, UI_CONTEXT* context, HINSTANCE instance) {
     if (context == nullptr) return;
-    auto* block = static_cast<COVER_PAGE_BLOCK*>(AllocDialogBlock(page, sizeof(COVER_PAGE_BLOCK)));
+    auto* block = static_cast<COVER_PAGE_BLOCK*>(AllocPageBlock(page, sizeof(COVER_PAGE_BLOCK), kDialogId));
     if (block == nullptr) return;
     block->page = page;
     block->context = context;
@@ -327,7 +324,7 @@ INT_PTR CoverCommand(HWND page, WPARAM wParam) {
     COVER_PAGE_BLOCK* block = BlockOf(page);
     if (block == nullptr) return FALSE;
     UI_CONTEXT* context = block->context;
-    context->wSubDialogId = kDialogId;
+    const PageMessageScope scope(context, kDialogId);
     const WORD command = LOWORD(wParam);
     if (RunPageMenuCommand(page, context, command, ResolveAfterRecall)) return TRUE;
     switch (command) {
@@ -374,7 +371,7 @@ INT_PTR CoverNotify(HWND page, const NMHDR* header) {
     COVER_PAGE_BLOCK* block = BlockOf(page);
     if (block == nullptr) return FALSE;
     UI_CONTEXT* context = block->context;
-    context->wSubDialogId = kDialogId;
+    const PageMessageScope scope(context, kDialogId);
     switch (header->code) {
     case PSN_SETACTIVE:
         BindFeatureRegistry(context);

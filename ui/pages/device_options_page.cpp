@@ -93,7 +93,7 @@ DWORD& RefreshMask(UI_CONTEXT* context) {
 }
 
 DEVICE_OPTIONS_BLOCK* Block(HWND page) {
-    return static_cast<DEVICE_OPTIONS_BLOCK*>(GetDialogBlock(page));
+    return static_cast<DEVICE_OPTIONS_BLOCK*>(GetPageBlock(page, kDeviceOptionsPageTemplate));
 }
 
 } // namespace
@@ -110,7 +110,8 @@ void* CreateDeviceOptionsBlock(HWND page, UI_CONTEXT* context) {
         if (OPTION_LIST* options = ListOf(context, list)) rows += options->count;
     HGLOBAL memory = GlobalAlloc(GHND, (rows ? rows : 1) * sizeof(SHORT));
     if (!memory) return nullptr;
-    auto* block = static_cast<DEVICE_OPTIONS_BLOCK*>(AllocDialogBlock(page, sizeof(DEVICE_OPTIONS_BLOCK)));
+    auto* block = static_cast<DEVICE_OPTIONS_BLOCK*>(
+        AllocPageBlock(page, sizeof(DEVICE_OPTIONS_BLOCK), kDeviceOptionsPageTemplate));
     if (!block) {
         GlobalFree(memory);
         return nullptr;

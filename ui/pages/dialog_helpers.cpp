@@ -213,6 +213,32 @@ void* GetDialogBlock(HWND window) {
     return reinterpret_cast<void*>(LONG_PTR(GetWindowLongW(window, DWL_USER)));
 }
 
+void* AllocPageBlock(HWND page, DWORD size, WORD templateId) {
+    void* block = AllocDialogBlock(page, size);
+    if (block != nullptr) SetWindowLongW(page, GWL_USERDATA, templateId);
+    return block;
+}
+
+void* GetPageBlock(HWND page, WORD templateId) {
+    if (page == nullptr || GetWindowLongW(page, GWL_USERDATA) != LONG(templateId)) return nullptr;
+    return GetDialogBlock(page);
+}
+
+namespace {
+thread_local int g_pageMessageDepth = 0;
+} // namespace
+
+PageMessageScope::PageMessageScope(UI_CONTEXT* context, WORD pageId)
+    : context_(context), outer_(context != nullptr ? context->wSubDialogId : 0) {
+    ++g_pageMessageDepth;
+    if (context_ != nullptr) context_->wSubDialogId = static_cast<SHORT>(pageId);
+}
+
+PageMessageScope::~PageMessageScope() {
+    --g_pageMessageDepth;
+    if (g_pageMessageDepth > 0 && context_ != nullptr) context_->wSubDialogId = outer_;
+}
+
 bool DialogBlockMissing(HWND dialog, const void* block, WORD control) {
     if (block != nullptr) return false;
     if (control == IDOK || control == IDCANCEL) EndDialog(dialog, control);

@@ -42,6 +42,33 @@ template <typename Block> Block* StartDialogBlock(HWND dialog, UI_CONTEXT* conte
     block->context = context;
     return block;
 }
+
+// A property page's block (AllocDialogBlock) with the page's template id
+// kept in the window's GWL_USERDATA; GetPageBlock gives the block only to
+// that page's code and null for any other window. The constraint engine hands
+// its mark routines whatever window acts, and another page's block has
+// another layout.
+void* AllocPageBlock(HWND page, DWORD size, WORD templateId);
+void* GetPageBlock(HWND page, WORD templateId);
+
+// The context's current dialog (wSubDialogId) while a page handles a
+// message: the page's own id from the start of the handler. A page's handler
+// that runs inside another handler (the kill-focus of a control left on a
+// page not shown, when the page that acts takes the focus) gives the id back
+// as it found it, so the page that acts goes on as the current dialog. One
+// nesting count per thread: every sheet runs on its caller's thread.
+class PageMessageScope {
+  public:
+    PageMessageScope(UI_CONTEXT* context, WORD pageId);
+    ~PageMessageScope();
+    PageMessageScope(const PageMessageScope&) = delete;
+    PageMessageScope& operator=(const PageMessageScope&) = delete;
+
+  private:
+    UI_CONTEXT* context_;
+    SHORT outer_;
+};
+
 // A command to a dialog whose block is missing (its memory ran out at
 // WM_INITDIALOG): true, and OK or Cancel end the dialog with their own id;
 // every other control does nothing. False while the block is there.

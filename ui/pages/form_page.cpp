@@ -129,7 +129,7 @@ constexpr MODE_PICTURE kPictures[7] = {
 };
 
 FORM_PAGE_BLOCK* Block(HWND page) {
-    return static_cast<FORM_PAGE_BLOCK*>(GetDialogBlock(page));
+    return static_cast<FORM_PAGE_BLOCK*>(GetPageBlock(page, kFormPageTemplate));
 }
 
 SHORT Mode(UI_CONTEXT* context) {
@@ -437,7 +437,8 @@ void FreeFormPictures(FORM_PAGE_BLOCK* block) {
 void InitFormPage(HWND page, UI_CONTEXT* context) {
     FORM_BLOCK* form = GetFormBlock(context);
     if (!form || !form->formList) return;
-    auto* block = static_cast<FORM_PAGE_BLOCK*>(AllocDialogBlock(page, sizeof(FORM_PAGE_BLOCK)));
+    auto* block =
+        static_cast<FORM_PAGE_BLOCK*>(AllocPageBlock(page, sizeof(FORM_PAGE_BLOCK), kFormPageTemplate));
     if (!block) return;
     block->page = page;
     block->context = context;
@@ -595,7 +596,7 @@ void AfterFormRecall(HWND page, UI_CONTEXT*) {
 
 void OnCommand(HWND page, FORM_PAGE_BLOCK* block, WORD id, WORD code) {
     UI_CONTEXT* context = block->context;
-    context->wSubDialogId = kFormPageTemplate;
+    const PageMessageScope scope(context, kFormPageTemplate);
     if (RunPageMenuCommand(page, context, id, AfterFormRecall)) return;
     switch (id) {
     case kSettingsButton:
@@ -668,8 +669,8 @@ void OnListNotify(HWND page, FORM_PAGE_BLOCK* block, const NMHDR* header) {
 INT_PTR OnSheetNotify(HWND page, FORM_PAGE_BLOCK* block, UINT code) {
     UI_CONTEXT* context = block->context;
     switch (code) {
-    case PSN_SETACTIVE:
-        context->wSubDialogId = kFormPageTemplate;
+    case PSN_SETACTIVE: {
+        const PageMessageScope scope(context, kFormPageTemplate);
         BindFeatureRegistry(context);
         if (context->bMayEdit) {
             UpdateMask(context) |= kMarkMode | kMarkConfirm | kMarkTransparent | kMarkHeld | kMarkView;
@@ -678,6 +679,7 @@ INT_PTR OnSheetNotify(HWND page, FORM_PAGE_BLOCK* block, UINT code) {
             EvaluateAndApplyEnableRules(page, context);
         }
         return TRUE;
+    }
     case PSN_KILLACTIVE:
         ValidateFormPage(page, block, context);
         return TRUE;

@@ -65,7 +65,7 @@ struct IMAGE_PAGE_BLOCK {
 };
 
 IMAGE_PAGE_BLOCK* BlockOf(HWND page) {
-    return static_cast<IMAGE_PAGE_BLOCK*>(GetDialogBlock(page));
+    return static_cast<IMAGE_PAGE_BLOCK*>(GetPageBlock(page, kImagePageTemplate));
 }
 
 DWORD& Mask(UI_CONTEXT* context) {
@@ -311,7 +311,8 @@ void AfterImageRecall(HWND page, UI_CONTEXT* context) {
 
 void InitImagePage(HWND page, UI_CONTEXT* context) {
     if (!context) return;
-    auto* block = static_cast<IMAGE_PAGE_BLOCK*>(AllocDialogBlock(page, sizeof(IMAGE_PAGE_BLOCK)));
+    auto* block =
+        static_cast<IMAGE_PAGE_BLOCK*>(AllocPageBlock(page, sizeof(IMAGE_PAGE_BLOCK), kImagePageTemplate));
     if (!block) return;
     block->context = context;
     HWND density = GetDlgItem(page, kDensity);
@@ -363,7 +364,7 @@ INT_PTR ImageNotify(HWND page, const NMHDR* header) {
     IMAGE_PAGE_BLOCK* block = BlockOf(page);
     if (!block || !block->context) return 0;
     UI_CONTEXT* c = block->context;
-    c->wSubDialogId = kImagePageTemplate;
+    const PageMessageScope scope(c, kImagePageTemplate);
     switch (header->code) {
     case PSN_SETACTIVE:
         BindFeatureRegistry(c);
@@ -419,6 +420,7 @@ INT_PTR ImageCommand(HWND page, WORD control, WORD code) {
     UI_CONTEXT* c = block->context;
     static constexpr PAGE_COMMANDS kShared = {kImagePageTemplate, kSettingsButton, AfterImageRecall,
                                               ImagePageMarkChanged};
+    const PageMessageScope scope(c, kImagePageTemplate);
     if (RunSharedPageCommand(page, c, control, kShared)) return 1;
     switch (control) {
     case kTonerSave:

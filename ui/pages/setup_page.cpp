@@ -213,7 +213,7 @@ BOOL OnCommand(HWND page, WPARAM wParam) {
     SETUP_PAGE_BLOCK* block = GetSetupPageBlock(page);
     if (block == nullptr || block->context == nullptr) return FALSE;
     UI_CONTEXT* context = block->context;
-    context->wSubDialogId = kOwnerSetup;
+    const PageMessageScope scope(context, kOwnerSetup);
     const WORD id = LOWORD(wParam);
     const WORD code = HIWORD(wParam);
     if (RunPageMenuCommand(page, context, id, ResolveAfterRecall)) return TRUE;
@@ -308,7 +308,7 @@ BOOL OnCommand(HWND page, WPARAM wParam) {
 }
 
 void OnSetActive(HWND page, UI_CONTEXT* context) {
-    context->wSubDialogId = kOwnerSetup;
+    const PageMessageScope scope(context, kOwnerSetup);
     BindFeatureRegistry(context);
     if (context->bMayEdit == 0) return;
     ValidateCopies(page, context, 1);
@@ -402,7 +402,8 @@ void ApplyZoomControlsRule(HWND page, UI_CONTEXT* c) {
 }
 
 SETUP_PAGE_BLOCK* CreateSetupPageBlock(HWND page, UI_CONTEXT* context) {
-    auto* block = static_cast<SETUP_PAGE_BLOCK*>(AllocDialogBlock(page, sizeof(SETUP_PAGE_BLOCK)));
+    auto* block =
+        static_cast<SETUP_PAGE_BLOCK*>(AllocPageBlock(page, sizeof(SETUP_PAGE_BLOCK), kSetupPageTemplate));
     if (block == nullptr) return nullptr;
     block->context = context;
     SendDlgItemMessageW(page, kSetupCopiesSpin, UDM_SETBUDDY,

@@ -9,6 +9,7 @@
 
 #include "settings/option_lists.h"
 #include "ui/pages/dialog_helpers.h"
+#include "ui/pages/pages.h"
 
 struct UI_CONTEXT;
 
@@ -123,9 +124,9 @@ struct SETUP_PAGE_BLOCK {
     WNDPROC zoomEditProc;
 };
 
-// The page's block, or null.
+// The page's block; null for a window that is no Setup page.
 inline SETUP_PAGE_BLOCK* GetSetupPageBlock(HWND page) {
-    return static_cast<SETUP_PAGE_BLOCK*>(GetDialogBlock(page));
+    return static_cast<SETUP_PAGE_BLOCK*>(GetPageBlock(page, kSetupPageTemplate));
 }
 
 // Page procedure and its workers.

@@ -65,7 +65,7 @@ struct WATERMARK_PAGE_BLOCK {
 namespace {
 
 WATERMARK_PAGE_BLOCK* BlockOf(HWND page) {
-    return static_cast<WATERMARK_PAGE_BLOCK*>(GetDialogBlock(page));
+    return static_cast<WATERMARK_PAGE_BLOCK*>(GetPageBlock(page, kWatermarkPageTemplate));
 }
 
 DWORD& Mask(UI_CONTEXT* context) {
@@ -260,7 +260,8 @@ void AfterWatermarkRecall(HWND page, UI_CONTEXT* c) {
 }
 
 void InitWatermarkPage(HWND page, UI_CONTEXT* context) {
-    auto* block = static_cast<WATERMARK_PAGE_BLOCK*>(AllocDialogBlock(page, sizeof(WATERMARK_PAGE_BLOCK)));
+    auto* block = static_cast<WATERMARK_PAGE_BLOCK*>(
+        AllocPageBlock(page, sizeof(WATERMARK_PAGE_BLOCK), kWatermarkPageTemplate));
     if (!block) return;
     block->context = context;
     HMODULE module = LoadResLibrary();
@@ -307,6 +308,7 @@ INT_PTR WatermarkCommand(HWND page, WORD control) {
     UI_CONTEXT* c = block->context;
     static constexpr PAGE_COMMANDS kShared = {kWatermarkPageTemplate, kSettingsButton, AfterWatermarkRecall,
                                               WatermarkPageMarkChanged};
+    const PageMessageScope scope(c, kWatermarkPageTemplate);
     if (RunSharedPageCommand(page, c, control, kShared)) return 1;
     switch (control) {
     case kUse:
@@ -346,8 +348,8 @@ INT_PTR WatermarkNotify(HWND page, const NMHDR* header) {
     if (!block || !block->context) return 0;
     UI_CONTEXT* c = block->context;
     switch (header->code) {
-    case PSN_SETACTIVE:
-        c->wSubDialogId = kWatermarkPageTemplate;
+    case PSN_SETACTIVE: {
+        const PageMessageScope scope(c, kWatermarkPageTemplate);
         BindFeatureRegistry(c);
         if (c->bMayEdit != 0) {
             Mask(c) = kWatermarkAllBits;
@@ -355,6 +357,7 @@ INT_PTR WatermarkNotify(HWND page, const NMHDR* header) {
             EvaluateAndApplyEnableRules(page, c);
         }
         return 1;
+    }
     case PSN_APPLY:
         ApplyWatermarkPage(c);
         ReportSheetResultOk(c);
