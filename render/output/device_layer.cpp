@@ -233,7 +233,12 @@ void CloseSheet(PDEV* pdev) {
     PdlResetClip(pdev);
     Flush(pdev);
     BeginSection(pdev, SECTION_PAGE_CLOSE);
-    if (pdev->devmode.lpOverlay != kOverlayCreate) PdlEndPage(pdev);
+    if (pdev->devmode.lpOverlay != kOverlayCreate) {
+        // A blank booklet page keeps its place; only its drawing is left out.
+        if (pdev->orderMode == ORDER_BOOKLET && PdlIsPageBlank(pdev))
+            MarkClosingPageBlank(pdev->outputChannel);
+        PdlEndPage(pdev);
+    }
     Flush(pdev);
 }
 

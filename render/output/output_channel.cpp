@@ -112,6 +112,10 @@ DWORD TakeOverlayFormSize(OUTPUT_CHANNEL* channel) {
     return size;
 }
 
+void MarkClosingPageBlank(OUTPUT_CHANNEL* channel) {
+    if (channel) MarkStoredPageBlank(channel->store);
+}
+
 void DropStagedForm(OUTPUT_CHANNEL* channel) {
     // The file stays open for the store's sink until the channel closes it.
     if (channel) channel->formPath[0] = 0;
@@ -142,8 +146,13 @@ int HandleChannelRecord(OUTPUT_CHANNEL* channel, const BYTE* record, DWORD lengt
         if (channel->store && length >= SECTION_RECORD_SIZE) {
             SHORT section;
             memcpy(&section, record + 4, sizeof section);
-            SetStoreSection(channel->store, section);
-            ok = 1;
+            ok = SetStoreSection(channel->store, section) > 0 ? 1 : 0;
+            if (!ok) {
+                // A store that cannot keep the job's pages in place is
+                // given up: every later record of the job fails.
+                DestroyPageStore(channel->store);
+                channel->store = nullptr;
+            }
         }
         break;
     case 3: {
