@@ -597,8 +597,10 @@ BOOL DevStartPage(SURFOBJ* pso) {
     pdev->flags |= PDEV_PAGE_STARTED;
     DWORD page = ++pdev->pageCounter;
 
-    // A form file captures the first sheet only.
-    if (dm.lpOverlay == kOverlayCreate) {
+    // A form file captures the first sheet only. A booklet's first side
+    // holds its last page too: the page store keeps the whole document and
+    // gives the form that side.
+    if (dm.lpOverlay == kOverlayCreate && dm.bStoreOrder != kStoreOrderBooklet) {
         int limit = PagesPerSheet(dm.lpLayout);
         if (limit != 0 && page > static_cast<DWORD>(limit)) {
             pdev->flags |= PDEV_SKIP_OUTPUT;

@@ -70,6 +70,8 @@ int OpenChannel(OUTPUT_CHANNEL* channel, const BYTE* record, DWORD length) {
     }
     channel->store =
         CreatePageStore(channel->pool, channel->sinkContext, open.orderMode, open.copies, channel->sink);
+    // A form made with the booklet order holds the booklet's first side.
+    if (channel->store && open.overlayMode == 2 && open.orderMode != 1) channel->store->firstSideOnly = 1;
     return channel->store ? 1 : 0;
 }
 

@@ -67,12 +67,14 @@ LONG CopySide(PAGE_STORE* store, DWORD i, DWORD a) {
 }
 
 // One pass over the job: header, the sides of the folded sheets, trailer.
+// A store that makes a form passes over the first side only.
 LONG ReplayBookletPass(PAGE_STORE* store) {
     LONG r = 1;
     if (store->headerOffset >= 0)
         r = CopyPart(store, static_cast<DWORD>(store->headerOffset), store->headerLength);
     const DWORD a = (store->pageCount + 3) / 4 * 4;
-    for (DWORD i = 1; r > 0 && i <= a / 2; ++i)
+    const DWORD sides = store->firstSideOnly ? (a > 0 ? 1 : 0) : a / 2;
+    for (DWORD i = 1; r > 0 && i <= sides; ++i)
         r = CopySide(store, i, a);
     if (r > 0) r = CopyPart(store, store->trailerOffset, store->trailerLength);
     return r;
@@ -211,7 +213,8 @@ LONG ReplayPageStore(PAGE_STORE* store) {
     if (!store) return STORE_NO_DATA;
     if (store->orderMode == 1) return 1;
     LONG r = 1;
-    for (SHORT copy = 0; r > 0 && copy < store->copies; ++copy)
+    const SHORT passes = store->firstSideOnly ? 1 : store->copies;
+    for (SHORT copy = 0; r > 0 && copy < passes; ++copy)
         r = ReplayBookletPass(store);
     return r;
 }

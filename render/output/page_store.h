@@ -56,7 +56,8 @@ struct PAGE_STORE {
     SHORT orderMode;
     SHORT copies;
     OUTPUT_SINK sink;
-    BLOCK_POOL* pool; // where the store and its nodes live
+    BLOCK_POOL* pool;   // where the store and its nodes live
+    BYTE firstSideOnly; // a booklet form: the replay writes the first side once
 };
 
 // Functions of the rendering library itself: calls between them need no
