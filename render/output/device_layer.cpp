@@ -254,7 +254,12 @@ void CloseSheet(PDEV* pdev) {
     PdlResetClip(pdev);
     Flush(pdev);
     BeginSection(pdev, SECTION_PAGE_CLOSE);
-    if (pdev->devmode.lpOverlay != kOverlayCreate) PdlEndPage(pdev);
+    if (pdev->devmode.lpOverlay != kOverlayCreate) {
+        // A blank booklet page keeps its place; only its drawing is left out.
+        if (pdev->orderMode == ORDER_BOOKLET && PdlIsPageBlank(pdev))
+            MarkClosingPageBlank(pdev->outputChannel);
+        PdlEndPage(pdev);
+    }
     Flush(pdev);
 }
 
@@ -613,8 +618,10 @@ BOOL DevStartPage(SURFOBJ* pso) {
     pdev->flags |= PDEV_PAGE_STARTED;
     DWORD page = ++pdev->pageCounter;
 
-    // A form file captures the first sheet only.
-    if (dm.lpOverlay == kOverlayCreate) {
+    // A form file captures the first sheet only. A booklet's first side
+    // holds its last page too: the page store keeps the whole document and
+    // gives the form that side.
+    if (dm.lpOverlay == kOverlayCreate && dm.bStoreOrder != kStoreOrderBooklet) {
         int limit = PagesPerSheet(dm.lpLayout);
         if (limit != 0 && page > static_cast<DWORD>(limit)) {
             pdev->flags |= PDEV_SKIP_OUTPUT;

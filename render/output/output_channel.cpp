@@ -70,6 +70,8 @@ int OpenChannel(OUTPUT_CHANNEL* channel, const BYTE* record, DWORD length) {
     }
     channel->store =
         CreatePageStore(channel->pool, channel->sinkContext, open.orderMode, open.copies, channel->sink);
+    // A form made with the booklet order holds the booklet's first side.
+    if (channel->store && open.overlayMode == 2 && open.orderMode != 1) channel->store->firstSideOnly = 1;
     return channel->store ? 1 : 0;
 }
 
@@ -112,6 +114,10 @@ DWORD TakeOverlayFormSize(OUTPUT_CHANNEL* channel) {
     return size;
 }
 
+void MarkClosingPageBlank(OUTPUT_CHANNEL* channel) {
+    if (channel) MarkStoredPageBlank(channel->store);
+}
+
 void DropStagedForm(OUTPUT_CHANNEL* channel) {
     // The file stays open for the store's sink until the channel closes it.
     if (channel) channel->formPath[0] = 0;
@@ -142,8 +148,13 @@ int HandleChannelRecord(OUTPUT_CHANNEL* channel, const BYTE* record, DWORD lengt
         if (channel->store && length >= SECTION_RECORD_SIZE) {
             SHORT section;
             memcpy(&section, record + 4, sizeof section);
-            SetStoreSection(channel->store, section);
-            ok = 1;
+            ok = SetStoreSection(channel->store, section) > 0 ? 1 : 0;
+            if (!ok) {
+                // A store that cannot keep the job's pages in place is
+                // given up: every later record of the job fails.
+                DestroyPageStore(channel->store);
+                channel->store = nullptr;
+            }
         }
         break;
     case 3: {

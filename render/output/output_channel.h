@@ -85,6 +85,10 @@ DWORD TakeOverlayFormSize(OUTPUT_CHANNEL* channel);
 // copying them behind a header. Returns 1 when the store took all of them.
 int HandleChannelData(OUTPUT_CHANNEL* channel, const BYTE* bytes, DWORD count);
 
+// The page whose closing section has begun is blank: a booklet job keeps its
+// place and leaves its drawing out (MarkStoredPageBlank). Nothing for a null
+// channel or one without a store.
+void MarkClosingPageBlank(OUTPUT_CHANNEL* channel);
 // Drops the form the channel is creating: when the channel closes, its
 // staging file is deleted instead of taking the form's name, so the form
 // that had that name stays as it was. A job that failed or was aborted does

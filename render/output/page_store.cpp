@@ -43,32 +43,39 @@ PAGE_NODE* PageAt(PAGE_STORE* store, DWORD n) {
     return node;
 }
 
+// A page's parts as a side takes them: its opening part when it opens
+// the side, its body unless it is blank, its closing part when it closes the
+// side.
 LONG CopyPage(PAGE_STORE* store, PAGE_NODE* page, bool withOpening, bool withClosing) {
     if (!page) return 1; // a page beyond the page count writes nothing
     LONG r = 1;
     if (withOpening) r = CopyPart(store, page->openOffset, page->openLength);
-    if (r > 0) r = CopyPart(store, page->bodyOffset, page->bodyLength);
+    if (r > 0 && !page->blank) r = CopyPart(store, page->bodyOffset, page->bodyLength);
     if (r > 0 && withClosing) r = CopyPart(store, page->closeOffset, page->closeLength);
     return r;
 }
 
+// Side i of the folded sheets of a booklet of a pages (n rounded up to a
+// multiple of 4): page i and, when it exists, page a + 1 - i.
+LONG CopySide(PAGE_STORE* store, DWORD i, DWORD a) {
+    const DWORD j = a + 1 - i;
+    if (j > store->pageCount) return CopyPage(store, PageAt(store, i), true, true);
+    // Both bodies share page i's set-up and page j's page end.
+    LONG r = CopyPage(store, PageAt(store, i), true, false);
+    if (r > 0) r = CopyPage(store, PageAt(store, j), false, true);
+    return r;
+}
+
 // One pass over the job: header, the sides of the folded sheets, trailer.
+// A store that makes a form passes over the first side only.
 LONG ReplayBookletPass(PAGE_STORE* store) {
     LONG r = 1;
     if (store->headerOffset >= 0)
         r = CopyPart(store, static_cast<DWORD>(store->headerOffset), store->headerLength);
-    DWORD n = store->pageCount;
-    DWORD a = (n + 3) / 4 * 4;
-    for (DWORD i = 1; r > 0 && i <= a / 2; ++i) {
-        DWORD j = a + 1 - i;
-        if (j <= n) {
-            // Both bodies share page i's set-up and page j's page end.
-            r = CopyPage(store, PageAt(store, i), true, false);
-            if (r > 0) r = CopyPage(store, PageAt(store, j), false, true);
-        } else {
-            r = CopyPage(store, PageAt(store, i), true, true);
-        }
-    }
+    const DWORD a = (store->pageCount + 3) / 4 * 4;
+    const DWORD sides = store->firstSideOnly ? (a > 0 ? 1 : 0) : a / 2;
+    for (DWORD i = 1; r > 0 && i <= sides; ++i)
+        r = CopySide(store, i, a);
     if (r > 0) r = CopyPart(store, store->trailerOffset, store->trailerLength);
     return r;
 }
@@ -122,10 +129,42 @@ PAGE_STORE* CreatePageStore(BLOCK_POOL* pool, HANDLE sinkContext, SHORT orderMod
     return store;
 }
 
-void SetStoreSection(PAGE_STORE* store, SHORT section) {
-    if (!store) return;
-    store->previousSection = store->currentSection;
+LONG SetStoreSection(PAGE_STORE* store, SHORT section) {
+    if (!store) return 1;
+    const SHORT current = store->currentSection;
+    store->previousSection = current;
     store->currentSection = section;
+    if (store->orderMode == 1) return 1;
+    if (section == SECTION_PAGE_CLOSE && current != SECTION_PAGE_CLOSE) {
+        // The page is counted as its closing part begins; the next page gets
+        // a node, and the bytes of this page end go to the node before it.
+        PAGE_NODE* next = static_cast<PAGE_NODE*>(PoolAlloc(store->pool, sizeof(PAGE_NODE)));
+        if (!next) return STORE_NO_MEMORY;
+        next->previous = store->currentNode;
+        if (store->currentNode)
+            store->currentNode->next = next;
+        else
+            store->firstNode = next;
+        store->currentNode = next;
+        store->pageCount += 1;
+    } else if (section == SECTION_TRAILER && current != SECTION_TRAILER) {
+        // The node prepared for a page that never came goes.
+        PAGE_NODE* empty = store->currentNode;
+        if (empty) {
+            store->currentNode = empty->previous;
+            if (store->currentNode)
+                store->currentNode->next = nullptr;
+            else
+                store->firstNode = nullptr;
+            PoolFree(store->pool, empty);
+        }
+    }
+    return 1;
+}
+
+void MarkStoredPageBlank(PAGE_STORE* store) {
+    if (!store || store->orderMode == 1 || store->currentSection != SECTION_PAGE_CLOSE) return;
+    if (store->currentNode && store->currentNode->previous) store->currentNode->previous->blank = 1;
 }
 
 LONG WritePageStore(PAGE_STORE* store, const void* bytes, DWORD count) {
@@ -156,8 +195,9 @@ LONG WritePageStore(PAGE_STORE* store, const void* bytes, DWORD count) {
         if (node) Account(node->bodyOffset, node->bodyLength, at, count);
         break;
     case SECTION_PAGE_CLOSE:
-        if (store->previousSection == SECTION_PAGE_CLOSE && node) node = node->previous;
-        if (node) Account(node->closeOffset, node->closeLength, at, count);
+        // The page being closed: its node is the one before the current.
+        if (node && node->previous)
+            Account(node->previous->closeOffset, node->previous->closeLength, at, count);
         break;
     case SECTION_TRAILER:
         Account(store->trailerOffset, store->trailerLength, at, count);
@@ -166,32 +206,6 @@ LONG WritePageStore(PAGE_STORE* store, const void* bytes, DWORD count) {
         break;
     }
     store->writeOffset += count;
-
-    if (store->currentSection == SECTION_PAGE_CLOSE && store->previousSection != SECTION_PAGE_CLOSE) {
-        // The page is counted when its closing part starts; the next page gets a node.
-        PAGE_NODE* next = static_cast<PAGE_NODE*>(PoolAlloc(store->pool, sizeof(PAGE_NODE)));
-        if (!next) return STORE_NO_MEMORY;
-        next->previous = store->currentNode;
-        if (store->currentNode)
-            store->currentNode->next = next;
-        else
-            store->firstNode = next;
-        store->currentNode = next;
-        store->pageCount += 1;
-        store->previousSection = SECTION_PAGE_CLOSE;
-    } else if (store->currentSection == SECTION_TRAILER && store->previousSection != SECTION_TRAILER) {
-        // The node prepared for a page that never came goes.
-        PAGE_NODE* empty = store->currentNode;
-        if (empty) {
-            store->currentNode = empty->previous;
-            if (store->currentNode)
-                store->currentNode->next = nullptr;
-            else
-                store->firstNode = nullptr;
-            PoolFree(store->pool, empty);
-        }
-        store->previousSection = SECTION_TRAILER;
-    }
     return static_cast<LONG>(count);
 }
 
@@ -199,7 +213,8 @@ LONG ReplayPageStore(PAGE_STORE* store) {
     if (!store) return STORE_NO_DATA;
     if (store->orderMode == 1) return 1;
     LONG r = 1;
-    for (SHORT copy = 0; r > 0 && copy < store->copies; ++copy)
+    const SHORT passes = store->firstSideOnly ? 1 : store->copies;
+    for (SHORT copy = 0; r > 0 && copy < passes; ++copy)
         r = ReplayBookletPass(store);
     return r;
 }

@@ -28,12 +28,15 @@ constexpr LONG STORE_REPLAY_FAILED = -6; // the temporary file could not be read
 
 // One page of a booklet job: its opening part (set-up), body and closing part
 // (page end) as ranges of the temporary file; a part without bytes has length 0.
+// A blank page (one that blank-page suppression drops) keeps its node, and so
+// its place in the booklet, but its body is left out when the store replays.
 struct PAGE_NODE {
     DWORD openOffset, openLength;
     DWORD bodyOffset, bodyLength;
     DWORD closeOffset, closeLength;
     PAGE_NODE* previous;
     PAGE_NODE* next;
+    BYTE blank;
 };
 
 struct PAGE_STORE {
@@ -53,7 +56,8 @@ struct PAGE_STORE {
     SHORT orderMode;
     SHORT copies;
     OUTPUT_SINK sink;
-    BLOCK_POOL* pool; // where the store and its nodes live
+    BLOCK_POOL* pool;   // where the store and its nodes live
+    BYTE firstSideOnly; // a booklet form: the replay writes the first side once
 };
 
 // Functions of the rendering library itself: calls between them need no
@@ -67,7 +71,17 @@ PAGE_STORE* CreatePageStore(BLOCK_POOL* pool, HANDLE sinkContext, SHORT orderMod
                             OUTPUT_SINK sink);
 
 // The section the next bytes belong to; the current one becomes the previous.
-void SetStoreSection(PAGE_STORE* store, SHORT section);
+// A page is counted when its closing section begins, whether or not bytes of
+// a page end follow (a form being created has none): every page keeps its
+// place. Returns 1, or STORE_NO_MEMORY when the next page's node cannot be
+// had (the section is set all the same); a null store does nothing.
+LONG SetStoreSection(PAGE_STORE* store, SHORT section);
+// Marks the page being closed as blank: the booklet replay keeps its set-up
+// and page end, which it shares with the other page of its side, and leaves
+// its body out, so its cell stays empty. Only between the start of the
+// page's closing section and the next section; a pass-through store or a
+// null store does nothing.
+void MarkStoredPageBlank(PAGE_STORE* store);
 
 // Writes count bytes: returns count (or, passing through, what the sink took)
 // or a negative error. STORE_SHORT_WRITE destroys the store: the caller must

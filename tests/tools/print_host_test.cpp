@@ -21,23 +21,14 @@
 #include "settings/phonebook_block.h"
 #include "tools/jobreader/jobreader.h"
 #include "tools/printhost/print_host.h"
+#include "tools/support/host_run.h"
 #include "tools/support/lines_said.h"
 
 namespace {
 
-struct Result {
-    int status = 0;
-    std::string out, err;
-};
-
-Result RunHost(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    Result r;
-    r.status = printhost::Run(args, out, err);
-    r.out = out.str();
-    r.err = err.str();
-    return r;
-}
+using toolstest::ReadHostFile;
+using toolstest::Result;
+using toolstest::RunHost;
 
 bool PrinterExists(const char16_t* name) {
     HANDLE printer = nullptr;
@@ -50,13 +41,6 @@ bool PrinterExists(const char16_t* name) {
 // machine may replace.
 std::string TempPath(const char* name) {
     return ::testing::TempDir() + "qrprint_test_" + std::to_string(getpid()) + "_" + name;
-}
-
-std::string ReadHostFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 TEST(PrintHost, RefusesWrongArgumentsBeforePrinting) {

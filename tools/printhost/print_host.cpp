@@ -713,7 +713,7 @@ void AddSheetDerivedFields(const std::vector<Setting>& settings, DRV_DEVMODE& de
 // A job that makes an overlay form sends the spooler nothing: its first
 // sheet goes to the form file that szOverlayFile names. Says where the form
 // is and how large; 0 when it is there, 1 (with the reason) when the driver
-// made none.
+// made none or left it empty.
 int ReportFormMade(const DRV_DEVMODE& printedWith, bool persistent, const std::string& untouched,
                    std::ostream& out, std::ostream& err) {
     const std::u16string path = TextOfField(printedWith.szOverlayFile, std::size(printedWith.szOverlayFile));
@@ -730,6 +730,12 @@ int ReportFormMade(const DRV_DEVMODE& printedWith, bool persistent, const std::s
     }
     const DWORD size = GetFileSize(file, nullptr);
     CloseHandle(file);
+    if (size == 0) {
+        // A form without a byte prints nothing: it is no form made.
+        err << "qrprint: nothing was printed and no overlay form was made: the driver left " << Narrow(path)
+            << " empty" << untouched << "\n";
+        return 1;
+    }
     out << "made the overlay form " << Narrow(path) << " (" << size << (size == 1 ? " byte" : " bytes")
         << ") from the job's first sheet; nothing was printed\n";
     if (persistent)

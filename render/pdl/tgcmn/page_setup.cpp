@@ -254,11 +254,17 @@ void EjectPage(PDEV* pdev) {
     ++job->printedPage;
 }
 
+bool IsBlankPageDropped(PDEV* pdev) {
+    JOB_STATE* job = GetJobState(pdev);
+    return job && IsNativeLanguage(pdev) && pdev->devmode.PaperLess_Check == 1 && job->pageBlank;
+}
+
 void FinishPage(PDEV* pdev) {
     JOB_STATE* job = GetJobState(pdev);
     if (!job) return;
-    const bool dropBlankPage = IsNativeLanguage(pdev) && pdev->devmode.PaperLess_Check == 1 && job->pageBlank;
-    if (!dropBlankPage) {
+    // A booklet's page shares its side's page end with the page beside it:
+    // a blank one is still ejected, and the page store leaves its drawing out.
+    if (!IsBlankPageDropped(pdev) || pdev->orderMode == ORDER_BOOKLET) {
         DrawPageBackground(pdev);
         EjectPage(pdev);
     }

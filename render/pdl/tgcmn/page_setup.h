@@ -78,6 +78,9 @@ void GetDuplexSetting(PDEV* pdev, int* sides, int* binding);
 // "org" of a point after MapOrigin.
 void WriteMappedOrigin(PDEV* pdev, LONG x, LONG y);
 
+// True when the page end drops the page as blank (TVPDL with blank-page
+// suppression and no ink on the page).
+bool IsBlankPageDropped(PDEV* pdev);
 // Page end: the blank-page decision, pattern and eject, the sheet plan
 // position and page flags. EjectPage writes "prn" and counts the printed page.
 void FinishPage(PDEV* pdev);

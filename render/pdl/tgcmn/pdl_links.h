@@ -12,6 +12,7 @@ void TeardownJobState(PDEV* pdev);
 void CopyJobState(PDEV* newPdev, PDEV* oldPdev);
 void BeginJobPage(PDEV* pdev);
 void EndJobPage(PDEV* pdev);
+bool IsBlankPageDropped(PDEV* pdev);
 void EnsureJobHeader(PDEV* pdev, LPCWSTR documentName);
 
 // Command-state cache and gray mapping.

@@ -77,6 +77,10 @@ void PdlEndPage(PDEV* pdev) {
     EndJobPage(pdev);
 }
 
+int PdlIsPageBlank(PDEV* pdev) {
+    return IsBlankPageDropped(pdev) ? 1 : 0;
+}
+
 namespace {
 // The page-language layer's hook after the clip reset: nothing to do.
 void ResetClipHook(PDEV*) {}

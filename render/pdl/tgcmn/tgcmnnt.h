@@ -21,6 +21,8 @@ void PdlEndDoc(PDEV* pdev);
 int PdlResetPDEV(PDEV* newPdev, PDEV* oldPdev); // 1
 void PdlStartPage(PDEV* pdev, int parity, int creatingForm);
 void PdlEndPage(PDEV* pdev);
+// 1 when the page end about to run drops the page as blank, else 0.
+int PdlIsPageBlank(PDEV* pdev);
 void PdlResetClip(PDEV* pdev);
 int PdlWriteJobHeader(PDEV* pdev, LPCWSTR documentName); // 1
 void PdlDisableJobWrapper(PDEV* pdev);
