@@ -1,7 +1,8 @@
 // The fax step of the document events (destinations, send time, the user's
-// confirmation, batches, the closing sequence), the blank-page spill file,
-// and the temporary files recorded under the printer key so that a later job
-// can delete what an aborted one left.
+// confirmation, batches, the closing sequence) and the blank-page spill file.
+// The job's temporary files are held and recorded for the printer
+// (temp_file_records.cpp): the job deletes its own at its end or abort, and a
+// later document deletes those whose job died.
 #include <cstring>
 
 #include "settings/driver_services.h"
