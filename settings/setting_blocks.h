@@ -415,8 +415,10 @@ int SaveContextBlocks(UI_CONTEXT* context);
 // Deletes every direct subkey of the printer key except "QR_UIPROFILE",
 // "BookMode" and "TempPlistID". 1; 0 for bad arguments or no memory.
 int PurgePrinterSubkeys(const BLOCK_DEFS* defs, LPCWSTR printerName);
-// The apply of a document page: purge the printer key, then write the
-// context's blocks anew.
+// The apply of a document page: the context's blocks written anew, leaving
+// the printer key as a purge (PurgePrinterSubkeys) and a write would; a
+// failed write puts the printer key back as it was. Reads of the blocks see
+// the printer key before the apply or after it (block_apply.h).
 int SaveSettingBlocksOnApply(UI_CONTEXT* context);
 
 // What the blocks' item functions share. ReportBlockItem hands an item's

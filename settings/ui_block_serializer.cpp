@@ -5,7 +5,9 @@
 // under the printer key of HKEY_CURRENT_USER.
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 
+#include "settings/block_apply.h"
 #include "settings/driver_services.h"
 #include "settings/feature_switches.h"
 #include "settings/registry_access.h"
@@ -54,12 +56,14 @@ bool FitsPath(LPCWSTR text) {
     return true;
 }
 
-void CreateKey(LPCWSTR path) {
-    if (path[0] == 0) return;
+bool CreateKey(LPCWSTR path) {
+    if (path[0] == 0) return false;
     HKEY key = nullptr;
     if (RegCreateKeyWrap(nullptr, GetUserRootKey(), path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                         nullptr) == ERROR_SUCCESS)
-        RegCloseKeyWrap(nullptr, key);
+                         nullptr) != ERROR_SUCCESS)
+        return false;
+    RegCloseKeyWrap(nullptr, key);
+    return true;
 }
 
 // The key of a path below HKEY_CURRENT_USER opened for reading and writing
@@ -162,11 +166,12 @@ class OpenKeys {
     ~OpenKeys() { CloseAll(); }
 
     // Whether the key known as (row, index) is open; `key` is then set to
-    // it (null when it could not be opened).
-    bool Find(LONG row, LONG index, HKEY& key) const {
+    // it (null when it could not be opened) and `path` to its path.
+    bool Find(LONG row, LONG index, HKEY& key, LPCWSTR& path) const {
         for (int i = 0; i < count_; ++i) {
             if (keys_[i].row != row || keys_[i].index != index) continue;
             key = keys_[i].key;
+            path = keys_[i].path;
             return true;
         }
         return false;
@@ -175,8 +180,12 @@ class OpenKeys {
     // opened.
     HKEY Open(LONG row, LONG index, LPCWSTR path) {
         if (count_ == kKeys) CloseAll();
-        keys_[count_] = {row, index, OpenUserKey(path)};
-        return keys_[count_++].key;
+        Opened& opened = keys_[count_++];
+        opened.row = row;
+        opened.index = index;
+        opened.key = OpenUserKey(path);
+        lstrcpynW(opened.path, path, kRegistryPathChars);
+        return opened.key;
     }
     // Called whenever a key is created: a key that could not be opened may
     // exist now.
@@ -192,6 +201,7 @@ class OpenKeys {
         LONG row;
         LONG index;
         HKEY key;
+        WCHAR path[kRegistryPathChars];
     };
     Opened keys_[kKeys] = {};
     int count_ = 0;
@@ -203,6 +213,9 @@ class PrinterPaths {
   public:
     explicit PrinterPaths(LPCWSTR printerName)
         : length_(BuildPrinterKeyPath(base_, printerName, nullptr, nullptr)) {}
+
+    // The length of the printer key's path.
+    int BaseLength() const { return length_; }
 
     // As BuildPrinterKeyPath(path, printerName, section, keyName).
     int Build(WCHAR* path, LPCWSTR section, LPCWSTR keyName) const {
@@ -326,9 +339,11 @@ bool DescribeItem(WORD itemId, LONG sectionIndex, LONG keyIndex, BLOCK_SET* set,
 }
 
 // One item of a block, described by its row `described`, read from or
-// written into a value of a key already open.
-void SerializeItem(HKEY key, const BLOCK_ITEM& described, LPCWSTR valueName, LONG sectionIndex, LONG keyIndex,
-                   BLOCK_SET* set, int mode) {
+// written into a value of a key already open (`keyPath`, whose first
+// `baseLength` characters are the printer key's path); a write goes into the
+// thread's write log.
+void SerializeItem(HKEY key, LPCWSTR keyPath, int baseLength, const BLOCK_ITEM& described, LPCWSTR valueName,
+                   LONG sectionIndex, LONG keyIndex, BLOCK_SET* set, int mode) {
     void* address = nullptr;
     LONG size = 0;
     SHORT code = 0;
@@ -336,16 +351,18 @@ void SerializeItem(HKEY key, const BLOCK_ITEM& described, LPCWSTR valueName, LON
                           &code) == 0)
         return;
     if (address == nullptr || size <= 0 || !FitsPath(valueName)) return;
-    ReadWriteItemOfKey(key, valueName, address, code, size, mode);
+    const int done = ReadWriteItemOfKey(key, valueName, address, code, size, mode);
+    if (mode != kSerializeRead) LogBlockWrite(keyPath, baseLength, valueName, done != 0);
 }
 
 // The key known to `keys` as (row, index), its path built by `build` into
 // `path` when it is not open yet; false when the path cannot be built.
 template <typename Build>
-bool KeyOf(OpenKeys& keys, LONG row, LONG index, WCHAR* path, Build build, HKEY& key) {
-    if (keys.Find(row, index, key)) return true;
+bool KeyOf(OpenKeys& keys, LONG row, LONG index, WCHAR* path, Build build, HKEY& key, LPCWSTR& keyPath) {
+    if (keys.Find(row, index, key, keyPath)) return true;
     if (!build()) return false;
     key = keys.Open(row, index, path);
+    keyPath = path;
     return true;
 }
 
@@ -364,13 +381,18 @@ int SerializeBlock(BLOCK_SET* set, const BLOCK_DEF_PART* part, WORD blockId, LPC
     if (set == nullptr || part == nullptr || part->first == nullptr || printerName == nullptr) return 0;
     if (!IsSerializeMode(mode)) return 0;
     const bool reading = mode == kSerializeRead;
+    // A read sees the blocks whole: before an apply or after it.
+    std::shared_lock<std::shared_mutex> readGuard(SettingBlocksLock(), std::defer_lock);
+    if (reading) readGuard.lock();
     const PrinterPaths paths(printerName);
+    const int base = paths.BaseLength();
     OpenKeys keys;
     WCHAR path[kRegistryPathChars];
     WCHAR section[kRegistryPathChars];
     WCHAR value[kRegistryPathChars];
-    auto createKey = [&keys](LPCWSTR keyPath) {
-        CreateKey(keyPath);
+    LPCWSTR keyPath = nullptr;
+    auto createKey = [&keys, base](LPCWSTR newKey) {
+        LogBlockWrite(newKey, base, nullptr, CreateKey(newKey));
         keys.CloseAll();
     };
 
@@ -397,8 +419,8 @@ int SerializeBlock(BLOCK_SET* set, const BLOCK_DEF_PART* part, WORD blockId, LPC
                     if (!reading && paths.Build(path, blockName, nullptr) > 0) createKey(path);
                 } else if (KeyOf(
                                keys, OpenKeys::kNoRow, 0, path,
-                               [&] { return paths.Build(path, nullptr, nullptr) > 0; }, key)) {
-                    SerializeItem(key, described, blockName, row.firstIndex, 0, set, mode);
+                               [&] { return paths.Build(path, nullptr, nullptr) > 0; }, key, keyPath)) {
+                    SerializeItem(key, keyPath, base, described, blockName, row.firstIndex, 0, set, mode);
                 }
                 continue;
             }
@@ -410,8 +432,8 @@ int SerializeBlock(BLOCK_SET* set, const BLOCK_DEF_PART* part, WORD blockId, LPC
                         if (!reading && paths.Build(path, blockName, section) > 0) createKey(path);
                     } else if (KeyOf(
                                    keys, lv.blockRow, 0, path,
-                                   [&] { return paths.Build(path, blockName, nullptr) > 0; }, key)) {
-                        SerializeItem(key, described, section, j, 0, set, mode);
+                                   [&] { return paths.Build(path, blockName, nullptr) > 0; }, key, keyPath)) {
+                        SerializeItem(key, keyPath, base, described, section, j, 0, set, mode);
                     }
                 }
                 continue;
@@ -429,12 +451,12 @@ int SerializeBlock(BLOCK_SET* set, const BLOCK_DEF_PART* part, WORD blockId, LPC
                     return ExpandName(sectionRow.sectionName, j, section, kRegistryPathChars) &&
                            paths.Build(path, blockName, section) > 0;
                 };
-                if (!KeyOf(keys, lv.sectionRow, j, path, build, key)) continue;
+                if (!KeyOf(keys, lv.sectionRow, j, path, build, key, keyPath)) continue;
                 LONG lastKey = RangeLast(row, j, row.firstIndex, set, part);
                 for (LONG k = row.firstIndex; k <= lastKey; ++k) {
                     if (indexed ? !ExpandName(row.keyName, k, value, kRegistryPathChars) : !plainFits)
                         continue;
-                    SerializeItem(key, described, value, j, k, set, mode);
+                    SerializeItem(key, keyPath, base, described, value, j, k, set, mode);
                 }
             }
         }

@@ -4,7 +4,9 @@
 // lists.
 #include <cstddef>
 #include <cstring>
+#include <mutex>
 
+#include "settings/block_apply.h"
 #include "settings/drv_devmode.h"
 #include "settings/feature_switches.h"
 #include "settings/printer_state.h"
@@ -134,14 +136,17 @@ void RefreshPrinterRegistry(LPVOID drvExtra) {
     std::memcpy(&version, extra + kExtraDriverVersion, sizeof version);
 
     int check = CheckDriverVersion(printerName, version);
-    if (check == DRIVER_VERSION_OTHER) {
-        BLOCK_DEFS defs;
-        LoadBlockDefinitions(&defs);
-        PurgePrinterSubkeys(&defs, printerName);
-        FreeBlockDefinitions(&defs);
-    }
     if (check != DRIVER_VERSION_SAME) {
+        // Readers of the blocks wait until they stand again.
+        std::unique_lock<std::shared_mutex> guard(SettingBlocksLock());
+        if (check == DRIVER_VERSION_OTHER) {
+            BLOCK_DEFS defs;
+            LoadBlockDefinitions(&defs);
+            PurgePrinterSubkeys(&defs, printerName);
+            FreeBlockDefinitions(&defs);
+        }
         WriteDriverVersion(printerName, version);
+        guard.unlock();
         extra[kExtraOverlay] = 1; // no overlay
         extra[kExtraOverlayIndex] = 0;
         extra[kExtraWatermarkIndex] = 0;

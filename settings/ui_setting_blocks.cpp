@@ -252,15 +252,6 @@ int SaveContextBlocks(UI_CONTEXT* context) {
     return result;
 }
 
-int SaveSettingBlocksOnApply(UI_CONTEXT* context) {
-    if (context == nullptr) return 0;
-    BLOCK_DEFS defs;
-    LoadBlockDefinitions(&defs);
-    PurgePrinterSubkeys(&defs, context->lpShortPrinterName);
-    FreeBlockDefinitions(&defs);
-    return SaveContextBlocks(context);
-}
-
 // ---------------------------------------------------------------------------
 // Dispatch by block id.
 

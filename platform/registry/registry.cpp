@@ -305,6 +305,7 @@ LSTATUS OpenOrCreate(HKEY hKey, LPCWSTR lpSubKey, DWORD options, REGSAM sam, boo
         }
         if (!create) return ERROR_FILE_NOT_FOUND;
         if (IsUserReadOnly(parent.foldedPath)) return ERROR_ACCESS_DENIED;
+        if (w32::machine::InjectFault(w32test::Fault::RegistryWrite)) return ERROR_OUTOFMEMORY;
         const bool wantVolatile = (options & REG_OPTION_VOLATILE) != 0;
         if (parent.isVolatile && !wantVolatile) return ERROR_CHILD_MUST_BE_VOLATILE;
         made = parent.AddChild(std::u16string(parts.Name(i)), parts.Folded(i));
@@ -565,6 +566,7 @@ W32API LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwTyp
     std::shared_ptr<Key> key;
     LSTATUS rc = ResolveFor(hKey, KEY_SET_VALUE, key);
     if (rc != ERROR_SUCCESS) return rc;
+    if (w32::machine::InjectFault(w32test::Fault::RegistryWrite)) return ERROR_OUTOFMEMORY;
     const std::u16string name = lpValueName ? lpValueName : u"";
     Value* v = key->FindValue(name);
     if (!v) {
@@ -594,6 +596,7 @@ W32API LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
     if (rc != ERROR_SUCCESS) return rc;
     const Value* v = key->FindValue(lpValueName ? lpValueName : u"");
     if (!v) return ERROR_FILE_NOT_FOUND;
+    if (w32::machine::InjectFault(w32test::Fault::RegistryWrite)) return ERROR_OUTOFMEMORY;
     key->values.erase(key->values.begin() + (v - key->values.data()));
     key->Touch();
     return ERROR_SUCCESS;
@@ -611,6 +614,7 @@ W32API LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
     if (!target) return ERROR_FILE_NOT_FOUND;
     if (TheTree().IsRoot(target.get()) || IsUserReadOnly(target->foldedPath) || !target->subkeys.empty())
         return ERROR_ACCESS_DENIED;
+    if (w32::machine::InjectFault(w32test::Fault::RegistryWrite)) return ERROR_OUTOFMEMORY;
     Unlink(target);
     return ERROR_SUCCESS;
 }

@@ -64,8 +64,9 @@ int LoadFileBuffer(LPCWSTR path, BYTE** buffer, DWORD* size) {
     *size = 0;
     if (!path) return 0;
     const LocalPath local(path);
-    HANDLE file =
-        CreateFileW(local.text, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Others may read the file meanwhile: the job that made it holds it open.
+    HANDLE file = CreateFileW(local.text, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 0;
     int done = 0;
     const DWORD length = GetFileSize(file, nullptr);

@@ -57,6 +57,8 @@ const char* FaultName(w32test::Fault kind) {
         return "FileWrite";
     case w32test::Fault::WritePrinter:
         return "WritePrinter";
+    case w32test::Fault::RegistryWrite:
+        return "RegistryWrite";
     default:
         return "Other";
     }

@@ -74,12 +74,16 @@ BOOL WriteBookModeValue(LPCWSTR printerName, LPCWSTR valueName, DWORD value);
 // ---------------------------------------------------------------------------
 // Temporary files recorded under the printer key
 
-// Deletes every recorded file and its record, then the name key, and writes
-// the count 0 (which removes the count key). Nothing when the printer's name
-// cannot be read.
+// A job's file: held open by the job of the DC (reading and writing shared,
+// deleting not) and added to the printer's records, until the job lets go.
+void RecordJobTempFile(HANDLE printer, HDC hdc, LPCWSTR path);
+// The job of the DC is over: it lets go of its files, deletes them and
+// removes their records. Nothing when the DC holds no file.
+void DeleteJobTempFiles(HANDLE printer, HDC hdc);
+// Deletes every recorded file that no job holds (its job ended or died) with
+// its record; the records of held files stay. With no record left, the name
+// key and the count key go. Nothing when the printer's name cannot be read.
 void DeleteRecordedTempFiles(HANDLE printer);
-// Removes both records without touching the files.
-void ClearRecordedTempFiles(HANDLE printer);
 // Opens the file for writing with write and delete sharing; when it opens it
 // is closed and deleted: 1. Else 0.
 int DeleteFileIfPresent(LPCWSTR path);
@@ -115,8 +119,6 @@ int SendScheduledSendTime(HDC hdc, BYTE hour, BYTE minute);
 int SendTimerPrintTime(HDC hdc, WORD hour, WORD minute);
 int RunFaxCoverJob(HANDLE printer, HDC hdc);
 int RunFaxCoverJobChecked(HANDLE printer, HDC hdc, bool* folderFault);
-void RecordTempFileCount(HANDLE printer, DWORD count);
-void RecordTempFileName(HANDLE printer, DWORD index, LPCWSTR path);
 
 // ---------------------------------------------------------------------------
 // Page hooks

@@ -1,7 +1,8 @@
 // The fax step of the document events (destinations, send time, the user's
-// confirmation, batches, the closing sequence), the blank-page spill file,
-// and the temporary files recorded under the printer key so that a later job
-// can delete what an aborted one left.
+// confirmation, batches, the closing sequence) and the blank-page spill file.
+// The job's temporary files are held and recorded for the printer
+// (temp_file_records.cpp): the job deletes its own at its end or abort, and a
+// later document deletes those whose job died.
 #include <cstring>
 
 #include "settings/driver_services.h"
@@ -32,7 +33,6 @@ enum FaxFault { kFolderFault, kListFault, kOtherFault };
 constexpr BYTE kFaxJob = 1;
 constexpr LONG kListRows = sizeof(PHONEBOOK_BLOCK::entries) / sizeof(PHONEBOOK_ENTRY); // 100
 constexpr int kFormatChars = 1025; // wsprintfW's limit and the terminator
-constexpr DWORD kMaxRecordedFiles = 101;
 
 // The user's confirmation of a fax at its first page. 1 done, 0 a read or
 // an escape failed.
@@ -82,6 +82,9 @@ int ConfirmFax(HDC hdc) {
 }
 
 int FaxAtStartDoc(HANDLE printer, HDC hdc, ULONG cbIn, PVOID pvIn) {
+    // What an earlier document of this DC or a job that ended or died left;
+    // the files of jobs still printing stay.
+    DeleteJobTempFiles(printer, hdc);
     DeleteRecordedTempFiles(printer);
     FAX_JOB_STATUS status;
     if (!ReadFaxStatus(hdc, &status)) return 0;
@@ -122,7 +125,7 @@ int GiveUpFax(HANDLE printer, HDC hdc, FaxFault fault) {
     MessageBoxW(nullptr, text, GetResString(kFaxCaption), MB_ICONWARNING);
     FreeResLibrary();
 
-    DeleteRecordedTempFiles(printer);
+    DeleteJobTempFiles(printer, hdc);
     const BYTE on = 1;
     SendEscape(hdc, ESC_CLEAR_DESTINATIONS);
     SendEscape(hdc, ESC_CLEAR_PHONE_LIST_ID);
@@ -239,12 +242,11 @@ int FaxAtEndDocPost(HANDLE printer, HDC hdc) {
     FAX_JOB_STATUS status;
     if (!ReadFaxStatus(hdc, &status)) return 0;
     if (status.jobKind != kFaxJob || status.coverSheet != 1) return 1;
+    // The job lets go of its files and deletes them: by the names it
+    // recorded, and below by the names the job state holds.
+    DeleteJobTempFiles(printer, hdc);
     JOB_STATE* state = ReadJobState(hdc);
-    if (state == nullptr) {
-        // The job's files are still found by the names recorded for them.
-        DeleteRecordedTempFiles(printer);
-        return -1;
-    }
+    if (state == nullptr) return -1;
     const LONG batches = state->batchCount < 0 ? 0 : state->batchCount > 100 ? 100 : state->batchCount;
     WCHAR path[MAX_PATH + 32];
     for (WORD i = 0; i < batches; ++i) {
@@ -257,7 +259,6 @@ int FaxAtEndDocPost(HANDLE printer, HDC hdc) {
         SendEscape(hdc, ESC_CLEAR_COMMON_FILE_NAME);
     }
     FreeLockedBlock(state);
-    ClearRecordedTempFiles(printer);
     return 1;
 }
 
@@ -275,7 +276,12 @@ int HandleFaxEvent(HANDLE printer, HDC hdc, int event, ULONG cbIn, PVOID pvIn, U
     case DOCUMENTEVENT_ENDDOCPOST:
         return FaxAtEndDocPost(printer, hdc);
     case DOCUMENTEVENT_ABORTDOC:
+        DeleteJobTempFiles(printer, hdc);
         DeleteRecordedTempFiles(printer);
+        return 1;
+    case DOCUMENTEVENT_DELETEDC:
+        // A job that did not come to its end lets go of its files too.
+        DeleteJobTempFiles(printer, hdc);
         return 1;
     default:
         return 1;
@@ -319,10 +325,12 @@ int SendFaxDestinations(HDC hdc) {
 
 int HandleSpillFile(HANDLE printer, HDC hdc, int event, ULONG, PVOID, ULONG, PVOID) {
     if (event == DOCUMENTEVENT_ABORTDOC) {
+        DeleteJobTempFiles(printer, hdc);
         DeleteRecordedTempFiles(printer);
         return 1;
     }
     if (event != DOCUMENTEVENT_STARTDOCPOST && event != DOCUMENTEVENT_ENDDOCPOST) return 1;
+    if (event == DOCUMENTEVENT_ENDDOCPOST) DeleteJobTempFiles(printer, hdc);
     BYTE* settings = ReadJobSettings(hdc);
     if (settings == nullptr) return 0;
     FreeLockedBlock(settings);
@@ -337,51 +345,15 @@ int HandleSpillFile(HANDLE printer, HDC hdc, int event, ULONG, PVOID, ULONG, PVO
                 !EscapeOk(SendEscape(hdc, ESC_SET_SPILL_FILE, SPILL_PATH_INPUT_SIZE, path))) {
                 result = 0;
             } else {
-                RecordTempFileCount(printer, 1);
-                RecordTempFileName(printer, 0, path);
+                RecordJobTempFile(printer, hdc, path);
             }
         } else {
             WCHAR path[MAX_PATH + 1] = {};
             std::memcpy(path, state->spillFilePath, sizeof state->spillFilePath);
             DeleteFileIfPresent(path);
             SendEscape(hdc, ESC_CLEAR_SPILL_FILE);
-            ClearRecordedTempFiles(printer);
         }
     }
     FreeLockedBlock(state);
     return result;
-}
-
-// ---------------------------------------------------------------------------
-// Recorded temporary files
-
-void DeleteRecordedTempFiles(HANDLE printer) {
-    WCHAR name[32];
-    if (!ReadPrinterName(printer, name)) return;
-    DWORD count = ReadCoverTempCount(name, 0);
-    if (count > kMaxRecordedFiles) count = kMaxRecordedFiles;
-    for (DWORD i = 0; i < count; ++i) {
-        WCHAR path[COVER_TEMP_NAME_CHARS] = {};
-        if (ReadCoverTempName(name, static_cast<int>(i), path)) DeleteFileIfPresent(path);
-        DeleteCoverTempName(name, static_cast<int>(i), 1);
-    }
-    DeleteCoverTempName(name, 0, 0);
-    WriteCoverTempCount(name, 0);
-}
-
-void ClearRecordedTempFiles(HANDLE printer) {
-    WCHAR name[32];
-    if (!ReadPrinterName(printer, name)) return;
-    DeleteCoverTempName(name, 0, 0);
-    WriteCoverTempCount(name, 0);
-}
-
-int DeleteFileIfPresent(LPCWSTR path) {
-    if (path == nullptr || path[0] == 0) return 0;
-    HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return 0;
-    CloseHandle(file);
-    DeleteFileW(path);
-    return 1;
 }

@@ -214,10 +214,10 @@ void BuildDestinationList(const PHONEBOOK_BLOCK& source, DWORD n, FAX_DESTINATIO
 }
 
 // Names one temporary file with the prefix, sends its name and records its
-// full path under the index. False when the file cannot be made (then
+// full path for the job, which holds it to its end. False when the file cannot be made (then
 // *folderFault is set: the folder cannot take it) or the name not sent.
-bool NameFaxFile(HANDLE printer, HDC hdc, LPCWSTR directory, LPCWSTR prefix, DWORD recordIndex,
-                 const LONG* batchIndex, bool* folderFault) {
+bool NameFaxFile(HANDLE printer, HDC hdc, LPCWSTR directory, LPCWSTR prefix, const LONG* batchIndex,
+                 bool* folderFault) {
     WCHAR path[MAX_PATH + 1] = {};
     if (GetTempFileNameW(directory, prefix, 0, path) == 0) {
         *folderFault = true;
@@ -236,7 +236,7 @@ bool NameFaxFile(HANDLE printer, HDC hdc, LPCWSTR directory, LPCWSTR prefix, DWO
         FileNameField(path, field);
         sent = EscapeOk(SendEscape(hdc, ESC_SET_COMMON_FILE_NAME, sizeof field, field));
     }
-    RecordTempFileName(printer, recordIndex, path);
+    RecordJobTempFile(printer, hdc, path);
     return sent;
 }
 
@@ -292,12 +292,11 @@ int RunFaxCoverJobChecked(HANDLE printer, HDC hdc, bool* folderFault) {
         ok = false;
     }
     ok = ok && EscapeOk(SendEscape(hdc, ESC_SET_FAX_TEMP_DIR, FAX_TEMP_DIR_SIZE, directory));
-    if (ok) RecordTempFileCount(printer, batches + 1);
     for (DWORD i = 0; ok && i < batches; ++i) {
         const LONG index = LONG(i);
-        ok = NameFaxFile(printer, hdc, directory, u"vfc", i, &index, folderFault);
+        ok = NameFaxFile(printer, hdc, directory, u"vfc", &index, folderFault);
     }
-    ok = ok && NameFaxFile(printer, hdc, directory, u"vfj", batches, nullptr, folderFault);
+    ok = ok && NameFaxFile(printer, hdc, directory, u"vfj", nullptr, folderFault);
 
     for (DWORD i = 0; ok && i < batches; ++i) {
         PAGE_SETUP_RECORD setup{};
@@ -594,17 +593,7 @@ int FillCoverRenderState(const BYTE* jobSettings, FAX_COVER_RENDER_STATE* state,
 }
 
 // ---------------------------------------------------------------------------
-// Records, times and dates
-
-void RecordTempFileCount(HANDLE printer, DWORD count) {
-    WCHAR name[32];
-    if (ReadPrinterName(printer, name)) WriteCoverTempCount(name, count);
-}
-
-void RecordTempFileName(HANDLE printer, DWORD index, LPCWSTR path) {
-    WCHAR name[32];
-    if (ReadPrinterName(printer, name)) WriteCoverTempName(name, static_cast<int>(index), path);
-}
+// Times and dates
 
 int SendScheduledSendTime(HDC hdc, BYTE hour, BYTE minute) {
     return SendScheduleTime(hdc, ESC_SET_FAX_SEND_TIME, hour, minute);

@@ -47,8 +47,6 @@ int RunFaxCoverJob(HANDLE printer, HDC hdc);
 int RunFaxCoverJobChecked(HANDLE printer, HDC hdc, bool* folderFault);
 int SendScheduledSendTime(HDC hdc, BYTE hour, BYTE minute);
 int SendTimerPrintTime(HDC hdc, WORD hour, WORD minute);
-void RecordTempFileCount(HANDLE printer, DWORD count);
-void RecordTempFileName(HANDLE printer, DWORD index, LPCWSTR path);
 
 // One cover page of the destinations [first, end) with the job's send time.
 // 1 when the page was drawn whole and the page settings restored; 0 at once

@@ -43,6 +43,8 @@ enum class Fault {
     Alloc,        // GlobalAlloc / GlobalReAlloc (and the stand-in's other allocators the driver calls)
     FileWrite,    // WriteFile and profile-file rewrites
     WritePrinter, // WritePrinter
+    // A registry change: a key created, a value set, a value or a key deleted.
+    RegistryWrite,
     Count
 };
 void FailNth(Fault kind, int n);

@@ -1,0 +1,33 @@
+// The apply of the setting blocks as one change of the printer key: a print
+// reading the blocks sees them as they were before an apply or as they are
+// after it, and an apply that fails midway leaves the old blocks or the new,
+// never none. User-interface library only.
+#pragma once
+
+#include <w32/windows.h>
+
+#include <set>
+#include <shared_mutex>
+#include <string>
+
+// What one apply wrote below the printer key: key paths relative to it
+// ("WaterMark\WMarkListData0") and key path, line feed, value name, all
+// folded to lower case as the registry compares names; and how many writes
+// failed.
+struct BLOCK_WRITE_LOG {
+    std::set<std::u16string> keys;
+    std::set<std::u16string> values;
+    int failures = 0;
+};
+
+// Taken shared by every read of a block from the registry and exclusively
+// by an apply, for all printers of the process.
+std::shared_mutex& SettingBlocksLock();
+
+// The log the serializer's writes on this thread go to (null: none).
+void SetBlockWriteLog(BLOCK_WRITE_LOG* log);
+BLOCK_WRITE_LOG* CurrentBlockWriteLog();
+// Records a key or a value written (valueName null for a key), or a failed
+// write, in the thread's log; `path` is full, `baseLength` the length of the
+// printer key's path at its start.
+void LogBlockWrite(LPCWSTR path, int baseLength, LPCWSTR valueName, bool written);

@@ -1,0 +1,232 @@
+// The setting blocks of the printer key (watermarks, forms, font
+// substitutions, the fax cover sheet) rewritten by a document sheet's apply
+// while documents print, as when a sheet's OK in one program falls on a
+// print of another: each print reads the blocks as they were before the
+// apply or as they are after it, so every job equals the same job printed
+// alone. And an apply whose registry writes fail at any step leaves the
+// printer key with the old blocks or the new, never without them.
+#include "ui/support/ui_fixture.h"
+
+#include "settings/drv_devmode.h"
+#include "settings/option_lists.h"
+#include "settings/printer_state.h"
+#include "settings/registry_access.h"
+#include "settings/res_library.h"
+#include "settings/setting_blocks.h"
+#include "settings/ui_context.h"
+#include "settings/ui_context_lifecycle.h"
+#include "support/fault_sweep.h"
+#include "support/print_document.h"
+#include "tools/jobreader/jobreader.h"
+
+#include <w32/testing.h>
+#include <w32/testing/comctl.h>
+#include <w32/testing/registry.h>
+#include <w32/testing/user.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using uitest::kPrinter;
+
+// The printer key's contents read back through the registry calls: every
+// value below it by its key path and name, with its type and bytes.
+using KeyContents = std::map<std::u16string, std::string>;
+
+void ReadKey(HKEY root, const std::u16string& path, const std::u16string& relative, KeyContents* out) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+    (*out)[relative + u"\\"] = "key";
+    for (DWORD i = 0;; ++i) {
+        WCHAR name[260];
+        DWORD chars = 260, type = 0, bytes = 0;
+        if (RegEnumValueW(key, i, name, &chars, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS) break;
+        std::string data(bytes, '\0');
+        RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &bytes);
+        (*out)[relative + u"\\" + name] = std::to_string(type) + ":" + data;
+    }
+    std::vector<std::u16string> subkeys;
+    for (DWORD i = 0;; ++i) {
+        WCHAR name[260];
+        DWORD chars = 260;
+        if (RegEnumKeyExW(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        subkeys.emplace_back(name);
+    }
+    RegCloseKey(key);
+    for (const std::u16string& name : subkeys)
+        ReadKey(root, path + u"\\" + name, relative + u"\\" + name, out);
+}
+
+KeyContents PrinterKeyContents() {
+    WCHAR path[520] = {};
+    EXPECT_NE(BuildPrinterKeyPath(path, kPrinter, nullptr, nullptr), 0);
+    KeyContents contents;
+    ReadKey(HKEY_CURRENT_USER, path, u"", &contents);
+    return contents;
+}
+
+class ApplyBesidePrint : public uitest::UiLibraryTest {
+  protected:
+    void SetUp() override {
+        UiLibraryTest::SetUp();
+        if (HasFatalFailure()) return;
+        // The device sheet's page language: vector text through the font
+        // substitution list.
+        EditStored([](DRV_DEVMODE& dm) { dm.lpPDLType = 2; });
+    }
+
+    // The printer's defaults with a watermark on every page, in vector mode
+    // with the font substitution list.
+    DRV_DEVMODE WatermarkDevmode() {
+        DRV_DEVMODE dm{};
+        EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, kPrinter, &dm.dmPublic, nullptr, DM_OUT_BUFFER),
+                  IDOK);
+        dm.lpGraphicsMode = 2;
+        dm.Watermark_Use = 1;
+        dm.bWatermarkIndex = 2;
+        dm.FontUseFlg = 1;
+        return dm;
+    }
+};
+
+// Two pages of text in faces the substitution list maps to device fonts.
+int PrintWatermarked(const DRV_DEVMODE& dm) {
+    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, &dm.dmPublic);
+    if (dc == nullptr) return 0;
+    const int id = printing::StartDocument(dc, u"Watermarked");
+    bool ok = id > 0;
+    for (int page = 0; ok && page < 2; ++page) {
+        ok = StartPage(dc) > 0;
+        for (int line = 0; ok && line < 4; ++line) {
+            static const char16_t* const kFaces[] = {u"Arial", u"ＭＳ 明朝", u"Times New Roman",
+                                                     u"ＭＳ ゴシック"};
+            HFONT font =
+                CreateFontW(-48, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, kFaces[line]);
+            HGDIOBJ old = SelectObject(dc, font);
+            const std::u16string text = u"Page " + std::u16string(1, char16_t(u'1' + page)) + u" 印刷";
+            TextOutW(dc, 300, 300 + 120 * line, text.c_str(), int(text.size()));
+            SelectObject(dc, old);
+            DeleteObject(font);
+        }
+        ok = ok && EndPage(dc) > 0;
+    }
+    ok = ok && EndDoc(dc) > 0;
+    DeleteDC(dc);
+    return ok ? id : 0;
+}
+
+w32test::PrintJob JobOf(int id) {
+    for (const w32test::PrintJob& job : w32test::Jobs(kPrinter))
+        if (job.id == DWORD(id)) return job;
+    return {};
+}
+
+// The document sheet opened on another thread, Apply pressed `applies`
+// times, then OK.
+void ApplyRepeatedly(HANDLE printer, int applies) {
+    w32test::PushUserScript([applies](HWND sheet) {
+        // The first page marked changed, so that each Apply writes the
+        // blocks.
+        for (int i = 0; i < applies; ++i) {
+            SendMessageW(sheet, PSM_CHANGED, WPARAM(w32test::SheetPage(sheet, 0)), 0);
+            w32test::PressSheetButton(sheet, PSBTN_APPLYNOW);
+        }
+        w32test::PressSheetButton(sheet, PSBTN_OK);
+    });
+    DRV_DEVMODE dm{};
+    DocumentPropertiesW(nullptr, printer, const_cast<LPWSTR>(kPrinter), &dm.dmPublic, nullptr,
+                        DM_IN_PROMPT | DM_OUT_BUFFER);
+}
+
+// Documents printed on one thread, from seeded random moments, while the
+// document sheet on another thread is applied again and again: every print
+// equals the print alone (its watermark on both pages, its font
+// substitutions declared).
+TEST_F(ApplyBesidePrint, PrintsBesideAppliesEqualThePrintAlone) {
+    const DRV_DEVMODE dm = WatermarkDevmode();
+    const w32test::PrintJob alone = JobOf(PrintWatermarked(dm));
+    ASSERT_EQ(alone.state, w32test::PrintJob::State::Printed);
+    const jobreader::JobFile file = jobreader::ReadJob(alone.bytes);
+    ASSERT_TRUE(file.problems.empty()) << jobreader::Listing(file);
+    ASSERT_EQ(jobreader::PageCount(file), 2);
+
+    constexpr int kPrints = 12;
+    std::mt19937 random(47);
+    std::atomic<bool> printing{true};
+    std::thread sheets([&] {
+        while (printing.load())
+            ApplyRepeatedly(printer_, 20);
+    });
+    int differing = 0;
+    for (int n = 0; n < kPrints; ++n) {
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+        const w32test::PrintJob beside = JobOf(PrintWatermarked(dm));
+        EXPECT_EQ(beside.state, w32test::PrintJob::State::Printed);
+        if (beside.bytes != alone.bytes) ++differing;
+    }
+    printing = false;
+    sheets.join();
+    EXPECT_EQ(differing, 0) << "of " << kPrints << " prints";
+}
+
+// The apply of a sheet whose watermark list and font substitutions were
+// shortened and changed, its registry writes failing one at a time: the
+// printer key afterwards holds the blocks as before the apply or as after
+// it, never a part of them.
+TEST_F(ApplyBesidePrint, AnApplyWhoseWritesFailLeavesTheOldBlocksOrTheNew) {
+    OPTION_LIB lib = OpenOptionLibrary();
+    DRV_DEVMODE devmode{};
+    UI_CONTEXT* context = nullptr;
+    ASSERT_TRUE(InitDefaultDevmode(lib, &devmode, nullptr, printer_));
+    LoadResLibrary(); // given back by DestroyUiContext
+    ASSERT_EQ(CreateUiContext(lib, &context, &devmode, nullptr, printer_), 1);
+    BLOCK_SET* blocks = context->pBlockSet;
+    ASSERT_NE(blocks, nullptr);
+    ASSERT_NE(blocks->waterMark, nullptr);
+    ASSERT_NE(blocks->fontSub, nullptr);
+    ASSERT_GT(blocks->waterMark->WMarkListNum, 3);
+    ASSERT_GT(blocks->fontSub->FontSubTblNum, 2);
+
+    SaveSettingBlocksOnApply(context); // the blocks as the sheet found them, written once
+    const KeyContents before = PrinterKeyContents();
+    WCHAR path[520] = {};
+    ASSERT_NE(BuildPrinterKeyPath(path, kPrinter, nullptr, nullptr), 0);
+    const w32test::RegistryCopy old(HKEY_CURRENT_USER, path);
+
+    blocks->waterMark->WMarkListNum = 3;
+    blocks->waterMark->list[1].text[0] = u'Z';
+    blocks->fontSub->FontSubTblNum = 2;
+    blocks->fontSub->pairs[0].deviceFace[0] = u'Z';
+    const int writes =
+        sweep::CountOperations(w32test::Fault::RegistryWrite, [&] { SaveSettingBlocksOnApply(context); });
+    const KeyContents after = PrinterKeyContents();
+    ASSERT_NE(after, before);
+    ASSERT_GT(writes, 10);
+
+    int partial = 0;
+    for (int n = 1; n <= writes; ++n) {
+        old.PutBack();
+        {
+            sweep::FailingNth failing(w32test::Fault::RegistryWrite, n);
+            SaveSettingBlocksOnApply(context);
+        }
+        const KeyContents now = PrinterKeyContents();
+        if (now != before && now != after) {
+            ++partial;
+            ADD_FAILURE() << "write " << n << " of " << writes
+                          << " failing: neither the old blocks nor the new";
+        }
+    }
+    EXPECT_EQ(partial, 0) << "of " << writes << " failing writes";
+    DestroyUiContext(&context);
+    CloseOptionLibrary(lib);
+}
+
+} // namespace

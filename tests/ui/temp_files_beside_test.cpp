@@ -1,0 +1,298 @@
+// Jobs that keep temporary files while they print (a fax with a cover sheet:
+// its batch and common files; blank-page suppression of a page larger than
+// the page buffer: its spill file) beside other documents started on the
+// same printer, as two applications printing at once do. The start of a
+// document cleans up the files of jobs that ended or died, never the files
+// of a job still printing: every job comes out as the same job printed
+// alone, recorded Printed, and what an aborted or dead job left is deleted.
+#include "ui/support/clock.h"
+#include "ui/support/fax_fixture.h"
+#include "ui/support/phone_list_file.h"
+
+#include "settings/drv_devmode.h"
+#include "settings/printer_state.h"
+#include "support/print_document.h"
+#include "tools/jobreader/jobreader.h"
+
+#include <w32/testing.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using uitest::kPrinter;
+
+constexpr DWORD kPhoneListId = 0x5B32;
+constexpr int kPolylinePoints = 200000; // about 1.3 MB of job: more than the page buffer
+
+// The records of the printer's temporary files as they stand.
+std::vector<std::u16string> RecordedFiles() {
+    std::vector<std::u16string> paths;
+    const DWORD count = ReadCoverTempCount(kPrinter, 0);
+    for (DWORD i = 0; i < count && i < 101; ++i) {
+        WCHAR path[COVER_TEMP_NAME_CHARS] = {};
+        ReadCoverTempName(kPrinter, int(i), path);
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+bool FileExists(const std::u16string& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A job that keeps temporary files: what it changes in the printer's
+// defaults, what must be in place before each print, and what its pages
+// draw.
+struct KeepingJob {
+    const char* id;
+    void (*edit)(DRV_DEVMODE& dm);
+    void (*before)();
+    void (*draw)(HDC dc, int page);
+};
+
+// Two destinations, each with a cover page of its own.
+void WriteDestinations() {
+    auto block = std::make_unique<PHONEBOOK_BLOCK>();
+    std::memset(block.get(), 0, sizeof *block);
+    block->count = 2;
+    for (int i = 0; i < 2; ++i) {
+        PHONEBOOK_ENTRY& e = block->entries[i];
+        const std::string name = "Dest" + std::to_string(i), number = "0310000" + std::to_string(i);
+        std::memcpy(e.name, name.data(), name.size());
+        std::memcpy(e.faxNumber, number.data(), number.size());
+        e.ecm = 1;
+    }
+    uitest::WritePhoneListFile(kPhoneListId, *block);
+}
+
+void DrawRectangle(HDC dc, int page) {
+    SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    Rectangle(dc, 200 + 200 * page, 100, 400 + 200 * page, 300);
+}
+
+// A zigzag line across the page, about five bytes of job per point.
+void DrawLongPolyline(HDC dc, int page) {
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    std::vector<POINT> line(kPolylinePoints);
+    for (int i = 0; i < kPolylinePoints; ++i)
+        line[size_t(i)] = POINT{100 + (i % 2) * 900 + i % 7 + page, 100 + (i / 2) % 3000};
+    Polyline(dc, line.data(), kPolylinePoints);
+}
+
+const KeepingJob kKeepingJobs[] = {
+    {"FaxWithACoverSheet",
+     [](DRV_DEVMODE& dm) {
+         dm.CoverSheet = 1;
+         dm.FaxCover_ReceiveSetup = 1;
+         dm.FaxCover_ReceivePersonal = 1; // one batch per destination
+         dm.FaxCover_ReceiveName = 1;
+     },
+     WriteDestinations, DrawRectangle},
+    {"SpillingPageOfBlankPageSuppression",
+     [](DRV_DEVMODE& dm) {
+         dm.lpOutput = 2;
+         dm.PhoneListId = 0;
+         dm.lpGraphicsMode = 2;
+         dm.lpPDLType = 2;
+         dm.PaperLess_Check = 1;
+     },
+     [] {}, DrawLongPolyline},
+};
+
+class TempFilesBeside : public uitest::FaxPrinterTest, public ::testing::WithParamInterface<KeepingJob> {
+  protected:
+    void SetUp() override {
+        FaxPrinterTest::SetUp();
+        uitest::SetClockAt(10, 30);
+        // The device sheet's page language: one that drops blank pages.
+        EditStored([](DRV_DEVMODE& dm) { dm.lpPDLType = 2; });
+    }
+    void TearDown() override {
+        DeleteFileW(uitest::PhoneListPath(kPhoneListId).c_str());
+        FaxPrinterTest::TearDown();
+    }
+
+    DRV_DEVMODE DevmodeOf(const KeepingJob& job) {
+        DRV_DEVMODE dm = FaxDefaults(kPhoneListId);
+        job.edit(dm);
+        return dm;
+    }
+};
+
+// One document of two pages on its own DC, split so that a test can step
+// between its calls.
+struct Document {
+    HDC dc = nullptr;
+    int id = 0; // the print job's
+    int page = 0;
+    const KeepingJob* job = nullptr;
+
+    bool Start(const KeepingJob& what, const DRV_DEVMODE& dm) {
+        job = &what;
+        what.before();
+        dc = CreateDCW(nullptr, kPrinter, nullptr, &dm.dmPublic);
+        if (dc == nullptr) return false;
+        id = printing::StartDocument(dc, u"Report");
+        return id > 0;
+    }
+    // The page started and drawn (a page larger than the page buffer has
+    // reached its spill file), not yet ended.
+    bool Draw() {
+        if (StartPage(dc) <= 0) return false;
+        job->draw(dc, page++);
+        return true;
+    }
+    bool Page() { return Draw() && EndPage(dc) > 0; }
+    bool End() {
+        const bool ended = EndDoc(dc) > 0;
+        DeleteDC(dc);
+        dc = nullptr;
+        return ended;
+    }
+};
+
+// Prints the job's document; its print job's id, 0 when a call failed.
+int PrintWhole(const KeepingJob& job, const DRV_DEVMODE& dm) {
+    Document doc;
+    return doc.Start(job, dm) && doc.Page() && doc.Page() && doc.End() ? doc.id : 0;
+}
+
+// A plain document of one blank page on the printer's defaults.
+bool PrintPlain() {
+    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
+    if (dc == nullptr) return false;
+    const bool printed = printing::PrintBlankPages(dc, u"Plain");
+    DeleteDC(dc);
+    return printed;
+}
+
+// The print job of the id as the spooler kept it.
+w32test::PrintJob JobOf(int id) {
+    for (const w32test::PrintJob& job : w32test::Jobs(kPrinter))
+        if (job.id == DWORD(id)) return job;
+    return {};
+}
+
+// The job of the id printed and equal to the job alone; its files and their
+// records gone.
+void ExpectAsAloneAndCleanedUp(int id, const w32test::PrintJob& alone,
+                               const std::vector<std::u16string>& files) {
+    const w32test::PrintJob beside = JobOf(id);
+    EXPECT_EQ(beside.state, w32test::PrintJob::State::Printed);
+    EXPECT_TRUE(beside.bytes == alone.bytes) << beside.bytes.size() << " bytes, alone " << alone.bytes.size();
+    EXPECT_TRUE(RecordedFiles().empty());
+    for (const std::u16string& path : files)
+        EXPECT_FALSE(FileExists(path)) << "deleted at the job's end";
+}
+
+// A plain document started and printed whole while a page of the keeping
+// job is drawn (its files named, its spill file holding the page's first
+// bytes), with the records of a job that died left from before: the keeping
+// job prints as alone, the dead job's file goes, the keeping job's files and
+// records stay until its end and go with it.
+TEST_P(TempFilesBeside, ADocumentStartedWhileAKeepingJobPrintsLeavesItsFiles) {
+    const KeepingJob& job = GetParam();
+    const DRV_DEVMODE dm = DevmodeOf(job);
+    const w32test::PrintJob alone = JobOf(PrintWhole(job, dm));
+    ASSERT_EQ(alone.state, w32test::PrintJob::State::Printed);
+    const jobreader::JobFile aloneFile = jobreader::ReadJob(alone.bytes);
+    ASSERT_TRUE(aloneFile.problems.empty()) << jobreader::Listing(aloneFile);
+    EXPECT_TRUE(RecordedFiles().empty());
+
+    Document doc;
+    ASSERT_TRUE(doc.Start(job, dm));
+    ASSERT_TRUE(doc.Draw());
+    const std::vector<std::u16string> kept = RecordedFiles();
+    ASSERT_FALSE(kept.empty()) << "the job records its files while it prints";
+
+    // A job of a program that died with its file recorded.
+    WCHAR folder[MAX_PATH] = {}, dead[MAX_PATH] = {};
+    ASSERT_NE(GetTempPathW(MAX_PATH, folder), 0u);
+    ASSERT_NE(GetTempFileNameW(folder, u"vfc", 0, dead), 0u);
+    ASSERT_TRUE(WriteCoverTempName(kPrinter, int(kept.size()), dead));
+    ASSERT_TRUE(WriteCoverTempCount(kPrinter, DWORD(kept.size() + 1)));
+
+    ASSERT_TRUE(PrintPlain());
+    EXPECT_FALSE(FileExists(dead)) << "the dead job's file is deleted";
+    EXPECT_EQ(RecordedFiles(), kept);
+    for (const std::u16string& path : kept)
+        EXPECT_TRUE(FileExists(path)) << "still printing: kept";
+
+    ASSERT_GT(EndPage(doc.dc), 0);
+    ASSERT_TRUE(doc.Page());
+    ASSERT_TRUE(doc.End());
+    ExpectAsAloneAndCleanedUp(doc.id, alone, kept);
+}
+
+// An aborted keeping job deletes its files and their records; the files of
+// the same job printing beside it stay, and it prints as alone.
+TEST_P(TempFilesBeside, AnAbortedJobsFilesAreDeletedAndTheOthersKept) {
+    const KeepingJob& job = GetParam();
+    const DRV_DEVMODE dm = DevmodeOf(job);
+    const w32test::PrintJob alone = JobOf(PrintWhole(job, dm));
+    Document running, aborted;
+    ASSERT_TRUE(running.Start(job, dm));
+    ASSERT_TRUE(running.Page());
+    const std::vector<std::u16string> kept = RecordedFiles();
+    ASSERT_TRUE(aborted.Start(job, dm));
+    ASSERT_TRUE(aborted.Page());
+    std::vector<std::u16string> gone = RecordedFiles();
+    ASSERT_GT(gone.size(), kept.size());
+    gone.erase(gone.begin(), gone.begin() + std::ptrdiff_t(kept.size()));
+
+    EXPECT_EQ(AbortDoc(aborted.dc), 1);
+    EXPECT_TRUE(DeleteDC(aborted.dc));
+    for (const std::u16string& path : gone)
+        EXPECT_FALSE(FileExists(path)) << "the aborted job's file is deleted";
+    EXPECT_EQ(RecordedFiles(), kept);
+    EXPECT_EQ(JobOf(aborted.id).state, w32test::PrintJob::State::Aborted);
+
+    ASSERT_TRUE(running.Page());
+    ASSERT_TRUE(running.End());
+    ExpectAsAloneAndCleanedUp(running.id, alone, kept);
+}
+
+// The keeping job on one thread, plain documents started on another from a
+// seeded random moment on: every keeping job equals the job printed alone.
+TEST_P(TempFilesBeside, KeepingJobsBesidePlainDocumentsOnAnotherThreadPrintAsAlone) {
+    constexpr int kRounds = 12;
+    const KeepingJob& job = GetParam();
+    std::mt19937 random(586);
+    const DRV_DEVMODE dm = DevmodeOf(job);
+    const w32test::PrintJob alone = JobOf(PrintWhole(job, dm));
+    ASSERT_EQ(alone.state, w32test::PrintJob::State::Printed);
+    int differing = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        w32test::ForgetFinishedJobs();
+        const unsigned pause = random() % 4000;
+        std::atomic<bool> done{false};
+        std::thread plain([&] {
+            std::this_thread::sleep_for(std::chrono::microseconds(pause));
+            while (!done.load())
+                PrintPlain();
+        });
+        const int id = PrintWhole(job, dm);
+        done = true;
+        plain.join();
+        const w32test::PrintJob beside = JobOf(id);
+        EXPECT_EQ(beside.state, w32test::PrintJob::State::Printed) << "round " << round;
+        if (beside.bytes != alone.bytes) ++differing;
+    }
+    EXPECT_EQ(differing, 0) << "of " << kRounds << " prints";
+    EXPECT_TRUE(RecordedFiles().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, TempFilesBeside, ::testing::ValuesIn(kKeepingJobs),
+                         [](const ::testing::TestParamInfo<KeepingJob>& info) {
+                             return std::string(info.param.id);
+                         });
+
+} // namespace

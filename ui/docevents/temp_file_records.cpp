@@ -1,0 +1,148 @@
+// The temporary files a job keeps while it prints (the fax's batch and
+// common files, the blank-page spill file), recorded under the printer key
+// so that a later document can delete what an aborted or dead job left.
+//
+// Several documents may print on one printer at once (threads of one
+// program, or programs). A job holds each of its files open for reading,
+// sharing reading and writing but not deleting, from the moment it records
+// the file to its end: the rendering library still reads and writes the file,
+// while DeleteFileIfPresent (which opens for writing without read sharing)
+// and DeleteFileW fail on it. The start of a document therefore deletes only
+// the recorded files nobody holds (their job ended or died: a dead process's
+// handles are closed) and keeps the records of the others. The records keep
+// their stored form: "Tempfile Count" value "0" = n, "Tempfile Name" values
+// "0" to "n - 1" = full paths; every job adds its files to the list.
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "settings/printer_state.h"
+#include "ui/docevents/doc_events.h"
+
+namespace {
+
+constexpr DWORD kMaxRecordedFiles = 101;
+
+struct HeldFile {
+    HDC dc;
+    HANDLE handle;
+    std::u16string path;
+};
+
+// Guards the held files and every change of the records, so that one
+// document's clean-up never loses a record another job is adding.
+std::mutex& RecordLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<HeldFile>& HeldFiles() {
+    static std::vector<HeldFile> held;
+    return held;
+}
+
+std::vector<std::u16string> ReadRecords(LPCWSTR printerName) {
+    std::vector<std::u16string> paths;
+    DWORD count = ReadCoverTempCount(printerName, 0);
+    if (count > kMaxRecordedFiles) count = kMaxRecordedFiles;
+    for (DWORD i = 0; i < count; ++i) {
+        WCHAR path[COVER_TEMP_NAME_CHARS] = {};
+        ReadCoverTempName(printerName, static_cast<int>(i), path);
+        paths.emplace_back(path);
+    }
+    return paths;
+}
+
+// Rewrites the records as `paths`, `before` being the list they held: the
+// names first, then the count, then the names beyond it go; an empty list
+// removes both keys.
+void WriteRecords(LPCWSTR printerName, const std::vector<std::u16string>& paths,
+                  const std::vector<std::u16string>& before) {
+    if (paths.empty()) {
+        DeleteCoverTempName(printerName, 0, 0);
+        WriteCoverTempCount(printerName, 0);
+        return;
+    }
+    if (paths == before) return;
+    for (size_t i = 0; i < paths.size(); ++i)
+        if (i >= before.size() || paths[i] != before[i])
+            WriteCoverTempName(printerName, static_cast<int>(i), paths[i].c_str());
+    WriteCoverTempCount(printerName, static_cast<DWORD>(paths.size()));
+    for (size_t i = paths.size(); i < before.size(); ++i)
+        DeleteCoverTempName(printerName, static_cast<int>(i), 1);
+}
+
+bool IsListed(const std::vector<std::u16string>& paths, const std::u16string& path) {
+    for (const std::u16string& p : paths)
+        if (lstrcmpiW(p.c_str(), path.c_str()) == 0) return true;
+    return false;
+}
+
+// Deletes a file nobody holds: 1 deleted or gone, 0 still there (a running
+// job holds it).
+bool DeleteUnheldFile(const std::u16string& path) {
+    if (path.empty() || DeleteFileIfPresent(path.c_str())) return true;
+    return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+} // namespace
+
+void RecordJobTempFile(HANDLE printer, HDC hdc, LPCWSTR path) {
+    WCHAR name[32];
+    if (path == nullptr || path[0] == 0 || !ReadPrinterName(printer, name)) return;
+    std::lock_guard guard(RecordLock());
+    HANDLE handle = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) HeldFiles().push_back(HeldFile{hdc, handle, path});
+    const std::vector<std::u16string> before = ReadRecords(name);
+    if (IsListed(before, path) || before.size() >= kMaxRecordedFiles) return;
+    std::vector<std::u16string> paths = before;
+    paths.emplace_back(path);
+    WriteRecords(name, paths, before);
+}
+
+void DeleteJobTempFiles(HANDLE printer, HDC hdc) {
+    std::lock_guard guard(RecordLock());
+    std::vector<HeldFile>& held = HeldFiles();
+    std::vector<std::u16string> mine;
+    for (size_t i = 0; i < held.size();) {
+        if (held[i].dc != hdc) {
+            ++i;
+            continue;
+        }
+        CloseHandle(held[i].handle);
+        mine.push_back(held[i].path);
+        held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    if (mine.empty()) return;
+    for (const std::u16string& path : mine)
+        DeleteFileIfPresent(path.c_str());
+    WCHAR name[32];
+    if (!ReadPrinterName(printer, name)) return;
+    const std::vector<std::u16string> before = ReadRecords(name);
+    std::vector<std::u16string> paths;
+    for (const std::u16string& path : before)
+        if (!IsListed(mine, path)) paths.push_back(path);
+    WriteRecords(name, paths, before);
+}
+
+void DeleteRecordedTempFiles(HANDLE printer) {
+    WCHAR name[32];
+    if (!ReadPrinterName(printer, name)) return;
+    std::lock_guard guard(RecordLock());
+    const std::vector<std::u16string> before = ReadRecords(name);
+    std::vector<std::u16string> paths;
+    for (const std::u16string& path : before)
+        if (!DeleteUnheldFile(path)) paths.push_back(path);
+    WriteRecords(name, paths, before);
+}
+
+int DeleteFileIfPresent(LPCWSTR path) {
+    if (path == nullptr || path[0] == 0) return 0;
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    CloseHandle(file);
+    DeleteFileW(path);
+    return 1;
+}
