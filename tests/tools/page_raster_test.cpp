@@ -189,6 +189,77 @@ TEST(PageRaster, DrawsExtremePositionsAndSizesAsFarAsTheyReach) {
     }
 }
 
+// A clip rectangle given upside down (its bottom above its top) or mirrored
+// (its right edge left of its left one) lets nothing through, whatever draws
+// under it, as a rectangle or as one of a list; the rest of the list does.
+TEST(PageRaster, AnUpsideDownClipRectangleLetsNothingThrough) {
+    const std::string pen = "lnc 0 10 %1 F M %0 0;\nlnc 1 10 %3 F M %0 0;\n";
+    const std::string draws = "phb 1;\nmta 0 0;\nltr 1 19 19;\nphe;\nphs 0 1;\nphs 1 1;\nphf e 0 1;\n"
+                              "rcr 0 0 20 20;\nfop %12.00 %12.00;\ntxo #41 2 15;\nmta 0 0;\n"
+                              "bmm 1 1 1 20 20 1 1 <!\x80!>;\n";
+    const char* const kClips[] = {
+        "cpc 1 0 15 20 5;\ncps 1;\n",
+        "cpc 1 15 0 5 20;\ncps 1;\n",
+        "cpb 4 0 0 20 20;\ncsr 0 15 20 -10;\ncpe;\ncps 4;\n",
+        "cpb 4 0 0 20 20;\ncsr 15 0 -10 20;\ncpe;\ncps 4;\n",
+        "cpb 4 0 0 20 20;\ncpe;\ncps 4;\n",
+    };
+    for (const char* clip : kClips) {
+        std::vector<std::string> notDrawn;
+        const Bitmap b = DrawNaming(pen + clip + draws, notDrawn);
+        EXPECT_EQ(b.InkIn(0, 0, 20, 20), 0) << clip;
+        EXPECT_EQ(notDrawn, std::vector<std::string>{}) << clip;
+    }
+    // Beside a rectangle given upside down, the list's other one clips.
+    const Bitmap b =
+        Draw("cpb 4 0 0 20 20;\ncsr 0 15 20 -10;\ncsr 2 -13 3 2;\ncpe;\ncps 4;\nrcr 0 0 20 20;\n");
+    EXPECT_EQ(Picture(b, 0, 0, 8, 5), "........\n........\n..###...\n..###...\n........\n");
+}
+
+// A clip of many rectangles, seeded at random (overlapping, touching, some
+// upside down), lets through exactly the pixels that lie inside one of its
+// rectangles that is not: checked pixel by pixel against the rectangles for
+// a filled panel, a wide stroke and an image.
+TEST(PageRaster, ARectangleListClipsToItsRectanglesExactly) {
+    std::srand(48);
+    auto random = [](int n) { return std::rand() % n; };
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        struct Box {
+            int left, top, right, bottom;
+        };
+        std::vector<Box> boxes;
+        std::string clip = "cpb 4 0 0 20 20;\n";
+        int x = 0, y = 0;
+        const int count = 1 + random(40);
+        for (int i = 0; i < count; ++i) {
+            const Box box{random(24) - 2, random(24) - 2, 0, 0};
+            const int w = random(9) - 1, h = random(9) - 1;
+            boxes.push_back({box.left, box.top, box.left + w, box.top + h});
+            clip += "csr " + std::to_string(box.left - x) + " " + std::to_string(box.top - y) + " " +
+                    std::to_string(w) + " " + std::to_string(h) + ";\n";
+            x = box.left;
+            y = box.top;
+        }
+        clip += "cpe;\ncps 4;\n";
+        const std::string draws[] = {
+            "rcr 0 0 20 20;\n",
+            "lnc 0 10 %9 F M %0 0;\nphb 1;\nmta 0 10;\nltr 1 19 0;\nphe;\nphs 0 1;\n",
+            "mta 0 0;\nbmm 1 1 1 20 20 1 1 <!\x80!>;\n",
+        };
+        const Bitmap full = Draw(draws[round % 3]);
+        const Bitmap b = Draw(clip + draws[round % 3]);
+        for (int py = 0; py < 20; ++py)
+            for (int px = 0; px < 20; ++px) {
+                bool inside = false;
+                for (const Box& box : boxes)
+                    inside |= px >= box.left && px < box.right && py >= box.top && py < box.bottom;
+                ASSERT_EQ(b.At(px, py), inside ? full.At(px, py) : kWhite) << px << ", " << py << "\n"
+                                                                           << clip;
+            }
+    }
+}
+
 TEST(PageRaster, CurvesAndWidePensFollowTheirGeometry) {
     // A quarter circle of radius 10 around (0, 0) from (10, 0) to (0, 10),
     // closed through the centre and filled.
