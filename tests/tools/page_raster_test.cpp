@@ -569,6 +569,101 @@ TEST(FilePicture, DrawsTheFormOnEveryPage) {
     std::remove(path.c_str());
 }
 
+// What an overlay form did to a page: the pixels of the page printed
+// without it that the page printed with it lost (ink changed or gone), and
+// those of its blank that differ from the form drawn alone (when given).
+struct FormOnPage {
+    long long lost = 0, notTheForm = 0, formInk = 0;
+};
+FormOnPage CompareWithForm(const Bitmap& with, const Bitmap& without, const Bitmap* formAlone) {
+    FormOnPage r;
+    EXPECT_EQ(with.width, without.width);
+    EXPECT_EQ(with.height, without.height);
+    for (int y = 0; y < without.height; ++y)
+        for (int x = 0; x < without.width; ++x) {
+            const std::uint8_t page = without.At(x, y), both = with.At(x, y);
+            if (page != kWhite) {
+                r.lost += both != page;
+                continue;
+            }
+            r.formInk += both != kWhite;
+            if (formAlone) r.notTheForm += both != formAlone->At(x, y);
+        }
+    return r;
+}
+
+// A form made on one paper and orientation, printed under pages of another
+// (an A4 portrait form under A4 landscape and under A5 pages, vector and
+// 1-bit raster, and under a booklet's sheets): every pixel of the page
+// printed without the form is kept, and on the page's blank the form's ink
+// is what the form draws alone (the form keeps to its own clip; the page's
+// clips, paper and origin are the page's again after it).
+TEST(FilePicture, AFormOfAnotherPaperLeavesThePageAsItWas) {
+    const std::string folder = ::testing::TempDir() + "file_picture_forms_" + std::to_string(getpid());
+    ASSERT_EQ(setenv("QR_MACHINE", folder.c_str(), 1), 0);
+    w32test::StartMachine();
+    const std::string form = "C:\\portrait.ovl";
+    PrintToFile("form_made", Settings({"lpOverlay=2", "szOverlayFile=" + form}));
+    std::string formBytes, error;
+    ASSERT_TRUE(jobreader::ReadFileBytes(w32test::HostPath(u"C:\\portrait.ovl"), formBytes, error)) << error;
+    const jobreader::JobFile formFile = jobreader::ReadJob(formBytes, {true});
+    ASSERT_FALSE(formFile.jobs.empty());
+    ASSERT_FALSE(formFile.jobs[0].pages.empty());
+    // Lines of text as wide as a landscape page, to the foot of the page.
+    const std::string text = ::testing::TempDir() + "form_text_" + std::to_string(getpid()) + ".txt";
+    {
+        std::ofstream lines(text);
+        for (int line = 0; line < 70; ++line)
+            lines << std::string(130, char('A' + line % 26)) << "\n";
+    }
+    const std::vector<std::string> withForm = {"lpOverlay=3", "szOverlayFile=" + form};
+    struct Case {
+        const char* name;
+        std::vector<std::string> settings;
+        bool booklet;
+    };
+    const Case kCases[] = {
+        {"A4 landscape, vector", {"Orientation=2", "lpGraphicsMode=2"}, false},
+        {"A4 landscape, 1-bit raster", {"Orientation=2", "lpGraphicsMode=1", "Color=1"}, false},
+        {"A5 portrait, vector", {"PaperSize=11", "lpGraphicsMode=2"}, false},
+        {"a booklet, 1-bit raster",
+         {"Layout_Check=1", "lpLayout_Select=2", "lpGraphicsMode=1", "Color=1"},
+         true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = Settings(c.settings);
+        if (!c.booklet) args.insert(args.begin(), text);
+        if (c.booklet) args.insert(args.begin(), {"--pages", "4"});
+        std::vector<std::string> formed = args;
+        for (const std::string& s : Settings(withForm))
+            formed.push_back(s);
+        const std::string plain = PrintToFile("form_plain", args), over = PrintToFile("form_over", formed);
+        // Each page of the sheet, in its own pixels: the form alone is drawn
+        // in the same pixels.
+        const Bitmap without = WholeFilePage(plain, 1, 1), with = WholeFilePage(over, 1, 1);
+        const Bitmap alone =
+            pageraster::RenderPage(formFile.jobs[0].pages[0], {without.width, without.height});
+        const FormOnPage onPage = CompareWithForm(with, without, c.booklet ? nullptr : &alone);
+        EXPECT_EQ(onPage.lost, 0);
+        EXPECT_EQ(onPage.notTheForm, 0);
+        EXPECT_GT(onPage.formInk, 0);
+        if (c.settings[0] == "Orientation=2") {
+            EXPECT_GT(without.InkIn(4768, 0, without.width, without.height), 0)
+                << "ink beyond the form's width";
+        }
+        // And as qrpage pictures the sheet.
+        const FormOnPage onSheet = CompareWithForm(FilePage(over, 1), FilePage(plain, 1), nullptr);
+        EXPECT_EQ(onSheet.lost, 0);
+        std::remove(plain.c_str());
+        std::remove(over.c_str());
+    }
+    std::remove(text.c_str());
+    unsetenv("QR_MACHINE");
+    w32test::StartMachine();
+    std::filesystem::remove_all(folder);
+}
+
 // The pixels of the sheet that differ from the page (drawn in its own
 // pixels) laid on it with its pixel (0, 0) at (x, y), blank around it.
 long long SheetDiffers(const Bitmap& sheet, const Bitmap& page, int x, int y) {
