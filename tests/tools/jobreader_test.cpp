@@ -165,13 +165,26 @@ TEST(JobReader, OnlyAnotherJobMayFollowTheClosingSequence) {
     EXPECT_EQ(file.jobs[1].pages.size(), 2u);
     EXPECT_EQ(jobreader::PageCount(file), 3);
 
-    for (std::string tail : {"\n", "prn;\n", "@PJL\n"}) {
+    for (std::string tail : {"\n", "prn;\n", "@pjl\n"}) {
         std::string bytes = Job({kBlankPage}) + tail;
         file = jobreader::ReadJob(bytes);
         ASSERT_EQ(Messages(file), std::vector<std::string>{"text after the closing universal exit language"})
             << tail;
         EXPECT_EQ(file.problems[0].offset, bytes.size() - tail.size());
     }
+    // "@PJL" right after it makes it the next job's opening sequence, as a
+    // printer takes it: the job before lacks its own.
+    const std::string bytes = Job({kBlankPage}) + "@PJL\n";
+    file = jobreader::ReadJob(bytes);
+    EXPECT_EQ(Messages(file), std::vector<std::string>{});
+    ASSERT_EQ(file.jobs.size(), 2u);
+    EXPECT_EQ(file.jobs[0].trailer.size(), 0u);
+    EXPECT_EQ(jobreader::PjlLines(file.jobs[1]), std::vector<std::string>{"@PJL"});
+    ASSERT_EQ(file.unfinished.size(), 2u);
+    EXPECT_EQ(file.unfinished[0].offset, bytes.size() - 5 - kUel.size());
+    EXPECT_EQ(file.unfinished[0].message,
+              "job 1 is not closed by the universal exit language (the page language never ends)");
+    EXPECT_EQ(file.unfinished[1].message, "job 2 ends in its PJL header, before @PJL ENTER LANGUAGE");
 }
 
 // A path of n segments: one command far over one formatted line, as the path
@@ -249,8 +262,9 @@ TEST(JobReader, ReportsALineTooLongToHoldAndReadsOn) {
 }
 
 // A printer waits for what a cut or empty stream never brings: the end of a
-// page, of the page language, of the job. The closing sequence without the
-// last page's "prn" is the driver's own way of dropping a blank last page.
+// page, of the page language, of the job. A page left open before the
+// closing sequence (the driver's own way of dropping a blank last page) is
+// never ejected: named at that sequence.
 TEST(JobReader, ReportsWhatTheStreamLacksAtItsEnd) {
     const std::string whole = Job({kBlankPage, kBlankPage});
     const std::size_t secondPage = Job({kBlankPage}, false).size();
@@ -260,10 +274,16 @@ TEST(JobReader, ReportsWhatTheStreamLacksAtItsEnd) {
         std::string bytes;
         bool form;
         std::vector<std::string> unfinished;
+        std::size_t at = 0; // where they are named, when not at the end
     };
+    const std::string dropped = Job({kBlankPage, "org %0.00 %0.00;\n"});
     const Case kCases[] = {
         {"whole job", whole, false, {}},
-        {"dropped blank last page", Job({kBlankPage, "org %0.00 %0.00;\n"}), false, {}},
+        {"dropped blank last page",
+         dropped,
+         false,
+         {"page 2 of job 1 (from offset " + std::to_string(secondPage) + ") is not ended by \"prn\""},
+         dropped.size() - kUel.size()},
         {"form file", kBlankPage, true, {}},
         {"empty file", "", false, {"empty file: no job in it"}},
         {"empty form", "", true, {"empty file: no job in it"}},
@@ -290,7 +310,7 @@ TEST(JobReader, ReportsWhatTheStreamLacksAtItsEnd) {
         std::vector<std::string> messages;
         for (const jobreader::Problem& p : file.unfinished) {
             messages.push_back(p.message);
-            EXPECT_EQ(p.offset, c.bytes.size()) << c.what;
+            EXPECT_EQ(p.offset, c.at ? c.at : c.bytes.size()) << c.what;
         }
         EXPECT_EQ(messages, c.unfinished) << c.what;
         if (!c.unfinished.empty()) {
@@ -331,7 +351,7 @@ TEST(JobReader, ListsAFileReadPieceByPieceAsAWholeOne) {
     EXPECT_FALSE(result.summary.stopped);
     EXPECT_EQ(result.summary.pages, 5);
     EXPECT_EQ(result.summary.problems, 1u);
-    EXPECT_EQ(result.summary.unfinished, 1u);
+    EXPECT_EQ(result.summary.unfinished, 2u); // the first job's last page, the second job
 
     // A choice is taken from the first job, and the reading stops after it.
     jobreader::ListOptions header;
@@ -458,30 +478,53 @@ std::string ListPath(const std::string& path, const jobreader::ListOptions& opti
 // reading goes on at the next universal exit language wherever the junk
 // ends: before the first job, between jobs, after them, inside a job
 // before its closing sequence; also where that sequence straddles a piece
-// of the reading. In memory, from a file and from a pipe alike.
+// of the reading. A job cut short in its header or in a page (its closing
+// sequence never came), with or without junk after it, is named as cut
+// where the next job's opening sequence and "@PJL" start that job, whose
+// pages are read. In memory, from a file and from a pipe alike.
 TEST(JobReader, ReadsOnAtTheNextJobAfterJunk) {
     const std::string a = Job({kBlankPage}), b = Job({kBlankPage, kBlankPage});
     const std::string open = Job({kBlankPage}, false);
+    const std::string cutHeader = kUel + "@PJL\n@PJL SET RESOLUTION = 600\n";
+    const std::string cutPage = Job({}, false) + "org %0.00 %0.00;\npps A4 P;\n";
     struct Place {
         const char* what;
         std::string before, after; // the junk goes between them
         std::string message;
+        int pages = 3;
+        std::vector<std::string> unfinished = {}; // named where the junk ends
     };
+    const std::string unclosed =
+        "job 1 is not closed by the universal exit language (the page language never ends)";
     const Place kPlaces[] = {
         {"before the jobs", "", a + b, "unexpected byte 0x%02X where an item should start"},
         {"between the jobs", a, b, "text after the closing universal exit language"},
         {"after the jobs", a + b, "", "text after the closing universal exit language"},
         {"before a job's closing sequence", open, kUel + b,
          "unexpected byte 0x%02X where an item should start"},
+        {"cut header + job",
+         cutHeader,
+         b,
+         "unexpected byte 0x%02X where an item should start",
+         2,
+         {"job 1 ends in its PJL header, before @PJL ENTER LANGUAGE"}},
+        {"cut page + job",
+         cutPage,
+         b,
+         "unexpected byte 0x%02X where an item should start",
+         3,
+         {"page 1 of job 1 (from offset " + std::to_string(Job({}, false).size()) +
+              ") is not ended by \"prn\"",
+          unclosed}},
     };
     constexpr std::size_t kPiece = 1 << 16;
     for (const Place& place : kPlaces)
         for (char junk : {'\0', 'X'})
-            // Lengths of one byte up to several pieces; the last two put the
+            // Lengths of none up to several pieces; the last two put the
             // sequence after the junk across a piece's end, counted from the
             // junk and from the file's start.
-            for (std::size_t length : {std::size_t{1}, std::size_t{10}, kPiece - 4, 3 * kPiece + 5,
-                                       2 * kPiece - 4 - place.before.size() % kPiece}) {
+            for (std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{10}, kPiece - 4,
+                                       3 * kPiece + 5, 2 * kPiece - 4 - place.before.size() % kPiece}) {
                 const std::string bytes = place.before + std::string(length, junk) + place.after;
                 char message[96];
                 std::snprintf(message, sizeof message, place.message.c_str(),
@@ -489,12 +532,33 @@ TEST(JobReader, ReadsOnAtTheNextJobAfterJunk) {
                 const std::string trace = std::string(place.what) + ", " + std::to_string(length) +
                                           " bytes of " + (junk ? "X" : "NUL");
                 const jobreader::JobFile file = jobreader::ReadJob(bytes);
-                ASSERT_EQ(file.problems.size(), 1u) << trace << ": " << Messages(file)[0];
-                EXPECT_EQ(file.problems[0].offset, place.before.size()) << trace;
-                EXPECT_EQ(file.problems[0].message, message) << trace;
+                if (length > 0) {
+                    ASSERT_EQ(file.problems.size(), 1u) << trace << ": " << Messages(file)[0];
+                    EXPECT_EQ(file.problems[0].offset, place.before.size()) << trace;
+                    EXPECT_EQ(file.problems[0].message, message) << trace;
+                } else {
+                    EXPECT_EQ(Messages(file), std::vector<std::string>{}) << trace;
+                }
                 EXPECT_EQ(file.jobs.size(), 2u) << trace;
-                EXPECT_EQ(jobreader::PageCount(file), 3) << trace;
-                EXPECT_EQ(file.unfinished.size(), 0u) << trace;
+                EXPECT_EQ(jobreader::PageCount(file), place.pages) << trace;
+                std::vector<std::string> unfinished;
+                for (const jobreader::Problem& p : file.unfinished) {
+                    unfinished.push_back(p.message);
+                    EXPECT_EQ(p.offset, place.before.size() + length) << trace;
+                }
+                EXPECT_EQ(unfinished, place.unfinished) << trace;
+                // The whole job after the cut one reads as it does alone.
+                if (!place.unfinished.empty()) {
+                    ASSERT_EQ(file.jobs.size(), 2u);
+                    const jobreader::JobFile alone = jobreader::ReadJob(b);
+                    EXPECT_EQ(jobreader::PjlLines(file.jobs[1]), jobreader::PjlLines(alone.jobs[0])) << trace;
+                    ASSERT_EQ(file.jobs[1].pages.size(), 2u) << trace;
+                    for (std::size_t page = 0; page < 2; ++page)
+                        EXPECT_EQ(jobreader::CommandTexts(file.jobs[1].pages[page]),
+                                  jobreader::CommandTexts(alone.jobs[0].pages[page]))
+                            << trace;
+                    EXPECT_EQ(file.jobs[1].trailer.size(), 1u) << trace;
+                }
                 if (length > kPiece) continue; // read piece by piece below once for each place
                 const std::string whole = jobreader::Listing(file);
                 jobreader::FileListing result;

@@ -799,6 +799,43 @@ TEST(FilePicture, CountsThePagesOverAllJobs) {
     std::remove(path.c_str());
 }
 
+// A whole job after one cut short (in its header, or inside a page after
+// a form was recorded) is drawn as it is alone: each of its pages, with
+// nothing of the cut job's set-up or forms.
+TEST(FilePicture, DrawsTheJobAfterACutOneAsAlone) {
+    w32test::StartMachine();
+    const std::string whole = PrintToFile("file_picture_whole", {"--pages", "2"});
+    std::string bytes, error;
+    ASSERT_TRUE(jobreader::ReadFileBytes(whole, bytes, error)) << error;
+    const std::string uel = "\x1b%-12345X";
+    const std::string form = "brc 5 #00;\nbrs 5;\nrcr 0 0 4000 4000;\n";
+    struct Case {
+        const char* name;
+        std::string cut;
+        long long pages; // of the cut job
+    };
+    const Case kCases[] = {
+        {"cut header + job", uel + "@PJL\n@PJL SET RESOLUTION = 300\n", 0},
+        {"cut page + job",
+         uel + "@PJL ENTER LANGUAGE = TVPDL\nini 300 1 S;\norg %20.00 %20.00;\npps A5 L;\n" +
+             "cpc 0 0 0 100 100;\ncps 0;\nmcr 1 " + std::to_string(form.size()) + " <!" + form +
+             "!>;\nmcx 1;\nrcr 0 0",
+         1},
+    };
+    const std::string path = ::testing::TempDir() + "file_picture_cut_" + std::to_string(getpid()) + ".prn";
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.cut << bytes;
+        for (int number : {1, 2}) {
+            const Bitmap after = FilePage(path, c.pages + number), alone = FilePage(whole, number);
+            EXPECT_GT(alone.InkIn(0, 0, alone.width, alone.height), 0);
+            EXPECT_EQ(PixelsThatDiffer(after, alone), 0) << "page " << number;
+        }
+    }
+    std::remove(path.c_str());
+    std::remove(whole.c_str());
+}
+
 // A page whose macro its job never recorded is drawn without it, and the
 // picture says so; blocks too large to hold likewise.
 TEST(FilePicture, NamesWhatThePageIsDrawnWithout) {
