@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -641,6 +644,76 @@ std::vector<std::string> CheckPath(const std::string& path) {
     std::string error;
     EXPECT_TRUE(jobreader::VisitFile(path, {}, check, summary, error)) << error;
     return check.lines;
+}
+
+// Of more problems than a reading lists, the first are listed and the rest
+// counted, alike in memory, from a file and from a pipe; a check is handed
+// the first alone and counts them all.
+TEST(JobReader, CountsEveryProblemAndListsTheFirst) {
+    const std::size_t listed = jobreader::kMaxListedProblems;
+    for (std::size_t count : {listed, listed + 1, listed + 100}) {
+        std::string page = "org %0.00 %0.00;\n";
+        for (std::size_t i = 0; i < count - 1; ++i)
+            page += "xx;\n";
+        const std::string bytes = Job({page + "prn;\n"}) + "@pjl\n"; // junk after the closing: one more
+        const jobreader::JobFile file = jobreader::ReadJob(bytes);
+        EXPECT_EQ(file.problems.size(), listed) << count;
+        EXPECT_EQ(file.problemsNotListed, count - listed) << count;
+        const std::string whole = jobreader::Listing(file);
+        const std::string more = count == listed ? ""
+                                 : count == listed + 1
+                                     ? "            and 1 more problem after the first 1000, not listed\n"
+                                     : "            and 100 more problems after the first 1000, "
+                                       "not listed\n";
+        const std::string summary = "1 job, 1 page, " + std::to_string(bytes.size()) + " bytes, " +
+                                    std::to_string(count) + " problems\n";
+        EXPECT_EQ(whole.substr(whole.size() - more.size() - summary.size()), more + summary) << count;
+        const std::string path = WriteTemp(bytes);
+        jobreader::FileListing result;
+        EXPECT_EQ(ListPath(path, {}, result), whole) << count;
+        EXPECT_EQ(result.summary.problems, count) << count;
+        EXPECT_EQ(CheckPath(path).size(), listed) << count;
+        std::remove(path.c_str());
+        Pipe pipe(bytes);
+        EXPECT_EQ(ListPath(pipe.path(), {}, result), whole) << count;
+    }
+}
+
+// A stream that fails part-way (a connection reset) ends with its read
+// error alone: nothing is said to be missing at the place it failed.
+TEST(JobReader, SaysNothingOfAStreamThatFailsPartWay) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    const int reader = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(reader, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int writer = accept(listener, nullptr, nullptr);
+    ASSERT_GE(writer, 0);
+    close(listener);
+    // A job cut inside its page, then the connection reset once it is read.
+    const std::string bytes = Job({}, false) + "org %0.00 %0.00;\npps A4 P;\n";
+    std::thread reset([&] {
+        EXPECT_EQ(write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const linger abort{1, 0};
+        setsockopt(writer, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        close(writer);
+    });
+    ProblemLines check;
+    jobreader::StreamSummary summary;
+    std::string error;
+    EXPECT_FALSE(jobreader::VisitStream(reader, "the socket", {}, check, summary, error));
+    reset.join();
+    close(reader);
+    EXPECT_EQ(error, "cannot read the socket: Connection reset by peer");
+    EXPECT_EQ(check.lines, std::vector<std::string>{});
+    EXPECT_EQ(summary.unfinished, 0u);
 }
 
 std::string Repeat(const std::string& text, std::size_t times) {

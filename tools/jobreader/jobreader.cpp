@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1040,6 +1041,12 @@ bool VisitStream(int fd, const std::string& name, const ReadOptions& options, It
     }
     if (S_ISDIR(info.st_mode)) {
         error = "cannot read " + name + ": it is a folder, not a file";
+        return false;
+    }
+    // A descriptor open for writing alone is not read, not even as empty.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_WRONLY) {
+        error = "cannot read " + name + ": " + std::strerror(flags < 0 ? errno : EBADF);
         return false;
     }
     const bool whole = S_ISREG(info.st_mode) && ::lseek(fd, 0, SEEK_CUR) == 0;
