@@ -584,7 +584,9 @@ class Painter : private Graphics {
     bool Clipped(int x, int y) {
         if (clip == 3)
             return pathClip.empty() || !pathClip[std::size_t(y + oy) * page.width + std::size_t(x + ox)];
-        return active && !active->Inside(x, y);
+        if (!active) return false;
+        if (const Rect* r = OneRect()) return x < r->left || x >= r->right || y < r->top || y >= r->bottom;
+        return !active->Inside(x, y);
     }
 
     // Looks the current clip's rectangles up once, after each clip command.
