@@ -1206,10 +1206,6 @@ class StreamLister : public ItemVisitor {
     std::vector<Problem> problems_, unfinished_;
 };
 
-} // namespace
-
-namespace {
-
 // A job read as a form was not read: nothing of it is listed.
 void FinishListing(StreamLister& lister, const ReadOptions& read, const StreamSummary& summary,
                    FileListing& result) {
