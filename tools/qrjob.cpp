@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -25,7 +26,8 @@ const char kUsage[] = "usage: qrjob [--check] [--header | --pages N|N-M] [--form
                       "that comes first. The listing and the --check verdict of a well-formed file\n"
                       "go to standard output, problems and errors to standard error.\n"
                       "\n"
-                      "  --check       list nothing; report every problem with its offset and exit 1\n"
+                      "  --check       list nothing; report every problem with its offset (of more\n"
+                      "                than 1000, the first 1000 and how many more) and exit 1\n"
                       "                when there is one. Malformed items: an unknown command or\n"
                       "                operand shape, a PJL line without a value, a binary block\n"
                       "                whose length does not match, text after the closing\n"
@@ -33,8 +35,12 @@ const char kUsage[] = "usage: qrjob [--check] [--header | --pages N|N-M] [--form
                       "                repeated operand group, ltr, bzr and lnp, and the PJL page\n"
                       "                lists CHAPTER and INTERSHEET may be longer: the driver writes\n"
                       "                them in pieces), ... What the file lacks at its end: an empty\n"
-                      "                file, a header that never enters the page language, a last\n"
-                      "                page not ended by prn, a job not closed by the UEL.\n"
+                      "                file, a header that never enters the page language, a page\n"
+                      "                not ended by prn (left open at the end of the file, before\n"
+                      "                the job's closing UEL or before the next job), a job not\n"
+                      "                closed by the UEL (cut short: the next job's UEL and @PJL\n"
+                      "                start that job). A file that cannot be read to its end\n"
+                      "                is reported with the read error alone.\n"
                       "  --header      list only the header of the first job (before its first page);\n"
                       "                the rest of the file is not read\n"
                       "  --pages N-M   list the header, pages N to M and the trailer of the first job\n"
@@ -69,19 +75,27 @@ std::string ParsePages(const std::string& text, jobreader::ListOptions& options)
     return "";
 }
 
-// The problems of a check, written as they are found.
+// The problems of a check (the first jobreader::kMaxListedProblems), kept
+// until the whole file was read: a file that cannot be read to its end has
+// no problems but its read error.
 class Checker : public jobreader::ItemVisitor {
   public:
-    explicit Checker(const std::string& path) : path_(path) {}
     bool OnItem(const jobreader::Place&, const jobreader::Item&) override { return true; }
     bool WantsBlockDigests() const override { return false; }
-    void OnProblem(const jobreader::Problem& problem, bool) override {
-        std::fprintf(stderr, "%s: offset %llu: %s\n", path_.c_str(),
-                     static_cast<unsigned long long>(problem.offset), problem.message.c_str());
+    void OnProblem(const jobreader::Problem& problem, bool) override { problems_.push_back(problem); }
+
+    // Writes them, and how many more there were.
+    void Say(const std::string& path, std::size_t all) const {
+        for (const jobreader::Problem& problem : problems_)
+            std::fprintf(stderr, "%s: offset %llu: %s\n", path.c_str(),
+                         static_cast<unsigned long long>(problem.offset), problem.message.c_str());
+        if (all > problems_.size())
+            std::fprintf(stderr, "%s: %s\n", path.c_str(),
+                         jobreader::NotListed(all - problems_.size()).c_str());
     }
 
   private:
-    std::string path_;
+    std::vector<jobreader::Problem> problems_;
 };
 
 // True when the file is a regular file that starts as a job does: with the
@@ -189,7 +203,7 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    Checker checker(path);
+    Checker checker;
     jobreader::StreamSummary summary;
     if (!(standardInput ? jobreader::VisitStream(0, path, read, checker, summary, error)
                         : jobreader::VisitFile(path, read, checker, summary, error))) {
@@ -198,6 +212,7 @@ int main(int argc, char** argv) {
     }
     if (read.form && summary.startsAsJob) return NotAForm(path);
     const std::size_t problems = summary.problems + summary.unfinished;
+    checker.Say(path, problems);
     if (problems > 0) {
         std::fprintf(stderr, "%s: %s (%zu problem%s)\n", path.c_str(),
                      summary.problems ? "malformed" : "incomplete", problems, Plural(problems, "", "s"));

@@ -493,6 +493,96 @@ TEST_F(Commands, ReadStandardInputAsTheNamedFile) {
         << r.err;
 }
 
+// qrjob says every problem it counts, and nothing the bytes do not hold:
+// of more than 1,000 problems the first 1,000 and how many more, alike by
+// --check and by the listing; a page a job leaves open (a blank last page
+// the driver drops) before its closing sequence, and a job cut short before
+// the next one, each named where it ends; a read that fails, its error
+// alone; a job given as a form on standard input, refused before anything
+// of it is listed.
+TEST_F(Commands, SayEveryProblemCountedAndNothingMadeUp) {
+    const std::string two = ReadAll(scratch_ / "two.prn");
+    std::string many = two.substr(0, two.rfind("prn;\n"));
+    for (int i = 0; i < 1100; ++i)
+        many += "xx;\n";
+    many += two.substr(two.rfind("prn;\n"));
+    WriteFile(scratch_ / "many.prn", many);
+    Output r = Run("qrjob --check many.prn");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1002) << r.err.substr(0, 300);
+    EXPECT_NE(r.err.find("\nmany.prn: and 100 more problems after the first 1000, not listed\n"
+                         "many.prn: malformed (1100 problems)\n"),
+              std::string::npos)
+        << r.err.substr(r.err.size() - 300);
+    r = Run("qrjob many.prn");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(
+        r.out.find("\n            and 100 more problems after the first 1000, not listed\n1 job, 2 pages, " +
+                   std::to_string(many.size()) + " bytes, 1100 problems\n"),
+        std::string::npos)
+        << r.out.substr(r.out.size() - 300);
+    fs::remove(scratch_ / "many.prn");
+
+    // A blank last page dropped: printed as one page, checked as left open.
+    std::string text;
+    for (int i = 0; i < 62; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    WriteFile(scratch_ / "blank2.txt", text + std::string(62, '\n'));
+    r = Run("qrprint blank2.txt --set PaperLess_Check=1 -o blank2.prn");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("job file: blank2.prn: 1 page (and 1 left open, never ejected), "),
+              std::string::npos)
+        << r.out;
+    const std::string blank2 = ReadAll(scratch_ / "blank2.prn");
+    const std::size_t open = blank2.rfind("prn;\n") + 5, closing = blank2.rfind("\x1b%-12345X");
+    r = Run("qrjob --check blank2.prn");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "blank2.prn: offset " + std::to_string(closing) + ": page 2 of job 1 (from offset " +
+                         std::to_string(open) +
+                         ") is not ended by \"prn\"\nblank2.prn: incomplete (1 problem)\n");
+    // A job cut inside its second page, and a whole one after it.
+    WriteFile(scratch_ / "cutjob.prn", ReadAll(scratch_ / "cut.prn") + two);
+    const std::size_t cut = fs::file_size(scratch_ / "cut.prn");
+    r = Run("qrjob --check cutjob.prn");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cutjob.prn: offset " + std::to_string(cut) + ": page 2 of job 1"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("cutjob.prn: offset " + std::to_string(cut) + ": job 1 is not closed"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("job 2"), std::string::npos) << r.err;
+    r = Script("cat cutjob.prn | qrjob -");
+    EXPECT_NE(r.out.find("\n2 jobs, 4 pages, "), std::string::npos) << r.out;
+    fs::remove(scratch_ / "cutjob.prn");
+
+    // Standard input open for writing alone (an empty file, a job): its
+    // error alone, listed or checked.
+    for (const std::string& bytes : {std::string(), two}) {
+        WriteFile(scratch_ / "writeonly.prn", bytes);
+        for (const std::string mode : {"qrjob --check -", "qrjob -"}) {
+            r = Script(mode + " 0>>writeonly.prn");
+            EXPECT_EQ(r.status, 2) << mode;
+            EXPECT_EQ(r.out, "") << mode;
+            EXPECT_EQ(r.err, "qrjob: cannot read standard input: Bad file descriptor\n") << mode;
+        }
+    }
+    fs::remove(scratch_ / "writeonly.prn");
+    // A job is no form: refused first, redirected or through a pipe.
+    const std::string refused =
+        "qrjob: standard input starts with the universal exit language: it is a print "
+        "job, not an overlay form; read it without --form\n";
+    for (const std::string command :
+         {"qrjob --form - < two.prn", "cat two.prn | qrjob --form -", "qrjob --check --form - < two.prn",
+          "cat two.prn | qrjob --check --form -"}) {
+        r = Script(command);
+        EXPECT_EQ(r.status, 2) << command;
+        EXPECT_EQ(r.out, "") << command;
+        EXPECT_EQ(r.err, refused) << command;
+    }
+}
+
 // Writes bytes to a descriptor from a thread, then closes it, as a program
 // on the other end of a pipe or socket would.
 std::thread FeedDescriptor(int fd, const std::string& bytes) {

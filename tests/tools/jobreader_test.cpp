@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -165,13 +168,26 @@ TEST(JobReader, OnlyAnotherJobMayFollowTheClosingSequence) {
     EXPECT_EQ(file.jobs[1].pages.size(), 2u);
     EXPECT_EQ(jobreader::PageCount(file), 3);
 
-    for (std::string tail : {"\n", "prn;\n", "@PJL\n"}) {
+    for (std::string tail : {"\n", "prn;\n", "@pjl\n"}) {
         std::string bytes = Job({kBlankPage}) + tail;
         file = jobreader::ReadJob(bytes);
         ASSERT_EQ(Messages(file), std::vector<std::string>{"text after the closing universal exit language"})
             << tail;
         EXPECT_EQ(file.problems[0].offset, bytes.size() - tail.size());
     }
+    // "@PJL" right after it makes it the next job's opening sequence, as a
+    // printer takes it: the job before lacks its own.
+    const std::string bytes = Job({kBlankPage}) + "@PJL\n";
+    file = jobreader::ReadJob(bytes);
+    EXPECT_EQ(Messages(file), std::vector<std::string>{});
+    ASSERT_EQ(file.jobs.size(), 2u);
+    EXPECT_EQ(file.jobs[0].trailer.size(), 0u);
+    EXPECT_EQ(jobreader::PjlLines(file.jobs[1]), std::vector<std::string>{"@PJL"});
+    ASSERT_EQ(file.unfinished.size(), 2u);
+    EXPECT_EQ(file.unfinished[0].offset, bytes.size() - 5 - kUel.size());
+    EXPECT_EQ(file.unfinished[0].message,
+              "job 1 is not closed by the universal exit language (the page language never ends)");
+    EXPECT_EQ(file.unfinished[1].message, "job 2 ends in its PJL header, before @PJL ENTER LANGUAGE");
 }
 
 // A path of n segments: one command far over one formatted line, as the path
@@ -249,8 +265,9 @@ TEST(JobReader, ReportsALineTooLongToHoldAndReadsOn) {
 }
 
 // A printer waits for what a cut or empty stream never brings: the end of a
-// page, of the page language, of the job. The closing sequence without the
-// last page's "prn" is the driver's own way of dropping a blank last page.
+// page, of the page language, of the job. A page left open before the
+// closing sequence (the driver's own way of dropping a blank last page) is
+// never ejected: named at that sequence.
 TEST(JobReader, ReportsWhatTheStreamLacksAtItsEnd) {
     const std::string whole = Job({kBlankPage, kBlankPage});
     const std::size_t secondPage = Job({kBlankPage}, false).size();
@@ -260,10 +277,16 @@ TEST(JobReader, ReportsWhatTheStreamLacksAtItsEnd) {
         std::string bytes;
         bool form;
         std::vector<std::string> unfinished;
+        std::size_t at = 0; // where they are named, when not at the end
     };
+    const std::string dropped = Job({kBlankPage, "org %0.00 %0.00;\n"});
     const Case kCases[] = {
         {"whole job", whole, false, {}},
-        {"dropped blank last page", Job({kBlankPage, "org %0.00 %0.00;\n"}), false, {}},
+        {"dropped blank last page",
+         dropped,
+         false,
+         {"page 2 of job 1 (from offset " + std::to_string(secondPage) + ") is not ended by \"prn\""},
+         dropped.size() - kUel.size()},
         {"form file", kBlankPage, true, {}},
         {"empty file", "", false, {"empty file: no job in it"}},
         {"empty form", "", true, {"empty file: no job in it"}},
@@ -290,7 +313,7 @@ TEST(JobReader, ReportsWhatTheStreamLacksAtItsEnd) {
         std::vector<std::string> messages;
         for (const jobreader::Problem& p : file.unfinished) {
             messages.push_back(p.message);
-            EXPECT_EQ(p.offset, c.bytes.size()) << c.what;
+            EXPECT_EQ(p.offset, c.at ? c.at : c.bytes.size()) << c.what;
         }
         EXPECT_EQ(messages, c.unfinished) << c.what;
         if (!c.unfinished.empty()) {
@@ -331,7 +354,7 @@ TEST(JobReader, ListsAFileReadPieceByPieceAsAWholeOne) {
     EXPECT_FALSE(result.summary.stopped);
     EXPECT_EQ(result.summary.pages, 5);
     EXPECT_EQ(result.summary.problems, 1u);
-    EXPECT_EQ(result.summary.unfinished, 1u);
+    EXPECT_EQ(result.summary.unfinished, 2u); // the first job's last page, the second job
 
     // A choice is taken from the first job, and the reading stops after it.
     jobreader::ListOptions header;
@@ -458,30 +481,53 @@ std::string ListPath(const std::string& path, const jobreader::ListOptions& opti
 // reading goes on at the next universal exit language wherever the junk
 // ends: before the first job, between jobs, after them, inside a job
 // before its closing sequence; also where that sequence straddles a piece
-// of the reading. In memory, from a file and from a pipe alike.
+// of the reading. A job cut short in its header or in a page (its closing
+// sequence never came), with or without junk after it, is named as cut
+// where the next job's opening sequence and "@PJL" start that job, whose
+// pages are read. In memory, from a file and from a pipe alike.
 TEST(JobReader, ReadsOnAtTheNextJobAfterJunk) {
     const std::string a = Job({kBlankPage}), b = Job({kBlankPage, kBlankPage});
     const std::string open = Job({kBlankPage}, false);
+    const std::string cutHeader = kUel + "@PJL\n@PJL SET RESOLUTION = 600\n";
+    const std::string cutPage = Job({}, false) + "org %0.00 %0.00;\npps A4 P;\n";
     struct Place {
         const char* what;
         std::string before, after; // the junk goes between them
         std::string message;
+        int pages = 3;
+        std::vector<std::string> unfinished = {}; // named where the junk ends
     };
+    const std::string unclosed =
+        "job 1 is not closed by the universal exit language (the page language never ends)";
     const Place kPlaces[] = {
         {"before the jobs", "", a + b, "unexpected byte 0x%02X where an item should start"},
         {"between the jobs", a, b, "text after the closing universal exit language"},
         {"after the jobs", a + b, "", "text after the closing universal exit language"},
         {"before a job's closing sequence", open, kUel + b,
          "unexpected byte 0x%02X where an item should start"},
+        {"cut header + job",
+         cutHeader,
+         b,
+         "unexpected byte 0x%02X where an item should start",
+         2,
+         {"job 1 ends in its PJL header, before @PJL ENTER LANGUAGE"}},
+        {"cut page + job",
+         cutPage,
+         b,
+         "unexpected byte 0x%02X where an item should start",
+         3,
+         {"page 1 of job 1 (from offset " + std::to_string(Job({}, false).size()) +
+              ") is not ended by \"prn\"",
+          unclosed}},
     };
     constexpr std::size_t kPiece = 1 << 16;
     for (const Place& place : kPlaces)
         for (char junk : {'\0', 'X'})
-            // Lengths of one byte up to several pieces; the last two put the
+            // Lengths of none up to several pieces; the last two put the
             // sequence after the junk across a piece's end, counted from the
             // junk and from the file's start.
-            for (std::size_t length : {std::size_t{1}, std::size_t{10}, kPiece - 4, 3 * kPiece + 5,
-                                       2 * kPiece - 4 - place.before.size() % kPiece}) {
+            for (std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{10}, kPiece - 4,
+                                       3 * kPiece + 5, 2 * kPiece - 4 - place.before.size() % kPiece}) {
                 const std::string bytes = place.before + std::string(length, junk) + place.after;
                 char message[96];
                 std::snprintf(message, sizeof message, place.message.c_str(),
@@ -489,12 +535,33 @@ TEST(JobReader, ReadsOnAtTheNextJobAfterJunk) {
                 const std::string trace = std::string(place.what) + ", " + std::to_string(length) +
                                           " bytes of " + (junk ? "X" : "NUL");
                 const jobreader::JobFile file = jobreader::ReadJob(bytes);
-                ASSERT_EQ(file.problems.size(), 1u) << trace << ": " << Messages(file)[0];
-                EXPECT_EQ(file.problems[0].offset, place.before.size()) << trace;
-                EXPECT_EQ(file.problems[0].message, message) << trace;
+                if (length > 0) {
+                    ASSERT_EQ(file.problems.size(), 1u) << trace << ": " << Messages(file)[0];
+                    EXPECT_EQ(file.problems[0].offset, place.before.size()) << trace;
+                    EXPECT_EQ(file.problems[0].message, message) << trace;
+                } else {
+                    EXPECT_EQ(Messages(file), std::vector<std::string>{}) << trace;
+                }
                 EXPECT_EQ(file.jobs.size(), 2u) << trace;
-                EXPECT_EQ(jobreader::PageCount(file), 3) << trace;
-                EXPECT_EQ(file.unfinished.size(), 0u) << trace;
+                EXPECT_EQ(jobreader::PageCount(file), place.pages) << trace;
+                std::vector<std::string> unfinished;
+                for (const jobreader::Problem& p : file.unfinished) {
+                    unfinished.push_back(p.message);
+                    EXPECT_EQ(p.offset, place.before.size() + length) << trace;
+                }
+                EXPECT_EQ(unfinished, place.unfinished) << trace;
+                // The whole job after the cut one reads as it does alone.
+                if (!place.unfinished.empty()) {
+                    ASSERT_EQ(file.jobs.size(), 2u);
+                    const jobreader::JobFile alone = jobreader::ReadJob(b);
+                    EXPECT_EQ(jobreader::PjlLines(file.jobs[1]), jobreader::PjlLines(alone.jobs[0])) << trace;
+                    ASSERT_EQ(file.jobs[1].pages.size(), 2u) << trace;
+                    for (std::size_t page = 0; page < 2; ++page)
+                        EXPECT_EQ(jobreader::CommandTexts(file.jobs[1].pages[page]),
+                                  jobreader::CommandTexts(alone.jobs[0].pages[page]))
+                            << trace;
+                    EXPECT_EQ(file.jobs[1].trailer.size(), 1u) << trace;
+                }
                 if (length > kPiece) continue; // read piece by piece below once for each place
                 const std::string whole = jobreader::Listing(file);
                 jobreader::FileListing result;
@@ -577,6 +644,76 @@ std::vector<std::string> CheckPath(const std::string& path) {
     std::string error;
     EXPECT_TRUE(jobreader::VisitFile(path, {}, check, summary, error)) << error;
     return check.lines;
+}
+
+// Of more problems than a reading lists, the first are listed and the rest
+// counted, alike in memory, from a file and from a pipe; a check is handed
+// the first alone and counts them all.
+TEST(JobReader, CountsEveryProblemAndListsTheFirst) {
+    const std::size_t listed = jobreader::kMaxListedProblems;
+    for (std::size_t count : {listed, listed + 1, listed + 100}) {
+        std::string page = "org %0.00 %0.00;\n";
+        for (std::size_t i = 0; i < count - 1; ++i)
+            page += "xx;\n";
+        const std::string bytes = Job({page + "prn;\n"}) + "@pjl\n"; // junk after the closing: one more
+        const jobreader::JobFile file = jobreader::ReadJob(bytes);
+        EXPECT_EQ(file.problems.size(), listed) << count;
+        EXPECT_EQ(file.problemsNotListed, count - listed) << count;
+        const std::string whole = jobreader::Listing(file);
+        const std::string more = count == listed ? ""
+                                 : count == listed + 1
+                                     ? "            and 1 more problem after the first 1000, not listed\n"
+                                     : "            and 100 more problems after the first 1000, "
+                                       "not listed\n";
+        const std::string summary = "1 job, 1 page, " + std::to_string(bytes.size()) + " bytes, " +
+                                    std::to_string(count) + " problems\n";
+        EXPECT_EQ(whole.substr(whole.size() - more.size() - summary.size()), more + summary) << count;
+        const std::string path = WriteTemp(bytes);
+        jobreader::FileListing result;
+        EXPECT_EQ(ListPath(path, {}, result), whole) << count;
+        EXPECT_EQ(result.summary.problems, count) << count;
+        EXPECT_EQ(CheckPath(path).size(), listed) << count;
+        std::remove(path.c_str());
+        Pipe pipe(bytes);
+        EXPECT_EQ(ListPath(pipe.path(), {}, result), whole) << count;
+    }
+}
+
+// A stream that fails part-way (a connection reset) ends with its read
+// error alone: nothing is said to be missing at the place it failed.
+TEST(JobReader, SaysNothingOfAStreamThatFailsPartWay) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    const int reader = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(reader, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int writer = accept(listener, nullptr, nullptr);
+    ASSERT_GE(writer, 0);
+    close(listener);
+    // A job cut inside its page, then the connection reset once it is read.
+    const std::string bytes = Job({}, false) + "org %0.00 %0.00;\npps A4 P;\n";
+    std::thread reset([&] {
+        EXPECT_EQ(write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const linger abort{1, 0};
+        setsockopt(writer, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        close(writer);
+    });
+    ProblemLines check;
+    jobreader::StreamSummary summary;
+    std::string error;
+    EXPECT_FALSE(jobreader::VisitStream(reader, "the socket", {}, check, summary, error));
+    reset.join();
+    close(reader);
+    EXPECT_EQ(error, "cannot read the socket: Connection reset by peer");
+    EXPECT_EQ(check.lines, std::vector<std::string>{});
+    EXPECT_EQ(summary.unfinished, 0u);
 }
 
 std::string Repeat(const std::string& text, std::size_t times) {

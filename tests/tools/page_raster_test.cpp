@@ -189,6 +189,77 @@ TEST(PageRaster, DrawsExtremePositionsAndSizesAsFarAsTheyReach) {
     }
 }
 
+// A clip rectangle given upside down (its bottom above its top) or mirrored
+// (its right edge left of its left one) lets nothing through, whatever draws
+// under it, as a rectangle or as one of a list; the rest of the list does.
+TEST(PageRaster, AnUpsideDownClipRectangleLetsNothingThrough) {
+    const std::string pen = "lnc 0 10 %1 F M %0 0;\nlnc 1 10 %3 F M %0 0;\n";
+    const std::string draws = "phb 1;\nmta 0 0;\nltr 1 19 19;\nphe;\nphs 0 1;\nphs 1 1;\nphf e 0 1;\n"
+                              "rcr 0 0 20 20;\nfop %12.00 %12.00;\ntxo #41 2 15;\nmta 0 0;\n"
+                              "bmm 1 1 1 20 20 1 1 <!\x80!>;\n";
+    const char* const kClips[] = {
+        "cpc 1 0 15 20 5;\ncps 1;\n",
+        "cpc 1 15 0 5 20;\ncps 1;\n",
+        "cpb 4 0 0 20 20;\ncsr 0 15 20 -10;\ncpe;\ncps 4;\n",
+        "cpb 4 0 0 20 20;\ncsr 15 0 -10 20;\ncpe;\ncps 4;\n",
+        "cpb 4 0 0 20 20;\ncpe;\ncps 4;\n",
+    };
+    for (const char* clip : kClips) {
+        std::vector<std::string> notDrawn;
+        const Bitmap b = DrawNaming(pen + clip + draws, notDrawn);
+        EXPECT_EQ(b.InkIn(0, 0, 20, 20), 0) << clip;
+        EXPECT_EQ(notDrawn, std::vector<std::string>{}) << clip;
+    }
+    // Beside a rectangle given upside down, the list's other one clips.
+    const Bitmap b =
+        Draw("cpb 4 0 0 20 20;\ncsr 0 15 20 -10;\ncsr 2 -13 3 2;\ncpe;\ncps 4;\nrcr 0 0 20 20;\n");
+    EXPECT_EQ(Picture(b, 0, 0, 8, 5), "........\n........\n..###...\n..###...\n........\n");
+}
+
+// A clip of many rectangles, seeded at random (overlapping, touching, some
+// upside down), lets through exactly the pixels that lie inside one of its
+// rectangles that is not: checked pixel by pixel against the rectangles for
+// a filled panel, a wide stroke and an image.
+TEST(PageRaster, ARectangleListClipsToItsRectanglesExactly) {
+    std::srand(48);
+    auto random = [](int n) { return std::rand() % n; };
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        struct Box {
+            int left, top, right, bottom;
+        };
+        std::vector<Box> boxes;
+        std::string clip = "cpb 4 0 0 20 20;\n";
+        int x = 0, y = 0;
+        const int count = 1 + random(40);
+        for (int i = 0; i < count; ++i) {
+            const Box box{random(24) - 2, random(24) - 2, 0, 0};
+            const int w = random(9) - 1, h = random(9) - 1;
+            boxes.push_back({box.left, box.top, box.left + w, box.top + h});
+            clip += "csr " + std::to_string(box.left - x) + " " + std::to_string(box.top - y) + " " +
+                    std::to_string(w) + " " + std::to_string(h) + ";\n";
+            x = box.left;
+            y = box.top;
+        }
+        clip += "cpe;\ncps 4;\n";
+        const std::string draws[] = {
+            "rcr 0 0 20 20;\n",
+            "lnc 0 10 %9 F M %0 0;\nphb 1;\nmta 0 10;\nltr 1 19 0;\nphe;\nphs 0 1;\n",
+            "mta 0 0;\nbmm 1 1 1 20 20 1 1 <!\x80!>;\n",
+        };
+        const Bitmap full = Draw(draws[round % 3]);
+        const Bitmap b = Draw(clip + draws[round % 3]);
+        for (int py = 0; py < 20; ++py)
+            for (int px = 0; px < 20; ++px) {
+                bool inside = false;
+                for (const Box& box : boxes)
+                    inside |= px >= box.left && px < box.right && py >= box.top && py < box.bottom;
+                ASSERT_EQ(b.At(px, py), inside ? full.At(px, py) : kWhite) << px << ", " << py << "\n"
+                                                                           << clip;
+            }
+    }
+}
+
 TEST(PageRaster, CurvesAndWidePensFollowTheirGeometry) {
     // A quarter circle of radius 10 around (0, 0) from (10, 0) to (0, 10),
     // closed through the centre and filled.
@@ -498,6 +569,101 @@ TEST(FilePicture, DrawsTheFormOnEveryPage) {
     std::remove(path.c_str());
 }
 
+// What an overlay form did to a page: the pixels of the page printed
+// without it that the page printed with it lost (ink changed or gone), and
+// those of its blank that differ from the form drawn alone (when given).
+struct FormOnPage {
+    long long lost = 0, notTheForm = 0, formInk = 0;
+};
+FormOnPage CompareWithForm(const Bitmap& with, const Bitmap& without, const Bitmap* formAlone) {
+    FormOnPage r;
+    EXPECT_EQ(with.width, without.width);
+    EXPECT_EQ(with.height, without.height);
+    for (int y = 0; y < without.height; ++y)
+        for (int x = 0; x < without.width; ++x) {
+            const std::uint8_t page = without.At(x, y), both = with.At(x, y);
+            if (page != kWhite) {
+                r.lost += both != page;
+                continue;
+            }
+            r.formInk += both != kWhite;
+            if (formAlone) r.notTheForm += both != formAlone->At(x, y);
+        }
+    return r;
+}
+
+// A form made on one paper and orientation, printed under pages of another
+// (an A4 portrait form under A4 landscape and under A5 pages, vector and
+// 1-bit raster, and under a booklet's sheets): every pixel of the page
+// printed without the form is kept, and on the page's blank the form's ink
+// is what the form draws alone (the form keeps to its own clip; the page's
+// clips, paper and origin are the page's again after it).
+TEST(FilePicture, AFormOfAnotherPaperLeavesThePageAsItWas) {
+    const std::string folder = ::testing::TempDir() + "file_picture_forms_" + std::to_string(getpid());
+    ASSERT_EQ(setenv("QR_MACHINE", folder.c_str(), 1), 0);
+    w32test::StartMachine();
+    const std::string form = "C:\\portrait.ovl";
+    PrintToFile("form_made", Settings({"lpOverlay=2", "szOverlayFile=" + form}));
+    std::string formBytes, error;
+    ASSERT_TRUE(jobreader::ReadFileBytes(w32test::HostPath(u"C:\\portrait.ovl"), formBytes, error)) << error;
+    const jobreader::JobFile formFile = jobreader::ReadJob(formBytes, {true});
+    ASSERT_FALSE(formFile.jobs.empty());
+    ASSERT_FALSE(formFile.jobs[0].pages.empty());
+    // Lines of text as wide as a landscape page, to the foot of the page.
+    const std::string text = ::testing::TempDir() + "form_text_" + std::to_string(getpid()) + ".txt";
+    {
+        std::ofstream lines(text);
+        for (int line = 0; line < 70; ++line)
+            lines << std::string(130, char('A' + line % 26)) << "\n";
+    }
+    const std::vector<std::string> withForm = {"lpOverlay=3", "szOverlayFile=" + form};
+    struct Case {
+        const char* name;
+        std::vector<std::string> settings;
+        bool booklet;
+    };
+    const Case kCases[] = {
+        {"A4 landscape, vector", {"Orientation=2", "lpGraphicsMode=2"}, false},
+        {"A4 landscape, 1-bit raster", {"Orientation=2", "lpGraphicsMode=1", "Color=1"}, false},
+        {"A5 portrait, vector", {"PaperSize=11", "lpGraphicsMode=2"}, false},
+        {"a booklet, 1-bit raster",
+         {"Layout_Check=1", "lpLayout_Select=2", "lpGraphicsMode=1", "Color=1"},
+         true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = Settings(c.settings);
+        if (!c.booklet) args.insert(args.begin(), text);
+        if (c.booklet) args.insert(args.begin(), {"--pages", "4"});
+        std::vector<std::string> formed = args;
+        for (const std::string& s : Settings(withForm))
+            formed.push_back(s);
+        const std::string plain = PrintToFile("form_plain", args), over = PrintToFile("form_over", formed);
+        // Each page of the sheet, in its own pixels: the form alone is drawn
+        // in the same pixels.
+        const Bitmap without = WholeFilePage(plain, 1, 1), with = WholeFilePage(over, 1, 1);
+        const Bitmap alone =
+            pageraster::RenderPage(formFile.jobs[0].pages[0], {without.width, without.height});
+        const FormOnPage onPage = CompareWithForm(with, without, c.booklet ? nullptr : &alone);
+        EXPECT_EQ(onPage.lost, 0);
+        EXPECT_EQ(onPage.notTheForm, 0);
+        EXPECT_GT(onPage.formInk, 0);
+        if (c.settings[0] == "Orientation=2") {
+            EXPECT_GT(without.InkIn(4768, 0, without.width, without.height), 0)
+                << "ink beyond the form's width";
+        }
+        // And as qrpage pictures the sheet.
+        const FormOnPage onSheet = CompareWithForm(FilePage(over, 1), FilePage(plain, 1), nullptr);
+        EXPECT_EQ(onSheet.lost, 0);
+        std::remove(plain.c_str());
+        std::remove(over.c_str());
+    }
+    std::remove(text.c_str());
+    unsetenv("QR_MACHINE");
+    w32test::StartMachine();
+    std::filesystem::remove_all(folder);
+}
+
 // The pixels of the sheet that differ from the page (drawn in its own
 // pixels) laid on it with its pixel (0, 0) at (x, y), blank around it.
 long long SheetDiffers(const Bitmap& sheet, const Bitmap& page, int x, int y) {
@@ -631,6 +797,43 @@ TEST(FilePicture, CountsThePagesOverAllJobs) {
     EXPECT_EQ(past.pages, 4);
     EXPECT_EQ(past.jobs, 3);
     std::remove(path.c_str());
+}
+
+// A whole job after one cut short (in its header, or inside a page after
+// a form was recorded) is drawn as it is alone: each of its pages, with
+// nothing of the cut job's set-up or forms.
+TEST(FilePicture, DrawsTheJobAfterACutOneAsAlone) {
+    w32test::StartMachine();
+    const std::string whole = PrintToFile("file_picture_whole", {"--pages", "2"});
+    std::string bytes, error;
+    ASSERT_TRUE(jobreader::ReadFileBytes(whole, bytes, error)) << error;
+    const std::string uel = "\x1b%-12345X";
+    const std::string form = "brc 5 #00;\nbrs 5;\nrcr 0 0 4000 4000;\n";
+    struct Case {
+        const char* name;
+        std::string cut;
+        long long pages; // of the cut job
+    };
+    const Case kCases[] = {
+        {"cut header + job", uel + "@PJL\n@PJL SET RESOLUTION = 300\n", 0},
+        {"cut page + job",
+         uel + "@PJL ENTER LANGUAGE = TVPDL\nini 300 1 S;\norg %20.00 %20.00;\npps A5 L;\n" +
+             "cpc 0 0 0 100 100;\ncps 0;\nmcr 1 " + std::to_string(form.size()) + " <!" + form +
+             "!>;\nmcx 1;\nrcr 0 0",
+         1},
+    };
+    const std::string path = ::testing::TempDir() + "file_picture_cut_" + std::to_string(getpid()) + ".prn";
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.cut << bytes;
+        for (int number : {1, 2}) {
+            const Bitmap after = FilePage(path, c.pages + number), alone = FilePage(whole, number);
+            EXPECT_GT(alone.InkIn(0, 0, alone.width, alone.height), 0);
+            EXPECT_EQ(PixelsThatDiffer(after, alone), 0) << "page " << number;
+        }
+    }
+    std::remove(path.c_str());
+    std::remove(whole.c_str());
 }
 
 // A page whose macro its job never recorded is drawn without it, and the

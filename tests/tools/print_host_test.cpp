@@ -664,11 +664,24 @@ TEST(PrintHost, SaysWhatBecameOfTheJob) {
           "qrprint: warning: Staple_Check: asked 1, printed 0\n"},
          ""},
         {{"--title", "defaults"}, 0, {"printed \"defaults\""}, "warning"},
-        // A watermark switched on without an entry draws nothing.
+        // A watermark switched on without an entry draws nothing: entry 0,
+        // or one past the printer's list (15 watermarks after entry 0).
         {{"--set", "Watermark_Use=1"},
          0,
          {"qrprint: warning: Watermark_Use=1 draws no watermark: bWatermarkIndex is 0"},
          ""},
+        {{"--set", "Watermark_Use=1", "--set", "bWatermarkIndex=16"},
+         0,
+         {"qrprint: warning: Watermark_Use=1 draws no watermark: bWatermarkIndex 16 names no watermark of "
+          "the "
+          "printer's watermark list; choose an entry of the printer's watermark list with --set "
+          "bWatermarkIndex=N\n"},
+         ""},
+        {{"--set", "Watermark_Use=1", "--set", "bWatermarkIndex=255"},
+         0,
+         {"qrprint: warning: Watermark_Use=1 draws no watermark: bWatermarkIndex 255 names no watermark"},
+         ""},
+        {{"--set", "Watermark_Use=1", "--set", "bWatermarkIndex=15"}, 0, {"printed \""}, "warning"},
         // Making a form: the form is written on the machine and nothing is
         // printed, which is no failure.
         {{"--set", "lpOverlay=2", "--set", "szOverlayFile=C:\\made.ovl"},

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +21,6 @@ namespace {
 constexpr std::string_view kUel = "\x1b%-12345X";
 constexpr std::string_view kBlockOpen = " <!";
 constexpr std::string_view kBlockClose = "!>;\n";
-constexpr std::size_t kMaxProblems = 1000;
 
 // PJL lines that the driver writes in several pieces; their length is bounded
 // by their values, not by one formatted write.
@@ -352,18 +352,23 @@ class Reader {
     Reader(Window& window, const ReadOptions& options, ItemVisitor& visitor)
         : s_(window), options_(options), visitor_(visitor) {}
 
-    StreamSummary Run() {
+    // refuseJobAsForm: a form that starts as a job does is not read at all
+    // (the summary says how it starts).
+    StreamSummary Run(bool refuseJobAsForm = false) {
         StreamSummary summary;
         if (options_.form) {
             NewJob();
             phase_ = Phase::Language;
         }
         startsAsJob_ = s_.Get(0, kUel.size()) == kUel;
+        if (options_.form && startsAsJob_ && refuseJobAsForm) stopped_ = true;
         while (!stopped_ && s_.More(p_)) {
             Step();
             s_.Forget(p_);
         }
-        if (!stopped_) CheckEnd();
+        // A stream that could not be read to its end lacks nothing that
+        // can be told: its end is no end of the job.
+        if (!stopped_ && !s_.Failed()) CheckEnd();
         summary.size = s_.Size();
         summary.bytesRead = stopped_ ? p_ : s_.Size();
         summary.stopped = stopped_;
@@ -379,11 +384,18 @@ class Reader {
     enum class Phase { Start, Pjl, Language, Closed };
 
     void Problem(Offset offset, std::string message) {
-        if (problems_++ < kMaxProblems) visitor_.OnProblem({offset, std::move(message)}, false);
+        ++problems_;
+        Hand(offset, std::move(message), false);
     }
     void Unfinished(Offset offset, std::string message) {
         ++unfinished_;
-        visitor_.OnProblem({offset, std::move(message)}, true);
+        Hand(offset, std::move(message), true);
+    }
+    // The first kMaxListedProblems problems go to the visitor; the rest are
+    // counted.
+    void Hand(Offset offset, std::string&& message, bool unfinished) {
+        if (problems_ + unfinished_ <= kMaxListedProblems)
+            visitor_.OnProblem({offset, std::move(message)}, unfinished);
     }
 
     // What a printer would miss at the end of the stream.
@@ -394,16 +406,28 @@ class Reader {
             return;
         }
         if (options_.form || jobs_ == 0) return;
-        if (pageOpen_)
-            Unfinished(end, "page " + std::to_string(pages_) + " of job " + std::to_string(jobs_) +
-                                " (from offset " + std::to_string(pageStart_) + ") is not ended by \"prn\"");
+        JobCut(end);
+    }
+
+    // What the current job lacks where it ends at `at` without its closing
+    // sequence: at the end of the stream, or where the next job starts.
+    void JobCut(Offset at) {
+        PageLeftOpen(at);
         if (phase_ == Phase::Pjl)
-            Unfinished(end, "job " + std::to_string(jobs_) +
-                                " ends in its PJL header, before @PJL ENTER LANGUAGE");
+            Unfinished(at, "job " + std::to_string(jobs_) +
+                               " ends in its PJL header, before @PJL ENTER LANGUAGE");
         if (phase_ == Phase::Language)
-            Unfinished(end,
+            Unfinished(at,
                        "job " + std::to_string(jobs_) +
                            " is not closed by the universal exit language (the page language never ends)");
+    }
+
+    // A page that the job leaves at `at` without "prn" (never ejected).
+    void PageLeftOpen(Offset at) {
+        if (pageOpen_)
+            Unfinished(at, "page " + std::to_string(pages_) + " of job " + std::to_string(jobs_) +
+                               " (from offset " + std::to_string(pageStart_) + ") is not ended by \"prn\"");
+        pageOpen_ = false;
     }
 
     void NewJob() {
@@ -541,8 +565,19 @@ class Reader {
             ++headerItems_;
             return;
         }
+        // A job whose closing sequence never came (it was cut short): the
+        // next job's opening sequence, the next job's "@PJL" after it,
+        // starts that job, as a printer takes it.
+        if (!options_.form && s_.Get(p_, 4) == "@PJL") {
+            JobCut(item.offset);
+            NewJob();
+            phase_ = Phase::Pjl;
+            ++headerItems_;
+            Emit(Section::Header, std::move(item));
+            return;
+        }
+        PageLeftOpen(item.offset);
         phase_ = Phase::Closed;
-        pageOpen_ = false;
         Emit(Section::Trailer, std::move(item));
     }
 
@@ -930,8 +965,10 @@ JobFile ReadJob(std::string_view bytes, const ReadOptions& options) {
     JobFile file;
     Collector collector(file);
     Window window(bytes);
-    Reader(window, options, collector).Run();
+    const StreamSummary summary = Reader(window, options, collector).Run();
     file.size = bytes.size();
+    file.problemsNotListed =
+        summary.problems + summary.unfinished - file.problems.size() - file.unfinished.size();
     // A form made by an application has no header: one job, even when empty.
     if (options.form && file.jobs.empty()) file.jobs.emplace_back();
     return file;
@@ -990,7 +1027,7 @@ bool VisitFile(const std::string& path, const ReadOptions& options, ItemVisitor&
     std::FILE* file = OpenForReading(path, size, error);
     if (!file) return false;
     Window window(fileno(file), size, size != kUnknownSize);
-    summary = Reader(window, options, visitor).Run();
+    summary = Reader(window, options, visitor).Run(true);
     errno = window.Error();
     return CloseAfterReading(file, window.Failed(), path, error);
 }
@@ -1006,9 +1043,15 @@ bool VisitStream(int fd, const std::string& name, const ReadOptions& options, It
         error = "cannot read " + name + ": it is a folder, not a file";
         return false;
     }
+    // A descriptor open for writing alone is not read, not even as empty.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_WRONLY) {
+        error = "cannot read " + name + ": " + std::strerror(flags < 0 ? errno : EBADF);
+        return false;
+    }
     const bool whole = S_ISREG(info.st_mode) && ::lseek(fd, 0, SEEK_CUR) == 0;
     Window window(fd, whole ? static_cast<Offset>(info.st_size) : kNone, whole);
-    summary = Reader(window, options, visitor).Run();
+    summary = Reader(window, options, visitor).Run(true);
     if (window.Failed()) {
         error = "cannot read " + name + ": " + std::strerror(window.Error());
         return false;
@@ -1018,6 +1061,11 @@ bool VisitStream(int fd, const std::string& name, const ReadOptions& options, It
 
 std::uint32_t Digest(std::string_view bytes) {
     return DigestMore(kDigestStart, bytes);
+}
+
+std::string NotListed(std::size_t count) {
+    return "and " + std::to_string(count) + (count == 1 ? " more problem" : " more problems") +
+           " after the first " + std::to_string(kMaxListedProblems) + ", not listed";
 }
 
 std::string Describe(const Item& item) {
@@ -1032,7 +1080,9 @@ std::string Plural(unsigned long long n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string ProblemLines(const std::vector<Problem>& problems, const std::vector<Problem>& unfinished) {
+// The problems listed, and how many more were counted past them.
+std::string ProblemLines(const std::vector<Problem>& problems, const std::vector<Problem>& unfinished,
+                         std::size_t notListed) {
     std::string out;
     if (problems.empty() && unfinished.empty()) return out;
     out += "problems\n";
@@ -1042,6 +1092,7 @@ std::string ProblemLines(const std::vector<Problem>& problems, const std::vector
             out += problem.message;
             out += '\n';
         }
+    if (notListed > 0) out += "            " + NotListed(notListed) + "\n";
     return out;
 }
 
@@ -1098,7 +1149,8 @@ class StreamLister : public ItemVisitor {
         FlushPage();
         // A form without items is still one job, as the whole file's listing says.
         if (job_ == 0 && summary.jobs > 0 && !summary.stopped) Write("job 1\n");
-        Write(ProblemLines(problems_, unfinished_));
+        Write(ProblemLines(problems_, unfinished_,
+                           summary.problems + summary.unfinished - problems_.size() - unfinished_.size()));
         const std::size_t problems = summary.problems + summary.unfinished;
         if (summary.stopped) {
             Write(std::string(stopped_ == Stopped::AtJobEnd ? "stopped at the end"
@@ -1154,6 +1206,15 @@ class StreamLister : public ItemVisitor {
     std::vector<Problem> problems_, unfinished_;
 };
 
+// A job read as a form was not read: nothing of it is listed.
+void FinishListing(StreamLister& lister, const ReadOptions& read, const StreamSummary& summary,
+                   FileListing& result) {
+    if (read.form && summary.startsAsJob)
+        result.summary = summary;
+    else
+        lister.Finish(summary, result);
+}
+
 } // namespace
 
 std::string Listing(const JobFile& file, const ListOptions& options) {
@@ -1181,8 +1242,8 @@ std::string Listing(const JobFile& file, const ListOptions& options) {
                 AppendItemLine(out, item);
         }
     }
-    out += ProblemLines(file.problems, file.unfinished);
-    const std::size_t problems = file.problems.size() + file.unfinished.size();
+    out += ProblemLines(file.problems, file.unfinished, file.problemsNotListed);
+    const std::size_t problems = file.problems.size() + file.problemsNotListed + file.unfinished.size();
     out += Plural(file.jobs.size(), "job", "jobs") + ", " +
            Plural(static_cast<std::size_t>(PageCount(file)), "page", "pages") + ", " +
            Plural(file.size, "byte", "bytes") + ", " + Plural(problems, "problem", "problems") + "\n";
@@ -1194,7 +1255,7 @@ bool ListFile(const std::string& path, const ReadOptions& read, const ListOption
     StreamLister lister(options, out);
     StreamSummary summary;
     if (!VisitFile(path, read, lister, summary, error)) return false;
-    lister.Finish(summary, result);
+    FinishListing(lister, read, summary, result);
     return true;
 }
 
@@ -1203,7 +1264,7 @@ bool ListStream(int fd, const std::string& name, const ReadOptions& read, const 
     StreamLister lister(options, out);
     StreamSummary summary;
     if (!VisitStream(fd, name, read, lister, summary, error)) return false;
-    lister.Finish(summary, result);
+    FinishListing(lister, read, summary, result);
     return true;
 }
 

@@ -60,15 +60,24 @@ struct Problem {
     std::string message;
 };
 
+// A reading hands over the first this many problems (malformed items and
+// what jobs lack, in stream order); the rest are counted.
+constexpr std::size_t kMaxListedProblems = 1000;
+// "and N more problems after the first 1000, not listed"
+std::string NotListed(std::size_t count);
+
 struct JobFile {
     Offset size = 0;
     std::vector<Job> jobs;
-    std::vector<Problem> problems; // malformed items, in stream order
-    // What the stream lacks at its end: no job at all, a PJL header that
-    // never enters the page language, a page not ended by "prn", a job not
-    // closed by the universal exit language. The rendering library alone
-    // leaves a job open until a document event closes it, so these are kept
-    // apart from the malformed items.
+    std::vector<Problem> problems;     // malformed items, in stream order
+    std::size_t problemsNotListed = 0; // problems past the first kMaxListedProblems
+    // What a job lacks where it ends, at the end of the stream or where the
+    // next job starts before it was closed: no job at all, a PJL header that
+    // never enters the page language, a page not ended by "prn" (also one
+    // left open before the job's closing sequence), a job not closed by the
+    // universal exit language. The rendering library alone leaves a job
+    // open until a document event closes it, so these are kept apart from
+    // the malformed items.
     std::vector<Problem> unfinished;
 };
 
@@ -133,7 +142,7 @@ struct StreamSummary {
     bool startsAsJob = false; // the stream starts with the universal exit language
     int jobs = 0;
     int pages = 0;            // of every job seen
-    std::size_t problems = 0; // malformed items seen
+    std::size_t problems = 0; // malformed items seen, those not handed over too
     std::size_t unfinished = 0;
 };
 // False with a message (as ReadFileBytes) when the file cannot be read.
@@ -143,6 +152,10 @@ bool VisitFile(const std::string& path, const ReadOptions& options, ItemVisitor&
 // named in messages by name and left open: a regular file that stands at
 // its start is read as VisitFile reads it, anything else forward from where
 // it stands, as a pipe, offsets counted from there.
+// Both read nothing of a form (ReadOptions::form) that starts with the
+// universal exit language, a job, but its first bytes (summary.startsAsJob);
+// and a stream that cannot be read to its end is not said to lack what a
+// job lacks at the end (the read error says why it ends).
 bool VisitStream(int fd, const std::string& name, const ReadOptions& options, ItemVisitor& visitor,
                  StreamSummary& summary, std::string& error);
 

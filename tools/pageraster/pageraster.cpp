@@ -42,6 +42,141 @@ struct Rect {
     int left, top, right, bottom;
 };
 
+// The rectangles of a clip, looked up row by row. A rectangle whose bottom
+// is not below its top, or whose right edge is not right of its left one
+// (given upside down or mirrored), lets no pixel through. The rows are cut
+// into bands at the rectangles' top and bottom edges, and each rectangle is
+// kept in the nodes of a segment tree over the bands that cover its own, so
+// that the rectangles meeting a row are found in time that grows with their
+// number (and the logarithm of the bands), not with all of the clip's. The
+// spans of the last band looked up are kept, merged, left to right.
+class RectClip {
+  public:
+    RectClip() = default;
+    explicit RectClip(const Rect& r) { Add(r); }
+
+    void Clear() {
+        rects_.clear();
+        Invalidate();
+    }
+    void Add(const Rect& r) {
+        rects_.push_back(r);
+        Invalidate();
+    }
+    std::size_t size() const { return rects_.size(); }
+    const Rect& front() const { return rects_.front(); }
+
+    // The rows that some rectangle lets through: [first, last), empty when
+    // none does.
+    std::pair<int, int> Rows() {
+        Build();
+        return edges_.empty() ? std::pair<int, int>{0, 0}
+                              : std::pair<int, int>{edges_.front(), edges_.back()};
+    }
+
+    bool Inside(int x, int y) {
+        if (!InBand(y)) LookUp(y);
+        // The first span that ends right of x.
+        auto it = std::upper_bound(spans_.begin(), spans_.end(), x,
+                                   [](int v, const std::pair<int, int>& s) { return v < s.second; });
+        return it != spans_.end() && it->first <= x;
+    }
+
+  private:
+    static bool Empty(const Rect& r) { return r.bottom <= r.top || r.right <= r.left; }
+
+    void Invalidate() {
+        built_ = false;
+        band_ = -1;
+    }
+
+    bool InBand(int y) const {
+        return band_ >= 0 ? y >= edges_[std::size_t(band_)] && y < edges_[std::size_t(band_) + 1]
+                          : built_ && band_ == -2 && y == bandRow_;
+    }
+
+    void Build() {
+        if (built_) return;
+        built_ = true;
+        edges_.clear();
+        for (const Rect& r : rects_)
+            if (!Empty(r)) edges_.insert(edges_.end(), {r.top, r.bottom});
+        std::sort(edges_.begin(), edges_.end());
+        edges_.erase(std::unique(edges_.begin(), edges_.end()), edges_.end());
+        const std::size_t bands = edges_.empty() ? 0 : edges_.size() - 1;
+        nodes_.assign(bands ? 4 * bands : 0, {});
+        for (std::size_t i = 0; i < rects_.size(); ++i) {
+            const Rect& r = rects_[i];
+            if (Empty(r)) continue;
+            const std::size_t from = Band(r.top), to = Band(r.bottom);
+            Insert(1, 0, bands, from, to, int(i));
+        }
+    }
+
+    // The band that starts at the edge y.
+    std::size_t Band(int y) const {
+        return std::size_t(std::lower_bound(edges_.begin(), edges_.end(), y) - edges_.begin());
+    }
+
+    // Keeps rectangle i in the nodes that cover the bands [from, to) within
+    // node's bands [low, high).
+    void Insert(std::size_t node, std::size_t low, std::size_t high, std::size_t from, std::size_t to,
+                int i) {
+        if (to <= low || high <= from) return;
+        if (from <= low && high <= to) {
+            nodes_[node].push_back(i);
+            return;
+        }
+        const std::size_t middle = low + (high - low) / 2;
+        Insert(node * 2, low, middle, from, to, i);
+        Insert(node * 2 + 1, middle, high, from, to, i);
+    }
+
+    // The spans of the band that holds row y (none outside every band).
+    void LookUp(int y) {
+        Build();
+        spans_.clear();
+        auto after = std::upper_bound(edges_.begin(), edges_.end(), y);
+        if (after == edges_.begin() || after == edges_.end()) {
+            band_ = -2; // outside the bands: this row alone, without spans
+            bandRow_ = y;
+            return;
+        }
+        const std::size_t band = std::size_t(after - edges_.begin()) - 1, bands = edges_.size() - 1;
+        band_ = int(band);
+        for (std::size_t node = 1, low = 0, high = bands;;) {
+            for (int i : nodes_[node])
+                spans_.push_back({rects_[std::size_t(i)].left, rects_[std::size_t(i)].right});
+            if (high - low <= 1) break;
+            const std::size_t middle = low + (high - low) / 2;
+            if (band < middle) {
+                node = node * 2;
+                high = middle;
+            } else {
+                node = node * 2 + 1;
+                low = middle;
+            }
+        }
+        std::sort(spans_.begin(), spans_.end());
+        std::size_t kept = 0;
+        for (const std::pair<int, int>& s : spans_) {
+            if (kept && s.first <= spans_[kept - 1].second)
+                spans_[kept - 1].second = std::max(spans_[kept - 1].second, s.second);
+            else
+                spans_[kept++] = s;
+        }
+        spans_.resize(kept);
+    }
+
+    std::vector<Rect> rects_;
+    bool built_ = false;
+    std::vector<int> edges_;              // the bands' edges, ascending
+    std::vector<std::vector<int>> nodes_; // the segment tree: rectangles by node, the root at 1
+    int band_ = -1;                       // the band whose spans are kept; -1 none, -2 a row outside them
+    int bandRow_ = 0;
+    std::vector<std::pair<int, int>> spans_;
+};
+
 // Positions and sizes in pixels are kept within +-kFar, far beyond any
 // picture (at most Options::largest wide) and far enough from the ends of
 // int that sums of two of them fit.
@@ -172,7 +307,34 @@ std::string Operands(std::size_t n) {
     return std::to_string(n) + (n == 1 ? " operand" : " operands");
 }
 
-class Painter {
+// What the commands of a page set up for those after them: the origin,
+// paths, brushes, pens, raster operations, clips and font. An overlay form
+// run inside a page leaves it as the page had it.
+struct Graphics {
+    // The page's pixel (0, 0) in the picture, and the page's pixels that
+    // fall on the picture: [left, right) x [top, bottom).
+    int ox = 0, oy = 0;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    std::map<int, Path> paths;
+    Path building;
+    int buildingNumber = -1;
+    Pt current{0, 0};
+    std::map<int, Brush> brushes;
+    std::map<int, Pen> pens;
+    int brush = 0, pen = -1;
+    int rop2 = 13, rop3 = 0xCC;
+    bool transparent = false; // images: background pixels not drawn
+    std::uint8_t imageFg = kBlack, imageBg = kWhite;
+    std::map<int, RectClip> rectClips;
+    std::vector<std::uint8_t> pathClip; // clip 3: one byte per pixel of the picture
+    int clip = 0;
+    RectClip* active = nullptr; // the current clip's rectangles (in rectClips)
+    double fontHeight = 0;
+    int listClip = -1; // the rectangle list being defined
+    Pt listCorner{0, 0};
+};
+
+class Painter : private Graphics {
   public:
     Painter(Bitmap& b, const Macros& macros, std::vector<std::string>* notDrawn)
         : page(b), macros(macros), notDrawn(notDrawn) {
@@ -231,27 +393,6 @@ class Painter {
     std::map<long, std::shared_ptr<const jobreader::JobFile>> macroPages;
     std::vector<std::string>* notDrawn;
     bool inMacro = false;
-    // The page's pixel (0, 0) in the picture, and the page's pixels that
-    // fall on the picture: [left, right) x [top, bottom).
-    int ox = 0, oy = 0;
-    int left = 0, top = 0, right = 0, bottom = 0;
-    std::map<int, Path> paths;
-    Path building;
-    int buildingNumber = -1;
-    Pt current{0, 0};
-    std::map<int, Brush> brushes;
-    std::map<int, Pen> pens;
-    int brush = 0, pen = -1;
-    int rop2 = 13, rop3 = 0xCC;
-    bool transparent = false; // images: background pixels not drawn
-    std::uint8_t imageFg = kBlack, imageBg = kWhite;
-    std::map<int, std::vector<Rect>> rectClips;
-    std::vector<std::uint8_t> pathClip; // clip 3: one byte per pixel of the picture
-    int clip = 0;
-    const std::vector<Rect>* active = nullptr; // the current clip's rectangles
-    double fontHeight = 0;
-    int listClip = -1; // the rectangle list being defined
-    Pt listCorner{0, 0};
 
     // Why the command cannot be carried out, or empty: too few operands, an
     // integer operand beyond 32 bits, a repeat count its operands do not
@@ -363,16 +504,16 @@ class Painter {
         } else if (name == "rop") {
             (o[0] == "2" ? rop2 : rop3) = int(std::strtol(o[1].c_str() + 1, nullptr, 16) & 0xFF);
         } else if (name == "cpc") {
-            rectClips[int(n(0))] = {Rect{int(n(1)), int(n(2)), int(n(3)), int(n(4))}};
+            rectClips[int(n(0))] = RectClip(Rect{int(n(1)), int(n(2)), int(n(3)), int(n(4))});
             Select();
         } else if (name == "cpb") {
             listClip = int(n(0));
-            rectClips[listClip].clear();
+            rectClips[listClip].Clear();
             listCorner = Pt{double(n(1)), double(n(2))};
         } else if (name == "csr" && listClip >= 0) {
             listCorner = Pt{listCorner.x + n(0), listCorner.y + n(1)};
             const int x = Far(listCorner.x), y = Far(listCorner.y);
-            rectClips[listClip].push_back(
+            rectClips[listClip].Add(
                 Rect{x, y, Far((long long)x + n(2)), Far(y + (o.size() > 3 ? n(3) : 1LL))});
         } else if (name == "cpe") {
             listClip = -1;
@@ -409,8 +550,10 @@ class Painter {
     }
 
     // Runs an overlay macro: the form it recorded, drawn where it is
-    // called as if its commands stood there ("prn" ejects nothing here; a
-    // macro that calls a macro is not followed).
+    // called, its commands starting from the page's set-up ("prn" ejects
+    // nothing here; a macro that calls a macro is not followed, and an
+    // origin it gives does not move the page). Its ink stays on the page;
+    // its set-up (paper, origin, clips, paths, brushes, ...) does not.
     void RunMacro(long number) {
         auto recorded = macros.find(number);
         if (recorded == macros.end()) return;
@@ -422,24 +565,28 @@ class Painter {
                          .first;
         const std::shared_ptr<const jobreader::JobFile> form = parsed->second;
         const std::string where = " of the overlay macro " + std::to_string(number);
+        // The page's set-up is kept across the form: the printer is taken to
+        // keep it, and what the page sends after the call relies on it.
+        const Graphics pageSetup = *this;
         inMacro = true;
         for (const jobreader::Job& job : form->jobs)
             for (const jobreader::Page& formPage : job.pages)
                 Run(formPage.items, where);
         inMacro = false;
+        static_cast<Graphics&>(*this) = pageSetup;
+        Select();
     }
 
     std::uint8_t& Pixel(int x, int y) {
         return page.gray[std::size_t(y + oy) * page.width + std::size_t(x + ox)];
     }
 
-    bool Clipped(int x, int y) const {
+    bool Clipped(int x, int y) {
         if (clip == 3)
             return pathClip.empty() || !pathClip[std::size_t(y + oy) * page.width + std::size_t(x + ox)];
         if (!active) return false;
-        for (const Rect& r : *active)
-            if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return false;
-        return true;
+        if (const Rect* r = OneRect()) return x < r->left || x >= r->right || y < r->top || y >= r->bottom;
+        return !active->Inside(x, y);
     }
 
     // Looks the current clip's rectangles up once, after each clip command.
@@ -449,23 +596,20 @@ class Painter {
     }
 
     // The rows the current clip lets through that lie on the picture:
-    // [top, bottom).
-    std::pair<int, int> ClipRows() const {
-        auto it = rectClips.find(clip);
-        if (clip == 3 || it == rectClips.end()) return {top, bottom};
-        int first = bottom, last = top;
-        for (const Rect& r : it->second)
-            first = std::min(first, r.top), last = std::max(last, r.bottom);
-        return {std::max(first, top), std::min(last, bottom)};
+    // [top, bottom), empty (top == bottom) when it lets none through.
+    std::pair<int, int> ClipRows() {
+        int first = top, last = bottom;
+        if (active) {
+            const std::pair<int, int> rows = active->Rows();
+            first = std::max(rows.first, top);
+            last = std::min(rows.second, bottom);
+        }
+        return {first, std::max(first, last)};
     }
 
     // The current clip when it is one rectangle (the common case, checked
     // without a search), else null.
-    const Rect* OneRect() const {
-        if (clip == 3) return nullptr;
-        auto it = rectClips.find(clip);
-        return it != rectClips.end() && it->second.size() == 1 ? &it->second[0] : nullptr;
-    }
+    const Rect* OneRect() const { return active && active->size() == 1 ? &active->front() : nullptr; }
 
     bool OnPicture(int x, int y) const { return x >= left && y >= top && x < right && y < bottom; }
 

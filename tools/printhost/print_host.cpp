@@ -27,6 +27,7 @@
 #include "settings/driver_services.h"
 #include "settings/drv_devmode.h"
 #include "settings/option_lists.h"
+#include "settings/setting_blocks.h"
 #include "settings/store_order.h"
 #include "tools/jobreader/jobreader.h"
 #include "tools/printhost/sheet_rules.h"
@@ -792,7 +793,9 @@ void ReportReplacedFields(const std::vector<Setting>& settings, const DRV_DEVMOD
 
 // Reads a job for its summary alone: every item is passed over as it comes
 // and no block's bytes are read, so that a job of any size is counted in the
-// memory of one line. Keeps the hold the first job's header asks for.
+// memory of one line. Keeps the hold the first job's header asks for, and
+// counts the pages ejected ("prn"): a page the job leaves open is never
+// printed.
 class JobCounter : public jobreader::ItemVisitor {
   public:
     bool OnItem(const jobreader::Place& place, const jobreader::Item& item) override {
@@ -800,15 +803,36 @@ class JobCounter : public jobreader::ItemVisitor {
         if (place.job == 1 && place.section == jobreader::Section::Header &&
             item.kind == jobreader::ItemKind::Pjl && item.text.rfind(kHold, 0) == 0)
             hold_ = item.text.substr(kHold.size());
+        if (place.section == jobreader::Section::Page && item.kind == jobreader::ItemKind::Command &&
+            item.name == "prn")
+            ++ejected_;
         return true;
     }
     void OnProblem(const jobreader::Problem&, bool) override {}
     bool WantsBlockDigests() const override { return false; }
     const std::string& Hold() const { return hold_; } // "" when the header names none
+    int Ejected() const { return ejected_; }
 
   private:
     std::string hold_;
+    int ejected_ = 0;
 };
+
+// Whether the entry index of the printer's watermark list has a text to
+// draw: one of the entries the list stores (the stock list: 15 after the
+// empty entry 0). True when the list cannot be read (nothing to say).
+bool NamesAWatermark(const std::u16string& printer, int index) {
+    WATERMARK_BLOCK* block = AllocWatermarkBlock();
+    if (!block) return true;
+    BLOCK_DEF_PART part{};
+    LoadWatermarkDefs(&part);
+    bool names = true;
+    if (LoadWatermarkBlock(block, &part, printer.c_str()) == 1 && block->list)
+        names = index < block->WMarkListNum && index < kWatermarkCapacity && block->list[index].text[0] != 0;
+    FreeWatermarkDefs(&part);
+    FreeWatermarkBlock(&block);
+    return names;
+}
 
 // lpOutputMethod: secure print, box store, box store and print.
 constexpr BYTE kSecurePrint = 2, kBoxStore = 3, kBoxStoreAndPrint = 4;
@@ -820,8 +844,9 @@ constexpr BYTE kSecurePrint = 2, kBoxStore = 3, kBoxStoreAndPrint = 4;
 // job only with Password_Check=1), or the owner the settings name is not the
 // machine's user, for whom alone the driver holds a job; a watermark
 // switched on without an entry to draw.
-void ReportUnkeptRequests(const std::vector<Setting>& settings, const DRV_DEVMODE& askedWith,
-                          const DRV_DEVMODE& printedWith, const std::string& hold, std::ostream& err) {
+void ReportUnkeptRequests(const std::u16string& printer, const std::vector<Setting>& settings,
+                          const DRV_DEVMODE& askedWith, const DRV_DEVMODE& printedWith,
+                          const std::string& hold, std::ostream& err) {
     constexpr BYTE kNoHardDisk = 1;
     const auto asked = [&](const char* name) { return Asked(settings, FindDevmodeField(name)); };
     const bool passwordAsked = asked("Password_Check") && askedWith.Password_Check == 1;
@@ -850,10 +875,14 @@ void ReportUnkeptRequests(const std::vector<Setting>& settings, const DRV_DEVMOD
             err << (k == 0 ? ": " : "; ") << why[k];
         err << "\n";
     }
-    if (asked("Watermark_Use") && printedWith.Watermark_Use != 0 && printedWith.bWatermarkIndex == 0)
-        err << "qrprint: warning: Watermark_Use=" << int(printedWith.Watermark_Use)
-            << " draws no watermark: bWatermarkIndex is 0, the entry \"no watermark\"; choose an entry of "
-               "the printer's watermark list with --set bWatermarkIndex=N\n";
+    if (!asked("Watermark_Use") || printedWith.Watermark_Use == 0) return;
+    const int index = printedWith.bWatermarkIndex;
+    if (index != 0 && NamesAWatermark(printer, index)) return;
+    err << "qrprint: warning: Watermark_Use=" << int(printedWith.Watermark_Use) << " draws no watermark: "
+        << (index == 0 ? std::string("bWatermarkIndex is 0, the entry \"no watermark\"")
+                       : "bWatermarkIndex " + std::to_string(index) +
+                             " names no watermark of the printer's watermark list")
+        << "; choose an entry of the printer's watermark list with --set bWatermarkIndex=N\n";
 }
 
 // One line for each setting that the property sheet's constraint rules
@@ -1464,7 +1493,10 @@ int Run(const std::vector<std::string>& args, std::ostream& standardOut, std::os
     else
         out << "printed " << Quote(title) << " (" << pages << (pages == 1 ? " page" : " pages") << ") on "
             << Quote(options.printer) << "\n";
-    out << "job file: " << jobFile << ": " << read.pages << (read.pages == 1 ? " page, " : " pages, ")
+    // The pages the printer prints: those ejected.
+    const int ejected = counter.Ejected(), open = read.pages - ejected;
+    out << "job file: " << jobFile << ": " << ejected << (ejected == 1 ? " page" : " pages")
+        << (open > 0 ? " (and " + std::to_string(open) + " left open, never ejected)" : std::string()) << ", "
         << bytes << " bytes\n";
     if (!target.empty() && persistent) out << "(the printer's port file: " << portFile << ")\n";
     const std::size_t problems = read.problems + read.unfinished;
@@ -1482,7 +1514,7 @@ int Run(const std::vector<std::string>& args, std::ostream& standardOut, std::os
     }
     if (printedWithKnown) {
         ReportReplacedFields(options.settings, devmode, printedWith, err);
-        if (!fax) ReportUnkeptRequests(options.settings, devmode, printedWith, counter.Hold(), err);
+        if (!fax) ReportUnkeptRequests(printer, options.settings, devmode, printedWith, counter.Hold(), err);
     }
     if (!saved) {
         err << "qrprint: " << saveError << "\n";

@@ -1,0 +1,90 @@
+// The page rasteriser (qrpage) on a vector text page drawn through a clip
+// with many holes, as an application cuts them with ExcludeClipRect: the
+// clip is the banded rectangle list the driver sends for such a region
+// ("cpb", one "csr" a rectangle, "cpe"). Each run draws the page clipped
+// and the same page unclipped; the counter "x_unclipped" is the clipped
+// page's time over the unclipped one's, measured in the same run, and
+// "clip_rectangles" the size of the list.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+
+#include "tools/jobreader/jobreader.h"
+#include "tools/pageraster/pageraster.h"
+
+namespace {
+
+constexpr int kPageWidth = 4768, kPageHeight = 6822; // A4 at 600 dpi within the margins
+constexpr int kHole = 40;                            // a hole's side in pixels
+
+// The rectangle list of the page with holes in a grid of columns x rows,
+// band by band as a region keeps it: above each row of holes one rectangle
+// the page's width, beside the holes one between each two; its count.
+std::string HoledClip(int columns, int rows, int& rectangles) {
+    const int pitchX = kPageWidth / columns, pitchY = kPageHeight / rows;
+    std::string clip = "cpb 4 0 0 " + std::to_string(kPageWidth) + " " + std::to_string(kPageHeight) + ";\n";
+    int previousX = 0, previousY = 0;
+    rectangles = 0;
+    auto add = [&](int left, int top, int right, int bottom) {
+        clip += "csr " + std::to_string(left - previousX) + " " + std::to_string(top - previousY) + " " +
+                std::to_string(right - left) + " " + std::to_string(bottom - top) + ";\n";
+        previousX = left;
+        previousY = top;
+        ++rectangles;
+    };
+    for (int row = 0; row < rows; ++row) {
+        const int holeTop = row * pitchY + (pitchY - kHole) / 2;
+        add(0, row * pitchY, kPageWidth, holeTop);
+        int left = 0;
+        for (int column = 0; column < columns; ++column) {
+            const int holeLeft = column * pitchX + (pitchX - kHole) / 2;
+            add(left, holeTop, holeLeft, holeTop + kHole);
+            left = holeLeft + kHole;
+        }
+        add(left, holeTop, kPageWidth, holeTop + kHole);
+        add(0, holeTop + kHole, kPageWidth, (row + 1) * pitchY);
+    }
+    return clip + "cpe;\ncps 4;\n";
+}
+
+// A text page of 60 lines of 80 characters in a 10-point font, with a grey
+// panel behind it, drawn under the clip given.
+jobreader::Page TextPage(const std::string& clip) {
+    std::string page = "cpc 0 0 0 " + std::to_string(kPageWidth) + " " + std::to_string(kPageHeight) +
+                       ";\ncps 0;\n" + clip + "brc 2 #C0;\nbrs 2;\nrcr 200 200 4000 1000;\nfop %10 %10;\n";
+    for (int line = 0; line < 60; ++line)
+        for (int column = 0; column < 80; ++column)
+            page += "txo #41 " + std::to_string(100 + column * 56) + " " + std::to_string(200 + line * 108) +
+                    ";\n";
+    page += "prn;\n";
+    jobreader::JobFile file = jobreader::ReadJob(page, jobreader::ReadOptions{true});
+    return file.jobs.empty() || file.jobs[0].pages.empty() ? jobreader::Page{} : file.jobs[0].pages[0];
+}
+
+double Seconds(const jobreader::Page& page) {
+    const auto t0 = std::chrono::steady_clock::now();
+    pageraster::Bitmap bitmap = pageraster::RenderPage(page);
+    benchmark::DoNotOptimize(bitmap.gray.data());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// range(0): the holes' columns, range(1): their rows.
+void BM_HoledClip(benchmark::State& state) {
+    int rectangles = 0;
+    const jobreader::Page clipped = TextPage(HoledClip(int(state.range(0)), int(state.range(1)), rectangles));
+    const jobreader::Page unclipped = TextPage("");
+    double clippedSeconds = 0, unclippedSeconds = 0;
+    for (auto _ : state) {
+        clippedSeconds += Seconds(clipped);
+        unclippedSeconds += Seconds(unclipped);
+    }
+    state.counters["x_unclipped"] = unclippedSeconds > 0 ? clippedSeconds / unclippedSeconds : 0;
+    state.counters["holes"] = double(state.range(0) * state.range(1));
+    state.counters["clip_rectangles"] = rectangles;
+}
+BENCHMARK(BM_HoledClip)->Args({20, 10})->Args({40, 25})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
