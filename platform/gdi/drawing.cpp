@@ -570,8 +570,14 @@ W32API int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int b
 }
 
 // Each clip rectangle loses the part inside the rectangle: what lies above
-// it, then the parts to its left and right, then what lies below.
+// it, then the parts to its left and right, then what lies below. An empty
+// rectangle takes nothing: the clip stays as it is (its type).
 W32API int WINAPI ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
+    PrinterDC* dc = FromHandle(hdc);
+    if (!dc) return ERROR;
+    const RECTL given = ToDeviceRect(dc, left, top, right, bottom);
+    if (given.left >= given.right || given.top >= given.bottom)
+        return dc->clipped ? RegionType(dc->clip) : SIMPLEREGION;
     return CutClip(
         hdc, left, top, right, bottom, [](const RECTL& r, const RECTL& x, std::vector<RECTL>& out) {
             const bool meets = x.left < r.right && x.right > r.left && x.top < r.bottom && x.bottom > r.top;
@@ -591,7 +597,7 @@ namespace w32::gdi {
 
 int SetClip(PrinterDC* dc, std::vector<RECTL> rects) {
     dc->clipped = true;
-    dc->clip = std::move(rects);
+    dc->clip = NormalRegion(rects);
     dc->clipId = NextClipId();
     return RegionType(dc->clip);
 }
