@@ -6,6 +6,7 @@
 #include <w32/testing.h>
 #include <w32/windows.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -255,30 +256,38 @@ TEST_F(SelectedRegion, ARegionDeletedWhileAnotherThreadUsesItIsUsedWholeOrRefuse
         ExcludeClipRect(holed.dc, x, 10, x + 2, 20);
     RECT box{};
     ASSERT_EQ(GetClipBox(holed.dc, &box), COMPLEXREGION);
-    std::vector<HRGN> regions(2000);
+    std::vector<HRGN> regions(200);
     for (HRGN& r : regions) {
         r = CreateRectRgn(0, 0, 0, 0);
         ASSERT_EQ(GetClipRgn(holed.dc, r), 1);
     }
+    // This thread uses each region over and over until it is refused; the
+    // other deletes it once this one has used it a few times.
+    std::atomic<size_t> current{0};
+    std::atomic<int> uses{0};
     std::thread deleter([&] {
-        for (HRGN r : regions)
-            DeleteObject(r);
+        for (size_t k = 0; k < regions.size(); ++k) {
+            while (current.load() != k || uses.load() < 3)
+                std::this_thread::yield();
+            EXPECT_TRUE(DeleteObject(regions[k]));
+        }
     });
-    int refused = 0, wrong = 0;
-    for (int round = 0; round < 3; ++round)
-        for (HRGN r : regions) {
-            const int selected = SelectClipRgn(dc, r);
+    int wrong = 0;
+    for (size_t k = 0; k < regions.size(); ++k) {
+        uses.store(0);
+        current.store(k);
+        for (int selected = COMPLEXREGION; selected != ERROR; uses.fetch_add(1)) {
+            selected = SelectClipRgn(dc, regions[k]);
             RECT rbox{};
-            const int type = GetRgnBox(r, &rbox);
-            const int copied = GetClipRgn(holed.dc, r);
-            refused += selected == ERROR;
+            const int type = GetRgnBox(regions[k], &rbox);
+            const int copied = GetClipRgn(holed.dc, regions[k]);
             wrong += (selected != ERROR && selected != COMPLEXREGION) ||
                      (type != ERROR && (type != COMPLEXREGION || Text(rbox) != "0,0-400,30")) ||
                      (copied != 1 && copied != -1);
         }
+    }
     deleter.join();
     EXPECT_EQ(wrong, 0);
-    EXPECT_GT(refused, 0) << "the last round meets every region deleted";
     for (HRGN r : regions)
         EXPECT_EQ(SelectClipRgn(dc, r), ERROR);
 }
