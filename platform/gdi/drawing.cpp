@@ -128,7 +128,10 @@ BRUSHOBJ* MakeBrush(PrinterDC* dc, const GdiObject& brush, COLORREF background, 
         return w32test::NewPatternBrush(*brush.pattern, target, realize);
     if (brush.style >= 0 && brush.style < HS_DDI_MAX)
         return w32test::NewHatchBrush(ULONG(brush.style), brush.color, background, target, realize);
-    return w32test::NewSolidBrush(brush.color);
+    // A solid colour as the device asks for it: dithered by its driver where
+    // its capabilities say so.
+    return w32test::NewDeviceSolidBrush(brush.color, dc->dhpdev, dc->devinfo,
+                                        Ddi<PFN_DrvDitherColor>(dc, INDEX_DrvDitherColor), target, realize);
 }
 
 // The clip of a figure on the surface whose top-left corner lies at origin
