@@ -202,6 +202,65 @@ BRUSHOBJ* NewPatternBrush(const BrushPattern& pattern, SURFOBJ* target, PFN_DrvR
     return b ? &b->bo : nullptr;
 }
 
+namespace {
+
+// The engine's 8 x 8 ordered dither: a pixel is the lighter colour where the
+// gray (0 black .. 255 white) passes its threshold.
+constexpr BYTE kOrderedDither[8][8] = {
+    {0, 32, 8, 40, 2, 34, 10, 42},    {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
+    {60, 28, 52, 20, 62, 30, 54, 22}, {3, 35, 11, 43, 1, 33, 9, 41},    {51, 19, 59, 27, 49, 17, 57, 25},
+    {15, 47, 7, 39, 13, 45, 5, 37},   {63, 31, 55, 23, 61, 29, 53, 21},
+};
+
+// A brush of the 8 x 8 1-bit halftone of rgb's gray over the palette's black
+// and white (index 1 white when the palette does not say).
+BRUSHOBJ* NewHalftoneBrush(ULONG rgb, const std::vector<ULONG>& palette, SURFOBJ* target,
+                           PFN_DrvRealizeBrush realize) {
+    const ULONG gray = ((rgb & 0xFF) * 30 + ((rgb >> 8) & 0xFF) * 59 + ((rgb >> 16) & 0xFF) * 11) / 100;
+    const bool whiteFirst = !palette.empty() && (palette[0] & 0xFFFFFF) == 0xFFFFFF;
+    BYTE rows[8 * 4] = {};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            if ((gray * 64 / 256 > kOrderedDither[y][x]) != whiteFirst) rows[y * 4] |= BYTE(0x80 >> x);
+    std::vector<ULONG> colors = palette;
+    if (colors.size() < 2) colors = {0x000000, 0xFFFFFF};
+    Brush* b = NewRealizedBrush(kPatternHatchIndex, target, realize, BMF_1BPP, 8, 8, true, rows, sizeof rows,
+                                colors, false);
+    if (b) b->rgb = rgb;
+    return b ? &b->bo : nullptr;
+}
+
+} // namespace
+
+BRUSHOBJ* NewDeviceSolidBrush(ULONG rgb, DHPDEV dhpdev, const DEVINFO& info, PFN_DrvDitherColor dither,
+                              SURFOBJ* target, PFN_DrvRealizeBrush realize) {
+    rgb &= 0xFFFFFF;
+    const ULONG bits = BitsPerPixel(info.iDitherFormat);
+    const bool asks = (info.flGraphicsCaps & (GCAPS_COLOR_DITHER | GCAPS_MONO_DITHER)) != 0;
+    if (!dither || !asks || info.cxDither == 0 || info.cyDither == 0 || bits == 0) return NewSolidBrush(rgb);
+    std::vector<ULONG> palette;
+    if (const Palette* p = PaletteFromHandle(info.hpalDefault)) palette = p->colors;
+    for (ULONG c : palette)
+        if ((c & 0xFFFFFF) == rgb) return NewSolidBrush(rgb);
+    const size_t rowBytes = (size_t(info.cxDither) * bits + 31) / 32 * 4;
+    std::vector<ULONG> dithered(rowBytes * info.cyDither / 4, 0);
+    const ULONG mode = info.iDitherFormat == BMF_1BPP ? DM_MONOCHROME : DM_DEFAULT;
+    switch (dither(dhpdev, mode, rgb, dithered.data())) {
+    case DCR_DRIVER: {
+        Brush* b = NewRealizedBrush(kPatternHatchIndex, target, realize, info.iDitherFormat, info.cxDither,
+                                    info.cyDither, true, reinterpret_cast<const BYTE*>(dithered.data()),
+                                    dithered.size() * 4, palette, palette.empty());
+        if (b) b->rgb = rgb;
+        return b ? &b->bo : nullptr;
+    }
+    case DCR_HALFTONE:
+        if (info.iDitherFormat == BMF_1BPP) return NewHalftoneBrush(rgb, palette, target, realize);
+        return NewSolidBrush(rgb);
+    default:
+        return NewSolidBrush(rgb);
+    }
+}
+
 void DeleteBrush(BRUSHOBJ* brush) {
     Brush* b = BrushFromObject(brush);
     if (!b) return;

@@ -92,7 +92,7 @@ bool MakeSurfaceClip(const DcClip& dcClip, POINTL origin, const SURFOBJ* target,
         if (on.left < on.right && on.top < on.bottom) cut.push_back(on);
     }
     if (cut.empty()) return false;
-    engine::InitClip(clip, cut);
+    engine::InitClip(clip, NormalRegion(cut));
     // A region cut differently on each band is not the DC's region.
     clip.co.iUniq = whole ? dcClip.id : 0;
     return true;

@@ -128,7 +128,10 @@ BRUSHOBJ* MakeBrush(PrinterDC* dc, const GdiObject& brush, COLORREF background, 
         return w32test::NewPatternBrush(*brush.pattern, target, realize);
     if (brush.style >= 0 && brush.style < HS_DDI_MAX)
         return w32test::NewHatchBrush(ULONG(brush.style), brush.color, background, target, realize);
-    return w32test::NewSolidBrush(brush.color);
+    // A solid colour as the device asks for it: dithered by its driver where
+    // its capabilities say so.
+    return w32test::NewDeviceSolidBrush(brush.color, dc->dhpdev, dc->devinfo,
+                                        Ddi<PFN_DrvDitherColor>(dc, INDEX_DrvDitherColor), target, realize);
 }
 
 // The clip of a figure on the surface whose top-left corner lies at origin
@@ -570,8 +573,14 @@ W32API int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int b
 }
 
 // Each clip rectangle loses the part inside the rectangle: what lies above
-// it, then the parts to its left and right, then what lies below.
+// it, then the parts to its left and right, then what lies below. An empty
+// rectangle takes nothing: the clip stays as it is (its type).
 W32API int WINAPI ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
+    PrinterDC* dc = FromHandle(hdc);
+    if (!dc) return ERROR;
+    const RECTL given = ToDeviceRect(dc, left, top, right, bottom);
+    if (given.left >= given.right || given.top >= given.bottom)
+        return dc->clipped ? RegionType(dc->clip) : SIMPLEREGION;
     return CutClip(
         hdc, left, top, right, bottom, [](const RECTL& r, const RECTL& x, std::vector<RECTL>& out) {
             const bool meets = x.left < r.right && x.right > r.left && x.top < r.bottom && x.bottom > r.top;
@@ -591,7 +600,7 @@ namespace w32::gdi {
 
 int SetClip(PrinterDC* dc, std::vector<RECTL> rects) {
     dc->clipped = true;
-    dc->clip = std::move(rects);
+    dc->clip = NormalRegion(rects);
     dc->clipId = NextClipId();
     return RegionType(dc->clip);
 }

@@ -112,13 +112,19 @@ HGDIOBJ StockFontHandle();
 HGDIOBJ SelectFont(PrinterDC* dc, HGDIOBJ font);
 bool DeleteFont(HGDIOBJ h);
 
-// The DC's clip (drawing.cpp): set to a list of device rectangles that do
-// not overlap, under a new clip id (answers the clip's region type), or
-// removed. The region type of such a list: NULLREGION for none,
-// SIMPLEREGION for one, COMPLEXREGION for more.
+// The DC's clip (drawing.cpp): set to the region a list of device
+// rectangles covers, in its normal form, under a new clip id (answers the
+// clip's region type), or removed. The region type of a list in normal
+// form: NULLREGION for none, SIMPLEREGION for one, COMPLEXREGION for more.
 int SetClip(PrinterDC* dc, std::vector<RECTL> rects);
 void RemoveClip(PrinterDC* dc);
 int RegionType(const std::vector<RECTL>& rects);
+// The region the rectangles cover (they may overlap or be empty) in its one
+// normal form (regions.cpp): bands from top to bottom, each of rectangles
+// of one height from left to right that neither touch nor overlap, no band
+// right under one of the same spans, no empty rectangle. Two lists that
+// cover the same pixels have the same normal form.
+std::vector<RECTL> NormalRegion(const std::vector<RECTL>& rects);
 // The smallest rectangle around such a list ({0, 0, 0, 0} for none).
 RECTL RegionBox(const std::vector<RECTL>& rects);
 

@@ -497,7 +497,7 @@ W32API BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* 
             if (i.left < i.right && i.top < i.bottom) out.push_back(i);
         }
         run->clipped = true;
-        run->clip = std::move(out);
+        run->clip = NormalRegion(out);
         run->clipId = 0; // a clip of this call only
     }
     if (run->clipped && run->clip.empty()) return TRUE;

@@ -140,4 +140,106 @@ TEST_F(EngineBrushes, PatternTranslationsFollowTheSourceFormat) {
     }
 }
 
+// What the driver's DrvDitherColor was asked and answers: a checkerboard
+// (rows 0xAA and 0x55 in the first byte of each 32-bit row) and the result.
+struct Dithered {
+    int calls = 0;
+    ULONG mode = 0xFFFFFFFF;
+    ULONG rgb = 0;
+    ULONG result = DCR_DRIVER;
+};
+Dithered g_dithered;
+
+ULONG WINAPI Dither(DHPDEV, ULONG mode, ULONG rgb, ULONG* bits) {
+    ++g_dithered.calls;
+    g_dithered.mode = mode;
+    g_dithered.rgb = rgb;
+    for (int row = 0; row < 8; ++row)
+        reinterpret_cast<BYTE*>(bits)[row * 4] = row % 2 ? 0x55 : 0xAA;
+    return g_dithered.result;
+}
+
+// A solid colour is realized for the device as its capabilities ask: the
+// driver's dither when they ask for dithering and it answers DCR_DRIVER
+// (realized through DrvRealizeBrush as a pattern), the engine's halftone of
+// the gray for DCR_HALFTONE on a 1-bit dither format, else the solid colour;
+// a colour of the device's palette is never dithered. The brush painted over
+// 8 x 8 pixels: how many of them are white.
+TEST_F(EngineBrushes, SolidColoursAreDitheredAsTheDeviceAsks) {
+    ULONG colors[2] = {0x000000, 0xFFFFFF};
+    HPALETTE palette = EngCreatePalette(PAL_INDEXED, 2, colors, 0, 0, 0);
+    ASSERT_NE(palette, nullptr);
+    constexpr FLONG kDither = GCAPS_COLOR_DITHER | GCAPS_MONO_DITHER;
+    struct Case {
+        const char* what;
+        FLONG caps;
+        USHORT size;
+        ULONG format;
+        ULONG answer;
+        ULONG rgb;
+        bool asked;
+        bool solid;
+        int white;
+    };
+    const Case cases[] = {
+        {"no dithering asked", GCAPS_HALFTONE, 8, BMF_1BPP, DCR_DRIVER, 0x808080, false, true, 0},
+        {"no dither size", kDither, 0, BMF_1BPP, DCR_DRIVER, 0x808080, false, true, 0},
+        {"the driver's dither", kDither, 8, BMF_1BPP, DCR_DRIVER, 0x808080, true, false, 32},
+        {"a mono device's dither", GCAPS_MONO_DITHER, 8, BMF_1BPP, DCR_DRIVER, 0x0000FF, true, false, 32},
+        {"the engine's halftone", kDither, 8, BMF_1BPP, DCR_HALFTONE, 0x404040, true, false, 16},
+        {"halftone of a 24-bit dither", kDither, 8, BMF_24BPP, DCR_HALFTONE, 0x404040, true, true, 0},
+        {"solid", kDither, 8, BMF_1BPP, DCR_SOLID, 0x808080, true, true, 0},
+        {"a colour of the palette", kDither, 8, BMF_1BPP, DCR_DRIVER, 0xFFFFFF, false, true, 64},
+    };
+    HSURF painted = reinterpret_cast<HSURF>(EngCreateBitmap(SIZEL{8, 8}, 0, BMF_32BPP, BMF_TOPDOWN, nullptr));
+    SURFOBJ* so = EngLockSurface(painted);
+    ASSERT_NE(so, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_seen = Seen{};
+        g_dithered = Dithered{};
+        g_dithered.result = c.answer;
+        DEVINFO info{};
+        info.flGraphicsCaps = c.caps;
+        info.cxDither = info.cyDither = c.size;
+        info.iDitherFormat = c.format;
+        info.hpalDefault = palette;
+        BRUSHOBJ* b = w32test::NewDeviceSolidBrush(c.rgb, target.dhpdev, info, Dither, &target, Realize);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(g_dithered.calls, c.asked ? 1 : 0);
+        if (c.asked) {
+            EXPECT_EQ(g_dithered.mode, ULONG(c.format == BMF_1BPP ? DM_MONOCHROME : DM_DEFAULT));
+            EXPECT_EQ(g_dithered.rgb, c.rgb);
+        }
+        EXPECT_EQ(b->iSolidColor == 0xFFFFFFFF, !c.solid);
+        if (c.solid) {
+            EXPECT_EQ(b->iSolidColor, c.rgb);
+        } else {
+            // A pattern the driver realizes when it asks: 8 x 8, one bit a
+            // pixel, over the device's palette.
+            ASSERT_NE(BRUSHOBJ_pvGetRbrush(b), nullptr);
+            EXPECT_EQ(g_seen.calls, 1);
+            EXPECT_GE(g_seen.hatch, static_cast<ULONG>(HS_DDI_MAX));
+            ASSERT_NE(g_seen.pattern, nullptr);
+            EXPECT_EQ(g_seen.pattern->iBitmapFormat, ULONG(BMF_1BPP));
+            EXPECT_EQ(g_seen.pattern->sizlBitmap.cx, 8);
+            EXPECT_EQ(g_seen.table, (std::vector<ULONG>{0x000000, 0xFFFFFF}));
+        }
+        RECTL all{0, 0, 8, 8};
+        ASSERT_TRUE(
+            EngBitBlt(so, nullptr, nullptr, nullptr, nullptr, &all, nullptr, nullptr, b, nullptr, 0xF0F0));
+        int white = 0;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const ULONG pixel = static_cast<const ULONG*>(so->pvScan0)[y * so->lDelta / 4 + x] & 0xFFFFFF;
+                white += pixel == 0xFFFFFF;
+            }
+        EXPECT_EQ(white, c.white);
+        w32test::DeleteBrush(b);
+    }
+    EngUnlockSurface(so);
+    EngDeleteSurface(painted);
+    EngDeletePalette(palette);
+}
+
 } // namespace

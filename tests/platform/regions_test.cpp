@@ -6,7 +6,10 @@
 #include <w32/testing.h>
 #include <w32/windows.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/platform/support/memory_dc.h"
 
@@ -132,6 +135,162 @@ class SelectedRegion : public platformtest::MemoryDcTest {
         ASSERT_TRUE(FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))));
     }
 };
+
+// Clip calls as an application makes them, each row from a fresh clip,
+// with the answers Windows documents: the last call's type, the clip's box
+// and type, and the ink of a black fill through it. An empty rectangle
+// never enters the clip, and the type follows the clip's shape however the
+// calls made it.
+TEST_F(SelectedRegion, ClipCallsAnswerTheTypeOfTheShapeTheyLeave) {
+    enum Call { Intersect, Exclude };
+    struct Step {
+        Call call;
+        int left, top, right, bottom;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        int last;
+        const char* box;
+        const char* blocks;
+    };
+    constexpr char kAll[] = "########\n########\n########\n########\n########\n########\n";
+    constexpr char kNone[] = "........\n........\n........\n........\n........\n........\n";
+    constexpr char kInner[] = "........\n.######.\n.######.\n.######.\n.######.\n........\n";
+    const Case cases[] = {
+        {"a zero-width exclude of the page", {{Exclude, 20, 10, 20, 20}}, SIMPLEREGION, "2:0,0-40,30", kAll},
+        {"a zero-height exclude of the page", {{Exclude, 10, 15, 30, 15}}, SIMPLEREGION, "2:0,0-40,30", kAll},
+        {"a point", {{Exclude, 20, 15, 20, 15}}, SIMPLEREGION, "2:0,0-40,30", kAll},
+        {"an empty exclude of a clip",
+         {{Intersect, 5, 5, 35, 25}, {Exclude, 20, 0, 20, 30}},
+         SIMPLEREGION,
+         "2:5,5-35,25",
+         kInner},
+        {"an empty exclude of a clip with a hole",
+         {{Intersect, 5, 5, 35, 25}, {Exclude, 15, 10, 25, 20}, {Exclude, 0, 15, 40, 15}},
+         COMPLEXREGION,
+         "3:5,5-35,25",
+         kFrameWithHole},
+        {"zero-height pieces only",
+         {{Exclude, 10, 10, 20, 10}, {Exclude, 0, 0, 40, 10}, {Exclude, 0, 10, 40, 30}},
+         NULLREGION,
+         "1:0,0-0,0",
+         kNone},
+        {"an empty intersect", {{Intersect, 10, 10, 30, 10}}, NULLREGION, "1:0,0-0,0", kNone},
+        {"a hole, then only what lies right of it",
+         {{Exclude, 5, 10, 15, 20}, {Intersect, 20, 0, 40, 30}},
+         SIMPLEREGION,
+         "2:20,0-40,30",
+         "....####\n....####\n....####\n....####\n....####\n....####\n"},
+        {"a hole, then a band that misses it",
+         {{Exclude, 15, 10, 25, 20}, {Intersect, 0, 20, 40, 30}},
+         SIMPLEREGION,
+         "2:0,20-40,30",
+         "........\n........\n........\n........\n########\n########\n"},
+        {"a hole filled again by the pieces around it",
+         {{Intersect, 5, 5, 35, 25}, {Exclude, 15, 10, 25, 20}, {Intersect, 5, 5, 15, 25}},
+         SIMPLEREGION,
+         "2:5,5-15,25",
+         "........\n.##.....\n.##.....\n.##.....\n.##.....\n........\n"},
+        {"the same hole twice",
+         {{Intersect, 5, 5, 35, 25}, {Exclude, 15, 10, 25, 20}, {Exclude, 15, 10, 25, 20}},
+         COMPLEXREGION,
+         "3:5,5-35,25",
+         kFrameWithHole},
+        {"an exclude beside the clip",
+         {{Intersect, 5, 5, 35, 25}, {Exclude, 0, 0, 40, 5}},
+         SIMPLEREGION,
+         "2:5,5-35,25",
+         kInner},
+        {"the top cut off",
+         {{Exclude, 0, 0, 40, 10}},
+         SIMPLEREGION,
+         "2:0,10-40,30",
+         "........\n........\n########\n########\n########\n########\n"},
+        {"the left and the right half",
+         {{Exclude, 0, 0, 20, 30}, {Exclude, 20, 0, 40, 30}},
+         NULLREGION,
+         "1:0,0-0,0",
+         kNone},
+        {"two holes side by side",
+         {{Intersect, 5, 5, 35, 25}, {Exclude, 15, 10, 20, 20}, {Exclude, 20, 10, 25, 20}},
+         COMPLEXREGION,
+         "3:5,5-35,25",
+         kFrameWithHole},
+    };
+    HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(SelectClipRgn(dc, nullptr), SIMPLEREGION);
+        const RECT all{0, 0, 40, 30};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        int last = ERROR;
+        for (const Step& s : c.steps)
+            last = s.call == Intersect ? IntersectClipRect(dc, s.left, s.top, s.right, s.bottom)
+                                       : ExcludeClipRect(dc, s.left, s.top, s.right, s.bottom);
+        EXPECT_EQ(last, c.last);
+        EXPECT_EQ(ClipBox(dc), c.box);
+        FillRect(dc, &all, black);
+        EXPECT_EQ(Blocks(dc), c.blocks);
+        // The clip copied into a region answers the same type and box.
+        HRGN region = CreateRectRgn(0, 0, 0, 0);
+        RECT box{};
+        const int copied = GetClipRgn(dc, region);
+        if (copied == 1) {
+            const int type = GetRgnBox(region, &box);
+            EXPECT_EQ(std::to_string(type) + ":" + Text(box), c.box);
+        }
+        EXPECT_TRUE(DeleteObject(region));
+    }
+}
+
+// A region deleted on one thread while another thread uses its handle:
+// each call there answers as for the region whole or ERROR (-1 for
+// GetClipRgn), and none reads the region after it is freed (the sanitizers
+// see every read).
+TEST_F(SelectedRegion, ARegionDeletedWhileAnotherThreadUsesItIsUsedWholeOrRefused) {
+    // Regions of many rectangles (a clip with a row of holes), so that a use
+    // takes a while.
+    drawing::MemoryBitmap holed(400, 30);
+    for (int x = 2; x < 400; x += 4)
+        ExcludeClipRect(holed.dc, x, 10, x + 2, 20);
+    RECT box{};
+    ASSERT_EQ(GetClipBox(holed.dc, &box), COMPLEXREGION);
+    std::vector<HRGN> regions(200);
+    for (HRGN& r : regions) {
+        r = CreateRectRgn(0, 0, 0, 0);
+        ASSERT_EQ(GetClipRgn(holed.dc, r), 1);
+    }
+    // This thread uses each region over and over until it is refused; the
+    // other deletes it once this one has used it a few times.
+    std::atomic<size_t> current{0};
+    std::atomic<int> uses{0};
+    std::thread deleter([&] {
+        for (size_t k = 0; k < regions.size(); ++k) {
+            while (current.load() != k || uses.load() < 3)
+                std::this_thread::yield();
+            EXPECT_TRUE(DeleteObject(regions[k]));
+        }
+    });
+    int wrong = 0;
+    for (size_t k = 0; k < regions.size(); ++k) {
+        uses.store(0);
+        current.store(k);
+        for (int selected = COMPLEXREGION; selected != ERROR; uses.fetch_add(1)) {
+            selected = SelectClipRgn(dc, regions[k]);
+            RECT rbox{};
+            const int type = GetRgnBox(regions[k], &rbox);
+            const int copied = GetClipRgn(holed.dc, regions[k]);
+            wrong += (selected != ERROR && selected != COMPLEXREGION) ||
+                     (type != ERROR && (type != COMPLEXREGION || Text(rbox) != "0,0-400,30")) ||
+                     (copied != 1 && copied != -1);
+        }
+    }
+    deleter.join();
+    EXPECT_EQ(wrong, 0);
+    for (HRGN r : regions)
+        EXPECT_EQ(SelectClipRgn(dc, r), ERROR);
+}
 
 // SelectObject with a region makes a copy of it the clip and answers the
 // region's type; the region is not held by the DC (deleted at once, the

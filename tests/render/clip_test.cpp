@@ -74,6 +74,47 @@ TEST_F(PrintedClips, RectangleAndRectangleListClipsAreSentOncePerRegion) {
     EXPECT_EQ(pages[1], page) << "the next page defines its clips again";
 }
 
+// The clip reaches the job in its one normal form: excludes that take no
+// pixel (empty rectangles, a hole taken again, a rectangle beside the clip)
+// add no rectangle, a clip shaped as one rectangle goes as one, and a clip
+// that holds no pixel prints nothing.
+TEST_F(PrintedClips, TheClipReachesTheJobInItsNormalForm) {
+    auto pages = Print(1, [](HDC dc, int) {
+        for (int x = 0; x < 1000; ++x)
+            ExcludeClipRect(dc, 100 + x, 100, 100 + x, 3000);
+        Rectangle(dc, 0, 0, 50, 50);
+        ExcludeClipRect(dc, 1000, 1000, 3000, 2000);
+        IntersectClipRect(dc, 3500, 0, 4768, 6822);
+        Rectangle(dc, 0, 0, 50, 50);
+        SelectClipRgn(dc, nullptr);
+        IntersectClipRect(dc, 100, 100, 400, 300);
+        ExcludeClipRect(dc, 200, 150, 250, 200);
+        for (int x = 0; x < 1000; ++x) {
+            ExcludeClipRect(dc, 100 + x % 300, 100, 100 + x % 300, 300);
+            ExcludeClipRect(dc, 200, 150, 250, 200);
+            ExcludeClipRect(dc, 0, 0, 4768, 100);
+        }
+        Rectangle(dc, 0, 0, 50, 50);
+        SelectClipRgn(dc, nullptr);
+        ExcludeClipRect(dc, 1000, 1000, 2000, 1000);
+        ExcludeClipRect(dc, 0, 0, 4768, 1000);
+        ExcludeClipRect(dc, 0, 1000, 4768, 6822);
+        Rectangle(dc, 0, 0, 4768, 6822);
+        Ellipse(dc, 0, 0, 4768, 6822);
+    });
+    ASSERT_EQ(pages.size(), 1u);
+    const Lines page = {// The whole page: no clip.
+                        "cpc 0 0 0 4768 6822", "cps 0", "rop 2 #0D", "phf e 0 1",
+                        // One rectangle, sent as one.
+                        "cpc 1 3500 0 4768 6822", "cps 1", "phf e 0 1",
+                        // The hole: four rectangles, however many excludes followed.
+                        "cpb 4 100 100 400 300", "csr 0 0 300 50", "csr 0 50 100 50", "csr 150 0 150 50",
+                        "csr -150 50 300 100", "cpe", "cps 4", "phf e 0 1",
+                        // No pixel left: nothing drawn.
+                        "cps 0"};
+    EXPECT_EQ(pages[0], page);
+}
+
 // ---------------------------------------------------------------------------
 // The clip update and raster operations as the writers call them.
 

@@ -308,6 +308,15 @@ int CountStarting(const std::vector<std::string>& commands, const std::string& p
     return n;
 }
 
+// The mean grey of the pixels in [left, right) x [top, bottom).
+int MeanGrey(const Bitmap& b, int left, int top, int right, int bottom) {
+    long long sum = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            sum += b.At(x, y);
+    return int(sum / (long long)((right - left) * (bottom - top)));
+}
+
 // The modes the sample is printed in: its page as vectors, as raster bands.
 struct SampleMode {
     const char* name;
@@ -343,9 +352,15 @@ TEST(PrintedPage, TheSampleDocumentDrawsEachFigureOnceInPlace) {
         EXPECT_EQ(b.InkIn(2106, 440, 4768, 6822), 0) << m.name;
         EXPECT_EQ(b.InkIn(0, 1740, 4768, 1880), 0) << m.name;
         EXPECT_EQ(b.InkIn(0, 2185, 4768, 6822), 0) << m.name;
-        // The panel: grey inside, its outline black on all four sides.
-        EXPECT_EQ(b.At(2050, 600), kPanelGrey) << m.name;
-        EXPECT_EQ(b.At(1200, 1700), kPanelGrey) << m.name;
+        // The panel: grey inside (on a 1-bit page the device's dither of
+        // the grey), its outline black on all four sides.
+        if (std::string(m.name) == "1-bit raster") {
+            EXPECT_NEAR(MeanGrey(b, 2000, 560, 2064, 624), kPanelGrey, 8) << m.name;
+            EXPECT_NEAR(MeanGrey(b, 1150, 1650, 1214, 1714), kPanelGrey, 8) << m.name;
+        } else {
+            EXPECT_EQ(b.At(2050, 600), kPanelGrey) << m.name;
+            EXPECT_EQ(b.At(1200, 1700), kPanelGrey) << m.name;
+        }
         for (auto [x, y] : {std::pair{300, 1000}, {2099, 1000}, {1200, 532}, {1200, 1731}})
             EXPECT_EQ(b.At(x, y), kBlack) << m.name << " panel outline at " << x << "," << y;
         // The ellipse: its outline at the four extremes, hatch inside.
@@ -439,6 +454,18 @@ long long PixelsThatDiffer(const Bitmap& a, const Bitmap& b) {
     return differ;
 }
 
+// The pixels of a raster page that differ from the vector page's, where a
+// vector pixel of the grey dithered (-1: none; a 1-bit page dithers it) is
+// matched by either black or white.
+long long PixelsThatDifferFrom(const Bitmap& page, const Bitmap& vector, int dithered) {
+    if (page.width != vector.width || page.height != vector.height) return -1;
+    long long differ = 0;
+    for (std::size_t i = 0; i < page.gray.size(); ++i)
+        differ += page.gray[i] != vector.gray[i] &&
+                  !(vector.gray[i] == dithered && (page.gray[i] == 0 || page.gray[i] == 0xFF));
+    return differ;
+}
+
 // The page a file read piece by piece pictures is the page of the whole
 // file: every image, band and pattern brush drawn from its block. The
 // sample drawn from raster bands pictures what its vector page does.
@@ -463,10 +490,13 @@ TEST(FilePicture, DrawsEveryBlockOfThePage) {
             continue;
         }
         // A raster page differs from the vector one at most along the edges
-        // of its figures, by rounding and halftone: not in its figures.
-        const long long differ = PixelsThatDiffer(page, vector);
+        // of its figures, by rounding and halftone: not in its figures (by a
+        // tenth of the vector page's ink at most). The 1-bit page dithers
+        // the panel's grey.
+        const bool oneBit = std::string(m.name) == "1-bit raster";
+        const long long differ = PixelsThatDifferFrom(page, vector, oneBit ? 0xC0 : -1);
         EXPECT_GE(differ, 0);
-        EXPECT_LT(differ, page.InkIn(0, 0, page.width, page.height) / 10) << differ;
+        EXPECT_LT(differ, vector.InkIn(0, 0, vector.width, vector.height) / 10) << differ;
     }
 }
 

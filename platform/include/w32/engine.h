@@ -196,7 +196,9 @@ static_assert(sizeof(DEVINFO) == 300);
 #define PAL_RGB 0x00000004
 #define PAL_BGR 0x00000008
 
-// DrvDitherColor results.
+// DrvDitherColor modes and results.
+#define DM_DEFAULT 0x00000000
+#define DM_MONOCHROME 0x00000001
 #define DCR_SOLID 0
 #define DCR_DRIVER 1
 #define DCR_HALFTONE 2

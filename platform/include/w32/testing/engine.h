@@ -38,6 +38,20 @@ struct BrushPattern {
 };
 BRUSHOBJ* NewPatternBrush(const BrushPattern& pattern, SURFOBJ* target, PFN_DrvRealizeBrush realize);
 
+// A solid brush of rgb for a drawing call on the surface of a device whose
+// capabilities are info, as the engine realizes it there. When they ask for
+// dithering (GCAPS_COLOR_DITHER or GCAPS_MONO_DITHER with a dither size) and
+// the driver has a DrvDitherColor, the driver is asked for the colour
+// (DM_MONOCHROME for a 1-bit dither format, else DM_DEFAULT): DCR_DRIVER
+// makes the brush a pattern of the dither it wrote (cxDither x cyDither in
+// iDitherFormat, the device's default palette), which the driver realizes
+// through DrvRealizeBrush when it asks; DCR_HALFTONE makes it the engine's
+// own 8 x 8 halftone of the colour's gray on a 1-bit dither format (a colour
+// the device has stays solid); DCR_SOLID, like a device that asks for no
+// dithering, gives the plain solid brush.
+BRUSHOBJ* NewDeviceSolidBrush(ULONG rgb, DHPDEV dhpdev, const DEVINFO& info, PFN_DrvDitherColor dither,
+                              SURFOBJ* target, PFN_DrvRealizeBrush realize);
+
 // Deletes a brush made above, with its realization.
 void DeleteBrush(BRUSHOBJ* brush);
 
