@@ -252,6 +252,81 @@ TEST(EngineBitmap, RowTransfersMatchThePixelPath) {
     w32test::DeleteBrush(patternBrush);
 }
 
+// HALFTONE onto a 1-bit target: a plain grey lights in every 8 x 8 cell
+// (counted from the halftone origin) as many white pixels as its grey asks,
+// black and white stay solid, and the row path matches the pixel path for
+// every source depth, stretched and mirrored; other stretch modes and other
+// targets take the nearest colour.
+TEST(EngineBitmap, HalftoneGivesOneBitTargetsTheirGreysAsDotDensity) {
+    constexpr LONG kW = 48, kH = 32;
+    HSURF hs = NewBitmap(kW, kH, BMF_24BPP);
+    SURFOBJ* src = EngLockSurface(hs);
+    auto paint = [&](BYTE grey) {
+        for (LONG y = 0; y < kH; ++y)
+            std::memset(static_cast<BYTE*>(src->pvScan0) + y * src->lDelta, grey, size_t(kW) * 3);
+    };
+    HSURF hd = NewBitmap(kW, kH, BMF_1BPP), hc = NewBitmap(kW, kH, BMF_24BPP);
+    SURFOBJ* dst = EngLockSurface(hd);
+    SURFOBJ* colour = EngLockSurface(hc);
+    RECTL all{0, 0, kW, kH};
+    for (BYTE grey : {0, 1, 40, 120, 128, 130, 150, 200, 254, 255})
+        for (POINTL origin : {POINTL{0, 0}, POINTL{3, 5}}) {
+            paint(grey);
+            ASSERT_TRUE(EngStretchBlt(dst, src, nullptr, nullptr, nullptr, nullptr, &origin, &all, &all,
+                                      nullptr, HALFTONE));
+            const LONG want = (grey * 64 + 127) / 255;
+            for (LONG cy = origin.y; cy + 8 <= kH; cy += 8)
+                for (LONG cx = origin.x; cx + 8 <= kW; cx += 8) {
+                    LONG white = 0;
+                    for (LONG y = cy; y < cy + 8; ++y)
+                        for (LONG x = cx; x < cx + 8; ++x)
+                            white += LONG(Pixel(dst, x, y));
+                    ASSERT_EQ(white, want) << "grey " << int(grey) << " cell " << cx << "," << cy;
+                }
+            ASSERT_TRUE(EngStretchBlt(dst, src, nullptr, nullptr, nullptr, nullptr, &origin, &all, &all,
+                                      nullptr, COLORONCOLOR));
+            EXPECT_EQ(Pixel(dst, 5, 5), grey >= 128 ? 1u : 0u) << "nearest colour, grey " << int(grey);
+            ASSERT_TRUE(EngStretchBlt(colour, src, nullptr, nullptr, nullptr, nullptr, &origin, &all, &all,
+                                      nullptr, HALFTONE));
+            EXPECT_EQ(Pixel(colour, 5, 5), grey * 0x010101u) << "a colour target keeps the colour";
+        }
+
+    // Sources of every depth, scrambled, through the row and the pixel path.
+    const RECTL dests[] = {{0, 0, kW, kH}, {3, 2, 45, 31}, {40, 30, 2, 1}, {-5, -3, 50, 40}};
+    for (ULONG format : {BMF_1BPP, BMF_4BPP, BMF_8BPP, BMF_24BPP, BMF_32BPP}) {
+        HSURF hx = reinterpret_cast<HSURF>(EngCreateBitmap(SIZEL{19, 13}, 0, format, 0, nullptr));
+        SURFOBJ* any = EngLockSurface(hx);
+        auto* bytes = static_cast<BYTE*>(any->pvBits);
+        for (ULONG i = 0; i < any->cjBits; ++i)
+            bytes[i] = BYTE((i * 2654435761u + format * 40503u) >> 11);
+        RECTL from{1, 1, 18, 12};
+        for (const RECTL& dest : dests) {
+            std::vector<BYTE> pictures[2];
+            for (bool pixels : {true, false}) {
+                std::memset(dst->pvBits, 0x5A, dst->cjBits);
+                w32::engine::SetPixelTransfers(pixels);
+                RECTL to = dest;
+                POINTL origin{1, 2};
+                ASSERT_TRUE(EngStretchBlt(dst, any, nullptr, nullptr, nullptr, nullptr, &origin, &to, &from,
+                                          nullptr, HALFTONE));
+                pictures[pixels].assign(static_cast<BYTE*>(dst->pvBits),
+                                        static_cast<BYTE*>(dst->pvBits) + dst->cjBits);
+            }
+            w32::engine::SetPixelTransfers(false);
+            EXPECT_EQ(pictures[0], pictures[1])
+                << "format " << format << " dest " << dest.left << "," << dest.top;
+        }
+        EngUnlockSurface(any);
+        EngDeleteSurface(hx);
+    }
+    EngUnlockSurface(colour);
+    EngUnlockSurface(dst);
+    EngUnlockSurface(src);
+    EngDeleteSurface(hc);
+    EngDeleteSurface(hd);
+    EngDeleteSurface(hs);
+}
+
 TEST(EngineSurface, DeviceSurfacesAssociateWithTheirDevice) {
     HSURF h = EngCreateDeviceSurface(nullptr, SIZEL{10, 20}, BMF_24BPP);
     ASSERT_NE(h, nullptr);
