@@ -1023,6 +1023,29 @@ TEST_F(PrinterPathsTest, ABandedFigureIsClippedToEachBandItReaches) {
                          "NextBand 90\n");
 }
 
+// On a surface without bands, a figure of an unclipped DC that lies wholly
+// on the surface (its pen included) comes unclipped; one that reaches past
+// an edge comes with the surface's bounds as its clip.
+TEST_F(PrinterPathsTest, AFigurePastTheSurfaceIsClippedToTheSurface) {
+    HDC dc = Open(false);
+    ASSERT_TRUE(Rectangle(dc, 10, 25, 40, 36));
+    ASSERT_TRUE(Rectangle(dc, 80, 25, 120, 36));
+    ASSERT_TRUE(Ellipse(dc, 10, -20, 40, 20));
+    const POINT polygon[] = {{-10, 50}, {30, 40}, {30, 60}};
+    ASSERT_TRUE(Polygon(dc, polygon, 3));
+    HPEN wide = CreatePen(PS_SOLID, 9, RGB(0, 0, 0));
+    HGDIOBJ old = SelectObject(dc, wide);
+    ASSERT_TRUE(MoveToEx(dc, 50, 90, nullptr));
+    ASSERT_TRUE(LineTo(dc, 60, 97)); // its pen reaches past the bottom
+    SelectObject(dc, old);
+    DeleteObject(wide);
+    EXPECT_EQ(Close(dc), "StrokeAndFillPath ML3. y25,35 trivial\n"
+                         "StrokeAndFillPath ML3. y25,35 clip 0,0,100,100\n"
+                         "StrokeAndFillPath ML0 B12. y-20,19 clip 0,0,100,100\n"
+                         "StrokeAndFillPath ML2. y40,60 clip 0,0,100,100\n"
+                         "StrokePath ML1 y90,97 clip 0,0,100,100 wide\n");
+}
+
 // The largest coordinates the engine holds draw (and fall back) within
 // bounds; larger ones are refused.
 TEST_F(PrinterPathsTest, HugeCurvesAreBoundedAndBeyondTheRangeRefused) {
