@@ -43,17 +43,7 @@ std::vector<pageraster::Bitmap> PrintSheets(const GraphicsMode& mode, const Layo
     devmode->dmPublic.dmColor = mode.color;
     devmode->dmPublic.dmPaperSize = DMPAPER_JAPANESE_POSTCARD;
     devmode->FontUseFlg = 0; // text as glyph images, drawn as they are on every page
-    if (l.layout == 0) {
-        devmode->Layout_Check = 1;
-        devmode->lpLayout_Select = 2;
-        devmode->bStoreOrder = 4;
-        devmode->lpBorder = 0;
-    } else if (l.layout != 1) {
-        devmode->Layout_Check = 1;
-        devmode->lpLayout = l.layout;
-        devmode->lpOrder = l.order;
-        devmode->lpBorder = 0;
-    }
+    entrytest::SetLayout(devmode, l.layout, l.order);
     entrytest::PrintDocument(devmode.Public(), u"Edges", l.pages, [&](HDC dc, int) { draw(dc); });
     const jobreader::JobFile file = jobreader::ReadJob(w32test::PortBytes(entrytest::kPrinter));
     std::vector<pageraster::Bitmap> sheets;

@@ -85,6 +85,22 @@ struct PrinterMachine {
     HANDLE printer = nullptr;
 };
 
+// Lays the pages of a job DEVMODE out without frame lines: layout 1 one
+// page a sheet (left as it is), 0 the driver's booklet, else that N-up
+// layout in that order.
+inline void SetLayout(JobDevmode& dm, BYTE layout, BYTE order) {
+    if (layout == 1) return;
+    dm->Layout_Check = 1;
+    dm->lpBorder = 0;
+    if (layout == 0) {
+        dm->lpLayout_Select = 2;
+        dm->bStoreOrder = 4;
+        return;
+    }
+    dm->lpLayout = layout;
+    dm->lpOrder = order;
+}
+
 // Prints one document on the printer through a DC made with `devmode`:
 // `setUp` (when given) acts on the DC before the document starts, then page
 // p of `pages` is drawn by draw(dc, p). The pages of the job as the printer
