@@ -1046,6 +1046,23 @@ TEST_F(PrinterPathsTest, AFigurePastTheSurfaceIsClippedToTheSurface) {
                          "StrokePath ML1 y90,97 clip 0,0,100,100 wide\n");
 }
 
+// The last band reaches past the page (rows 90 to 120 of a 100-row page):
+// a figure there is clipped to the page's part of the band, and one wholly
+// inside that part needs no clip.
+TEST_F(PrinterPathsTest, TheLastBandsClipStopsAtThePage) {
+    HDC dc = Open(true);
+    ASSERT_TRUE(Rectangle(dc, 10, 85, 40, 131));  // rows 85 to 130: bands 2 and 3
+    ASSERT_TRUE(Rectangle(dc, 10, 92, 20, 99));   // rows 92 to 98: band 3, on the page
+    ASSERT_TRUE(Rectangle(dc, 10, 102, 20, 110)); // below the page: in no band
+    EXPECT_EQ(Close(dc), "NextBand 0\n"
+                         "NextBand 30\n"
+                         "StrokeAndFillPath ML3. y25,70 clip 0,0,100,30\n"
+                         "NextBand 60\n"
+                         "StrokeAndFillPath ML3. y-5,40 clip 0,0,100,10\n"
+                         "StrokeAndFillPath ML3. y2,8 trivial\n"
+                         "NextBand 90\n");
+}
+
 // The largest coordinates the engine holds draw (and fall back) within
 // bounds; larger ones are refused.
 TEST_F(PrinterPathsTest, HugeCurvesAreBoundedAndBeyondTheRangeRefused) {

@@ -1,7 +1,8 @@
 // Figures drawn past the page's edges stay on their page: rectangles,
 // ellipses, polygons, wide lines and text crossing each edge of every page,
 // with no clip selected, printed 1-up, 2-up, 4-up and as a booklet in each
-// graphics mode on postcards. Each page's ink lies inside the page's place
+// graphics mode on postcards, and 1-up on A4 (whose last band reaches past
+// the page). Each page's ink lies inside the page's place
 // on the sheet (found by printing the pages filled whole with PatBlt, which
 // every mode cuts to the page), nothing falls beside or below it, and each
 // page's ink is the same in every mode.
@@ -30,8 +31,13 @@ struct Layout {
     BYTE layout; // 1: one page a sheet; 0: the driver's booklet
     BYTE order;
     int pages; // a sheet's worth
+    SHORT paper;
 };
-const Layout kLayouts[] = {{"1-up", 1, 0, 1}, {"2-up", 8, 1, 2}, {"4-up", 10, 3, 4}, {"booklet", 0, 0, 4}};
+const Layout kLayouts[] = {{"1-up", 1, 0, 1, DMPAPER_JAPANESE_POSTCARD},
+                           {"1-up A4", 1, 0, 1, DMPAPER_A4},
+                           {"2-up", 8, 1, 2, DMPAPER_JAPANESE_POSTCARD},
+                           {"4-up", 10, 3, 4, DMPAPER_JAPANESE_POSTCARD},
+                           {"booklet", 0, 0, 4, DMPAPER_JAPANESE_POSTCARD}};
 
 // The sheets of a document of l.pages pages, each drawn by draw(dc), in one
 // graphics mode: each sheet pictured whole as the printer puts it on paper.
@@ -41,7 +47,7 @@ std::vector<pageraster::Bitmap> PrintSheets(const GraphicsMode& mode, const Layo
     entrytest::JobDevmode devmode(machine.printer);
     devmode->lpGraphicsMode = mode.graphics;
     devmode->dmPublic.dmColor = mode.color;
-    devmode->dmPublic.dmPaperSize = DMPAPER_JAPANESE_POSTCARD;
+    devmode->dmPublic.dmPaperSize = l.paper;
     devmode->FontUseFlg = 0; // text as glyph images, drawn as they are on every page
     entrytest::SetLayout(devmode, l.layout, l.order);
     entrytest::PrintDocument(devmode.Public(), u"Edges", l.pages, [&](HDC dc, int) { draw(dc); });
@@ -169,7 +175,7 @@ TEST(PageEdges, FiguresPastTheEdgeStayOnTheirPage) {
         const std::vector<RECT> places = Places(filled[0]);
         ASSERT_EQ(places.size(), size_t(l.layout == 0 ? 2 : l.pages));
         std::vector<long long> reference;
-        for (const GraphicsMode& mode : {kGraphicsModes[0], kGraphicsModes[1]}) {
+        for (const GraphicsMode& mode : kGraphicsModes) {
             SCOPED_TRACE(mode.what);
             const std::vector<pageraster::Bitmap> sheets = PrintSheets(mode, l, DrawPastTheEdges);
             ASSERT_EQ(sheets.size(), filled.size());
