@@ -614,6 +614,39 @@ TEST_F(PrinterDcTest, AHatchRunsOnAcrossTheBands) {
     EXPECT_NE(w32test::PortBytes(u"Test").find(rows), std::string::npos) << w32test::PortBytes(u"Test");
 }
 
+// A stretched DIB reaches the engine in the DC's stretch mode: on the test
+// printer's 1-bit page a mid grey doubled in size is halftoned in the mode
+// HALFTONE (half of each row of every 8 x 8 cell black) and takes the
+// nearest colour, white, in the others.
+TEST_F(PrinterDcTest, AStretchedDibIsDrawnInTheDcsStretchMode) {
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colors[2];
+    } info{{sizeof(BITMAPINFOHEADER), 8, 8, 1, 8, BI_RGB, 0, 0, 0, 2, 0}, {{0, 0, 0, 0}, {128, 128, 128, 0}}};
+    const std::vector<BYTE> bits(8 * 8, 1);
+    for (int mode : {BLACKONWHITE, COLORONCOLOR, HALFTONE}) {
+        HDC dc = CreateDCW(nullptr, u"Test", nullptr, nullptr);
+        ASSERT_NE(dc, nullptr);
+        DOCINFOW di{sizeof di, u"Stretch", nullptr, nullptr, 0};
+        ASSERT_GT(StartDocW(dc, &di), 0);
+        ASSERT_EQ(StartPage(dc), 1);
+        EXPECT_NE(SetStretchBltMode(dc, mode), 0);
+        EXPECT_EQ(StretchDIBits(dc, 0, 0, 16, 16, 0, 0, 8, 8, bits.data(),
+                                reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY),
+                  8);
+        ASSERT_EQ(EndPage(dc), 1);
+        ASSERT_EQ(EndDoc(dc), 1);
+        DeleteDC(dc);
+        std::string rows = "rows";
+        for (int y = 0; y < 100; ++y)
+            rows += y < 16 && mode == HALFTONE ? " 8" : " 0";
+        const std::string job = w32test::PortBytes(u"Test");
+        const size_t last = job.rfind("rows");
+        ASSERT_NE(last, std::string::npos);
+        EXPECT_EQ(job.substr(last, job.find('\n', last) - last), rows) << "mode " << mode;
+    }
+}
+
 TEST_F(PrinterDcTest, AbortDocEndsTheDocumentWithTheAbortFlag) {
     HDC dc = CreateDCW(nullptr, u"Test", nullptr, nullptr);
     ASSERT_NE(dc, nullptr);
