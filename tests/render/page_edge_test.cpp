@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -39,10 +40,11 @@ const Layout kLayouts[] = {{"1-up", 1, 0, 1, DMPAPER_JAPANESE_POSTCARD},
                            {"4-up", 10, 3, 4, DMPAPER_JAPANESE_POSTCARD},
                            {"booklet", 0, 0, 4, DMPAPER_JAPANESE_POSTCARD}};
 
-// The sheets of a document of l.pages pages, each drawn by draw(dc), in one
-// graphics mode: each sheet pictured whole as the printer puts it on paper.
+// The sheets of a document of l.pages pages, page p drawn by draw(dc, p), in
+// one graphics mode: each sheet pictured whole as the printer puts it on
+// paper.
 std::vector<pageraster::Bitmap> PrintSheets(const GraphicsMode& mode, const Layout& l,
-                                            const std::function<void(HDC)>& draw) {
+                                            const std::function<void(HDC, int)>& draw) {
     entrytest::PrinterMachine machine(true);
     entrytest::JobDevmode devmode(machine.printer);
     devmode->lpGraphicsMode = mode.graphics;
@@ -50,7 +52,7 @@ std::vector<pageraster::Bitmap> PrintSheets(const GraphicsMode& mode, const Layo
     devmode->dmPublic.dmPaperSize = l.paper;
     devmode->FontUseFlg = 0; // text as glyph images, drawn as they are on every page
     entrytest::SetLayout(devmode, l.layout, l.order);
-    entrytest::PrintDocument(devmode.Public(), u"Edges", l.pages, [&](HDC dc, int) { draw(dc); });
+    entrytest::PrintDocument(devmode.Public(), u"Edges", l.pages, draw);
     const jobreader::JobFile file = jobreader::ReadJob(w32test::PortBytes(entrytest::kPrinter));
     std::vector<pageraster::Bitmap> sheets;
     if (file.jobs.size() != 1) return sheets;
@@ -147,7 +149,7 @@ void DrawPastTheEdges(HDC dc) {
     DeleteObject(wide);
 }
 
-void FillPage(HDC dc) {
+void FillPage(HDC dc, int) {
     PatBlt(dc, 0, 0, GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES), BLACKNESS);
 }
 
@@ -166,33 +168,54 @@ long long InkOutside(const pageraster::Bitmap& b, const std::vector<RECT>& place
 
 // Nothing of any page falls outside its place, and each place holds the same
 // ink in every mode (within what drawing the same figure as a path or as
-// pixels leaves at its outline).
-TEST(PageEdges, FiguresPastTheEdgeStayOnTheirPage) {
-    for (const Layout& l : kLayouts) {
-        SCOPED_TRACE(l.what);
-        const std::vector<pageraster::Bitmap> filled = PrintSheets(kGraphicsModes[0], l, FillPage);
-        ASSERT_FALSE(filled.empty());
-        const std::vector<RECT> places = Places(filled[0]);
-        ASSERT_EQ(places.size(), size_t(l.layout == 0 ? 2 : l.pages));
-        std::vector<long long> reference;
-        for (const GraphicsMode& mode : kGraphicsModes) {
-            SCOPED_TRACE(mode.what);
-            const std::vector<pageraster::Bitmap> sheets = PrintSheets(mode, l, DrawPastTheEdges);
-            ASSERT_EQ(sheets.size(), filled.size());
-            const pageraster::Bitmap& sheet = sheets[0];
-            EXPECT_EQ(InkOutside(sheet, places), 0);
-            for (size_t p = 0; p < places.size(); ++p) {
-                const RECT& r = places[p];
-                const long long ink = sheet.InkIn(r.left, r.top, r.right, r.bottom);
-                if (reference.size() <= p) {
-                    reference.push_back(ink);
-                    EXPECT_GT(ink, 0) << "place " << p;
-                    continue;
-                }
-                EXPECT_LE(std::llabs(ink - reference[p]), reference[p] / 50) << "place " << p;
+// pixels leaves at its outline). The first page drawn alone leaves its
+// neighbours' places blank and holds just the ink it holds among them.
+class PageEdges : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(PageEdges, FiguresPastTheEdgeStayOnTheirPage) {
+    const Layout& l = GetParam();
+    const std::vector<pageraster::Bitmap> filled = PrintSheets(kGraphicsModes[0], l, FillPage);
+    ASSERT_FALSE(filled.empty());
+    const std::vector<RECT> places = Places(filled[0]);
+    ASSERT_EQ(places.size(), size_t(l.layout == 0 ? 2 : l.pages));
+    std::vector<long long> reference;
+    for (const GraphicsMode& mode : kGraphicsModes) {
+        SCOPED_TRACE(mode.what);
+        const std::vector<pageraster::Bitmap> every =
+            PrintSheets(mode, l, [](HDC dc, int) { DrawPastTheEdges(dc); });
+        const std::vector<pageraster::Bitmap> first = PrintSheets(mode, l, [](HDC dc, int page) {
+            if (page == 0) DrawPastTheEdges(dc);
+        });
+        ASSERT_EQ(every.size(), filled.size());
+        ASSERT_EQ(first.size(), filled.size());
+        EXPECT_EQ(InkOutside(every[0], places), 0);
+        EXPECT_EQ(InkOutside(first[0], places), 0) << "the first page alone";
+        int inked = 0;
+        for (size_t p = 0; p < places.size(); ++p) {
+            const RECT& r = places[p];
+            const long long ink = every[0].InkIn(r.left, r.top, r.right, r.bottom);
+            const long long alone = first[0].InkIn(r.left, r.top, r.right, r.bottom);
+            if (alone != 0) {
+                ++inked;
+                EXPECT_EQ(alone, ink) << "the first page alone, place " << p;
             }
+            if (reference.size() <= p) {
+                reference.push_back(ink);
+                EXPECT_GT(ink, 0) << "place " << p;
+                continue;
+            }
+            EXPECT_LE(std::llabs(ink - reference[p]), reference[p] / 50) << "place " << p;
         }
+        EXPECT_EQ(inked, 1) << "the first page alone inks its own place only";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, PageEdges, ::testing::ValuesIn(kLayouts),
+                         [](const ::testing::TestParamInfo<Layout>& info) {
+                             std::string name = info.param.what;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 } // namespace
