@@ -122,21 +122,25 @@ std::string Text(const Box& b) {
 // and top edges the two truncations may add up to a second pixel.
 constexpr int kNear = 2;
 
-TEST(GlyphImages, KeepTheirBaselineAtEveryScale) {
-    for (const Setting& s : kSettings) {
-        SCOPED_TRACE(s.what);
-        const std::vector<Box> vector = GlyphBoxes(PrintGlyphs(kGraphicsModes[0], s), s.escapement != 0);
-        const std::vector<Box> raster = GlyphBoxes(PrintGlyphs(kGraphicsModes[2], s), s.escapement != 0);
-        ASSERT_EQ(vector.size(), size_t(kGlyphCount));
-        ASSERT_EQ(raster.size(), size_t(kGlyphCount));
-        for (int i = 0; i < kGlyphCount; ++i) {
-            const Box &v = vector[size_t(i)], &r = raster[size_t(i)];
-            const bool near = std::abs(v.left - r.left) <= kNear && std::abs(v.right - r.right) <= 1 &&
-                              std::abs(v.top - r.top) <= kNear && std::abs(v.bottom - r.bottom) <= 1;
-            EXPECT_TRUE(near) << "glyph " << char(kGlyphs[i]) << ": vector " << Text(v) << ", raster "
-                              << Text(r);
-        }
+class GlyphImages : public ::testing::TestWithParam<Setting> {};
+
+TEST_P(GlyphImages, KeepTheirBaselineAtEveryScale) {
+    const Setting& s = GetParam();
+    const std::vector<Box> vector = GlyphBoxes(PrintGlyphs(kGraphicsModes[0], s), s.escapement != 0);
+    const std::vector<Box> raster = GlyphBoxes(PrintGlyphs(kGraphicsModes[2], s), s.escapement != 0);
+    ASSERT_EQ(vector.size(), size_t(kGlyphCount));
+    ASSERT_EQ(raster.size(), size_t(kGlyphCount));
+    for (int i = 0; i < kGlyphCount; ++i) {
+        const Box &v = vector[size_t(i)], &r = raster[size_t(i)];
+        const bool near = std::abs(v.left - r.left) <= kNear && std::abs(v.right - r.right) <= 1 &&
+                          std::abs(v.top - r.top) <= kNear && std::abs(v.bottom - r.bottom) <= 1;
+        EXPECT_TRUE(near) << "glyph " << char(kGlyphs[i]) << ": vector " << Text(v) << ", raster " << Text(r);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Settings, GlyphImages, ::testing::ValuesIn(kSettings),
+                         [](const ::testing::TestParamInfo<Setting>& info) {
+                             return entrytest::TestName(info.param.what);
+                         });
 
 } // namespace

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -212,10 +211,7 @@ TEST_P(PageEdges, FiguresPastTheEdgeStayOnTheirPage) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, PageEdges, ::testing::ValuesIn(kLayouts),
                          [](const ::testing::TestParamInfo<Layout>& info) {
-                             std::string name = info.param.what;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
+                             return entrytest::TestName(info.param.what);
                          });
 
 } // namespace
