@@ -1,12 +1,13 @@
 // Images on a 1-bit raster page keep their greys as dot density: grey ramps
 // and a colour image drawn with StretchDIBits and SetDIBitsToDevice, printed
-// in each graphics mode on a postcard, and the mean of every block of the
-// printed picture held to the banded 24-bit page's.
+// in 1-bit and in banded 24-bit raster mode on a postcard, and the mean of
+// every block of the 1-bit page's picture held to the 24-bit page's.
 #include <w32/testing.h>
 #include <w32/windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -152,19 +153,19 @@ TEST(Halftone, ImagesOnOneBitPagesKeepTheirGreys) {
         const Image image(d.bitCount, d.topDown);
         auto draw = [&](HDC dc) { d.draw(dc, image); };
         const std::vector<double> reference = BlockMeans(PrintedPicture(kGraphicsModes[2], draw));
-        {
-            const std::vector<double> means = BlockMeans(PrintedPicture(kGraphicsModes[1], draw));
-            ASSERT_EQ(means.size(), reference.size());
-            long off = 0;
-            double worst = 0;
-            for (size_t i = 0; i < means.size(); ++i) {
-                const double miss = std::fabs(means[i] - reference[i]);
-                off += miss > kTolerance;
-                worst = std::max(worst, miss);
-            }
-            EXPECT_EQ(off, 0) << "blocks off by more than " << kTolerance << " (the worst by " << worst
-                              << ")";
+        const long greys = long(std::count_if(reference.begin(), reference.end(),
+                                              [](double mean) { return mean > 64 && mean < 192; }));
+        EXPECT_GT(greys, 100) << "the images' middle greys on the 24-bit page";
+        const std::vector<double> means = BlockMeans(PrintedPicture(kGraphicsModes[1], draw));
+        ASSERT_EQ(means.size(), reference.size());
+        long off = 0;
+        double worst = 0;
+        for (size_t i = 0; i < means.size(); ++i) {
+            const double miss = std::fabs(means[i] - reference[i]);
+            off += miss > kTolerance;
+            worst = std::max(worst, miss);
         }
+        EXPECT_EQ(off, 0) << "blocks off by more than " << kTolerance << " (the worst by " << worst << ")";
     }
 }
 
