@@ -244,6 +244,29 @@ BYTE EightBits(const BYTE* row, LONG rowBytes, LONG at) {
 
 std::atomic<bool> g_pixelTransfers{false};
 
+// The threshold of cell (x, y) of the 8 x 8 ordered-dither matrix, 0 to 63:
+// each bit of x and y, from the lowest, picks a quadrant of the next larger
+// matrix, so that every level lights pixels spread evenly over the cell.
+constexpr int DitherThreshold(LONG x, LONG y) {
+    int v = 0;
+    for (int bit = 0; bit < 3; ++bit) {
+        const int xb = int((x >> bit) & 1), yb = int((y >> bit) & 1);
+        v = (v << 2) | ((xb ^ yb) << 1) | yb;
+    }
+    return v;
+}
+
+// A colour halftoned onto a black-and-white target: the pixel at (x, y),
+// counted from the halftone origin, is white when its cell's threshold lies
+// below the colour's grey in 64ths, so that every 8 x 8 cell of one colour
+// holds as many white pixels as its grey asks.
+ULONG Halftoned(ULONG rgb, LONG x, LONG y) {
+    const ULONG r = rgb & 0xFF, g = (rgb >> 8) & 0xFF, b = (rgb >> 16) & 0xFF;
+    const ULONG grey = (r * 30 + g * 59 + b * 11) / 100;
+    const int level = int((grey * 64 + 127) / 255);
+    return DitherThreshold(x & 7, y & 7) < level ? 0xFFFFFF : 0;
+}
+
 // What a transfer works out once for the whole call: the target cut to the
 // surface, the source column of every target column (-1: outside the
 // source), the colours of an indexed source and the brush.
@@ -262,6 +285,15 @@ struct Transfer {
     LONG dw = 0, dh = 0, sw = 0, sh = 0;
     std::vector<LONG> columns;
     std::vector<ULONG> palette;
+    // Source colours are halftoned onto the 1-bit target, the dither cells
+    // counted from the halftone origin.
+    bool halftone = false;
+    POINTL halftoneOrigin{0, 0};
+
+    // The source colour s of target pixel (x, y) as the operation takes it.
+    ULONG Source(ULONG s, LONG x, LONG y) const {
+        return halftone ? Halftoned(s, x - halftoneOrigin.x, y - halftoneOrigin.y) : s;
+    }
 
     // The source row of target row y (-1: outside the source).
     LONG SourceRow(LONG y) const {
@@ -341,6 +373,13 @@ bool OneBitTransfer(const Transfer& t) {
     if (!t.useSrc || t.tile || t.dst->iBitmapFormat != BMF_1BPP || t.src->iBitmapFormat != BMF_1BPP ||
         t.dw != t.sw || t.dh != t.sh || t.dw <= 0 || t.dh <= 0)
         return false;
+    // Halftoning changes only a source whose colours are not pure black and
+    // white.
+    if (t.halftone)
+        for (ULONG index : {0u, 1u}) {
+            const ULONG c = IndexColor(t.src, t.xlo, index);
+            if (c != 0 && c != 0xFFFFFF) return false;
+        }
     const LONG dx = t.source.left - t.dest.left, dy = t.source.top - t.dest.top;
     RECTL inside = t.cut; // where the source has pixels
     inside.left = std::max(inside.left, -dx);
@@ -378,7 +417,7 @@ void PaintPixels(const Transfer& t) {
                         s = GetPixelRgb(t.src, sx, sy);
                 }
                 if (t.tile) pat = t.tile->At(x, y);
-                SetPixelRgb(t.dst, x, y, combine(pat, s, GetPixelRgb(t.dst, x, y)));
+                SetPixelRgb(t.dst, x, y, combine(pat, t.Source(s, x, y), GetPixelRgb(t.dst, x, y)));
             }
         }
     }
@@ -524,6 +563,9 @@ void PaintRows(const Transfer& t) {
             }
             const LONG n = h - l;
             if (t.useSrc) SourceColors(t, sy, l, h, s.data());
+            if (t.useSrc && t.halftone)
+                for (LONG i = 0; i < n; ++i)
+                    s[size_t(i)] = t.Source(s[size_t(i)], l + i, y);
             if (t.tile) {
                 const LONG period = LONG(tileRow.size());
                 for (LONG i = 0, at = t.tile->Column(l); i < n; ++i) {
@@ -553,10 +595,14 @@ void PaintRows(const Transfer& t) {
 // Stretches the source rectangle onto the target rectangle (nearest pixel),
 // combining source, brush and target with the raster operation's low byte.
 // A hatched or pattern brush is tiled from the brush origin (the target's
-// (0, 0) when none is given). The source column of each target column and
-// the clip's spans of each row are worked out once.
+// (0, 0) when none is given). In the stretch mode HALFTONE a 1-bit target
+// gets the source's colours as dot density, the dither cells counted from
+// the halftone origin (the target's (0, 0) when none is given); other
+// targets hold the colours themselves. The source column of each target
+// column and the clip's spans of each row are worked out once.
 BOOL StretchRop(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlo, RECTL* prclDest, RECTL* prclSrc,
-                BRUSHOBJ* brush, BYTE rop, const POINTL* brushOrigin = nullptr) {
+                BRUSHOBJ* brush, BYTE rop, const POINTL* brushOrigin = nullptr, ULONG mode = COLORONCOLOR,
+                const POINTL* halftoneOrigin = nullptr) {
     if (!Drawable(dst) || !prclDest) return FALSE;
     Transfer t;
     t.useSrc = ((rop >> 2) & 0x33) != (rop & 0x33);
@@ -576,6 +622,8 @@ BOOL StretchRop(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlo, RECTL*
     }
     t.cut = CutToSurface(*prclDest, dst);
     if (t.cut.left >= t.cut.right || t.cut.top >= t.cut.bottom) return TRUE;
+    t.halftone = t.useSrc && mode == HALFTONE && dst->iBitmapFormat == BMF_1BPP;
+    if (halftoneOrigin) t.halftoneOrigin = *halftoneOrigin;
 
     if (!g_pixelTransfers && OneBitTransfer(t)) return TRUE;
     if (t.useSrc) {
@@ -662,14 +710,17 @@ W32API BOOL WINAPI EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, 
 }
 
 W32API BOOL WINAPI EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ* pxlo,
-                                 COLORADJUSTMENT*, POINTL*, RECTL* prclDest, RECTL* prclSrc, POINTL*, ULONG) {
-    return StretchRop(psoDest, psoSrc, pco, pxlo, prclDest, prclSrc, nullptr, 0xCC);
+                                 COLORADJUSTMENT*, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc,
+                                 POINTL*, ULONG iMode) {
+    return StretchRop(psoDest, psoSrc, pco, pxlo, prclDest, prclSrc, nullptr, 0xCC, nullptr, iMode,
+                      pptlHTOrg);
 }
 
 W32API BOOL WINAPI EngStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ* pxlo,
-                                    COLORADJUSTMENT*, POINTL*, RECTL* prclDest, RECTL* prclSrc, POINTL*,
-                                    ULONG, BRUSHOBJ* pbo, DWORD rop4) {
-    return StretchRop(psoDest, psoSrc, pco, pxlo, prclDest, prclSrc, pbo, BYTE(rop4 & 0xFF));
+                                    COLORADJUSTMENT*, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc,
+                                    POINTL*, ULONG iMode, BRUSHOBJ* pbo, DWORD rop4) {
+    return StretchRop(psoDest, psoSrc, pco, pxlo, prclDest, prclSrc, pbo, BYTE(rop4 & 0xFF), nullptr, iMode,
+                      pptlHTOrg);
 }
 
 W32API BOOL WINAPI EngGradientFill(SURFOBJ* psoDest, CLIPOBJ* pco, XLATEOBJ*, TRIVERTEX* pVertex,

@@ -151,10 +151,10 @@ LiveSet& LiveObjects() {
     return live;
 }
 
-// The GLYPHBITS record of a character in a logical font. Images depend only
-// on the cell, the design weight and the character, and every string drawn
-// realizes its font afresh: the records are kept for the fonts to share, up
-// to a bound.
+// The GLYPHBITS record of a character in a logical font: its black box.
+// Images depend only on the cell, the design weight and the character, and
+// every string drawn realizes its font afresh: the records are kept for the
+// fonts to share, up to a bound.
 std::vector<BYTE> GlyphBitsRecord(const LOGFONTW& lf, WCHAR c) {
     struct Key {
         LONG height, width;
@@ -174,12 +174,30 @@ std::vector<BYTE> GlyphBitsRecord(const LOGFONTW& lf, WCHAR c) {
         if (it != kept.end()) return it->second;
     }
     LONG width = 0, height = 0;
-    std::vector<BYTE> image = GlyphImage(lf, c, &width, &height);
-    std::vector<BYTE> bits(offsetof(GLYPHBITS, aj) + std::max<size_t>(image.size(), 1));
+    const std::vector<BYTE> image = GlyphImage(lf, c, &width, &height);
+    // The black box: the smallest rectangle around the ink (one blank pixel
+    // at the origin for a glyph without ink).
+    const LONG stride = (width + 7) >> 3;
+    auto ink = [&](LONG x, LONG y) { return (image[size_t(y * stride + (x >> 3))] >> (7 - (x & 7))) & 1; };
+    RECTL box{width, height, 0, 0};
+    for (LONG y = 0; y < height; ++y)
+        for (LONG x = 0; x < width; ++x)
+            if (ink(x, y)) {
+                box.left = std::min(box.left, x), box.top = std::min(box.top, y);
+                box.right = std::max(box.right, x + 1), box.bottom = std::max(box.bottom, y + 1);
+            }
+    const bool blank = box.left >= box.right;
+    const LONG ascent = FontAscent(lf);
+    if (blank) box = RECTL{0, ascent, 1, ascent + 1};
+    const LONG boxWidth = box.right - box.left, boxHeight = box.bottom - box.top;
+    const LONG boxStride = (boxWidth + 7) >> 3;
+    std::vector<BYTE> bits(offsetof(GLYPHBITS, aj) + size_t(boxStride) * size_t(boxHeight));
     auto* gb = reinterpret_cast<GLYPHBITS*>(bits.data());
-    gb->ptlOrigin = POINTL{0, -FontAscent(lf)};
-    gb->sizlBitmap = SIZEL{width, height};
-    if (!image.empty()) std::memcpy(gb->aj, image.data(), image.size());
+    gb->ptlOrigin = POINTL{box.left, box.top - ascent};
+    gb->sizlBitmap = SIZEL{boxWidth, boxHeight};
+    for (LONG y = 0; !blank && y < boxHeight; ++y)
+        for (LONG x = 0; x < boxWidth; ++x)
+            if (ink(box.left + x, box.top + y)) gb->aj[y * boxStride + (x >> 3)] |= BYTE(0x80 >> (x & 7));
     std::lock_guard lock(mutex);
     if (kept.size() >= kKept) kept.clear();
     kept.emplace(key, bits);
@@ -193,15 +211,16 @@ GlyphEntry* Glyph(Font* font, HGLYPH hg) {
     GlyphEntry& g = *slot;
     g.bits = GlyphBitsRecord(font->lf, WCHAR(hg));
     const auto* gb = reinterpret_cast<const GLYPHBITS*>(g.bits.data());
-    const LONG ascent = FontAscent(font->lf), height = gb->sizlBitmap.cy;
     const LONG advance = CharAdvance(font->lf, WCHAR(hg));
+    const RECTL ink{gb->ptlOrigin.x, gb->ptlOrigin.y, gb->ptlOrigin.x + gb->sizlBitmap.cx,
+                    gb->ptlOrigin.y + gb->sizlBitmap.cy};
     g.data.hg = hg;
     g.data.fxD = advance * 16;
-    g.data.fxA = 0;
-    g.data.fxAB = advance * 16;
-    g.data.fxInkTop = ascent * 16;
-    g.data.fxInkBottom = (ascent - height) * 16;
-    g.data.rclInk = RECTL{0, -ascent, gb->sizlBitmap.cx, height - ascent};
+    g.data.fxA = ink.left * 16;
+    g.data.fxAB = ink.right * 16;
+    g.data.fxInkTop = -ink.top * 16;
+    g.data.fxInkBottom = -ink.bottom * 16;
+    g.data.rclInk = ink;
     g.data.ptqD.x[1] = advance;
     return &g;
 }
@@ -211,7 +230,8 @@ GlyphEntry* Glyph(Font* font, HGLYPH hg) {
 Path* GlyphOutline(GlyphEntry& g) {
     if (g.path) return g.path;
     const auto* gb = reinterpret_cast<const GLYPHBITS*>(g.bits.data());
-    const LONG width = gb->sizlBitmap.cx, height = gb->sizlBitmap.cy, ascent = -gb->ptlOrigin.y;
+    const LONG width = gb->sizlBitmap.cx, height = gb->sizlBitmap.cy;
+    const LONG ox = gb->ptlOrigin.x, oy = gb->ptlOrigin.y;
     const BYTE* image = gb->aj;
     std::vector<PathRecord> records;
     const LONG stride = (width + 7) >> 3;
@@ -225,7 +245,7 @@ Path* GlyphOutline(GlyphEntry& g) {
             LONG end = x;
             while (end < width && ink(end))
                 ++end;
-            const FIX l = x * 16, r = end * 16, t = (y - ascent) * 16, b = (y + 1 - ascent) * 16;
+            const FIX l = (ox + x) * 16, r = (ox + end) * 16, t = (oy + y) * 16, b = (oy + y + 1) * 16;
             records.push_back({PD_BEGINSUBPATH | PD_ENDSUBPATH | PD_CLOSEFIGURE,
                                {POINTFIX{l, t}, POINTFIX{r, t}, POINTFIX{r, b}, POINTFIX{l, b}}});
             x = end;

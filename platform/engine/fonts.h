@@ -6,8 +6,11 @@
 // character from U+0100 on. A glyph cell is as high as the font's em and, for
 // a half-width character, half as wide (full width for the others); the
 // baseline lies at four fifths of the cell. Glyph images are these designs
-// scaled to the cell; glyph outlines are the images' runs of ink as
-// rectangles, so the outline fills to exactly the image.
+// scaled to the cell. A glyph's bits (GLYPHBITS) are the image's black box,
+// the smallest rectangle around its ink, with the box's top-left corner as
+// their origin relative to the character origin on the baseline; glyph
+// outlines are the runs of ink as rectangles, so the outline fills to
+// exactly the bits and its bounds are the black box.
 //
 // Every face has a regular (400) and a bold (700) design, upright and
 // italic. A font is realized on the design nearest its weight (bold from 600

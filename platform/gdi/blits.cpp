@@ -120,6 +120,7 @@ struct DibTransfer {
     RECTL dest{};   // may be given right to left or bottom to top
     RECTL source{}; // in top-down rows; may be reversed likewise
     ULONG rop3 = 0xCC;
+    ULONG stretchMode = COLORONCOLOR; // the DC's when the transfer was made
     DcClip clip;
     std::function<BRUSHOBJ*(SURFOBJ*)> brush;
 };
@@ -249,15 +250,15 @@ BOOL PlayDib(PrinterDC* dc, const DibTransfer& t, SURFOBJ* target, POINTL origin
     } else if (t.rop3 == 0xCC) {
         COLORADJUSTMENT ca{};
         ca.caSize = sizeof ca;
-        POINTL htOrigin{0, 0};
+        POINTL htOrigin{-origin.x, -origin.y}; // the page's origin on the band
         RECTL from = t.source;
         auto stretch = Ddi<PFN_DrvStretchBlt>(dc, INDEX_DrvStretchBlt);
         if (stretch && (Hooks(dc) & HOOK_STRETCHBLT))
             ok = stretch(target, src, nullptr, &clip.co, &xlate.xo, &ca, &htOrigin, &dest, &from, nullptr,
-                         COLORONCOLOR);
+                         t.stretchMode);
         else
             ok = EngStretchBlt(target, src, nullptr, &clip.co, &xlate.xo, &ca, &htOrigin, &dest, &from,
-                               nullptr, COLORONCOLOR);
+                               nullptr, t.stretchMode);
     } else {
         // Other raster operations: the engine stretches the source to the
         // destination's size first, then transfers it unstretched. Only the
@@ -364,6 +365,7 @@ int w32::gdi::StretchDibToDevice(HDC hdc, const RECTL& dest, int xSrc, int ySrc,
     t->source = RECTL{xSrc, top, xSrc + SrcWidth, top + SrcHeight};
     t->dest = dest;
     t->rop3 = (rop >> 16) & 0xFF;
+    t->stretchMode = ULONG(dc->stretchMode);
     t->clip = ClipOf(dc);
     t->brush = CaptureBrush(dc);
     const int lines = SrcHeight < 0 ? -SrcHeight : SrcHeight;

@@ -135,22 +135,32 @@ BRUSHOBJ* MakeBrush(PrinterDC* dc, const GdiObject& brush, COLORREF background, 
 }
 
 // The clip of a figure on the surface whose top-left corner lies at origin
-// of the page. Unbanded, it is the DC's clip (none: DC_TRIVIAL). On a band,
-// the engine clips to the band as well and calls the driver only for the
-// bands the figure reaches: a driver that sends the figure on as it is
-// (moved back by the band's origin) draws each part of it once, in its own
-// band. A figure wholly inside the band of an unclipped DC needs no clip.
-// False when the figure misses the surface.
+// of the page. Unbanded, it is the DC's clip; with none, DC_TRIVIAL while the
+// figure (its pen included) lies wholly on the surface, else the surface's
+// bounds (DC_RECT). On a band, the engine clips to the band's part of the
+// page as well (a last band may reach past the page) and calls the driver
+// only for the bands the figure reaches: a driver that sends the figure on
+// as it is (moved back by the band's origin) draws each part of it once, in
+// its own band. A figure wholly inside that part of the band of an
+// unclipped DC needs no clip. False when the figure misses the surface.
 bool BandClip(PrinterDC* dc, const Figure& f, SURFOBJ* surface, POINTL origin, engine::Clip& clip) {
     auto* s = engine::SurfaceFromHandle(dc->hsurf);
     std::vector<RECTL> rects = f.clip;
-    if (s && s->banding) {
-        const RECTL band{origin.x, origin.y, origin.x + surface->sizlBitmap.cx,
-                         origin.y + surface->sizlBitmap.cy};
-        RECTL reach{};
-        if (!engine::RecordBounds(f.records, &reach)) return false;
+    RECTL reach{};
+    const bool bounded = engine::RecordBounds(f.records, &reach);
+    if (bounded) {
         const LONG pen = f.stroke ? f.pen.width / 2 + 1 : 0;
         reach = RECTL{reach.left - pen, reach.top - pen, reach.right + pen, reach.bottom + pen};
+    }
+    RECTL band{origin.x, origin.y, origin.x + surface->sizlBitmap.cx, origin.y + surface->sizlBitmap.cy};
+    if (dc->gdiinfo.ulHorzRes && dc->gdiinfo.ulVertRes) {
+        band.right = std::min(band.right, LONG(dc->gdiinfo.ulHorzRes));
+        band.bottom = std::min(band.bottom, LONG(dc->gdiinfo.ulVertRes));
+    }
+    const bool inside = bounded && reach.left >= band.left && reach.top >= band.top &&
+                        reach.right <= band.right && reach.bottom <= band.bottom;
+    if (s && s->banding) {
+        if (!bounded) return false;
         if (!f.clipped) rects = {band};
         std::vector<RECTL> inBand;
         for (const RECTL& r : rects) {
@@ -161,9 +171,9 @@ bool BandClip(PrinterDC* dc, const Figure& f, SURFOBJ* surface, POINTL origin, e
             if (c.left < c.right && c.top < c.bottom && reached) inBand.push_back(c);
         }
         if (inBand.empty()) return false;
-        const bool inside = reach.left >= band.left && reach.top >= band.top && reach.right <= band.right &&
-                            reach.bottom <= band.bottom;
         rects = !f.clipped && inside ? std::vector<RECTL>{} : inBand;
+    } else if (!f.clipped && bounded && !inside) {
+        rects = {band};
     }
     for (RECTL& r : rects)
         r = RECTL{r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y};

@@ -252,6 +252,81 @@ TEST(EngineBitmap, RowTransfersMatchThePixelPath) {
     w32test::DeleteBrush(patternBrush);
 }
 
+// HALFTONE onto a 1-bit target: a plain grey lights in every 8 x 8 cell
+// (counted from the halftone origin) as many white pixels as its grey asks,
+// black and white stay solid, and the row path matches the pixel path for
+// every source depth, stretched and mirrored; other stretch modes and other
+// targets take the nearest colour.
+TEST(EngineBitmap, HalftoneGivesOneBitTargetsTheirGreysAsDotDensity) {
+    constexpr LONG kW = 48, kH = 32;
+    HSURF hs = NewBitmap(kW, kH, BMF_24BPP);
+    SURFOBJ* src = EngLockSurface(hs);
+    auto paint = [&](BYTE grey) {
+        for (LONG y = 0; y < kH; ++y)
+            std::memset(static_cast<BYTE*>(src->pvScan0) + y * src->lDelta, grey, size_t(kW) * 3);
+    };
+    HSURF hd = NewBitmap(kW, kH, BMF_1BPP), hc = NewBitmap(kW, kH, BMF_24BPP);
+    SURFOBJ* dst = EngLockSurface(hd);
+    SURFOBJ* colour = EngLockSurface(hc);
+    RECTL all{0, 0, kW, kH};
+    for (BYTE grey : {0, 1, 40, 120, 128, 130, 150, 200, 254, 255})
+        for (POINTL origin : {POINTL{0, 0}, POINTL{3, 5}}) {
+            paint(grey);
+            ASSERT_TRUE(EngStretchBlt(dst, src, nullptr, nullptr, nullptr, nullptr, &origin, &all, &all,
+                                      nullptr, HALFTONE));
+            const LONG want = (grey * 64 + 127) / 255;
+            for (LONG cy = origin.y; cy + 8 <= kH; cy += 8)
+                for (LONG cx = origin.x; cx + 8 <= kW; cx += 8) {
+                    LONG white = 0;
+                    for (LONG y = cy; y < cy + 8; ++y)
+                        for (LONG x = cx; x < cx + 8; ++x)
+                            white += LONG(Pixel(dst, x, y));
+                    ASSERT_EQ(white, want) << "grey " << int(grey) << " cell " << cx << "," << cy;
+                }
+            ASSERT_TRUE(EngStretchBlt(dst, src, nullptr, nullptr, nullptr, nullptr, &origin, &all, &all,
+                                      nullptr, COLORONCOLOR));
+            EXPECT_EQ(Pixel(dst, 5, 5), grey >= 128 ? 1u : 0u) << "nearest colour, grey " << int(grey);
+            ASSERT_TRUE(EngStretchBlt(colour, src, nullptr, nullptr, nullptr, nullptr, &origin, &all, &all,
+                                      nullptr, HALFTONE));
+            EXPECT_EQ(Pixel(colour, 5, 5), grey * 0x010101u) << "a colour target keeps the colour";
+        }
+
+    // Sources of every depth, scrambled, through the row and the pixel path.
+    const RECTL dests[] = {{0, 0, kW, kH}, {3, 2, 45, 31}, {40, 30, 2, 1}, {-5, -3, 50, 40}};
+    for (ULONG format : {BMF_1BPP, BMF_4BPP, BMF_8BPP, BMF_24BPP, BMF_32BPP}) {
+        HSURF hx = reinterpret_cast<HSURF>(EngCreateBitmap(SIZEL{19, 13}, 0, format, 0, nullptr));
+        SURFOBJ* any = EngLockSurface(hx);
+        auto* bytes = static_cast<BYTE*>(any->pvBits);
+        for (ULONG i = 0; i < any->cjBits; ++i)
+            bytes[i] = BYTE((i * 2654435761u + format * 40503u) >> 11);
+        RECTL from{1, 1, 18, 12};
+        for (const RECTL& dest : dests) {
+            std::vector<BYTE> pictures[2];
+            for (bool pixels : {true, false}) {
+                std::memset(dst->pvBits, 0x5A, dst->cjBits);
+                w32::engine::SetPixelTransfers(pixels);
+                RECTL to = dest;
+                POINTL origin{1, 2};
+                ASSERT_TRUE(EngStretchBlt(dst, any, nullptr, nullptr, nullptr, nullptr, &origin, &to, &from,
+                                          nullptr, HALFTONE));
+                pictures[pixels].assign(static_cast<BYTE*>(dst->pvBits),
+                                        static_cast<BYTE*>(dst->pvBits) + dst->cjBits);
+            }
+            w32::engine::SetPixelTransfers(false);
+            EXPECT_EQ(pictures[0], pictures[1])
+                << "format " << format << " dest " << dest.left << "," << dest.top;
+        }
+        EngUnlockSurface(any);
+        EngDeleteSurface(hx);
+    }
+    EngUnlockSurface(colour);
+    EngUnlockSurface(dst);
+    EngUnlockSurface(src);
+    EngDeleteSurface(hc);
+    EngDeleteSurface(hd);
+    EngDeleteSurface(hs);
+}
+
 TEST(EngineSurface, DeviceSurfacesAssociateWithTheirDevice) {
     HSURF h = EngCreateDeviceSurface(nullptr, SIZEL{10, 20}, BMF_24BPP);
     ASSERT_NE(h, nullptr);
@@ -537,6 +612,39 @@ TEST_F(PrinterDcTest, AHatchRunsOnAcrossTheBands) {
         rows += (y % 30 == 0 ? "rows " : " ") + std::to_string(y % 8 == 3 ? 100 : 0) +
                 (y % 30 == 29 || y == 99 ? "\n" : "");
     EXPECT_NE(w32test::PortBytes(u"Test").find(rows), std::string::npos) << w32test::PortBytes(u"Test");
+}
+
+// A stretched DIB reaches the engine in the DC's stretch mode: on the test
+// printer's 1-bit page a mid grey doubled in size is halftoned in the mode
+// HALFTONE (half of each row of every 8 x 8 cell black) and takes the
+// nearest colour, white, in the others.
+TEST_F(PrinterDcTest, AStretchedDibIsDrawnInTheDcsStretchMode) {
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colors[2];
+    } info{{sizeof(BITMAPINFOHEADER), 8, 8, 1, 8, BI_RGB, 0, 0, 0, 2, 0}, {{0, 0, 0, 0}, {128, 128, 128, 0}}};
+    const std::vector<BYTE> bits(8 * 8, 1);
+    for (int mode : {BLACKONWHITE, COLORONCOLOR, HALFTONE}) {
+        HDC dc = CreateDCW(nullptr, u"Test", nullptr, nullptr);
+        ASSERT_NE(dc, nullptr);
+        DOCINFOW di{sizeof di, u"Stretch", nullptr, nullptr, 0};
+        ASSERT_GT(StartDocW(dc, &di), 0);
+        ASSERT_EQ(StartPage(dc), 1);
+        EXPECT_NE(SetStretchBltMode(dc, mode), 0);
+        EXPECT_EQ(StretchDIBits(dc, 0, 0, 16, 16, 0, 0, 8, 8, bits.data(),
+                                reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY),
+                  8);
+        ASSERT_EQ(EndPage(dc), 1);
+        ASSERT_EQ(EndDoc(dc), 1);
+        DeleteDC(dc);
+        std::string rows = "rows";
+        for (int y = 0; y < 100; ++y)
+            rows += y < 16 && mode == HALFTONE ? " 8" : " 0";
+        const std::string job = w32test::PortBytes(u"Test");
+        const size_t last = job.rfind("rows");
+        ASSERT_NE(last, std::string::npos);
+        EXPECT_EQ(job.substr(last, job.find('\n', last) - last), rows) << "mode " << mode;
+    }
 }
 
 TEST_F(PrinterDcTest, AbortDocEndsTheDocumentWithTheAbortFlag) {
@@ -945,6 +1053,46 @@ TEST_F(PrinterPathsTest, ABandedFigureIsClippedToEachBandItReaches) {
                          "NextBand 30\n"
                          "StrokeAndFillPath ML3. y5,15 trivial\n"
                          "NextBand 60\n"
+                         "NextBand 90\n");
+}
+
+// On a surface without bands, a figure of an unclipped DC that lies wholly
+// on the surface (its pen included) comes unclipped; one that reaches past
+// an edge comes with the surface's bounds as its clip.
+TEST_F(PrinterPathsTest, AFigurePastTheSurfaceIsClippedToTheSurface) {
+    HDC dc = Open(false);
+    ASSERT_TRUE(Rectangle(dc, 10, 25, 40, 36));
+    ASSERT_TRUE(Rectangle(dc, 80, 25, 120, 36));
+    ASSERT_TRUE(Ellipse(dc, 10, -20, 40, 20));
+    const POINT polygon[] = {{-10, 50}, {30, 40}, {30, 60}};
+    ASSERT_TRUE(Polygon(dc, polygon, 3));
+    HPEN wide = CreatePen(PS_SOLID, 9, RGB(0, 0, 0));
+    HGDIOBJ old = SelectObject(dc, wide);
+    ASSERT_TRUE(MoveToEx(dc, 50, 90, nullptr));
+    ASSERT_TRUE(LineTo(dc, 60, 97)); // its pen reaches past the bottom
+    SelectObject(dc, old);
+    DeleteObject(wide);
+    EXPECT_EQ(Close(dc), "StrokeAndFillPath ML3. y25,35 trivial\n"
+                         "StrokeAndFillPath ML3. y25,35 clip 0,0,100,100\n"
+                         "StrokeAndFillPath ML0 B12. y-20,19 clip 0,0,100,100\n"
+                         "StrokeAndFillPath ML2. y40,60 clip 0,0,100,100\n"
+                         "StrokePath ML1 y90,97 clip 0,0,100,100 wide\n");
+}
+
+// The last band reaches past the page (rows 90 to 120 of a 100-row page):
+// a figure there is clipped to the page's part of the band, and one wholly
+// inside that part needs no clip.
+TEST_F(PrinterPathsTest, TheLastBandsClipStopsAtThePage) {
+    HDC dc = Open(true);
+    ASSERT_TRUE(Rectangle(dc, 10, 85, 40, 131));  // rows 85 to 130: bands 2 and 3
+    ASSERT_TRUE(Rectangle(dc, 10, 92, 20, 99));   // rows 92 to 98: band 3, on the page
+    ASSERT_TRUE(Rectangle(dc, 10, 102, 20, 110)); // below the page: in no band
+    EXPECT_EQ(Close(dc), "NextBand 0\n"
+                         "NextBand 30\n"
+                         "StrokeAndFillPath ML3. y25,70 clip 0,0,100,30\n"
+                         "NextBand 60\n"
+                         "StrokeAndFillPath ML3. y-5,40 clip 0,0,100,10\n"
+                         "StrokeAndFillPath ML3. y2,8 trivial\n"
                          "NextBand 90\n");
 }
 

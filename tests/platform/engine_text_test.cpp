@@ -58,26 +58,62 @@ TEST_F(EngineText, FontMetricsTransformAndGlyphs) {
     EXPECT_EQ(XFORMOBJ_iGetXform(xo, nullptr), ULONG(GX_SCALE));
 
     // "A" in its 50 x 100 cell, baseline at 80; bold thickens by a pixel.
+    // Its bits are its black box: from the cap height (10 pixels under the
+    // cell's top) down to the baseline, from the left leg to the right one,
+    // the origin the box's top-left corner from the glyph origin.
     HGLYPH a = u'A';
     PVOID data = nullptr;
     ASSERT_EQ(FONTOBJ_cGetGlyphs(font, FO_GLYPHBITS, 1, &a, &data), 1u);
-    const GLYPHBITS* gb = static_cast<GLYPHDATA*>(data)->gdf.pgb;
+    const GLYPHDATA* gd = static_cast<GLYPHDATA*>(data);
+    const GLYPHBITS* gb = gd->gdf.pgb;
     ASSERT_NE(gb, nullptr);
-    EXPECT_EQ(gb->sizlBitmap.cx, 50);
-    EXPECT_EQ(gb->sizlBitmap.cy, 100);
-    EXPECT_EQ(gb->ptlOrigin.y, -80);
-    EXPECT_FALSE(Ink(gb, 25, 5)) << "above the cap height";
-    EXPECT_TRUE(Ink(gb, 25, 12)) << "the apex bar";
-    EXPECT_TRUE(Ink(gb, 1, 70)) << "the left leg";
-    EXPECT_FALSE(Ink(gb, 25, 70)) << "between the legs";
-    EXPECT_FALSE(Ink(gb, 25, 90)) << "below the baseline";
-    // The outline covers the ink: bounds relative to the origin.
+    EXPECT_EQ(gb->sizlBitmap.cx, 46);
+    EXPECT_EQ(gb->sizlBitmap.cy, 70);
+    EXPECT_EQ(gb->ptlOrigin.x, 0);
+    EXPECT_EQ(gb->ptlOrigin.y, -70);
+    EXPECT_TRUE(Ink(gb, 25, 2)) << "the apex bar, on the box's top rows";
+    EXPECT_TRUE(Ink(gb, 1, 60)) << "the left leg";
+    EXPECT_TRUE(Ink(gb, 45, 69)) << "the right leg, to the box's corner";
+    EXPECT_FALSE(Ink(gb, 25, 60)) << "between the legs";
+    EXPECT_EQ(gd->rclInk.left, 0);
+    EXPECT_EQ(gd->rclInk.top, -70);
+    EXPECT_EQ(gd->rclInk.right, 46);
+    EXPECT_EQ(gd->rclInk.bottom, 0);
+    EXPECT_EQ(gd->fxInkTop, 70 * 16) << "above the baseline";
+    EXPECT_EQ(gd->fxInkBottom, 0);
+    EXPECT_EQ(gd->fxD, 50 * 16) << "the advance is the cell's";
+    // The outline covers exactly the ink: its bounds are the black box.
     ASSERT_EQ(FONTOBJ_cGetGlyphs(font, FO_PATHOBJ, 1, &a, &data), 1u);
     RECTFX bounds{};
     PATHOBJ_vGetBounds(static_cast<GLYPHDATA*>(data)->gdf.ppo, &bounds);
-    EXPECT_EQ(bounds.yTop, -70 * 16);
-    EXPECT_EQ(bounds.yBottom, 0);
     EXPECT_EQ(bounds.xLeft, 0);
+    EXPECT_EQ(bounds.yTop, -70 * 16);
+    EXPECT_EQ(bounds.xRight, 46 * 16);
+    EXPECT_EQ(bounds.yBottom, 0);
+
+    // Glyphs whose ink starts lower or further right, or that have none.
+    struct Glyph {
+        char16_t c;
+        POINTL origin;
+        SIZEL size;
+    } const glyphs[] = {
+        {u'x', {0, -50}, {46, 50}}, // x-height
+        {u'.', {9, -20}, {20, 20}}, // on the baseline, from the second design column
+        {u'-', {0, -40}, {46, 10}}, // a bar over the baseline
+        {u' ', {0, 0}, {1, 1}},     // no ink: one blank pixel at the origin
+    };
+    for (const Glyph& g : glyphs) {
+        HGLYPH hg = g.c;
+        ASSERT_EQ(FONTOBJ_cGetGlyphs(font, FO_GLYPHBITS, 1, &hg, &data), 1u);
+        const GLYPHBITS* bits = static_cast<GLYPHDATA*>(data)->gdf.pgb;
+        EXPECT_EQ(bits->ptlOrigin.x, g.origin.x) << char(g.c);
+        EXPECT_EQ(bits->ptlOrigin.y, g.origin.y) << char(g.c);
+        EXPECT_EQ(bits->sizlBitmap.cx, g.size.cx) << char(g.c);
+        EXPECT_EQ(bits->sizlBitmap.cy, g.size.cy) << char(g.c);
+        if (g.c == u' ') {
+            EXPECT_FALSE(Ink(bits, 0, 0));
+        }
+    }
     w32test::DeleteFont(font);
     EXPECT_EQ(FONTOBJ_pifi(font), nullptr) << "a deleted font answers nothing";
 }

@@ -326,9 +326,10 @@ TEST_F(PrintedText, WithoutTheFontSwitchOrAListTextIsGlyphImages) {
         ASSERT_EQ(pages.size(), 1u);
         const Lines all = jobreader::CommandTexts(pages[0]);
         EXPECT_TRUE(Only(pages[0], kFontCommands).empty()) << useFlag;
-        // "A" at 200 and "b" at 250: each glyph's cell (50 x 100) from the
-        // cell's top-left corner.
-        EXPECT_EQ(Named(all, "mta"), (Lines{"mta 200 300", "mta 250 300"}));
+        // "A" at 200 and "b" at 250: each glyph's black box from its
+        // top-left corner, both from the cap height, 70 pixels over the
+        // baseline at 380.
+        EXPECT_EQ(Named(all, "mta"), (Lines{"mta 200 310", "mta 250 310"}));
         EXPECT_EQ(std::count(all.begin(), all.end(), "rem lpFontSubTable = NULL"), useFlag ? 1 : 0);
         machine = std::make_unique<entrytest::PrinterMachine>(false);
     }
@@ -529,8 +530,9 @@ TEST_F(TextBody, GlyphImagesAtFullAndHalfScale) {
         std::string mta, image;
     };
     // The cell is 50 x 100 with the baseline at 80; the "A" has ink in
-    // columns 0 to 41 and rows 10 to 79 of it.
-    const Case cases[] = {{10000, 0, 0, "mta 100 200", "1 50 100"}, {5000, 10, 20, "mta 60 120", "1 22 36"}};
+    // columns 0 to 41 and rows 10 to 79 of it: its bits are that black box,
+    // 70 pixels over the baseline, and its outline's bounds the same.
+    const Case cases[] = {{10000, 0, 0, "mta 100 210", "1 42 70"}, {5000, 10, 20, "mta 60 125", "1 22 36"}};
     for (const Case& c : cases) {
         pdev->scale = c.scale;
         pdev->cellX = c.offsetX;

@@ -6,6 +6,7 @@
 
 #include <w32/windows.h>
 
+#include <cctype>
 #include <functional>
 #include <memory>
 #include <set>
@@ -84,6 +85,30 @@ struct PrinterMachine {
     ~PrinterMachine();
     HANDLE printer = nullptr;
 };
+
+// A case's description as a parameterised test's name takes it: every
+// character but letters and digits becomes "_".
+inline std::string TestName(std::string what) {
+    for (char& c : what)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return what;
+}
+
+// Lays the pages of a job DEVMODE out without frame lines: layout 1 one
+// page a sheet (left as it is), 0 the driver's booklet, else that N-up
+// layout in that order.
+inline void SetLayout(JobDevmode& dm, BYTE layout, BYTE order) {
+    if (layout == 1) return;
+    dm->Layout_Check = 1;
+    dm->lpBorder = 0;
+    if (layout == 0) {
+        dm->lpLayout_Select = 2;
+        dm->bStoreOrder = 4;
+        return;
+    }
+    dm->lpLayout = layout;
+    dm->lpOrder = order;
+}
 
 // Prints one document on the printer through a DC made with `devmode`:
 // `setUp` (when given) acts on the DC before the document starts, then page
