@@ -26,13 +26,19 @@ bool StageForm(OUTPUT_CHANNEL* channel, const WCHAR* name) {
 }
 
 // Closes the form file. A form being created then takes its name, unless it
-// was dropped; a dropped one's staging file is deleted. False when the form
-// should have taken its name and could not.
+// was dropped or holds no byte (a document without a page has nothing to
+// print on its pages, and the form that was there stays); a staging file
+// that does not take the name is deleted. False when the form should have
+// taken its name and could not.
 bool CloseFormFile(OUTPUT_CHANNEL* channel) {
-    if (channel->overlayFile != INVALID_HANDLE_VALUE) CloseHandle(channel->overlayFile);
+    bool empty = false;
+    if (channel->overlayFile != INVALID_HANDLE_VALUE) {
+        empty = channel->stagingPath[0] != 0 && GetFileSize(channel->overlayFile, nullptr) == 0;
+        CloseHandle(channel->overlayFile);
+    }
     channel->overlayFile = INVALID_HANDLE_VALUE;
     if (channel->stagingPath[0] == 0) return true;
-    const bool keep = channel->formPath[0] != 0;
+    const bool keep = channel->formPath[0] != 0 && !empty;
     const bool moved =
         keep && MoveFileExW(channel->stagingPath, channel->formPath, MOVEFILE_REPLACE_EXISTING);
     if (!moved) DeleteFileW(channel->stagingPath);

@@ -361,11 +361,11 @@ TEST_F(PrintFlow, FormCreationCapturesTheFirstSheetOfEachDocument) {
 }
 
 // A form is written beside its file and takes the file's name only when its
-// document finished: a document that failed or was aborted leaves the form
-// that was there, and no part of its own.
+// document finished with a page: a document that failed, was aborted or
+// drew no page leaves the form that was there, and no part of its own.
 TEST_F(PrintFlow, OnlyAFinishedDocumentReplacesAForm) {
-    enum class End { Finished, WriteFails, Aborted };
-    for (End end : {End::Finished, End::WriteFails, End::Aborted}) {
+    enum class End { Finished, WriteFails, Aborted, NoPage };
+    for (End end : {End::Finished, End::WriteFails, End::Aborted, End::NoPage}) {
         SCOPED_TRACE(int(end));
         TearDown(); // each case starts on a fresh machine
         SetUp();
@@ -379,14 +379,16 @@ TEST_F(PrintFlow, OnlyAFinishedDocumentReplacesAForm) {
         SetOverlayFile(devmode->operator->(), form);
         HDC dc = Open();
         ASSERT_GT(StartDocument(dc, u"Form"), 0);
-        ASSERT_EQ(StartPage(dc), 1);
-        EXPECT_EQ(ClipToPath(dc), 1);
-        if (end == End::WriteFails) w32test::FailNth(w32test::Fault::FileWrite, 1);
-        EXPECT_EQ(EndPage(dc) > 0, end != End::WriteFails);
+        if (end != End::NoPage) {
+            ASSERT_EQ(StartPage(dc), 1);
+            EXPECT_EQ(ClipToPath(dc), 1);
+            if (end == End::WriteFails) w32test::FailNth(w32test::Fault::FileWrite, 1);
+            EXPECT_EQ(EndPage(dc) > 0, end != End::WriteFails);
+        }
         if (end == End::Aborted)
             EXPECT_EQ(AbortDoc(dc), 1);
         else
-            EXPECT_EQ(EndDoc(dc) > 0, end == End::Finished);
+            EXPECT_EQ(EndDoc(dc) > 0, end != End::WriteFails);
         DeleteDC(dc);
         const std::string now = ReadHostFile(form);
         if (end == End::Finished)
