@@ -244,25 +244,12 @@ BYTE EightBits(const BYTE* row, LONG rowBytes, LONG at) {
 
 std::atomic<bool> g_pixelTransfers{false};
 
-// The threshold of cell (x, y) of the 8 x 8 ordered-dither matrix, 0 to 63:
-// each bit of x and y, from the lowest, picks a quadrant of the next larger
-// matrix, so that every level lights pixels spread evenly over the cell.
-constexpr int DitherThreshold(LONG x, LONG y) {
-    int v = 0;
-    for (int bit = 0; bit < 3; ++bit) {
-        const int xb = int((x >> bit) & 1), yb = int((y >> bit) & 1);
-        v = (v << 2) | ((xb ^ yb) << 1) | yb;
-    }
-    return v;
-}
-
 // A colour halftoned onto a black-and-white target: the pixel at (x, y),
 // counted from the halftone origin, is white when its cell's threshold lies
 // below the colour's grey in 64ths, so that every 8 x 8 cell of one colour
 // holds as many white pixels as its grey asks.
 ULONG Halftoned(ULONG rgb, LONG x, LONG y) {
-    const ULONG r = rgb & 0xFF, g = (rgb >> 8) & 0xFF, b = (rgb >> 16) & 0xFF;
-    const ULONG grey = (r * 30 + g * 59 + b * 11) / 100;
+    const ULONG grey = GreyOf(rgb);
     const int level = int((grey * 64 + 127) / 255);
     return DitherThreshold(x & 7, y & 7) < level ? 0xFFFFFF : 0;
 }

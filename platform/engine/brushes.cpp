@@ -204,24 +204,17 @@ BRUSHOBJ* NewPatternBrush(const BrushPattern& pattern, SURFOBJ* target, PFN_DrvR
 
 namespace {
 
-// The engine's 8 x 8 ordered dither: a pixel is the lighter colour where the
-// gray (0 black .. 255 white) passes its threshold.
-constexpr BYTE kOrderedDither[8][8] = {
-    {0, 32, 8, 40, 2, 34, 10, 42},    {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
-    {60, 28, 52, 20, 62, 30, 54, 22}, {3, 35, 11, 43, 1, 33, 9, 41},    {51, 19, 59, 27, 49, 17, 57, 25},
-    {15, 47, 7, 39, 13, 45, 5, 37},   {63, 31, 55, 23, 61, 29, 53, 21},
-};
-
 // A brush of the 8 x 8 1-bit halftone of rgb's gray over the palette's black
-// and white (index 1 white when the palette does not say).
+// and white (index 1 white when the palette does not say): a pixel is the
+// lighter colour where the gray passes the engine's dither threshold.
 BRUSHOBJ* NewHalftoneBrush(ULONG rgb, const std::vector<ULONG>& palette, SURFOBJ* target,
                            PFN_DrvRealizeBrush realize) {
-    const ULONG gray = ((rgb & 0xFF) * 30 + ((rgb >> 8) & 0xFF) * 59 + ((rgb >> 16) & 0xFF) * 11) / 100;
+    const ULONG gray = GreyOf(rgb);
     const bool whiteFirst = !palette.empty() && (palette[0] & 0xFFFFFF) == 0xFFFFFF;
     BYTE rows[8 * 4] = {};
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
-            if ((gray * 64 / 256 > kOrderedDither[y][x]) != whiteFirst) rows[y * 4] |= BYTE(0x80 >> x);
+            if ((int(gray * 64 / 256) > DitherThreshold(x, y)) != whiteFirst) rows[y * 4] |= BYTE(0x80 >> x);
     std::vector<ULONG> colors = palette;
     if (colors.size() < 2) colors = {0x000000, 0xFFFFFF};
     Brush* b = NewRealizedBrush(kPatternHatchIndex, target, realize, BMF_1BPP, 8, 8, true, rows, sizeof rows,

@@ -94,8 +94,7 @@ namespace {
 
 // The grey level an 8-bit bitmap keeps of a colour.
 BYTE Grey(ULONG rgb) {
-    const ULONG r = rgb & 0xFF, g = (rgb >> 8) & 0xFF, b = (rgb >> 16) & 0xFF;
-    return BYTE((r * 30 + g * 59 + b * 11) / 100);
+    return BYTE(GreyOf(rgb));
 }
 
 uint8_t* Row(const SURFOBJ* so, LONG y) {
@@ -110,9 +109,24 @@ BYTE BitsOfByte(LONG i, LONG left, LONG right) {
 
 } // namespace
 
-bool WhiteBit(ULONG rgb) {
+ULONG GreyOf(ULONG rgb) {
     const ULONG r = rgb & 0xFF, g = (rgb >> 8) & 0xFF, b = (rgb >> 16) & 0xFF;
-    return (r * 30 + g * 59 + b * 11) >= 128 * 100;
+    return (r * 30 + g * 59 + b * 11) / 100;
+}
+
+bool WhiteBit(ULONG rgb) {
+    return GreyOf(rgb) >= 128;
+}
+
+// Each bit of x and y, from the lowest, picks a quadrant of the next larger
+// matrix.
+int DitherThreshold(LONG x, LONG y) {
+    int v = 0;
+    for (int bit = 0; bit < 3; ++bit) {
+        const int xb = int((x >> bit) & 1), yb = int((y >> bit) & 1);
+        v = (v << 2) | ((xb ^ yb) << 1) | yb;
+    }
+    return v;
 }
 
 ULONG GetPixelRgb(const SURFOBJ* so, LONG x, LONG y) {

@@ -45,9 +45,15 @@ Device* DeviceFromHandle(HDEV h);
 LONG RowBytes(LONG width, ULONG format);
 ULONG BitsPerPixel(ULONG format);
 
+// A colour's grey, 0 black to 255 white (30 % red, 59 % green, 11 % blue).
+ULONG GreyOf(ULONG rgb);
 // Whether a colour becomes a white pixel of a 1-bit bitmap (light colours
 // do, dark ones become black).
 bool WhiteBit(ULONG rgb);
+// The threshold of cell (x, y) of the engine's 8 x 8 ordered dither, 0 to
+// 63 (x and y from 0 to 7): a grey lights the cells whose threshold lies
+// below it, spread evenly over the 8 x 8 square at every level.
+int DitherThreshold(LONG x, LONG y);
 
 // Pixel access for engine bitmaps, in 0x00BBGGRR; 1 bpp: bit set = white
 // (index 1 of the black-and-white palette), clear = black.
