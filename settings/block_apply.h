@@ -6,6 +6,8 @@
 
 #include <w32/windows.h>
 
+#include "settings/printer_state.h"
+
 #include <set>
 #include <shared_mutex>
 #include <string>
@@ -19,6 +21,11 @@ struct BLOCK_WRITE_LOG {
     std::set<std::u16string> values;
     int failures = 0;
 };
+
+// What a purge of the printer key leaves: these direct subkeys, and of the
+// fax cover-sheet key the records of a fax job's temporary files
+// (kTempFileRecordSubkeys, printer_state.h).
+inline constexpr const WCHAR* kPurgeKeptSubkeys[] = {u"QR_UIPROFILE", u"BookMode", u"TempPlistID"};
 
 // Taken shared by every read of a block from the registry and exclusively
 // by an apply, for all printers of the process.

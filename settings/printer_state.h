@@ -105,6 +105,12 @@ void RefreshPrinterRegistry(LPVOID drvExtra);
 
 #define COVER_TEMP_NAME_CHARS 260
 
+// The key below the printer key, and its two record keys.
+inline constexpr WCHAR kFaxCoverSubkey[] = u"Fax Cover Sheet";
+inline constexpr WCHAR kCoverTempCountKey[] = u"Tempfile Count";
+inline constexpr WCHAR kCoverTempNameKey[] = u"Tempfile Name";
+inline constexpr const WCHAR* kTempFileRecordSubkeys[] = {kCoverTempCountKey, kCoverTempNameKey};
+
 // count != 0: creates "Tempfile Count" and writes "0" = count; count 0:
 // deletes "Tempfile Count". 1 done, 0 failed.
 BOOL WriteCoverTempCount(LPCWSTR printerName, DWORD count);

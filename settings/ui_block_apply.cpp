@@ -20,10 +20,6 @@ namespace {
 
 thread_local BLOCK_WRITE_LOG* t_writeLog = nullptr;
 
-constexpr const WCHAR* kKeptSubkeys[] = {u"qr_uiprofile", u"bookmode", u"tempplistid"};
-constexpr WCHAR kFaxCoverKey[] = u"fax cover sheet";
-constexpr const WCHAR* kRecordKeys[] = {u"tempfile count", u"tempfile name"};
-
 // A name folded as the registry compares names (letters of ASCII).
 std::u16string Folded(LPCWSTR text) {
     std::u16string folded;
@@ -35,10 +31,10 @@ std::u16string Folded(LPCWSTR text) {
 // Whether a key below the printer key is outside what an apply changes:
 // `relative` is its folded path below the printer key.
 bool IsLeftAlone(const std::u16string& relative) {
-    for (const WCHAR* kept : kKeptSubkeys)
-        if (relative == kept) return true;
-    for (const WCHAR* record : kRecordKeys)
-        if (relative == std::u16string(kFaxCoverKey) + u"\\" + record) return true;
+    for (const WCHAR* kept : kPurgeKeptSubkeys)
+        if (relative == Folded(kept)) return true;
+    for (const WCHAR* record : kTempFileRecordSubkeys)
+        if (relative == Folded(kFaxCoverSubkey) + u"\\" + Folded(record)) return true;
     return false;
 }
 
@@ -165,7 +161,7 @@ bool Prune(HKEY root, LPCWSTR printerName, const std::u16string& base, const std
         // emptied, never deleted whole.
         if (IsWanted(wanted, foldedBelow)) {
             ok = Prune(root, printerName, base, below, wanted);
-        } else if (foldedBelow == kFaxCoverKey) {
+        } else if (foldedBelow == Folded(kFaxCoverSubkey)) {
             ok = Prune(root, printerName, base, below, wanted);
             RegDeleteKeyW(root, Below(base, below).c_str()); // fails while records stay
         } else

@@ -478,7 +478,6 @@ bool SameName(const WCHAR* a, const WCHAR* b) {
 // their document still finds and deletes the files. 1 when the key is done
 // with (emptied, or deleted when nothing was kept).
 int PurgeFaxCoverKey(HKEY root, LPCWSTR printerName, LPCWSTR keyPath) {
-    static constexpr const WCHAR* kRecords[] = {u"Tempfile Count", u"Tempfile Name"};
     HKEY key = nullptr;
     if (RegOpenKeyWrap(nullptr, root, keyPath, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return 0;
     WCHAR name[kRegistryPathChars];
@@ -490,7 +489,7 @@ int PurgeFaxCoverKey(HKEY root, LPCWSTR printerName, LPCWSTR keyPath) {
         if (RegEnumKeyExW(key, index, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
             break;
         bool record = false;
-        for (const WCHAR* r : kRecords)
+        for (const WCHAR* r : kTempFileRecordSubkeys)
             record = record || SameName(r, name);
         int length = 0;
         for (const WCHAR* part : {keyPath, u"\\", static_cast<LPCWSTR>(name)})
@@ -520,7 +519,6 @@ int PurgeFaxCoverKey(HKEY root, LPCWSTR printerName, LPCWSTR keyPath) {
 
 int PurgePrinterSubkeys(const BLOCK_DEFS* defs, LPCWSTR printerName) {
     if (defs == nullptr || printerName == nullptr || printerName[0] == 0) return 0;
-    static constexpr const WCHAR* kKept[] = {u"QR_UIPROFILE", u"BookMode", u"TempPlistID"};
     WCHAR printerKey[kRegistryPathChars];
     WCHAR name[kRegistryPathChars];
     WCHAR child[kRegistryPathChars];
@@ -534,7 +532,7 @@ int PurgePrinterSubkeys(const BLOCK_DEFS* defs, LPCWSTR printerName) {
         if (RegEnumKeyExW(key, index, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
             break;
         bool kept = name[0] == 0;
-        for (const WCHAR* k : kKept) {
+        for (const WCHAR* k : kPurgeKeptSubkeys) {
             int c = 0;
             while (k[c] != 0 && k[c] == name[c])
                 ++c;
@@ -546,7 +544,7 @@ int PurgePrinterSubkeys(const BLOCK_DEFS* defs, LPCWSTR printerName) {
         }
         // A deleted subkey moves the others down: start again. The cover-sheet
         // key keeps the temporary-file records, so it is emptied, not deleted.
-        if (SameName(name, u"Fax Cover Sheet")) {
+        if (SameName(name, kFaxCoverSubkey)) {
             PurgeFaxCoverKey(root, printerName, child);
             ++index;
         } else if (DeletePrinterKeyTree(root, printerName, child) == 1) {

@@ -6,15 +6,11 @@
 
 namespace {
 
-constexpr WCHAR kFaxCoverKey[] = u"Fax Cover Sheet";
-constexpr WCHAR kCountKey[] = u"Tempfile Count";
-constexpr WCHAR kNameKey[] = u"Tempfile Name";
-
 // The path of one of the two record keys; false for a null printer name or
 // a path that does not fit.
 bool RecordKeyPath(LPWSTR path, LPCWSTR printerName, LPCWSTR keyName) {
     if (printerName == nullptr || printerName[0] == 0) return false;
-    return BuildPrinterKeyPath(path, printerName, kFaxCoverKey, keyName) != 0;
+    return BuildPrinterKeyPath(path, printerName, kFaxCoverSubkey, keyName) != 0;
 }
 
 // Opens (creating when missing) a record key with full access.
@@ -41,22 +37,22 @@ void ValueName(LPWSTR name, int n) {
 } // namespace
 
 BOOL CreateCoverTempCountKey(LPCWSTR printerName) {
-    HKEY key = CreateRecordKey(printerName, kCountKey);
+    HKEY key = CreateRecordKey(printerName, kCoverTempCountKey);
     if (key == nullptr) return 0;
     RegCloseKey(key);
     return 1;
 }
 
 BOOL CreateCoverTempNameKey(LPCWSTR printerName) {
-    HKEY key = CreateRecordKey(printerName, kNameKey);
+    HKEY key = CreateRecordKey(printerName, kCoverTempNameKey);
     if (key == nullptr) return 0;
     RegCloseKey(key);
     return 1;
 }
 
 BOOL WriteCoverTempCount(LPCWSTR printerName, DWORD count) {
-    if (count == 0) return DeleteRecordKey(printerName, kCountKey);
-    HKEY key = CreateRecordKey(printerName, kCountKey);
+    if (count == 0) return DeleteRecordKey(printerName, kCoverTempCountKey);
+    HKEY key = CreateRecordKey(printerName, kCoverTempCountKey);
     if (key == nullptr) return 0;
     LSTATUS status =
         RegSetValueExW(key, u"0", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), sizeof count);
@@ -66,7 +62,7 @@ BOOL WriteCoverTempCount(LPCWSTR printerName, DWORD count) {
 
 DWORD ReadCoverTempCount(LPCWSTR printerName, int n) {
     WCHAR path[kRegistryPathChars];
-    if (!RecordKeyPath(path, printerName, kCountKey)) return 0;
+    if (!RecordKeyPath(path, printerName, kCoverTempCountKey)) return 0;
     HKEY key = nullptr;
     if (RegOpenKeyExW(GetUserRootKey(), path, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
     WCHAR name[16];
@@ -81,7 +77,7 @@ DWORD ReadCoverTempCount(LPCWSTR printerName, int n) {
 
 BOOL WriteCoverTempName(LPCWSTR printerName, int n, LPCWSTR path) {
     if (path == nullptr) return 0;
-    HKEY key = CreateRecordKey(printerName, kNameKey);
+    HKEY key = CreateRecordKey(printerName, kCoverTempNameKey);
     if (key == nullptr) return 0;
     WCHAR name[16];
     ValueName(name, n);
@@ -95,7 +91,7 @@ BOOL ReadCoverTempName(LPCWSTR printerName, int n, LPWSTR path) {
     if (path == nullptr) return 0;
     path[0] = 0;
     WCHAR keyPath[kRegistryPathChars];
-    if (!RecordKeyPath(keyPath, printerName, kNameKey)) return 0;
+    if (!RecordKeyPath(keyPath, printerName, kCoverTempNameKey)) return 0;
     WCHAR name[16];
     ValueName(name, n);
     if (RegReadValue(GetUserRootKey(), keyPath, REG_SZ, name, path, COVER_TEMP_NAME_CHARS * sizeof(WCHAR)) ==
@@ -107,8 +103,8 @@ BOOL ReadCoverTempName(LPCWSTR printerName, int n, LPWSTR path) {
 }
 
 BOOL DeleteCoverTempName(LPCWSTR printerName, int n, int mode) {
-    if (mode != 1) return DeleteRecordKey(printerName, kNameKey);
-    HKEY key = CreateRecordKey(printerName, kNameKey);
+    if (mode != 1) return DeleteRecordKey(printerName, kCoverTempNameKey);
+    HKEY key = CreateRecordKey(printerName, kCoverTempNameKey);
     if (key == nullptr) return 0;
     WCHAR name[16];
     ValueName(name, n);
