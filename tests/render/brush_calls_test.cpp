@@ -103,13 +103,8 @@ constexpr int kCallCount = int(std::size(kCalls));
 // The page pictured as the printer prints it: every brush through every
 // call, cell by cell.
 pageraster::Bitmap PrintCells(const GraphicsMode& mode) {
-    entrytest::PrinterMachine machine(true);
-    entrytest::JobDevmode devmode(machine.printer);
-    devmode->lpGraphicsMode = mode.graphics;
-    devmode->dmPublic.dmColor = mode.color;
-    devmode->dmPublic.dmPaperSize = DMPAPER_JAPANESE_POSTCARD;
-    const std::vector<jobreader::Page> pages =
-        entrytest::PrintDocument(devmode.Public(), u"Brushes", 1, [&](HDC dc, int) {
+    return entrytest::PrintPostcardPicture(
+        mode, u"Brushes", kCell * (kCallCount + 2), kCell * (kBrushCount + 2), [&](HDC dc) {
             drawing::MemoryBitmap white(kCell, kCell);
             const RECT all{0, 0, kCell, kCell};
             FillRect(white.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
@@ -122,9 +117,6 @@ pageraster::Bitmap PrintCells(const GraphicsMode& mode) {
                 DeleteObject(brush);
             }
         });
-    EXPECT_EQ(pages.size(), 1u);
-    if (pages.empty()) return {};
-    return pageraster::RenderPage(pages[0], {kCell * (kCallCount + 2), kCell * (kBrushCount + 2)});
 }
 
 // What a cell shows inside its edges: the mean gray and the smallest

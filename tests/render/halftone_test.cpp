@@ -76,16 +76,7 @@ constexpr int kPictureWidth = 1280, kPictureHeight = 640;
 
 // The page of one graphics mode, pictured from its top left.
 pageraster::Bitmap PrintedPicture(const GraphicsMode& mode, const std::function<void(HDC)>& draw) {
-    entrytest::PrinterMachine machine(true);
-    entrytest::JobDevmode devmode(machine.printer);
-    devmode->lpGraphicsMode = mode.graphics;
-    devmode->dmPublic.dmColor = mode.color;
-    devmode->dmPublic.dmPaperSize = DMPAPER_JAPANESE_POSTCARD;
-    const std::vector<jobreader::Page> pages =
-        entrytest::PrintDocument(devmode.Public(), u"Halftone", 1, [&](HDC dc, int) { draw(dc); });
-    EXPECT_EQ(pages.size(), 1u);
-    if (pages.empty()) return {};
-    return pageraster::RenderPage(pages[0], {kPictureWidth, kPictureHeight});
+    return entrytest::PrintPostcardPicture(mode, u"Halftone", kPictureWidth, kPictureHeight, draw);
 }
 
 // The mean grey of each kBlock x kBlock block of a picture.

@@ -214,8 +214,9 @@ void BuildDestinationList(const PHONEBOOK_BLOCK& source, DWORD n, FAX_DESTINATIO
 }
 
 // Names one temporary file with the prefix, sends its name and records its
-// full path for the job, which holds it to its end. False when the file cannot be made (then
-// *folderFault is set: the folder cannot take it) or the name not sent.
+// full path for the job, which holds it to its end. False when the file
+// cannot be made (then *folderFault is set: the folder cannot take it) or the
+// name not sent.
 bool NameFaxFile(HANDLE printer, HDC hdc, LPCWSTR directory, LPCWSTR prefix, const LONG* batchIndex,
                  bool* folderFault) {
     WCHAR path[MAX_PATH + 1] = {};

@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "tests/render/support/driver_fixture.h"
 #include "tools/jobreader/jobreader.h"
 #include "tools/pageraster/pageraster.h"
 
@@ -84,5 +87,22 @@ inline pageraster::Bitmap UpperLeftPicture(const jobreader::Page& page) {
 
 // A watermark shows as many thousands of pixels.
 inline constexpr long long kWatermarkPixels = 10000;
+
+// A postcard page drawn by draw(dc), printed in the graphics mode on a
+// printer of a machine of its own and pictured from its top left, `width` x
+// `height` pixels.
+inline pageraster::Bitmap PrintPostcardPicture(const GraphicsMode& mode, const char16_t* title, int width,
+                                               int height, const std::function<void(HDC)>& draw) {
+    PrinterMachine machine(true);
+    JobDevmode devmode(machine.printer);
+    devmode->lpGraphicsMode = mode.graphics;
+    devmode->dmPublic.dmColor = mode.color;
+    devmode->dmPublic.dmPaperSize = DMPAPER_JAPANESE_POSTCARD;
+    const std::vector<jobreader::Page> pages =
+        PrintDocument(devmode.Public(), title, 1, [&](HDC dc, int) { draw(dc); });
+    EXPECT_EQ(pages.size(), 1u);
+    if (pages.empty()) return {};
+    return pageraster::RenderPage(pages[0], {width, height});
+}
 
 } // namespace entrytest
