@@ -37,7 +37,7 @@ void ResetBrushes() {
     g_realizations = 0;
 }
 
-const bool kRegistered = machine::RegisterPart({"engine-brushes", ResetBrushes, nullptr, nullptr});
+const bool kRegistered = machine::RegisterPart({"engine-brushes", ResetBrushes, nullptr, nullptr, nullptr});
 
 // The engine's 8 x 8 hatch bitmaps, one byte a row, most significant bit
 // leftmost; set bits are the hatch lines.

@@ -102,7 +102,7 @@ void ResetFiles() {
     fs::create_directories(machine::HostPath(machine::SystemDirectory()), ec);
 }
 
-const bool g_registered = machine::RegisterPart({"kernel.files", ResetFiles, nullptr, nullptr});
+const bool g_registered = machine::RegisterPart({"kernel.files", ResetFiles, nullptr, nullptr, nullptr});
 
 FileId IdOf(const struct stat& st) {
     return {st.st_dev, st.st_ino};

@@ -56,7 +56,7 @@ void ResetSystem() {
     s.debug.clear();
 }
 
-const bool g_registered = machine::RegisterPart({"kernel.system", ResetSystem, nullptr, nullptr});
+const bool g_registered = machine::RegisterPart({"kernel.system", ResetSystem, nullptr, nullptr, nullptr});
 
 // FILETIME ticks (100 ns) between 1601-01-01 and 1970-01-01.
 constexpr ULONGLONG kUnixEpochTicks = 116444736000000000ULL;

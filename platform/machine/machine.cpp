@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -71,12 +72,55 @@ void RemoveTreeAt(int parent, const char* name, int depth) {
     unlinkat(parent, name, AT_REMOVEDIR);
 }
 
+// The lock of a private folder, held while the process lives: a folder whose
+// lock can be taken belongs to a process that is gone.
+int g_ownedLockFd = -1;
+constexpr char kPrivatePrefix[] = "qr586-machine-";
+
 void RemoveOwnedRoot() {
     g_ownedRootForSignals[0] = 0;
     if (g_ownedRoot.empty()) return;
     std::error_code ec;
     fs::remove_all(g_ownedRoot, ec);
     g_ownedRoot.clear();
+    if (g_ownedLockFd >= 0) close(g_ownedLockFd);
+    g_ownedLockFd = -1;
+}
+
+// Locks a new private folder: the lock file is locked under another name
+// and then renamed, so that no other process finds it unlocked.
+void LockPrivateFolder(const std::string& dir) {
+    const std::string path = dir + "/machine.lock";
+    const int fd = open((path + ".new").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || std::rename((path + ".new").c_str(), path.c_str()) != 0) {
+        close(fd);
+        return;
+    }
+    g_ownedLockFd = fd;
+}
+
+// Removes the private folders of processes that ended without removing
+// theirs (killed): folders of our naming whose lock is free. Folders
+// without a lock (made before folders were locked, or being made) stay.
+void ReclaimPrivateFolders(const fs::path& temp) {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(temp, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(kPrivatePrefix, 0) != 0 || name.size() != sizeof kPrivatePrefix - 1 + 6) continue;
+        const std::string dir = e.path().string();
+        const int fd = open((dir + "/machine.lock").c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && st.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            std::error_code removed;
+            fs::remove_all(dir, removed);
+        }
+        close(fd);
+    }
 }
 
 // A private machine folder goes with the process also when a signal ends it.
@@ -217,6 +261,70 @@ bool InjectFault(w32test::Fault kind) {
     return false;
 }
 
+namespace {
+
+// write(2) of a state file: the whole buffer, or false with errno set; a
+// disk that takes part of it and then refuses is a failure too.
+bool WriteAll(int fd, const char* data, size_t size) {
+    constexpr size_t kChunk = 8192;
+    while (size > 0) {
+        if (InjectFault(w32test::Fault::StateWrite)) {
+            errno = ENOSPC;
+            return false;
+        }
+        const ssize_t wrote = write(fd, data, size < kChunk ? size : kChunk);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+            if (wrote == 0) errno = ENOSPC;
+            return false;
+        }
+        data += wrote;
+        size -= size_t(wrote);
+    }
+    return true;
+}
+
+} // namespace
+
+bool WriteStateFile(const std::string& path, const std::string& bytes, std::string& error) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = "cannot create " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    const char* step = "write";
+    bool ok = WriteAll(fd, bytes.data(), bytes.size());
+    if (ok) {
+        step = "flush";
+        if (InjectFault(w32test::Fault::StateWrite)) {
+            errno = ENOSPC;
+            ok = false;
+        } else {
+            ok = fsync(fd) == 0;
+        }
+    }
+    const int code = errno;
+    if (close(fd) != 0 && ok) {
+        step = "close";
+        ok = false;
+    } else {
+        errno = code;
+    }
+    if (!ok) error = std::string("cannot ") + step + " " + path + ": " + std::strerror(errno);
+    return ok;
+}
+
+bool AppendStateFile(int fd, const std::string& bytes) {
+    const off_t before = lseek(fd, 0, SEEK_END);
+    if (WriteAll(fd, bytes.data(), bytes.size())) return true;
+    const int code = errno;
+    if (before >= 0 && ftruncate(fd, before) != 0) {
+        // the log keeps a cut group at its end, which its reader drops
+    }
+    errno = code;
+    return false;
+}
+
 } // namespace w32::machine
 
 namespace w32test {
@@ -244,14 +352,16 @@ bool Start(const char* root, bool wait, std::string& error) {
         kept = false;
         std::error_code ec;
         fs::path temp = fs::temp_directory_path(ec);
-        std::string tmpl = ((ec ? fs::path("/tmp") : temp) / "qr586-machine-XXXXXX").string();
+        if (ec) temp = "/tmp";
+        ReclaimPrivateFolders(temp);
+        std::string tmpl = (temp / (std::string(kPrivatePrefix) + "XXXXXX")).string();
         if (!mkdtemp(tmpl.data())) {
-            error = "cannot make a private machine folder in " + fs::path(tmpl).parent_path().string() +
-                    ": " + std::strerror(errno);
+            error = "cannot make a private machine folder in " + temp.string() + ": " + std::strerror(errno);
             return false;
         }
         dir = tmpl;
         g_ownedRoot = dir;
+        LockPrivateFolder(dir);
         std::snprintf(g_ownedRootForSignals, sizeof g_ownedRootForSignals, "%s", dir.c_str());
         CatchEndingSignals();
     }
@@ -294,6 +404,13 @@ bool Start(const char* root, bool wait, std::string& error) {
             if (p.load) p.load(StateDir());
         PutDamagedStateAside();
     }
+    // A kept machine's parts keep their changes in its state folder as they
+    // are made.
+    if (kept) {
+        fs::create_directories(StateDir(), ec);
+        for (const MachinePart& p : Parts())
+            if (p.kept) p.kept(StateDir(), false);
+    }
     return true;
 }
 
@@ -321,27 +438,48 @@ const std::string& MachineRoot() {
 
 bool SaveMachine(std::string* error) {
     if (g_root.empty()) return true;
-    // The parts write into a fresh folder, which then takes the old one's place.
+    // The parts write into a fresh folder, which then takes the old one's
+    // place; the old state stays whole until the new one is in place.
     const std::string state = StateDir(), fresh = state + ".new", old = state + ".old";
+    std::string why;
     std::error_code ec;
     fs::remove_all(fresh, ec);
-    fs::remove_all(old, ec);
-    bool ok = fs::create_directories(fresh, ec) || !ec;
-    if (ok) {
-        for (const MachinePart& p : Parts())
-            if (p.save) p.save(fresh);
-        // Files of the old state that no part wrote (put-aside damaged ones) stay.
-        for (const auto& e : fs::directory_iterator(state, ec))
-            if (!fs::exists(fs::path(fresh) / e.path().filename()))
-                fs::copy(e.path(), fs::path(fresh) / e.path().filename(), ec);
-        ec.clear();
-        if (fs::exists(state)) fs::rename(state, old, ec);
-        if (!ec) fs::rename(fresh, state, ec);
-        ok = !ec;
-        fs::remove_all(old, ec);
+    if (!ec) fs::remove_all(old, ec);
+    if (!ec) fs::create_directories(fresh, ec);
+    if (ec) why = "cannot make " + fresh + ": " + ec.message();
+    for (const MachinePart& p : Parts())
+        if (why.empty() && p.save && !p.save(fresh, why) && why.empty()) why = "a part could not be written";
+    // Files of the old state that no part wrote (put-aside damaged ones) stay.
+    if (why.empty() && fs::exists(state, ec)) {
+        for (const auto& e : fs::directory_iterator(state, ec)) {
+            const fs::path to = fs::path(fresh) / e.path().filename();
+            if (fs::exists(to, ec) || ec) continue;
+            if (!fs::copy_file(e.path(), to, ec) || ec) {
+                why = "cannot copy " + e.path().string() + " to " + to.string() + ": " + ec.message();
+                break;
+            }
+        }
+        if (why.empty() && ec) why = "cannot read the folder " + state + ": " + ec.message();
     }
-    if (!ok) {
-        if (error) *error = "cannot save the machine's state in " + state + ": " + ec.message();
+    bool moved = false;
+    if (why.empty()) {
+        const bool hadState = fs::exists(state, ec);
+        if (hadState && std::rename(state.c_str(), old.c_str()) != 0) {
+            why = "cannot move " + state + " aside: " + std::strerror(errno);
+        } else if (std::rename(fresh.c_str(), state.c_str()) != 0) {
+            why = "cannot move " + fresh + " into its place: " + std::strerror(errno);
+            if (hadState && std::rename(old.c_str(), state.c_str()) != 0)
+                why += "; the old state stays as " + old + " and is taken at the next start";
+        } else {
+            moved = true;
+        }
+    }
+    fs::remove_all(moved ? old : fresh, ec);
+    const bool kept = g_ownedRoot.empty();
+    for (const MachinePart& p : Parts())
+        if (kept && p.kept) p.kept(state, moved);
+    if (!moved) {
+        if (error) *error = "cannot save the machine's state in " + state + ": " + why;
         return false;
     }
     return true;

@@ -12,9 +12,17 @@ namespace w32::machine {
 
 struct MachinePart {
     const char* name;
-    void (*reset)();                      // forget all state (fresh machine)
-    void (*save)(const std::string& dir); // write state into files under dir (may be null)
+    void (*reset)(); // forget all state (fresh machine)
+    // Writes the state into files under dir (may be null); false with the
+    // reason (naming the file and the failing call) when a file cannot be
+    // written whole.
+    bool (*save)(const std::string& dir, std::string& error);
     void (*load)(const std::string& dir); // read what save wrote; missing files mean empty state
+    // For a kept machine: dir is the state folder from now on, holding what
+    // the last load found (saved false: at the start, or after a save that
+    // failed and left the old state) or what the last save wrote (saved
+    // true). A part may keep its changes there as they are made. May be null.
+    void (*kept)(const std::string& dir, bool saved);
 };
 
 // Registers a part; returns true so it can initialise a static flag.
@@ -28,7 +36,7 @@ bool RegisterPart(const MachinePart& part);
 // State is the family's own type: two PartStates of one type share the state.
 template <class State> class PartState {
   public:
-    explicit PartState(const char* name) { RegisterPart({name, &Reset, nullptr, nullptr}); }
+    explicit PartState(const char* name) { RegisterPart({name, &Reset, nullptr, nullptr, nullptr}); }
     State& operator()() const { return Value(); }
 
   private:
@@ -51,5 +59,18 @@ void ReportDamagedState(const std::string& file, const std::string& why);
 // True when a fault set with w32test::FailNth is due for this operation
 // (counts the operation either way).
 bool InjectFault(w32test::Fault kind);
+
+// Writes a file of the machine's state whole: created or emptied, written
+// and flushed to the disk. False with the reason, naming the file and the
+// call that failed with errno's text, when any step fails (the file is then
+// left as far as it got: write it beside the state it replaces). Each write
+// and the flush are points of w32test::Fault::StateWrite, failing as a full
+// disk does.
+bool WriteStateFile(const std::string& path, const std::string& bytes, std::string& error);
+
+// Appends bytes to an open file of the machine's state in one piece: false
+// with errno set when the disk refuses (a point of Fault::StateWrite too);
+// the file is then cut back to its length before the call.
+bool AppendStateFile(int fd, const std::string& bytes);
 
 } // namespace w32::machine

@@ -203,7 +203,7 @@ void Reset() {
     g_absent.clear();
 }
 
-const bool g_registered = w32::machine::RegisterPart({"module", Reset, nullptr, nullptr});
+const bool g_registered = w32::machine::RegisterPart({"module", Reset, nullptr, nullptr, nullptr});
 
 } // namespace
 

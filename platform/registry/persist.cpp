@@ -6,20 +6,49 @@
 // '%', control characters and, in key paths, nothing else escaped as %XX.
 // Volatile keys are not saved. A key without a class is written as it was
 // before classes were kept, so files without "C" lines load unchanged.
+//
+// The end mark: Save writes an empty second line and ends the file with an
+// empty line, so that a file cut short (a full disk, a killed save) is told
+// from a whole one; no other line of the file is empty. A file whose second
+// line is not empty was written before the mark and reads as it always did.
+// Empty lines are skipped by every reader, so the file reads anywhere.
+//
+// A kept machine keeps each change as it is made in "registry.log" beside
+// the file: its first line "QR-REGISTRY-LOG 1 <base>" names the registry.txt
+// it follows (the CRC-32 of its bytes as 8 hex digits, "none" when there is
+// none); then one group of lines per change, ended by a line ".": "K <path>"
+// makes the key and names it for the lines after it, which are "C", "V" as
+// above, "D <name>" (the value deleted); "X <path>" deletes a key with
+// everything below it and "R" empties the registry. Load replays the whole
+// groups of a log that follows the file it read; a group cut short (a process
+// killed while writing it) is dropped. Save writes a new file with an empty
+// log beside it.
 #include "registry/registry_tree.h"
 
 #include "machine/machine.h"
 #include "machine/paths.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <sstream>
 
 namespace w32::registry {
 namespace {
 
 constexpr char kFileName[] = "/registry.txt";
+constexpr char kLogName[] = "/registry.log";
 constexpr char kMagic[] = "QR-REGISTRY 1";
+constexpr char kLogMagic[] = "QR-REGISTRY-LOG 1 ";
 
 std::string Escape(const std::u16string& s) {
     static const char hex[] = "0123456789ABCDEF";
@@ -56,122 +85,420 @@ std::u16string Unescape(const std::string& s) {
     return w32::machine::FromUtf8(raw);
 }
 
-void SaveKey(std::ostream& out, const Key& k, const std::string& path) {
-    if (k.isVolatile) return;
-    out << "K " << path << '\n';
-    if (!k.keyClass.empty()) out << "C " << Escape(k.keyClass) << '\n';
+uint32_t Crc32(const std::string& bytes) {
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : bytes)
+        c = table[(c ^ b) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+std::string BaseId(const std::string& fileBytes) {
+    char id[9];
+    std::snprintf(id, sizeof id, "%08x", unsigned(Crc32(fileBytes)));
+    return id;
+}
+
+// A key's path as the file writes it: its hive's name and each name below.
+std::string PathOf(const Key& k) {
+    if (!k.parent) return Escape(k.name);
+    return PathOf(*k.parent) + "\\" + Escape(k.name);
+}
+
+void AppendValue(std::string& out, const Value& v) {
     static const char hex[] = "0123456789abcdef";
-    for (const Value& v : k.values) {
-        out << "V " << v.type << ' ';
-        if (v.data.empty()) out << '-';
-        for (BYTE b : v.data)
-            out << hex[b >> 4] << hex[b & 15];
-        out << ' ' << Escape(v.name) << '\n';
+    out += "V ";
+    out += std::to_string(v.type);
+    out += ' ';
+    if (v.data.empty()) out += '-';
+    for (BYTE b : v.data) {
+        out += hex[b >> 4];
+        out += hex[b & 15];
     }
+    out += ' ';
+    out += Escape(v.name);
+    out += '\n';
+}
+
+void AppendKey(std::string& out, const Key& k, const std::string& path) {
+    if (k.isVolatile) return;
+    out += "K " + path + '\n';
+    if (!k.keyClass.empty()) out += "C " + Escape(k.keyClass) + '\n';
+    for (const Value& v : k.values)
+        AppendValue(out, v);
     for (const auto& [folded, child] : k.subkeys)
-        SaveKey(out, *child, path + "\\" + Escape(child->name));
+        AppendKey(out, *child, path + "\\" + Escape(child->name));
 }
 
-void Save(const std::string& dir) {
-    Tree& t = TheTree();
-    std::lock_guard lock(t.mutex);
-    std::ofstream out(dir + kFileName, std::ios::binary | std::ios::trunc);
-    out << kMagic << '\n';
-    SaveKey(out, *t.machine, Escape(t.machine->name));
-    SaveKey(out, *t.users, Escape(t.users->name));
+// The registry's lines, every key with its values.
+std::string Dump(const Tree& t) {
+    std::string out;
+    AppendKey(out, *t.machine, Escape(t.machine->name));
+    AppendKey(out, *t.users, Escape(t.users->name));
+    return out;
 }
 
-// One key of the file with its values, as read.
-struct LoadedKey {
+// ---- Reading ------------------------------------------------------------------
+
+// One change read from the file or the log.
+struct Change {
+    char kind; // 'K', 'C', 'V', 'D', 'X', 'R'
     std::shared_ptr<Key> root;
     std::vector<std::u16string> parts;
-    std::u16string keyClass;
-    std::vector<Value> values;
+    std::u16string text; // the class or the deleted value's name
+    Value value;
 };
+
+// Reads one line into changes; "" or what is wrong with it. `log`: the
+// lines only a log holds are allowed. `keyed`: whether a key line came
+// before.
+std::string ReadLine(const std::string& line, bool log, bool& keyed, std::vector<Change>& changes) {
+    Tree& t = TheTree();
+    const char kind = line.size() >= 2 && line[1] == ' ' ? line[0] : line == "R" ? 'R' : 0;
+    if (kind == 'K' || (log && kind == 'X')) {
+        std::vector<std::u16string> parts;
+        const std::string rest = line.substr(2);
+        size_t start = 0;
+        while (start <= rest.size()) {
+            size_t end = rest.find('\\', start);
+            if (end == std::string::npos) end = rest.size();
+            parts.push_back(Unescape(rest.substr(start, end - start)));
+            start = end + 1;
+        }
+        std::shared_ptr<Key> root = parts[0] == t.machine->name ? t.machine
+                                    : parts[0] == t.users->name ? t.users
+                                                                : nullptr;
+        if (!root) return "names a key outside the registry's hives";
+        parts.erase(parts.begin());
+        if (kind == 'X' && parts.empty()) return "deletes a hive";
+        changes.push_back({kind, root, std::move(parts), {}, {}});
+        keyed = kind == 'K';
+    } else if (kind == 'C') {
+        if (!keyed) return "holds a class before any key";
+        changes.push_back({'C', nullptr, {}, Unescape(line.substr(2)), {}});
+    } else if (log && kind == 'D') {
+        if (!keyed) return "deletes a value before any key";
+        changes.push_back({'D', nullptr, {}, Unescape(line.substr(2)), {}});
+    } else if (log && kind == 'R') {
+        changes.push_back({'R', nullptr, {}, {}, {}});
+        keyed = false;
+    } else if (kind == 'V') {
+        if (!keyed) return "holds a value before any key";
+        std::istringstream fields(line.substr(2));
+        DWORD type = 0;
+        std::string hexData;
+        if (!(fields >> type >> hexData)) return "is a value without type or data";
+        std::string name;
+        std::getline(fields, name);
+        if (!name.empty() && name[0] == ' ') name.erase(0, 1);
+        Value v{Unescape(name), type, {}};
+        if (hexData != "-") {
+            if (hexData.size() % 2) return "holds value data of an odd number of digits";
+            for (size_t i = 0; i + 1 < hexData.size(); i += 2) {
+                const int hi = HexDigit(hexData[i]), lo = HexDigit(hexData[i + 1]);
+                if (hi < 0 || lo < 0) return "holds value data that is not hexadecimal";
+                v.data.push_back(BYTE(hi * 16 + lo));
+            }
+        }
+        changes.push_back({'V', nullptr, {}, {}, std::move(v)});
+    } else if (!line.empty()) {
+        return "is neither a key nor a value";
+    }
+    return "";
+}
+
+// Makes the changes, the tree locked.
+void Apply(std::vector<Change>& changes) {
+    Tree& t = TheTree();
+    std::shared_ptr<Key> current;
+    for (Change& c : changes) {
+        switch (c.kind) {
+        case 'K':
+            current = t.Ensure(c.root, c.parts);
+            break;
+        case 'C':
+            current->keyClass = std::move(c.text);
+            break;
+        case 'V':
+            if (Value* old = current->FindValue(c.value.name))
+                *old = std::move(c.value);
+            else
+                current->values.push_back(std::move(c.value));
+            break;
+        case 'D':
+            if (const Value* v = current->FindValue(c.text))
+                current->values.erase(current->values.begin() + (v - current->values.data()));
+            break;
+        case 'X': {
+            std::shared_ptr<Key> k = c.root;
+            for (const std::u16string& part : c.parts)
+                if (k) k = k->Child(part);
+            if (k) RemoveKey(k);
+            break;
+        }
+        case 'R':
+            for (const std::shared_ptr<Key>& hive : {t.machine, t.users}) {
+                while (!hive->subkeys.empty())
+                    RemoveKey(hive->subkeys.begin()->second);
+                hive->values.clear();
+            }
+            break;
+        }
+    }
+}
+
+std::optional<std::string> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// ---- The kept changes -----------------------------------------------------------
+
+struct Keeping {
+    int fd = -1;                 // the log being written, -1 when changes are not kept
+    std::string baseId = "none"; // the file the registry was read from, as the log names it
+    long logEnd = -1;            // where the whole groups of the log read at the start end
+    bool replayed = false;       // changes of a log were made on the file at the start
+    std::string savedId;         // what the last save wrote
+    unsigned long changes = 0;   // since the machine started
+    unsigned long changesAtBase = 0, changesAtSave = 0;
+    bool warned = false;
+};
+
+Keeping& K() {
+    static Keeping k;
+    return k;
+}
+
+void StopKeeping() {
+    if (K().fd >= 0) close(K().fd);
+    K().fd = -1;
+}
+
+// Appends a group of changes to the log; a log the disk refuses is given up
+// (it stays whole up to its last group) and said once: the changes are then
+// kept only when the machine is saved.
+void Keep(std::string group) {
+    Keeping& k = K();
+    ++k.changes;
+    if (k.fd < 0) return;
+    group += ".\n";
+    if (w32::machine::AppendStateFile(k.fd, group)) return;
+    const int code = errno;
+    StopKeeping();
+    if (k.warned) return;
+    k.warned = true;
+    std::fprintf(stderr,
+                 "qr586: warning: cannot keep the registry's changes as they are made in %s%s: %s; they are "
+                 "kept when the machine is saved\n",
+                 w32::machine::Root().c_str(), "/state/registry.log", std::strerror(code));
+}
+
+bool Journaling() {
+    return K().fd >= 0;
+}
+
+bool Save(const std::string& dir, std::string& error) {
+    Tree& t = TheTree();
+    std::lock_guard lock(t.mutex);
+    const std::string text = std::string(kMagic) + "\n\n" + Dump(t) + "\n";
+    const std::string id = BaseId(text);
+    if (!w32::machine::WriteStateFile(dir + kFileName, text, error) ||
+        !w32::machine::WriteStateFile(dir + kLogName, kLogMagic + id + "\n", error))
+        return false;
+    K().savedId = id;
+    K().changesAtSave = K().changes;
+    return true;
+}
 
 // Reads the whole file before anything reaches the registry: a damaged file
 // (cut short, overwritten, not written by Save) is reported and leaves the
-// registry empty rather than half loaded.
+// registry empty rather than half loaded. Then the log that follows it.
+void LoadLog(const std::string& dir);
+
 void Load(const std::string& dir) {
     const std::string path = dir + kFileName;
+    Keeping& k = K();
+    k.baseId = "none";
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return;
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    if (!in) {
-        w32::machine::ReportDamagedState(path, "it cannot be opened");
-        return;
+    if (!std::filesystem::exists(path, ec)) return LoadLog(dir);
+    const std::optional<std::string> bytes = ReadBytes(path);
+    if (!bytes) return w32::machine::ReportDamagedState(path, "it cannot be opened");
+    const std::string& text = *bytes;
+    const std::string magicLine = std::string(kMagic) + "\n";
+    if (text.compare(0, magicLine.size(), magicLine) != 0) {
+        // A file cut inside its first line is cut short, not a stranger.
+        const bool cut = !text.empty() && magicLine.compare(0, text.size(), text) == 0;
+        return w32::machine::ReportDamagedState(path, cut ? "it is cut short: it ends in its first line"
+                                                          : std::string("it does not start with \"") +
+                                                                kMagic + "\"");
     }
-    if (!std::getline(in, line) || line != kMagic) {
-        w32::machine::ReportDamagedState(path, std::string("it does not start with \"") + kMagic + "\"");
-        return;
+    // Marked: an empty second line, and the last line empty after it.
+    const bool marked = text.size() > magicLine.size() && text[magicLine.size()] == '\n';
+    if (marked && (text.size() < magicLine.size() + 3 || text.compare(text.size() - 2, 2, "\n\n") != 0))
+        return w32::machine::ReportDamagedState(path, "it is cut short: its end mark is missing");
+    if (!marked && text.find("\nK ") == std::string::npos)
+        return w32::machine::ReportDamagedState(path, "it is cut short: it holds no key");
+    std::vector<Change> changes;
+    bool keyed = false;
+    size_t at = magicLine.size();
+    for (int number = 2; at < text.size(); ++number) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string why = ReadLine(text.substr(at, end - at), false, keyed, changes);
+        if (!why.empty())
+            return w32::machine::ReportDamagedState(path, "line " + std::to_string(number) + " " + why);
+        at = end + 1;
     }
+    {
+        std::lock_guard lock(TheTree().mutex);
+        Apply(changes);
+    }
+    k.baseId = BaseId(text);
+    LoadLog(dir);
+}
+
+// The log of the changes made after the file was written, when it follows
+// the file read: its whole groups are made; a group cut short at its end is
+// dropped. A log that names another file is left from before (its changes
+// are in the file) and is not read.
+void LoadLog(const std::string& dir) {
+    const std::string path = dir + kLogName;
+    Keeping& k = K();
+    const std::optional<std::string> bytes = ReadBytes(path);
+    if (!bytes) return;
+    const std::string& text = *bytes;
+    const std::string head = kLogMagic + k.baseId + "\n";
+    if (text.compare(0, head.size(), head) != 0) return;
+    std::vector<Change> changes, group;
+    bool keyed = false;
+    size_t at = head.size(), whole = head.size();
+    for (int number = 2; at < text.size(); ++number) {
+        const size_t end = text.find('\n', at);
+        if (end == std::string::npos) break; // cut inside its last line
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (line == ".") {
+            changes.insert(changes.end(), std::make_move_iterator(group.begin()),
+                           std::make_move_iterator(group.end()));
+            group.clear();
+            keyed = false;
+            whole = at;
+            continue;
+        }
+        const std::string why = ReadLine(line, true, keyed, group);
+        if (!why.empty())
+            return w32::machine::ReportDamagedState(path, "line " + std::to_string(number) + " " + why);
+    }
+    {
+        std::lock_guard lock(TheTree().mutex);
+        Apply(changes);
+    }
+    k.logEnd = long(whole);
+    k.replayed = !changes.empty();
+}
+
+// Opens the log of the state folder for the changes from now on.
+void Kept(const std::string& dir, bool saved) {
     Tree& t = TheTree();
-    std::vector<LoadedKey> keys;
-    for (int number = 2; std::getline(in, line); ++number) {
-        auto damaged = [&](const char* what) {
-            w32::machine::ReportDamagedState(path, "line " + std::to_string(number) + " " + what);
-        };
-        if (line.rfind("K ", 0) == 0) {
-            std::vector<std::u16string> parts;
-            std::string rest = line.substr(2);
-            size_t start = 0;
-            while (start <= rest.size()) {
-                size_t end = rest.find('\\', start);
-                if (end == std::string::npos) end = rest.size();
-                parts.push_back(Unescape(rest.substr(start, end - start)));
-                start = end + 1;
-            }
-            std::shared_ptr<Key> root = parts[0] == t.machine->name ? t.machine
-                                        : parts[0] == t.users->name ? t.users
-                                                                    : nullptr;
-            if (!root) return damaged("names a key outside the registry's hives");
-            parts.erase(parts.begin());
-            keys.push_back({root, std::move(parts), {}, {}});
-        } else if (line.rfind("C ", 0) == 0) {
-            if (keys.empty()) return damaged("holds a class before any key");
-            keys.back().keyClass = Unescape(line.substr(2));
-        } else if (line.rfind("V ", 0) == 0) {
-            if (keys.empty()) return damaged("holds a value before any key");
-            std::istringstream fields(line.substr(2));
-            DWORD type = 0;
-            std::string hexData;
-            if (!(fields >> type >> hexData)) return damaged("is a value without type or data");
-            std::string name;
-            std::getline(fields, name);
-            if (!name.empty() && name[0] == ' ') name.erase(0, 1);
-            Value v{Unescape(name), type, {}};
-            if (hexData != "-") {
-                if (hexData.size() % 2) return damaged("holds value data of an odd number of digits");
-                for (size_t i = 0; i + 1 < hexData.size(); i += 2) {
-                    const int hi = HexDigit(hexData[i]), lo = HexDigit(hexData[i + 1]);
-                    if (hi < 0 || lo < 0) return damaged("holds value data that is not hexadecimal");
-                    v.data.push_back(BYTE(hi * 16 + lo));
-                }
-            }
-            keys.back().values.push_back(std::move(v));
-        } else if (!line.empty()) {
-            return damaged("is neither a key nor a value");
-        }
-    }
     std::lock_guard lock(t.mutex);
-    for (LoadedKey& k : keys) {
-        std::shared_ptr<Key> current = t.Ensure(k.root, k.parts);
-        if (!k.keyClass.empty()) current->keyClass = std::move(k.keyClass);
-        for (Value& v : k.values) {
-            if (Value* old = current->FindValue(v.name))
-                *old = std::move(v);
-            else
-                current->values.push_back(std::move(v));
-        }
+    Keeping& k = K();
+    const std::string path = dir + kLogName;
+    if (!saved && k.fd >= 0) return; // a save failed: the log of the old state goes on
+    StopKeeping();
+    std::string error;
+    bool ok = true;
+    if (saved) {
+        // Save wrote the log's first line; changes made since go after it.
+        k.baseId = k.savedId;
+        k.changesAtBase = k.changesAtSave;
+        k.replayed = false;
+        k.fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ok = k.fd >= 0;
+        if (!ok) error = std::string("cannot open ") + path + ": " + std::strerror(errno);
+        if (ok && k.changes != k.changesAtSave) Keep("R\n" + Dump(t));
+    } else if (k.logEnd >= 0) {
+        // The log read at the start goes on after its last whole group.
+        k.fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ok = k.fd >= 0 && ftruncate(k.fd, k.logEnd) == 0;
+        if (!ok) error = std::string("cannot open ") + path + ": " + std::strerror(errno);
+    } else {
+        // A new log after the file read; the changes made since it was read
+        // (those of a log read at the start too) go in as a whole.
+        ok = w32::machine::WriteStateFile(path, kLogMagic + k.baseId + "\n", error);
+        if (ok) k.fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (ok && k.fd < 0) error = std::string("cannot open ") + path + ": " + std::strerror(errno);
+        ok = ok && k.fd >= 0;
+        if (ok && (k.replayed || k.changes != k.changesAtBase)) Keep("R\n" + Dump(t));
     }
+    if (!ok) {
+        StopKeeping();
+        if (!k.warned)
+            std::fprintf(stderr,
+                         "qr586: warning: cannot keep the registry's changes as they are made: %s; they are "
+                         "kept when the machine is saved\n",
+                         error.c_str());
+        k.warned = true;
+    }
+    k.logEnd = -1;
 }
 
 void Reset() {
     TheTree().Reset();
+    StopKeeping();
+    K() = Keeping{};
 }
 
-const bool registered = w32::machine::RegisterPart({"registry", Reset, Save, Load});
+const bool registered = w32::machine::RegisterPart({"registry", Reset, Save, Load, Kept});
 
 } // namespace
+
+void KeepKeyMade(const Key& k) {
+    if (!Journaling() || k.isVolatile) return;
+    std::string group = "K " + PathOf(k) + '\n';
+    if (!k.keyClass.empty()) group += "C " + Escape(k.keyClass) + '\n';
+    Keep(std::move(group));
+}
+
+void KeepValueSet(const Key& k, const Value& v) {
+    if (!Journaling() || k.isVolatile) return;
+    std::string group = "K " + PathOf(k) + '\n';
+    AppendValue(group, v);
+    Keep(std::move(group));
+}
+
+void KeepValueDeleted(const Key& k, std::u16string_view name) {
+    if (!Journaling() || k.isVolatile) return;
+    Keep("K " + PathOf(k) + "\nD " + Escape(std::u16string(name)) + '\n');
+}
+
+void KeepKeyDeleted(const Key& k) {
+    if (!Journaling() || k.isVolatile) return;
+    Keep("X " + PathOf(k) + '\n');
+}
+
+void KeepKeyReplaced(HKEY root, const std::u16string& path, const Key* now) {
+    if (!Journaling()) return;
+    std::string group = "X " + PathOf(*TheTree().Predefined(root));
+    for (size_t at = 0; at <= path.size();) {
+        size_t end = path.find(u'\\', at);
+        if (end == std::u16string::npos) end = path.size();
+        if (end > at) group += "\\" + Escape(path.substr(at, end - at));
+        at = end + 1;
+    }
+    group += '\n';
+    if (now) AppendKey(group, *now, PathOf(*now));
+    Keep(std::move(group));
+}
+
 } // namespace w32::registry

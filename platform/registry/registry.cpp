@@ -314,6 +314,7 @@ LSTATUS OpenOrCreate(HKEY hKey, LPCWSTR lpSubKey, DWORD options, REGSAM sam, boo
         createdAny = true;
         key = &made;
     }
+    if (made) KeepKeyMade(*made);
     *phkResult = NewHandle(*key, granted);
     if (lpdwDisposition) *lpdwDisposition = createdAny ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     return ERROR_SUCCESS;
@@ -417,14 +418,16 @@ void SetUserReadOnly(HKEY root, const std::u16string& path, bool readOnly) {
     if (readOnly) list.push_back(full);
 }
 
-bool DeleteTree(HKEY root, const std::u16string& path) {
+LSTATUS DeleteTree(HKEY root, const std::u16string& path) {
     std::lock_guard lock(TheTree().mutex);
     SubkeyPath parts;
-    if (!IsPredefined(root) || !parts.Split(path.c_str()) || parts.empty()) return false;
+    if (!IsPredefined(root) || !parts.Split(path.c_str()) || parts.empty()) return ERROR_BAD_PATHNAME;
     std::shared_ptr<Key> k = Walk(TheTree().Predefined(root), parts);
-    if (!k || TheTree().IsRoot(k.get())) return false;
+    if (!k || TheTree().IsRoot(k.get())) return ERROR_FILE_NOT_FOUND;
+    if (w32::machine::InjectFault(w32test::Fault::RegistryWrite)) return ERROR_OUTOFMEMORY;
+    KeepKeyDeleted(*k);
     Unlink(k);
-    return true;
+    return ERROR_SUCCESS;
 }
 
 namespace {
@@ -447,6 +450,10 @@ std::shared_ptr<Key> CopyKey(const Key& from, Key* parent) {
 }
 
 } // namespace
+
+void RemoveKey(const std::shared_ptr<Key>& k) {
+    Unlink(k);
+}
 
 } // namespace w32::registry
 
@@ -485,11 +492,12 @@ void RegistryCopy::PutBack() const {
         if (TheTree().IsRoot(now.get())) return;
         Unlink(now);
     }
-    if (!taken_) return;
+    if (!taken_) return KeepKeyReplaced(root_, path_, nullptr);
     const auto& taken = *static_cast<const Key*>(taken_.get());
     std::shared_ptr<Key> copy = CopyKey(taken, parent.get());
     parent->subkeys[copy->folded] = copy;
     parent->Touch();
+    KeepKeyReplaced(root_, path_, copy.get());
 }
 
 } // namespace w32test
@@ -586,6 +594,7 @@ W32API LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwTyp
         if (last && !next) v->data.insert(v->data.end(), sizeof(WCHAR), 0);
     }
     key->Touch();
+    KeepValueSet(*key, *v);
     return ERROR_SUCCESS;
 }
 
@@ -599,6 +608,7 @@ W32API LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
     if (w32::machine::InjectFault(w32test::Fault::RegistryWrite)) return ERROR_OUTOFMEMORY;
     key->values.erase(key->values.begin() + (v - key->values.data()));
     key->Touch();
+    KeepValueDeleted(*key, lpValueName ? lpValueName : u"");
     return ERROR_SUCCESS;
 }
 
@@ -615,6 +625,7 @@ W32API LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
     if (TheTree().IsRoot(target.get()) || IsUserReadOnly(target->foldedPath) || !target->subkeys.empty())
         return ERROR_ACCESS_DENIED;
     if (w32::machine::InjectFault(w32test::Fault::RegistryWrite)) return ERROR_OUTOFMEMORY;
+    KeepKeyDeleted(*target);
     Unlink(target);
     return ERROR_SUCCESS;
 }

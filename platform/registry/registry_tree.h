@@ -61,4 +61,17 @@ struct Tree {
 
 Tree& TheTree();
 
+// Unlinks a key from its parent; it and every key below it are deleted.
+void RemoveKey(const std::shared_ptr<Key>& k);
+
+// A kept machine keeps each change of the registry as it is made (persist.cpp),
+// so that it outlives a process that ends without saving the machine. Each is
+// called with the tree locked; none does anything on a machine that is not
+// kept, nor for a volatile key.
+void KeepKeyMade(const Key& k);                                              // created, with its class
+void KeepValueSet(const Key& k, const Value& v);                             // after the value is set
+void KeepValueDeleted(const Key& k, std::u16string_view name);               // after the value is gone
+void KeepKeyDeleted(const Key& k);                                           // before it is unlinked
+void KeepKeyReplaced(HKEY root, const std::u16string& path, const Key* now); // put back (null: gone)
+
 } // namespace w32::registry

@@ -27,7 +27,9 @@ class SystemScope {
 // clears every mark.
 void SetUserReadOnly(HKEY root, const std::u16string& path, bool readOnly);
 
-// Deletes root\path with everything below it; true when it existed.
-bool DeleteTree(HKEY root, const std::u16string& path);
+// Deletes root\path with everything below it, at once (one registry write
+// for fault injection): ERROR_SUCCESS, ERROR_FILE_NOT_FOUND when it is not
+// there, or the registry's error code when the change cannot be made.
+LSTATUS DeleteTree(HKEY root, const std::u16string& path);
 
 } // namespace w32::registry

@@ -15,6 +15,7 @@
 
 #include <w32/kernel.h>
 #include <w32/registry.h>
+#include <w32/testing/registry.h>
 
 #include <algorithm>
 #include <cstring>
@@ -39,7 +40,8 @@ constexpr char16_t kPrintersKey[] = u"SYSTEM\\CurrentControlSet\\Control\\Print\
 constexpr char16_t kPerUserKey[] = u"Printers\\DevModePerUser";
 constexpr char16_t kDataKey[] = u"PrinterDriverData";
 
-// A registry key opened for the spooler itself.
+// A registry key opened for the spooler itself. Every change answers the
+// registry's error code (ERROR_SUCCESS when it is stored).
 class Reg {
   public:
     Reg() = default;
@@ -53,13 +55,15 @@ class Reg {
         SystemScope system;
         if (h_) RegCloseKey(h_);
         h_ = nullptr;
-        LSTATUS rc =
+        opened_ =
             create ? RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h_, nullptr)
                    : RegOpenKeyExW(root, path.c_str(), 0, KEY_ALL_ACCESS, &h_);
-        if (rc != ERROR_SUCCESS) h_ = nullptr;
+        if (opened_ != ERROR_SUCCESS) h_ = nullptr;
         return h_ != nullptr;
     }
     HKEY get() const { return h_; }
+    // Why the last Open failed.
+    LSTATUS OpenError() const { return opened_; }
 
     std::optional<std::vector<BYTE>> Get(LPCWSTR name, DWORD* type = nullptr) const {
         DWORD cb = 0, t = 0;
@@ -84,16 +88,50 @@ class Reg {
         std::memcpy(&v, d->data(), 4);
         return v;
     }
-    void Set(LPCWSTR name, DWORD type, const void* data, size_t cb) {
-        RegSetValueExW(h_, name, 0, type, static_cast<const BYTE*>(data), DWORD(cb));
+    LSTATUS Set(LPCWSTR name, DWORD type, const void* data, size_t cb) {
+        SystemScope system;
+        return RegSetValueExW(h_, name, 0, type, static_cast<const BYTE*>(data), DWORD(cb));
     }
-    void SetString(LPCWSTR name, const std::u16string& s) {
-        Set(name, REG_SZ, s.c_str(), (s.size() + 1) * 2);
+    LSTATUS SetString(LPCWSTR name, const std::u16string& s) {
+        return Set(name, REG_SZ, s.c_str(), (s.size() + 1) * 2);
     }
-    void SetDword(LPCWSTR name, DWORD v) { Set(name, REG_DWORD, &v, 4); }
+    LSTATUS SetDword(LPCWSTR name, DWORD v) { return Set(name, REG_DWORD, &v, 4); }
+    // Deletes a value; one that is not there is no failure.
+    LSTATUS Delete(LPCWSTR name) {
+        SystemScope system;
+        const LSTATUS rc = RegDeleteValueW(h_, name);
+        return rc == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : rc;
+    }
 
   private:
     HKEY h_ = nullptr;
+    LSTATUS opened_ = ERROR_SUCCESS;
+};
+
+// A change of several registry writes that stores all of them or none: the
+// key it changes (or its first missing parent, which the change may make)
+// is taken as it is, and put back whole when a write fails (putting back
+// cannot fail). Commit answers the error code it is given.
+class Change {
+  public:
+    Change(HKEY root, const std::u16string& path) : before_(root, Outermost(root, path)) {}
+    LSTATUS Commit(LSTATUS rc) const {
+        if (rc != ERROR_SUCCESS) before_.PutBack();
+        return rc;
+    }
+
+  private:
+    // The key itself, or the outermost of its parents that is missing.
+    static std::u16string Outermost(HKEY root, std::u16string path) {
+        for (size_t cut; (cut = path.rfind(u'\\')) != std::u16string::npos;) {
+            Reg parent;
+            if (parent.Open(root, path.substr(0, cut), false)) break;
+            path.resize(cut);
+        }
+        return path;
+    }
+
+    w32test::RegistryCopy before_;
 };
 
 struct PrinterRecord {
@@ -207,26 +245,34 @@ std::optional<PrinterRecord> LoadPrinter(const std::u16string& name) {
     PrinterRecord r;
     for (const PrinterText& text : kPrinterTexts)
         r.*text.field = k.String(text.value);
-    if (r.name.empty()) return std::nullopt;
+    // A key without its name, driver or port is no printer (one stored in
+    // part by a version that did not undo a failed install): installing the
+    // printer again writes over it.
+    if (r.name.empty() || r.driver.empty() || r.port.empty()) return std::nullopt;
     for (const PrinterNumber& number : kPrinterNumbers)
         r.*number.field = k.Dword(number.value, number.fallback);
     if (auto d = k.Get(u"Default DevMode")) r.devmode = *d;
     return r;
 }
 
-void SavePrinter(const PrinterRecord& r) {
+// Writes the printer's record; the first failure's error code. The caller
+// puts the key back when it fails (a Change).
+LSTATUS WritePrinter(const PrinterRecord& r) {
     Reg k;
-    if (!k.Open(HKEY_LOCAL_MACHINE, PrinterKey(r.name), true)) return;
+    if (!k.Open(HKEY_LOCAL_MACHINE, PrinterKey(r.name), true)) return k.OpenError();
     for (const PrinterText& text : kPrinterTexts)
-        k.SetString(text.value, r.*text.field);
+        if (LSTATUS rc = k.SetString(text.value, r.*text.field)) return rc;
     for (const PrinterNumber& number : kPrinterNumbers)
-        k.SetDword(number.value, r.*number.field);
-    if (r.devmode.empty()) {
-        SystemScope system;
-        RegDeleteValueW(k.get(), u"Default DevMode");
-    } else {
-        k.Set(u"Default DevMode", REG_BINARY, r.devmode.data(), r.devmode.size());
-    }
+        if (LSTATUS rc = k.SetDword(number.value, r.*number.field)) return rc;
+    if (r.devmode.empty()) return k.Delete(u"Default DevMode");
+    return k.Set(u"Default DevMode", REG_BINARY, r.devmode.data(), r.devmode.size());
+}
+
+// Stores the printer's record whole, or leaves the stored one as it was and
+// answers the error.
+LSTATUS SavePrinter(const PrinterRecord& r) {
+    const Change change(HKEY_LOCAL_MACHINE, PrinterKey(r.name));
+    return change.Commit(WritePrinter(r));
 }
 
 std::optional<DriverRecord> LoadDriver(const std::u16string& name) {
@@ -325,14 +371,14 @@ std::vector<BYTE> PerUserDevmode(const std::u16string& printer) {
     return d ? *d : std::vector<BYTE>{};
 }
 
-void SetPerUserDevmode(const std::u16string& printer, const std::vector<BYTE>& dm) {
+// One write (the key made first when it is missing, a failure then leaving
+// no key behind); the registry's error code.
+LSTATUS SetPerUserDevmode(const std::u16string& printer, const std::vector<BYTE>& dm) {
     Reg k;
-    if (!k.Open(HKEY_CURRENT_USER, kPerUserKey, true)) return;
-    if (dm.empty()) {
-        RegDeleteValueW(k.get(), printer.c_str());
-    } else {
-        k.Set(printer.c_str(), REG_BINARY, dm.data(), dm.size());
-    }
+    if (dm.empty()) return k.Open(HKEY_CURRENT_USER, kPerUserKey, false) ? k.Delete(printer.c_str()) : 0;
+    const Change change(HKEY_CURRENT_USER, kPerUserKey);
+    if (!k.Open(HKEY_CURRENT_USER, kPerUserKey, true)) return change.Commit(k.OpenError());
+    return change.Commit(k.Set(printer.c_str(), REG_BINARY, dm.data(), dm.size()));
 }
 
 // The registry key of a printer's data: "PrinterDriverData" or a key name
@@ -367,9 +413,15 @@ DWORD SetData(HANDLE h, LPCWSTR keyName, LPCWSTR valueName, DWORD type, LPBYTE p
     if (!valueName || (keyName && !*keyName) || (!pData && cbData)) return ERROR_INVALID_PARAMETER;
     if (IsReadOnly(ph->printer)) return ERROR_ACCESS_DENIED;
     Reg k;
-    if (!k.Open(HKEY_LOCAL_MACHINE, DataKey(ph->printer, keyName), true)) return ERROR_INVALID_PARAMETER;
-    SystemScope system;
-    return DWORD(RegSetValueExW(k.get(), valueName, 0, type, pData, cbData));
+    if (k.Open(HKEY_LOCAL_MACHINE, DataKey(ph->printer, keyName), false))
+        return DWORD(k.Set(valueName, type, pData, cbData));
+    // The keys made for the value go again when it cannot be stored.
+    const Change change(HKEY_LOCAL_MACHINE, DataKey(ph->printer, keyName));
+    if (!k.Open(HKEY_LOCAL_MACHINE, DataKey(ph->printer, keyName), true)) {
+        const LSTATUS rc = k.OpenError();
+        return rc == ERROR_BAD_PATHNAME ? ERROR_INVALID_PARAMETER : DWORD(change.Commit(rc)); // nothing made
+    }
+    return DWORD(change.Commit(k.Set(valueName, type, pData, cbData)));
 }
 
 DWORD DeleteData(HANDLE h, LPCWSTR keyName, LPCWSTR valueName) {
@@ -398,7 +450,7 @@ void Reset() {
     ForgetAllJobs();
 }
 
-const bool registered = w32::machine::RegisterPart({"spooler", Reset, nullptr, nullptr});
+const bool registered = w32::machine::RegisterPart({"spooler", Reset, nullptr, nullptr, nullptr});
 
 } // namespace
 
@@ -442,13 +494,6 @@ W32API BOOL AddPrinterDriverW(LPCWSTR pName, DWORD Level, LPBYTE pDriverInfo) {
         return Fail(ERROR_INVALID_PARAMETER);
     if (info->cVersion != 3) return Fail(ERROR_UNKNOWN_PRINTER_DRIVER);
     if (!ValidEnvironment(info->pEnvironment)) return Fail(ERROR_INVALID_ENVIRONMENT);
-    Reg k;
-    if (!k.Open(HKEY_LOCAL_MACHINE, std::u16string(kDriversKey) + u"\\" + info->pName, true))
-        return Fail(ERROR_ACCESS_DENIED);
-    k.SetDword(u"Version", 3);
-    k.SetString(u"Driver", FileName(info->pDriverPath));
-    k.SetString(u"Data File", info->pDataFile ? FileName(info->pDataFile) : u"");
-    k.SetString(u"Configuration File", info->pConfigFile ? FileName(info->pConfigFile) : u"");
     std::u16string help, monitor, datatype, dependent;
     if (Level == 3) {
         if (info->pHelpFile) help = FileName(info->pHelpFile);
@@ -458,11 +503,28 @@ W32API BOOL AddPrinterDriverW(LPCWSTR pName, DWORD Level, LPBYTE pDriverInfo) {
             dependent += FileName(p) + u'\0';
     }
     dependent += u'\0';
-    k.SetString(u"Help File", help);
-    k.SetString(u"Monitor", monitor);
-    k.SetString(u"Datatype", datatype);
-    k.Set(u"Dependent Files", REG_MULTI_SZ, dependent.data(), dependent.size() * 2);
-    return TRUE;
+    // The driver is stored whole or not at all: an older version of it
+    // stays as it was when a write fails.
+    const std::u16string key = std::u16string(kDriversKey) + u"\\" + info->pName;
+    const Change change(HKEY_LOCAL_MACHINE, key);
+    const std::pair<LPCWSTR, std::u16string> texts[] = {
+        {u"Driver", FileName(info->pDriverPath)},
+        {u"Data File", info->pDataFile ? FileName(info->pDataFile) : u""},
+        {u"Configuration File", info->pConfigFile ? FileName(info->pConfigFile) : u""},
+        {u"Help File", help},
+        {u"Monitor", monitor},
+        {u"Datatype", datatype},
+    };
+    auto write = [&]() -> LSTATUS {
+        Reg k;
+        if (!k.Open(HKEY_LOCAL_MACHINE, key, true)) return k.OpenError();
+        if (LSTATUS rc = k.SetDword(u"Version", 3)) return rc;
+        for (const auto& [name, text] : texts)
+            if (LSTATUS rc = k.SetString(name, text)) return rc;
+        return k.Set(u"Dependent Files", REG_MULTI_SZ, dependent.data(), dependent.size() * 2);
+    };
+    const LSTATUS rc = change.Commit(write());
+    return rc == ERROR_SUCCESS ? TRUE : Fail(DWORD(rc));
 }
 
 W32API BOOL DeletePrinterDriverW(LPCWSTR pName, LPCWSTR pEnvironment, LPCWSTR pDriverName) {
@@ -485,8 +547,9 @@ W32API BOOL DeletePrinterDriverW(LPCWSTR pName, LPCWSTR pEnvironment, LPCWSTR pD
         }
     }
     SystemScope system;
-    w32::registry::DeleteTree(HKEY_LOCAL_MACHINE, std::u16string(kDriversKey) + u"\\" + pDriverName);
-    return TRUE;
+    const LSTATUS rc =
+        w32::registry::DeleteTree(HKEY_LOCAL_MACHINE, std::u16string(kDriversKey) + u"\\" + pDriverName);
+    return rc == ERROR_SUCCESS ? TRUE : Fail(DWORD(rc));
 }
 
 W32API BOOL GetPrinterDriverW(HANDLE hPrinter, LPCWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
@@ -576,9 +639,13 @@ W32API HANDLE AddPrinterW(LPCWSTR pName, DWORD Level, LPBYTE pPrinter) {
     r.startTime = pi->StartTime;
     r.untilTime = pi->UntilTime;
     r.devmode = *devmode;
-    SavePrinter(r);
-    Reg data;
-    data.Open(HKEY_LOCAL_MACHINE, DataKey(r.name, nullptr), true);
+    // The printer is stored whole with its data key, or not at all (a key
+    // left from a printer stored in part is written over).
+    const Change change(HKEY_LOCAL_MACHINE, PrinterKey(r.name));
+    LSTATUS rc = WritePrinter(r);
+    if (Reg data; rc == ERROR_SUCCESS && !data.Open(HKEY_LOCAL_MACHINE, DataKey(r.name, nullptr), true))
+        rc = data.OpenError();
+    if (change.Commit(rc) != ERROR_SUCCESS) return Fail(DWORD(rc), nullptr);
     return NewHandle(r.name, PRINTER_ALL_ACCESS);
 }
 
@@ -589,6 +656,15 @@ W32API BOOL DeletePrinter(HANDLE hPrinter) {
     if (!(ph->access & PRINTER_ACCESS_ADMINISTER) || IsReadOnly(ph->printer))
         return Fail(ERROR_ACCESS_DENIED);
     const std::u16string name = ph->printer;
+    // The user's DEVMODE of the printer goes first; it comes back when the
+    // printer cannot be deleted, and the printer stays as it was.
+    {
+        const Change perUser(HKEY_CURRENT_USER, kPerUserKey);
+        if (LSTATUS rc = SetPerUserDevmode(name, {})) return Fail(DWORD(rc));
+        SystemScope system;
+        const LSTATUS rc = w32::registry::DeleteTree(HKEY_LOCAL_MACHINE, PrinterKey(name));
+        if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) return Fail(DWORD(perUser.Commit(rc)));
+    }
     for (auto& [h, other] : S().handles) {
         if (!EqualNoCase(other.printer, name)) continue;
         if (other.job >= 0) FinishJob(other, false);
@@ -596,9 +672,6 @@ W32API BOOL DeletePrinter(HANDLE hPrinter) {
     }
     S().readOnly.erase(FoldText(name));
     w32::registry::SetUserReadOnly(HKEY_LOCAL_MACHINE, PrinterKey(name), false);
-    SystemScope system;
-    w32::registry::DeleteTree(HKEY_LOCAL_MACHINE, PrinterKey(name));
-    SetPerUserDevmode(name, {});
     return TRUE;
 }
 
@@ -650,6 +723,7 @@ void EnsureDefaultDevmode(HANDLE hPrinter) {
     auto r = ph ? LoadPrinter(ph->printer) : std::nullopt;
     if (!r || !r->devmode.empty()) return; // another thread stored one meanwhile
     r->devmode = std::move(devmode);
+    // Not stored (the registry refused): the driver is asked again next time.
     SavePrinter(*r);
 }
 
@@ -755,19 +829,16 @@ W32API BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Com
         default:
             return Fail(ERROR_INVALID_PARAMETER);
         }
-        SavePrinter(*r);
+        if (LSTATUS rc = SavePrinter(*r)) return Fail(DWORD(rc));
         return TRUE;
     }
     if (!pPrinter || Command != 0) return Fail(ERROR_INVALID_PARAMETER);
     if (Level == 8 || Level == 9) {
         auto dm = DevmodeBytes(reinterpret_cast<PRINTER_INFO_8W*>(pPrinter)->pDevMode);
         if (!dm) return Fail(ERROR_INVALID_PARAMETER);
-        if (Level == 8) {
-            r->devmode = *dm;
-            SavePrinter(*r);
-        } else {
-            SetPerUserDevmode(r->name, *dm);
-        }
+        r->devmode = *dm;
+        if (LSTATUS rc = Level == 8 ? SavePrinter(*r) : SetPerUserDevmode(r->name, *dm))
+            return Fail(DWORD(rc));
         return TRUE;
     }
     if (Level != 2) return Fail(ERROR_INVALID_LEVEL);
@@ -792,7 +863,7 @@ W32API BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Com
     r->defaultPriority = pi->DefaultPriority;
     r->startTime = pi->StartTime;
     r->untilTime = pi->UntilTime;
-    SavePrinter(*r);
+    if (LSTATUS rc = SavePrinter(*r)) return Fail(DWORD(rc));
     return TRUE;
 }
 
@@ -834,7 +905,10 @@ namespace w32test {
 
 bool InstallQr586Printer(const std::u16string& printerName, const std::u16string& port) {
     std::lock_guard lock(Mutex());
-    if (!LoadDriver(kQr586DriverName)) {
+    // A driver stored in part (by a version that did not undo a failed
+    // install) is stored again.
+    const auto stored = LoadDriver(kQr586DriverName);
+    if (!stored || stored->driverFile.empty() || stored->dataFile.empty() || stored->configFile.empty()) {
         const std::u16string dir = w32::machine::DriverDirectory();
         std::u16string name = kQr586DriverName, env = kEnvironment, driver = dir + kQr586DriverFile,
                        data = dir + kQr586DataFile, config = dir + kQr586ConfigFile;

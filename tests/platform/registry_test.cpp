@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -40,6 +44,16 @@ class Registry : public ::testing::Test {
 
     HKEY key_ = nullptr;
 };
+
+// The class a key was created with.
+std::u16string ClassOf(HKEY k) {
+    WCHAR keyClass[64];
+    DWORD cch = 64;
+    EXPECT_EQ(RegQueryInfoKeyW(k, keyClass, &cch, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
+    return std::u16string(keyClass, cch);
+}
 
 std::vector<BYTE> Bytes(const void* p, size_t n) {
     auto b = static_cast<const BYTE*>(p);
@@ -727,12 +741,7 @@ TEST(RegistryPersistence, ARestartedMachineFindsWhatWasSaved) {
     EXPECT_EQ(cb, 0u);
     EXPECT_EQ(RegOpenKeyExW(k, u"Volatile", 0, KEY_READ, &v), ERROR_FILE_NOT_FOUND);
     ASSERT_EQ(RegOpenKeyExW(k, u"Classed", 0, KEY_READ, &v), ERROR_SUCCESS);
-    WCHAR savedClass[32];
-    DWORD cch = 32;
-    ASSERT_EQ(RegQueryInfoKeyW(v, savedClass, &cch, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                               nullptr, nullptr, nullptr),
-              ERROR_SUCCESS);
-    EXPECT_EQ(std::u16string(savedClass, cch), u"クラス %1\n end ");
+    EXPECT_EQ(ClassOf(v), u"クラス %1\n end ");
     RegCloseKey(v);
     RegCloseKey(k);
     EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"System\\EMPTY KEY", 0, KEY_READ, &k), ERROR_SUCCESS);
@@ -836,6 +845,242 @@ TEST(RegistryPersistence, ADamagedFileIsReportedAndKeptAside) {
     }
     w32test::StartMachine();
     std::filesystem::remove_all(dir);
+}
+
+// A kept machine's folder in the host's temporary folder, removed at the end.
+class KeptMachine : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "qr586-kept-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        file_ = dir_ + "/state/registry.txt";
+        log_ = dir_ + "/state/registry.log";
+    }
+    void TearDown() override {
+        w32test::StartMachine();
+        std::filesystem::remove_all(dir_);
+    }
+
+    // Runs `changes` in a child process on the kept machine this process
+    // holds, which is then killed (SIGKILL) before it can save; true when it
+    // died so.
+    template <class Changes> bool InAKilledProcess(Changes changes) {
+        const pid_t child = fork();
+        if (child == 0) {
+            changes();
+            raise(SIGKILL);
+            _exit(1);
+        }
+        int status = 0;
+        return child > 0 && waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
+               WTERMSIG(status) == SIGKILL;
+    }
+
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static void Write(const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    // A DWORD value of HKEY_CURRENT_USER\Software\Kept (-1 when missing).
+    static long Number(LPCWSTR name, LPCWSTR subkey = u"Software\\Kept") {
+        DWORD value = 0, cb = sizeof value;
+        if (RegGetDword(subkey, name, value, cb) != ERROR_SUCCESS) return -1;
+        return long(value);
+    }
+    static LSTATUS RegGetDword(LPCWSTR subkey, LPCWSTR name, DWORD& value, DWORD& cb) {
+        HKEY k = nullptr;
+        LSTATUS rc = RegOpenKeyExW(HKEY_CURRENT_USER, subkey, 0, KEY_READ, &k);
+        if (rc != ERROR_SUCCESS) return rc;
+        rc = RegQueryValueExW(k, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &cb);
+        RegCloseKey(k);
+        return rc;
+    }
+    static void SetNumber(LPCWSTR name, DWORD value, LPCWSTR subkey = u"Software\\Kept") {
+        HKEY k = nullptr;
+        ASSERT_EQ(
+            RegCreateKeyExW(HKEY_CURRENT_USER, subkey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+            ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExW(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value),
+                  ERROR_SUCCESS);
+        RegCloseKey(k);
+    }
+    static bool Exists(LPCWSTR subkey) {
+        HKEY k = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, subkey, 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+        RegCloseKey(k);
+        return true;
+    }
+
+    std::string dir_, file_, log_;
+};
+
+// Every kind of change a program makes on a kept machine is there for the
+// next program when the first is killed before it saves: values set and
+// deleted, keys made (with their class) and deleted, a key put back; not a
+// volatile key.
+TEST_F(KeptMachine, ChangesOutliveAProgramKilledBeforeItSaves) {
+    w32test::StartMachine(dir_.c_str());
+    SetNumber(u"Saved", 1);
+    SetNumber(u"Deleted", 2);
+    SetNumber(u"Old", 3, u"Software\\Kept\\Gone");
+    ASSERT_TRUE(w32test::SaveMachine());
+    SetNumber(u"Unsaved", 4);
+
+    ASSERT_TRUE(InAKilledProcess([] {
+        SetNumber(u"Saved", 10);
+        SetNumber(u"Put back", 11, u"Software\\Kept\\Copied");
+        const w32test::RegistryCopy copy(HKEY_CURRENT_USER, u"Software\\Kept\\Copied");
+        SetNumber(u"Changed after the copy", 12, u"Software\\Kept\\Copied");
+        copy.PutBack();
+        HKEY k = nullptr, made = nullptr;
+        RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Kept", 0, KEY_ALL_ACCESS, &k);
+        RegDeleteValueW(k, u"Deleted");
+        RegDeleteKeyW(k, u"Gone");
+        WCHAR keyClass[] = u"Class %1\n";
+        RegCreateKeyExW(k, u"Classed", 0, keyClass, 0, KEY_ALL_ACCESS, nullptr, &made, nullptr);
+        RegCloseKey(made);
+        RegCreateKeyExW(k, u"Volatile", 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &made,
+                        nullptr);
+        RegSetValueExW(made, u"Lost", 0, REG_SZ, reinterpret_cast<const BYTE*>(u"x"), 4);
+        RegCloseKey(made);
+        RegCloseKey(k);
+    }));
+
+    w32test::StartMachine(dir_.c_str());
+    EXPECT_TRUE(w32test::MachineStartNotes().empty());
+    EXPECT_EQ(Number(u"Saved"), 10);
+    EXPECT_EQ(Number(u"Unsaved"), 4) << "kept as it was made, though no save followed";
+    EXPECT_EQ(Number(u"Deleted"), -1);
+    EXPECT_FALSE(Exists(u"Software\\Kept\\Gone"));
+    EXPECT_EQ(Number(u"Put back", u"Software\\Kept\\Copied"), 11);
+    EXPECT_EQ(Number(u"Changed after the copy", u"Software\\Kept\\Copied"), -1);
+    EXPECT_FALSE(Exists(u"Software\\Kept\\Volatile"));
+    HKEY k = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Kept\\Classed", 0, KEY_READ, &k), ERROR_SUCCESS);
+    EXPECT_EQ(ClassOf(k), u"Class %1\n");
+    RegCloseKey(k);
+}
+
+// A change cut short as it was written (the program killed in the middle of
+// the write) is left out, the changes before it kept; the changes made after
+// it are kept as well. A log left from an earlier state (another registry
+// file) is not read.
+TEST_F(KeptMachine, AChangeCutShortIsLeftOutAndAStaleLogIsNotRead) {
+    w32test::StartMachine(dir_.c_str());
+    SetNumber(u"Whole", 1);
+    w32test::StartMachine();
+    const std::string whole = Read(log_);
+    ASSERT_NE(whole.find("\n.\n"), std::string::npos) << whole;
+    Write(log_, whole + "K HKEY_USERS\\S-1-5-21-1004336348-1177238915-682003330-1000\\Software\\Kept\n"
+                        "V 4 05000000 Cut\n");
+
+    w32test::StartMachine(dir_.c_str());
+    EXPECT_TRUE(w32test::MachineStartNotes().empty());
+    EXPECT_EQ(Number(u"Whole"), 1);
+    EXPECT_EQ(Number(u"Cut"), -1);
+    SetNumber(u"After", 2);
+    w32test::StartMachine();
+    w32test::StartMachine(dir_.c_str());
+    EXPECT_EQ(Number(u"Whole"), 1);
+    EXPECT_EQ(Number(u"Cut"), -1);
+    EXPECT_EQ(Number(u"After"), 2);
+
+    // The state saved, then an older log put beside the new file.
+    ASSERT_TRUE(w32test::SaveMachine());
+    w32test::StartMachine();
+    Write(log_, whole + "K HKEY_USERS\\S-1-5-21-1004336348-1177238915-682003330-1000\\Software\\Kept\n"
+                        "V 4 07000000 Stale\n.\n");
+    w32test::StartMachine(dir_.c_str());
+    EXPECT_TRUE(w32test::MachineStartNotes().empty());
+    EXPECT_EQ(Number(u"Stale"), -1);
+    EXPECT_EQ(Number(u"After"), 2);
+}
+
+// A save on a full disk: each of its writes failing in turn leaves the old
+// state whole (and the changes since, kept as they were made), says why with
+// the failing call's reason, and leaves nothing of the new state about; a
+// save on a disk with room then writes the new state.
+TEST_F(KeptMachine, ASaveOnAFullDiskLeavesTheOldStateWhole) {
+    w32test::StartMachine(dir_.c_str());
+    // More than one write's worth of state.
+    const std::vector<BYTE> big(20000, 0x5A);
+    SetNumber(u"Value", 1);
+    HKEY k = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Kept", 0, KEY_ALL_ACCESS, &k), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(k, u"Big", 0, REG_BINARY, big.data(), DWORD(big.size())), ERROR_SUCCESS);
+    RegCloseKey(k);
+    ASSERT_TRUE(w32test::SaveMachine());
+    const std::string old = Read(file_);
+    SetNumber(u"Value", 2);
+
+    w32test::ResetOperationCounts();
+    ASSERT_TRUE(w32test::SaveMachine());
+    const int writes = w32test::CountedOperations(w32test::Fault::StateWrite);
+    EXPECT_GE(writes, 5) << "three writes of the file, its flush, the log's first line and its flush";
+    const std::string saved = Read(file_);
+    // Back to the old state for the sweep: its file, and the change after it.
+    Write(file_, old);
+    std::filesystem::remove(log_);
+    w32test::StartMachine(dir_.c_str());
+    SetNumber(u"Value", 2);
+    for (int n = 1; n <= writes; ++n) {
+        w32test::FailNth(w32test::Fault::StateWrite, n);
+        std::string error;
+        EXPECT_FALSE(w32test::SaveMachine(&error)) << "write " << n;
+        EXPECT_NE(error.find("cannot save the machine's state in " + dir_ + "/state: cannot "),
+                  std::string::npos)
+            << error;
+        EXPECT_NE(error.find(": No space left on device"), std::string::npos) << error;
+        EXPECT_EQ(Read(file_), old) << "write " << n;
+        EXPECT_FALSE(std::filesystem::exists(dir_ + "/state.new")) << "write " << n;
+        EXPECT_FALSE(std::filesystem::exists(dir_ + "/state.old")) << "write " << n;
+        SetNumber(u"Value", DWORD(100 + n));
+    }
+    // What the next program finds: the old file and the changes since.
+    w32test::StartMachine(dir_.c_str());
+    EXPECT_TRUE(w32test::MachineStartNotes().empty());
+    EXPECT_EQ(Number(u"Value"), 100 + writes);
+    SetNumber(u"Value", 2);
+    ASSERT_TRUE(w32test::SaveMachine());
+    EXPECT_EQ(Read(file_), saved);
+    w32test::StartMachine(dir_.c_str());
+    EXPECT_EQ(Number(u"Value"), 2);
+}
+
+// A state file cut short at any line end or any byte is said to be cut short
+// and put aside (the machine starts without it); only the whole file is read.
+TEST_F(KeptMachine, AStateFileCutShortAnywhereIsSaidToBe) {
+    w32test::StartMachine(dir_.c_str());
+    SetNumber(u"Value", 7);
+    SetNumber(u"Deeper", 8, u"Software\\Kept\\Deeper");
+    ASSERT_TRUE(w32test::SaveMachine());
+    w32test::StartMachine();
+    const std::string whole = Read(file_);
+    std::vector<size_t> cuts;
+    for (size_t at = 0; at < whole.size(); ++at)
+        if (whole[at] == '\n') cuts.push_back(at + 1);
+    std::srand(586);
+    for (int i = 0; i < 60; ++i)
+        cuts.push_back(size_t(std::rand()) % whole.size());
+    for (size_t cut : cuts) {
+        std::filesystem::remove_all(dir_ + "/state");
+        std::filesystem::create_directories(dir_ + "/state");
+        Write(file_, whole.substr(0, cut));
+        w32test::StartMachine(dir_.c_str());
+        const std::vector<std::string>& notes = w32test::MachineStartNotes();
+        if (cut == whole.size()) {
+            EXPECT_TRUE(notes.empty());
+            EXPECT_EQ(Number(u"Deeper", u"Software\\Kept\\Deeper"), 8);
+            continue;
+        }
+        ASSERT_EQ(notes.size(), 1u) << "cut at " << cut << " of " << whole.size();
+        EXPECT_NE(notes[0].find(file_ + " could not be read (it "), std::string::npos) << notes[0];
+        EXPECT_EQ(Number(u"Value"), -1) << "cut at " << cut;
+        w32test::StartMachine();
+    }
 }
 
 } // namespace

@@ -597,6 +597,202 @@ TEST_F(Spooler, ThePrinterFunctionsAreExportedByName) {
         EXPECT_NE(dlsym(RTLD_DEFAULT, name), nullptr) << name;
 }
 
+// Everything below a registry key, as text: its subkeys and values in order,
+// "(missing)" for a key that is not there.
+std::string KeyText(HKEY root, const std::u16string& path) {
+    HKEY k = nullptr;
+    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return "(missing)";
+    std::string text;
+    WCHAR name[256];
+    std::vector<BYTE> data(8192);
+    for (DWORD i = 0;; ++i) {
+        DWORD cch = 256, type = 0, cb = DWORD(data.size());
+        if (RegEnumValueW(k, i, name, &cch, nullptr, &type, data.data(), &cb) != ERROR_SUCCESS) break;
+        text += "V " + std::string(name, name + cch) + " " + std::to_string(type) + " " +
+                std::string(data.begin(), data.begin() + cb) + "\n";
+    }
+    for (DWORD i = 0;; ++i) {
+        DWORD cch = 256;
+        if (RegEnumKeyExW(k, i, name, &cch, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        const std::u16string child(name, cch);
+        text += "K " + std::string(child.begin(), child.end()) + "\n" + KeyText(root, path + u"\\" + child);
+    }
+    RegCloseKey(k);
+    return text;
+}
+
+constexpr char16_t kPrintKey[] = u"SYSTEM\\CurrentControlSet\\Control\\Print";
+
+// A road of the spooler that writes the registry: what is in place before
+// it, the call (true when it answers success), and the keys it changes.
+struct WritingRoad {
+    const char* name;
+    void (*before)();
+    bool (*call)();
+    std::vector<std::pair<HKEY, std::u16string>> keys;
+};
+
+HANDLE OpenAll() {
+    HANDLE h = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    OpenPrinterW(kPrinter, &h, &all);
+    return h;
+}
+
+bool SetDevmode(DWORD level, short copies) {
+    HANDLE h = OpenAll();
+    const std::vector<BYTE> dm = MakeDevmode(copies);
+    PRINTER_INFO_8W info{reinterpret_cast<LPDEVMODEW>(const_cast<BYTE*>(dm.data()))};
+    const BOOL set = SetPrinterW(h, level, reinterpret_cast<LPBYTE>(&info), 0);
+    const DWORD error = GetLastError();
+    ClosePrinter(h);
+    SetLastError(error);
+    return set;
+}
+
+// A printer-data call's answer as the last error.
+bool Answered(DWORD rc) {
+    SetLastError(rc);
+    return rc == ERROR_SUCCESS;
+}
+
+bool SetData(LPCWSTR key, LPCWSTR value) {
+    HANDLE h = OpenAll();
+    std::vector<BYTE> blob(300, 0x3c);
+    const DWORD rc = key ? SetPrinterDataExW(h, key, value, REG_BINARY, blob.data(), DWORD(blob.size()))
+                         : SetPrinterDataW(h, value, REG_BINARY, blob.data(), DWORD(blob.size()));
+    ClosePrinter(h);
+    return Answered(rc);
+}
+
+void Installed() {
+    ASSERT_TRUE(w32test::InstallQr586Printer());
+    ASSERT_TRUE(SetDevmode(8, 2));
+    ASSERT_TRUE(SetDevmode(9, 3));
+    ASSERT_TRUE(SetData(nullptr, u"Kept"));
+}
+
+const WritingRoad kWritingRoads[] = {
+    {"install",
+     [] {},
+     [] { return w32test::InstallQr586Printer(); },
+     {{HKEY_LOCAL_MACHINE, std::u16string(kPrintKey) + u"\\Environments"},
+      {HKEY_LOCAL_MACHINE, std::u16string(kPrintKey) + u"\\Printers"}}},
+    {"printing defaults (SetPrinterW 8)",
+     Installed,
+     [] { return SetDevmode(8, 5); },
+     {{HKEY_LOCAL_MACHINE, std::u16string(kPrintKey) + u"\\Printers"}}},
+    {"the user's printing defaults (SetPrinterW 9)",
+     Installed,
+     [] { return SetDevmode(9, 6); },
+     {{HKEY_CURRENT_USER, u"Printers"}}},
+    {"the user's first printing defaults (SetPrinterW 9)",
+     [] { ASSERT_TRUE(w32test::InstallQr586Printer()); },
+     [] { return SetDevmode(9, 6); },
+     {{HKEY_CURRENT_USER, u"Printers"}}},
+    {"printer data (SetPrinterDataW)",
+     Installed,
+     [] { return SetData(nullptr, u"New"); },
+     {{HKEY_LOCAL_MACHINE, std::u16string(kPrintKey) + u"\\Printers"}}},
+    {"printer data in new keys (SetPrinterDataExW)",
+     Installed,
+     [] { return SetData(u"Made\\Deeper", u"New"); },
+     {{HKEY_LOCAL_MACHINE, std::u16string(kPrintKey) + u"\\Printers"}}},
+    {"printer data deleted (DeletePrinterDataW)",
+     Installed,
+     [] {
+         HANDLE h = OpenAll();
+         const DWORD rc = DeletePrinterDataW(h, u"Kept");
+         ClosePrinter(h);
+         return Answered(rc);
+     },
+     {{HKEY_LOCAL_MACHINE, std::u16string(kPrintKey) + u"\\Printers"}}},
+    {"printer deleted (DeletePrinter)",
+     Installed,
+     [] {
+         HANDLE h = OpenAll();
+         const BOOL deleted = DeletePrinter(h);
+         const DWORD error = GetLastError();
+         ClosePrinter(h);
+         SetLastError(error);
+         return deleted != FALSE;
+     },
+     {{HKEY_LOCAL_MACHINE, std::u16string(kPrintKey) + u"\\Printers"}, {HKEY_CURRENT_USER, u"Printers"}}},
+};
+
+std::vector<std::string> Texts(const WritingRoad& road) {
+    std::vector<std::string> texts;
+    for (const auto& [root, path] : road.keys)
+        texts.push_back(KeyText(root, path));
+    return texts;
+}
+
+// Each write of each road failing in turn: every key the road changes is as
+// before or as after it (never between), a road that left a key as before
+// answers failure with the registry's error code, and the road run again
+// without a failure reaches the state after it.
+TEST(SpoolerRegistryFaults, EveryRoadStoresAllOrNothingAndSaysAFailure) {
+    for (const WritingRoad& road : kWritingRoads) {
+        w32test::StartMachine();
+        road.before();
+        const std::vector<std::string> before = Texts(road);
+        w32test::ResetOperationCounts();
+        ASSERT_TRUE(road.call()) << road.name;
+        const int writes = w32test::CountedOperations(w32test::Fault::RegistryWrite);
+        const std::vector<std::string> after = Texts(road);
+        ASSERT_NE(before, after) << road.name;
+        EXPECT_GT(writes, 0) << road.name;
+        for (int n = 1; n <= writes; ++n) {
+            w32test::StartMachine();
+            road.before();
+            w32test::FailNth(w32test::Fault::RegistryWrite, n);
+            SetLastError(0);
+            const bool answered = road.call();
+            const DWORD error = GetLastError();
+            const std::vector<std::string> now = Texts(road);
+            for (size_t i = 0; i < now.size(); ++i)
+                EXPECT_TRUE(now[i] == before[i] || now[i] == after[i])
+                    << road.name << ", write " << n << " failing: key " << i
+                    << " is neither as before nor as after:\n"
+                    << now[i];
+            EXPECT_FALSE(answered) << road.name << ", write " << n << " failing";
+            EXPECT_EQ(error, answered ? error : DWORD(ERROR_OUTOFMEMORY)) << road.name << ", write " << n;
+            EXPECT_TRUE(road.call()) << road.name << " again, write " << n << " having failed";
+            EXPECT_EQ(Texts(road), after) << road.name << " again, write " << n << " having failed";
+        }
+    }
+}
+
+// A printer stored in part by a version that did not undo a failed install
+// (its key without the driver's name, a driver without its files) is no
+// printer; installing again mends it.
+TEST(SpoolerRegistryFaults, InstallingAgainMendsAPrinterStoredInPart) {
+    w32test::StartMachine();
+    ASSERT_TRUE(w32test::InstallQr586Printer());
+    const std::u16string printerKey = std::u16string(kPrintKey) + u"\\Printers\\QR-586";
+    const std::u16string driverKey = std::u16string(kPrintKey) +
+                                     u"\\Environments\\Windows NT x86\\Drivers\\Version-3\\" +
+                                     w32test::kQr586DriverName;
+    HKEY k = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, printerKey.c_str(), 0, KEY_ALL_ACCESS, &k), ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteValueW(k, u"Printer Driver"), ERROR_SUCCESS);
+    RegCloseKey(k);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, driverKey.c_str(), 0, KEY_ALL_ACCESS, &k), ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteValueW(k, u"Configuration File"), ERROR_SUCCESS);
+    RegCloseKey(k);
+    HANDLE h = nullptr;
+    EXPECT_FALSE(OpenPrinterW(kPrinter, &h, nullptr));
+    ASSERT_TRUE(w32test::InstallQr586Printer());
+    ASSERT_TRUE(OpenPrinterW(kPrinter, &h, nullptr));
+    DWORD needed = 0;
+    std::vector<BYTE> info(4096);
+    ASSERT_TRUE(GetPrinterDriverW(h, nullptr, 2, info.data(), DWORD(info.size()), &needed));
+    const auto* driver = reinterpret_cast<const DRIVER_INFO_2W*>(info.data());
+    EXPECT_EQ(std::u16string(driver->pName), w32test::kQr586DriverName);
+    EXPECT_EQ(std::u16string(driver->pConfigFile), w32test::DriverDirectory() + w32test::kQr586ConfigFile);
+    ClosePrinter(h);
+}
+
 TEST(SpoolerPersistence, PrintersAndTheirDataSurviveARestart) {
     std::string tmpl = (fs::temp_directory_path() / "qr586-spooler-XXXXXX").string();
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);

@@ -59,6 +59,8 @@ const char* FaultName(w32test::Fault kind) {
         return "WritePrinter";
     case w32test::Fault::RegistryWrite:
         return "RegistryWrite";
+    case w32test::Fault::StateWrite:
+        return "StateWrite";
     default:
         return "Other";
     }

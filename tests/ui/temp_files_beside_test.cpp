@@ -7,7 +7,7 @@
 // alone, recorded Printed, and what an aborted or dead job left is deleted.
 #include "ui/support/clock.h"
 #include "ui/support/fax_fixture.h"
-#include "ui/support/phone_list_file.h"
+#include "ui/support/keeping_jobs.h"
 
 #include "settings/drv_devmode.h"
 #include "settings/printer_state.h"
@@ -30,7 +30,6 @@ namespace {
 using uitest::kPrinter;
 
 constexpr DWORD kPhoneListId = 0x5B32;
-constexpr int kPolylinePoints = 200000; // about 1.3 MB of job: more than the page buffer
 
 // The records of the printer's temporary files as they stand.
 std::vector<std::u16string> RecordedFiles() {
@@ -58,53 +57,11 @@ struct KeepingJob {
     void (*draw)(HDC dc, int page);
 };
 
-// Two destinations, each with a cover page of its own.
-void WriteDestinations() {
-    auto block = std::make_unique<PHONEBOOK_BLOCK>();
-    std::memset(block.get(), 0, sizeof *block);
-    block->count = 2;
-    for (int i = 0; i < 2; ++i) {
-        PHONEBOOK_ENTRY& e = block->entries[i];
-        const std::string name = "Dest" + std::to_string(i), number = "0310000" + std::to_string(i);
-        std::memcpy(e.name, name.data(), name.size());
-        std::memcpy(e.faxNumber, number.data(), number.size());
-        e.ecm = 1;
-    }
-    uitest::WritePhoneListFile(kPhoneListId, *block);
-}
-
-void DrawRectangle(HDC dc, int page) {
-    SelectObject(dc, GetStockObject(BLACK_BRUSH));
-    Rectangle(dc, 200 + 200 * page, 100, 400 + 200 * page, 300);
-}
-
-// A zigzag line across the page, about five bytes of job per point.
-void DrawLongPolyline(HDC dc, int page) {
-    SelectObject(dc, GetStockObject(BLACK_PEN));
-    std::vector<POINT> line(kPolylinePoints);
-    for (int i = 0; i < kPolylinePoints; ++i)
-        line[size_t(i)] = POINT{100 + (i % 2) * 900 + i % 7 + page, 100 + (i / 2) % 3000};
-    Polyline(dc, line.data(), kPolylinePoints);
-}
-
 const KeepingJob kKeepingJobs[] = {
-    {"FaxWithACoverSheet",
-     [](DRV_DEVMODE& dm) {
-         dm.CoverSheet = 1;
-         dm.FaxCover_ReceiveSetup = 1;
-         dm.FaxCover_ReceivePersonal = 1; // one batch per destination
-         dm.FaxCover_ReceiveName = 1;
-     },
-     WriteDestinations, DrawRectangle},
-    {"SpillingPageOfBlankPageSuppression",
-     [](DRV_DEVMODE& dm) {
-         dm.lpOutput = 2;
-         dm.PhoneListId = 0;
-         dm.lpGraphicsMode = 2;
-         dm.lpPDLType = 2;
-         dm.PaperLess_Check = 1;
-     },
-     [] {}, DrawLongPolyline},
+    {"FaxWithACoverSheet", uitest::EditCoverSheets, [] { uitest::WriteTwoDestinations(kPhoneListId); },
+     uitest::DrawRectangle},
+    {"SpillingPageOfBlankPageSuppression", uitest::EditSuppressingBlankPages, [] {},
+     uitest::DrawLongPolyline},
 };
 
 class TempFilesBeside : public uitest::FaxPrinterTest, public ::testing::WithParamInterface<KeepingJob> {

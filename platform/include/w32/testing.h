@@ -45,6 +45,9 @@ enum class Fault {
     WritePrinter, // WritePrinter
     // A registry change: a key created, a value set, a value or a key deleted.
     RegistryWrite,
+    // A write of a kept machine's state files (the save's writes and flushes,
+    // the registry's changes kept as they are made): fails as a full disk.
+    StateWrite,
     Count
 };
 void FailNth(Fault kind, int n);
