@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -101,12 +102,12 @@ void LockPrivateFolder(const std::string& dir) {
 }
 
 // Removes the private folders of processes that ended without removing
-// theirs (killed): folders of our naming whose lock is free. Folders
-// without a lock (made before folders were locked, or being made) stay.
+// theirs (killed): folders of our naming whose lock is free (the kernel
+// frees it when the process ends, whatever its number is given to later).
+// Folders without a lock (made before folders were locked) stay.
 void ReclaimPrivateFolders(const fs::path& temp) {
-    static bool done = false;
-    if (done) return;
-    done = true;
+    static std::set<std::string> done; // once for each temporary folder
+    if (!done.insert(temp.string()).second) return;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(temp, ec)) {
         const std::string name = e.path().filename().string();

@@ -7,7 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -52,4 +58,43 @@ TEST(Machine, WindowsPathsMapIntoTheMachineCaseInsensitively) {
     EXPECT_EQ(w32test::HostPath(u"C:\\..\\x"), "");
     EXPECT_EQ(w32test::HostPath(u"C:\\a?b"), "");
     EXPECT_EQ(w32test::HostPath(u""), "");
+}
+
+// A private machine's folder whose process was killed (its lock free) goes
+// when a later machine starts in the same temporary folder; the folder of a
+// process still running (its lock held) and a folder without a lock stay.
+TEST(Machine, APrivateFolderLeftByAKilledProcessIsReclaimed) {
+    std::string scratch = (fs::temp_directory_path() / "qr586-reclaim-XXXXXX").string();
+    ASSERT_NE(mkdtemp(scratch.data()), nullptr);
+    const fs::path temp = scratch;
+    for (const char* name :
+         {"qr586-machine-killed", "qr586-machine-living", "qr586-machine-nolock", "qr586-other-killed"}) {
+        fs::create_directories(temp / name / "drive_c");
+        std::ofstream(temp / name / "drive_c" / "job.spl") << "a spooled job";
+        if (std::string(name) != "qr586-machine-nolock") std::ofstream(temp / name / "machine.lock") << "";
+    }
+    const int living = open((temp / "qr586-machine-living" / "machine.lock").c_str(), O_RDWR);
+    ASSERT_GE(living, 0);
+    ASSERT_EQ(flock(living, LOCK_EX), 0);
+
+    const char* was = std::getenv("TMPDIR");
+    const std::string before = was ? was : "";
+    setenv("TMPDIR", scratch.c_str(), 1);
+    w32test::StartMachine();
+    const std::string root = w32test::MachineRoot();
+    if (was)
+        setenv("TMPDIR", before.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_FALSE(fs::exists(temp / "qr586-machine-killed"));
+    EXPECT_TRUE(fs::exists(temp / "qr586-machine-living" / "drive_c" / "job.spl"));
+    EXPECT_TRUE(fs::exists(temp / "qr586-machine-nolock" / "drive_c" / "job.spl"));
+    EXPECT_TRUE(fs::exists(temp / "qr586-other-killed" / "drive_c" / "job.spl"));
+    EXPECT_EQ(fs::path(root).parent_path(), temp);
+    EXPECT_TRUE(fs::exists(fs::path(root) / "machine.lock")) << "the new machine's folder is locked";
+    close(living);
+
+    w32test::StartMachine();
+    EXPECT_FALSE(fs::exists(root)) << "the machine's own folder goes when it is left";
+    fs::remove_all(temp);
 }
