@@ -337,16 +337,20 @@ class RasterBlankPages : public BlankPages, public ::testing::WithParamInterface
                 if (page.ejected) pages.push_back(&page);
         return pages;
     }
-    // The page's drawing: its commands from the first after its set-up.
+    // The page's drawing: its positions, images and text in order.
     static Lines Drawing(const jobreader::Page& page) {
         const Lines all = Texts(page);
-        const Lines setUp = {"org", "pps", "ppt", "ppd", "brc", "pag", "cpc", "cps"};
-        Lines names = Names(page), drawing;
-        size_t first = 0;
-        while (first < names.size() && std::find(setUp.begin(), setUp.end(), names[first]) != setUp.end())
-            ++first;
-        drawing.assign(all.begin() + static_cast<std::ptrdiff_t>(std::min(first, all.size())), all.end());
+        Lines drawing;
+        for (const std::string& text : all)
+            if (text.rfind("mta", 0) == 0 || text.rfind("imt", 0) == 0 || text.rfind("<", 0) == 0 ||
+                text.rfind("txt", 0) == 0)
+                drawing.push_back(text);
         return drawing;
+    }
+    // Whether `tail` ends `lines` (TVPDL keeps a blank page's drawing on the
+    // paper of the next page, under it).
+    static bool EndsWith(const Lines& lines, const Lines& tail) {
+        return lines.size() >= tail.size() && std::equal(tail.begin(), tail.end(), lines.end() - tail.size());
     }
 };
 
@@ -371,7 +375,7 @@ TEST_P(RasterBlankPages, AThreePageTextWithABlankSecondPagePrintsTwoPagesInEvery
         ASSERT_EQ(printed.size(), 2u) << jobreader::Listing(file);
         // The printed pages are the first and the third, as drawn.
         EXPECT_EQ(Drawing(*printed[0]), Drawing(*everyPage[0]));
-        EXPECT_EQ(Drawing(*printed[1]), Drawing(*everyPage[2]));
+        EXPECT_TRUE(EndsWith(Drawing(*printed[1]), Drawing(*everyPage[2])));
         EXPECT_FALSE(Drawing(*everyPage[0]).empty());
     }
 }

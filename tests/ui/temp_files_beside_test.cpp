@@ -69,7 +69,7 @@ std::vector<std::u16string> FilesOfJobs() {
     std::vector<std::u16string> paths;
     WCHAR temp[MAX_PATH] = {};
     if (GetTempPathW(MAX_PATH, temp) == 0) return paths;
-    for (const std::u16string folder : {std::u16string(temp), std::u16string(kFormFolder) + u"\\"}) {
+    for (const std::u16string& folder : {std::u16string(temp), std::u16string(kFormFolder) + u"\\"}) {
         WIN32_FIND_DATAW found{};
         HANDLE search = FindFirstFileW((folder + u"*").c_str(), &found);
         if (search == INVALID_HANDLE_VALUE) continue;
@@ -383,7 +383,9 @@ void KillNow(std::vector<Document*> docs, const std::vector<std::u16string>& fil
     }
     for (size_t i = 0; i < records.size(); ++i)
         ASSERT_TRUE(WriteCoverTempName(kPrinter, int(i), records[i].c_str()));
-    ASSERT_TRUE(WriteCoverTempCount(kPrinter, DWORD(records.size())));
+    if (!records.empty()) {
+        ASSERT_TRUE(WriteCoverTempCount(kPrinter, DWORD(records.size())));
+    }
 }
 
 // Every file a job holds is recorded from the moment it is made: killed
