@@ -765,8 +765,9 @@ bool CPB_MainDlg::SaveBookCsv(const std::string& path, const std::string& name) 
         written += piece;
     onDisk_ = StampOf(written);
     st.modified = false;
-    WriteProfileText(ProfileSection(), "PhoneBook_FullPath", path);
-    WriteProfileText(ProfileSection(), "PhoneBook_Name", name);
+    // The book is saved; a record that failed leaves the book opened next
+    // time as it was, and says so.
+    if (!RememberBook(path, name)) ShowMessage(hwnd_, IDS_BOOK_NOT_REMEMBERED, MB_OK, name);
     return true;
 }
 

@@ -7,6 +7,8 @@
 #include <w32/registry.h>
 #include <w32/text.h>
 
+#include <vector>
+
 namespace phonebook {
 namespace {
 
@@ -116,6 +118,36 @@ bool WriteProfileText(const std::string& section, const char* value, const std::
                                DWORD((data.size() + 1) * sizeof(WCHAR)));
     RegCloseKey(key);
     return s == ERROR_SUCCESS;
+}
+
+bool RememberBook(const std::string& path, const std::string& name) {
+    const std::string section = ProfileSection();
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, AppKey(section).c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE,
+                        nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    // The path as it stands, to be put back should the name fail.
+    const std::u16string pathName = Wide("PhoneBook_FullPath");
+    DWORD type = 0, bytes = 0;
+    const bool hadPath =
+        RegQueryValueExW(key, pathName.c_str(), nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS;
+    std::vector<BYTE> oldPath(bytes);
+    if (hadPath && bytes > 0 &&
+        RegQueryValueExW(key, pathName.c_str(), nullptr, &type, oldPath.data(), &bytes) != ERROR_SUCCESS) {
+        RegCloseKey(key);
+        return false;
+    }
+    RegCloseKey(key);
+    if (!WriteProfileText(section, "PhoneBook_FullPath", path)) return false;
+    if (WriteProfileText(section, "PhoneBook_Name", name)) return true;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, AppKey(section).c_str(), 0, KEY_WRITE, &key) == ERROR_SUCCESS) {
+        if (hadPath)
+            RegSetValueExW(key, pathName.c_str(), 0, type, oldPath.data(), bytes);
+        else
+            RegDeleteValueW(key, pathName.c_str());
+        RegCloseKey(key);
+    }
+    return false;
 }
 
 bool IsNt6OrLater() {

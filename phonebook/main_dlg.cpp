@@ -874,8 +874,8 @@ void CPB_MainDlg::OnFileOpen() {
     st.bookName = Narrow(file + ofn.nFileOffset);
     // The open book gives way only to a book that could be read.
     if (LoadBookCsv(st.bookPath, st.bookName)) {
-        WriteProfileText(ProfileSection(), "PhoneBook_FullPath", st.bookPath);
-        WriteProfileText(ProfileSection(), "PhoneBook_Name", st.bookName);
+        if (!RememberBook(st.bookPath, st.bookName))
+            ShowMessage(hwnd_, IDS_BOOK_NOT_REMEMBERED, MB_OK, st.bookName);
         EnableWindow(Item(IDC_APPLY), TRUE);
         st.modified = false;
         return;

@@ -87,10 +87,11 @@ enum : UINT {
     IDS_SAVE_FAILED = 82,     // writing or replacing the book file failed; the old file is kept
     IDS_BOOK_ENCODING = 83,   // a Unicode book held characters the ANSI code page lacks
     IDS_CLIPBOARD_FAILED = 84,
-    IDS_FAX_FILTERED = 85,    // bytes a FAX number may not hold were dropped while a book was read
-    IDS_NOT_A_BOOK = 86,      // a file with text but without the marker line
-    IDS_BREAKS_IN_CELLS = 87, // line breaks inside quoted cells were read as blanks
-    IDS_CHANGED_ON_DISK = 88, // Save would replace a book file another program wrote since it was read
+    IDS_FAX_FILTERED = 85,        // bytes a FAX number may not hold were dropped while a book was read
+    IDS_NOT_A_BOOK = 86,          // a file with text but without the marker line
+    IDS_BREAKS_IN_CELLS = 87,     // line breaks inside quoted cells were read as blanks
+    IDS_CHANGED_ON_DISK = 88,     // Save would replace a book file another program wrote since it was read
+    IDS_BOOK_NOT_REMEMBERED = 89, // the book to open next time could not be recorded; the old one stays
 };
 
 // The library's texts from its string table, as multibyte text.
@@ -186,6 +187,10 @@ template <class From> CPB_Person& StoreNewPerson(const From& values, int slot) {
 // The profile of the application key HKCU\Software\Tessaly\TVPBK.
 std::string GetProfileText(const std::string& section, const char* value);
 bool WriteProfileText(const std::string& section, const char* value, const std::string& text);
+// Records the book the next start opens: its path and its name, as one
+// change. False when a write failed; the book recorded before (both values,
+// or none) then stays.
+bool RememberBook(const std::string& path, const std::string& name);
 std::string ProfileSection(); // "PHONEBOOK\JPN"
 
 // The library's application object: its name is the caption of every

@@ -190,7 +190,9 @@ struct UI_CONTEXT {
     // be shown (1), and the per-user outcome of the settings-user check.
     LONG bResolutionPending;
     WORD wSettingsUserOutcome;
-    WORD wReservedSheet;
+    // The device sheet's store of its result was refused (1) at the last
+    // report of CPSUI_OK; the reporting page then answers failure.
+    WORD wSheetStoreRefused;
     // Constraint engine: the kept result of the creation-time resolution, the
     // features a confirmed detail dialog changed (and that dialog's id), and
     // the features a recall changed. Each array is the engine's allocation.

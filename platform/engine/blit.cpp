@@ -86,48 +86,6 @@ LONG Wrap(LONG v, LONG n) {
     return r < 0 ? r + n : r;
 }
 
-// The bitmap of a hatched or pattern brush, locked while a transfer tiles it
-// from the brush origin.
-class BrushTile {
-  public:
-    BrushTile(BRUSHOBJ* brush, const POINTL* origin) {
-        if (!brush || brush->iSolidColor != 0xFFFFFFFF) return;
-        brush_ = BrushFromObject(brush);
-        if (!brush_ || !brush_->pattern) return;
-        so_ = EngLockSurface(brush_->pattern);
-        if (so_ && (!Drawable(so_) || so_->sizlBitmap.cx <= 0 || so_->sizlBitmap.cy <= 0)) {
-            EngUnlockSurface(so_);
-            so_ = nullptr;
-        }
-        if (origin) origin_ = *origin;
-    }
-    ~BrushTile() {
-        if (so_) EngUnlockSurface(so_);
-    }
-    BrushTile(const BrushTile&) = delete;
-    BrushTile& operator=(const BrushTile&) = delete;
-
-    bool Present() const { return so_ != nullptr; }
-    ULONG At(LONG x, LONG y) const {
-        const LONG px = Wrap(x - origin_.x, so_->sizlBitmap.cx);
-        const LONG py = Wrap(y - origin_.y, so_->sizlBitmap.cy);
-        return SourceColor(so_, &brush_->xlate.xo, px, py);
-    }
-    // The colours of the tile's row that target row y meets, one a tile
-    // column; target column x meets tile column Column(x).
-    void Row(LONG y, std::vector<ULONG>& out) const {
-        const LONG py = Wrap(y - origin_.y, so_->sizlBitmap.cy);
-        out.resize(size_t(so_->sizlBitmap.cx));
-        for (LONG px = 0; px < so_->sizlBitmap.cx; ++px)
-            out[size_t(px)] = SourceColor(so_, &brush_->xlate.xo, px, py);
-    }
-    LONG Column(LONG x) const { return Wrap(x - origin_.x, so_->sizlBitmap.cx); }
-
-  private:
-    Brush* brush_ = nullptr;
-    SURFOBJ* so_ = nullptr;
-    POINTL origin_{0, 0};
-};
 
 // The spans of one row that a clip lets through, cut to [left, right): the
 // clip's rectangles are gathered once for the whole transfer.
@@ -633,6 +591,39 @@ BOOL StretchRop(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlo, RECTL*
 }
 
 } // namespace
+
+BrushTile::BrushTile(BRUSHOBJ* brush, const POINTL* origin) {
+    if (!brush || brush->iSolidColor != 0xFFFFFFFF) return;
+    brush_ = BrushFromObject(brush);
+    if (!brush_ || !brush_->pattern) return;
+    so_ = EngLockSurface(brush_->painted ? brush_->painted : brush_->pattern);
+    if (so_ && (!Drawable(so_) || so_->sizlBitmap.cx <= 0 || so_->sizlBitmap.cy <= 0)) {
+        EngUnlockSurface(so_);
+        so_ = nullptr;
+    }
+    if (origin) origin_ = *origin;
+}
+
+BrushTile::~BrushTile() {
+    if (so_) EngUnlockSurface(so_);
+}
+
+ULONG BrushTile::At(LONG x, LONG y) const {
+    const LONG px = Wrap(x - origin_.x, so_->sizlBitmap.cx);
+    const LONG py = Wrap(y - origin_.y, so_->sizlBitmap.cy);
+    return SourceColor(so_, &brush_->xlate.xo, px, py);
+}
+
+void BrushTile::Row(LONG y, std::vector<ULONG>& out) const {
+    const LONG py = Wrap(y - origin_.y, so_->sizlBitmap.cy);
+    out.resize(size_t(so_->sizlBitmap.cx));
+    for (LONG px = 0; px < so_->sizlBitmap.cx; ++px)
+        out[size_t(px)] = SourceColor(so_, &brush_->xlate.xo, px, py);
+}
+
+LONG BrushTile::Column(LONG x) const {
+    return Wrap(x - origin_.x, so_->sizlBitmap.cx);
+}
 
 void SetPixelTransfers(bool on) {
     g_pixelTransfers = on;

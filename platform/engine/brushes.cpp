@@ -11,7 +11,9 @@
 #include <w32/kernel.h>
 #include <w32/testing/engine.h>
 
+#include <algorithm>
 #include <atomic>
+#include <numeric>
 #include <cstring>
 #include <new>
 #include <unordered_set>
@@ -254,10 +256,54 @@ BRUSHOBJ* NewDeviceSolidBrush(ULONG rgb, DHPDEV dhpdev, const DEVINFO& info, PFN
     }
 }
 
+BRUSHOBJ* NewDeviceHatchBrush(ULONG style, ULONG foreground, ULONG background, DHPDEV dhpdev,
+                              const DEVINFO& info, PFN_DrvDitherColor dither, SURFOBJ* target,
+                              PFN_DrvRealizeBrush realize) {
+    BRUSHOBJ* hatch = NewHatchBrush(style, foreground, background, target, realize);
+    Brush* b = BrushFromObject(hatch);
+    if (!b) return hatch;
+    // Each colour as a solid brush of it is realized: 0 bits the
+    // background's, 1 bits the foreground's.
+    BRUSHOBJ* colors[2] = {NewDeviceSolidBrush(background, dhpdev, info, dither, target, nullptr),
+                           NewDeviceSolidBrush(foreground, dhpdev, info, dither, target, nullptr)};
+    LONG width = 8, height = 8;
+    bool dithered = false;
+    for (BRUSHOBJ* c : colors) {
+        const Brush* cb = BrushFromObject(c);
+        if (!cb || !cb->pattern) continue;
+        SURFOBJ* so = EngLockSurface(cb->pattern);
+        if (!so) continue;
+        dithered = true;
+        width = std::lcm(width, std::max<LONG>(so->sizlBitmap.cx, 1));
+        height = std::lcm(height, std::max<LONG>(so->sizlBitmap.cy, 1));
+        EngUnlockSurface(so);
+    }
+    if (dithered && colors[0] && colors[1] && width <= 256 && height <= 256) {
+        b->painted = reinterpret_cast<HSURF>(
+            EngCreateBitmap(SIZEL{width, height}, 0, BMF_32BPP, BMF_TOPDOWN, nullptr));
+        SURFOBJ* so = b->painted ? EngLockSurface(b->painted) : nullptr;
+        if (so) {
+            const BrushTile tiles[2] = {{colors[0], nullptr}, {colors[1], nullptr}};
+            for (LONG y = 0; y < height; ++y)
+                for (LONG x = 0; x < width; ++x) {
+                    const int bit = (kHatchRows[style][y % 8] >> (7 - x % 8)) & 1;
+                    const ULONG rgb =
+                        tiles[bit].Present() ? tiles[bit].At(x, y) : colors[bit]->iSolidColor & 0xFFFFFF;
+                    SetPixelRgb(so, x, y, rgb);
+                }
+            EngUnlockSurface(so);
+        }
+    }
+    for (BRUSHOBJ* c : colors)
+        if (c) DeleteBrush(c);
+    return hatch;
+}
+
 void DeleteBrush(BRUSHOBJ* brush) {
     Brush* b = BrushFromObject(brush);
     if (!b) return;
     if (b->pattern) EngDeleteSurface(b->pattern);
+    if (b->painted) EngDeleteSurface(b->painted);
     LiveBrushes().Erase(&b->xlate);
     DeleteLive(LiveBrushes(), b);
 }

@@ -41,6 +41,10 @@ struct Brush {
     ULONG rgb = 0xFFFFFFFF; // original colour of a solid brush, -1 otherwise
     ULONG hatch = 0;        // HS_xxx, or past HS_DDI_MAX for a pattern
     HSURF pattern = nullptr;
+    // The pattern as the engine paints it itself where that differs from
+    // what the driver realizes (a hatch whose colours the device dithers):
+    // a 32-bit tile, from the same brush origin.
+    HSURF painted = nullptr;
     Xlate xlate;
     SURFOBJ* target = nullptr;
     PFN_DrvRealizeBrush realize = nullptr;
@@ -49,5 +53,29 @@ struct Brush {
 };
 
 Brush* BrushFromObject(BRUSHOBJ* bo);
+
+// The bitmap of a hatched or pattern brush, locked while a drawing call
+// tiles it from the brush origin (the target's (0, 0) when none is given).
+// Not present for a solid brush.
+class BrushTile {
+  public:
+    BrushTile(BRUSHOBJ* brush, const POINTL* origin);
+    ~BrushTile();
+    BrushTile(const BrushTile&) = delete;
+    BrushTile& operator=(const BrushTile&) = delete;
+
+    bool Present() const { return so_ != nullptr; }
+    // The colour the brush gives target pixel (x, y).
+    ULONG At(LONG x, LONG y) const;
+    // The colours of the tile's row that target row y meets, one a tile
+    // column; target column x meets tile column Column(x).
+    void Row(LONG y, std::vector<ULONG>& out) const;
+    LONG Column(LONG x) const;
+
+  private:
+    Brush* brush_ = nullptr;
+    SURFOBJ* so_ = nullptr;
+    POINTL origin_{0, 0};
+};
 
 } // namespace w32::engine

@@ -67,32 +67,28 @@ bool Inside(const RECTL& r, const RECTL& bounds) {
 }
 
 // The clip a driver is handed for a transfer to the ordered rectangle dest
-// on target: the DC's clip moved by the band origin and cut to the surface.
-// No clip is trivial only while the destination lies on the surface; beyond
-// it the surface's rectangle is the clip. False when nothing of the clip is
-// left on the surface.
-bool MakeSurfaceClip(const DcClip& dcClip, POINTL origin, const SURFOBJ* target, const RECTL& dest,
-                     engine::Clip& clip) {
-    const RECTL surface{0, 0, target->sizlBitmap.cx, target->sizlBitmap.cy};
+// on target: the DC's clip moved by the band origin and cut to the
+// surface's part of the page. No clip is trivial only while the
+// destination lies on that part; beyond it its rectangle is the clip. False
+// when nothing of the clip is left there.
+bool MakeSurfaceClip(PrinterDC* dc, const DcClip& dcClip, POINTL origin, const SURFOBJ* target,
+                     const RECTL& dest, engine::Clip& clip) {
+    const RECTL bounds = SurfaceBounds(dc, target, origin);
     if (!dcClip.clipped) {
-        if (Inside(dest, surface)) {
+        if (Inside(dest, bounds)) {
             engine::InitClip(clip, {});
         } else {
-            engine::InitClip(clip, {surface});
+            engine::InitClip(clip, {bounds});
             clip.co.iUniq = 0;
         }
         return true;
     }
-    std::vector<RECTL> cut;
     bool whole = true;
-    for (const RECTL& r : dcClip.rects) {
-        const RECTL moved = Moved(r, origin);
-        const RECTL on = Intersect(moved, surface);
-        whole = whole && Inside(moved, surface);
-        if (on.left < on.right && on.top < on.bottom) cut.push_back(on);
-    }
+    for (const RECTL& r : dcClip.rects)
+        whole = whole && Inside(Moved(r, origin), bounds);
+    std::vector<RECTL> cut = ClipOnSurface(dc, dcClip.rects, target, origin);
     if (cut.empty()) return false;
-    engine::InitClip(clip, NormalRegion(cut));
+    engine::InitClip(clip, cut);
     // A region cut differently on each band is not the DC's region.
     clip.co.iUniq = whole ? dcClip.id : 0;
     return true;
@@ -228,7 +224,7 @@ BOOL PlayDib(PrinterDC* dc, const DibTransfer& t, SURFOBJ* target, POINTL origin
     const RECTL ordered{std::min(dest.left, dest.right), std::min(dest.top, dest.bottom),
                         std::max(dest.left, dest.right), std::max(dest.top, dest.bottom)};
     engine::Clip clip;
-    if (!MakeSurfaceClip(t.clip, origin, target, ordered, clip)) {
+    if (!MakeSurfaceClip(dc, t.clip, origin, target, ordered, clip)) {
         EngUnlockSurface(src);
         EngDeleteSurface(reinterpret_cast<HSURF>(hb));
         return TRUE;
@@ -297,6 +293,8 @@ BOOL PatBltOnDevice(PrinterDC* dc, LONG x, LONG y, LONG w, LONG h, ULONG rop3) {
     if (h < 0) y += h, h = -h;
     if (w == 0 || h == 0) return TRUE;
     if (dc->clipped && dc->clip.empty()) return TRUE;
+    // A hollow brush gives the pattern nothing to paint.
+    if (UsesPattern(rop3) && HollowBrush(dc)) return TRUE;
     const RECTL rect{x, y, x + w, y + h};
     const DcClip clip = ClipOf(dc);
     auto brush = CaptureBrush(dc);
@@ -304,7 +302,7 @@ BOOL PatBltOnDevice(PrinterDC* dc, LONG x, LONG y, LONG w, LONG h, ULONG rop3) {
                 [dc, rect, clip, brush, rop3](SURFOBJ* target, POINTL origin) {
                     RECTL dest = Moved(rect, origin);
                     w32::engine::Clip co;
-                    if (!MakeSurfaceClip(clip, origin, target, dest, co)) return;
+                    if (!MakeSurfaceClip(dc, clip, origin, target, dest, co)) return;
                     BRUSHOBJ* bo = brush(target);
                     CallBitBlt(dc, target, nullptr, &co.co, nullptr, &dest, nullptr, bo,
                                ROP4(rop3 | rop3 << 8), origin);
@@ -370,6 +368,7 @@ int w32::gdi::StretchDibToDevice(HDC hdc, const RECTL& dest, int xSrc, int ySrc,
     t->brush = CaptureBrush(dc);
     const int lines = SrcHeight < 0 ? -SrcHeight : SrcHeight;
     if (dc->clipped && dc->clip.empty()) return lines;
+    if (UsesPattern(t->rop3) && HollowBrush(dc)) return lines;
     if (!UsesSource(t->rop3)) {
         return PatBltOnDevice(dc, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top,
                               t->rop3)

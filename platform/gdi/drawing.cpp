@@ -47,6 +47,7 @@ struct GdiObject {
     COLORREF color = 0;
     bool stock = false;
     PatternBits pattern = nullptr; // pattern brushes
+    bool monochrome = false;       // a pattern of a monochrome bitmap: the DC's colours
 };
 
 constexpr int kSolidBrush = -1;
@@ -110,6 +111,7 @@ struct Figure {
     bool stroke = false;
     GdiObject pen;
     GdiObject brush;
+    COLORREF text = 0;
     COLORREF background = 0xFFFFFF;
     MIX mix = 0x0D0D;
     FLONG fillMode = FP_ALTERNATEMODE;
@@ -122,50 +124,54 @@ template <typename F> F Ddi(PrinterDC* dc, ULONG index) {
     return reinterpret_cast<F>(dc->ddi[index]);
 }
 
-BRUSHOBJ* MakeBrush(PrinterDC* dc, const GdiObject& brush, COLORREF background, SURFOBJ* target) {
+// The brush object of a drawing call under the DC's text and background
+// colours of the moment: a monochrome pattern draws its 0 bits in the text
+// colour and its 1 bits in the background colour; a hatch's lines are its
+// colour over the background colour.
+BRUSHOBJ* MakeBrush(PrinterDC* dc, const GdiObject& brush, COLORREF text, COLORREF background,
+                    SURFOBJ* target) {
     auto realize = Ddi<PFN_DrvRealizeBrush>(dc, INDEX_DrvRealizeBrush);
-    if (brush.style == kPatternBrush && brush.pattern)
-        return w32test::NewPatternBrush(*brush.pattern, target, realize);
+    if (brush.style == kPatternBrush && brush.pattern) {
+        if (!brush.monochrome) return w32test::NewPatternBrush(*brush.pattern, target, realize);
+        w32test::BrushPattern colored = *brush.pattern;
+        colored.palette = {text & 0xFFFFFF, background & 0xFFFFFF};
+        return w32test::NewPatternBrush(colored, target, realize);
+    }
     if (brush.style >= 0 && brush.style < HS_DDI_MAX)
-        return w32test::NewHatchBrush(ULONG(brush.style), brush.color, background, target, realize);
-    // A solid colour as the device asks for it: dithered by its driver where
-    // its capabilities say so.
-    return w32test::NewDeviceSolidBrush(brush.color, dc->dhpdev, dc->devinfo,
-                                        Ddi<PFN_DrvDitherColor>(dc, INDEX_DrvDitherColor), target, realize);
+        return w32test::NewDeviceHatchBrush(ULONG(brush.style), brush.color, background, dc->dhpdev,
+                                            dc->devinfo, Ddi<PFN_DrvDitherColor>(dc, INDEX_DrvDitherColor),
+                                            target, realize);
+    return DeviceSolidBrush(dc, brush.color, target);
 }
 
 // The clip of a figure on the surface whose top-left corner lies at origin
-// of the page. Unbanded, it is the DC's clip; with none, DC_TRIVIAL while the
-// figure (its pen included) lies wholly on the surface, else the surface's
-// bounds (DC_RECT). On a band, the engine clips to the band's part of the
-// page as well (a last band may reach past the page) and calls the driver
-// only for the bands the figure reaches: a driver that sends the figure on
-// as it is (moved back by the band's origin) draws each part of it once, in
-// its own band. A figure wholly inside that part of the band of an
-// unclipped DC needs no clip. False when the figure misses the surface.
+// of the page: the DC's clip cut to the surface's part of the page (a clip
+// the application made may reach past the page, and a last band past the
+// page too); with none, DC_TRIVIAL while the figure (its pen included) lies
+// wholly on that part, else its rectangle (DC_RECT). On a band, the engine
+// calls the driver only for the bands the figure reaches: a driver that
+// sends the figure on as it is (moved back by the band's origin) draws each
+// part of it once, in its own band. False when the figure or the clip
+// misses the surface.
 bool BandClip(PrinterDC* dc, const Figure& f, SURFOBJ* surface, POINTL origin, engine::Clip& clip) {
     auto* s = engine::SurfaceFromHandle(dc->hsurf);
-    std::vector<RECTL> rects = f.clip;
     RECTL reach{};
     const bool bounded = engine::RecordBounds(f.records, &reach);
     if (bounded) {
         const LONG pen = f.stroke ? f.pen.width / 2 + 1 : 0;
-        reach = RECTL{reach.left - pen, reach.top - pen, reach.right + pen, reach.bottom + pen};
+        reach = RECTL{reach.left - pen - origin.x, reach.top - pen - origin.y, reach.right + pen - origin.x,
+                      reach.bottom + pen - origin.y};
     }
-    RECTL band{origin.x, origin.y, origin.x + surface->sizlBitmap.cx, origin.y + surface->sizlBitmap.cy};
-    if (dc->gdiinfo.ulHorzRes && dc->gdiinfo.ulVertRes) {
-        band.right = std::min(band.right, LONG(dc->gdiinfo.ulHorzRes));
-        band.bottom = std::min(band.bottom, LONG(dc->gdiinfo.ulVertRes));
-    }
+    const RECTL band = SurfaceBounds(dc, surface, origin);
     const bool inside = bounded && reach.left >= band.left && reach.top >= band.top &&
                         reach.right <= band.right && reach.bottom <= band.bottom;
+    std::vector<RECTL> rects = f.clipped ? ClipOnSurface(dc, f.clip, surface, origin) : std::vector<RECTL>{};
+    if (f.clipped && rects.empty()) return false;
     if (s && s->banding) {
         if (!bounded) return false;
         if (!f.clipped) rects = {band};
         std::vector<RECTL> inBand;
-        for (const RECTL& r : rects) {
-            const RECTL c{std::max(r.left, band.left), std::max(r.top, band.top),
-                          std::min(r.right, band.right), std::min(r.bottom, band.bottom)};
+        for (const RECTL& c : rects) {
             const bool reached =
                 c.left < reach.right && reach.left < c.right && c.top < reach.bottom && reach.top < c.bottom;
             if (c.left < c.right && c.top < c.bottom && reached) inBand.push_back(c);
@@ -175,8 +181,6 @@ bool BandClip(PrinterDC* dc, const Figure& f, SURFOBJ* surface, POINTL origin, e
     } else if (!f.clipped && bounded && !inside) {
         rects = {band};
     }
-    for (RECTL& r : rects)
-        r = RECTL{r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y};
     engine::InitClip(clip, rects);
     return true;
 }
@@ -208,7 +212,7 @@ std::function<COLORREF(LONG, LONG)> BrushColors(PrinterDC* dc, const Figure& f, 
     painted->handle = reinterpret_cast<HSURF>(
         EngCreateBitmap(SIZEL{all.right, all.bottom}, 0, BMF_32BPP, BMF_TOPDOWN, nullptr));
     painted->so = painted->handle ? EngLockSurface(painted->handle) : nullptr;
-    BRUSHOBJ* brush = painted->so ? MakeBrush(dc, f.brush, f.background, surface) : nullptr;
+    BRUSHOBJ* brush = painted->so ? MakeBrush(dc, f.brush, f.text, f.background, surface) : nullptr;
     if (!brush) return nullptr;
     POINTL brushOrigin{-box.left, -box.top};
     const BOOL ok = EngBitBlt(painted->so, nullptr, nullptr, nullptr, nullptr, &all, nullptr, nullptr, brush,
@@ -254,7 +258,7 @@ void Play(PrinterDC* dc, const Figure& f, SURFOBJ* surface, POINTL origin) {
     if (!BandClip(dc, f, surface, origin, clip)) return;
     clip.co.iUniq = f.clipId;
     static XFORMOBJ* identity = w32test::NewXform(GX_IDENTITY);
-    BRUSHOBJ* fill = f.fill ? MakeBrush(dc, f.brush, f.background, surface) : nullptr;
+    BRUSHOBJ* fill = f.fill ? MakeBrush(dc, f.brush, f.text, f.background, surface) : nullptr;
     BRUSHOBJ* pen = f.stroke ? w32test::NewSolidBrush(f.pen.color) : nullptr;
     LINEATTRS la{};
     if (f.pen.width > 1) {
@@ -298,6 +302,7 @@ BOOL DrawRecords(HDC hdc, std::vector<engine::PathRecord> records, bool fillable
     f->brush = BrushOf(dc);
     f->stroke = f->pen.style != PS_NULL;
     f->fill = fillable && f->brush.style != kNullBrush;
+    f->text = dc->textColor;
     f->background = dc->background;
     f->mix = MIX(dc->rop2 | dc->rop2 << 8);
     f->fillMode = dc->fillMode == WINDING ? FP_WINDINGMODE : FP_ALTERNATEMODE;
@@ -387,9 +392,10 @@ template <typename Cut> int CutClip(HDC hdc, int left, int top, int right, int b
 
 } // namespace
 
-HBRUSH NewPatternBrushObject(PatternBits pattern) {
+HBRUSH NewPatternBrushObject(PatternBits pattern, bool monochrome) {
     GdiObject o{kObjectMagic, Kind::Brush, kPatternBrush, 0, 0, false, nullptr};
     o.pattern = std::move(pattern);
+    o.monochrome = monochrome;
     return static_cast<HBRUSH>(NewObject(o));
 }
 
@@ -621,11 +627,46 @@ void RemoveClip(PrinterDC* dc) {
     dc->clipId = 0;
 }
 
+bool HollowBrush(PrinterDC* dc) {
+    return BrushOf(dc).style == kNullBrush;
+}
+
+BRUSHOBJ* DeviceSolidBrush(PrinterDC* dc, COLORREF color, SURFOBJ* target) {
+    return w32test::NewDeviceSolidBrush(color, dc->dhpdev, dc->devinfo,
+                                        Ddi<PFN_DrvDitherColor>(dc, INDEX_DrvDitherColor), target,
+                                        Ddi<PFN_DrvRealizeBrush>(dc, INDEX_DrvRealizeBrush));
+}
+
+RECTL SurfaceBounds(const PrinterDC* dc, const SURFOBJ* surface, POINTL origin) {
+    RECTL r{0, 0, surface->sizlBitmap.cx, surface->sizlBitmap.cy};
+    if (dc->gdiinfo.ulHorzRes && dc->gdiinfo.ulVertRes) {
+        r.left = std::max(r.left, -origin.x);
+        r.top = std::max(r.top, -origin.y);
+        r.right = std::min(r.right, LONG(dc->gdiinfo.ulHorzRes) - origin.x);
+        r.bottom = std::min(r.bottom, LONG(dc->gdiinfo.ulVertRes) - origin.y);
+    }
+    return r;
+}
+
+std::vector<RECTL> ClipOnSurface(const PrinterDC* dc, const std::vector<RECTL>& clip, const SURFOBJ* surface,
+                                 POINTL origin) {
+    const RECTL bounds = SurfaceBounds(dc, surface, origin);
+    std::vector<RECTL> out;
+    for (const RECTL& r : clip) {
+        const RECTL c{std::max(r.left - origin.x, bounds.left), std::max(r.top - origin.y, bounds.top),
+                      std::min(r.right - origin.x, bounds.right), std::min(r.bottom - origin.y, bounds.bottom)};
+        if (c.left < c.right && c.top < c.bottom) out.push_back(c);
+    }
+    return NormalRegion(out);
+}
+
 std::function<BRUSHOBJ*(SURFOBJ*)> CaptureBrush(PrinterDC* dc) {
     const GdiObject brush = BrushOf(dc);
-    const COLORREF background = dc->background;
+    const COLORREF text = dc->textColor, background = dc->background;
     if (brush.style == kNullBrush) return [](SURFOBJ*) -> BRUSHOBJ* { return nullptr; };
-    return [dc, brush, background](SURFOBJ* target) { return MakeBrush(dc, brush, background, target); };
+    return [dc, brush, text, background](SURFOBJ* target) {
+        return MakeBrush(dc, brush, text, background, target);
+    };
 }
 
 } // namespace w32::gdi

@@ -160,7 +160,7 @@ W32API BOOL WINAPI StrokeAndFillPath(HDC hdc) {
 }
 
 // The machine keeps every bitmap at 32 bits per pixel; a monochrome one
-// holds black (0 bits) and white (1 bits) pixels.
+// holds black (0 bits) and white (1 bits) pixels and is marked so.
 W32API HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount,
                                    const VOID* lpBits) {
     if (nWidth <= 0 || nHeight <= 0 || nWidth > 0x4000 || nHeight > 0x4000 || nPlanes != 1 ||
@@ -170,6 +170,7 @@ W32API HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT n
     b->width = nWidth;
     b->height = nHeight;
     b->bitsPixel = 32;
+    b->monochrome = nBitCount == 1;
     b->widthBytes = w32::bitmap::RowBytes(nWidth, 32);
     b->bits.assign(size_t(b->widthBytes) * size_t(nHeight), 0);
     if (lpBits) {

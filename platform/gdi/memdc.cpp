@@ -376,6 +376,7 @@ W32API BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int 
     const POINTL d0 = ToDevice(dst, xDest, yDest), d1 = ToDevice(dst, xDest + wDest, yDest + hDest);
     RECTL dest{d0.x, d0.y, d1.x, d1.y};
     if (dest.left == dest.right || dest.top == dest.bottom || !dst->surface) return TRUE;
+    if (UsesPattern(rop3) && HollowBrush(dst)) return TRUE; // a hollow brush paints nothing
     w32::engine::Clip clip;
     DcClip(dst, clip);
     BRUSHOBJ* brush = CaptureBrush(dst)(dst->surface);

@@ -11,6 +11,9 @@ namespace w32::gdi {
 using PatternBits = std::shared_ptr<const w32test::BrushPattern>;
 
 // A brush object holding the pattern (drawing.cpp keeps the brush objects).
-HBRUSH NewPatternBrushObject(PatternBits pattern);
+// A monochrome pattern (1 bit a pixel) takes its two colours from the DC
+// it draws on: its 0 bits the text colour, its 1 bits the background
+// colour, as they are when it draws.
+HBRUSH NewPatternBrushObject(PatternBits pattern, bool monochrome = false);
 
 } // namespace w32::gdi

@@ -139,6 +139,25 @@ bool DeleteRegion(HGDIOBJ h);
 // call on a target surface (null for the null brush). Free with
 // w32test::DeleteBrush.
 std::function<BRUSHOBJ*(SURFOBJ*)> CaptureBrush(PrinterDC* dc);
+// Whether the DC's brush is hollow (NULL_BRUSH, BS_HOLLOW): a raster
+// operation that uses the pattern draws nothing with it, one that does not
+// (BLACKNESS, WHITENESS, DSTINVERT) draws as ever.
+bool HollowBrush(PrinterDC* dc);
+inline bool UsesPattern(ULONG rop3) {
+    return ((rop3 >> 4) & 0x0F) != (rop3 & 0x0F);
+}
+// A solid colour as the DC's device realizes it for a drawing call on the
+// target: dithered by its driver, or the engine's halftone, where the
+// device's capabilities ask for it (figures, blits and text alike).
+BRUSHOBJ* DeviceSolidBrush(PrinterDC* dc, COLORREF color, SURFOBJ* target);
+// The DC's page on a surface whose top-left corner lies at origin of the
+// page: the surface's rectangle cut to the page (a last band may reach past
+// it), in the surface's coordinates. Every output is cut to it.
+RECTL SurfaceBounds(const PrinterDC* dc, const SURFOBJ* surface, POINTL origin);
+// The clip rectangles of the page moved onto that surface and cut to its
+// bounds; empty ones are dropped.
+std::vector<RECTL> ClipOnSurface(const PrinterDC* dc, const std::vector<RECTL>& clip, const SURFOBJ* surface,
+                                 POINTL origin);
 
 // Runs a drawing operation on the DC's surface: at once, or recorded for
 // the bands of the page when the surface is banded.

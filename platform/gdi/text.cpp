@@ -196,23 +196,28 @@ void PlayText(PrinterDC* dc, const TextRun& run, SURFOBJ* surface, POINTL origin
     w32::engine::String* str =
         w32::engine::NewStringObject(run.text, origins, moved(run.box), run.positionsGiven);
     w32::engine::Font* font = w32::engine::NewFontObject(run.lf, run.fontId, run.fontType, run.resolution);
+    // The DC's clip (the page while it has none) cut to the surface's part
+    // of the page: a clip the application made may reach past the page.
+    const std::vector<RECTL> rects = ClipOnSurface(
+        dc, run.clipped ? run.clip : std::vector<RECTL>{RECTL{0, 0, LONG(dc->gdiinfo.ulHorzRes), LONG(dc->gdiinfo.ulVertRes)}},
+        surface, origin);
+    if (rects.empty()) {
+        w32::engine::DeleteFontObject(font);
+        w32::engine::DeleteStringObject(str);
+        return;
+    }
     engine::Clip clip;
-    std::vector<RECTL> rects;
-    if (run.clipped)
-        for (const RECTL& r : run.clip)
-            rects.push_back(moved(r));
-    else
-        rects.push_back(moved(RECTL{0, 0, LONG(dc->gdiinfo.ulHorzRes), LONG(dc->gdiinfo.ulVertRes)}));
     engine::InitClip(clip, rects);
     clip.co.iUniq = run.clipId;
-    BRUSHOBJ* fore = w32test::NewSolidBrush(run.color);
-    BRUSHOBJ* back = run.opaque ? w32test::NewSolidBrush(run.background) : nullptr;
+    // The colours as the device realizes them, as a figure's brush.
+    BRUSHOBJ* fore = DeviceSolidBrush(dc, run.color, surface);
+    BRUSHOBJ* back = run.opaque ? DeviceSolidBrush(dc, run.background, surface) : nullptr;
     RECTL opaqueRect = moved(run.opaqueRect);
     std::vector<RECTL> extra;
     for (const RECTL& r : run.extra)
         extra.push_back(moved(r));
     extra.push_back(RECTL{0, 0, 0, 0});
-    POINTL brushOrigin{0, 0};
+    POINTL brushOrigin{-origin.x, -origin.y}; // the page's origin on the band
     auto* s = engine::SurfaceFromHandle(dc->hsurf);
     auto fn = reinterpret_cast<PFN_DrvTextOut>(dc->ddi[INDEX_DrvTextOut]);
     if (fn && s && (s->hooks & HOOK_TEXTOUT))

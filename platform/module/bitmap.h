@@ -19,6 +19,10 @@ struct Bitmap {
     LONG widthBytes = 0;
     std::vector<BYTE> bits;
     bool bottomUp = false; // a DIB section whose rows lie bottom-up in bits
+    // Made monochrome (CreateBitmap of 1 bit a pixel): its pixels are black
+    // (0 bits) and white (1 bits), and a pattern brush of it draws in a
+    // DC's colours.
+    bool monochrome = false;
 };
 
 // The row size of a device-dependent bitmap: whole 16-bit words.

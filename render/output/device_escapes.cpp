@@ -95,6 +95,10 @@ ULONG LogicalOrientation(const PDEV* pdev) {
     return static_cast<ULONG>(pdev->pageOrientation);
 }
 
+bool HasSheetToItself(const PDEV* pdev) {
+    return pdev->devmode.lpLayout == 1 || pdev->orderMode == ORDER_BOOKLET;
+}
+
 ULONG DeviceEscape(SURFOBJ* pso, PDEV* pdev, ULONG escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
     switch (escape) {
     case ESC_SET_FONT_SUBSTITUTES:
@@ -106,10 +110,17 @@ ULONG DeviceEscape(SURFOBJ* pso, PDEV* pdev, ULONG escape, ULONG inSize, PVOID i
         return ReplaceJobDevmode(pdev, inSize, in);
     case ESC_END_WATERMARK:
         PdlEndWatermark(pdev);
+        if (pdev->flags & PDEV_WATERMARK_LEFT_OUT)
+            pdev->flags &= ~(PDEV_WATERMARK_LEFT_OUT | PDEV_SKIP_OUTPUT);
         return 1;
     case ESC_BEGIN_WATERMARK:
         if (!in || inSize == 0) return 0;
         PdlBeginWatermark(pdev, *static_cast<const BYTE*>(in));
+        // The watermark is the last drawing of its page: a page that has a
+        // sheet (or a booklet's cell) to itself and is blank until now is
+        // left out, and its watermark with it.
+        if (!(pdev->flags & PDEV_SKIP_OUTPUT) && HasSheetToItself(pdev) && PdlIsPageBlank(pdev))
+            pdev->flags |= PDEV_WATERMARK_LEFT_OUT | PDEV_SKIP_OUTPUT;
         return 1;
     case ESC_GET_PAGE_NUMBER:
         return pdev->pageCounter;

@@ -1,5 +1,6 @@
 #include "render/output/output_channel.h"
 
+#include "render/customnt/tvddigfx/escapes.h"
 #include "settings/driver_services.h"
 
 #include <cstring>
@@ -127,6 +128,16 @@ void MarkClosingPageBlank(OUTPUT_CHANNEL* channel) {
 void DropStagedForm(OUTPUT_CHANNEL* channel) {
     // The file stays open for the store's sink until the channel closes it.
     if (channel) channel->formPath[0] = 0;
+}
+
+void GetChannelFiles(const OUTPUT_CHANNEL* channel, JOB_FILES* files) {
+    memset(files, 0, sizeof *files);
+    if (!channel) return;
+    const PAGE_STORE* store = channel->store;
+    if (store && store->tempFile != INVALID_HANDLE_VALUE)
+        lstrcpynW(files->pageStore, store->tempFileName, MAX_PATH);
+    if (channel->overlayFile != INVALID_HANDLE_VALUE && channel->stagingPath[0] != 0)
+        lstrcpynW(files->stagedForm, channel->stagingPath, MAX_PATH);
 }
 
 OUTPUT_CHANNEL* CreateOutputChannel(BLOCK_POOL* pool, HANDLE printer) {

@@ -9,6 +9,8 @@
 
 #include "render/output/page_store.h"
 
+struct JOB_FILES;
+
 constexpr DWORD OUTPUT_CHANNEL_SIGNATURE = 0x44525347; // "GSRD"
 constexpr DWORD OPEN_RECORD_SIZE = 533;
 constexpr DWORD SECTION_RECORD_SIZE = 6;
@@ -95,6 +97,12 @@ void MarkClosingPageBlank(OUTPUT_CHANNEL* channel);
 // this before it closes its channel. Nothing for a null channel or one that
 // creates no form.
 void DropStagedForm(OUTPUT_CHANNEL* channel);
+
+// The files the channel keeps open for its document, without sharing, until
+// it closes: the booklet's page store and the staging file of a form being
+// created; an empty path for each it does not keep. Every path empty for a
+// null channel.
+void GetChannelFiles(const OUTPUT_CHANNEL* channel, JOB_FILES* files);
 
 // Destroys the channel's store, drops a form it was creating (as
 // DropStagedForm), closes its overlay form file and frees it. A null channel

@@ -78,14 +78,20 @@ class PhoneBookSweep : public PhoneBook, public ::testing::WithParamInterface<Sw
     sweep::Watch watch_{{}, {u"C:\\Books"}, {}};
 };
 
+// The remembered book: its path and its name.
+std::u16string RememberedPair() {
+    return Remembered(u"PhoneBook_FullPath") + u"|" + Remembered(u"PhoneBook_Name");
+}
+
 TEST_P(PhoneBookSweep, EveryFailureIsToldAndKeepsTheBook) {
+    const bool registry = GetParam().fault == w32test::Fault::RegistryWrite;
     const sweep::MachineState before = sweep::TakeState(watch_);
-    const std::u16string remembered = Remembered(u"PhoneBook_FullPath");
+    const std::u16string remembered = RememberedPair();
     const Outcome clean = Session(0);
     ASSERT_FALSE(clean.told);
-    ASSERT_GT(clean.count, 2) << "the header, the rows and the end are written";
+    ASSERT_GT(clean.count, registry ? 1 : 2) << "the book's file and the remembered book are written";
     const sweep::MachineState done = sweep::TakeState(watch_);
-    const std::u16string rememberedDone = Remembered(u"PhoneBook_FullPath");
+    const std::u16string rememberedDone = RememberedPair();
     ASSERT_NE(sweep::Changes(before, done), "") << "the clean save writes the book";
 
     for (int n = 1; n <= clean.count; ++n) {
@@ -98,12 +104,14 @@ TEST_P(PhoneBookSweep, EveryFailureIsToldAndKeepsTheBook) {
         const Outcome faulted = Session(n);
         const sweep::MachineState after = sweep::TakeState(watch_);
         if (faulted.told) {
-            EXPECT_EQ(sweep::Changes(before, after), "")
+            // A book saved but not remembered keeps the book remembered
+            // before, path and name.
+            EXPECT_EQ(sweep::Changes(registry ? done : before, after), "")
                 << "a failed save leaves the book's folder as it was";
-            EXPECT_EQ(Remembered(u"PhoneBook_FullPath"), remembered);
+            EXPECT_EQ(RememberedPair(), remembered);
         } else {
             EXPECT_EQ(sweep::Changes(done, after), "") << "a save the user was not told of is whole";
-            EXPECT_EQ(Remembered(u"PhoneBook_FullPath"), rememberedDone);
+            EXPECT_EQ(RememberedPair(), rememberedDone);
         }
         if (HasFailure()) break;
     }
@@ -113,8 +121,11 @@ std::vector<SweepCase> AllCases() {
     std::vector<SweepCase> cases;
     // The save's buffers are the program's own, none the system's: its file
     // writes are what can fail.
-    for (const Operation& operation : kOperations)
+    for (const Operation& operation : kOperations) {
         cases.push_back({&operation, w32test::Fault::FileWrite});
+        // Save As changes the remembered book: two registry writes.
+        if (operation.saveAs != nullptr) cases.push_back({&operation, w32test::Fault::RegistryWrite});
+    }
     return cases;
 }
 

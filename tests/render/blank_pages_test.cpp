@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -292,6 +293,185 @@ TEST_F(BlankPages, ASpillFileThatFailsReleasesThePageWhole) {
 }
 
 // ---------------------------------------------------------------------------
+// Raster pages: the page's bitmap goes to the page band by band, ANDed onto
+// it; a band that is white all over adds no ink, so a raster page is blank
+// exactly when its drawing left it white.
+
+struct DrawingMode {
+    const char* name;
+    BYTE graphicsMode; // 1 raster, 2 vector
+    short color;       // raster: 1 a 1-bit page, 2 a 24-bit one
+};
+const DrawingMode kModes[] = {{"vector", 2, 1}, {"raster 1-bit", 1, 1}, {"raster 24-bit", 1, 2}};
+
+void BlackText(HDC dc, int y, const std::u16string& text) {
+    SetTextColor(dc, RGB(0, 0, 0));
+    SetBkMode(dc, TRANSPARENT);
+    TextOutW(dc, 200, y, text.c_str(), static_cast<int>(text.size()));
+}
+void WhiteText(HDC dc) {
+    SetTextColor(dc, RGB(255, 255, 255));
+    SetBkColor(dc, RGB(255, 255, 255));
+    SetBkMode(dc, OPAQUE);
+    TextOutW(dc, 400, 900, u"white on white", 14);
+}
+void WhitenessPatBlt(HDC dc) {
+    PatBlt(dc, 100, 100, 800, 600, WHITENESS);
+}
+
+class RasterBlankPages : public BlankPages, public ::testing::WithParamInterface<DrawingMode> {
+  protected:
+    void SetUp() override {
+        BlankPages::SetUp();
+        Use(GetParam());
+    }
+    void Use(const DrawingMode& mode) {
+        (*devmode)->lpGraphicsMode = mode.graphicsMode;
+        (*devmode)->dmPublic.dmColor = mode.color;
+    }
+    // The pages that reach the paper.
+    static std::vector<const jobreader::Page*> Ejected(const jobreader::JobFile& file) {
+        std::vector<const jobreader::Page*> pages;
+        if (file.jobs.size() == 1)
+            for (const jobreader::Page& page : file.jobs[0].pages)
+                if (page.ejected) pages.push_back(&page);
+        return pages;
+    }
+    // The page's drawing: its positions, images and text in order.
+    static Lines Drawing(const jobreader::Page& page) {
+        const Lines all = Texts(page);
+        Lines drawing;
+        for (const std::string& text : all)
+            if (text.rfind("mta", 0) == 0 || text.rfind("imt", 0) == 0 || text.rfind("<", 0) == 0 ||
+                text.rfind("txt", 0) == 0)
+                drawing.push_back(text);
+        return drawing;
+    }
+    // Whether `tail` ends `lines` (TVPDL keeps a blank page's drawing on the
+    // paper of the next page, under it).
+    static bool EndsWith(const Lines& lines, const Lines& tail) {
+        return lines.size() >= tail.size() && std::equal(tail.begin(), tail.end(), lines.end() - tail.size());
+    }
+};
+
+TEST_P(RasterBlankPages, AThreePageTextWithABlankSecondPagePrintsTwoPagesInEveryLanguage) {
+    auto text = [](HDC dc, int p) {
+        if (p == 0) BlackText(dc, 300, u"The first page");
+        if (p == 2) BlackText(dc, 1200, u"The third page");
+    };
+    for (const Language& language : kLanguages) {
+        SCOPED_TRACE(int(language.type));
+        Restart();
+        Use(GetParam());
+        (*devmode)->lpPDLType = language.type;
+        (*devmode)->PaperLess_Check = 0;
+        const jobreader::JobFile all = Print(3, text);
+        Restart();
+        Use(GetParam());
+        (*devmode)->lpPDLType = language.type;
+        const jobreader::JobFile file = Print(3, text);
+        const auto everyPage = Ejected(all), printed = Ejected(file);
+        ASSERT_EQ(everyPage.size(), 3u) << jobreader::Listing(all);
+        ASSERT_EQ(printed.size(), 2u) << jobreader::Listing(file);
+        // The printed pages are the first and the third, as drawn.
+        EXPECT_EQ(Drawing(*printed[0]), Drawing(*everyPage[0]));
+        EXPECT_TRUE(EndsWith(Drawing(*printed[1]), Drawing(*everyPage[2])));
+        EXPECT_FALSE(Drawing(*everyPage[0]).empty());
+    }
+}
+
+TEST_P(RasterBlankPages, PagesDrawnOnlyInWhiteAreLeftOut) {
+    struct Case {
+        const char* name;
+        void (*draw)(HDC dc);
+    };
+    const Case kCases[] = {
+        {"white fill", WhiteFill},
+        {"WHITENESS PatBlt", WhitenessPatBlt},
+        {"white text on white", WhiteText},
+        {"figure under R2_WHITE", WhiteOperation},
+    };
+    for (const Case& c : kCases) {
+        for (const Language& language : kLanguages) {
+            SCOPED_TRACE(std::string(c.name) + " in language " + std::to_string(language.type));
+            Restart();
+            Use(GetParam());
+            (*devmode)->lpPDLType = language.type;
+            // A white page between two inked ones.
+            const jobreader::JobFile file = Print(3, [&](HDC dc, int p) {
+                if (p == 1)
+                    c.draw(dc);
+                else
+                    InkedRectangle(dc);
+            });
+            EXPECT_EQ(Ejected(file).size(), 2u) << jobreader::Listing(file);
+        }
+    }
+}
+
+// Pages of small drawings, each blank (nothing, or white drawings) or
+// inked (a black pixel, a black stroke or black text somewhere on it),
+// seeded: every inked page is printed and every blank one left out, in
+// every mode and language.
+TEST_P(RasterBlankPages, SeededPagesOfSmallDrawingsKeepExactlyTheInkedOnes) {
+    std::mt19937 random(0x586);
+    constexpr int kPages = 10;
+    for (int round = 0; round < 3; ++round) {
+        for (const Language& language : kLanguages) {
+            SCOPED_TRACE("round " + std::to_string(round) + " language " + std::to_string(language.type));
+            std::vector<int> kinds(kPages);
+            for (int& k : kinds)
+                k = static_cast<int>(random() % 6);
+            // Where on the page, in thousandths of its width and height.
+            std::vector<POINT> spots(kPages);
+            for (POINT& spot : spots)
+                spot = POINT{static_cast<LONG>(random() % 1000), static_cast<LONG>(random() % 1000)};
+            Restart();
+            Use(GetParam());
+            (*devmode)->lpPDLType = language.type;
+            const jobreader::JobFile file = Print(kPages, [&](HDC dc, int p) {
+                const POINT spot = spots[static_cast<size_t>(p)];
+                const POINT at = {spot.x * (GetDeviceCaps(dc, HORZRES) - 60) / 1000,
+                                  spot.y * (GetDeviceCaps(dc, VERTRES) - 60) / 1000};
+                switch (kinds[static_cast<size_t>(p)]) {
+                case 0: // nothing
+                    break;
+                case 1: // white
+                    PatBlt(dc, at.x, at.y, 40, 40, WHITENESS);
+                    break;
+                case 2: // one black pixel
+                    PatBlt(dc, at.x, at.y, 1, 1, BLACKNESS);
+                    break;
+                case 3: // a short black line
+                    SelectObject(dc, GetStockObject(BLACK_PEN));
+                    MoveToEx(dc, at.x, at.y, nullptr);
+                    LineTo(dc, at.x + 3, at.y);
+                    break;
+                case 4: // a black letter
+                    BlackText(dc, at.y, u"x");
+                    break;
+                default: // white, then one black pixel over it
+                    PatBlt(dc, at.x, at.y, 40, 40, WHITENESS);
+                    PatBlt(dc, at.x + 39, at.y + 39, 1, 1, BLACKNESS);
+                    break;
+                }
+            });
+            const size_t inked =
+                static_cast<size_t>(std::count_if(kinds.begin(), kinds.end(), [](int k) { return k >= 2; }));
+            EXPECT_EQ(Ejected(file).size(), inked) << jobreader::Listing(file);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RasterBlankPages, ::testing::ValuesIn(kModes),
+                         [](const ::testing::TestParamInfo<DrawingMode>& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name)
+                                 if (ch == ' ' || ch == '-') ch = '_';
+                             return name;
+                         });
+
+// ---------------------------------------------------------------------------
 // The mark steps called as the entry layer calls them.
 
 class MarkSteps : public ::testing::Test {
@@ -484,6 +664,62 @@ TEST_F(MarkSteps, EachDrawingCallDecidesWhetherThePageHasInk) {
     OpenPage();
     test->job().pageBlank = 0;
     EXPECT_FALSE(IsWhiteDrawing(pdev, &white, nullptr, 0x1010));
+}
+
+TEST_F(MarkSteps, ATransferOfASourceIsInkUnlessItLeavesTheWhitePageWhite) {
+    // 40 x 3 pixels, white but for the pixel `black` when it is set;
+    // transferred from column 5 to the page.
+    struct Case {
+        const char* name;
+        ULONG format;
+        ROP4 rop4;
+        int black; // the black pixel's column, -1 none, -2 black all over
+        bool ink;
+    };
+    const Case kCases[] = {
+        {"white 1-bit band ANDed", BMF_1BPP, 0x8888, -1, false},
+        {"1-bit band with a black pixel ANDed", BMF_1BPP, 0x8888, 17, true},
+        {"1-bit band with a black pixel left of the transfer", BMF_1BPP, 0x8888, 4, false},
+        {"1-bit band with a black pixel in its last column", BMF_1BPP, 0x8888, 39, true},
+        {"white 24-bit band ANDed", BMF_24BPP, 0x8888, -1, false},
+        {"24-bit band with a black pixel ANDed", BMF_24BPP, 0x8888, 30, true},
+        {"white 32-bit band copied", BMF_32BPP, 0xCCCC, -1, false},
+        {"white 1-bit band inverted onto the page", BMF_1BPP, 0x3333, -1, true},
+        {"white 24-bit band XORed", BMF_24BPP, 0x6666, -1, true},
+        {"black 1-bit band ORed", BMF_1BPP, 0xEEEE, 17, false},
+        // The watermark's inverted mask: set where the text is gray.
+        {"empty watermark mask through the gray brush", BMF_1BPP, 0xE2E2, -2, false},
+        {"watermark mask with text through the gray brush", BMF_1BPP, 0xE2E2, -1, true},
+        {"white 8-bit band ANDed (not looked into)", BMF_8BPP, 0x8888, -1, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        OpenPage();
+        const LONG width = 40, height = 3;
+        const LONG bytesPerPixel = c.format == BMF_24BPP ? 3 : c.format == BMF_32BPP ? 4 : 1;
+        const LONG stride = c.format == BMF_1BPP ? 8 : (width * bytesPerPixel + 3) / 4 * 4;
+        std::vector<BYTE> bits(static_cast<size_t>(stride * height), c.black == -2 ? 0x00 : 0xFF);
+        if (c.black >= 0) {
+            for (LONG y = 0; y < height; ++y) {
+                BYTE* row = bits.data() + y * stride;
+                if (c.format == BMF_1BPP)
+                    row[c.black / 8] &= static_cast<BYTE>(~(0x80 >> (c.black % 8)));
+                else
+                    std::fill_n(row + c.black * bytesPerPixel, bytesPerPixel, BYTE{0});
+            }
+        }
+        SURFOBJ source{};
+        source.iType = STYPE_BITMAP;
+        source.iBitmapFormat = c.format;
+        source.sizlBitmap = SIZEL{width, height};
+        source.pvScan0 = bits.data();
+        source.lDelta = stride;
+        RECTL target{100, 100, 100 + width - 5, 100 + height};
+        POINTL from{5, 0};
+        MarkBitBlt(&device, &source, nullptr, nullptr, nullptr, &target, &from, nullptr, &black, nullptr,
+                   c.rop4);
+        EXPECT_EQ(test->job().bufferedPageBlank, c.ink ? 0 : 1);
+    }
 }
 
 TEST_F(MarkSteps, PagesThatCannotBeHeldAreSentAndLostBytesReported) {

@@ -240,6 +240,21 @@ TEST_F(Brushes, TheSameHatchIsDefinedOncePerPage) {
     EXPECT_EQ(Out([&] { SelectFillBrush(pdev, cross); })[0], "bru 7 #00 #FFFFFF 32 32 4");
 }
 
+TEST_F(Brushes, OneBitVectorOutputKeepsTheColoursOfTheOneBitBrushes) {
+    // Where the system dithers for the printer the brush's two colours come
+    // from its palette: the hatch's lines and a pattern's 1 bits in the
+    // second colour, the background and the 0 bits in the first.
+    OneBitVector();
+    EXPECT_EQ(Out([&] { SelectFillBrush(pdev, Hatch(HS_CROSS, 0x000000, 0xFFFFFF)); })[0],
+              "bru 7 #00 #FFFFFF 32 32 4");
+    EXPECT_EQ(Out([&] { SelectFillBrush(pdev, Hatch(HS_CROSS, 0xFFFFFF, 0x0000FF)); })[0],
+              "bru 7 #FFFFFF #4C4C4C 32 32 4");
+    w32test::BrushPattern p;
+    p.bits.assign(32, 0x0F);
+    p.palette = {0xFFFFFF, 0x000000};
+    EXPECT_EQ(Out([&] { SelectFillBrush(pdev, Pattern(p)); })[0], "bru 11 #00 #FFFFFF 8 8 1");
+}
+
 TEST_F(Brushes, HatchStylesBeyondTheTableKeepTheCurrentBrush) {
     SelectFillBrush(pdev, Solid(0));
     EXPECT_EQ(SelectHatchBrush(pdev, 6, 0, 0xFFFFFF), 0);
@@ -257,19 +272,19 @@ TEST_F(Brushes, PatternBrushesFillTenSlotsThenTheOldestMakesRoom) {
     for (int i = 0; i < 10; ++i) {
         const Lines out = Out([&] { SelectFillBrush(pdev, patterns[i]); });
         ASSERT_EQ(out.size(), 3u);
-        EXPECT_EQ(out[0], "bru " + std::to_string(11 + i) + " #00 #FFFFFF 8 8 1");
+        EXPECT_EQ(out[0], "bru " + std::to_string(11 + i) + " #FFFFFF #00 8 8 1");
         EXPECT_EQ(out[2], "brs " + std::to_string(11 + i));
     }
     // Cached: selected without being defined again.
     EXPECT_EQ(Out([&] { SelectFillBrush(pdev, patterns[4]); }), Lines{"brs 15"});
     // The 11th distinct pattern takes the slot of the first.
-    EXPECT_EQ(Out([&] { SelectFillBrush(pdev, patterns[10]); })[0], "bru 11 #00 #FFFFFF 8 8 1");
+    EXPECT_EQ(Out([&] { SelectFillBrush(pdev, patterns[10]); })[0], "bru 11 #FFFFFF #00 8 8 1");
     // The first is defined again, in the slot of the (now oldest) second.
-    EXPECT_EQ(Out([&] { SelectFillBrush(pdev, patterns[0]); })[0], "bru 12 #00 #FFFFFF 8 8 1");
+    EXPECT_EQ(Out([&] { SelectFillBrush(pdev, patterns[0]); })[0], "bru 12 #FFFFFF #00 8 8 1");
     EXPECT_EQ(Out([&] { SelectFillBrush(pdev, patterns[10]); }), Lines{"brs 11"});
     // A page set-up empties the cache.
     ResetCommandCache(pdev);
-    EXPECT_EQ(Out([&] { SelectFillBrush(pdev, patterns[4]); })[0], "bru 11 #00 #FFFFFF 8 8 1");
+    EXPECT_EQ(Out([&] { SelectFillBrush(pdev, patterns[4]); })[0], "bru 11 #FFFFFF #00 8 8 1");
 }
 
 TEST_F(Brushes, ThePageSetUpGivesTheCachedCopiesBackToThePool) {
@@ -293,10 +308,10 @@ TEST_F(Brushes, APatternWithoutACacheSlotIsBrushNineEachTime) {
     ASSERT_NE(BRUSHOBJ_pvGetRbrush(pattern), nullptr); // realized before memory runs short
     w32test::FailNth(w32test::Fault::Alloc, 1);
     EXPECT_EQ(Out([&] { EXPECT_TRUE(SelectFillBrush(pdev, pattern)); }),
-              (Lines{"bru 9 #00 #FFFFFF 8 8 1", "<F055555555555555>", "brs 9"}));
+              (Lines{"bru 9 #FFFFFF #00 8 8 1", "<F055555555555555>", "brs 9"}));
     // With memory again it takes a slot.
     EXPECT_EQ(Out([&] { SelectFillBrush(pdev, pattern); }),
-              (Lines{"bru 11 #00 #FFFFFF 8 8 1", "<F055555555555555>", "brs 11"}));
+              (Lines{"bru 11 #FFFFFF #00 8 8 1", "<F055555555555555>", "brs 11"}));
     w32test::FailNth(w32test::Fault::Alloc, 0);
 }
 
@@ -312,7 +327,7 @@ TEST_F(Brushes, SmallPatternsAreDoubledOutsideOneBitVectorOutput) {
     ResetCommandCache(pdev);
     OneBitVector();
     EXPECT_EQ(Out([&] { SelectFillBrush(pdev, Pattern(p)); }),
-              (Lines{"bru 11 #00 #FFFFFF 4 4 1", "<90606090>", "brs 11"}));
+              (Lines{"bru 11 #FFFFFF #00 4 4 1", "<90606090>", "brs 11"}));
 }
 
 TEST_F(Brushes, BottomUpPatternsAreSentTopRowFirst) {
@@ -324,7 +339,7 @@ TEST_F(Brushes, BottomUpPatternsAreSentTopRowFirst) {
     p.bits = {0x40, 0, 0, 0, 0x80, 0, 0, 0}; // bottom row first
     p.palette = {0x000000, 0xFFFFFF};
     EXPECT_EQ(Out([&] { SelectFillBrush(pdev, Pattern(p)); }),
-              (Lines{"bru 11 #00 #FFFFFF 2 2 1", "<8040>", "brs 11"}));
+              (Lines{"bru 11 #FFFFFF #00 2 2 1", "<8040>", "brs 11"}));
 }
 
 TEST_F(Brushes, ColourPatternsAreScreenedWithTheFourByFourGrays) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/render/support/driver_fixture.h"
@@ -270,6 +271,119 @@ TEST(NupClipPath, EveryCellPrintsUnderItsOwnClipPath) {
         EXPECT_EQ(b.InkIn(x, y, x + w, y + h), first) << "cell " << cell;
     }
 }
+
+// A layout of the sheet for the clip past the page: 1, 2 or 4 pages a
+// sheet, or a booklet (two pages a side).
+struct SheetLayout {
+    const char* name;
+    BYTE layout;
+    int columns, rows;
+    bool booklet;
+};
+const SheetLayout kPastLayouts[] = {
+    {"OneUp", 1, 1, 1, false}, {"TwoUp", 3, 2, 1, false}, {"FourUp", 10, 2, 2, false}, {"Booklet", 1, 2, 1, true}};
+
+// Page 1 selects a clip reaching past the page on every side (a region
+// larger than the page, then IntersectClipRect on it) and draws past every
+// edge of the page under it: a bar, an ellipse, a wide curve, a blit and
+// text. The other pages draw a small square in their middle.
+void DrawPastThePage(HDC dc, int page) {
+    const int w = GetDeviceCaps(dc, HORZRES), h = GetDeviceCaps(dc, VERTRES);
+    if (page != 0) {
+        PatBlt(dc, w / 2 - 50, h / 2 - 50, 100, 100, BLACKNESS);
+        return;
+    }
+    HRGN region = CreateRectRgn(-600, -600, w + 600, h + 600);
+    EXPECT_EQ(SelectClipRgn(dc, region), SIMPLEREGION);
+    DeleteObject(region);
+    EXPECT_EQ(IntersectClipRect(dc, -500, -500, w + 500, h + 500), SIMPLEREGION);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    Rectangle(dc, -300, -300, w + 300, 150);
+    Ellipse(dc, -300, h - 300, w + 300, h + 300);
+    HPEN pen = CreatePen(PS_SOLID, 40, RGB(0, 0, 0));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    const POINT curve[4] = {{-400, h / 2}, {w / 3, h / 2 - 300}, {2 * w / 3, h / 2 + 300}, {w + 400, h / 2}};
+    PolyBezier(dc, curve, 4);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+    SelectObject(dc, oldBrush);
+    PatBlt(dc, w - 100, h / 3, 400, 200, BLACKNESS);
+    HFONT font = CreateFontW(-200, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, u"Arial");
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    TextOutW(dc, -120, h / 4, u"MMMM", 4);
+    TextOutW(dc, w - 250, 2 * h / 3, u"MMMM", 4);
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+}
+
+std::vector<pageraster::Bitmap> PrintPastThePage(BYTE graphics, SHORT color, const SheetLayout& l) {
+    entrytest::PrinterMachine machine(true);
+    entrytest::JobDevmode devmode(machine.printer);
+    Lay(devmode, graphics, color, l.layout);
+    if (l.booklet) {
+        devmode->Layout_Check = 1;
+        devmode->lpLayout_Select = 2;
+        devmode->bStoreOrder = 4;
+    }
+    std::vector<pageraster::Bitmap> out;
+    for (const jobreader::Page& sheet : entrytest::PrintDocument(devmode.Public(), u"Clip", kPages, DrawPastThePage))
+        out.push_back(pageraster::RenderPage(sheet));
+    return out;
+}
+
+// The box around the ink of a part of a picture (empty when it has none).
+RECT InkBox(const pageraster::Bitmap& b, const RECT& part) {
+    RECT box{part.right, part.bottom, part.left, part.top};
+    for (int y = part.top; y < part.bottom; ++y)
+        for (int x = part.left; x < part.right; ++x)
+            if (Ink(b, x, y)) {
+                box.left = std::min<LONG>(box.left, x), box.top = std::min<LONG>(box.top, y);
+                box.right = std::max<LONG>(box.right, x + 1), box.bottom = std::max<LONG>(box.bottom, y + 1);
+            }
+    return box;
+}
+
+class ClipPastThePage : public ::testing::TestWithParam<SheetLayout> {};
+
+// The 24-bit raster page cuts every output at the page's edge: in vector
+// mode and on 1-bit raster pages, no cell of a sheet shows ink beyond what
+// the 24-bit raster sheet shows there (two pixels for the rounding of a
+// scaled edge): nothing spills into the next cell, the sheet's margin or
+// above the page.
+TEST_P(ClipPastThePage, EveryOutputIsCutAtThePage) {
+    const SheetLayout& l = GetParam();
+    const std::vector<pageraster::Bitmap> raster = PrintPastThePage(1, 2, l);
+    ASSERT_FALSE(raster.empty());
+    for (const auto& [what, graphics, color] :
+         {std::tuple{"vector", BYTE(2), SHORT(1)}, std::tuple{"1-bit raster", BYTE(1), SHORT(1)}}) {
+        const std::vector<pageraster::Bitmap> other = PrintPastThePage(graphics, color, l);
+        ASSERT_EQ(other.size(), raster.size()) << what;
+        for (size_t s = 0; s < raster.size(); ++s) {
+            const pageraster::Bitmap &r = raster[s], &o = other[s];
+            ASSERT_EQ(o.width, r.width);
+            ASSERT_EQ(o.height, r.height);
+            const int w = r.width / l.columns, h = r.height / l.rows;
+            for (int row = 0; row < l.rows; ++row)
+                for (int k = 0; k < l.columns; ++k) {
+                    const RECT cell{k * w, row * h, (k + 1) * w, (row + 1) * h};
+                    RECT box = InkBox(r, cell);
+                    box = RECT{box.left - 2, box.top - 2, box.right + 2, box.bottom + 2};
+                    long long outside = 0;
+                    for (int y = cell.top; y < cell.bottom; ++y)
+                        for (int x = cell.left; x < cell.right; ++x)
+                            outside += Ink(o, x, y) &&
+                                       (x < box.left || x >= box.right || y < box.top || y >= box.bottom);
+                    EXPECT_EQ(outside, 0) << what << ", sheet " << s + 1 << ", cell " << row * l.columns + k
+                                          << ": ink past the box " << box.left << "," << box.top << "-" << box.right << "," << box.bottom;
+                    EXPECT_GT(o.InkIn(cell.left, cell.top, cell.right, cell.bottom), 0) << what;
+                }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ClipPastThePage, ::testing::ValuesIn(kPastLayouts),
+                         [](const ::testing::TestParamInfo<SheetLayout>& info) { return std::string(info.param.name); });
 
 std::string CaseName(const ::testing::TestParamInfo<NupClip::ParamType>& info) {
     return std::string(kLayouts[std::get<0>(info.param)].name) + "_" + kCases[std::get<1>(info.param)].name;

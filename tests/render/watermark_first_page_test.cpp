@@ -35,8 +35,10 @@ struct Printed {
     std::vector<pageraster::Bitmap> pages;
     bool banded = false;
 };
+// With blankFirst the first page draws nothing and blank pages are left
+// out.
 Printed PrintBars(const GraphicsMode& mode, SHORT paper, BYTE order, bool watermark, bool firstOnly,
-                  bool fourUp) {
+                  bool fourUp, bool blankFirst = false) {
     entrytest::PrinterMachine machine(true);
     entrytest::JobDevmode devmode(machine.printer);
     devmode->lpGraphicsMode = mode.graphics;
@@ -46,6 +48,7 @@ Printed PrintBars(const GraphicsMode& mode, SHORT paper, BYTE order, bool waterm
     devmode->bWatermarkIndex = 1;
     devmode->FirstPageOnly = firstOnly ? 1 : 0;
     devmode->lpWatermarkOrder = order;
+    devmode->PaperLess_Check = blankFirst ? 1 : 0;
     if (fourUp) {
         devmode->Layout_Check = 1;
         devmode->lpLayout = 4;
@@ -55,6 +58,7 @@ Printed PrintBars(const GraphicsMode& mode, SHORT paper, BYTE order, bool waterm
     const std::vector<jobreader::Page> pages =
         entrytest::PrintDocument(devmode.Public(), u"First page", fourUp ? 4 : 3, [&](HDC dc, int p) {
             printed.banded = (GetDeviceCaps(dc, RASTERCAPS) & RC_BANDING) != 0;
+            if (blankFirst && p == 0) return;
             const RECT bar = Bar(p);
             PatBlt(dc, bar.left, bar.top, bar.right - bar.left, bar.bottom - bar.top, BLACKNESS);
         });
@@ -139,6 +143,33 @@ TEST_P(WatermarkFirstPage, OnlyTheFirstCellOfAFourUpSheetIsMarked) {
                         << "cell " << cell + 1 << " has no watermark";
                 } else {
                     EXPECT_EQ(d.quarters[cell], 0) << "cell " << cell + 1 << " has a watermark";
+                }
+            }
+        }
+    }
+}
+
+// A blank first page left out takes its watermark with it: with the
+// watermark on the first page only no printed page is marked (the first
+// page is the document's first, and it was not printed), and with every
+// page marked each printed page carries a watermark. Vector pages: a
+// raster page holding a watermark is not blank.
+TEST(WatermarkOnALeftOutPage, GoesWithItsPage) {
+    const GraphicsMode& vector = kGraphicsModes[0];
+    for (BYTE order : {BYTE(1), BYTE(2)}) {
+        for (bool firstOnly : {true, false}) {
+            SCOPED_TRACE(Marking(order, firstOnly));
+            const Printed marked = PrintBars(vector, kPapers[0], order, true, firstOnly, false, true);
+            ASSERT_EQ(marked.pages.size(), 2u);
+            for (int p = 0; p < 2; ++p) {
+                const pageraster::Bitmap& b = marked.pages[size_t(p)];
+                const RECT bar = Bar(p + 1);
+                const long long elsewhere = b.InkIn(0, 0, b.width, b.height) -
+                                            b.InkIn(bar.left - 1, bar.top - 1, bar.right + 1, bar.bottom + 1);
+                if (firstOnly) {
+                    EXPECT_EQ(elsewhere, 0) << "printed page " << p + 1 << " has a watermark";
+                } else {
+                    EXPECT_GT(elsewhere, kWatermarkPixels) << "printed page " << p + 1 << " has no watermark";
                 }
             }
         }

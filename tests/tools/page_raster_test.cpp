@@ -326,6 +326,7 @@ const SampleMode kSampleModes[] = {
     {"vector", {}},
     {"1-bit raster", {"lpGraphicsMode=1"}},
     {"24-bit banded raster", {"lpGraphicsMode=1", "Color=2"}},
+    {"vector, dithered by the system", {"f1Plane1Bit_Check=1"}},
 };
 
 // The sample page at 600 dpi: a grey panel (300, 532) to (2100, 1732)
@@ -341,6 +342,7 @@ TEST(PrintedPage, TheSampleDocumentDrawsEachFigureOnceInPlace) {
         const Bitmap& b = p.page;
         ASSERT_EQ(b.width, 4768) << m.name;
         const bool banded = m.settings.size() == 2;
+        const bool dithered = std::string(m.name) != "vector" && !banded;
         EXPECT_TRUE(!banded || CountStarting(p.commands, "imt 1 4768 609") > 1) << m.name << ": in bands";
         // The ellipse goes as curves: once, or on a banded page once in each
         // of the two bands it reaches, clipped to the band.
@@ -352,9 +354,10 @@ TEST(PrintedPage, TheSampleDocumentDrawsEachFigureOnceInPlace) {
         EXPECT_EQ(b.InkIn(2106, 440, 4768, 6822), 0) << m.name;
         EXPECT_EQ(b.InkIn(0, 1740, 4768, 1880), 0) << m.name;
         EXPECT_EQ(b.InkIn(0, 2185, 4768, 6822), 0) << m.name;
-        // The panel: grey inside (on a 1-bit page the device's dither of
-        // the grey), its outline black on all four sides.
-        if (std::string(m.name) == "1-bit raster") {
+        // The panel: grey inside (on a 1-bit page, or where the system
+        // dithers for the printer, the device's dither of the grey), its
+        // outline black on all four sides.
+        if (dithered) {
             EXPECT_NEAR(MeanGrey(b, 2000, 560, 2064, 624), kPanelGrey, 8) << m.name;
             EXPECT_NEAR(MeanGrey(b, 1150, 1650, 1214, 1714), kPanelGrey, 8) << m.name;
         } else {
@@ -363,12 +366,13 @@ TEST(PrintedPage, TheSampleDocumentDrawsEachFigureOnceInPlace) {
         }
         for (auto [x, y] : {std::pair{300, 1000}, {2099, 1000}, {1200, 532}, {1200, 1731}})
             EXPECT_EQ(b.At(x, y), kBlack) << m.name << " panel outline at " << x << "," << y;
-        // The ellipse: its outline at the four extremes, hatch inside.
+        // The ellipse: its outline at the four extremes, a black hatch on
+        // white inside (its lines the lesser part).
         for (auto [x, y] : {std::pair{450, 1132}, {1499, 1132}, {975, 682}, {975, 1581}})
             EXPECT_EQ(b.At(x, y), kBlack) << m.name << " ellipse outline at " << x << "," << y;
         const long long hatch = b.InkIn(900, 1050, 1050, 1200);
         EXPECT_GT(hatch, 0) << m.name;
-        EXPECT_LT(hatch, 150 * 150) << m.name;
+        EXPECT_LT(hatch, 150 * 150 / 2) << m.name;
         // The zigzag, 6 pixels wide, through the middle of its first line.
         for (int dx = -2; dx <= 2; ++dx)
             EXPECT_EQ(b.At(1550 + dx, 1132), kBlack) << m.name << " zigzag";
@@ -481,7 +485,7 @@ TEST(FilePicture, DrawsEveryBlockOfThePage) {
         // The hatch inside the ellipse and the checkered image.
         const long long hatch = page.InkIn(900, 1050, 1050, 1200);
         EXPECT_GT(hatch, 150 * 150 / 20);
-        EXPECT_LT(hatch, 150 * 150);
+        EXPECT_LT(hatch, 150 * 150 / 2);
         const long long image = page.InkIn(300, 1882, 600, 2182);
         EXPECT_GT(image, 300 * 300 * 4 / 10);
         EXPECT_LT(image, 300 * 300 * 6 / 10);
@@ -491,10 +495,10 @@ TEST(FilePicture, DrawsEveryBlockOfThePage) {
         }
         // A raster page differs from the vector one at most along the edges
         // of its figures, by rounding and halftone: not in its figures (by a
-        // tenth of the vector page's ink at most). The 1-bit page dithers
-        // the panel's grey.
-        const bool oneBit = std::string(m.name) == "1-bit raster";
-        const long long differ = PixelsThatDifferFrom(page, vector, oneBit ? 0xC0 : -1);
+        // tenth of the vector page's ink at most). The 1-bit page, and the
+        // vector page the system dithers, dither the panel's grey.
+        const bool dithered = m.settings.size() == 1;
+        const long long differ = PixelsThatDifferFrom(page, vector, dithered ? 0xC0 : -1);
         EXPECT_GE(differ, 0);
         EXPECT_LT(differ, vector.InkIn(0, 0, vector.width, vector.height) / 10) << differ;
     }

@@ -10,6 +10,8 @@
 #include <w32/testing.h>
 
 #include "settings/driver_services.h"
+#include "support/fault_sweep.h"
+#include "ui/entry/entry.h"
 #include "settings/ui_context.h"
 #include "ui/pages/device_options_page.h"
 #include "ui/pages/pages.h"
@@ -44,9 +46,10 @@ class DeviceSheet : public uitest::UiLibraryTest {
     }
     // Opens the printer's own sheet, picks the output unit of that name and
     // presses the button.
-    void RunSheet(const char16_t* outputUnit, int button) {
+    DWORD RunSheet(const char16_t* outputUnit, int button) {
         auto sheets = Export<PFNPROPSHEETUI>("DrvDevicePropertySheets");
-        ASSERT_NE(sheets, nullptr);
+        EXPECT_NE(sheets, nullptr);
+        if (sheets == nullptr) return 0;
         std::u16string name = uitest::kPrinter;
         DEVICEPROPERTYHEADER header{sizeof header, 0, printer_, name.data()};
         w32test::PushUserScript([outputUnit, button](HWND sheet) {
@@ -56,6 +59,11 @@ class DeviceSheet : public uitest::UiLibraryTest {
         });
         DWORD result = 0;
         CommonPropertySheetUIW(nullptr, sheets, LPARAM(&header), &result);
+        return result;
+    }
+    void SetDsStapling(BYTE value) {
+        ASSERT_EQ(SetPrinterDataExW(printer_, u"DsDriver", u"printStaplingSupported", REG_BINARY, &value, 1),
+                  DWORD(ERROR_SUCCESS));
     }
 };
 
@@ -79,6 +87,67 @@ TEST_F(DeviceSheet, TheOutputUnitDecidesTheStaplingValueAtApply) {
         EXPECT_EQ(DeviceCapabilitiesW(uitest::kPrinter, nullptr, DC_STAPLE, nullptr, nullptr), c.stapling)
             << int(c.unit[5]);
         EXPECT_EQ(DsValue(u"printDuplexSupported"), 1) << int(c.unit[5]);
+    }
+}
+
+// The sheet's OK on a printer whose installed options with stapling (output
+// unit 2) are stored, changing them to none (output unit 1), with the store
+// refused: on a printer whose data the user may not change, and with each
+// registry write of the OK failing in turn. The stored options are the old
+// or the new ones, the directory's stapling value follows what is stored
+// as DC_STAPLE does, a store left old was told and the sheet answered
+// Cancel, and the OK made again without the fault stores the new options.
+TEST_F(DeviceSheet, AStoreTheSpoolerRefusesIsToldAndPublishesNothing) {
+    ASSERT_EQ(RunSheet(u"#20825", PSBTN_OK), DWORD(CPSUI_OK));
+    const std::vector<BYTE> before = StoredDevmode();
+    ASSERT_EQ(DsValue(u"printStaplingSupported"), 1);
+    const auto restore = [&] {
+        ASSERT_EQ(SetPrinterDataW(printer_, STORED_DEVMODE_VALUE, REG_BINARY,
+                                  const_cast<BYTE*>(before.data()), DWORD(before.size())),
+                  DWORD(ERROR_SUCCESS));
+        SetDsStapling(1);
+        w32test::ClearMessageBoxes();
+    };
+    const auto told = [](const char16_t* notice) {
+        for (const auto& box : w32test::MessageBoxes())
+            if (box.text == notice && box.caption == uitest::kPrinter) return true;
+        return false;
+    };
+
+    ASSERT_TRUE(w32test::SetPrinterDataReadOnly(uitest::kPrinter, true));
+    restore();
+    EXPECT_EQ(RunSheet(u"#20873", PSBTN_OK), DWORD(CPSUI_CANCEL));
+    EXPECT_TRUE(told(kNoticeDeviceOptionsDenied));
+    EXPECT_EQ(StoredDevmode(), before);
+    EXPECT_EQ(DsValue(u"printStaplingSupported"), 1);
+    EXPECT_EQ(DeviceCapabilitiesW(uitest::kPrinter, nullptr, DC_STAPLE, nullptr, nullptr), 1);
+    ASSERT_TRUE(w32test::SetPrinterDataReadOnly(uitest::kPrinter, false));
+
+    const int writes =
+        sweep::CountOperations(w32test::Fault::RegistryWrite, [&] { RunSheet(u"#20873", PSBTN_OK); });
+    const std::vector<BYTE> after = StoredDevmode();
+    ASSERT_NE(after, before);
+    ASSERT_GT(writes, 0);
+    for (int n = 1; n <= writes; ++n) {
+        SCOPED_TRACE("failing write " + std::to_string(n) + " of " + std::to_string(writes));
+        restore();
+        DWORD result = 0;
+        {
+            sweep::FailingNth failing(w32test::Fault::RegistryWrite, n);
+            result = RunSheet(u"#20873", PSBTN_OK);
+        }
+        const std::vector<BYTE> stored = StoredDevmode();
+        EXPECT_TRUE(stored == before || stored == after) << "the old options or the new";
+        const int staple = DeviceCapabilitiesW(uitest::kPrinter, nullptr, DC_STAPLE, nullptr, nullptr);
+        EXPECT_EQ(DsValue(u"printStaplingSupported"), staple) << "the directory follows what is stored";
+        if (stored == before) {
+            EXPECT_TRUE(told(kNoticeDeviceOptionsNotStored));
+            EXPECT_EQ(result, DWORD(CPSUI_CANCEL));
+            EXPECT_EQ(RunSheet(u"#20873", PSBTN_OK), DWORD(CPSUI_OK));
+            EXPECT_EQ(StoredDevmode(), after);
+            EXPECT_EQ(DsValue(u"printStaplingSupported"), 0);
+        }
+        if (HasFailure()) break;
     }
 }
 

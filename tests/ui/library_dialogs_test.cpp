@@ -12,6 +12,7 @@
 
 #include <w32/comctl_views.h>
 #include <w32/testing.h>
+#include <w32/testing/keyboard.h>
 
 #include "platform/reslib/reslib.h"
 #include "settings/support/registry_readback.h"
@@ -24,6 +25,7 @@
 #include "ui/library/settings_menu.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -393,7 +395,9 @@ INSTANTIATE_TEST_SUITE_P(LibraryDialogs, OrganiseDelete,
 // A rename onto a name whose file is in the folder: a settings file (here
 // the one a deleted set left) is treated as the save dialog treats it, any
 // other file is refused as no settings file, and a live set's name is
-// refused as taken.
+// refused as taken. A refused rename (also one whose file cannot be
+// written) shows the set's name again with the focus in the edit, and Esc
+// then ends the dialog without checking the name again.
 struct RenameCase {
     const char* what;
     std::u16string to;
@@ -401,6 +405,7 @@ struct RenameCase {
     bool readOnly; // the deleted set's file is read-only
     std::vector<std::u16string> boxes;
     std::vector<std::u16string> stored;
+    bool failWrite = false; // the set's file cannot be written (its first write fails)
 };
 
 class OrganiseRename : public LibraryDialogs, public ::testing::WithParamInterface<RenameCase> {};
@@ -428,16 +433,30 @@ TEST_P(OrganiseRename, OntoAFileInTheFolder) {
     w32test::ClearMessageBoxes();
 
     if (c.answer != 0) w32test::PushMessageBoxAnswer(c.answer);
-    Run(kOrganizeLibraryDialog, OrganizeLibraryDlgProc, [&](HWND dialog) {
+    const bool refused = c.stored.front() == u"A";
+    const INT_PTR result = Run(kOrganizeLibraryDialog, OrganizeLibraryDlgProc, [&](HWND dialog) {
         HWND name = GetDlgItem(dialog, 2565);
         w32test::MoveFocus(name);
         w32test::TypeText(name, c.to);
-        w32test::MoveFocus(GetDlgItem(dialog, 2567));
-        // A refusal by name gives the focus back to the name, to be typed
-        // again.
-        if (GetFocus() == name) w32test::TypeText(name, u"A");
-        w32test::ClickItem(dialog, 2575);
+        {
+            std::unique_ptr<sweep::FailingNth> failing;
+            if (c.failWrite) failing = std::make_unique<sweep::FailingNth>(w32test::Fault::FileWrite, 1);
+            w32test::MoveFocus(GetDlgItem(dialog, 2567));
+        }
+        if (!refused) {
+            w32test::ClickItem(dialog, 2575);
+            return;
+        }
+        // A refusal gives the focus back to the name; a refused rename
+        // shows the set's own name again, in the edit and in its line.
+        EXPECT_EQ(GetFocus(), name);
+        const std::u16string shown = c.boxes.front() == Box(25765, 21105) ? c.to : u"A";
+        EXPECT_EQ(Text(dialog, 2565), shown);
+        EXPECT_EQ(ListLines(dialog, 2563), (std::vector<std::u16string>{shown, u"C"}));
+        // Esc ends the dialog without a word more.
+        w32test::PressKey(name, VK_ESCAPE);
     });
+    EXPECT_EQ(result, refused ? IDCANCEL : 2575);
     if (c.answer != 0) {
         ASSERT_FALSE(w32test::MessageBoxes().empty());
         EXPECT_EQ(w32test::MessageBoxes()[0].answer, c.answer) << "the question was asked";
@@ -467,7 +486,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RenameCase{"DeletedSetNo", u"B", IDNO, false, {Box(25755, 21105)}, {u"A", u"C"}},
                       RenameCase{"DeletedSetReadOnly", u"B", 0, true, {Box(25756, 21105)}, {u"A", u"C"}},
                       RenameCase{"ForeignFile", u"Loose", 0, false, {u"\"Loose.vsf\""}, {u"A", u"C"}},
-                      RenameCase{"LiveSet", u"c", 0, false, {Box(25765, 21105)}, {u"A", u"C"}}),
+                      RenameCase{"LiveSet", u"c", 0, false, {Box(25765, 21105)}, {u"A", u"C"}},
+                      RenameCase{"WriteFails", u"Z", 0, false, {Box(25704, 21105)}, {u"A", u"C"}, true}),
     [](const ::testing::TestParamInfo<RenameCase>& info) { return std::string(info.param.what); });
 
 // A dialog whose window is destroyed without being ended (the system closes

@@ -1,10 +1,12 @@
-// Every failure a settings-library save or rename can meet, swept: each
-// operation is made once to count its allocations and file writes, then
-// again from the same start with the 1st, 2nd, ... n-th of them failing.
-// A faulted operation either reports failure and leaves the library's index
-// and set files exactly as they were, or reports success and leaves exactly
-// what the clean operation left; either way no memory block, handle or
-// temporary file stays behind.
+// Every failure a settings-library save, rename or delete can meet, swept:
+// each operation is made once to count its allocations, file writes and
+// registry writes, then again from the same start with the 1st, 2nd, ...
+// n-th of them failing. A faulted operation either reports failure and
+// leaves the library's index and set files exactly as they were, or reports
+// success and leaves exactly what the clean operation left; either way no
+// memory block, handle or temporary file stays behind. A failed registry
+// write is told, and the operation made again without the fault reaches its
+// end.
 #include "ui/support/sheet_context.h"
 
 #include "fuzz/support/registry_tree.h"
@@ -86,6 +88,14 @@ const Operation kOperations[] = {
      [](SETTINGS_LIBRARY* library, UI_CONTEXT*) {
          return RenameLibraryEntry(library, PositionOf(library, u"Existing"), u"Renamed");
      }},
+    {"Overwrite", kLoadHeadersOnly,
+     [](SETTINGS_LIBRARY* library, UI_CONTEXT* context) {
+         return AddLibraryEntryFromCurrent(library, context, kFolder, u"Existing", u"a new note");
+     }},
+    {"Delete", kLoadWithSettings,
+     [](SETTINGS_LIBRARY* library, UI_CONTEXT*) {
+         return MoveOrDeleteLibraryEntry(library, PositionOf(library, u"Existing"), kDeleteEntry);
+     }},
 };
 
 // 1 when the whole operation reported success.
@@ -141,14 +151,22 @@ TEST_P(LibraryFaultSweep, EveryFailureIsReportedAndKeepsTheLibrary) {
     ASSERT_EQ(cleanOk, 1);
     const sweep::MachineState done = sweep::TakeState(watch_);
     const Index indexDone = ReadIndex();
-    ASSERT_NE(sweep::Changes(start_, done), "") << "the clean operation changes the library's files";
-    ASSERT_GT(count, 0);
+    ASSERT_TRUE(sweep::Changes(start_, done) != "" || IndexChanges(indexBefore, indexDone) != "")
+        << "the clean operation changes the library";
+    if (count == 0) {
+        // Nothing of this kind to fail: an index that stays the same is not
+        // written again, and a delete writes no file.
+        EXPECT_TRUE(fault != w32test::Fault::RegistryWrite || IndexChanges(indexBefore, indexDone) == "");
+        EXPECT_TRUE(fault != w32test::Fault::FileWrite || sweep::Changes(start_, done) == "");
+        return;
+    }
 
     for (int n = 1; n <= count; ++n) {
         SCOPED_TRACE("failing operation " + std::to_string(n) + " of " + std::to_string(count));
         Restore();
         ASSERT_EQ(sweep::Changes(start_, sweep::TakeState(watch_)), "");
         int ok = 0;
+        w32test::ClearMessageBoxes();
         {
             sweep::FailingNth failing(fault, n);
             ok = Perform(operation, context);
@@ -160,6 +178,13 @@ TEST_P(LibraryFaultSweep, EveryFailureIsReportedAndKeepsTheLibrary) {
         } else {
             EXPECT_EQ(sweep::Changes(start_, after), "") << "a failed operation leaves the library as it was";
             EXPECT_EQ(IndexChanges(indexBefore, ReadIndex()), "");
+            if (fault == w32test::Fault::RegistryWrite) {
+                EXPECT_FALSE(w32test::MessageBoxes().empty()) << "the user is told";
+            }
+            // Made again without the fault, the operation reaches its end.
+            EXPECT_EQ(Perform(operation, context), 1);
+            EXPECT_EQ(sweep::Changes(done, sweep::TakeState(watch_)), "");
+            EXPECT_EQ(IndexChanges(indexDone, ReadIndex()), "");
         }
         if (HasFailure()) break;
     }
@@ -210,7 +235,8 @@ TEST_F(LibraryOpenSweep, EveryFailedOpeningIsSaidOnce) {
 std::vector<SweepCase> AllCases() {
     std::vector<SweepCase> cases;
     for (const Operation& operation : kOperations)
-        for (w32test::Fault fault : {w32test::Fault::Alloc, w32test::Fault::FileWrite})
+        for (w32test::Fault fault :
+             {w32test::Fault::Alloc, w32test::Fault::FileWrite, w32test::Fault::RegistryWrite})
             cases.push_back({&operation, fault});
     return cases;
 }

@@ -1,7 +1,9 @@
 // Jobs that keep temporary files while they print (a fax with a cover sheet:
 // its batch and common files; blank-page suppression of a page larger than
-// the page buffer: its spill file) beside other documents started on the
-// same printer, as two applications printing at once do. The start of a
+// the page buffer: its spill file; a booklet: its page store; a form being
+// made: its staging file beside the form) beside other documents started on
+// the same printer, as two applications printing at once do, and killed at
+// any point. The start of a
 // document cleans up the files of jobs that ended or died, never the files
 // of a job still printing: every job comes out as the same job printed
 // alone, recorded Printed, and what an aborted or dead job left is deleted.
@@ -16,6 +18,7 @@
 
 #include <w32/testing.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -35,7 +38,7 @@ constexpr DWORD kPhoneListId = 0x5B32;
 std::vector<std::u16string> RecordedFiles() {
     std::vector<std::u16string> paths;
     const DWORD count = ReadCoverTempCount(kPrinter, 0);
-    for (DWORD i = 0; i < count && i < 101; ++i) {
+    for (DWORD i = 0; i < count && i < 4096; ++i) {
         WCHAR path[COVER_TEMP_NAME_CHARS] = {};
         ReadCoverTempName(kPrinter, int(i), path);
         paths.push_back(path);
@@ -57,11 +60,77 @@ struct KeepingJob {
     void (*draw)(HDC dc, int page);
 };
 
+constexpr char16_t kFormFolder[] = u"C:\\forms";
+constexpr char16_t kFormFile[] = u"C:\\forms\\beside.vfo";
+
+// The paths of the files in the temporary folder and the form folder.
+std::vector<std::u16string> FilesOfJobs() {
+    std::vector<std::u16string> paths;
+    WCHAR temp[MAX_PATH] = {};
+    if (GetTempPathW(MAX_PATH, temp) == 0) return paths;
+    for (const std::u16string& folder : {std::u16string(temp), std::u16string(kFormFolder) + u"\\"}) {
+        WIN32_FIND_DATAW found{};
+        HANDLE search = FindFirstFileW((folder + u"*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) continue;
+        do
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                paths.push_back(folder + found.cFileName);
+        while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    return paths;
+}
+
+// The files of `now` that `before` does not hold, but the phone list the
+// application leaves for the fax job (its input, not a file of the job).
+std::vector<std::u16string> NewFiles(const std::vector<std::u16string>& before,
+                                     const std::vector<std::u16string>& now) {
+    std::vector<std::u16string> added;
+    for (const std::u16string& path : now)
+        if (std::find(before.begin(), before.end(), path) == before.end() &&
+            path.find(u"\\vpb") == std::u16string::npos)
+            added.push_back(path);
+    return added;
+}
+
 const KeepingJob kKeepingJobs[] = {
     {"FaxWithACoverSheet", uitest::EditCoverSheets, [] { uitest::WriteTwoDestinations(kPhoneListId); },
      uitest::DrawRectangle},
     {"SpillingPageOfBlankPageSuppression", uitest::EditSuppressingBlankPages, [] {},
      uitest::DrawLongPolyline},
+    {"Booklet",
+     [](DRV_DEVMODE& dm) {
+         dm.lpOutput = 2;
+         dm.PhoneListId = 0;
+         dm.lpGraphicsMode = 2;
+         dm.Layout_Check = 1;
+         dm.lpLayout_Select = 2;
+         dm.bStoreOrder = 4;
+     },
+     [] {}, uitest::DrawRectangle},
+    {"FormCreation",
+     [](DRV_DEVMODE& dm) {
+         dm.lpOutput = 2;
+         dm.PhoneListId = 0;
+         dm.lpGraphicsMode = 2;
+         dm.lpOverlay = 2;
+         dm.OverlayPrompt = 0;
+         std::memcpy(dm.szOverlayFile, kFormFile, sizeof kFormFile);
+     },
+     [] { CreateDirectoryW(kFormFolder, nullptr); }, uitest::DrawRectangle},
+    {"BookletFormCreation",
+     [](DRV_DEVMODE& dm) {
+         dm.lpOutput = 2;
+         dm.PhoneListId = 0;
+         dm.lpGraphicsMode = 2;
+         dm.Layout_Check = 1;
+         dm.lpLayout_Select = 2;
+         dm.bStoreOrder = 4;
+         dm.lpOverlay = 2;
+         dm.OverlayPrompt = 0;
+         std::memcpy(dm.szOverlayFile, kFormFile, sizeof kFormFile);
+     },
+     [] { CreateDirectoryW(kFormFolder, nullptr); }, uitest::DrawRectangle},
 };
 
 class TempFilesBeside : public uitest::FaxPrinterTest, public ::testing::WithParamInterface<KeepingJob> {
@@ -74,6 +143,7 @@ class TempFilesBeside : public uitest::FaxPrinterTest, public ::testing::WithPar
     }
     void TearDown() override {
         DeleteFileW(uitest::PhoneListPath(kPhoneListId).c_str());
+        DeleteFileW(kFormFile);
         FaxPrinterTest::TearDown();
     }
 
@@ -247,9 +317,92 @@ TEST_P(TempFilesBeside, KeepingJobsBesidePlainDocumentsOnAnotherThreadPrintAsAlo
     EXPECT_TRUE(RecordedFiles().empty());
 }
 
+// What the documents' program leaves when it is killed now: the files the
+// jobs made (`files`), no longer held by anyone, and the records as they
+// stand. The documents are ended and their files put back as the kill
+// leaves them.
+void KillNow(std::vector<Document*> docs, const std::vector<std::u16string>& files) {
+    const std::vector<std::u16string> records = RecordedFiles();
+    for (Document* doc : docs) {
+        AbortDoc(doc->dc);
+        DeleteDC(doc->dc);
+        doc->dc = nullptr;
+    }
+    for (const std::u16string& path : files) {
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        CloseHandle(file);
+    }
+    for (size_t i = 0; i < records.size(); ++i)
+        ASSERT_TRUE(WriteCoverTempName(kPrinter, int(i), records[i].c_str()));
+    if (!records.empty()) {
+        ASSERT_TRUE(WriteCoverTempCount(kPrinter, DWORD(records.size())));
+    }
+}
+
+// Every file a job holds is recorded from the moment it is made: killed
+// after its start, after drawing a page or after ending it, the job leaves
+// only recorded files, and the next document deletes them all.
+TEST_P(TempFilesBeside, EveryFileOfAJobKilledAtAnyPointGoesWithTheNextDocument) {
+    const KeepingJob& job = GetParam();
+    const DRV_DEVMODE dm = DevmodeOf(job);
+    for (int point = 0; point <= 4; ++point) {
+        SCOPED_TRACE("killed after " + std::to_string(point) + " steps");
+        const std::vector<std::u16string> before = FilesOfJobs();
+        Document doc;
+        ASSERT_TRUE(doc.Start(job, dm));
+        for (int step = 0; step < point; ++step)
+            ASSERT_TRUE(step % 2 == 0 ? doc.Draw() : EndPage(doc.dc) > 0);
+        const std::vector<std::u16string> files = NewFiles(before, FilesOfJobs());
+        const std::vector<std::u16string> records = RecordedFiles();
+        for (const std::u16string& path : files)
+            EXPECT_NE(std::find(records.begin(), records.end(), path), records.end())
+                << std::string(path.begin(), path.end()) << " is not recorded";
+        KillNow({&doc}, files);
+        ASSERT_TRUE(PrintPlain());
+        for (const std::u16string& path : files)
+            EXPECT_FALSE(FileExists(path)) << std::string(path.begin(), path.end());
+        EXPECT_TRUE(RecordedFiles().empty());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Jobs, TempFilesBeside, ::testing::ValuesIn(kKeepingJobs),
                          [](const ::testing::TestParamInfo<KeepingJob>& info) {
                              return std::string(info.param.id);
                          });
+
+// Two faxes of 60 destinations each printing at once hold 122 files (a
+// batch file per destination and a common file each), more than a job of
+// 100 destinations alone: every one is recorded, and when their program is
+// killed the next document deletes them all.
+TEST_F(TempFilesBeside, TheFilesOfTwoLargeFaxesKilledTogetherAllGo) {
+    constexpr int kDestinations = 60;
+    const DRV_DEVMODE dm = DevmodeOf(kKeepingJobs[0]);
+    const KeepingJob large = {"LargeFax", nullptr,
+                              [] { uitest::WriteDestinationsOf(kPhoneListId, kDestinations); },
+                              uitest::DrawRectangle};
+    const std::vector<std::u16string> before = FilesOfJobs();
+    Document first, second;
+    ASSERT_TRUE(first.Start(large, dm));
+    ASSERT_TRUE(first.Draw());
+    ASSERT_TRUE(second.Start(large, dm));
+    ASSERT_TRUE(second.Draw());
+    const std::vector<std::u16string> files = NewFiles(before, FilesOfJobs());
+    ASSERT_EQ(files.size(), size_t(2 * (kDestinations + 1)));
+    const std::vector<std::u16string> records = RecordedFiles();
+    EXPECT_EQ(records.size(), files.size());
+    for (const std::u16string& path : files)
+        EXPECT_NE(std::find(records.begin(), records.end(), path), records.end())
+            << std::string(path.begin(), path.end()) << " is not recorded";
+
+    KillNow({&first, &second}, files);
+    ASSERT_TRUE(PrintPlain());
+    size_t left = 0;
+    for (const std::u16string& path : files)
+        left += FileExists(path) ? 1 : 0;
+    EXPECT_EQ(left, 0u);
+    EXPECT_TRUE(RecordedFiles().empty());
+}
 
 } // namespace

@@ -50,6 +50,9 @@ int DispatchDocumentEvent(HANDLE printer, HDC hdc, int event, ULONG cbIn, PVOID 
     // files, the modes kept for the host): every step runs even when one
     // before it failed, and the first failure is the answer.
     const bool closing = event == DOCUMENTEVENT_ENDDOCPOST || event == DOCUMENTEVENT_ABORTDOC;
+    // The rendering library's own files of the document are named once its
+    // output is open.
+    if (event == DOCUMENTEVENT_STARTDOCPOST) RecordRenderingFiles(printer, hdc);
     int failure = 1;
     for (DOC_EVENT_STEP step : kSteps) {
         const int result = step(printer, hdc, event, cbIn, pvIn, cbOut, pvOut);

@@ -75,8 +75,13 @@ BOOL WriteBookModeValue(LPCWSTR printerName, LPCWSTR valueName, DWORD value);
 // Temporary files recorded under the printer key
 
 // A job's file: held open by the job of the DC (reading and writing shared,
-// deleting not) and added to the printer's records, until the job lets go.
+// deleting not; a file the rendering library holds without sharing is not
+// held again) and added to the printer's records, until the job lets go.
 void RecordJobTempFile(HANDLE printer, HDC hdc, LPCWSTR path);
+// Records the files the rendering library keeps for the document of the DC
+// (ESC_GET_JOB_FILES: the booklet's page store, the staging file of a form
+// being made). Nothing when it names none.
+void RecordRenderingFiles(HANDLE printer, HDC hdc);
 // The job of the DC is over: it lets go of its files, deletes them and
 // removes their records. Nothing when the DC holds no file.
 void DeleteJobTempFiles(HANDLE printer, HDC hdc);

@@ -1,6 +1,7 @@
 // The temporary files a job keeps while it prints (the fax's batch and
-// common files, the blank-page spill file), recorded under the printer key
-// so that a later document can delete what an aborted or dead job left.
+// common files, the blank-page spill file, the booklet's page store, the
+// staging file of a form being made), recorded under the printer key so that
+// a later document can delete what an aborted or dead job left.
 //
 // Several documents may print on one printer at once (threads of one
 // program, or programs). A job holds each of its files open for reading,
@@ -9,9 +10,17 @@
 // while DeleteFileIfPresent (which opens for writing without read sharing)
 // and DeleteFileW fail on it. The start of a document therefore deletes only
 // the recorded files nobody holds (their job ended or died: a dead process's
-// handles are closed) and keeps the records of the others. The records keep
-// their stored form: "Tempfile Count" value "0" = n, "Tempfile Name" values
-// "0" to "n - 1" = full paths; every job adds its files to the list.
+// handles are closed) and keeps the records of the others. The rendering
+// library holds its own files (the page store, the staging form) open
+// without any sharing from their creation to the end of the document: the
+// job of the DC cannot hold them itself and does not need to, the rendering
+// library's handle keeps them from being deleted while it runs.
+//
+// The records keep their stored form: "Tempfile Count" value "0" = n,
+// "Tempfile Name" values "0" to "n - 1" = full paths; every job adds its
+// files to the list, which grows with them (a fax of 100 destinations alone
+// holds 101 files). Records that an earlier version left with a count
+// beyond the names it wrote read as empty names past the last one.
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,8 +30,12 @@
 
 namespace {
 
-constexpr DWORD kMaxRecordedFiles = 101;
+// A count beyond any list a job can make is read no further than this: a
+// damaged count costs one long read, and the clean-up writes the list anew.
+constexpr DWORD kMaxRecordedFiles = 65536;
 
+// A file of the job of a DC: held open by this library, or (handle
+// INVALID_HANDLE_VALUE) held by the rendering library.
 struct HeldFile {
     HDC dc;
     HANDLE handle;
@@ -93,9 +106,9 @@ void RecordJobTempFile(HANDLE printer, HDC hdc, LPCWSTR path) {
     std::lock_guard guard(RecordLock());
     HANDLE handle = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) HeldFiles().push_back(HeldFile{hdc, handle, path});
+    HeldFiles().push_back(HeldFile{hdc, handle, path});
     const std::vector<std::u16string> before = ReadRecords(name);
-    if (IsListed(before, path) || before.size() >= kMaxRecordedFiles) return;
+    if (IsListed(before, path)) return;
     std::vector<std::u16string> paths = before;
     paths.emplace_back(path);
     WriteRecords(name, paths, before);
@@ -110,7 +123,7 @@ void DeleteJobTempFiles(HANDLE printer, HDC hdc) {
             ++i;
             continue;
         }
-        CloseHandle(held[i].handle);
+        if (held[i].handle != INVALID_HANDLE_VALUE) CloseHandle(held[i].handle);
         mine.push_back(held[i].path);
         held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
     }
@@ -135,6 +148,15 @@ void DeleteRecordedTempFiles(HANDLE printer) {
     for (const std::u16string& path : before)
         if (!DeleteUnheldFile(path)) paths.push_back(path);
     WriteRecords(name, paths, before);
+}
+
+void RecordRenderingFiles(HANDLE printer, HDC hdc) {
+    JOB_FILES files = {};
+    if (!EscapeOk(SendEscape(hdc, ESC_GET_JOB_FILES, 0, nullptr, sizeof files, &files))) return;
+    files.pageStore[MAX_PATH - 1] = 0;
+    files.stagedForm[MAX_PATH - 1] = 0;
+    if (files.pageStore[0] != 0) RecordJobTempFile(printer, hdc, files.pageStore);
+    if (files.stagedForm[0] != 0) RecordJobTempFile(printer, hdc, files.stagedForm);
 }
 
 int DeleteFileIfPresent(LPCWSTR path) {

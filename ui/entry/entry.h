@@ -31,6 +31,16 @@ struct DEVMODE_REQUEST {
 // One property-sheet instance; for a document sheet the block goes on with
 // the sheet's DRV_DEVMODE. Every page gets the address of pUiContext, the
 // last field, as its page parameter.
+// The device sheet's notices of installed options that were not stored: the
+// user may not change the printer's data, or the store failed. Shown as
+// they stand, with the printer's name as the caption.
+constexpr WCHAR kNoticeDeviceOptionsDenied[] =
+    u"このプリンタの設定を変更する権限がないため、装置の構成を保存できませんでした。\n"
+    u"装置の構成は変更前のままです。";
+constexpr WCHAR kNoticeDeviceOptionsNotStored[] =
+    u"装置の構成を保存できませんでした。装置の構成は変更前のままです。\n"
+    u"もう一度 [OK] または [適用] を押してください。";
+
 struct PAGE_SET {
     HANDLE hPrinter;
     DWORD bMayEdit;            // 1 editable, 0 read-only

@@ -256,6 +256,30 @@ void WriteSheetResult(PAGE_SET* pageSet) {
     MessageBoxW(GetActiveWindow(), text, GetResString(kFaxWithoutDestinationsCaption), MB_ICONWARNING);
 }
 
+// Stores the device sheet's DEVMODE as the printer's "QXING NT" (nothing to
+// write when it holds that already). A store the spooler refuses (a printer
+// whose data the user may not change, a failed write) is told, and the
+// context's wSheetStoreRefused says so to the page that reported the result.
+void StoreDeviceSheetResult(PAGE_SET* pageSet, LPCWSTR printerName) {
+    DRV_DEVMODE* dm = pageSet->pDevmode;
+    const DWORD bytes = DevmodeBytes(&dm->dmPublic);
+    BYTE* stored = static_cast<BYTE*>(AllocLockedBlock(bytes));
+    DWORD type = 0, needed = 0;
+    const bool same = stored != nullptr &&
+                      GetPrinterDataW(pageSet->hPrinter, STORED_DEVMODE_VALUE, &type, stored, bytes,
+                                      &needed) == ERROR_SUCCESS &&
+                      type == REG_BINARY && needed == bytes && std::memcmp(stored, dm, bytes) == 0;
+    FreeLockedBlock(stored);
+    const DWORD status = same ? ERROR_SUCCESS
+                              : SetPrinterDataW(pageSet->hPrinter, STORED_DEVMODE_VALUE, REG_BINARY,
+                                                reinterpret_cast<LPBYTE>(dm), bytes);
+    if (pageSet->pUiContext) pageSet->pUiContext->wSheetStoreRefused = status == ERROR_SUCCESS ? 0 : 1;
+    if (status == ERROR_SUCCESS) return;
+    MessageBoxW(GetActiveWindow(),
+                status == ERROR_ACCESS_DENIED ? kNoticeDeviceOptionsDenied : kNoticeDeviceOptionsNotStored,
+                printerName, MB_OK | MB_ICONWARNING);
+}
+
 // The sheet is closed: its page set goes.
 void EndSheet(PROPSHEETUI_INFO* info, PAGE_SET* pageSet, BOOL deviceSheet) {
     FreePageSet(pageSet, deviceSheet);
@@ -296,10 +320,8 @@ LONG QX_DrvDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
         if (!result) return -1;
         info->Result = ULONG_PTR(result->Result);
         if (result->Result == CPSUI_OK && pageSet) {
-            DRV_DEVMODE* dm = pageSet->pDevmode;
             WriteSheetResult(pageSet);
-            SetPrinterDataW(pageSet->hPrinter, STORED_DEVMODE_VALUE, REG_BINARY, reinterpret_cast<LPBYTE>(dm),
-                            DevmodeBytes(&dm->dmPublic));
+            StoreDeviceSheetResult(pageSet, header->pszPrinterName);
         }
         return 1;
     }

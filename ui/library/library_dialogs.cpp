@@ -84,6 +84,7 @@ struct LIBRARY_DIALOG {
     WNDPROC nameProc;
     WNDPROC commentProc;
     BYTE validating; // 2 while OK or close validates the name
+    BYTE cancelled;  // 1 once Cancel ends the dialog: the name is not checked again
     SHORT selection;
     SHORT radio;
     SHORT saved[kRecallChoiceCount];
@@ -611,19 +612,45 @@ WORD BrowseSettingsFile(HWND owner, LIBRARY_DIALOG* record, LPWSTR path, WORD* n
 // ---------------------------------------------------------------------------
 // Edit subclasses.
 
+namespace {
+
+// The organise dialog's rename of the selected set to the name typed. A
+// refused rename (the user's No, a file in the way, a write that failed)
+// puts the set's own name back in its list line and in the edit, which gets
+// the focus with its text selected; false then.
+bool TakeOrganizeName(HWND dialog, LIBRARY_DIALOG* record) {
+    const LIBRARY_ENTRY* entry = SelectedEntry(record);
+    if (record->library == nullptr || entry == nullptr ||
+        RenameLibraryEntry(record->library, record->selection, record->buffers->name))
+        return true;
+    DIALOG_BUFFERS& b = *record->buffers;
+    CopyText(b.name, kLibraryNameChars + 1, entry->displayName);
+    SendDlgItemMessageW(dialog, kOrganizeList, LB_DELETESTRING, WPARAM(record->selection), 0);
+    SendDlgItemMessageW(dialog, kOrganizeList, LB_INSERTSTRING, WPARAM(record->selection),
+                        reinterpret_cast<LPARAM>(b.name));
+    SendDlgItemMessageW(dialog, kOrganizeList, LB_SETCURSEL, WPARAM(record->selection), 0);
+    SetDlgItemTextW(dialog, kOrganizeName, b.name);
+    HWND edit = GetDlgItem(dialog, kOrganizeName);
+    SetFocus(edit);
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    SetWindowLongW(dialog, DWL_MSGRESULT, 1);
+    return false;
+}
+
+} // namespace
+
 LRESULT CALLBACK LibraryNameEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
     HWND dialog = GetParent(edit);
     LIBRARY_DIALOG* record = RecordOf(dialog);
     if (record == nullptr) return DefWindowProcW(edit, message, wParam, lParam);
-    if (message == WM_KILLFOCUS) {
+    if (message == WM_KILLFOCUS && record->cancelled == 0) {
         HWND to = reinterpret_cast<HWND>(wParam);
         const int toId = to != nullptr ? GetDlgCtrlID(to) : 0;
         if (to != nullptr && toId != IDCANCEL) {
             const bool skip =
                 (record->dialogId == kSaveSettingsDialog && toId == IDOK) || record->validating != 0;
             if (!skip && !ValidateLibraryName(dialog, WORD(toId))) return 0;
-            if (record->dialogId == kOrganizeLibraryDialog && record->library != nullptr)
-                RenameLibraryEntry(record->library, record->selection, record->buffers->name);
+            if (record->dialogId == kOrganizeLibraryDialog && !TakeOrganizeName(dialog, record)) return 0;
         }
     }
     return CallWindowProcW(record->nameProc, edit, message, wParam, lParam);
@@ -755,11 +782,20 @@ void SaveDialogCommand(HWND dialog, WORD command, WORD code) {
             record->validating = 0;
             return;
         }
-        if (AddLibraryEntryFromCurrent(record->library, record->shown, b.folder, b.name, b.comment) &&
-            SaveSettingsLibrary(record->library)) {
-            WriteLibraryString(record->library, u"UsetSave SaveFile", b.folder);
-            EndLibraryDialog(dialog, IDOK);
-            return;
+        if (AddLibraryEntryFromCurrent(record->library, record->shown, b.folder, b.name, b.comment)) {
+            if (SaveSettingsLibrary(record->library)) {
+                WriteLibraryString(record->library, u"UsetSave SaveFile", b.folder);
+                EndLibraryDialog(dialog, IDOK);
+                return;
+            }
+            // The user was told; the library is read again as it is stored,
+            // so that OK can be tried again as the first time.
+            CloseSettingsLibrary(record->library);
+            record->library = OpenSettingsLibrary(dialog, record->context);
+            if (record->library == nullptr) {
+                EndLibraryDialog(dialog, IDCANCEL);
+                return;
+            }
         }
         record->validating = 0;
         return;
@@ -1108,15 +1144,24 @@ void OrganizeDialogCommand(HWND dialog, WORD command, WORD code) {
     case IDOK:
     case IDCANCEL:
     case kOrganizeClose:
-        record->validating = 2;
-        if (!ValidateLibraryName(dialog, 1)) {
+        // Cancel keeps what was done and the comment typed, but neither
+        // checks nor takes a name still being typed: the set keeps the name
+        // it has, and no refusal is shown again.
+        if (command == IDCANCEL) {
+            record->cancelled = 1;
+        } else {
+            record->validating = 2;
+            if (!ValidateLibraryName(dialog, 1)) {
+                record->validating = 0;
+                return;
+            }
+        }
+        if (command == IDOK && !TakeOrganizeName(dialog, record)) {
             record->validating = 0;
             return;
         }
-        if (command != kOrganizeClose && EntryCount(record) > 0) {
-            RenameLibraryEntry(record->library, record->selection, b.name);
+        if (command != kOrganizeClose && EntryCount(record) > 0)
             SetLibraryEntryComment(record->library, record->selection, b.comment);
-        }
         WriteLibraryString(record->library, u"UsetEdit LoadFile", b.folder);
         SaveSettingsLibrary(record->library);
         EndLibraryDialog(dialog, command);

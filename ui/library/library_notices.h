@@ -27,6 +27,13 @@ constexpr WCHAR kNoticeIndexRepaired[] =
 constexpr WCHAR kNoticeEntriesUnreadable[] = u"次の保存設定のファイルを読めません。\n%s\n"
                                              u"ファイルを直すか削除するまで、一覧には表示しません。";
 
+// The index of the library could not be written: it was left as it was
+// (the sets it lists stay listed, a set just saved is not). Shown as it
+// stands.
+constexpr WCHAR kNoticeIndexNotSaved[] =
+    u"保存設定の一覧を書き込めませんでした。一覧は変更前のままです。\n"
+    u"ディスクやレジストリの空きを確認してから、もう一度操作してください。";
+
 // The library could not be opened (no memory, or its index could not be
 // read or made): nothing was saved or changed. Shown as it stands.
 constexpr WCHAR kNoticeLibraryNotOpened[] =

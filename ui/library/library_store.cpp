@@ -325,6 +325,35 @@ int LoadLibraryEntries(SETTINGS_LIBRARY* library) {
     return complete;
 }
 
+namespace {
+
+// What the index lists, in display order: every entry but a new one whose
+// file is not on disk, then the held records. Their number.
+LONG CollectIndexRecords(SETTINGS_LIBRARY* library, const LIBRARY_ENTRY** records) {
+    LONG count = 0;
+    for (LONG i = 0; i < library->count && i < kLibraryMaxEntries; ++i) {
+        const LIBRARY_ENTRY* entry = library->slots[library->displayOrder[i]];
+        WCHAR path[kLibraryPathChars];
+        if (entry == nullptr ||
+            (entry->state == kEntryNew && !(EntryFilePath(entry, path) && FileExists(nullptr, path))))
+            continue;
+        records[count++] = entry;
+    }
+    for (LONG h = 0; h < library->heldCount && count < kLibraryMaxEntries; ++h)
+        records[count++] = library->held[h];
+    return count;
+}
+
+// The index written to list what the library holds on disk; the user is
+// told when it could not be, the index then left as it was.
+int SaveLibraryIndex(SETTINGS_LIBRARY* library) {
+    const LIBRARY_ENTRY* records[kLibraryMaxEntries] = {};
+    const LONG count = CollectIndexRecords(library, records);
+    return WriteLibraryIndex(library, records, count);
+}
+
+} // namespace
+
 int SaveSettingsLibrary(SETTINGS_LIBRARY* library) {
     if (library == nullptr || library->count < 0 || library->count > kLibraryMaxEntries) return 0;
     // Slots emptied since the last compaction are not written.
@@ -334,45 +363,36 @@ int SaveSettingsLibrary(SETTINGS_LIBRARY* library) {
     // there; a new one without a file stays out of the index (and in the
     // library, for a later save to write).
     int saved = 1;
-    bool listed[kLibraryMaxEntries] = {};
-    LONG listedCount = 0;
+    bool made[kLibraryMaxEntries] = {};
     for (LONG i = 0; i < library->count; ++i) {
         LIBRARY_ENTRY* entry = library->slots[library->displayOrder[i]];
-        if (entry == nullptr) continue;
-        listed[i] = true;
+        if (entry == nullptr || entry->attributes != kEntryUser) continue;
         WCHAR path[kLibraryPathChars];
         const BYTE state = entry->state;
-        if (entry->attributes == kEntryUser &&
-            !(EntryFilePath(entry, path) && WriteLibraryEntry(library, entry, path))) {
-            saved = 0;
-            listed[i] = EntryFilePath(entry, path) && FileExists(nullptr, path);
-            if (state == kEntryNew)
-                Warn(library, kMsgNotWritable, kCaptionAdd);
-            else if (state == kEntryModified)
-                Warn(library, kMsgWriteModifiedFailed, kCaptionSave);
+        const bool named = EntryFilePath(entry, path);
+        const bool existed = named && FileExists(nullptr, path);
+        if (named && WriteLibraryEntry(library, entry, path)) {
+            made[i] = state == kEntryNew && !existed;
+            continue;
         }
-        if (listed[i]) ++listedCount;
+        saved = 0;
+        if (state == kEntryNew)
+            Warn(library, kMsgNotWritable, kCaptionAdd);
+        else if (state == kEntryModified)
+            Warn(library, kMsgWriteModifiedFailed, kCaptionSave);
     }
-    WriteLibraryCount(library, listedCount + library->heldCount);
-    DeleteLibraryIndexKeys(library);
-    // The held records follow the entries, in the slots after theirs.
-    for (LONG h = 0; h < library->heldCount && listedCount + h < kLibraryMaxEntries; ++h) {
-        const LONG slot = listedCount + h;
-        const LIBRARY_ENTRY* record = library->held[h];
-        WriteLibraryTurn(library, slot, slot);
-        WriteLibraryFileInfo(library, slot, record->directory, record->stem, record->extension,
-                             record->attributes);
-    }
-    LONG slot = 0;
+    if (SaveLibraryIndex(library)) return saved;
+    // The index lists the library as it was: the files this save made for
+    // new sets go again, and the sets stay new for the next save to write.
     for (LONG i = 0; i < library->count; ++i) {
-        if (!listed[i]) continue;
-        const LIBRARY_ENTRY* entry = library->slots[library->displayOrder[i]];
-        WriteLibraryTurn(library, slot, slot);
-        WriteLibraryFileInfo(library, slot, entry->directory, entry->stem, entry->extension,
-                             entry->attributes);
-        ++slot;
+        LIBRARY_ENTRY* entry = library->slots[library->displayOrder[i]];
+        WCHAR path[kLibraryPathChars];
+        if (!made[i] || entry == nullptr || !EntryFilePath(entry, path)) continue;
+        FileDelete(nullptr, path);
+        entry->state = kEntryNew;
     }
-    return saved;
+    ShowLibraryNotice(library, kNoticeIndexNotSaved, nullptr, nullptr, kCaptionSave);
+    return 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -543,11 +563,20 @@ int RenameLibraryEntry(SETTINGS_LIBRARY* library, int position, LPCWSTR name) {
     CopyText(entry->displayName, kLibraryNameChars + 1, name);
     CopyText(entry->stem, kLibraryNameChars + 1, name);
     entry->state = kEntryModified;
-    if (WriteLibraryEntryOver(library, entry, path, replace)) return 1;
-    // The file keeps its old name, and so does the entry: an index naming a
-    // file that was never written would lose the entry at the next opening.
+    bool written = WriteLibraryEntryOver(library, entry, path, replace) != 0;
+    // The index names the file at once: an index naming the file under its
+    // old name would lose the set at the next opening. When it cannot, the
+    // file goes back to its old name (the write deletes the new one).
+    if (written && SaveLibraryIndex(library)) return 1;
     std::memcpy(entry->displayName, oldDisplayName, sizeof oldDisplayName);
     std::memcpy(entry->stem, oldStem, sizeof oldStem);
+    if (written) {
+        WCHAR oldPath[kLibraryPathChars];
+        entry->state = kEntryModified;
+        if (MakeLibraryFilePath(oldPath, entry->directory, entry->stem, entry->extension))
+            WriteLibraryEntryOver(library, entry, oldPath, 0);
+    }
+    // The file keeps its old name, and so does the entry.
     entry->state = oldState;
     Warn(library, kMsgRenameRefused, kCaptionOrganise);
     return 0;

@@ -259,6 +259,13 @@ int WriteLibraryFileInfo(SETTINGS_LIBRARY* library, LONG slot, LPCWSTR folder, L
                          LPCWSTR extension, LONG attributes);
 int ClearLibraryFileInfo(SETTINGS_LIBRARY* library, LONG slot);
 int DeleteLibraryIndexKeys(SETTINGS_LIBRARY* library);
+// Makes the stored index that of `count` records (display position = slot
+// = 0..count-1, each record's folder, stem, extension and attributes) as one
+// change: nothing is written when it is that already; else the records, the
+// positions and the count are written over the old ones, and then the
+// positions and records past them go. 1 when the index is the new one; 0
+// when a write or deletion failed, the index then put back as it was.
+int WriteLibraryIndex(SETTINGS_LIBRARY* library, const LIBRARY_ENTRY* const* records, LONG count);
 // Identity texts into buffers of kIdentityChars + 1 characters.
 int ReadLibraryIdentity(SETTINGS_LIBRARY* library, LPWSTR manufacturer, LPWSTR product, LPWSTR system,
                         LPWSTR model, LPWSTR version, LONG* driverVersion, LONG* libraryVersion);

@@ -256,9 +256,21 @@ INT_PTR OnNotify(HWND page, DEVICE_OPTIONS_BLOCK* block, UINT code) {
         return TRUE;
     case PSN_APPLY:
         CommitDeviceOptions(context);
-        context->bApplied = 1;
         lstrcpynW(context->szNetworkAddress, block->networkAddress, 16);
+        context->wSheetStoreRefused = 0;
         ReportSheetResultOk(context);
+        if (context->wSheetStoreRefused) {
+            // Nothing was stored, and the user was told: the sheet stays
+            // open with the choices on screen, the directory keeps what it
+            // has, and the sheet answers as before this apply.
+            auto callback = reinterpret_cast<PFNCOMPROPSHEET>(context->pfnAddPropertyPage);
+            if (callback && !context->bApplied)
+                callback(reinterpret_cast<HANDLE>(context->lAddPropertyPageData), CPSFUNC_SET_RESULT,
+                         context->lAddPropertyPageResult, CPSUI_CANCEL);
+            SetWindowLongW(page, DWL_MSGRESULT, PSNRET_INVALID_NOCHANGEPAGE);
+            return TRUE;
+        }
+        context->bApplied = 1;
         WriteDirectoryServiceValues(context);
         SetWindowLongW(page, DWL_MSGRESULT, PSNRET_NOERROR);
         return TRUE;

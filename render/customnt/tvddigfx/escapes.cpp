@@ -9,6 +9,7 @@
 #include "render/customnt/tvddigfx/pdev.h"
 #include "render/customnt/tvddigfx/pdev_lifecycle.h"
 #include "render/output/device_layer.h"
+#include "render/output/output_channel.h"
 
 const ESCAPE_SHAPE g_JobEscapeShapes[] = {
     {ESC_GET_JOB_SETTINGS, 0, JOB_SETTINGS_BLOCK_SIZE},
@@ -33,6 +34,7 @@ const ESCAPE_SHAPE g_OwnerEscapeShapes[] = {
 const ESCAPE_SHAPE g_SpillFileEscapeShapes[] = {
     {ESC_CLEAR_SPILL_FILE, 0, 0},
     {ESC_SET_SPILL_FILE, SPILL_PATH_INPUT_SIZE, 0},
+    {ESC_GET_JOB_FILES, 0, JOB_FILES_OUTPUT_SIZE},
     {0, 0, 0},
 };
 
@@ -221,6 +223,9 @@ ULONG HandleSpillFileEscapes(SURFOBJ* pso, ULONG escape, ULONG inSize, PVOID in,
         memcpy(job->spillFilePath, in, SPILL_PATH_INPUT_SIZE);
         memset(reinterpret_cast<BYTE*>(job->spillFilePath) + (kSpillPathChars - 1) * sizeof(WCHAR), 0,
                sizeof(WCHAR));
+        break;
+    case ESC_GET_JOB_FILES:
+        GetChannelFiles(pdev->outputChannel, static_cast<JOB_FILES*>(out));
         break;
     }
     return ESCAPE_DONE;

@@ -30,6 +30,9 @@ constexpr DWORD PDEV_RESET = 0x4;         // reset inside a document
 constexpr DWORD PDEV_SKIP_OUTPUT = 0x8;   // drawing and writes succeed without output
 constexpr DWORD PDEV_PAGE_STARTED = 0x10;
 constexpr DWORD PDEV_OUTPUT_OPEN = 0x40;
+// The watermark of a page that stays blank is drawn without output: the
+// page is not ejected, and its watermark would land on the next one.
+constexpr DWORD PDEV_WATERMARK_LEFT_OUT = 0x80;
 
 // Output records (kinds of the record type byte).
 constexpr BYTE RECORD_OPEN = 1;

@@ -12,6 +12,7 @@
 #include "render/pdl/tgcmn/pdl_links.h"
 #include "render/pdl/tgcmn/streamnt.h"
 #include "render/pdl/tgcmn/tvpdlnt/tgientnt.h"
+#include "render/pdl/tgcmn/tvpdlnt/tvclip.h"
 
 namespace {
 
@@ -306,17 +307,81 @@ int InkTestTextOut(PDEV* pdev, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, RECTL*
     return 1;
 }
 
-int InkTestBitBlt(PDEV* pdev, SURFOBJ* psoTrg, SURFOBJ* psoMask, RECTL* prclTrg, BRUSHOBJ* pbo, ROP4 rop4) {
+namespace {
+
+// The colour of index i of a 1-bit source: its translation's, or black and
+// white without one.
+ULONG SourceColor(XLATEOBJ* pxlo, ULONG i) {
+    if (!pxlo || (pxlo->flXlate & XO_TRIVIAL)) return i == 0 ? 0 : kWhite;
+    if ((pxlo->flXlate & XO_TABLE) && pxlo->pulXlate && pxlo->cEntries >= 2) return pxlo->pulXlate[i];
+    ULONG palette[2] = {0, 0};
+    if (XLATEOBJ_cGetPalette(pxlo, XO_SRCPALETTE, 2, palette) != 2) return 0;
+    return palette[i];
+}
+
+// Whether the bits of columns [x, x + w) of a 1-bit row are all `bit`.
+bool BitsAre(const BYTE* row, LONG x, LONG w, ULONG bit) {
+    const BYTE all = bit ? 0xFF : 0x00;
+    for (LONG c = x; c < x + w;) {
+        const LONG inByte = c & 7;
+        const LONG n = (8 - inByte < x + w - c) ? 8 - inByte : x + w - c;
+        const BYTE mask = static_cast<BYTE>((0xFF >> inByte) & (0xFF << (8 - inByte - n)));
+        if ((row[c >> 3] & mask) != (all & mask)) return false;
+        c += n;
+    }
+    return true;
+}
+
+// Whether the rectangle of the source transferred to the target lays down
+// only the colours the operation keeps white on a white page.
+bool SourceKeepsPageWhite(SURFOBJ* psoSrc, XLATEOBJ* pxlo, const RECTL& target, const POINTL& from,
+                          ULONG rop3) {
+    if (!IsBitmapSurface(psoSrc) || !psoSrc->pvScan0) return false;
+    LONG x = from.x, y = from.y, w = target.right - target.left, h = target.bottom - target.top;
+    if (x < 0) w += x, x = 0;
+    if (y < 0) h += y, y = 0;
+    if (w > psoSrc->sizlBitmap.cx - x) w = psoSrc->sizlBitmap.cx - x;
+    if (h > psoSrc->sizlBitmap.cy - y) h = psoSrc->sizlBitmap.cy - y;
+    if (w <= 0 || h <= 0) return true;
+    const auto* scan0 = static_cast<const BYTE*>(psoSrc->pvScan0);
+    auto row = [&](LONG r) { return scan0 + static_cast<ptrdiff_t>(psoSrc->lDelta) * (y + r); };
+    if (psoSrc->iBitmapFormat == BMF_1BPP) {
+        const bool keeps0 = Rop3KeepsWhite(rop3, SourceColor(pxlo, 0));
+        const bool keeps1 = Rop3KeepsWhite(rop3, SourceColor(pxlo, 1));
+        if (keeps0 && keeps1) return true;
+        if (!keeps0 && !keeps1) return false;
+        for (LONG r = 0; r < h; ++r)
+            if (!BitsAre(row(r), x, w, keeps1 ? 1 : 0)) return false;
+        return true;
+    }
+    const LONG bytes = psoSrc->iBitmapFormat == BMF_24BPP ? 3 : psoSrc->iBitmapFormat == BMF_32BPP ? 4 : 0;
+    if (bytes == 0 || (pxlo && !(pxlo->flXlate & XO_TRIVIAL)) || !Rop3KeepsWhite(rop3, kWhite)) return false;
+    for (LONG r = 0; r < h; ++r) {
+        const BYTE* pixel = row(r) + static_cast<ptrdiff_t>(x) * bytes;
+        for (LONG i = 0; i < w; ++i, pixel += bytes)
+            if (pixel[0] != 0xFF || pixel[1] != 0xFF || pixel[2] != 0xFF) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int InkTestBitBlt(PDEV* pdev, SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, XLATEOBJ* pxlo,
+                  RECTL* prclTrg, POINTL* pptlSrc, BRUSHOBJ* pbo, ROP4 rop4) {
     const int pre = InkPreCheck(pdev);
     if (pre != 2) return pre;
     if (!IsDeviceSurface(psoTrg) || !prclTrg) return 1;
     const ULONG foreground = rop4 & 0xFF;
     const ULONG background = (rop4 >> 8) & 0xFF;
-    if (!psoMask && foreground == background) {
-        const ULONG rop2 = Rop3ToRop2(foreground);
-        if (rop2 != 0) return IsWhiteDrawing(pdev, pbo, nullptr, rop2) ? 1 : 0;
-    }
-    return 0;
+    if (psoMask || foreground != background) return 0;
+    const ULONG rop2 = Rop3ToRop2(foreground);
+    if (rop2 != 0) return IsWhiteDrawing(pdev, pbo, nullptr, rop2) ? 1 : 0;
+    // A page that has ink already (the TVPDL flag) gets no white test.
+    JOB_STATE* job = GetJobState(pdev);
+    if (!job || job->pageBlank == 0) return 0;
+    if (Rop3KeepsWhite(foreground, 0x808080)) return 1;
+    return SourceKeepsPageWhite(psoSrc, pxlo, *prclTrg, pptlSrc ? *pptlSrc : POINTL{0, 0}, foreground) ? 1
+                                                                                                       : 0;
 }
 
 int InkTestFillPath(PDEV* pdev, BRUSHOBJ* pbo, MIX mix, FLONG options) {
@@ -371,12 +436,12 @@ BOOL MarkTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ*, RECTL* prc
     return TRUE;
 }
 
-BOOL MarkBitBlt(SURFOBJ* psoTrg, SURFOBJ*, SURFOBJ* psoMask, CLIPOBJ*, XLATEOBJ*, RECTL* prclTrg, POINTL*,
-                POINTL*, BRUSHOBJ* pbo, POINTL*, ROP4 rop4) {
+BOOL MarkBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ*, XLATEOBJ* pxlo, RECTL* prclTrg,
+                POINTL* pptlSrc, POINTL*, BRUSHOBJ* pbo, POINTL*, ROP4 rop4) {
     PDEV* pdev = MarkPdev(psoTrg);
     if (!pdev || !IsDeviceSurface(psoTrg) || !prclTrg) return TRUE;
     SetDrawingKind(pdev, kKindBlt);
-    NoteInk(pdev, InkTestBitBlt(pdev, psoTrg, psoMask, prclTrg, pbo, rop4));
+    NoteInk(pdev, InkTestBitBlt(pdev, psoTrg, psoSrc, psoMask, pxlo, prclTrg, pptlSrc, pbo, rop4));
     return TRUE;
 }
 

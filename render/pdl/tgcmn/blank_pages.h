@@ -56,7 +56,13 @@ int InkTestStretchBlt(PDEV* pdev, SURFOBJ* psoDest, SURFOBJ* psoSrc, RECTL* prcl
 int InkTestCopyBits(PDEV* pdev, SURFOBJ* psoDest, SURFOBJ* psoSrc, RECTL* prclDest);
 int InkTestTextOut(PDEV* pdev, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, RECTL* prclExtra, RECTL* prclOpaque,
                    BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, MIX mix);
-int InkTestBitBlt(PDEV* pdev, SURFOBJ* psoTrg, SURFOBJ* psoMask, RECTL* prclTrg, BRUSHOBJ* pbo, ROP4 rop4);
+// A transfer of a source is no ink when its operation leaves a white page
+// white for every source colour, or for white and the source is white all
+// over the transferred rectangle (a raster page's blank band ANDed onto the
+// page): 1-bit sources through their two colours, 24 and 32-bit sources
+// without a translation; any other source counts as ink.
+int InkTestBitBlt(PDEV* pdev, SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, XLATEOBJ* pxlo,
+                  RECTL* prclTrg, POINTL* pptlSrc, BRUSHOBJ* pbo, ROP4 rop4);
 int InkTestFillPath(PDEV* pdev, BRUSHOBJ* pbo, MIX mix, FLONG options);
 int InkTestStrokePath(PDEV* pdev, BRUSHOBJ* pbo, MIX mix);
 int InkTestStrokeAndFillPath(PDEV* pdev, BRUSHOBJ* pboStroke, BRUSHOBJ* pboFill, MIX mixFill, FLONG options);

@@ -17,12 +17,12 @@
 
 namespace uitest {
 
-// The phone-list file of the id with two destinations.
-inline void WriteTwoDestinations(DWORD phoneListId) {
+// The phone-list file of the id with `count` destinations.
+inline void WriteDestinationsOf(DWORD phoneListId, int count) {
     auto block = std::make_unique<PHONEBOOK_BLOCK>();
     std::memset(block.get(), 0, sizeof *block);
-    block->count = 2;
-    for (int i = 0; i < 2; ++i) {
+    block->count = count;
+    for (int i = 0; i < count; ++i) {
         PHONEBOOK_ENTRY& e = block->entries[i];
         const std::string name = "Dest" + std::to_string(i), number = "0310000" + std::to_string(i);
         std::memcpy(e.name, name.data(), name.size());
@@ -30,6 +30,11 @@ inline void WriteTwoDestinations(DWORD phoneListId) {
         e.ecm = 1;
     }
     WritePhoneListFile(phoneListId, *block);
+}
+
+// The phone-list file of the id with two destinations.
+inline void WriteTwoDestinations(DWORD phoneListId) {
+    WriteDestinationsOf(phoneListId, 2);
 }
 
 // A fax with a cover sheet for each destination: one batch per destination.

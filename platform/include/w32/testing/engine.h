@@ -52,6 +52,15 @@ BRUSHOBJ* NewPatternBrush(const BrushPattern& pattern, SURFOBJ* target, PFN_DrvR
 BRUSHOBJ* NewDeviceSolidBrush(ULONG rgb, DHPDEV dhpdev, const DEVINFO& info, PFN_DrvDitherColor dither,
                               SURFOBJ* target, PFN_DrvRealizeBrush realize);
 
+// A hatched brush for a drawing call on the surface of a device whose
+// capabilities are info: to the driver the hatch of NewHatchBrush; where
+// the engine paints it itself, each of its colours as a solid brush of it
+// is realized there (a gray background dithered on a 1-bit page as a gray
+// solid brush is, not put to black or white).
+BRUSHOBJ* NewDeviceHatchBrush(ULONG style, ULONG foreground, ULONG background, DHPDEV dhpdev,
+                              const DEVINFO& info, PFN_DrvDitherColor dither, SURFOBJ* target,
+                              PFN_DrvRealizeBrush realize);
+
 // Deletes a brush made above, with its realization.
 void DeleteBrush(BRUSHOBJ* brush);
 

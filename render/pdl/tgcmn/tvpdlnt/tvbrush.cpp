@@ -138,9 +138,12 @@ const ULONG* BrushPalette(const REALIZED_BRUSH* brush) {
 
 namespace {
 
-// The two colours of a one-bit pattern or a hatch in one-bit vector output:
-// black and white for a trivial translation; otherwise the source palette's
-// two colours (black and white when it has not exactly two), second first.
+// The two colours of a one-bit pattern or a hatch in one-bit vector output,
+// in the record's order (the 0 bits' colour first, the 1 bits' second):
+// black and white for a trivial translation; the source palette's two colours
+// as they stand, so the brush prints in the colours the application asked
+// for; ink on paper (white 0 bits, black 1 bits) when the palette has not
+// exactly two colours.
 void SetOneBitPalette(REALIZED_BRUSH* rb, XLATEOBJ* pxlo) {
     ULONG* palette = BrushPalette(rb);
     rb->paletteCount = 2;
@@ -149,13 +152,9 @@ void SetOneBitPalette(REALIZED_BRUSH* rb, XLATEOBJ* pxlo) {
         palette[1] = 0xFFFFFF;
         return;
     }
-    ULONG got[2] = {0x000000, 0xFFFFFF};
-    if (DibGetPaletteExact(pxlo, 2, got) != 2) {
-        got[0] = 0x000000;
-        got[1] = 0xFFFFFF;
-    }
-    palette[0] = got[1];
-    palette[1] = got[0];
+    if (DibGetPaletteExact(pxlo, 2, palette) == 2) return;
+    palette[0] = 0xFFFFFF;
+    palette[1] = 0x000000;
 }
 
 // Rows of a pattern surface converted to 24 bits, top-down from the first

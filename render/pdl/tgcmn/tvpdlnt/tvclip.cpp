@@ -17,7 +17,6 @@ constexpr ULONG kNoColor = 0xFFFFFFFF;
 constexpr ULONG kWhite = 0xFFFFFF;
 constexpr ULONG R2_COPYPEN_ = 13;
 constexpr ULONG R2_WHITE_ = 16;
-constexpr ULONG kRopSourceCopy = 0xCC;
 
 // Raster operations whose result does not depend on the destination.
 constexpr ULONG kRop2WithoutDestination[] = {1, 4, 13, 16}; // BLACK, NOTCOPYPEN, COPYPEN, WHITE
@@ -254,11 +253,13 @@ bool ImageMode2(const JOB_STATE* job) {
 bool ImageMode1(const JOB_STATE* job) {
     return job->commandState.brushMode == 1;
 }
-bool ForegroundWhite(const JOB_STATE* job) {
-    return static_cast<ULONG>(job->commandState.imageColors[0]) == kWhite;
-}
-bool BackgroundWhite(const JOB_STATE* job) {
-    return static_cast<ULONG>(job->commandState.imageColors[1]) == kWhite;
+// The ternary operation last sent; false after a reset, when the printer's
+// is not known.
+bool KnownRop3(JOB_STATE* job, ULONG* rop3) {
+    const LONG sent = Cache(job).rop3;
+    if (sent < 0 || sent > 0xFF) return false;
+    *rop3 = static_cast<ULONG>(sent);
+    return true;
 }
 
 } // namespace
@@ -389,6 +390,17 @@ int Rop3UsesDestination(ULONG rop3) {
     return 1;
 }
 
+bool Rop3KeepsWhite(ULONG rop3, ULONG sourceColor) {
+    // Bit p * 4 + s * 2 + d of the operation is its result for pattern,
+    // source and destination bits p, s and d.
+    const bool whiteSourceKeeps = (rop3 & 0x88) == 0x88; // s 1, d 1, p 0 and 1
+    const bool blackSourceKeeps = (rop3 & 0x22) == 0x22; // s 0, d 1, p 0 and 1
+    const ULONG color = sourceColor & kWhite;
+    if (color == kWhite) return whiteSourceKeeps;
+    if (color == 0) return blackSourceKeeps;
+    return whiteSourceKeeps && blackSourceKeeps;
+}
+
 bool IsWhiteSolidBrush(BRUSHOBJ* brush) {
     if (!brush) return true;
     if (brush->iSolidColor == kNoColor) return false;
@@ -421,30 +433,43 @@ bool IsInkFreeChar(PDEV* pdev, ULONG charCode) {
     const int pre = InkPreCheck(job);
     if (pre != 2) return pre == 1;
     if (charCode == 0x20 || charCode == 0x8140) return true;
-    if (static_cast<ULONG>(Cache(job).rop3) != kRopSourceCopy) return false;
-    return (ImageMode1(job) && ForegroundWhite(job)) ||
-           (ImageMode2(job) && ForegroundWhite(job) && BackgroundWhite(job));
+    ULONG rop3 = 0;
+    if (!KnownRop3(job, &rop3)) return false;
+    const ULONG foreground = static_cast<ULONG>(job->commandState.imageColors[0]);
+    const ULONG background = static_cast<ULONG>(job->commandState.imageColors[1]);
+    return (ImageMode1(job) && Rop3KeepsWhite(rop3, foreground)) ||
+           (ImageMode2(job) && Rop3KeepsWhite(rop3, foreground) && Rop3KeepsWhite(rop3, background));
 }
 
 bool IsInkFree1BitImage(PDEV* pdev, const BYTE* rows, LONG stride, LONG rowBytes, LONG rowCount) {
     JOB_STATE* job = GetJobState(pdev);
     const int pre = InkPreCheck(job);
     if (pre != 2) return pre == 1;
-    if (static_cast<ULONG>(Cache(job).rop3) != kRopSourceCopy) return false;
     const bool mode1 = ImageMode1(job), mode2 = ImageMode2(job);
-    const bool fgWhite = ForegroundWhite(job), bgWhite = BackgroundWhite(job);
-    if ((mode1 && fgWhite) || (mode2 && fgWhite && bgWhite)) return true;
-    if (mode1 || (mode2 && bgWhite)) return AllBytesAre(rows, stride, rowBytes, rowCount, 0x00);
-    if (mode2 && fgWhite) return AllBytesAre(rows, stride, rowBytes, rowCount, 0xFF);
-    return false;
+    ULONG rop3 = 0;
+    if ((!mode1 && !mode2) || !KnownRop3(job, &rop3)) return false;
+    const ULONG foreground = static_cast<ULONG>(job->commandState.imageColors[0]);
+    const ULONG background = static_cast<ULONG>(job->commandState.imageColors[1]);
+    // Set bits lay down the foreground; clear bits the background, in mode
+    // 2 only (mode 1 leaves the page under them as it is).
+    if (!Rop3KeepsWhite(rop3, foreground) && !AllBytesAre(rows, stride, rowBytes, rowCount, 0x00))
+        return false;
+    if (mode2 && !Rop3KeepsWhite(rop3, background) && !AllBytesAre(rows, stride, rowBytes, rowCount, 0xFF))
+        return false;
+    return true;
 }
 
 bool IsInkFree8BitImage(PDEV* pdev, const BYTE* bytes, DWORD count) {
     JOB_STATE* job = GetJobState(pdev);
     const int pre = InkPreCheck(job);
     if (pre != 2) return pre == 1;
-    if (static_cast<ULONG>(Cache(job).rop3) != kRopSourceCopy) return false;
+    ULONG rop3 = 0;
+    if (!KnownRop3(job, &rop3)) return false;
+    if (Rop3KeepsWhite(rop3, 0x808080)) return true; // any level
+    // The levels are inverted: 0 is white, 0xFF black.
+    const BYTE level = count > 0 ? bytes[0] : 0;
+    if (level != 0 && level != 0xFF) return false;
     for (DWORD i = 0; i < count; ++i)
-        if (bytes[i] != 0) return false;
-    return true;
+        if (bytes[i] != level) return false;
+    return Rop3KeepsWhite(rop3, level == 0 ? kWhite : 0);
 }

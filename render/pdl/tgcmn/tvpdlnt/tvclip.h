@@ -37,6 +37,13 @@ ULONG GetCurrentRop2(PDEV* pdev);
 // alone), 1 for every other value.
 int Rop2UsesDestination(ULONG rop2);
 int Rop3UsesDestination(ULONG rop3);
+// Whether the ternary operation leaves a white destination white where the
+// source has the colour (0xRRGGBB), whatever the pattern: a white source
+// needs the result bits of source 1 on destination 1, a black one those of
+// source 0, any other colour both (its bits are of either value). SRCCOPY
+// and SRCAND keep white for a white source, SRCPAINT and the destination
+// itself for any.
+bool Rop3KeepsWhite(ULONG rop3, ULONG sourceColor);
 
 // A coordinate the job carries: within +-2^30, so that a command's sizes
 // and offsets between two of them stay within 32 bits.
@@ -64,7 +71,10 @@ void ClearClipCache(PDEV* pdev);
 
 // Ink tests: true when the drawing leaves the page blank. Each is false
 // without a job state or once the page has ink, and true while the
-// watermark is drawn; the caller clears the page-blank flag on false.
+// watermark is drawn; the caller clears the page-blank flag on false. The
+// images are ink-free when every colour they lay down leaves the white page
+// white under the current ternary operation (Rop3KeepsWhite): a raster
+// page's band ANDed onto the page is ink-free when it is all white.
 bool IsInkFreeBrush(PDEV* pdev, BRUSHOBJ* brushA, BRUSHOBJ* brushB);
 bool IsInkFreeChar(PDEV* pdev, ULONG charCode);
 bool IsInkFree1BitImage(PDEV* pdev, const BYTE* rows, LONG stride, LONG rowBytes, LONG rowCount);
