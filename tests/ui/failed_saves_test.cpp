@@ -140,11 +140,12 @@ class FailedSaves : public uitest::UiLibraryTest {
 
     // Runs `operation` clean once, then once with each of its registry
     // writes from the `first` failing (or every `stride`-th), each time from
-    // the printer key as it is now: the key must then be as before or as after the clean run, and
+    // the printer key as it is now (or as `firstSaved` when given, the key
+    // an earlier step of the operation saved): the key must then be as before or as after the clean run, and
     // when it is as before the person must have been told (`said`) and a
     // clean run must reach the key of the first clean run.
     void SweepRegistryWrites(const std::function<void()>& operation, const std::function<bool()>& said,
-                             int first = 1, int stride = 1) {
+                             int first = 1, int stride = 1, const KeyContents* firstSaved = nullptr) {
         const KeyContents before = PrinterKeyContents();
         const w32test::RegistryCopy old(HKEY_CURRENT_USER, PrinterKey());
         const int writes = sweep::CountOperations(w32test::Fault::RegistryWrite, operation);
@@ -162,7 +163,10 @@ class FailedSaves : public uitest::UiLibraryTest {
                 sweep::FailingNth failing(w32test::Fault::RegistryWrite, n);
                 operation();
             }
-            const KeyContents now = PrinterKeyContents();
+            KeyContents now = PrinterKeyContents();
+            // What an earlier page of the same OK saved counts as old for
+            // the page whose save failed.
+            if (firstSaved != nullptr && now == *firstSaved && now != after) now = before;
             if (now != before && now != after) {
                 if (++mixed <= 3)
                     ADD_FAILURE() << "write " << n << " of " << writes
@@ -184,7 +188,9 @@ class FailedSaves : public uitest::UiLibraryTest {
 
 // The sheet's OK with one page shown besides the first, its writes failing
 // one at a time: both pages save the blocks, the first page's failure or the
-// shown page's is told and keeps the sheet open.
+// shown page's is told and keeps the sheet open. When the shown page's save
+// fails, the first page's has saved: the shown page's own changes (the font
+// table's) are what is left old.
 class FailedApplyOnPage : public FailedSaves, public ::testing::WithParamInterface<int> {};
 
 TEST_P(FailedApplyOnPage, LeavesTheOldBlocksOrTheNewAndTellsOfTheOld) {
@@ -202,13 +208,18 @@ TEST_P(FailedApplyOnPage, LeavesTheOldBlocksOrTheNewAndTellsOfTheOld) {
     // The first page's save is swept write by write with the first page;
     // on another page, whose save writes the same, a sample of the writes
     // from the end of the first page's save.
+    // The first page's apply has saved the blocks when the other page's
+    // fails: that page's own changes (the font table's) are then not saved.
     const w32test::RegistryCopy old(HKEY_CURRENT_USER, PrinterKey());
     const int firstPagesWrites =
         page == kSetupPage ? 0 : sweep::CountOperations(w32test::Fault::RegistryWrite, okOn(kSetupPage));
+    const KeyContents firstSaved = PrinterKeyContents();
     old.PutBack();
+    // A failure is told; when the first page's own apply failed the sheet
+    // answers no OK (after an earlier page's apply it has answered one).
     SweepRegistryWrites(
-        okOn(page), [&] { return Shown(kNotSaved) && result != IDOK; }, firstPagesWrites + 1,
-        page == kSetupPage ? 1 : kSampleStride);
+        okOn(page), [&] { return Shown(kNotSaved) && (page != kSetupPage || result != IDOK); },
+        firstPagesWrites + 1, page == kSetupPage ? 1 : kSampleStride, &firstSaved);
 }
 
 const char* const kPageNames[] = {"Setup", "Cover", "Form", "Watermark", "Image", "Font", "Fax"};
