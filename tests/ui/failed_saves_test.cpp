@@ -229,15 +229,15 @@ INSTANTIATE_TEST_SUITE_P(Pages, FailedApplyOnPage, ::testing::Range(0, 7),
 
 TEST_F(FailedSaves, TheDriverVersionRewriteAtAPrintLeavesTheOldKeyOrTheNewAndTellsOfTheOld) {
     StoreEarlierDriversKey();
-    // The rewrite is the one the sheet's opening makes, swept write by write
-    // there: a sample here.
+    // The rewrite itself is swept write by write with the registry tests; a
+    // sample here and at the sheet's opening.
     SweepRegistryWrites([&] { Print(); }, [] { return Shown(kNotSaved); }, 1, kSampleStride);
 }
 
 TEST_F(FailedSaves, TheDriverVersionRewriteAtTheSheetsOpeningLeavesTheOldKeyOrTheNewAndTellsOfTheOld) {
     StoreEarlierDriversKey();
     SweepRegistryWrites([&] { Sheet([](HWND sheet) { w32test::PressSheetButton(sheet, PSBTN_CANCEL); }); },
-                        [] { return Shown(kNotSaved); });
+                        [] { return Shown(kNotSaved); }, 1, kSampleStride);
 }
 
 // Each allocation of the sheet's opening (with the first page's first
