@@ -38,3 +38,17 @@ BLOCK_WRITE_LOG* CurrentBlockWriteLog();
 // write, in the thread's log; `path` is full, `baseLength` the length of the
 // printer key's path at its start.
 void LogBlockWrite(LPCWSTR path, int baseLength, LPCWSTR valueName, bool written);
+
+// Writes setting blocks as one change of a printer key; the caller holds
+// SettingBlocksLock exclusively. `write(data)` writes them through the
+// serializer and answers 1 when it wrote all it meant to. With
+// `removeUnwritten` what was not written then goes from the printer key, as
+// a purge of it (PurgePrinterSubkeys) followed by the writes would leave it;
+// the subkeys named in `kept` (folded paths below the printer key) are never
+// touched. Then `seal(data)`, when given, marks the change done (a value of
+// the printer key itself, which the change neither removes nor puts back).
+// When a write, a removal or the seal fails, or the printer key cannot be
+// read whole beforehand, the printer key is as it was before: 0. 1 when
+// everything was written.
+int WriteBlocksAsOneChange(LPCWSTR printerName, bool removeUnwritten, const std::set<std::u16string>& kept,
+                           int (*write)(void*), int (*seal)(void*), void* data);

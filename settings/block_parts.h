@@ -115,17 +115,18 @@ int LoadCountedBlock(const BLOCK_KIND<Block>& kind, Block* block, const BLOCK_DE
 }
 
 // Writes a freshly filled default block into the registry: 1 done (or a
-// switched-off block), 0 for missing arguments or no memory.
+// switched-off block), 0 for missing arguments or definitions or no memory.
+// The registry writes' own failures go to the thread's write log.
 template <typename Block>
 int WriteOneBlockDefaults(const BLOCK_KIND<Block>& kind, const BLOCK_DEF_PART* part, LPCWSTR printerName) {
     if (IsBlockEnabled(kind.blockId) == 0) return 1;
-    if (part == nullptr || printerName == nullptr) return 0;
+    if (part == nullptr || part->first == nullptr || printerName == nullptr) return 0;
     Block* block = kind.alloc();
     if (block == nullptr) return 0;
     kind.setDefaults(block);
     BLOCK_SET set{};
     set.*kind.slot = block;
-    SerializeBlock(&set, part, kind.blockId, printerName, kSerializeDefaults);
+    const int written = SerializeBlock(&set, part, kind.blockId, printerName, kSerializeDefaults);
     kind.release(&block);
-    return 1;
+    return written;
 }

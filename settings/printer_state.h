@@ -84,18 +84,26 @@ enum : int {
 int CheckDriverVersion(LPCWSTR printerName, WORD version);
 // Creates the printer key, writes the defaults of every setting block and
 // then "DriverVersion" (REG_DWORD, zero-extended): a key that holds the
-// version holds the whole set. 1; 0 (nothing written) when the key cannot be
-// created or the printer name names no printer key.
+// version holds the whole set. 1; 0 when the key cannot be created, the
+// printer name names no printer key, or a write failed: the printer key is
+// then as it was before (a key made for the call goes again).
 BOOL WriteDriverVersion(LPCWSTR printerName, WORD version);
 // Brings the printer key of a DRV_EXTRA (printer name and driver version
-// from its PublicMirror) up to this driver version: another recorded
-// version purges the printer key; another or no version writes the version
-// and the block defaults and turns the overlay off (lpOverlay 1,
-// bOverlayIndex 0, bWatermarkIndex 0). Then a bWatermarkIndex that is not
-// below the number of stored watermarks becomes 0. Nothing for null. A
-// mirror without a printer name has no key: nothing is written, and the
-// three settings are reset as for a printer seen for the first time.
-void RefreshPrinterRegistry(LPVOID drvExtra);
+// from its PublicMirror) up to this driver version: for another recorded
+// version the block defaults are written over the blocks and the rest of
+// the printer key goes (as a purge would leave it); for no version the
+// defaults are written. "DriverVersion" is written last, and only when
+// every block was written; a failed write leaves the printer key as it was,
+// for the next refresh to try again. Either way the overlay is turned off
+// (lpOverlay 1, bOverlayIndex 0, bWatermarkIndex 0). Then a bWatermarkIndex
+// that is not below the number of stored watermarks becomes 0. Nothing for
+// null. A mirror without a printer name has no key: nothing is written, and
+// the three settings are reset as for a printer seen for the first time.
+// 0 when the printer key could not be brought up to this version, else 1.
+BOOL RefreshPrinterRegistry(LPVOID drvExtra);
+// Whether the printer key of a DRV_EXTRA's mirror holds the blocks of this
+// driver version (1 as well for a mirror that names no printer key).
+BOOL IsPrinterRegistryCurrent(LPCVOID drvExtra);
 
 // ---------------------------------------------------------------------------
 // Temporary files of a fax job with a cover sheet, recorded under

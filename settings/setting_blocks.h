@@ -405,10 +405,17 @@ BLOCK_SET* AllocBlockSet();
 // 1 when the set has every block that `like` has (a set whose allocation
 // fell short lacks some); 1 for a null `like`.
 int BlockSetHolds(const BLOCK_SET* set, const BLOCK_SET* like);
+// Whether a context holds a block for each enabled block of its set: 0 when
+// its set or one of those blocks could not be allocated.
+int ContextBlocksWhole(const UI_CONTEXT* context);
 void FreeBlockSet(BLOCK_SET** set);
 void CopyBlockSet(BLOCK_SET* destination, const BLOCK_SET* source);
 int LoadBlockSet(BLOCK_SET* set, const BLOCK_DEFS* defs, LPCWSTR printerName, HANDLE printer);
 int SaveBlockSet(BLOCK_SET* set, const BLOCK_DEFS* defs, LPCWSTR printerName);
+// Writes the defaults of the five registry blocks: 1 when every block was
+// written whole, 0 without definitions, without memory for a block or when a
+// registry write failed (what was written then stays: a caller that needs
+// all or nothing writes through WriteBlocksAsOneChange, block_apply.h).
 int WriteBlockSetDefaults(const BLOCK_DEFS* defs, LPCWSTR printerName);
 int LoadContextBlocks(UI_CONTEXT* context);
 int SaveContextBlocks(UI_CONTEXT* context);
@@ -416,9 +423,11 @@ int SaveContextBlocks(UI_CONTEXT* context);
 // "BookMode" and "TempPlistID". 1; 0 for bad arguments or no memory.
 int PurgePrinterSubkeys(const BLOCK_DEFS* defs, LPCWSTR printerName);
 // The apply of a document page: the context's blocks written anew, leaving
-// the printer key as a purge (PurgePrinterSubkeys) and a write would; a
-// failed write puts the printer key back as it was. Reads of the blocks see
-// the printer key before the apply or after it (block_apply.h).
+// the printer key as a purge (PurgePrinterSubkeys) and a write would; the
+// keys of a block the context lacks (no memory for it) are left as they are.
+// 1 when saved; 0 when a write failed (the printer key is then put back as
+// it was) or the context has no blocks (nothing is changed). Reads of the
+// blocks see the printer key before the apply or after it (block_apply.h).
 int SaveSettingBlocksOnApply(UI_CONTEXT* context);
 
 // What the blocks' item functions share. ReportBlockItem hands an item's

@@ -5,8 +5,11 @@
 // "Fax Cover Sheet" all but the temporary-file records). The registry then
 // holds exactly what a purge followed by a write leaves, and at no moment
 // lacks a block. When a write or a deletion fails, the printer key is put
-// back as it was before the apply. Readers of the blocks and the apply take
-// one lock, so that a print reads the blocks before the apply or after it.
+// back as it was before the apply, and the apply answers 0. A block the
+// context could not allocate was never read: its keys stay as they are. The
+// rewrite of the block defaults on a driver-version change goes the same
+// way (WriteBlocksAsOneChange). Readers of the blocks and the writers take
+// one lock, so that a print reads the blocks before a change or after it.
 #include <mutex>
 #include <vector>
 
@@ -29,13 +32,14 @@ std::u16string Folded(LPCWSTR text) {
 }
 
 // Whether a key below the printer key is outside what an apply changes:
-// `relative` is its folded path below the printer key.
-bool IsLeftAlone(const std::u16string& relative) {
-    for (const WCHAR* kept : kPurgeKeptSubkeys)
-        if (relative == Folded(kept)) return true;
+// `relative` is its folded path below the printer key; `kept` names the
+// keys of blocks the change does not write (folded paths).
+bool IsLeftAlone(const std::u16string& relative, const std::set<std::u16string>& kept) {
+    for (const WCHAR* name : kPurgeKeptSubkeys)
+        if (relative == Folded(name)) return true;
     for (const WCHAR* record : kTempFileRecordSubkeys)
         if (relative == Folded(kFaxCoverSubkey) + u"\\" + Folded(record)) return true;
-    return false;
+    return kept.count(relative) != 0;
 }
 
 struct RegValueCopy {
@@ -73,7 +77,8 @@ std::u16string Below(const std::u16string& relative, const std::u16string& name)
 // Copies the key at `path` (relative below the printer key) with what lies
 // below it, leaving out what an apply leaves alone. At the printer key
 // itself only subkeys count.
-bool CopyKey(HKEY root, const std::u16string& base, const std::u16string& relative, RegKeyCopy* copy) {
+bool CopyKey(HKEY root, const std::u16string& base, const std::u16string& relative,
+             const std::set<std::u16string>& kept, RegKeyCopy* copy) {
     copy->relative = relative;
     HKEY key = nullptr;
     const std::u16string path = Below(base, relative);
@@ -93,9 +98,9 @@ bool CopyKey(HKEY root, const std::u16string& base, const std::u16string& relati
     RegCloseKey(key);
     for (size_t i = 0; ok && i < subkeys.size(); ++i) {
         const std::u16string below = Below(relative, subkeys[i]);
-        if (IsLeftAlone(Folded(below.c_str()))) continue;
+        if (IsLeftAlone(Folded(below.c_str()), kept)) continue;
         copy->keys.emplace_back();
-        ok = CopyKey(root, base, below, &copy->keys.back());
+        ok = CopyKey(root, base, below, kept, &copy->keys.back());
     }
     return ok;
 }
@@ -139,7 +144,7 @@ bool IsWanted(const BLOCK_WRITE_LOG& wanted, const std::u16string& folded) {
 // not name, leaving alone what an apply leaves alone; false when a deletion
 // failed.
 bool Prune(HKEY root, LPCWSTR printerName, const std::u16string& base, const std::u16string& relative,
-           const BLOCK_WRITE_LOG& wanted) {
+           const BLOCK_WRITE_LOG& wanted, const std::set<std::u16string>& kept) {
     HKEY key = nullptr;
     const std::u16string path = Below(base, relative);
     const LSTATUS opened = RegOpenKeyExW(root, path.c_str(), 0, KEY_ALL_ACCESS, &key);
@@ -156,13 +161,13 @@ bool Prune(HKEY root, LPCWSTR printerName, const std::u16string& base, const std
         if (!ok) break;
         const std::u16string below = Below(relative, name);
         const std::u16string foldedBelow = Folded(below.c_str());
-        if (IsLeftAlone(foldedBelow)) continue;
+        if (IsLeftAlone(foldedBelow, kept)) continue;
         // The cover-sheet key also holds the temporary-file records: it is
         // emptied, never deleted whole.
         if (IsWanted(wanted, foldedBelow)) {
-            ok = Prune(root, printerName, base, below, wanted);
+            ok = Prune(root, printerName, base, below, wanted, kept);
         } else if (foldedBelow == Folded(kFaxCoverSubkey)) {
-            ok = Prune(root, printerName, base, below, wanted);
+            ok = Prune(root, printerName, base, below, wanted, kept);
             RegDeleteKeyW(root, Below(base, below).c_str()); // fails while records stay
         } else
             ok = DeletePrinterKeyTree(root, printerName, Below(base, below).c_str()) == 1;
@@ -203,6 +208,66 @@ void LogBlockWrite(LPCWSTR path, int baseLength, LPCWSTR valueName, bool written
     if (valueName != nullptr) log->values.insert(relative + u"\n" + Folded(valueName));
 }
 
+int WriteBlocksAsOneChange(LPCWSTR printerName, bool removeUnwritten, const std::set<std::u16string>& kept,
+                           int (*write)(void*), int (*seal)(void*), void* data) {
+    WCHAR printerKey[kRegistryPathChars];
+    if (printerName == nullptr || printerName[0] == 0 ||
+        BuildPrinterKeyPath(printerKey, printerName, nullptr, nullptr) == 0)
+        return 0;
+    const std::u16string base = printerKey;
+    HKEY root = GetUserRootKey();
+
+    // What stands now, to be put back: a key that cannot be read whole is
+    // not changed at all.
+    RegKeyCopy before;
+    HKEY probe = nullptr;
+    const bool existed = RegOpenKeyExW(root, printerKey, 0, KEY_READ, &probe) == ERROR_SUCCESS;
+    if (existed) RegCloseKey(probe);
+    if (existed && !CopyKey(root, base, u"", kept, &before)) return 0;
+
+    BLOCK_WRITE_LOG written;
+    BLOCK_WRITE_LOG* outer = CurrentBlockWriteLog();
+    SetBlockWriteLog(&written);
+    const int result = write(data);
+    SetBlockWriteLog(outer);
+    if (result == 1 && written.failures == 0 &&
+        (!removeUnwritten || Prune(root, printerName, base, u"", written, kept)) &&
+        (seal == nullptr || seal(data) == 1))
+        return 1;
+
+    // Back to the blocks as they were.
+    BLOCK_WRITE_LOG old;
+    LogCopy(before, &old);
+    if (existed) WriteCopy(root, base, before);
+    Prune(root, printerName, base, u"", old, kept);
+    if (!existed) RegDeleteKeyW(root, printerKey); // fails while kept subkeys stay
+    return 0;
+}
+
+namespace {
+
+// The registry keys (folded, below the printer key) of the enabled blocks
+// that a context lacks: their memory could not be had, so they were never
+// read and are neither written nor removed.
+std::set<std::u16string> KeysOfMissingBlocks(const UI_CONTEXT* context) {
+    const BLOCK_SET* set = context->pBlockSet;
+    const void* held[] = {set->interSheet, set->form, set->waterMark, set->fontSub, set->faxCover};
+    std::set<std::u16string> missing;
+    for (int slot = 0; slot < int(sizeof held / sizeof held[0]); ++slot) {
+        if (held[slot] != nullptr) continue;
+        const auto& part = context->BlockDefs.blocks[slot];
+        for (LONG i = 0; part.first != nullptr && i < part.count; ++i)
+            if (part.first[i].blockName[0] != 0) missing.insert(Folded(part.first[i].blockName));
+    }
+    return missing;
+}
+
+int SaveBlocksOf(void* context) {
+    return SaveContextBlocks(static_cast<UI_CONTEXT*>(context));
+}
+
+} // namespace
+
 int SaveSettingBlocksOnApply(UI_CONTEXT* context) {
     if (context == nullptr) return 0;
     LPCWSTR printerName = context->lpShortPrinterName;
@@ -210,28 +275,9 @@ int SaveSettingBlocksOnApply(UI_CONTEXT* context) {
     if (printerName == nullptr || printerName[0] == 0 ||
         BuildPrinterKeyPath(printerKey, printerName, nullptr, nullptr) == 0)
         return SaveContextBlocks(context);
-    const std::u16string base = printerKey;
-    HKEY root = GetUserRootKey();
-
+    // Without blocks there is nothing to write, and nothing stored goes.
+    if (context->pBlockSet == nullptr) return 0;
     std::unique_lock<std::shared_mutex> guard(SettingBlocksLock());
-    RegKeyCopy before;
-    HKEY probe = nullptr;
-    const bool existed = RegOpenKeyExW(root, printerKey, 0, KEY_READ, &probe) == ERROR_SUCCESS;
-    if (existed) RegCloseKey(probe);
-    const bool copied = !existed || CopyKey(root, base, u"", &before);
-
-    BLOCK_WRITE_LOG written;
-    SetBlockWriteLog(&written);
-    const int result = SaveContextBlocks(context);
-    SetBlockWriteLog(nullptr);
-    if (written.failures == 0 && Prune(root, printerName, base, u"", written)) return result;
-
-    // Back to the blocks as they were.
-    if (copied) {
-        BLOCK_WRITE_LOG old;
-        LogCopy(before, &old);
-        WriteCopy(root, base, before);
-        Prune(root, printerName, base, u"", old);
-    }
-    return result;
+    return WriteBlocksAsOneChange(printerName, true, KeysOfMissingBlocks(context), SaveBlocksOf, nullptr,
+                                  context);
 }

@@ -105,47 +105,88 @@ int CheckDriverVersion(LPCWSTR printerName, WORD version) {
                                                                    : DRIVER_VERSION_OTHER;
 }
 
-BOOL WriteDriverVersion(LPCWSTR printerName, WORD version) {
+namespace {
+
+// The rewrite of the block defaults: every block's defaults, then the
+// version that marks them, written once the rest of the key has gone.
+struct DEFAULTS_REWRITE {
+    LPCWSTR printerName;
+    HKEY printerKey;
+    WORD version;
+};
+
+int WriteDefaults(void* data) {
+    const auto* rewrite = static_cast<const DEFAULTS_REWRITE*>(data);
+    BLOCK_DEFS defs;
+    LoadBlockDefinitions(&defs);
+    const int written = WriteBlockSetDefaults(&defs, rewrite->printerName);
+    FreeBlockDefinitions(&defs);
+    return written;
+}
+
+int WriteVersion(void* data) {
+    const auto* rewrite = static_cast<const DEFAULTS_REWRITE*>(data);
+    DWORD value = rewrite->version;
+    return RegSetValueExW(rewrite->printerKey, kDriverVersionValue, 0, REG_DWORD,
+                          reinterpret_cast<const BYTE*>(&value), sizeof value) == ERROR_SUCCESS
+               ? 1
+               : 0;
+}
+
+// WriteDriverVersion under the blocks' lock, held by the caller; with
+// `purge` what the defaults do not write goes from the printer key.
+BOOL RewriteBlockDefaults(LPCWSTR printerName, WORD version, bool purge) {
     WCHAR path[kRegistryPathChars];
     if (!PrinterKeyPath(path, printerName, nullptr)) return 0;
     HKEY key = nullptr;
+    DWORD disposition = 0;
     if (RegCreateKeyExW(GetUserRootKey(), path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                        &key, nullptr) != ERROR_SUCCESS)
+                        &key, &disposition) != ERROR_SUCCESS)
         return 0;
     // The version is the mark that the blocks stand: it goes in after them,
-    // so that another thread printing on the printer meanwhile finds either
-    // no version (and writes the same defaults itself) or the whole set.
-    BLOCK_DEFS defs;
-    LoadBlockDefinitions(&defs);
-    WriteBlockSetDefaults(&defs, printerName);
-    FreeBlockDefinitions(&defs);
-    DWORD value = version;
-    RegSetValueExW(key, kDriverVersionValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                   sizeof value);
+    // and only when all of them were written. A failed write puts the
+    // printer key back as it was, old version and old blocks, so that the
+    // next refresh tries again.
+    DEFAULTS_REWRITE rewrite{printerName, key, version};
+    const int written = WriteBlocksAsOneChange(printerName, purge, {}, WriteDefaults, WriteVersion, &rewrite);
     RegCloseKey(key);
-    return 1;
+    if (written != 1 && disposition == REG_CREATED_NEW_KEY) RegDeleteKeyW(GetUserRootKey(), path);
+    return written;
 }
 
-void RefreshPrinterRegistry(LPVOID drvExtra) {
-    if (drvExtra == nullptr) return;
-    auto* extra = static_cast<BYTE*>(drvExtra);
-    // The mirrored device name, terminated (dmDeviceName may fill its field).
-    WCHAR printerName[CCHDEVICENAME + 1] = {};
+// The printer name and the driver version of a DRV_EXTRA's mirror.
+WORD MirroredPrinter(const BYTE* extra, WCHAR (&printerName)[CCHDEVICENAME + 1]) {
+    // dmDeviceName may fill its field without a terminator.
     std::memcpy(printerName, extra + kExtraDeviceName, CCHDEVICENAME * sizeof(WCHAR));
+    printerName[CCHDEVICENAME] = 0;
     WORD version = 0;
     std::memcpy(&version, extra + kExtraDriverVersion, sizeof version);
+    return version;
+}
 
-    int check = CheckDriverVersion(printerName, version);
-    if (check != DRIVER_VERSION_SAME) {
-        // Readers of the blocks wait until they stand again.
+} // namespace
+
+BOOL WriteDriverVersion(LPCWSTR printerName, WORD version) {
+    std::unique_lock<std::shared_mutex> guard(SettingBlocksLock());
+    return RewriteBlockDefaults(printerName, version, false);
+}
+
+BOOL RefreshPrinterRegistry(LPVOID drvExtra) {
+    if (drvExtra == nullptr) return 1;
+    auto* extra = static_cast<BYTE*>(drvExtra);
+    WCHAR printerName[CCHDEVICENAME + 1];
+    const WORD version = MirroredPrinter(extra, printerName);
+
+    BOOL current = 1;
+    if (CheckDriverVersion(printerName, version) != DRIVER_VERSION_SAME) {
+        // Readers of the blocks wait until they stand again. Another thread
+        // may have brought the key up to date meanwhile: it is asked again
+        // under the lock.
         std::unique_lock<std::shared_mutex> guard(SettingBlocksLock());
-        if (check == DRIVER_VERSION_OTHER) {
-            BLOCK_DEFS defs;
-            LoadBlockDefinitions(&defs);
-            PurgePrinterSubkeys(&defs, printerName);
-            FreeBlockDefinitions(&defs);
-        }
-        WriteDriverVersion(printerName, version);
+        const int check = CheckDriverVersion(printerName, version);
+        WCHAR path[kRegistryPathChars];
+        if (check != DRIVER_VERSION_SAME && PrinterKeyPath(path, printerName, nullptr))
+            current = RewriteBlockDefaults(printerName, version, check == DRIVER_VERSION_OTHER);
         guard.unlock();
         extra[kExtraOverlay] = 1; // no overlay
         extra[kExtraOverlayIndex] = 0;
@@ -153,6 +194,16 @@ void RefreshPrinterRegistry(LPVOID drvExtra) {
     }
     if (extra[kExtraWatermarkIndex] != 0 && extra[kExtraWatermarkIndex] >= CountStoredWatermarks(printerName))
         extra[kExtraWatermarkIndex] = 0;
+    return current;
+}
+
+BOOL IsPrinterRegistryCurrent(LPCVOID drvExtra) {
+    if (drvExtra == nullptr) return 1;
+    WCHAR printerName[CCHDEVICENAME + 1];
+    const WORD version = MirroredPrinter(static_cast<const BYTE*>(drvExtra), printerName);
+    WCHAR path[kRegistryPathChars];
+    return !PrinterKeyPath(path, printerName, nullptr) ||
+           CheckDriverVersion(printerName, version) == DRIVER_VERSION_SAME;
 }
 
 BOOL GetInterSheetPageCount(LPCWSTR printerName, int n, LONG* pageCount) {

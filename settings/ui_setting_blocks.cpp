@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "settings/block_apply.h"
 #include "settings/driver_services.h"
 #include "settings/feature_switches.h"
 #include "settings/res_library.h"
@@ -175,6 +176,16 @@ int BlockSetHolds(const BLOCK_SET* set, const BLOCK_SET* like) {
                : 0;
 }
 
+int ContextBlocksWhole(const UI_CONTEXT* context) {
+    if (context == nullptr || context->pBlockSet == nullptr) return 0;
+    const BLOCK_SET* set = context->pBlockSet;
+    const void* held[] = {set->interSheet, set->form,     set->waterMark,
+                          set->fontSub,    set->faxCover, set->userPaper};
+    for (int slot = 0; slot < kBlockCount; ++slot)
+        if (held[slot] == nullptr && IsBlockEnabled(kBlockIds[slot]) != 0) return 0;
+    return 1;
+}
+
 void FreeBlockSet(BLOCK_SET** set) {
     if (set == nullptr || *set == nullptr) return;
     BLOCK_SET* s = *set;
@@ -227,14 +238,22 @@ int SaveBlockSet(BLOCK_SET* set, const BLOCK_DEFS* defs, LPCWSTR printerName) {
 
 int WriteBlockSetDefaults(const BLOCK_DEFS* defs, LPCWSTR printerName) {
     if (defs == nullptr) return 0;
+    // The writes' failures are counted in the caller's log, or in one of our
+    // own.
+    BLOCK_WRITE_LOG own;
+    BLOCK_WRITE_LOG* log = CurrentBlockWriteLog();
+    if (log == nullptr) SetBlockWriteLog(&own);
+    const int failuresBefore = (log != nullptr ? log : &own)->failures;
     LoadResLibrary();
-    WriteInterSheetDefaults(&defs->blocks[kSlotInterSheet], printerName);
-    WriteFormDefaults(&defs->blocks[kSlotForm], printerName);
-    WriteWatermarkDefaults(&defs->blocks[kSlotWaterMark], printerName);
-    WriteFontSubDefaults(&defs->blocks[kSlotFontSubTbl], printerName);
-    WriteFaxCoverDefaults(&defs->blocks[kSlotFaxCoverSheet], printerName);
+    const int written = WriteInterSheetDefaults(&defs->blocks[kSlotInterSheet], printerName) &
+                        WriteFormDefaults(&defs->blocks[kSlotForm], printerName) &
+                        WriteWatermarkDefaults(&defs->blocks[kSlotWaterMark], printerName) &
+                        WriteFontSubDefaults(&defs->blocks[kSlotFontSubTbl], printerName) &
+                        WriteFaxCoverDefaults(&defs->blocks[kSlotFaxCoverSheet], printerName);
     FreeResLibrary();
-    return 1;
+    const bool failed = (log != nullptr ? log : &own)->failures != failuresBefore;
+    if (log == nullptr) SetBlockWriteLog(nullptr);
+    return written == 1 && !failed ? 1 : 0;
 }
 
 int LoadContextBlocks(UI_CONTEXT* context) {

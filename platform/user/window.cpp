@@ -6,6 +6,7 @@
 #include "machine/machine.h"
 
 #include <w32/kernel.h>
+#include <w32/window_tree.h>
 #include <w32/testing/user.h>
 #include <w32/text.h>
 
@@ -347,6 +348,28 @@ W32API int WINAPI GetClassNameW(HWND hwnd, LPWSTR name, int max) {
 W32API HWND WINAPI GetParent(HWND hwnd) {
     Window* w = Find(hwnd);
     return w ? w->parent : nullptr;
+}
+
+W32API HWND WINAPI GetWindow(HWND hwnd, UINT cmd) {
+    Window* w = Find(hwnd);
+    if (!w) return Fail(ERROR_INVALID_WINDOW_HANDLE, nullptr);
+    switch (cmd) {
+    case GW_CHILD:
+        return w->children.empty() ? nullptr : w->children.front();
+    case GW_HWNDNEXT:
+    case GW_HWNDPREV: {
+        // Siblings in creation order, the order of the parent's list.
+        Window* parent = Find(w->parent);
+        if (!parent) return nullptr;
+        const auto& siblings = parent->children;
+        auto at = std::find(siblings.begin(), siblings.end(), hwnd);
+        if (at == siblings.end()) return nullptr;
+        if (cmd == GW_HWNDNEXT) return at + 1 == siblings.end() ? nullptr : *(at + 1);
+        return at == siblings.begin() ? nullptr : *(at - 1);
+    }
+    default:
+        return Fail(ERROR_INVALID_PARAMETER, nullptr);
+    }
 }
 
 W32API HWND WINAPI GetDlgItem(HWND dlg, int id) {

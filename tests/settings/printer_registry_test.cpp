@@ -4,6 +4,7 @@
 // on an installed printer, read back with the Windows registry functions.
 #include <gtest/gtest.h>
 #include <w32/testing.h>
+#include <w32/testing/registry.h>
 #include <w32/windows.h>
 
 #include <cstring>
@@ -17,6 +18,8 @@
 #include "settings/setting_blocks.h"
 #include "settings/support/printer_fixture.h"
 #include "settings/support/registry_readback.h"
+#include "support/fault_sweep.h"
+#include "support/printer_key.h"
 #include "settings/ui_param_db.h"
 
 namespace {
@@ -105,6 +108,63 @@ TEST_F(PrinterRegistryTest, AnotherVersionPurgesTheBlocksAndKeepsTheIndexBookMod
     EXPECT_EQ(ReadValue(Key(u"WaterMark\\WMarkListData3"), u"Watermark Size").Dword(), 72u);
     EXPECT_EQ(ReadValue(Key(), u"DriverVersion").Dword(), 0x8404u);
     ExpectOverlay(1, 0, 0);
+}
+
+// The rewrite for another version with its registry writes failing one at a
+// time (the watermark list of the earlier driver longer, a key it kept
+// beside the blocks): the key is as before, answered 0 and tried again by
+// the next refresh, or as after a clean rewrite, answered 1; never a part.
+TEST_F(PrinterRegistryTest, ARewriteWhoseWriteFailsLeavesTheEarlierKeyForTheNextRefresh) {
+    const w32test::RegistryCopy none(HKEY_CURRENT_USER, kPrinterKey);
+    ASSERT_FALSE(none.Taken());
+    WriteDwordValue(Key(), u"DriverVersion", 0x8403);
+    StoreWatermarkKeys(20);
+    WriteDwordValue(Key(u"Other\\Deep"), u"x", 1);
+    WriteDwordValue(Key(u"Fax Cover Sheet\\Tempfile Count"), u"0", 2);
+    const printerkey::KeyContents before = printerkey::PrinterKeyContents(kPrinter);
+    const w32test::RegistryCopy earlier(HKEY_CURRENT_USER, kPrinterKey);
+    const DRV_DEVMODE start = dm;
+    const int writes = sweep::CountOperations(w32test::Fault::RegistryWrite,
+                                              [&] { EXPECT_EQ(RefreshPrinterRegistry(Extra()), 1); });
+    const printerkey::KeyContents after = printerkey::PrinterKeyContents(kPrinter);
+    ASSERT_GT(writes, 100);
+    int wrong = 0;
+    for (int n = 1; n <= writes; ++n) {
+        earlier.PutBack();
+        dm = start;
+        BOOL current = 0;
+        {
+            sweep::FailingNth failing(w32test::Fault::RegistryWrite, n);
+            current = RefreshPrinterRegistry(Extra());
+        }
+        const bool asAnswered = printerkey::PrinterKeyContents(kPrinter) == (current ? after : before);
+        // The overlay goes off either way: the blocks it chose are not read.
+        ExpectOverlay(1, 0, 0);
+        EXPECT_EQ(RefreshPrinterRegistry(Extra()), 1);
+        const bool retried = printerkey::PrinterKeyContents(kPrinter) == after;
+        if ((!asAnswered || !retried) && ++wrong <= 3)
+            ADD_FAILURE() << "write " << n << " of " << writes << " failing, answer " << current
+                          << (asAnswered ? "" : ": the key is not as answered")
+                          << (retried ? "" : ": the next refresh does not reach the new key");
+    }
+    EXPECT_EQ(wrong, 0) << "of " << writes << " writes";
+    // The same for the first use, where nothing is removed; a key made for
+    // the rewrite goes again.
+    none.PutBack();
+    const int firstWrites = sweep::CountOperations(w32test::Fault::RegistryWrite, [&] {
+        EXPECT_EQ(WriteDriverVersion(kPrinter, DRV_DRIVER_VERSION), 1);
+    });
+    const printerkey::KeyContents written = printerkey::PrinterKeyContents(kPrinter);
+    for (int n = 1; n <= firstWrites; ++n) {
+        none.PutBack();
+        BOOL done = 0;
+        {
+            sweep::FailingNth failing(w32test::Fault::RegistryWrite, n);
+            done = WriteDriverVersion(kPrinter, DRV_DRIVER_VERSION);
+        }
+        const printerkey::KeyContents now = printerkey::PrinterKeyContents(kPrinter);
+        EXPECT_TRUE(done ? now == written : now.empty()) << "write " << n << " failing, answer " << done;
+    }
 }
 
 TEST_F(PrinterRegistryTest, TheSameVersionOnItsLow14BitsChangesNothing) {

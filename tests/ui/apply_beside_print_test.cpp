@@ -16,6 +16,7 @@
 #include "settings/ui_context.h"
 #include "settings/ui_context_lifecycle.h"
 #include "support/fault_sweep.h"
+#include "support/printer_key.h"
 #include "support/print_document.h"
 #include "tools/jobreader/jobreader.h"
 
@@ -36,40 +37,10 @@ namespace {
 
 using uitest::kPrinter;
 
-// The printer key's contents read back through the registry calls: every
-// value below it by its key path and name, with its type and bytes.
-using KeyContents = std::map<std::u16string, std::string>;
-
-void ReadKey(HKEY root, const std::u16string& path, const std::u16string& relative, KeyContents* out) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
-    (*out)[relative + u"\\"] = "key";
-    for (DWORD i = 0;; ++i) {
-        WCHAR name[260];
-        DWORD chars = 260, type = 0, bytes = 0;
-        if (RegEnumValueW(key, i, name, &chars, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS) break;
-        std::string data(bytes, '\0');
-        RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &bytes);
-        (*out)[relative + u"\\" + name] = std::to_string(type) + ":" + data;
-    }
-    std::vector<std::u16string> subkeys;
-    for (DWORD i = 0;; ++i) {
-        WCHAR name[260];
-        DWORD chars = 260;
-        if (RegEnumKeyExW(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        subkeys.emplace_back(name);
-    }
-    RegCloseKey(key);
-    for (const std::u16string& name : subkeys)
-        ReadKey(root, path + u"\\" + name, relative + u"\\" + name, out);
-}
+using printerkey::KeyContents;
 
 KeyContents PrinterKeyContents() {
-    WCHAR path[520] = {};
-    EXPECT_NE(BuildPrinterKeyPath(path, kPrinter, nullptr, nullptr), 0);
-    KeyContents contents;
-    ReadKey(HKEY_CURRENT_USER, path, u"", &contents);
-    return contents;
+    return printerkey::PrinterKeyContents(uitest::kPrinter);
 }
 
 class ApplyBesidePrint : public uitest::UiLibraryTest {
@@ -179,7 +150,7 @@ TEST_F(ApplyBesidePrint, PrintsBesideAppliesEqualThePrintAlone) {
 // The apply of a sheet whose watermark list and font substitutions were
 // shortened and changed, its registry writes failing one at a time: the
 // printer key afterwards holds the blocks as before the apply or as after
-// it, never a part of them.
+// it, never a part of them, and answers 0 when it left the old ones.
 TEST_F(ApplyBesidePrint, AnApplyWhoseWritesFailLeavesTheOldBlocksOrTheNew) {
     OPTION_LIB lib = OpenOptionLibrary();
     DRV_DEVMODE devmode{};
@@ -213,15 +184,17 @@ TEST_F(ApplyBesidePrint, AnApplyWhoseWritesFailLeavesTheOldBlocksOrTheNew) {
     int partial = 0;
     for (int n = 1; n <= writes; ++n) {
         old.PutBack();
+        int saved = 0;
         {
             sweep::FailingNth failing(w32test::Fault::RegistryWrite, n);
-            SaveSettingBlocksOnApply(context);
+            saved = SaveSettingBlocksOnApply(context);
         }
+        // A failed write is answered: the old blocks stand.
         const KeyContents now = PrinterKeyContents();
-        if (now != before && now != after) {
+        if (now != (saved == 1 ? after : before)) {
             ++partial;
-            ADD_FAILURE() << "write " << n << " of " << writes
-                          << " failing: neither the old blocks nor the new";
+            ADD_FAILURE() << "write " << n << " of " << writes << " failing (answer " << saved
+                          << "): not the " << (saved == 1 ? "new" : "old") << " blocks";
         }
     }
     EXPECT_EQ(partial, 0) << "of " << writes << " failing writes";

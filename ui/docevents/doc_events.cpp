@@ -12,6 +12,7 @@
 #include "settings/res_library.h"
 #include "settings/setting_blocks.h"
 #include "ui/entry/entry.h"
+#include "ui/pages/dialog_helpers.h"
 
 namespace {
 
@@ -72,7 +73,9 @@ int DispatchDocumentEvent(HANDLE printer, HDC hdc, int event, ULONG cbIn, PVOID 
         FreeResLibrary();
         return -1;
     }
-    RefreshPrinterRegistry(GetJobDrvExtra(settings));
+    // A key that could not be brought up keeps the blocks it had, and the
+    // document prints with them; the person is told.
+    if (!RefreshPrinterRegistry(GetJobDrvExtra(settings))) ShowSettingsNotSaved(nullptr);
     FreeLockedBlock(settings);
     const int result = SendPageSettings(printer, hdc, event, cbIn, pvIn, cbOut, pvOut);
     FreeResLibrary();

@@ -11,6 +11,7 @@
 #include "settings/ui_context_lifecycle.h"
 #include "settings/ui_devmode_writeback.h"
 #include "settings/res_library.h"
+#include "settings/setting_blocks.h"
 #include "ui/constraints/enable_rules.h"
 #include "ui/constraints/feature_registry.h"
 #include "ui/constraints/paper_table.h"
@@ -227,9 +228,21 @@ namespace {
 // refused (nothing of the sheet stays in either case).
 LONG StartSheet(PAGE_SET* pageSet, PROPSHEETUI_INFO* info, HANDLE printer, DWORD flags, BOOL deviceSheet) {
     if (!CreateUiContext(pageSet->optionLib, &pageSet->pUiContext, pageSet->pDevmode, nullptr, printer)) {
+        ShowNotEnoughMemory(GetActiveWindow());
         FreePageSet(pageSet, deviceSheet);
         return -1;
     }
+    // A document sheet without memory for all of its setting blocks would
+    // show lists it never read, and its OK would leave them out: it says so
+    // and does not open.
+    if (!deviceSheet && ContextBlocksWhole(pageSet->pUiContext) == 0) {
+        ShowNotEnoughMemory(GetActiveWindow());
+        FreePageSet(pageSet, deviceSheet);
+        return -1;
+    }
+    // The printer key that could not be brought up to this driver keeps
+    // the blocks it had; the person is told.
+    if (!IsPrinterRegistryCurrent(&pageSet->pDevmode->PublicMirror)) ShowSettingsNotSaved(GetActiveWindow());
     SetEditPermission(pageSet, flags, deviceSheet);
     if (!deviceSheet) pageSet->pUiContext->bDocumentSheet = 1;
     if (!CreatePropertyPages(pageSet, info, deviceSheet)) {

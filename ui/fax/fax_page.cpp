@@ -432,7 +432,9 @@ void Activate(HWND page, FAX_PAGE_BLOCK* b) {
     RefreshFaxPage(page, b);
 }
 
-void Apply(HWND page, FAX_PAGE_BLOCK* b) {
+// The page's share of the sheet's apply: 1, or 0 when the setting blocks
+// could not be saved.
+int Apply(HWND page, FAX_PAGE_BLOCK* b) {
     UI_CONTEXT* c = b->context;
     LONG n = 0;
     for (DWORD i = 0; i < b->count; ++i) {
@@ -454,10 +456,11 @@ void Apply(HWND page, FAX_PAGE_BLOCK* b) {
         check->committed = check->current;
     CommitAllSettings(c);
     CommitRecallDetails(c);
-    SaveSettingBlocksOnApply(c, kSaveBlocksOnApply);
+    if (SaveSettingBlocksOnApply(c, kSaveBlocksOnApply) == 0) return 0;
     c->bApplied = 1;
     CheckControl(page, kFaxRadio, IsFax(c));
     CheckControl(page, kPrinterRadio, !IsFax(c));
+    return 1;
 }
 
 void Destroy(HWND page, FAX_PAGE_BLOCK* b) {
@@ -548,7 +551,7 @@ INT_PTR Notify(HWND page, FAX_PAGE_BLOCK* b, const NMHDR* header) {
         SetWindowLongW(page, DWL_MSGRESULT, 0);
         return TRUE;
     case PSN_APPLY:
-        Apply(page, b);
+        if (Apply(page, b) == 0) return AnswerPageNotSaved(page);
         return AnswerPageApplied(page, b->context);
     case PSN_KILLACTIVE:
     case PSN_RESET:
@@ -651,7 +654,10 @@ INT_PTR FaxPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
         UI_CONTEXT* context = SheetPageContext(lParam);
         if (context == nullptr) return FALSE;
         auto* b = static_cast<FAX_PAGE_BLOCK*>(AllocDialogBlock(page, sizeof(FAX_PAGE_BLOCK)));
-        if (b == nullptr) return FALSE;
+        if (b == nullptr) {
+            DisableDeadPage(page);
+            return FALSE;
+        }
         InitFaxPage(page, b, context);
         return TRUE;
     }

@@ -262,7 +262,7 @@ void RefreshCoverPage(HWND page, COVER_PAGE_BLOCK* block) {
 void InitCoverPage(HWND page, UI_CONTEXT* context, HINSTANCE instance) {
     if (context == nullptr) return;
     auto* block = static_cast<COVER_PAGE_BLOCK*>(AllocPageBlock(page, sizeof(COVER_PAGE_BLOCK), kDialogId));
-    if (block == nullptr) return;
+    if (block == nullptr) return DisableDeadPage(page);
     block->page = page;
     block->context = context;
     block->instance = instance;
@@ -290,7 +290,9 @@ void DestroyCoverPage(HWND page) {
 
 // The steps after the settings of a library entry came into the context.
 
-void ApplyCoverPage(UI_CONTEXT* context, HWND page) {
+// The page's share of the sheet's apply: 1, or 0 when the setting blocks
+// could not be saved.
+int ApplyCoverPage(UI_CONTEXT* context, HWND page) {
     CHECK_VALUE* checks[] = {&context->Front_Check,          &context->Back_Check,
                              &context->Param27_Check,        &context->FrontCoverSheet_Check,
                              &context->BackCoverSheet_Check, &context->InsertCoverSheet_Check,
@@ -309,8 +311,9 @@ void ApplyCoverPage(UI_CONTEXT* context, HWND page) {
     CommitAllSettings(context);
     CommitRecallDetails(context);
     StoreInsertSheetList(page, context);
-    SaveSettingBlocksOnApply(context, kSaveBlocksOnApply);
+    if (SaveSettingBlocksOnApply(context, kSaveBlocksOnApply) == 0) return 0;
     context->bApplied = 1;
+    return 1;
 }
 
 // A radio of a cover group: resolved when it is now set and its value is not
@@ -389,7 +392,7 @@ INT_PTR CoverNotify(HWND page, const NMHDR* header) {
         SetWindowLongW(page, DWL_MSGRESULT, FALSE);
         return TRUE;
     case PSN_APPLY:
-        ApplyCoverPage(context, page);
+        if (ApplyCoverPage(context, page) == 0) return AnswerPageNotSaved(page);
         return AnswerPageApplied(page, context);
     case PSN_HELP:
         ShowHelpTopic(page, kHelpContext);

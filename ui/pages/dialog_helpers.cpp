@@ -2,7 +2,9 @@
 #include "ui/pages/dialog_helpers.h"
 
 #include <w32/comctl.h>
+#include <w32/window_tree.h>
 
+#include "settings/res_library.h"
 #include "settings/setting_blocks.h"
 #include "settings/ui_context.h"
 #include "ui/constraints/resolution.h"
@@ -12,6 +14,12 @@ namespace {
 // The help file beside the driver, after the system directory.
 constexpr WCHAR kHelpFileChm[] = u"\\spool\\drivers\\w32x86\\3\\V586QBHZ.chm";
 constexpr WCHAR kHelpFileHlp[] = u"\\spool\\drivers\\w32x86\\3\\V586QBHZ.hlp";
+
+// The notices of settings not saved and of memory run out.
+constexpr UINT kSettingsNotSavedText = 25701;
+constexpr UINT kSettingsNotSavedCaption = 21102;
+constexpr UINT kNotEnoughMemoryText = 25702;
+constexpr UINT kNotEnoughMemoryCaption = 21103;
 
 // Contexts of the shared rows.
 constexpr DWORD kHelpPreview = 901;
@@ -298,9 +306,8 @@ BOOL IsWindowsNT6OrLater() {
 }
 
 int SaveSettingBlocksOnApply(UI_CONTEXT* context, int mode) {
-    if (mode != kSaveBlocksOnApply || !context || !context->lpShortPrinterName ||
-        !context->lpShortPrinterName[0])
-        return 0;
+    if (mode != kSaveBlocksOnApply || !context) return 0;
+    if (!context->lpShortPrinterName || !context->lpShortPrinterName[0]) return 1;
     return SaveSettingBlocksOnApply(context);
 }
 
@@ -371,6 +378,38 @@ INT_PTR AnswerPageApplied(HWND page, UI_CONTEXT* context) {
     ReportSheetResultOk(context);
     SetWindowLongW(page, DWL_MSGRESULT, PSNRET_NOERROR);
     return TRUE;
+}
+
+INT_PTR AnswerPageNotSaved(HWND page) {
+    ShowSettingsNotSaved(page);
+    SetWindowLongW(page, DWL_MSGRESULT, PSNRET_INVALID_NOCHANGEPAGE);
+    return TRUE;
+}
+
+namespace {
+
+// A warning of two resource texts, under a use of the resource library of
+// its own (the sheet's set-up tells before the sheet holds one).
+void ShowWarning(HWND owner, UINT textId, UINT captionId) {
+    LoadResLibrary();
+    MessageBoxW(owner, GetResString(textId), GetResString(captionId), MB_OK | MB_ICONWARNING);
+    FreeResLibrary();
+}
+
+} // namespace
+
+void ShowSettingsNotSaved(HWND owner) {
+    ShowWarning(owner, kSettingsNotSavedText, kSettingsNotSavedCaption);
+}
+
+void ShowNotEnoughMemory(HWND owner) {
+    ShowWarning(owner, kNotEnoughMemoryText, kNotEnoughMemoryCaption);
+}
+
+void DisableDeadPage(HWND page) {
+    for (HWND child = GetWindow(page, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+        EnableWindow(child, FALSE);
+    ShowNotEnoughMemory(page);
 }
 
 WORD FindComboSelectionInOptions(HWND combo, const OPTION_LIST* list) {

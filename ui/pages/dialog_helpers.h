@@ -108,7 +108,9 @@ BOOL IsWindowsNT6OrLater();
 // set-up passes 1, which does nothing.
 constexpr int kSaveBlocksOnApply = 2;
 // For mode 2 and a context with a printer name: purges the per-printer key
-// and saves every setting block of the context. 1 when saved, else 0.
+// and saves every setting block of the context. 1 when saved or when there
+// is no printer key to save to; 0 for another mode, or when the blocks could
+// not be saved (the per-printer key then holds the old ones).
 int SaveSettingBlocksOnApply(UI_CONTEXT* context, int mode);
 
 // On Windows NT 5 the context's sheet kind follows the sheet's caption: 1
@@ -152,6 +154,23 @@ void ReportSheetResultOk(UI_CONTEXT* context);
 // A page's PSN_APPLY that succeeded: ReportSheetResultOk, DWL_MSGRESULT :=
 // PSNRET_NOERROR, TRUE.
 INT_PTR AnswerPageApplied(HWND page, UI_CONTEXT* context);
+// A page's PSN_APPLY whose setting blocks could not be saved (the printer
+// key holds the old ones): the person is told (ShowSettingsNotSaved), no
+// result goes to the sheet, DWL_MSGRESULT := PSNRET_INVALID_NOCHANGEPAGE so
+// that the sheet stays open on the page with its changes for another try;
+// TRUE.
+INT_PTR AnswerPageNotSaved(HWND page);
+
+// The notices of the pages and the sheet: settings that could not be written
+// (resource text 25701, caption 21102: the changed settings were not
+// saved), and memory that ran out (text 25702, caption 21103: what was to be
+// made could not be made). Warning icon; `owner` may be null.
+void ShowSettingsNotSaved(HWND owner);
+void ShowNotEnoughMemory(HWND owner);
+// A page whose own block could not be allocated at its first showing: told
+// (ShowNotEnoughMemory) and every control of the page disabled, so that
+// nothing on it seems to take a change the sheet would not keep.
+void DisableDeadPage(HWND page);
 
 // Row of the list whose name equals the combo box's selected item's text;
 // 0xFFFF when none does or nothing is selected.

@@ -51,6 +51,9 @@ constexpr int kGraphicsRaster = 1;
 struct FONT_PAGE_BLOCK {
     UI_CONTEXT* context;
     HWND page;
+    // 1 when the list holds the table as read (or the built-in pairs): only
+    // then does the apply store it back.
+    int listRead;
 };
 
 FONT_PAGE_BLOCK* BlockOf(HWND page) {
@@ -133,22 +136,36 @@ void AddFontPairRow(HWND page, LPCWSTR row) {
 
 // The list from the TrueType families of the machine, each with its printer
 // face from the stored pairs (source 1) or the built-in pairs (source 0).
+// Without a screen DC or memory for the rows the list is left empty, the
+// person is told, and the page holds no table it could store (listRead 0).
 void FillFontSubstList(HWND page, FONT_PAGE_BLOCK* block, int source) {
     FONTSUB_BLOCK* fontSub = FontSubOf(block->context);
     if (fontSub == nullptr || fontSub->pairs == nullptr) return;
+    block->listRead = 0;
     HWND list = GetDlgItem(page, kPairList);
     SendMessageW(list, LB_RESETCONTENT, 0, 0);
     HDC screen = GetDC(nullptr);
+    if (screen == nullptr) {
+        // No families to list: the table cannot be read.
+        ShowNotEnoughMemory(page);
+        return;
+    }
     FONT_LIST_RECORD record{0, page, kPairList};
     EnumFontFamiliesW(screen, nullptr, FontListProc, reinterpret_cast<LPARAM>(&record));
-    if (screen != nullptr) ReleaseDC(nullptr, screen);
+    ReleaseDC(nullptr, screen);
 
     const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
-    if (count <= 0) return;
+    if (count <= 0) {
+        block->listRead = 1;
+        return;
+    }
     HGLOBAL handle = GlobalAlloc(GHND, DWORD(count) * kRowChars * sizeof(WCHAR));
     auto* rows = static_cast<WCHAR*>(handle != nullptr ? GlobalLock(handle) : nullptr);
     if (rows == nullptr) {
         if (handle != nullptr) GlobalFree(handle);
+        // The faces alone are no table.
+        SendMessageW(list, LB_RESETCONTENT, 0, 0);
+        ShowNotEnoughMemory(page);
         return;
     }
     const FONT_PAIR* defaults = GetDefaultFontPairs();
@@ -178,6 +195,7 @@ void FillFontSubstList(HWND page, FONT_PAGE_BLOCK* block, int source) {
     SendMessageW(list, LB_SETCURSEL, 0, 0);
     GlobalUnlock(handle);
     GlobalFree(handle);
+    block->listRead = 1;
 }
 
 // The combo: the no-substitution row, then the device face of every
@@ -218,6 +236,7 @@ void ShowSelectedFontPair(HWND page, FONT_PAGE_BLOCK* block) {
         }
     }
     SendDlgItemMessageW(page, kPrinterCombo, CB_SETCURSEL, WPARAM(comboRow), 0);
+    if (block->listRead == 0) return; // no row of the table is shown
     if (FONTSUB_BLOCK* fontSub = FontSubOf(block->context)) fontSub->Index = WORD(selected);
 }
 
@@ -251,7 +270,8 @@ void ApplyFontUseCheck(HWND page, FONT_PAGE_BLOCK* block) {
     FONTSUB_BLOCK* fontSub = FontSubOf(block->context);
     if (fontSub == nullptr) return;
     const bool use = IsDlgButtonChecked(page, kUseFonts) == BST_CHECKED;
-    EnableControls(page, kTableControls, sizeof kTableControls / sizeof kTableControls[0], use);
+    EnableControls(page, kTableControls, sizeof kTableControls / sizeof kTableControls[0],
+                   use && block->listRead != 0);
     block->context->FontUseFlg.current = use ? 1 : 0;
     SelectListRow(page, use ? fontSub->Index : 0xFFFF);
 }
@@ -270,7 +290,8 @@ void RefreshFontPage(HWND page, UI_CONTEXT* context, FONT_PAGE_BLOCK* block) {
     }
     EnableWindow(GetDlgItem(page, kUseFonts), TRUE);
     if (context->FontUseFlg.current == 1) {
-        EnableControls(page, kTableControls, tableCount, TRUE);
+        // A table the page could not read is not edited.
+        EnableControls(page, kTableControls, tableCount, block->listRead != 0);
         SelectListRow(page, fontSub->Index);
     } else {
         EnableControls(page, kTableControls, tableCount, FALSE);
@@ -282,7 +303,7 @@ void RefreshFontPage(HWND page, UI_CONTEXT* context, FONT_PAGE_BLOCK* block) {
 void InitFontPage(HWND page, UI_CONTEXT* context) {
     if (context == nullptr) return;
     auto* block = static_cast<FONT_PAGE_BLOCK*>(AllocDialogBlock(page, sizeof(FONT_PAGE_BLOCK)));
-    if (block == nullptr) return;
+    if (block == nullptr) return DisableDeadPage(page);
     block->context = context;
     block->page = page;
     DetectDefaultsSheet(page, context);
@@ -315,10 +336,11 @@ void CommitFontPage(UI_CONTEXT* context) {
 }
 
 // The list back into the table: every row with a real substitute, in list
-// order, at most the table's 500 pairs.
+// order, at most the table's 500 pairs. A list the page could not fill
+// leaves the table as it is.
 void StoreFontSubstList(HWND page, FONT_PAGE_BLOCK* block) {
     FONTSUB_BLOCK* fontSub = FontSubOf(block->context);
-    if (fontSub == nullptr || fontSub->pairs == nullptr) return;
+    if (fontSub == nullptr || fontSub->pairs == nullptr || block->listRead == 0) return;
     std::memset(fontSub->pairs, 0, sizeof(FONT_PAIR) * kFontPairCapacity);
     WORD stored = 0;
     HWND list = GetDlgItem(page, kPairList);
@@ -329,7 +351,9 @@ void StoreFontSubstList(HWND page, FONT_PAGE_BLOCK* block) {
         WCHAR printer[kFaceChars];
         ListRowText(list, i, row);
         SplitFontPairText(row, face, printer);
-        if (lstrcmpW(printer, NoSubstitution()) == 0) continue;
+        // A row without a printer face substitutes nothing (the no-
+        // substitution text may have been empty when the row was made).
+        if (face[0] == 0 || printer[0] == 0 || lstrcmpW(printer, NoSubstitution()) == 0) continue;
         CopyFace(fontSub->pairs[stored].trueTypeFace, face, kFaceChars);
         CopyFace(fontSub->pairs[stored].deviceFace, printer, kFaceChars);
         ++stored;
@@ -378,7 +402,7 @@ INT_PTR FontNotify(HWND page, const NMHDR* header) {
     case PSN_APPLY:
         CommitFontPage(context);
         StoreFontSubstList(page, block);
-        SaveSettingBlocksOnApply(context, kSaveBlocksOnApply);
+        if (SaveSettingBlocksOnApply(context, kSaveBlocksOnApply) == 0) return AnswerPageNotSaved(page);
         context->bApplied = 1;
         return AnswerPageApplied(page, context);
     case PSN_HELP:

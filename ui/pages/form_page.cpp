@@ -408,7 +408,7 @@ int ValidateFormPage(HWND page, FORM_PAGE_BLOCK* block, UI_CONTEXT* context) {
     return pass();
 }
 
-void ApplyFormPage(UI_CONTEXT* context, HWND page) {
+int ApplyFormPage(UI_CONTEXT* context, HWND page) {
     FORM_PAGE_BLOCK* block = Block(page);
     if (context->lpOverlay) context->lpOverlay->committed = context->lpOverlay->current;
     context->OverlayPrompt.committed = context->OverlayPrompt.current;
@@ -418,8 +418,9 @@ void ApplyFormPage(UI_CONTEXT* context, HWND page) {
     view->committed = view->current;
     CommitAllSettings(context);
     CommitRecallDetails(context);
-    SaveSettingBlocksOnApply(context, kSaveBlocksOnApply);
+    if (SaveSettingBlocksOnApply(context, kSaveBlocksOnApply) == 0) return 0;
     context->bApplied = 1;
+    return 1;
 }
 
 namespace {
@@ -439,7 +440,7 @@ void InitFormPage(HWND page, UI_CONTEXT* context) {
     if (!form || !form->formList) return;
     auto* block =
         static_cast<FORM_PAGE_BLOCK*>(AllocPageBlock(page, sizeof(FORM_PAGE_BLOCK), kFormPageTemplate));
-    if (!block) return;
+    if (!block) return DisableDeadPage(page);
     block->page = page;
     block->context = context;
     block->selectedRow = context->bOverlayIndex;
@@ -684,7 +685,7 @@ INT_PTR OnSheetNotify(HWND page, FORM_PAGE_BLOCK* block, UINT code) {
         ValidateFormPage(page, block, context);
         return TRUE;
     case PSN_APPLY: {
-        ApplyFormPage(context, page);
+        if (ApplyFormPage(context, page) == 0) return AnswerPageNotSaved(page);
         ReportSheetResultOk(context);
         UpdateMask(context) = 0x6B;
         if (Mode(context) == kModeCreate) {

@@ -4,7 +4,9 @@
 #include "ui/pages/form_files.h"
 
 void RefreshFormPage(HWND page, UI_CONTEXT* context);
-void ApplyFormPage(UI_CONTEXT* context, HWND page);
+// The page's share of the sheet's apply: 1, or 0 when the setting blocks
+// could not be saved.
+int ApplyFormPage(UI_CONTEXT* context, HWND page);
 // 1 keeps the page (after a warning), 0 lets it go.
 int ValidateFormPage(HWND page, FORM_PAGE_BLOCK* block, UI_CONTEXT* context);
 // Source 1: the selected row; 2: the remembered path.

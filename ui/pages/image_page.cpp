@@ -313,7 +313,7 @@ void InitImagePage(HWND page, UI_CONTEXT* context) {
     if (!context) return;
     auto* block =
         static_cast<IMAGE_PAGE_BLOCK*>(AllocPageBlock(page, sizeof(IMAGE_PAGE_BLOCK), kImagePageTemplate));
-    if (!block) return;
+    if (!block) return DisableDeadPage(page);
     block->context = context;
     HWND density = GetDlgItem(page, kDensity);
     SendMessageW(density, TBM_SETPAGESIZE, 0, 1);
@@ -337,7 +337,9 @@ void InitImagePage(HWND page, UI_CONTEXT* context) {
     InvalidateAllPreviews(page, context);
 }
 
-void ApplyImagePage(UI_CONTEXT* c) {
+// The page's share of the sheet's apply: 1, or 0 when the setting blocks
+// could not be saved (no result goes to the sheet then).
+int ApplyImagePage(UI_CONTEXT* c) {
     VALUE_LIST* values[] = {c->lpDitherType, c->lpDither, c->lpGraphicsMode, c->lpErrDiffMode,
                             c->lpPrintCADMode};
     for (VALUE_LIST* v : values)
@@ -354,10 +356,11 @@ void ApplyImagePage(UI_CONTEXT* c) {
     CommitPreviewView(c);
     CommitAllSettings(c);
     CommitRecallDetails(c);
-    SaveSettingBlocksOnApply(c, kSaveBlocksOnApply);
+    if (SaveSettingBlocksOnApply(c, kSaveBlocksOnApply) == 0) return 0;
     c->bApplied = 1;
     Mask(c) = kImageAll;
     ReportSheetResultOk(c);
+    return 1;
 }
 
 INT_PTR ImageNotify(HWND page, const NMHDR* header) {
@@ -377,7 +380,7 @@ INT_PTR ImageNotify(HWND page, const NMHDR* header) {
         }
         return 0;
     case PSN_APPLY:
-        ApplyImagePage(c);
+        if (ApplyImagePage(c) == 0) return AnswerPageNotSaved(page);
         return 0;
     case PSN_HELP:
         ShowHelpTopic(page, kHelpContext);

@@ -338,7 +338,7 @@ INT_PTR OnNotify(HWND page, const NMHDR* header) {
         SetWindowLongW(page, DWL_MSGRESULT, TRUE);
         return TRUE;
     case PSN_APPLY:
-        ApplySetupPage(context, page);
+        if (ApplySetupPage(context, page) == 0) return AnswerPageNotSaved(page);
         block->suppressZoomWarning = 1;
         return AnswerPageApplied(page, context);
     case PSN_RESET:
@@ -427,7 +427,7 @@ SETUP_PAGE_BLOCK* CreateSetupPageBlock(HWND page, UI_CONTEXT* context) {
 void InitSetupPage(HWND page, UI_CONTEXT* context) {
     if (context == nullptr) return;
     SETUP_PAGE_BLOCK* block = CreateSetupPageBlock(page, context);
-    if (block == nullptr) return;
+    if (block == nullptr) return DisableDeadPage(page);
     DetectDefaultsSheet(page, context);
     context->UpdateMask[kMaskSetupPage] = kSetupMaskAll;
     block->suppressZoomWarning = 1;
@@ -464,8 +464,8 @@ template <typename List> void Commit(List* list) {
 
 } // namespace
 
-void ApplySetupPage(UI_CONTEXT* c, HWND) {
-    if (c == nullptr) return;
+int ApplySetupPage(UI_CONTEXT* c, HWND) {
+    if (c == nullptr) return 0;
     Commit(c->Copies);
     Commit(c->lpOrientation);
     Commit(c->lpMediaSize);
@@ -536,8 +536,9 @@ void ApplySetupPage(UI_CONTEXT* c, HWND) {
     std::memcpy(c->PreviewViewList, &view, sizeof view);
     CommitAllSettings(c);
     CommitRecallDetails(c);
-    SaveSettingBlocksOnApply(c, kSaveBlocksOnApply);
+    if (SaveSettingBlocksOnApply(c, kSaveBlocksOnApply) == 0) return 0;
     c->bApplied = 1;
+    return 1;
 }
 
 INT_PTR SetupPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -134,7 +134,9 @@ INT_PTR SetupPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 void InitSetupPage(HWND page, UI_CONTEXT* context);
 SETUP_PAGE_BLOCK* CreateSetupPageBlock(HWND page, UI_CONTEXT* context);
 void FreeSetupPageBlock(HWND page);
-void ApplySetupPage(UI_CONTEXT* context, HWND page);
+// The page's share of the sheet's apply: 1, or 0 when the setting blocks
+// could not be saved.
+int ApplySetupPage(UI_CONTEXT* context, HWND page);
 // The zoom label, edit, spin and percent sign are the user's only while the
 // zoom is on and no layout or automatic reduction fixes it.
 void ApplyZoomControlsRule(HWND page, UI_CONTEXT* context);

@@ -166,7 +166,7 @@ LONG WatermarkPageMarkChanged(HWND page, WORD control, SHORT) {
     return 1;
 }
 
-void ApplyWatermarkPage(UI_CONTEXT* c) {
+int ApplyWatermarkPage(UI_CONTEXT* c) {
     c->Watermark_Use.committed = c->Watermark_Use.current;
     c->bWatermarkFixed = c->bWatermarkCurrent;
     if (c->lpWatermarkOrder) c->lpWatermarkOrder->committed = c->lpWatermarkOrder->current;
@@ -174,8 +174,9 @@ void ApplyWatermarkPage(UI_CONTEXT* c) {
     CommitPreviewView(c);
     CommitAllSettings(c);
     CommitRecallDetails(c);
-    SaveSettingBlocksOnApply(c, kSaveBlocksOnApply);
+    if (SaveSettingBlocksOnApply(c, kSaveBlocksOnApply) == 0) return 0;
     c->bApplied = 1;
+    return 1;
 }
 
 namespace {
@@ -262,7 +263,7 @@ void AfterWatermarkRecall(HWND page, UI_CONTEXT* c) {
 void InitWatermarkPage(HWND page, UI_CONTEXT* context) {
     auto* block = static_cast<WATERMARK_PAGE_BLOCK*>(
         AllocPageBlock(page, sizeof(WATERMARK_PAGE_BLOCK), kWatermarkPageTemplate));
-    if (!block) return;
+    if (!block) return DisableDeadPage(page);
     block->context = context;
     HMODULE module = LoadResLibrary();
     HWND anchor = GetDlgItem(page, kModeAnchor);
@@ -359,7 +360,7 @@ INT_PTR WatermarkNotify(HWND page, const NMHDR* header) {
         return 1;
     }
     case PSN_APPLY:
-        ApplyWatermarkPage(c);
+        if (ApplyWatermarkPage(c) == 0) return AnswerPageNotSaved(page);
         ReportSheetResultOk(c);
         return 1;
     case PSN_HELP:

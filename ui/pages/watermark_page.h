@@ -23,8 +23,9 @@ struct WATERMARK_PAGE_BLOCK;
 // The controls of every pending bit brought up to date; nothing without the
 // page's block, its context or the context's watermark list.
 void RefreshWatermarkPage(HWND page, UI_CONTEXT* context);
-// The page's share of the sheet's apply.
-void ApplyWatermarkPage(UI_CONTEXT* context);
+// The page's share of the sheet's apply: 1, or 0 when the setting blocks
+// could not be saved.
+int ApplyWatermarkPage(UI_CONTEXT* context);
 // The preview, drawn on WM_PAINT.
 void PaintWatermarkPreview(HWND page);
 // The mode picture: off, on and overwrite, on and transparent.
