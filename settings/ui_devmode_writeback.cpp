@@ -227,13 +227,16 @@ int WriteContextToDevmode(UI_CONTEXT* context, DRV_DEVMODE* devmode, OPTION_LIB 
     // 11. BookMode status.
     WriteBookModeStatus(context, devmode);
 
-    // 12, 13. Recipients: their count, then the phone-list file (a failing
-    // file leaves the id 0 and is not reported here).
+    // 12, 13. Recipients: their count, then the phone-list file. A list
+    // that cannot be written leaves the DEVMODE with its old list, its id
+    // and its count, and the caller is told.
     LONG recipients = context->nRecipients;
     if (recipients < 0) recipients = 0;
     if (recipients > kRecipientCapacity) recipients = kRecipientCapacity;
+    const SHORT oldCount = devmode->wRecipientCount;
     devmode->wRecipientCount = static_cast<SHORT>(recipients);
-    SaveRecipientTempFile(context, devmode);
+    const int listWritten = SaveRecipientTempFile(context, devmode);
+    if (!listWritten) devmode->wRecipientCount = oldCount;
 
     // 14. Fax text (17 characters and the terminator).
     CopyText(devmode->szFaxText, context->szFaxText, 18, 18);
@@ -261,5 +264,5 @@ int WriteContextToDevmode(UI_CONTEXT* context, DRV_DEVMODE* devmode, OPTION_LIB 
     devmode->Param233 = context->Param233;
     devmode->bParam235 = static_cast<BYTE>(context->bParam235 & 0xFF);
     devmode->bParam239 = static_cast<BYTE>(context->bParam239 & 0xFF);
-    return 1;
+    return listWritten ? 1 : 0;
 }

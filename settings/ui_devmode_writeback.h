@@ -16,7 +16,10 @@ struct DRV_DEVMODE;
 // header, the identity fields and every other byte keep what they held. Side
 // effects: the printer's BookMode status is written and the fax recipients
 // go into the phone-list file (the DEVMODE's PhoneListId). The context is not
-// changed. Always 1 (0 only for a null context or DEVMODE).
+// changed. 1 when done; 0 for a null context or DEVMODE, and when the fax
+// recipients could not be written into their phone-list file: every other
+// field is written then, and the DEVMODE keeps its old phone list, id and
+// recipient count.
 int WriteContextToDevmode(UI_CONTEXT* context, DRV_DEVMODE* devmode, OPTION_LIB lib);
 
 // Width and length in 0.01 mm of a code of paper list 0: the first item with

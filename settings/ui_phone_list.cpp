@@ -86,6 +86,60 @@ void SlotName(DWORD slot, WCHAR (&name)[12]) {
     wsprintfW(name, u"%d", static_cast<int>(slot));
 }
 
+// Whether a stored DEVMODE is one of this driver's layout naming the list.
+bool NamesPhoneList(const DEVMODEW* dm, DWORD id) {
+    if (dm == nullptr || dm->dmSize != DRV_PUBLIC_SIZE || dm->dmDriverExtra != DRV_DRIVER_EXTRA) return false;
+    const DWORD named = reinterpret_cast<const DRV_DEVMODE*>(dm)->PhoneListId;
+    return Low16(named) != 0 && Low16(named) == Low16(id);
+}
+
+// The answer of PRINTER_INFO level 8 or 9: 1 its DEVMODE names the list, 0
+// not (or no DEVMODE), -1 it could not be read.
+int StoredDefaultNames(const SPOOLER_FUNCTIONS& spooler, HANDLE printer, DWORD level, DWORD id) {
+    DWORD needed = 0;
+    // A printer the spooler does not know has no defaults.
+    if (spooler.pfnGetPrinterW(printer, level, nullptr, 0, &needed) ||
+        GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+        return 0;
+    if (needed < sizeof(PRINTER_INFO_8W)) return -1;
+    auto* info = static_cast<BYTE*>(AllocLockedBlock(needed));
+    int named = -1;
+    if (info != nullptr && spooler.pfnGetPrinterW(printer, level, info, needed, &needed))
+        named = NamesPhoneList(reinterpret_cast<const PRINTER_INFO_8W*>(info)->pDevMode, id) ? 1 : 0;
+    FreeLockedBlock(info);
+    return named;
+}
+
+// Whether the ring of the printer records the id in one of its slots.
+bool RingRecords(LPCWSTR printerName, DWORD id) {
+    WCHAR path[kRegistryPathChars] = {};
+    if (printerName == nullptr || BuildPrinterKeyPath(path, printerName, PHONE_LIST_RING_KEY, nullptr) == 0)
+        return false;
+    for (DWORD s = 1; s <= kPhoneListRingSize; ++s) {
+        WCHAR name[12];
+        SlotName(s, name);
+        if (Low16(ReadRingValue(path, name)) == Low16(id)) return true;
+    }
+    return false;
+}
+
+// Writes the block into a new file of the temporary directory; 0 when the
+// file cannot be made or written whole (nothing of it stays then), else the
+// new file's number with its name in `name`.
+UINT WriteNewListFile(LPCWSTR directory, const PHONEBOOK_BLOCK& block, WCHAR (&name)[MAX_PATH]) {
+    const UINT number = GetTempFileNameW(directory, PHONE_LIST_PREFIX, 0, name);
+    if (number == 0) return 0;
+    HANDLE file =
+        CreateFileW(name, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    if (file != INVALID_HANDLE_VALUE && !WriteFile(file, &block, sizeof block, &written, nullptr))
+        written = 0;
+    if (file != INVALID_HANDLE_VALUE && !CloseHandle(file)) written = 0;
+    if (written == sizeof block) return number;
+    DeleteFileW(name);
+    return 0;
+}
+
 } // namespace
 
 UINT BuildPhoneListFileName(DWORD id, LPWSTR name) {
@@ -146,43 +200,75 @@ void LoadRecipientTempFile(OPTION_LIB lib, UI_CONTEXT* context, DRV_DEVMODE* dev
     FreeLockedBlock(block);
 }
 
+BOOL IsStoredDefaultPhoneList(HANDLE printer, DWORD id) {
+    if (printer == nullptr || Low16(id) == 0) return 0;
+    SPOOLER_FUNCTIONS spooler;
+    if (!LoadSpoolerFunctions(&spooler)) return 0;
+    int named = 0;
+    if (spooler.pfnGetPrinterW != nullptr)
+        for (DWORD level = 8; level <= 9 && named == 0; ++level)
+            named = StoredDefaultNames(spooler, printer, level, id);
+    FreeSpoolerFunctions(&spooler);
+    // A default that could not be read may name it: the list is kept.
+    return named != 0 ? 1 : 0;
+}
+
+BOOL IsKeptPhoneList(HANDLE printer, LPCWSTR printerName, DWORD id) {
+    if (Low16(id) == 0) return 0;
+    return RingRecords(printerName, id) || IsStoredDefaultPhoneList(printer, id) ? 1 : 0;
+}
+
+void DeletePrinterPhoneLists(HANDLE printer, LPCWSTR printerName) {
+    WCHAR path[kRegistryPathChars] = {};
+    if (printerName != nullptr && BuildPrinterKeyPath(path, printerName, PHONE_LIST_RING_KEY, nullptr) != 0) {
+        for (DWORD s = 1; s <= kPhoneListRingSize; ++s) {
+            WCHAR name[12];
+            SlotName(s, name);
+            if (DWORD id = ReadRingValue(path, name); Low16(id) != 0) DeletePhoneListFile(id);
+        }
+        RegDeleteKeyW(GetUserRootKey(), path);
+    }
+    SPOOLER_FUNCTIONS spooler;
+    if (printer == nullptr || !LoadSpoolerFunctions(&spooler)) return;
+    for (DWORD level = 8; level <= 9 && spooler.pfnGetPrinterW != nullptr; ++level) {
+        DWORD needed = 0;
+        if (spooler.pfnGetPrinterW(printer, level, nullptr, 0, &needed) ||
+            GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed < sizeof(PRINTER_INFO_8W))
+            continue;
+        auto* info = static_cast<BYTE*>(AllocLockedBlock(needed));
+        if (info != nullptr && spooler.pfnGetPrinterW(printer, level, info, needed, &needed)) {
+            const DEVMODEW* dm = reinterpret_cast<const PRINTER_INFO_8W*>(info)->pDevMode;
+            if (dm != nullptr && NamesPhoneList(dm, reinterpret_cast<const DRV_DEVMODE*>(dm)->PhoneListId))
+                DeletePhoneListFile(reinterpret_cast<const DRV_DEVMODE*>(dm)->PhoneListId);
+        }
+        FreeLockedBlock(info);
+    }
+    FreeSpoolerFunctions(&spooler);
+}
+
 int SaveRecipientTempFile(UI_CONTEXT* context, DRV_DEVMODE* devmode) {
     if (context == nullptr || devmode == nullptr) return 0;
     LONG count = context->nRecipients;
     if (count > kRecipientCapacity) count = kRecipientCapacity;
+    // The list of a stored default belongs to the printer: a sheet neither
+    // rewrites nor deletes it, its own destinations go to a new list.
+    const DWORD oldId = devmode->PhoneListId;
     if (count <= 0) {
-        if (devmode->PhoneListId != 0) {
-            DeletePhoneListFile(devmode->PhoneListId);
+        if (oldId != 0) {
+            if (!IsStoredDefaultPhoneList(context->hPrinter, oldId)) DeletePhoneListFile(oldId);
             devmode->PhoneListId = 0;
         }
         return 1;
     }
 
+    // The new list is written whole into a file of its own and only then
+    // takes the old list's name: a failing write leaves the old list and the
+    // DEVMODE's id as they were.
     WCHAR directory[MAX_PATH] = {};
     DWORD length = GetTempPathW(MAX_PATH, directory);
-    // An id GetTempFileNameW cannot carry gets a new file, as id 0 does.
-    DWORD id = Low16(devmode->PhoneListId) != 0 ? devmode->PhoneListId : 0;
-    WCHAR name[MAX_PATH] = {};
-    UINT number =
-        length > 0 && length < MAX_PATH ? GetTempFileNameW(directory, PHONE_LIST_PREFIX, id, name) : 0;
-    HANDLE file = number != 0 ? CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                            FILE_ATTRIBUTE_NORMAL, nullptr)
-                              : INVALID_HANDLE_VALUE;
-    if (file == INVALID_HANDLE_VALUE) {
-        devmode->PhoneListId = 0;
-        return 0;
-    }
-    devmode->PhoneListId = number;
-
+    if (length == 0 || length >= MAX_PATH) return 0;
     auto* block = static_cast<PHONEBOOK_BLOCK*>(AllocLockedBlock(sizeof(PHONEBOOK_BLOCK)));
-    if (block == nullptr) {
-        // The file would hold no recipients and no ring would ever remove
-        // it: it goes, and the DEVMODE names no file.
-        CloseHandle(file);
-        DeleteFileW(name);
-        devmode->PhoneListId = 0;
-        return 0;
-    }
+    if (block == nullptr) return 0;
     block->count = count;
     for (LONG r = 0; r < count; ++r) {
         PHONEBOOK_ENTRY& entry = block->entries[r];
@@ -194,13 +280,25 @@ int SaveRecipientTempFile(UI_CONTEXT* context, DRV_DEVMODE* devmode) {
         entry.overseas = static_cast<BYTE>(context->RecipientOverseas[r].committed);
         entry.v34 = static_cast<BYTE>(context->RecipientV34[r].committed);
     }
-    DWORD written = 0;
-    if (!WriteFile(file, block, sizeof(PHONEBOOK_BLOCK), &written, nullptr)) written = 0;
-    CloseHandle(file);
+    WCHAR written[MAX_PATH] = {};
+    UINT number = WriteNewListFile(directory, *block, written);
     FreeLockedBlock(block);
+    if (number == 0) return 0;
+    const bool printers = IsStoredDefaultPhoneList(context->hPrinter, oldId) != 0;
 
+    // An id GetTempFileNameW cannot carry, or the list of a stored default,
+    // gets the new file as its list; any other id keeps its number.
+    WCHAR name[MAX_PATH] = {};
+    if (Low16(oldId) != 0 && !printers && GetTempFileNameW(directory, PHONE_LIST_PREFIX, oldId, name) != 0) {
+        if (!MoveFileExW(written, name, MOVEFILE_REPLACE_EXISTING)) {
+            DeleteFileW(written);
+            return 0;
+        }
+        number = oldId;
+    }
+    devmode->PhoneListId = number;
     RecordTempPlistId(context, devmode, number);
-    return written == sizeof(PHONEBOOK_BLOCK) ? 1 : 0;
+    return 1;
 }
 
 int RecordTempPlistId(UI_CONTEXT* context, DRV_DEVMODE* /*devmode*/, DWORD id) {
@@ -238,8 +336,18 @@ int RecordTempPlistId(UI_CONTEXT* context, DRV_DEVMODE* /*devmode*/, DWORD id) {
         slot = slot % kPhoneListRingSize + 1;
     }
 
-    SlotName(slot, name);
-    DWORD old = ReadRingValue(path, name);
+    // A slot recording the list of a stored default keeps it: the ring
+    // takes the next slot. The list leaves the ring in its turn once no
+    // stored default names it any more.
+    DWORD old = 0;
+    bool oldKept = false;
+    for (DWORD tries = 0; tries < kPhoneListRingSize; ++tries) {
+        SlotName(slot, name);
+        old = ReadRingValue(path, name);
+        oldKept = old != 0 && Low16(old) != Low16(id) && IsStoredDefaultPhoneList(context->hPrinter, old);
+        if (!oldKept) break;
+        slot = slot % kPhoneListRingSize + 1;
+    }
     // The slot may hold this very id from ten saves ago: its file is the one
     // just written and stays. So does the file of an id that another slot
     // still records (a DEVMODE saved again after others): it leaves the ring
@@ -251,7 +359,7 @@ int RecordTempPlistId(UI_CONTEXT* context, DRV_DEVMODE* /*devmode*/, DWORD id) {
         SlotName(s, other);
         if (Low16(ReadRingValue(path, other)) == Low16(old)) recordedElsewhere = true;
     }
-    if (old != 0 && Low16(old) != Low16(id) && !recordedElsewhere) DeletePhoneListFile(old);
+    if (old != 0 && Low16(old) != Low16(id) && !recordedElsewhere && !oldKept) DeletePhoneListFile(old);
     WriteRingValue(key, u"idx", slot);
     WriteRingValue(key, name, id);
     if (key != nullptr) RegCloseKey(key);

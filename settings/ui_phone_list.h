@@ -32,12 +32,29 @@ UINT BuildPhoneListFileName(DWORD id, LPWSTR name);
 // rows the file holds. The file stays in place.
 void LoadRecipientTempFile(OPTION_LIB lib, UI_CONTEXT* context, DRV_DEVMODE* devmode);
 // Writes the context's recipients into the file of the DEVMODE's id (a new
-// file for id 0) and records the id in the ring; with no recipients deletes
-// the file of the id and clears it. 1 when the whole block was written or
-// there was nothing to write; 0 on failure (the DEVMODE's id is then 0 when
-// no file could be made).
+// file for id 0, and for the list of a stored default, which the sheet
+// leaves to the printer) and records the id in the ring; with no recipients
+// deletes the file of the id (never a stored default's) and clears it. The
+// new list is written beside the old one and replaces it only when whole.
+// 1 when the whole block was written or there was nothing to write; 0 on
+// failure: the old list and the DEVMODE's id are then as they were.
 int SaveRecipientTempFile(UI_CONTEXT* context, DRV_DEVMODE* devmode);
+// Whether a stored default of the printer (its default DEVMODE, PRINTER_INFO
+// level 8, or the user's, level 9) is a DEVMODE of this driver naming the
+// phone list of `id` (compared on the low 16 bits). Such a list belongs to
+// the printer: every document printed with that default faxes to it. A
+// default that cannot be read counts as naming it. 0 for a null printer.
+BOOL IsStoredDefaultPhoneList(HANDLE printer, DWORD id);
+// Whether the printer keeps the phone list of `id` beyond the job that
+// reads it: a stored default names it or the printer's ring records it (a
+// sheet wrote it, and an application may print its DEVMODE again). A list
+// nothing keeps is the job's alone.
+BOOL IsKeptPhoneList(HANDLE printer, LPCWSTR printerName, DWORD id);
+// The printer is being removed: the phone lists its stored defaults name and
+// its ring records are deleted, and the ring with them.
+void DeletePrinterPhoneLists(HANDLE printer, LPCWSTR printerName);
 // Records the id in the ring of the context's printer: 1 when recorded, 0
 // when the current slot already holds it (compared on the low 16 bits). The
-// file of the id that the chosen slot held before is deleted.
+// file of the id that the chosen slot held before is deleted; a slot that
+// records the list of a stored default is passed over and keeps it.
 int RecordTempPlistId(UI_CONTEXT* context, DRV_DEVMODE* devmode, DWORD id);

@@ -431,8 +431,10 @@ W32API int WINAPI EndDoc(HDC hdc) {
     auto end = Ddi<PFN_DrvEndDoc>(dc, INDEX_DrvEndDoc);
     bool ok = end && end(dc->surface, 0);
     dc->inDoc = false;
+    // A job the spooler cannot end (one the driver or the user aborted
+    // meanwhile, a port that takes no file) fails the call.
     if (ok)
-        EndDocPrinter(dc->printer);
+        ok = EndDocPrinter(dc->printer) != FALSE;
     else
         AbortPrinter(dc->printer);
     DocumentEvent(dc, DOCUMENTEVENT_ENDDOCPOST);

@@ -321,39 +321,113 @@ TEST_F(PhoneListTest, TextsLongerThanTheirBytesAreCutAtACharacter) {
     EXPECT_EQ(FieldText(context->szRecipientName[0], 45), wide.substr(0, 22));
 }
 
-TEST_F(PhoneListTest, FailuresToWriteAreReported) {
-    context->nRecipients = 1;
-    SetRecipient(0, u"Dave", u"2", 0, 0, 0);
-
-    // No memory for the block: the fresh file goes again and no id is kept.
-    const int blocks = w32test::LiveMemoryBlocks();
-    w32test::FailNth(w32test::Fault::Alloc, 1);
-    EXPECT_EQ(SaveRecipientTempFile(context, &dm), 0);
-    w32test::FailNth(w32test::Fault::Alloc, 0);
-    EXPECT_EQ(+dm.PhoneListId, 0u);
-    EXPECT_EQ(w32test::LiveMemoryBlocks(), blocks);
-    WIN32_FIND_DATAW found;
+// A list that cannot be written (no memory for its block, a full disk, a
+// temporary folder that takes no new file) leaves the DEVMODE's id and the
+// old list as they were, and nothing else behind: the new list is written
+// beside the old one and takes its name only when whole.
+TEST_F(PhoneListTest, AListThatCannotBeWrittenLeavesTheOldListAndId) {
     WCHAR temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    std::u16string pattern = std::u16string(temp) + u"vpb*";
-    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
-    EXPECT_EQ(search, INVALID_HANDLE_VALUE);
-    if (search != INVALID_HANDLE_VALUE) FindClose(search);
+    const std::string host = w32test::HostPath(temp);
+    struct Case {
+        const char* what;
+        w32test::Fault fault; // Count: the folder takes no new file
+    };
+    const Case cases[] = {
+        {"no memory for the block", w32test::Fault::Alloc},
+        {"a full disk", w32test::Fault::FileWrite},
+        {"a folder that takes no new file", w32test::Fault::Count},
+    };
+    for (const bool existing : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (existing ? ", a list rewritten" : ", a new list"));
+            const DWORD old = existing ? SaveOne(u"Old") : 0;
+            const std::vector<BYTE> oldBytes = existing ? ReadAll(FileOf(old)) : std::vector<BYTE>{};
+            const long long slot = Ring(u"idx");
+            dm.PhoneListId = old;
+            context->nRecipients = 2;
+            SetRecipient(0, u"New", u"2", 0, 0, 0);
+            SetRecipient(1, u"Newer", u"3", 0, 0, 0);
+            const int blocks = w32test::LiveMemoryBlocks();
+            if (c.fault == w32test::Fault::Count)
+                ASSERT_EQ(chmod(host.c_str(), 0555), 0);
+            else
+                w32test::FailNth(c.fault, 1);
+            EXPECT_EQ(SaveRecipientTempFile(context, &dm), 0);
+            w32test::FailNth(c.fault == w32test::Fault::Count ? w32test::Fault::Alloc : c.fault, 0);
+            chmod(host.c_str(), 0755);
+            EXPECT_EQ(+dm.PhoneListId, old);
+            EXPECT_EQ(Ring(u"idx"), slot);
+            EXPECT_EQ(w32test::LiveMemoryBlocks(), blocks);
+            // The old list whole, and no other list file.
+            std::vector<std::u16string> files;
+            WIN32_FIND_DATAW found;
+            const std::u16string pattern = std::u16string(temp) + u"vpb*";
+            HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+            for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileW(search, &found))
+                files.push_back(std::u16string(temp) + found.cFileName);
+            if (search != INVALID_HANDLE_VALUE) FindClose(search);
+            if (existing) {
+                EXPECT_EQ(ReadAll(FileOf(old)), oldBytes);
+                EXPECT_EQ(files, std::vector<std::u16string>{FileOf(old)});
+                DeleteFileW(FileOf(old).c_str());
+            } else {
+                EXPECT_EQ(files, std::vector<std::u16string>{});
+            }
+        }
+    }
+}
 
-    // A failed write: the id is kept and recorded, the result is 0.
-    w32test::FailNth(w32test::Fault::FileWrite, 1);
-    EXPECT_EQ(SaveRecipientTempFile(context, &dm), 0);
-    w32test::FailNth(w32test::Fault::FileWrite, 0);
-    EXPECT_NE(+dm.PhoneListId, 0u);
-    EXPECT_EQ(Ring(u"1"), +dm.PhoneListId);
+// The list a stored default of the printer names (the printer's default at
+// level 8, the user's at level 9) belongs to the printer: a sheet on that
+// DEVMODE writes its destinations into a list of its own and never deletes
+// the default's, and the ring passes its slot over however many lists
+// follow. Once no stored default names it, it leaves the ring in its turn.
+TEST_F(PhoneListTest, TheListOfAStoredDefaultOutlivesSheetsAndTheRing) {
+    HANDLE admin = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &admin, &all));
+    for (const DWORD level : {8u, 9u}) {
+        SCOPED_TRACE(level);
+        const DWORD kept = SaveOne(u"Default");
+        const std::vector<BYTE> keptBytes = ReadAll(FileOf(kept));
+        DRV_DEVMODE stored = dm;
+        PRINTER_INFO_8W info{&stored.dmPublic};
+        ASSERT_TRUE(SetPrinterW(admin, level, reinterpret_cast<LPBYTE>(&info), 0));
+        EXPECT_TRUE(IsStoredDefaultPhoneList(printer, kept));
+        EXPECT_TRUE(IsKeptPhoneList(printer, kPrinter, kept));
 
-    // A temporary directory that takes no new file: id 0, result 0.
-    std::string host = w32test::HostPath(temp);
-    ASSERT_EQ(chmod(host.c_str(), 0555), 0);
-    dm.PhoneListId = 0;
-    EXPECT_EQ(SaveRecipientTempFile(context, &dm), 0);
-    EXPECT_EQ(+dm.PhoneListId, 0u);
-    chmod(host.c_str(), 0755);
+        // A sheet on the default's DEVMODE: other destinations make a list of
+        // their own, none leave the default's in place.
+        dm.PhoneListId = kept;
+        context->nRecipients = 1;
+        SetRecipient(0, u"Other", u"9", 1, 0, 0);
+        ASSERT_EQ(SaveRecipientTempFile(context, &dm), 1);
+        EXPECT_NE(+dm.PhoneListId, kept);
+        dm.PhoneListId = kept;
+        context->nRecipients = 0;
+        ASSERT_EQ(SaveRecipientTempFile(context, &dm), 1);
+        EXPECT_EQ(+dm.PhoneListId, 0u);
+        EXPECT_EQ(ReadAll(FileOf(kept)), keptBytes);
+
+        std::vector<DWORD> later;
+        for (int i = 0; i < 25; ++i)
+            later.push_back(SaveOne(Utf16("R" + std::to_string(i))));
+        EXPECT_EQ(ReadAll(FileOf(kept)), keptBytes) << "kept through 25 later lists";
+        EXPECT_FALSE(Exists(later[0]));
+        EXPECT_TRUE(Exists(later.back()));
+
+        // The default changed: its old list goes with the ring.
+        DRV_DEVMODE changed = stored;
+        changed.PhoneListId = 0;
+        info.pDevMode = &changed.dmPublic;
+        ASSERT_TRUE(SetPrinterW(admin, level, reinterpret_cast<LPBYTE>(&info), 0));
+        for (int i = 0; i < 10; ++i)
+            SaveOne(u"After");
+        EXPECT_FALSE(Exists(kept));
+        EXPECT_FALSE(IsKeptPhoneList(printer, kPrinter, kept));
+    }
+    ClosePrinter(admin);
 }
 
 } // namespace

@@ -78,8 +78,8 @@ class FaxFailures : public uitest::FaxPrinterTest {
     }
 
     // Prints three pages whatever the calls answer; how many StartPage calls
-    // succeeded; the job the spooler kept.
-    w32test::PrintJob Print(const DRV_DEVMODE& dm, int* pagesStarted) {
+    // succeeded and what EndDoc answered; the job the spooler kept.
+    w32test::PrintJob Print(const DRV_DEVMODE& dm, int* pagesStarted, int* ended = nullptr) {
         *pagesStarted = 0;
         HDC dc = CreateDCW(nullptr, kPrinter, nullptr, &dm.dmPublic);
         EXPECT_NE(dc, nullptr);
@@ -92,7 +92,8 @@ class FaxFailures : public uitest::FaxPrinterTest {
             Rectangle(dc, 100, 100, 300, 300);
             EndPage(dc);
         }
-        EndDoc(dc);
+        const int endDoc = EndDoc(dc);
+        if (ended) *ended = endDoc;
         DeleteDC(dc);
         const auto jobs = w32test::Jobs(kPrinter);
         return jobs.empty() ? w32test::PrintJob{} : jobs.back();
@@ -133,10 +134,11 @@ TEST_F(FaxFailures, AFaxThatCannotBeMadeSaysSoOnceAndIsNotRecordedPrinted) {
         SCOPED_TRACE(c.what);
         w32test::ClearMessageBoxes();
         c.prepare();
-        int started = 0;
-        const w32test::PrintJob job = Print(FaxDevmode(c.cover), &started);
+        int started = 0, ended = 0;
+        const w32test::PrintJob job = Print(FaxDevmode(c.cover), &started, &ended);
         EXPECT_EQ(uitest::BoxTextsWithCaptions(), c.told) << "told once, on the first page";
         EXPECT_EQ(started, 0) << "no page of the fax starts";
+        EXPECT_LE(ended, 0) << "the application learns that its document went nowhere";
         EXPECT_NE(job.state, State::Printed);
         EXPECT_EQ(job.state, State::Aborted);
         // Nothing of the job stays: no batch or common file, no record of
@@ -154,8 +156,10 @@ TEST_F(FaxFailures, AFaxThatCannotBeMadeSaysSoOnceAndIsNotRecordedPrinted) {
 }
 
 // A list read within its bounds: rows without a fax number are left out,
-// so no fax job goes without a number; a list of none, or none left, or no
-// list file at all, is the fax without destinations of today.
+// so no fax job goes without a number. A list of none, or none left, or no
+// list file at all, leaves the fax without destinations: the person is told
+// so, and the job ends without being sent or printed (no page starts,
+// EndDoc fails, the spooler does not record it printed).
 TEST_F(FaxFailures, RowsWithoutANumberAreLeftOut) {
     struct Case {
         const char* what;
@@ -185,11 +189,20 @@ TEST_F(FaxFailures, RowsWithoutANumberAreLeftOut) {
         DRV_DEVMODE dm = FaxDevmode(c.cover);
         dm.FaxCover_ReceiveSetup = 1;
         dm.FaxCover_ReceivePersonal = 1; // one fax job per destination
-        int started = 0;
-        const w32test::PrintJob printed = Print(dm, &started);
+        int started = 0, ended = 0;
+        const w32test::PrintJob printed = Print(dm, &started, &ended);
         EXPECT_EQ(uitest::BoxTextsWithCaptions(), std::vector<std::u16string>{c.told});
-        EXPECT_EQ(started, 3);
-        EXPECT_EQ(printed.state, State::Printed);
+        const bool sent = !c.numbers.empty();
+        EXPECT_EQ(started, sent ? 3 : 0);
+        EXPECT_EQ(ended > 0, sent);
+        EXPECT_EQ(printed.state, sent ? State::Printed : State::Aborted);
+        // A list no sheet recorded was the job's alone.
+        EXPECT_EQ(GetFileAttributesW(uitest::PhoneListPath(kPhoneListId).c_str()), INVALID_FILE_ATTRIBUTES);
+        if (!sent) {
+            ASSERT_FALSE(w32test::MessageBoxes().empty());
+            EXPECT_EQ(w32test::MessageBoxes().back().type & MB_ICONMASK, unsigned(MB_ICONINFORMATION));
+            continue;
+        }
         const jobreader::JobFile file = jobreader::ReadJob(printed.bytes);
         std::vector<std::string> numbers;
         for (const jobreader::Job& job : file.jobs)
@@ -199,7 +212,6 @@ TEST_F(FaxFailures, RowsWithoutANumberAreLeftOut) {
         if (c.cover) {
             EXPECT_EQ(file.jobs.size(), c.numbers.size()) << "one fax job per destination with a number";
         }
-        EXPECT_EQ(GetFileAttributesW(uitest::PhoneListPath(kPhoneListId).c_str()), INVALID_FILE_ATTRIBUTES);
     }
 }
 

@@ -22,6 +22,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -87,7 +88,8 @@ class FaxRoad : public uitest::FaxPrinterTest {
     // The document sheet as an application opens it: the person selects the
     // Fax page, chooses fax, acts on the page and presses the sheet's
     // buttons (`press` after the page's acts; OK closes).
-    DRV_DEVMODE ChooseFax(const std::function<void(HWND page)>& acts, std::vector<int> press) {
+    DRV_DEVMODE ChooseFax(const std::function<void(HWND page)>& acts, std::vector<int> press,
+                          DWORD mode = DM_IN_PROMPT | DM_OUT_BUFFER, const DRV_DEVMODE* input = nullptr) {
         w32test::PushUserScript([&](HWND sheet) {
             w32test::SelectSheetPage(sheet, kFaxPage);
             HWND page = w32test::SheetPage(sheet, kFaxPage);
@@ -98,26 +100,29 @@ class FaxRoad : public uitest::FaxPrinterTest {
                 w32test::PressSheetButton(sheet, button);
         });
         DRV_DEVMODE dm{};
-        EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, kPrinter, &dm.dmPublic, nullptr,
-                                      DM_IN_PROMPT | DM_OUT_BUFFER),
+        EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, kPrinter, &dm.dmPublic,
+                                      input ? const_cast<DEVMODEW*>(&input->dmPublic) : nullptr,
+                                      input ? mode | DM_IN_BUFFER : mode),
                   IDOK);
         return dm;
     }
 
-    // Prints two pages as an application does; the job the spooler kept.
-    w32test::PrintJob Print(const DRV_DEVMODE& dm) {
-        HDC dc = CreateDCW(nullptr, kPrinter, nullptr, &dm.dmPublic);
+    // Prints two pages as an application does, with the DEVMODE or (null)
+    // the printer's default; the job the spooler kept. A job that goes
+    // nowhere fails its pages and EndDoc (`goes` false).
+    w32test::PrintJob Print(const DRV_DEVMODE* dm, bool goes = true) {
+        HDC dc = CreateDCW(nullptr, kPrinter, nullptr, dm ? &dm->dmPublic : nullptr);
         EXPECT_NE(dc, nullptr);
         if (!dc) return {};
         DOCINFOW doc{sizeof doc, u"Road", nullptr, nullptr, 0};
         EXPECT_GT(StartDocW(dc, &doc), 0);
         for (int page = 0; page < 2; ++page) {
-            EXPECT_GT(StartPage(dc), 0);
+            EXPECT_EQ(StartPage(dc) > 0, goes);
             SelectObject(dc, GetStockObject(BLACK_BRUSH));
             Rectangle(dc, 100 + 200 * page, 100, 300 + 200 * page, 300);
-            EXPECT_GT(EndPage(dc), 0);
+            EXPECT_EQ(EndPage(dc) > 0, goes);
         }
-        EXPECT_GT(EndDoc(dc), 0);
+        EXPECT_EQ(EndDoc(dc) > 0, goes);
         DeleteDC(dc);
         const auto jobs = w32test::Jobs(kPrinter);
         return jobs.empty() ? w32test::PrintJob{} : jobs.back();
@@ -188,7 +193,7 @@ TEST_F(FaxRoad, OkKeepsAFaxWithDestinationsAFax) {
         EXPECT_EQ(uitest::BoxTexts(), std::vector<std::u16string>{u"#31620#31627#31628#31629"});
 
         w32test::ClearMessageBoxes();
-        const w32test::PrintJob printed = Print(dm);
+        const w32test::PrintJob printed = Print(&dm);
         EXPECT_EQ(printed.state, w32test::PrintJob::State::Printed);
         EXPECT_EQ(uitest::BoxTextsWithCaptions(), std::vector<std::u16string>{c.question + u"/#32003"});
         const jobreader::JobFile file = jobreader::ReadJob(printed.bytes);
@@ -218,7 +223,7 @@ TEST_F(FaxRoad, AFaxWhoseLastDestinationWasDeletedTurnsToPrintWithTheNotice) {
     EXPECT_EQ(dm.lpOutput, 2);
 
     w32test::ClearMessageBoxes();
-    const w32test::PrintJob printed = Print(dm);
+    const w32test::PrintJob printed = Print(&dm);
     EXPECT_EQ(printed.state, w32test::PrintJob::State::Printed);
     EXPECT_TRUE(w32test::MessageBoxes().empty());
     const jobreader::JobFile file = jobreader::ReadJob(printed.bytes);
@@ -249,12 +254,149 @@ TEST_F(FaxRoad, DestinationsTheFolderCannotKeepAreToldAtOk) {
     EXPECT_EQ(dm.lpOutput, 1) << "still a fax";
     EXPECT_EQ(DWORD{dm.PhoneListId}, 0u) << "without a list";
 
-    // Printed, it is the fax without destinations it became.
+    // Printed, it is a fax without destinations: told, and neither sent
+    // nor printed.
     w32test::ClearMessageBoxes();
-    const w32test::PrintJob printed = Print(dm);
+    const w32test::PrintJob printed = Print(&dm, false);
     EXPECT_EQ(uitest::BoxTextsWithCaptions(), std::vector<std::u16string>{u"#32002/#32003"});
-    for (const jobreader::Job& job : jobreader::ReadJob(printed.bytes).jobs)
-        EXPECT_TRUE(PjlLinesStarting(job, "@PJL SET PCFAXNUM").empty());
+    EXPECT_EQ(printed.state, w32test::PrintJob::State::Aborted);
+}
+
+// A fax kept as the printer's default (the printing preferences stored for
+// everyone at level 8, or for the user at level 9) and an application's own
+// fax DEVMODE fax every document printed with them to their destinations:
+// the phone list is the printer's, or the application's, not one job's. A
+// list that is really gone (the temporary folder cleaned) is told at the
+// next document, which then goes nowhere.
+TEST_F(FaxRoad, AFaxKeptAsADefaultOrByAnApplicationFaxesEveryDocument) {
+    constexpr DWORD kPrintingPreferences =
+        0x4E; // DM_USER_DEFAULT | DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER
+    const std::vector<std::string> lines = {NumberLine("0311112222"), NumberLine("0322223333")};
+    const std::u16string question = u"#32007[0311112222|2|#32005]/#32003";
+    for (const DWORD level : {8u, 9u, 0u}) {
+        SCOPED_TRACE(level == 0 ? "the application's DEVMODE" : level == 8 ? "level 8" : "level 9");
+        w32test::ClearMessageBoxes();
+        const DRV_DEVMODE dm = ChooseFax(
+            [](HWND page) {
+                AddDestination(page, u"0311112222");
+                AddDestination(page, u"0322223333");
+            },
+            {PSBTN_OK}, level != 0 ? kPrintingPreferences : DM_IN_PROMPT | DM_OUT_BUFFER);
+        ASSERT_EQ(dm.lpOutput, 1);
+        const DWORD list = dm.PhoneListId;
+        ASSERT_NE(list, 0u);
+        PRINTER_INFO_8W info{const_cast<DEVMODEW*>(&dm.dmPublic)};
+        if (level != 0) {
+            ASSERT_TRUE(SetPrinterW(printer_, level, reinterpret_cast<LPBYTE>(&info), 0));
+        }
+
+        for (int document = 0; document < 3; ++document) {
+            SCOPED_TRACE("document " + std::to_string(document + 1));
+            w32test::ClearMessageBoxes();
+            const w32test::PrintJob printed = Print(level != 0 ? nullptr : &dm);
+            EXPECT_EQ(printed.state, w32test::PrintJob::State::Printed);
+            EXPECT_EQ(uitest::BoxTextsWithCaptions(), std::vector<std::u16string>{question});
+            const jobreader::JobFile file = jobreader::ReadJob(printed.bytes);
+            ASSERT_EQ(file.jobs.size(), 1u) << jobreader::Listing(file);
+            EXPECT_EQ(PjlLinesStarting(file.jobs[0], "@PJL SET PCFAXNUM"), lines);
+            EXPECT_EQ(file.jobs[0].pages.size(), 2u);
+        }
+
+        // The list really gone: told, and the document goes nowhere.
+        ASSERT_TRUE(DeleteFileW(uitest::PhoneListPath(list).c_str()));
+        w32test::ClearMessageBoxes();
+        const w32test::PrintJob printed = Print(level != 0 ? nullptr : &dm, false);
+        EXPECT_EQ(uitest::BoxTextsWithCaptions(), std::vector<std::u16string>{u"#32002/#32003"});
+        EXPECT_EQ(printed.state, w32test::PrintJob::State::Aborted);
+
+        // The default back to print for the next case.
+        if (level != 0) {
+            DRV_DEVMODE print = dm;
+            print.lpOutput = 2;
+            print.PhoneListId = 0;
+            info.pDevMode = &print.dmPublic;
+            ASSERT_TRUE(SetPrinterW(printer_, level, reinterpret_cast<LPBYTE>(&info), 0));
+        }
+    }
+
+    // The printer removed takes its lists with it: the stored default's and
+    // those its sheets wrote.
+    const DRV_DEVMODE kept =
+        ChooseFax([](HWND page) { AddDestination(page, u"0311112222"); }, {PSBTN_OK}, kPrintingPreferences);
+    PRINTER_INFO_8W info{const_cast<DEVMODEW*>(&kept.dmPublic)};
+    ASSERT_TRUE(SetPrinterW(printer_, 9, reinterpret_cast<LPBYTE>(&info), 0));
+    ChooseFax([](HWND page) { AddDestination(page, u"0322223333"); }, {PSBTN_OK});
+    ASSERT_EQ(uitest::TempFiles(u"vpb").size(), 2u);
+    EXPECT_EQ(w32test::SendPrinterEvent(kPrinter, PRINTER_EVENT_DELETE), TRUE);
+    EXPECT_EQ(uitest::TempFiles(u"vpb"), std::vector<std::u16string>{});
+}
+
+// The new list is written beside the old one and takes its place only when
+// whole: at OK with the temporary folder taking no new file, or with a full
+// disk at any file write of the OK, the DEVMODE names a whole list, either
+// the old one, with the warning, or the new one, without it; and the job
+// faxes to the destinations that list holds.
+TEST_F(FaxRoad, AListThatCannotBeWrittenAtOkKeepsTheOldOneAndSaysSo) {
+    const std::string folder = w32test::HostPath(kTempFolder);
+    const DRV_DEVMODE first = ChooseFax([](HWND page) { AddDestination(page, u"0311112222"); }, {PSBTN_OK});
+    const DWORD oldList = first.PhoneListId;
+    ASSERT_NE(oldList, 0u);
+    const std::string oldBytes = machine::ReadMachineFile(uitest::PhoneListPath(oldList));
+    const std::u16string warning = u"#22308[" + std::u16string(kTempFolder) + u"]/#22302";
+
+    // The sheet on the application's DEVMODE: a second destination, then OK,
+    // with the fault `n` (0: the folder takes no file; n > 0: the n-th file
+    // write fails; none for n < 0).
+    auto addSecond = [&](int n) {
+        w32test::ClearMessageBoxes();
+        w32test::ResetOperationCounts();
+        const DRV_DEVMODE dm = ChooseFax(
+            [&](HWND page) {
+                AddDestination(page, u"0322223333");
+                if (n == 0) {
+                    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+                }
+                if (n > 0) w32test::FailNth(w32test::Fault::FileWrite, n);
+            },
+            {PSBTN_OK}, DM_IN_PROMPT | DM_OUT_BUFFER, &first);
+        chmod(folder.c_str(), 0755);
+        w32test::FailNth(w32test::Fault::FileWrite, 0);
+        return dm;
+    };
+    // The writes one OK makes.
+    addSecond(-1);
+    const int writes = w32test::CountedOperations(w32test::Fault::FileWrite);
+    ASSERT_GT(writes, 0);
+    machine::PutMachineFile(uitest::PhoneListPath(oldList), oldBytes);
+
+    for (int n = 0; n <= writes; ++n) {
+        SCOPED_TRACE(n == 0 ? std::string("the folder takes no file") : "file write " + std::to_string(n));
+        const DRV_DEVMODE dm = addSecond(n);
+        const std::vector<std::u16string> told = uitest::BoxTextsWithCaptions();
+        const bool kept = DWORD{dm.PhoneListId} == oldList &&
+                          machine::ReadMachineFile(uitest::PhoneListPath(oldList)) == oldBytes;
+        if (n == 0) {
+            EXPECT_TRUE(kept);
+        }
+        // Every page's result writes the list: a later one may write what an
+        // earlier one could not. A list not written is told, once.
+        const auto warnings = std::count(told.begin(), told.end(), warning);
+        EXPECT_LE(warnings, 1);
+        if (kept) {
+            EXPECT_EQ(warnings, 1);
+        }
+        EXPECT_EQ(SHORT{dm.wRecipientCount}, kept ? 1 : 2);
+
+        w32test::ClearMessageBoxes();
+        const w32test::PrintJob printed = Print(&dm);
+        EXPECT_EQ(printed.state, w32test::PrintJob::State::Printed);
+        const jobreader::JobFile file = jobreader::ReadJob(printed.bytes);
+        ASSERT_EQ(file.jobs.size(), 1u) << jobreader::Listing(file);
+        std::vector<std::string> lines = {NumberLine("0311112222")};
+        if (!kept) lines.push_back(NumberLine("0322223333"));
+        EXPECT_EQ(PjlLinesStarting(file.jobs[0], "@PJL SET PCFAXNUM"), lines);
+        machine::PutMachineFile(uitest::PhoneListPath(oldList), oldBytes);
+    }
 }
 
 // An application keeps the fax DEVMODE the sheet gave it while the printer
@@ -289,7 +431,7 @@ TEST_F(FaxRoad, AFaxKeptFromBeforeTheFaxUnitWentPrintsOnPaperAndSaysSoOnce) {
     for (const DRV_DEVMODE* asked : {&dm, &dm, &repaired}) {
         SCOPED_TRACE(asked == &dm ? "the application's DEVMODE" : "the DEVMODE the sheet made");
         w32test::ClearMessageBoxes();
-        const w32test::PrintJob job = Print(*asked);
+        const w32test::PrintJob job = Print(asked);
         EXPECT_EQ(job.state, w32test::PrintJob::State::Printed);
         const std::vector<std::u16string> told =
             asked == &dm ? std::vector<std::u16string>{u"#32031[" + std::u16string(kPrinter) + u"]/#32003"}
@@ -305,10 +447,13 @@ TEST_F(FaxRoad, AFaxKeptFromBeforeTheFaxUnitWentPrintsOnPaperAndSaysSoOnce) {
         for (const jobreader::Page& page : file.jobs[0].pages)
             for (const std::string& text : jobreader::CommandTexts(page))
                 asks.back().push_back(text);
-        // No file of the fax stays: no phone list, batch or common file, and
-        // no record of one.
-        for (const char16_t* prefix : {u"vpb", u"vfc", u"vfj"})
+        // No file of the fax job stays: no batch or common file, and no
+        // record of one. The phone list stays with the application's DEVMODE,
+        // which may print again.
+        for (const char16_t* prefix : {u"vfc", u"vfj"})
             EXPECT_EQ(uitest::TempFiles(prefix), std::vector<std::u16string>{});
+        EXPECT_EQ(uitest::TempFiles(u"vpb").size(), 1u);
+        EXPECT_NE(GetFileAttributesW(uitest::PhoneListPath(dm.PhoneListId).c_str()), INVALID_FILE_ATTRIBUTES);
         EXPECT_EQ(ReadCoverTempCount(kPrinter, 0), 0u);
     }
     EXPECT_EQ(asks[0], asks[2]);
@@ -437,7 +582,7 @@ TEST_F(FaxRoad, DeletesAndSortsKeepEveryDestinationTheListShows) {
         // What the job faxes, and the confirmation that names its first number
         // and the count.
         w32test::ClearMessageBoxes();
-        const w32test::PrintJob printed = Print(dm);
+        const w32test::PrintJob printed = Print(&dm);
         EXPECT_EQ(printed.state, w32test::PrintJob::State::Printed);
         const std::vector<std::u16string> confirmation =
             c.left.empty()       ? std::vector<std::u16string>{}

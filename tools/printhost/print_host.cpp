@@ -1401,10 +1401,19 @@ int Run(const std::vector<std::string>& args, std::ostream& standardOut, std::os
     doc.lpszDocName = wideTitle.c_str();
     bool ok = StartDocW(dc, &doc) > 0;
     if (!ok) err << "qrprint: StartDoc failed (" << ErrorText(GetLastError()) << ")\n";
+    // A fax the driver ends at its first page (it has no destinations).
+    bool faxEnded = false;
     for (int page = 1; ok && page <= pages; ++page) {
         ok = StartPage(dc) > 0;
         if (!ok) {
-            err << "qrprint: StartPage of page " << page << " failed (" << ErrorText(GetLastError()) << ")\n";
+            DRV_DEVMODE asked{};
+            faxEnded = page == 1 &&
+                       ExtEscape(dc, static_cast<int>(ESC_GET_DEVMODE), 0, nullptr,
+                                 static_cast<int>(sizeof asked), reinterpret_cast<LPSTR>(&asked)) > 0 &&
+                       asked.lpOutput == kFaxOutput;
+            if (!faxEnded)
+                err << "qrprint: StartPage of page " << page << " failed (" << ErrorText(GetLastError())
+                    << ")\n";
             break;
         }
         if (lines) {
@@ -1440,6 +1449,17 @@ int Run(const std::vector<std::string>& args, std::ostream& standardOut, std::os
         return 1;
     }
     const w32test::PrintJob& job = jobs.back();
+    if (faxEnded && job.size == 0) {
+        struct stat info {};
+        err << "qrprint: nothing was printed: the job is a PC fax (lpOutput=1) without destinations "
+               "(PhoneListId names no phone list of them), and the driver ends such a fax unsent"
+            << (target.empty()                       ? ""
+                : toStdout                           ? "; nothing was written to " + targetName
+                : ::stat(target.c_str(), &info) == 0 ? "; " + target + " was left as it was"
+                                                     : "; " + target + " was not written")
+            << "\n";
+        return 1;
+    }
     if (!ok || job.state != w32test::PrintJob::State::Printed) {
         err << "qrprint: the job did not print (" << job.size << " bytes reached the spooler)\n";
         return 1;

@@ -111,13 +111,15 @@ enum : int {
     kFaxListFailed = 0,      // an escape or memory failed
     kFaxListDone = 1,        // handed over, or no list, or no file (destinations cleared)
     kFaxListFolderFault = 2, // the temporary folder cannot be had
-    kFaxListDamaged = 3,     // cut short, or a count outside 0 to 100; the file is deleted
+    kFaxListDamaged = 3,     // cut short, or a count outside 0 to 100
 };
 // Hands the destinations of the job's phone-list temporary file to the
 // rendering library: a whole block whose count lies in 0 to 100, the rows
-// without a fax number left out (the rows after them move up). The file is
-// deleted once read, a damaged one too. One of kFaxList*.
-int SendFaxDestinations(HDC hdc);
+// without a fax number left out (the rows after them move up). A list the
+// printer keeps (IsKeptPhoneList: a stored default names it, or its ring
+// records it) stays for the next document; any other is deleted once read,
+// a damaged one too. One of kFaxList*.
+int SendFaxDestinations(HANDLE printer, HDC hdc);
 
 // Services of the fax job at print time (the fax sending subsystem).
 int SendScheduledSendTime(HDC hdc, BYTE hour, BYTE minute);

@@ -8,6 +8,7 @@
 #include "settings/driver_services.h"
 #include "settings/printer_state.h"
 #include "settings/res_library.h"
+#include "settings/ui_phone_list.h"
 #include "ui/docevents/doc_events.h"
 
 #include <w32/user.h>
@@ -35,7 +36,8 @@ constexpr LONG kListRows = sizeof(PHONEBOOK_BLOCK::entries) / sizeof(PHONEBOOK_E
 constexpr int kFormatChars = 1025; // wsprintfW's limit and the terminator
 
 // The user's confirmation of a fax at its first page. 1 done, 0 a read or
-// an escape failed.
+// an escape failed, kNoDestinations told that the fax has none.
+constexpr int kNoDestinations = 2;
 int ConfirmFax(HDC hdc) {
     FAX_JOB_STATUS status;
     if (!ReadFaxStatus(hdc, &status)) return 0;
@@ -45,7 +47,7 @@ int ConfirmFax(HDC hdc) {
     if (status.destinationCount == 0) {
         MessageBoxW(nullptr, GetResString(kNoDestinationsText), GetResString(kFaxCaption),
                     MB_ICONINFORMATION);
-        if (!EscapeOk(SendEscape(hdc, ESC_CLEAR_DESTINATIONS))) result = 0;
+        result = EscapeOk(SendEscape(hdc, ESC_CLEAR_DESTINATIONS)) ? kNoDestinations : 0;
     } else {
         WCHAR when[kFormatChars] = {};
         SCHEDULE_TIME time{};
@@ -107,11 +109,24 @@ int FaxAtStartDoc(HANDLE printer, HDC hdc, ULONG cbIn, PVOID pvIn) {
     return 1;
 }
 
-// A fax that cannot be made: the person is told once what failed, the files
-// the job made so far are deleted, nothing of the fax stays with the
+// Ends a fax that cannot be sent, once the person has been told why: the
+// files the job made so far are deleted, nothing of the fax stays with the
 // rendering library (no destinations, no phone list, the output dropped) and
-// the spooler drops the job, so that it is not recorded as printed. The
-// later pages find the fax given up (FaxGivenUp). Always -1: the page fails.
+// the spooler drops the job, so that it is not recorded as printed and the
+// application's EndDoc fails. The later pages find the fax given up
+// (FaxGivenUp). Always -1: the page fails.
+int EndFaxJob(HANDLE printer, HDC hdc) {
+    DeleteJobTempFiles(printer, hdc);
+    const BYTE on = 1;
+    SendEscape(hdc, ESC_CLEAR_DESTINATIONS);
+    SendEscape(hdc, ESC_CLEAR_PHONE_LIST_ID);
+    SendEscape(hdc, ESC_SET_DISCARD_OUTPUT, sizeof on, &on);
+    AbortPrinter(printer);
+    return -1;
+}
+
+// A fax that cannot be made: the person is told once what failed, and the
+// job ends (EndFaxJob).
 int GiveUpFax(HANDLE printer, HDC hdc, FaxFault fault) {
     LoadResLibrary();
     WCHAR text[kFormatChars] = {};
@@ -124,14 +139,7 @@ int GiveUpFax(HANDLE printer, HDC hdc, FaxFault fault) {
     }
     MessageBoxW(nullptr, text, GetResString(kFaxCaption), MB_ICONWARNING);
     FreeResLibrary();
-
-    DeleteJobTempFiles(printer, hdc);
-    const BYTE on = 1;
-    SendEscape(hdc, ESC_CLEAR_DESTINATIONS);
-    SendEscape(hdc, ESC_CLEAR_PHONE_LIST_ID);
-    SendEscape(hdc, ESC_SET_DISCARD_OUTPUT, sizeof on, &on);
-    AbortPrinter(printer);
-    return -1;
+    return EndFaxJob(printer, hdc);
 }
 
 // Whether an earlier page gave the fax up: before its job header, a fax
@@ -179,7 +187,7 @@ int FaxAtStartPage(HANDLE printer, HDC hdc) {
         if (givenUp > 0) return -1; // told at the page that gave it up
         if (givenUp < 0) return GiveUpFax(printer, hdc, kOtherFault);
     }
-    const int list = SendFaxDestinations(hdc);
+    const int list = SendFaxDestinations(printer, hdc);
     if (list != kFaxListDone) {
         // A print job has no use for the list: only a failing escape fails it.
         if (!fax) return list == kFaxListFailed ? -1 : 1;
@@ -189,7 +197,11 @@ int FaxAtStartPage(HANDLE printer, HDC hdc) {
                                                      : kOtherFault);
     }
     if (fax) SendScheduledSendTime(hdc, status.sendHour, status.sendMinute);
-    if (ConfirmFax(hdc) != 1) return 0;
+    // A fax without destinations has nowhere to go: the person is told (in
+    // the confirmation) and the job ends without being sent or printed.
+    const int confirmed = ConfirmFax(hdc);
+    if (confirmed == kNoDestinations) return EndFaxJob(printer, hdc);
+    if (confirmed != 1) return 0;
 
     if (!ReadFaxStatus(hdc, &status)) return 0;
     if (!fax || status.destinationCount <= 0) return 1;
@@ -288,7 +300,7 @@ int HandleFaxEvent(HANDLE printer, HDC hdc, int event, ULONG cbIn, PVOID pvIn, U
     }
 }
 
-int SendFaxDestinations(HDC hdc) {
+int SendFaxDestinations(HANDLE printer, HDC hdc) {
     DWORD id = 0;
     if (!EscapeOk(SendEscape(hdc, ESC_GET_PHONE_LIST_ID, 0, nullptr, sizeof id, &id))) return kFaxListFailed;
     if (id == 0) return kFaxListDone;
@@ -308,7 +320,12 @@ int SendFaxDestinations(HDC hdc) {
     DWORD read = 0;
     if (!ReadFile(file, list, sizeof(PHONEBOOK_BLOCK), &read, nullptr)) read = 0;
     CloseHandle(file);
-    DeleteFileW(path);
+    // A list the printer keeps (a stored default's, or one a sheet wrote
+    // for an application that may print again) is read and left; a list
+    // nothing keeps was this job's alone.
+    WCHAR printerName[32];
+    if (!ReadPrinterName(printer, printerName)) printerName[0] = 0;
+    if (!IsKeptPhoneList(printer, printerName[0] != 0 ? printerName : nullptr, id)) DeleteFileW(path);
     if (read != sizeof(PHONEBOOK_BLOCK) || list->count < 0 || list->count > kListRows) {
         FreeLockedBlock(list);
         return kFaxListDamaged;

@@ -51,6 +51,7 @@ struct PAGE_SET {
     OPTION_LIB optionLib;
     DRV_DEVMODE* pDevmode;
     UI_CONTEXT* pUiContext;
+    DWORD bListNotWrittenTold; // the sheet told that its fax destinations could not be written
 };
 
 // Builds the effective DRV_DEVMODE of a document into the request's buffer:

@@ -1,16 +1,24 @@
 // Printer events from the spooler (DrvPrinterEvent): a printer being set up
-// gets the driver defaults as its stored DRV_DEVMODE.
+// gets the driver defaults as its stored DRV_DEVMODE; a printer being
+// removed takes its fax phone lists with it.
 #include "ui/entry/entry.h"
 
 #include "settings/driver_services.h"
 #include "settings/registry_access.h"
+#include "settings/ui_phone_list.h"
 
 BOOL QX_DrvPrinterEvent(LPWSTR printerName, int event, DWORD, LPARAM) {
     UI_TRACE(u"QX_DrvPrinterEvent");
-    if (event != PRINTER_EVENT_ADD_CONNECTION && event != PRINTER_EVENT_INITIALIZE) return 1;
+    if (event != PRINTER_EVENT_ADD_CONNECTION && event != PRINTER_EVENT_INITIALIZE &&
+        event != PRINTER_EVENT_DELETE)
+        return 1;
     HANDLE printer = nullptr;
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (!OpenPrinterW(printerName, &printer, &defaults)) return 1;
+    if (!OpenPrinterW(printerName, &printer, &defaults)) {
+        if (event == PRINTER_EVENT_DELETE) DeletePrinterPhoneLists(nullptr, printerName);
+        return 1;
+    }
+    if (event == PRINTER_EVENT_DELETE) DeletePrinterPhoneLists(printer, printerName);
     BOOL result = 1;
     if (event == PRINTER_EVENT_INITIALIZE) {
         if (OPTION_LIB lib = OpenOptionLibrary()) {

@@ -34,7 +34,6 @@ constexpr DWORD kPrintingPreferencesMode = 0x4E;
 // fMode of an application's print dialog: DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER.
 constexpr DWORD kPrintDialogMode = 14;
 constexpr int kDocumentPageCount = 8;
-constexpr BYTE kOutputFax = 1;
 // The notice of fax destinations the phone-list file could not keep: the
 // temporary folder is named; the caption is the one of a fax without
 // destinations.
@@ -252,16 +251,18 @@ LONG StartSheet(PAGE_SET* pageSet, PROPSHEETUI_INFO* info, HANDLE printer, DWORD
     return 1;
 }
 
-// Writes the sheet's result into its DEVMODE. A fax whose destinations the
-// temporary folder could not take (the DEVMODE then counts recipients but
-// names no phone-list file) goes without them: the person is told when they
-// are lost, once, not again at the next page's result.
+// Writes the sheet's result into its DEVMODE. Fax destinations that the
+// temporary folder could not take leave the DEVMODE with the list it had:
+// the person is told, once while the writes keep failing (every page's
+// result writes the DEVMODE again).
 void WriteSheetResult(PAGE_SET* pageSet) {
     DRV_DEVMODE* dm = pageSet->pDevmode;
-    const bool lostBefore = dm->PhoneListId == 0 && dm->wRecipientCount > 0;
-    WriteContextToDevmode(pageSet->pUiContext, dm, pageSet->optionLib);
-    const bool lost = dm->lpOutput == kOutputFax && dm->PhoneListId == 0 && dm->wRecipientCount > 0;
-    if (!lost || lostBefore) return;
+    if (WriteContextToDevmode(pageSet->pUiContext, dm, pageSet->optionLib)) {
+        pageSet->bListNotWrittenTold = 0;
+        return;
+    }
+    if (pageSet->bListNotWrittenTold) return;
+    pageSet->bListNotWrittenTold = 1;
     WCHAR folder[MAX_PATH + 1] = {};
     if (GetTempPathW(MAX_PATH, folder) == 0) folder[0] = 0;
     WCHAR text[kNoticeChars] = {};
