@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string>
 
+#include "bench/reference.h"
 #include "tools/jobreader/jobreader.h"
 #include "tools/pageraster/pageraster.h"
 
@@ -84,6 +85,41 @@ void BM_HoledClip(benchmark::State& state) {
     state.counters["clip_rectangles"] = rectangles;
 }
 BENCHMARK(BM_HoledClip)->Args({20, 10})->Args({40, 25})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The form: a grey panel with a black rule, as a form lays out a field.
+const char kForm[] = "brc 5 #80;\nbrs 5;\nrcr 400 400 3000 200;\nbrc 6 #00;\nbrs 6;\nrct 400 600 3400 604;\n";
+
+// A page clipped to a closed curve about the size of the page ("cpp"),
+// then calls times the form: through "mcx" (the form recorded once by
+// "mcr") or written out in place of each call.
+jobreader::Page FormPage(int calls, bool asForm) {
+    std::string page = "cpc 0 0 0 " + std::to_string(kPageWidth) + " " + std::to_string(kPageHeight) +
+                       ";\ncps 0;\nphb 1;\nmta 200 3400;\nbzr 2 0 -1800 2000 -3200 4300 -3200 0 3200 -2000 "
+                       "3200 -4300 3200;\nphc;\nphe;\ncpp 1 1 e;\ncps 3;\n";
+    const std::string form = kForm;
+    if (asForm) page += "mcr 7 " + std::to_string(form.size()) + " <!" + form + "!>;\n";
+    for (int k = 0; k < calls; ++k)
+        page += asForm ? "mcx 7;\n" : form;
+    page += "prn;\n";
+    jobreader::JobFile file = jobreader::ReadJob(page, jobreader::ReadOptions{true});
+    return file.jobs.empty() || file.jobs[0].pages.empty() ? jobreader::Page{} : file.jobs[0].pages[0];
+}
+
+// range(0): the form calls on the page.
+void BM_FormsUnderPathClip(benchmark::State& state) {
+    const jobreader::Page forms = FormPage(int(state.range(0)), true);
+    const jobreader::Page inline_ = FormPage(int(state.range(0)), false);
+    bench::Measured measured;
+    double formSeconds = 0, inlineSeconds = 0;
+    for (auto _ : state) {
+        measured.Time([&] { formSeconds += Seconds(forms); });
+        inlineSeconds += Seconds(inline_);
+    }
+    measured.Report(state);
+    state.counters["x_inline"] = inlineSeconds > 0 ? formSeconds / inlineSeconds : 0;
+    state.counters["calls"] = double(state.range(0));
+}
+BENCHMARK(BM_FormsUnderPathClip)->Arg(30)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -1,6 +1,8 @@
 // qrjob: lists a print job file item by item, or checks it.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,9 +40,10 @@ const char kUsage[] = "usage: qrjob [--check] [--header | --pages N|N-M] [--form
                       "                file, a header that never enters the page language, a page\n"
                       "                not ended by prn (left open at the end of the file, before\n"
                       "                the job's closing UEL or before the next job), a job not\n"
-                      "                closed by the UEL (cut short: the next job's UEL and @PJL\n"
-                      "                start that job). A file that cannot be read to its end\n"
-                      "                is reported with the read error alone.\n"
+                      "                closed by the UEL (cut short, also inside a binary block:\n"
+                      "                the next job's UEL and @PJL start that job). A file that\n"
+                      "                cannot be read to its end is reported with the read error\n"
+                      "                alone.\n"
                       "  --header      list only the header of the first job (before its first page);\n"
                       "                the rest of the file is not read\n"
                       "  --pages N-M   list the header, pages N to M and the trailer of the first job\n"
@@ -51,7 +54,9 @@ const char kUsage[] = "usage: qrjob [--check] [--header | --pages N|N-M] [--form
                       "\n"
                       "Exit status: 0 readable (and with --check well-formed), 1 malformed or\n"
                       "incomplete (--check), 2 wrong arguments (pages the job does not hold, a job\n"
-                      "read as a form) or a file that cannot be read.\n";
+                      "read as a form), a file that cannot be read, or a listing or verdict that\n"
+                      "cannot be written to standard output (a full disk, a closed pipe: the reading\n"
+                      "stops there, and the reason is said).\n";
 
 // Reads N or N-M; "" when it is read, else what is wrong with it.
 std::string ParsePages(const std::string& text, jobreader::ListOptions& options) {
@@ -120,6 +125,21 @@ int NotAForm(const std::string& path) {
     return 2;
 }
 
+// Flushes and closes standard output: 0, or the system's reason why what
+// was written to it did not all reach it (a full disk, a closed pipe).
+int CloseStandardOutput() {
+    errno = 0;
+    const bool failed = std::ferror(stdout) != 0;
+    if (std::fflush(stdout) != 0 || failed) return errno ? errno : EIO;
+    return std::fclose(stdout) != 0 ? (errno ? errno : EIO) : 0;
+}
+
+// Says that the listing or verdict could not be written, and why.
+int CannotWrite(int code) {
+    std::fprintf(stderr, "qrjob: cannot write to standard output: %s\n", std::strerror(code));
+    return 2;
+}
+
 const char* Plural(std::size_t n, const char* one, const char* many) {
     return n == 1 ? one : many;
 }
@@ -135,6 +155,7 @@ int main(int argc, char** argv) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
+            if (const int code = CloseStandardOutput()) return CannotWrite(code);
             return 0;
         } else if (arg == "--check") {
             check = true;
@@ -188,7 +209,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "qrjob: %s\n", error.c_str());
             return 2;
         }
-        std::fflush(stdout);
+        if (listing.writeError != 0) return CannotWrite(listing.writeError);
+        if (const int code = CloseStandardOutput()) return CannotWrite(code);
         if (read.form && listing.summary.startsAsJob) return NotAForm(path);
         if (listing.pagesMissing > 0) {
             const int first = list.lastPage - listing.pagesMissing + 1;
@@ -226,5 +248,6 @@ int main(int argc, char** argv) {
                 Plural(static_cast<std::size_t>(summary.jobs), "", "s"), summary.pages,
                 Plural(static_cast<std::size_t>(summary.pages), "", "s"),
                 static_cast<unsigned long long>(summary.size));
+    if (const int code = CloseStandardOutput()) return CannotWrite(code);
     return 0;
 }

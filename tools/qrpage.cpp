@@ -2,7 +2,10 @@
 // as a grey PNG, for a person to look at.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <new>
 #include <string>
@@ -29,7 +32,11 @@ constexpr char kUsage[] = "usage: qrpage JOBFILE PAGE OUT.png\n"
                           "(a file, a pipe, a FIFO or a socket), from where it stands, as qrjob - does:\n"
                           "a file of which a part was already read is read from there, its offsets\n"
                           "counted from there. An OUT.png that is the job itself (also through a link\n"
-                          "or standard input) is refused and the job left as it was.\n"
+                          "or standard input) is refused and the job left as it was. A regular OUT.png\n"
+                          "is written beside its name (a hidden temporary file in the same folder) and\n"
+                          "moved into its place when whole: a picture that cannot be written whole (a\n"
+                          "full disk) leaves an older OUT.png as it was and no temporary behind; a FIFO\n"
+                          "or a device is written as it comes.\n"
                           "\n"
                           "Exit status: 0 written; 1 written without something the page holds (a\n"
                           "block too large to hold, a form its job never recorded, a command that\n"
@@ -52,7 +59,12 @@ bool SameFile(const std::string& input, const std::string& output) {
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        std::cout << kUsage;
+        std::cout << kUsage << std::flush;
+        if (!std::cout || std::fclose(stdout) != 0) {
+            std::cerr << "qrpage: cannot write to standard output: " << std::strerror(errno ? errno : EIO)
+                      << "\n";
+            return 2;
+        }
         return 0;
     }
     if (args.size() != 3) {

@@ -1,5 +1,8 @@
 // qrprint: the print host. Prints a document through the QR-586 driver on the
 // simulated machine; --help tells how.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -8,5 +11,16 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    return printhost::Run(args, std::cout, std::cerr);
+    const int status = printhost::Run(args, std::cout, std::cerr);
+    // What the host says on standard output must reach it, to its final
+    // flush and close: a report lost to a full disk is a failure.
+    errno = 0;
+    std::cout.flush();
+    const bool lost = !std::cout || std::ferror(stdout) != 0 || std::fflush(stdout) != 0;
+    if (lost || std::fclose(stdout) != 0) {
+        std::cerr << "qrprint: cannot write to standard output: " << std::strerror(errno ? errno : EIO)
+                  << "\n";
+        return status == 0 ? 2 : status;
+    }
+    return status;
 }

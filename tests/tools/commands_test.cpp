@@ -753,6 +753,82 @@ TEST_F(Commands, QrpageReadsStandardInputAndNeverWritesOverItsJob) {
     EXPECT_EQ(ReadAll(scratch_ / "short.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
 }
 
+// The hidden temporary files of outputs written beside their names that
+// are left in the scratch folder.
+std::vector<std::string> TemporariesLeft(const fs::path& folder) {
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 4 && name[0] == '.' && name.substr(name.size() - 4) == ".tmp") left.push_back(name);
+    }
+    return left;
+}
+
+// A full disk: each tool says that its output could not be written, with
+// the reason, and fails; a listing or report on a full standard output as
+// well, to its final flush. A regular output file is written whole or not
+// at all: an older one stays as it was and no temporary is left beside it.
+// On a full device, and on a file that can grow no further (a file-size
+// limit, which ends a file as a full file system does).
+TEST_F(Commands, SayAFullDiskAndKeepTheOlderOutputWhole) {
+    const std::string full = ": No space left on device\n";
+    struct Case {
+        std::string script;
+        std::string said; // a line of the errors
+    };
+    const Case kDevice[] = {
+        {"qrjob two.prn > /dev/full", "qrjob: cannot write to standard output" + full},
+        {"qrjob --pages 1 two.prn > /dev/full", "qrjob: cannot write to standard output" + full},
+        {"qrjob --check two.prn > /dev/full", "qrjob: cannot write to standard output" + full},
+        {"cat two.prn | qrjob - > /dev/full", "qrjob: cannot write to standard output" + full},
+        {"qrjob --help > /dev/full", "qrjob: cannot write to standard output" + full},
+        {"qrprint --pages 1 -o one.prn > /dev/full", "qrprint: cannot write to standard output" + full},
+        {"qrprint --pages 1 -o - > /dev/full", "qrprint: cannot write the job to standard output" + full},
+        {"qrprint --pages 1 -o /dev/full", "qrprint: cannot write the job to /dev/full" + full},
+        {"qrpage two.prn 1 /dev/full", "qrpage: cannot write /dev/full" + full},
+        {"qrpage --help > /dev/full", "qrpage: cannot write to standard output" + full},
+    };
+    for (const Case& c : kDevice) {
+        const Output r = Script(c.script);
+        EXPECT_EQ(r.status, 2) << c.script << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << c.script << "\n" << r.err;
+    }
+    // The report of a job written whole to its file is all that failed.
+    EXPECT_EQ(Run("qrjob --check one.prn").status, 0);
+
+    // Older outputs, then a file-size limit of 16 blocks (of 512 bytes or
+    // 1 KiB, as the shell counts them), which every output here passes.
+    ASSERT_EQ(Run("qrpage two.prn 1 older.png").status, 0);
+    fs::copy_file(scratch_ / "two.prn", scratch_ / "older.prn", fs::copy_options::overwrite_existing);
+    const std::string olderPicture = ReadAll(scratch_ / "older.png"),
+                      olderJob = ReadAll(scratch_ / "older.prn");
+    ASSERT_GT(olderPicture.size(), 16u * 1024);
+    const std::string limit = "trap '' XFSZ; ulimit -f 16; ";
+    const std::string tooLarge = ": File too large\n";
+    const Case kLimited[] = {
+        {"qrjob two.prn > listing.txt", "qrjob: cannot write to standard output" + tooLarge},
+        {"qrpage two.prn 2 older.png", "qrpage: cannot write older.png" + tooLarge},
+        {"qrprint --pages 3 -o older.prn", "qrprint: "},
+    };
+    for (const Case& c : kLimited) {
+        const Output r = Script(limit + c.script);
+        EXPECT_NE(r.status, 0) << c.script << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << c.script << "\n" << r.err;
+        EXPECT_TRUE(ReadAll(scratch_ / "older.png") == olderPicture)
+            << c.script << ": the older picture is kept";
+        EXPECT_TRUE(ReadAll(scratch_ / "older.prn") == olderJob) << c.script << ": the older job is kept";
+        EXPECT_EQ(TemporariesLeft(scratch_), std::vector<std::string>{}) << c.script;
+    }
+    // Without the limit each is written whole in its place.
+    ASSERT_EQ(Run("qrpage two.prn 2 older.png").status, 0);
+    EXPECT_TRUE(toolstest::DecodeGreyPng(ReadAll(scratch_ / "older.png")).ok);
+    ASSERT_EQ(Run("qrprint --pages 3 -o older.prn").status, 0);
+    EXPECT_NE(Run("qrjob --check older.prn").out.find("well-formed: 1 job, 3 pages"), std::string::npos);
+    EXPECT_EQ(TemporariesLeft(scratch_), std::vector<std::string>{});
+    for (const char* name : {"one.prn", "older.png", "older.prn", "listing.txt"})
+        fs::remove(scratch_ / name);
+}
+
 // A kept machine serves one program at a time: a second qrprint finds it in
 // use and stops without touching it.
 TEST_F(Commands, OneProgramAtATimeHoldsAKeptMachine) {

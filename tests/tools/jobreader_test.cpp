@@ -7,17 +7,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <w32/testing.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "tools/jobreader/jobreader.h"
+#include "tools/support/host_run.h"
 
 namespace {
 
@@ -484,21 +488,50 @@ std::string ListPath(const std::string& path, const jobreader::ListOptions& opti
 // of the reading. A job cut short in its header or in a page (its closing
 // sequence never came), with or without junk after it, is named as cut
 // where the next job's opening sequence and "@PJL" start that job, whose
-// pages are read. In memory, from a file and from a pipe alike.
+// pages are read. A job cut inside a binary block (at its opening, among
+// its bytes, at its closing mark), where the junk is more of the block,
+// likewise: the block ends where the next job starts. In memory, from a
+// file and from a pipe alike.
 TEST(JobReader, ReadsOnAtTheNextJobAfterJunk) {
     const std::string a = Job({kBlankPage}), b = Job({kBlankPage, kBlankPage});
     const std::string open = Job({kBlankPage}, false);
     const std::string cutHeader = kUel + "@PJL\n@PJL SET RESOLUTION = 600\n";
     const std::string cutPage = Job({}, false) + "org %0.00 %0.00;\npps A4 P;\n";
+    // A form recorded (vector) and an image's rows (raster), whose bytes
+    // hold a closing mark's first bytes.
+    const std::string recorded = "brc 5 #00;\nbrs 5;\nrcr 0 0 40 40;\n!>\n";
+    std::string rows;
+    for (int i = 0; i < 64; ++i)
+        rows += static_cast<char>(i % 3 == 0 ? '!' : i % 3 == 1 ? '>' : 0xA5 ^ i);
+    const std::string formHead = "mcr 1 " + std::to_string(recorded.size()) + " <!";
+    const std::string rowsHead = "mta 0 0;\nimm 1 64 8 8 64 <!";
     struct Place {
         const char* what;
         std::string before, after; // the junk goes between them
         std::string message;
         int pages = 3;
         std::vector<std::string> unfinished = {}; // named where the junk ends
+        // A cut in a block: the junk is more of its bytes, and the one
+        // problem is the block's, at its first byte.
+        long long announced = -1;
+        std::size_t cutAfter = 0; // of its bytes before the junk
     };
     const std::string unclosed =
         "job 1 is not closed by the universal exit language (the page language never ends)";
+    const std::string leftOpen =
+        "page 1 of job 1 (from offset " + std::to_string(Job({}, false).size()) + ") is not ended by \"prn\"";
+    auto cutBlock = [&](const char* what, const std::string& head, const std::string& data,
+                        std::size_t cutAfter) {
+        const std::string bytes = data + "!>;\n";
+        return Place{what,
+                     cutPage + head + bytes.substr(0, cutAfter),
+                     b,
+                     "",
+                     3,
+                     {leftOpen, unclosed},
+                     static_cast<long long>(data.size()),
+                     cutAfter};
+    };
     const Place kPlaces[] = {
         {"before the jobs", "", a + b, "unexpected byte 0x%02X where an item should start"},
         {"between the jobs", a, b, "text after the closing universal exit language"},
@@ -516,9 +549,13 @@ TEST(JobReader, ReadsOnAtTheNextJobAfterJunk) {
          b,
          "unexpected byte 0x%02X where an item should start",
          3,
-         {"page 1 of job 1 (from offset " + std::to_string(Job({}, false).size()) +
-              ") is not ended by \"prn\"",
-          unclosed}},
+         {leftOpen, unclosed}},
+        cutBlock("cut at a form's opening + job", formHead, recorded, 0),
+        cutBlock("cut in a form + job", formHead, recorded, 20),
+        cutBlock("cut at a form's closing mark + job", formHead, recorded, recorded.size() + 2),
+        cutBlock("cut at an image's opening + job", rowsHead, rows, 0),
+        cutBlock("cut in an image + job", rowsHead, rows, 31),
+        cutBlock("cut at an image's closing mark + job", rowsHead, rows, rows.size() + 3),
     };
     constexpr std::size_t kPiece = 1 << 16;
     for (const Place& place : kPlaces)
@@ -535,7 +572,15 @@ TEST(JobReader, ReadsOnAtTheNextJobAfterJunk) {
                 const std::string trace = std::string(place.what) + ", " + std::to_string(length) +
                                           " bytes of " + (junk ? "X" : "NUL");
                 const jobreader::JobFile file = jobreader::ReadJob(bytes);
-                if (length > 0) {
+                if (place.announced >= 0) {
+                    ASSERT_EQ(file.problems.size(), 1u) << trace << ": " << Messages(file)[0];
+                    EXPECT_EQ(file.problems[0].offset, place.before.size() - place.cutAfter) << trace;
+                    EXPECT_EQ(file.problems[0].message, "binary block of " + std::to_string(place.announced) +
+                                                            " bytes announced, cut after " +
+                                                            std::to_string(place.cutAfter + length) +
+                                                            " bytes where the next job starts")
+                        << trace;
+                } else if (length > 0) {
                     ASSERT_EQ(file.problems.size(), 1u) << trace << ": " << Messages(file)[0];
                     EXPECT_EQ(file.problems[0].offset, place.before.size()) << trace;
                     EXPECT_EQ(file.problems[0].message, message) << trace;
@@ -578,6 +623,84 @@ TEST(JobReader, ReadsOnAtTheNextJobAfterJunk) {
     EXPECT_EQ(form, jobreader::Listing(jobreader::ReadJob("\x01xyz", {true})));
     EXPECT_EQ(form.rfind("job 1\nproblems\n", 0), 0u) << form;
     std::remove(path.c_str());
+}
+
+// Each item of the pages as the listing shows it (a block as its length and
+// digest), without offsets.
+std::vector<std::vector<std::string>> PageItems(const jobreader::Job& job) {
+    std::vector<std::vector<std::string>> pages;
+    for (const jobreader::Page& page : job.pages) {
+        pages.emplace_back();
+        for (const jobreader::Item& item : page.items)
+            pages.back().push_back(jobreader::Describe(item));
+    }
+    return pages;
+}
+
+// A job as the driver prints it, cut at random places (seeded; every other
+// one in or at a binary block) and followed by the job whole: vector, and
+// 1-bit raster where most bytes are blocks.
+// Wherever the cut falls (a header, a command, a block's opening, bytes or
+// closing mark, the closing sequence), the whole job after it lists its
+// pages as it does alone, from where it starts, and the cut job is named
+// as cut there.
+TEST(JobReader, ReadsTheWholeJobAfterAJobCutAnywhere) {
+    w32test::StartMachine();
+    struct Kind {
+        const char* name;
+        std::vector<std::string> args;
+        int cuts;
+    };
+    const Kind kKinds[] = {
+        {"vector", {"--pages", "2"}, 200},
+        {"1-bit raster", {"--pages", "2", "--set", "lpGraphicsMode=1", "--set", "Color=1"}, 100},
+    };
+    std::mt19937 random(586);
+    for (const Kind& kind : kKinds) {
+        const std::string path = ::testing::TempDir() + "jobreader_cut_" + std::to_string(getpid()) + ".prn";
+        std::vector<std::string> args = kind.args;
+        args.insert(args.end(), {"-o", path});
+        const toolstest::Result printed = toolstest::RunHost(args);
+        ASSERT_EQ(printed.status, 0) << printed.err;
+        const std::string whole = toolstest::ReadHostFile(path);
+        std::remove(path.c_str());
+        const jobreader::JobFile alone = jobreader::ReadJob(whole);
+        ASSERT_EQ(alone.jobs.size(), 1u);
+        ASSERT_TRUE(alone.problems.empty()) << kind.name << ": " << alone.problems[0].message;
+        ASSERT_EQ(alone.jobs[0].pages.size(), 2u);
+        const auto pages = PageItems(alone.jobs[0]);
+        // Every other cut anywhere, the others in or at a block: from its
+        // head's " <!" to its closing mark's end.
+        std::vector<std::pair<std::size_t, std::size_t>> blocks;
+        for (const jobreader::Page& page : alone.jobs[0].pages)
+            for (const jobreader::Item& item : page.items)
+                if (item.kind == ItemKind::Binary)
+                    blocks.emplace_back(std::size_t(item.offset) - 3,
+                                        std::size_t(item.offset + item.length) + 4);
+        ASSERT_FALSE(blocks.empty()) << kind.name;
+        std::uniform_int_distribution<std::size_t> anywhere(kUel.size() + 1, whole.size() - 1);
+        std::uniform_int_distribution<std::size_t> block(0, blocks.size() - 1);
+        int inBlocks = 0;
+        for (int k = 0; k < kind.cuts; ++k) {
+            const auto [from, to] = blocks[block(random)];
+            const std::size_t cut =
+                k % 2 ? std::uniform_int_distribution<std::size_t>(from, to)(random) : anywhere(random);
+            const std::string trace = std::string(kind.name) + ", cut at " + std::to_string(cut);
+            const jobreader::JobFile file = jobreader::ReadJob(whole.substr(0, cut) + whole);
+            ASSERT_EQ(file.jobs.size(), 2u) << trace;
+            const jobreader::Job& last = file.jobs[1];
+            EXPECT_EQ(last.header.front().offset, cut) << trace;
+            EXPECT_EQ(jobreader::PjlLines(last), jobreader::PjlLines(alone.jobs[0])) << trace;
+            EXPECT_EQ(PageItems(last), pages) << trace;
+            EXPECT_EQ(last.trailer.size(), 1u) << trace;
+            ASSERT_FALSE(file.unfinished.empty()) << trace;
+            for (const jobreader::Problem& p : file.unfinished)
+                EXPECT_EQ(p.offset, cut) << trace << ": " << p.message;
+            for (const jobreader::Problem& p : file.problems)
+                inBlocks += p.message.find("where the next job starts") != std::string::npos;
+        }
+        EXPECT_GT(inBlocks, kind.cuts / 4) << kind.name << ": cuts that fell in a block";
+    }
 }
 
 // A pipe is read forward as it comes, no further than what was asked for:

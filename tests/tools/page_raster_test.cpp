@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -79,6 +80,37 @@ TEST(PageRaster, DrawsPathsClipsRectanglesAndImages) {
     };
     for (const Case& c : kCases)
         EXPECT_EQ(Picture(Draw(c.commands), 0, 0, 8, 6), c.picture) << c.name;
+}
+
+// Forms called under a clip path draw, however often, what their commands
+// draw written out in place of each call, pixel for pixel: after each call
+// the page's clip path, brushes and paths are its own again, also after a
+// form that clips to a path of its own and changes a brush of the page's
+// number.
+TEST(PageRaster, FormsUnderAClipPathDrawAsTheirCommandsWrittenOut) {
+    // The page's set-up: a diamond clip path and its brush 2.
+    const std::string setup =
+        "phb 1;\nmta 1 10;\nltr 3 9 -9 9 9 -9 9;\nphc;\nphe;\ncpp 1 1 e;\ncps 3;\nbrc 2 #40;\n";
+    const std::string panel = "brc 5 #80;\nbrs 5;\nrcr 0 4 20 4;\n";
+    const std::string own = "phb 2;\nmta 10 0;\nltr 3 10 0 0 20 -10 0;\nphc;\nphe;\ncpp 2 2 e;\ncps 3;\n"
+                            "brc 2 #00;\nbrs 2;\nrcr 0 0 20 3;\n";
+    const std::string after = "brs 2;\nrcr 0 14 20 3;\n"; // the page's brush, through its clip
+    auto record = [](int number, const std::string& form) {
+        return "mcr " + std::to_string(number) + " " + std::to_string(form.size()) + " <!" + form + "!>;\n";
+    };
+    std::string called = setup + record(1, panel) + record(2, own), written = setup;
+    for (int k = 0; k < 3; ++k) {
+        called += "mcx 1;\n" + after + "mcx 2;\n" + after;
+        written += panel + setup + after + own + setup + after;
+    }
+    const Bitmap page = Draw(called), expected = Draw(written);
+    EXPECT_TRUE(page.gray == expected.gray) << Picture(page, 0, 0, 20, 20) << "\n"
+                                            << Picture(expected, 0, 0, 20, 20);
+    EXPECT_EQ(page.At(15, 1), kBlack) << "the form's own clip path";
+    EXPECT_EQ(page.At(10, 5), 0x80) << "the panel, within the page's clip path";
+    EXPECT_EQ(page.At(1, 5), kWhite) << "the panel, outside it";
+    EXPECT_EQ(page.At(10, 15), 0x40) << "the page's brush after the calls";
+    EXPECT_EQ(page.At(17, 15), kWhite) << "the page's clip path after the calls";
 }
 
 // A 20 x 20 page of commands that the reader may find malformed, drawn;
@@ -833,41 +865,70 @@ TEST(FilePicture, CountsThePagesOverAllJobs) {
     std::remove(path.c_str());
 }
 
-// A whole job after one cut short (in its header, or inside a page after
-// a form was recorded) is drawn as it is alone: each of its pages, with
-// nothing of the cut job's set-up or forms.
+// A whole job after one cut short (in its header, inside a page after a
+// form was recorded, or inside a binary block of the vector or 1-bit raster
+// job itself: at its opening, among its bytes, at its closing mark) is
+// drawn as it is alone: each of its pages, with nothing of the cut job's
+// set-up or forms.
 TEST(FilePicture, DrawsTheJobAfterACutOneAsAlone) {
     w32test::StartMachine();
-    const std::string whole = PrintToFile("file_picture_whole", {"--pages", "2"});
-    std::string bytes, error;
-    ASSERT_TRUE(jobreader::ReadFileBytes(whole, bytes, error)) << error;
     const std::string uel = "\x1b%-12345X";
     const std::string form = "brc 5 #00;\nbrs 5;\nrcr 0 0 4000 4000;\n";
     struct Case {
-        const char* name;
+        std::string name;
         std::string cut;
         long long pages; // of the cut job
     };
-    const Case kCases[] = {
-        {"cut header + job", uel + "@PJL\n@PJL SET RESOLUTION = 300\n", 0},
-        {"cut page + job",
-         uel + "@PJL ENTER LANGUAGE = TVPDL\nini 300 1 S;\norg %20.00 %20.00;\npps A5 L;\n" +
-             "cpc 0 0 0 100 100;\ncps 0;\nmcr 1 " + std::to_string(form.size()) + " <!" + form +
-             "!>;\nmcx 1;\nrcr 0 0",
-         1},
+    struct Whole {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const Whole kWholes[] = {
+        {"vector", {"--pages", "2"}},
+        {"1-bit raster", {"--pages", "2", "--set", "lpGraphicsMode=1", "--set", "Color=1"}},
     };
     const std::string path = ::testing::TempDir() + "file_picture_cut_" + std::to_string(getpid()) + ".prn";
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.cut << bytes;
-        for (int number : {1, 2}) {
-            const Bitmap after = FilePage(path, c.pages + number), alone = FilePage(whole, number);
-            EXPECT_GT(alone.InkIn(0, 0, alone.width, alone.height), 0);
-            EXPECT_EQ(PixelsThatDiffer(after, alone), 0) << "page " << number;
+    for (const Whole& w : kWholes) {
+        const std::string whole = PrintToFile("file_picture_whole", w.args);
+        std::string bytes, error;
+        ASSERT_TRUE(jobreader::ReadFileBytes(whole, bytes, error)) << error;
+        std::vector<Case> cases;
+        if (&w == &kWholes[0])
+            cases = {
+                {"cut header + job", uel + "@PJL\n@PJL SET RESOLUTION = 300\n", 0},
+                {"cut page + job",
+                 uel + "@PJL ENTER LANGUAGE = TVPDL\nini 300 1 S;\norg %20.00 %20.00;\npps A5 L;\n" +
+                     "cpc 0 0 0 100 100;\ncps 0;\nmcr 1 " + std::to_string(form.size()) + " <!" + form +
+                     "!>;\nmcx 1;\nrcr 0 0",
+                 1},
+            };
+        // The job itself cut in its first block of some length on its second page.
+        const jobreader::JobFile file = jobreader::ReadJob(bytes);
+        ASSERT_EQ(file.jobs.size(), 1u);
+        ASSERT_EQ(file.jobs[0].pages.size(), 2u);
+        const auto& items = file.jobs[0].pages[1].items;
+        const auto block = std::find_if(items.begin(), items.end(), [](const jobreader::Item& item) {
+            return item.kind == jobreader::ItemKind::Binary && item.length >= 16;
+        });
+        ASSERT_NE(block, items.end()) << w.name;
+        const std::size_t start = std::size_t(block->offset), length = std::size_t(block->length);
+        for (const auto& [name, at] :
+             {std::pair{"at its opening", start}, std::pair{"in it", start + length / 2},
+              std::pair{"at its closing mark", start + length + 2}})
+            cases.push_back({std::string("cut in a block, ") + name + " + job", bytes.substr(0, at), 2});
+        const Bitmap alone[] = {FilePage(whole, 1), FilePage(whole, 2)};
+        for (const Bitmap& page : alone)
+            EXPECT_GT(page.InkIn(0, 0, page.width, page.height), 0);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(w.name) + ", " + c.name);
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << c.cut << bytes;
+            for (int number : {1, 2})
+                EXPECT_EQ(PixelsThatDiffer(FilePage(path, c.pages + number), alone[number - 1]), 0)
+                    << "page " << number;
         }
+        std::remove(whole.c_str());
     }
     std::remove(path.c_str());
-    std::remove(whole.c_str());
 }
 
 // A page whose macro its job never recorded is drawn without it, and the

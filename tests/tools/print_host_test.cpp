@@ -136,7 +136,7 @@ TEST(PrintHost, HelpShowsEveryOption) {
     EXPECT_EQ(r.status, 0);
     for (const char* word : {"--set NAME=VALUE", "--pages N", "TEXTFILE", "-o FILE", "--printer NAME",
                              "--title TEXT", "QR_MACHINE", "Copies=3", "Duplex=2", "62 lines a page on A4",
-                             "\"DRV_DEVMODE fields\" of README.md"})
+                             "\"DRV_DEVMODE fields\" of README.md", "(and N left open, never ejected)"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     EXPECT_TRUE(w32test::Jobs().empty());
 }
@@ -657,6 +657,25 @@ TEST(PrintHost, SaysWhatBecameOfTheJob) {
          {"qrprint: warning: the property sheet would not allow Booklet_Check=1 together with what was asked "
           "(lpGraphicsMode=1): its rules make it Booklet_Check=0\n"},
          "Booklet_Check: asked"},
+        // The rules see the settings as the driver validates them: two-sided
+        // printing asked through dmDuplex meets them as Duplex_Check, named by
+        // the setting asked; Duplex_Check=1 alone prints one-sided, and the
+        // sheet has nothing to refuse.
+        {{"--set", "PaperSize=43", "--set", "Duplex=2"},
+         0,
+         {"qrprint: warning: the property sheet would not allow dmDuplex=2 (the driver makes it "
+          "Duplex_Check=1) together with what was asked (dmPaperSize=43): its rules make it "
+          "Duplex_Check=0\n"},
+         ""},
+        {{"--set", "PaperSize=43", "--set", "Duplex_Check=1", "--set", "Duplex=2"},
+         0,
+         {"qrprint: warning: the property sheet would not allow Duplex_Check=1 together with what was asked "
+          "(dmPaperSize=43, dmDuplex=2): its rules make it Duplex_Check=0\n"},
+         ""},
+        {{"--set", "PaperSize=43", "--set", "Duplex_Check=1"},
+         0,
+         {"qrprint: warning: Duplex_Check: asked 1, printed 0\n"},
+         "property sheet"},
         {{"--set", "Staple_Check=1", "--set", "Copies=2"},
          0,
          {"qrprint: warning: the property sheet would not allow Staple_Check=1 with the printer's installed "

@@ -21,6 +21,8 @@ namespace {
 constexpr std::string_view kUel = "\x1b%-12345X";
 constexpr std::string_view kBlockOpen = " <!";
 constexpr std::string_view kBlockClose = "!>;\n";
+// Where the next job starts: its opening sequence and its first PJL line.
+constexpr std::string_view kNextJob = "\x1b%-12345X@PJL";
 
 // PJL lines that the driver writes in several pieces; their length is bounded
 // by their values, not by one formatted write.
@@ -742,20 +744,23 @@ class Reader {
         }
     };
 
-    // How far before its announced end a block's first closing mark may lie
-    // and still close it when the mark does not stand at that end: a stream
-    // that cannot seek holds the bytes after the mark until it has read to
-    // the announced end, to read them again as items.
+    // How far before its announced end a block's first closing mark, or the
+    // next job's start, may lie and still end it when the mark does not
+    // stand at that end: a stream that cannot seek holds the bytes after it
+    // until it has read to the announced end, to read them again as items.
     static constexpr Offset kMaxLookBack = kMaxHeldLine;
 
     // The data of a binary block from dataStart, announced with length bytes
     // (-1: unknown), closed by "!>;\n": where the announced length ends when
-    // the closing mark stands there; else at the first closing mark after
-    // dataStart, when the announced end (or the end of a stream that ends
-    // before it) lies at most kMaxLookBack bytes after that mark; else at the
-    // first mark at or after the announced end, the earlier one passed over.
-    // Every reading decides alike: a pipe as a file that can seek or the
-    // bytes in memory. Its bytes are read once, forward (a file that can
+    // the closing mark stands there, whatever its bytes hold. Else it ends at
+    // the first closing mark, or where the next job starts (the universal
+    // exit language and "@PJL": a job cut short inside a block, followed by
+    // a whole job, which the block must not swallow), whichever comes first:
+    // the first of these after dataStart, when the announced end (or the end
+    // of a stream that ends before it) lies at most kMaxLookBack bytes after
+    // it; else the first at or after the announced end, those before passed
+    // over. Every reading decides alike: a pipe as a file that can seek or
+    // the bytes in memory. Its bytes are read once, forward (a file that can
     // seek and whose blocks are not looked at is not read where the mark
     // stands as announced); keep bytes of it go to the item's text.
     void Block(Offset headStart, Offset dataStart, long long length, Offset keep) {
@@ -765,17 +770,18 @@ class Reader {
         const Offset announcedEnd =
             length < 0 ? dataStart : dataStart + std::min<Offset>(static_cast<Offset>(length), kNone / 2);
         Offset close = kNone;
+        bool nextJob = false;
         if (length >= 0 && s_.CanSeek() && (!bytes.digest || s_.Held()) &&
             s_.Get(announcedEnd, kBlockClose.size()) == kBlockClose) {
             close = announcedEnd;
             if (s_.Held()) bytes.Take(s_.Get(dataStart, static_cast<std::size_t>(length)));
         } else {
             Offset passed = kNone;
-            close = ScanBlock(dataStart, announcedEnd, length >= 0, bytes, passed);
+            close = ScanBlock(dataStart, announcedEnd, length >= 0, bytes, passed, nextJob);
             s_.Keep(kNone);
             if (length < 0) { // a head that did not parse: the block runs to the first closing mark
                 if (close == kNone) Problem(headStart, "binary block without closing \"!>;\"");
-            } else if (close != announcedEnd) {
+            } else if (close != announcedEnd || nextJob) {
                 std::string message = "binary block of " + std::to_string(length) + " bytes announced";
                 if (passed != kNone)
                     message += ", \"!>;\" after " + std::to_string(passed - dataStart) +
@@ -784,6 +790,9 @@ class Reader {
                 if (close == kNone)
                     message += ", stream ends after " + std::to_string(s_.Size() - dataStart) + " bytes" +
                                (passed == kNone ? " without \"!>;\"" : "");
+                else if (nextJob)
+                    message += ", cut after " + std::to_string(close - dataStart) +
+                               " bytes where the next job starts";
                 else
                     message += ", \"!>;\" found after " + std::to_string(close - dataStart) + " bytes";
                 Problem(dataStart, message);
@@ -794,59 +803,86 @@ class Reader {
         if (!bytes.digest) item.digest = 0;
         if (bytes.kept) item.text = std::move(bytes.text);
         Put(std::move(item));
-        p_ = close == kNone ? s_.Size() : close + kBlockClose.size();
+        // The next job is read from its opening sequence on.
+        p_ = close == kNone ? s_.Size() : nextJob ? close : close + kBlockClose.size();
     }
 
+    // A place among a block's announced bytes that may end it: its first
+    // closing mark, or the first start of the next job; with the block's
+    // bytes before it.
+    struct BlockStop {
+        Offset at = kNone;
+        BlockBytes bytes;
+        bool passed = false; // lay more than kMaxLookBack before the announced end
+    };
+
     // Reads a block forward from dataStart, its bytes to bytes, and returns
-    // where it closes as Block says (kNone: the stream ends first); passed
-    // is the first mark when it was passed over. While the first mark may
-    // still close the block, the window keeps the bytes after it.
-    Offset ScanBlock(Offset dataStart, Offset announcedEnd, bool announced, BlockBytes& bytes,
-                     Offset& passed) {
-        // The announced bytes, noting the first mark that starts among them.
-        Offset at = dataStart, firstMark = kNone;
-        BlockBytes atMark;
+    // where it ends as Block says (kNone: the stream ends first); passed is
+    // the first mark when it was passed over, and nextJob tells that the
+    // block ends where the next job starts. While the first mark or the
+    // first start of a job may still end the block, the window keeps the
+    // bytes after it.
+    Offset ScanBlock(Offset dataStart, Offset announcedEnd, bool announced, BlockBytes& bytes, Offset& passed,
+                     bool& nextJob) {
+        // An overlay form holds no job, and what looks like one in it is data.
+        const bool jobs = !options_.form;
+        constexpr std::size_t kLongest = std::max(kBlockClose.size(), kNextJob.size());
+        // The announced bytes, noting the first mark and the first job's
+        // start that begin among them.
+        Offset at = dataStart;
+        BlockStop mark, job;
+        job.passed = !jobs;
+        auto keep = [&] {
+            s_.Keep(std::min(mark.at == kNone ? kNone : mark.at + kBlockClose.size(), job.at));
+        };
         while (at < announcedEnd) {
             const std::size_t n =
                 static_cast<std::size_t>(std::min<Offset>(Window::kChunk, announcedEnd - at));
-            const std::string_view piece = s_.Get(at, n + kBlockClose.size() - 1);
+            const std::string_view piece = s_.Get(at, n + kLongest - 1);
             if (piece.empty()) break;
             const std::size_t usable = std::min(piece.size(), n);
-            const std::size_t mark =
-                firstMark == kNone && passed == kNone ? piece.find(kBlockClose) : std::string_view::npos;
-            if (mark < usable) {
-                firstMark = at + mark;
-                atMark = bytes;
-                atMark.Take(piece.substr(0, mark));
-                s_.Keep(firstMark + kBlockClose.size());
+            for (auto [stop, text] : {std::pair{&mark, kBlockClose}, std::pair{&job, kNextJob}}) {
+                if (stop->at != kNone || stop->passed) continue;
+                const std::size_t found = piece.find(text);
+                if (found >= usable) continue;
+                stop->at = at + found;
+                stop->bytes = bytes;
+                stop->bytes.Take(piece.substr(0, found));
+                keep();
             }
             bytes.Take(piece.substr(0, usable));
             at += usable;
-            if (firstMark != kNone && at - firstMark > kMaxLookBack) {
-                passed = firstMark;
-                firstMark = kNone;
-                atMark = BlockBytes();
-                s_.Keep(kNone);
-            }
+            for (BlockStop* stop : {&mark, &job})
+                if (stop->at != kNone && at - stop->at > kMaxLookBack) {
+                    if (stop == &mark) passed = mark.at;
+                    *stop = BlockStop();
+                    stop->passed = true;
+                    keep();
+                }
         }
         if (announced && at == announcedEnd && s_.Get(at, kBlockClose.size()) == kBlockClose) return at;
-        if (firstMark != kNone) {
-            bytes = std::move(atMark);
-            return firstMark;
+        if (mark.at != kNone || job.at != kNone) {
+            BlockStop& first = mark.at <= job.at ? mark : job;
+            nextJob = &first == &job;
+            bytes = std::move(first.bytes);
+            return first.at;
         }
-        // On past the announced bytes to the first mark.
+        // On past the announced bytes to the first mark or job.
         for (;;) {
-            const std::string_view piece = s_.Some(at, Window::kChunk, kBlockClose.size());
-            const std::size_t mark = piece.find(kBlockClose);
-            if (mark != std::string_view::npos) {
-                bytes.Take(piece.substr(0, mark));
-                return at + mark;
+            const std::string_view piece = s_.Some(at, Window::kChunk, kLongest);
+            const std::size_t markAt = piece.find(kBlockClose);
+            const std::size_t jobAt = jobs ? piece.find(kNextJob) : std::string_view::npos;
+            if (markAt != std::string_view::npos || jobAt != std::string_view::npos) {
+                nextJob = jobAt < markAt;
+                const std::size_t stop = std::min(markAt, jobAt);
+                bytes.Take(piece.substr(0, stop));
+                return at + stop;
             }
-            if (piece.size() < kBlockClose.size()) {
+            if (piece.size() < kLongest) {
                 bytes.Take(piece);
                 return kNone;
             }
-            const std::size_t usable = piece.size() - kBlockClose.size() + 1;
+            const std::size_t usable = piece.size() - kLongest + 1;
             bytes.Take(piece.substr(0, usable));
             at += usable;
         }
@@ -1111,6 +1147,7 @@ class StreamLister : public ItemVisitor {
     }
 
     bool OnItem(const Place& place, const Item& item) override {
+        if (writeError_ != 0) return false;
         if (place.job != job_) {
             FlushPage();
             if (chosen_ && job_ != 0) return Stop(Stopped::AtJobEnd);
@@ -1168,6 +1205,8 @@ class StreamLister : public ItemVisitor {
                   "\n");
         }
         result.summary = summary;
+        if (writeError_ == 0 && std::fflush(out_) != 0) writeError_ = errno ? errno : EIO;
+        result.writeError = writeError_;
         if (chosen_ && !options_.headerOnly && stopped_ != Stopped::AfterPage &&
             lastPageSeen_ < options_.lastPage) {
             const int first = std::max(options_.firstPage, lastPageSeen_ + 1);
@@ -1191,10 +1230,17 @@ class StreamLister : public ItemVisitor {
         pageLines_.clear();
         page_ = 0;
     }
-    void Write(const std::string& text) { std::fwrite(text.data(), 1, text.size(), out_); }
+    // The first write that fails is kept, and nothing is written after it:
+    // the reading stops at the next item.
+    void Write(const std::string& text) {
+        if (writeError_ != 0 || text.empty()) return;
+        errno = 0;
+        if (std::fwrite(text.data(), 1, text.size(), out_) != text.size()) writeError_ = errno ? errno : EIO;
+    }
 
     ListOptions options_;
     std::FILE* out_;
+    int writeError_ = 0;
     bool chosen_ = false;
     Stopped stopped_ = Stopped::No;
     int job_ = 0;

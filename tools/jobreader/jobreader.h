@@ -217,6 +217,9 @@ struct FileListing {
     StreamSummary summary;
     int pagesMissing = 0; // chosen pages that the first job does not hold
     int pagesInJob = 0;   // the first job's pages, when some are missing
+    // 0, or the system's reason why the listing could not be written to
+    // out (a full disk): the reading stopped at the first write that failed.
+    int writeError = 0;
 };
 bool ListFile(const std::string& path, const ReadOptions& read, const ListOptions& options, std::FILE* out,
               FileListing& result, std::string& error);

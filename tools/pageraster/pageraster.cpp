@@ -1,4 +1,5 @@
 #include "tools/pageraster/pageraster.h"
+#include "tools/output/output_file.h"
 
 #include <zlib.h>
 
@@ -326,7 +327,10 @@ struct Graphics {
     bool transparent = false; // images: background pixels not drawn
     std::uint8_t imageFg = kBlack, imageBg = kWhite;
     std::map<int, RectClip> rectClips;
-    std::vector<std::uint8_t> pathClip; // clip 3: one byte per pixel of the picture
+    // Clip 3: one byte per pixel of the picture, null before "cpp". Never
+    // changed once made ("cpp" makes a new one), so that a copy of the
+    // set-up shares it.
+    std::shared_ptr<const std::vector<std::uint8_t>> pathClip;
     int clip = 0;
     RectClip* active = nullptr; // the current clip's rectangles (in rectClips)
     double fontHeight = 0;
@@ -566,14 +570,15 @@ class Painter : private Graphics {
         const std::shared_ptr<const jobreader::JobFile> form = parsed->second;
         const std::string where = " of the overlay macro " + std::to_string(number);
         // The page's set-up is kept across the form: the printer is taken to
-        // keep it, and what the page sends after the call relies on it.
-        const Graphics pageSetup = *this;
+        // keep it, and what the page sends after the call relies on it. The
+        // copy is cheap: the path clip, a byte a pixel, is shared.
+        Graphics pageSetup = *this;
         inMacro = true;
         for (const jobreader::Job& job : form->jobs)
             for (const jobreader::Page& formPage : job.pages)
                 Run(formPage.items, where);
         inMacro = false;
-        static_cast<Graphics&>(*this) = pageSetup;
+        static_cast<Graphics&>(*this) = std::move(pageSetup);
         Select();
     }
 
@@ -583,7 +588,7 @@ class Painter : private Graphics {
 
     bool Clipped(int x, int y) {
         if (clip == 3)
-            return pathClip.empty() || !pathClip[std::size_t(y + oy) * page.width + std::size_t(x + ox)];
+            return !pathClip || !(*pathClip)[std::size_t(y + oy) * page.width + std::size_t(x + ox)];
         if (!active) return false;
         if (const Rect* r = OneRect()) return x < r->left || x >= r->right || y < r->top || y >= r->bottom;
         return !active->Inside(x, y);
@@ -747,10 +752,11 @@ class Painter : private Graphics {
     }
 
     void ClipToPath(int number) {
-        pathClip.assign(std::size_t(page.width) * page.height, 0);
-        if (!paths.count(number)) return;
-        Cover(paths[number], false,
-              [&](int x, int y) { pathClip[std::size_t(y + oy) * page.width + std::size_t(x + ox)] = 1; });
+        auto clip = std::make_shared<std::vector<std::uint8_t>>(std::size_t(page.width) * page.height, 0);
+        if (paths.count(number))
+            Cover(paths[number], false,
+                  [&](int x, int y) { (*clip)[std::size_t(y + oy) * page.width + std::size_t(x + ox)] = 1; });
+        pathClip = std::move(clip);
     }
 
     // Draws an image at the current position. Only the rows and columns
@@ -832,15 +838,11 @@ void Be32(std::string& out, std::uint32_t v) {
 }
 
 // A PNG file being written chunk by chunk; the first failing write is kept.
+// A regular file is written beside its name and put in its place when
+// whole: a failure leaves an older file as it was.
 class PngFile {
   public:
-    explicit PngFile(const std::string& path) : file_(std::fopen(path.c_str(), "wb")) {
-        if (!file_) code_ = errno;
-        Put("\x89PNG\r\n\x1a\n", 8);
-    }
-    ~PngFile() {
-        if (file_) std::fclose(file_);
-    }
+    explicit PngFile(const std::string& path) : code_(file_.Open(path)) { Put("\x89PNG\r\n\x1a\n", 8); }
     void Chunk(const char* type, const void* body, std::size_t size) {
         std::string head;
         Be32(head, std::uint32_t(size));
@@ -853,19 +855,22 @@ class PngFile {
         Put(body, size);
         Put(tail.data(), tail.size());
     }
-    // 0 when every byte reached the file, else the system's error number.
+    // 0 when every byte reached the file and it is in its place, else the
+    // system's error number (the older file kept).
     int Close() {
-        if (file_ && std::fclose(file_) != 0 && code_ == 0) code_ = errno ? errno : EIO;
-        file_ = nullptr;
+        if (code_ == 0)
+            code_ = file_.Commit();
+        else
+            file_.Abandon();
         return code_;
     }
     bool Failed() const { return code_ != 0; }
 
   private:
     void Put(const void* bytes, std::size_t size) {
-        if (code_ == 0 && size && std::fwrite(bytes, 1, size, file_) != size) code_ = errno ? errno : EIO;
+        if (code_ == 0 && size) code_ = file_.Write(bytes, size);
     }
-    std::FILE* file_;
+    tooloutput::OutputFile file_;
     int code_ = 0;
 };
 

@@ -30,6 +30,7 @@
 #include "settings/setting_blocks.h"
 #include "settings/store_order.h"
 #include "tools/jobreader/jobreader.h"
+#include "tools/output/output_file.h"
 #include "tools/printhost/sheet_rules.h"
 
 namespace printhost {
@@ -103,7 +104,12 @@ const char kUsage[] = "usage: qrprint [options] [TEXTFILE]\n"
                       "                       folder, the text file being printed and the files of\n"
                       "                       a kept machine are refused; a FIFO or a device is\n"
                       "                       not opened for it); a job that brings nothing leaves\n"
-                      "                       FILE as it was\n"
+                      "                       FILE as it was. A regular FILE is written beside its\n"
+                      "                       name (a hidden temporary file in the same folder) and\n"
+                      "                       moved into its place when whole: a job that cannot be\n"
+                      "                       written whole (a full disk) leaves an older FILE as it\n"
+                      "                       was and no temporary behind; a FIFO, a device or a\n"
+                      "                       pipe is written as it comes\n"
                       "  -o -                 write the job to standard output (as -o /dev/stdout\n"
                       "                       does): everything the host says then goes to\n"
                       "                       standard error: qrprint -o - | qrjob --check -\n"
@@ -114,8 +120,13 @@ const char kUsage[] = "usage: qrprint [options] [TEXTFILE]\n"
                       "  QR_MACHINE it is a private folder removed at exit (also on Ctrl-C), and the\n"
                       "  job is then written to ./qrprint.prn unless -o names another file.\n"
                       "  The host says where the job file is and how many pages and bytes it holds\n"
-                      "  (read it with qrjob). Its warnings go to standard error: each setting that\n"
-                      "  the job did not keep (\"qrprint: warning: dmCopies: asked 1000, printed 1\"),\n"
+                      "  (read it with qrjob): the pages the job ejects, which the printer prints,\n"
+                      "  and apart from them \"(and N left open, never ejected)\" for pages the job\n"
+                      "  leaves open (as the driver leaves a blank last page it drops). What it says\n"
+                      "  on standard output must reach it: a report that cannot be written (a full\n"
+                      "  disk) is said on standard error and fails. Its warnings go to standard\n"
+                      "  error: each setting that the job did not keep (\"qrprint: warning:\n"
+                      "  dmCopies: asked 1000, printed 1\"),\n"
                       "  a job asked to be held that is not and why (no hard disk installed, no\n"
                       "  password set, another owner), a watermark without an entry to draw.\n"
                       "  A PC fax (lpOutput=1) goes to the port with its destinations (the phone\n"
@@ -127,7 +138,8 @@ const char kUsage[] = "usage: qrprint [options] [TEXTFILE]\n"
                       "(QR_MACHINE is no usable folder or is in use), printing failed, nothing was\n"
                       "printed, or the machine's state could not be saved; 2 wrong arguments, or a\n"
                       "text file that cannot be read or an output file that cannot be written (before\n"
-                      "printing or after it).\n";
+                      "printing or after it, e.g. a full disk), or a report on standard output that\n"
+                      "cannot be written.\n";
 
 namespace {
 
@@ -436,26 +448,21 @@ bool CheckOutput(const std::string& target, const std::string& textFile, const s
         return false;
     }
     if (existed && !S_ISREG(info.st_mode)) return true;
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = "cannot write the job to " + target + ": " + std::strerror(errno);
+    // A file that may not be written is not replaced either; the job is
+    // written beside it, where a file can be made, and put in its place
+    // when whole (a failed print leaves nothing behind).
+    int code = 0;
+    if (existed) {
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) code = errno;
+        if (fd >= 0) ::close(fd);
+    }
+    if (code == 0) code = tooloutput::OutputFile::Check(target);
+    if (code != 0) {
+        error = "cannot write the job to " + target + ": " + std::strerror(code);
         return false;
     }
-    ::close(fd);
-    if (!existed) ::unlink(target.c_str()); // a failed print leaves no empty file behind
     return true;
-}
-
-// Writes all of bytes to fd; the system's reason when it cannot.
-int WriteAll(int fd, const char* bytes, std::size_t size) {
-    while (size > 0) {
-        const ssize_t put = ::write(fd, bytes, size);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return put < 0 ? errno : EIO;
-        bytes += put;
-        size -= static_cast<std::size_t>(put);
-    }
-    return 0;
 }
 
 // Streams the job file from to the output to (a file made anew, a FIFO, a
@@ -473,15 +480,17 @@ int StreamJob(const std::string& from, const std::string& to, bool toStdout, job
         error = "cannot read the job file " + from + ": " + std::strerror(errno);
         return 1;
     }
-    const int out =
-        toStdout ? STDOUT_FILENO : ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // A regular file is written beside its name and put in its place when
+    // whole: a failure leaves an older file as it was.
+    tooloutput::OutputFile file;
+    const int opened = toStdout ? 0 : file.Open(to);
+    const int out = toStdout ? STDOUT_FILENO : file.Descriptor();
     int fds[2] = {-1, -1};
-    if (out < 0 || ::pipe2(fds, O_CLOEXEC) != 0) {
-        error = (out < 0 ? "cannot write the job to " + toName : "cannot count the pages of the job") + ": " +
-                std::strerror(errno);
+    if (opened != 0 || ::pipe2(fds, O_CLOEXEC) != 0) {
+        error = (opened != 0 ? "cannot write the job to " + toName : "cannot count the pages of the job") +
+                ": " + std::strerror(opened != 0 ? opened : errno);
         ::close(in);
-        if (out >= 0 && !toStdout) ::close(out);
-        return out < 0 ? 2 : 1;
+        return opened != 0 ? 2 : 1;
     }
     // A reader of the output that goes away is a write that fails, not a
     // signal that ends the host before its machine is cleared away.
@@ -498,26 +507,31 @@ int StreamJob(const std::string& from, const std::string& to, bool toStdout, job
             got = ::read(fds[0], rest, sizeof rest);
     });
     int code = 0;
-    bool readFailed = false;
+    bool readFailed = false, cut = false; // cut: the job file could not be read to its end
     written = 0;
     std::vector<char> piece(1 << 16);
     for (;;) {
         const ssize_t got = ::read(in, piece.data(), piece.size());
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
-            readFailed = got < 0;
+            readFailed = cut = got < 0;
             break;
         }
         const std::size_t size = static_cast<std::size_t>(got);
-        if ((code = WriteAll(out, piece.data(), size)) != 0) break;
+        if ((code = tooloutput::WriteAll(out, piece.data(), size)) != 0) break;
         written += size;
-        if (WriteAll(fds[1], piece.data(), size) != 0) readFailed = true;
+        if (tooloutput::WriteAll(fds[1], piece.data(), size) != 0) readFailed = true;
     }
     ::close(fds[1]);
     counter.join();
     ::close(fds[0]);
     ::close(in);
-    if (!toStdout && ::close(out) != 0 && code == 0) code = errno;
+    if (!toStdout) {
+        if (code == 0 && !cut)
+            code = file.Commit();
+        else
+            file.Abandon(); // the job could not be read or written whole: an older file stays
+    }
     ::sigaction(SIGPIPE, &before, nullptr);
     if (code != 0) {
         error = "cannot write the job to " + toName + ": " + std::strerror(code);
@@ -885,20 +899,79 @@ void ReportUnkeptRequests(const std::u16string& printer, const std::vector<Setti
         << "; choose an entry of the printer's watermark list with --set bWatermarkIndex=N\n";
 }
 
+// The job's DEVMODE as the rendering library prints it: with the printer's
+// installed options and after its validation, which derives settings from
+// others (Duplex_Check and lpDuplex from dmDuplex, ...). defaults, when
+// given, receives the record the settings start from.
+void ValidateAsPrinted(const std::u16string& printer, DRV_DEVMODE& record, DRV_DEVMODE* defaults = nullptr) {
+    HANDLE handle = nullptr;
+    OpenPrinterW(printer.c_str(), &handle, nullptr);
+    OPTION_LIB lib = OpenOptionLibrary();
+    auto stored = std::make_unique<DRV_DEVMODE>();
+    DWORD type = 0, needed = 0;
+    if (handle && GetPrinterDataW(handle, STORED_DEVMODE_VALUE, &type, reinterpret_cast<LPBYTE>(stored.get()),
+                                  sizeof *stored, &needed) == ERROR_SUCCESS)
+        CopyDeviceConfig(stored.get(), &record);
+    if (lib) ValidateDevmodeSettingsRender(lib, &record, handle);
+    if (lib && defaults) InitDefaultDevmodeRender(lib, defaults, printer.c_str(), handle);
+    if (lib) CloseOptionLibrary(lib);
+    if (handle) ClosePrinter(handle);
+}
+
+// The settings asked from which the validation derives field's value in
+// validated: those without which (their field as the defaults have it) it
+// would derive another value.
+std::vector<const DEVMODE_FIELD*> DerivedFrom(const std::u16string& printer,
+                                              const std::vector<Setting>& settings, const DRV_DEVMODE& asked,
+                                              const DRV_DEVMODE& validated, const DRV_DEVMODE& defaults,
+                                              const DEVMODE_FIELD& field) {
+    std::vector<const DEVMODE_FIELD*> sources;
+    auto without = std::make_unique<DRV_DEVMODE>();
+    for (const Setting& setting : settings) {
+        const DEVMODE_FIELD* source = LookUpField(setting.name);
+        if (!source || source == &field || std::find(sources.begin(), sources.end(), source) != sources.end())
+            continue;
+        *without = asked;
+        std::memcpy(reinterpret_cast<BYTE*>(without.get()) + source->offset,
+                    reinterpret_cast<const BYTE*>(&defaults) + source->offset, source->size);
+        ValidateAsPrinted(printer, *without);
+        if (FieldValue(*without, field) != FieldValue(validated, field)) sources.push_back(source);
+    }
+    return sources;
+}
+
 // One line for each setting that the property sheet's constraint rules
-// would change, were the sheet opened on the job's DEVMODE: the field and
-// the value the job has, what it goes with (the settings asked that the
-// rules look at, or the printer's installed options) and what the sheet
-// would make of it. The job is printed as asked all the same, as an
-// application's DEVMODE is.
+// would change, were the sheet opened on the job's DEVMODE as the driver
+// prints it (validated: every way of asking for a setting meets the same
+// rules): the field and the value the job has, what it goes with (the
+// settings asked that the rules look at, or the printer's installed
+// options) and what the sheet would make of it. A field that the driver
+// derives from other settings is named with the settings asked that make
+// it. The job is printed as asked all the same, as an application's
+// DEVMODE is.
 void ReportSheetRules(const std::u16string& printer, const std::vector<Setting>& settings,
                       const DRV_DEVMODE& devmode, std::ostream& err) {
-    const SheetRules rules = CheckSheetRules(printer, devmode);
+    auto validated = std::make_unique<DRV_DEVMODE>(devmode);
+    auto defaults = std::make_unique<DRV_DEVMODE>();
+    ValidateAsPrinted(printer, *validated, defaults.get());
+    const SheetRules rules = CheckSheetRules(printer, *validated);
     for (const RuleChange& change : rules.changes) {
-        const std::string asked = change.field ? FieldValue(devmode, *change.field) : "";
-        if (change.field && asked == std::to_string(change.value)) continue;
-        std::string with;
+        const std::string value = change.field ? FieldValue(*validated, *change.field) : "";
+        if (change.field && value == std::to_string(change.value)) continue;
         std::vector<const DEVMODE_FIELD*> seen{change.field};
+        // A field not asked for itself is named by the settings asked that make it.
+        std::string named = change.field ? std::string(change.field->name) + "=" + value : "";
+        if (change.field && !Asked(settings, change.field)) {
+            std::string sources;
+            for (const DEVMODE_FIELD* source :
+                 DerivedFrom(printer, settings, devmode, *validated, *defaults, *change.field)) {
+                seen.push_back(source);
+                sources += (sources.empty() ? "" : ", ") + std::string(source->name) + "=" +
+                           FieldValue(devmode, *source);
+            }
+            if (!sources.empty()) named = sources + " (the driver makes it " + named + ")";
+        }
+        std::string with;
         for (const Setting& setting : settings) {
             const DEVMODE_FIELD* field = LookUpField(setting.name);
             if (!field || std::find(seen.begin(), seen.end(), field) != seen.end() ||
@@ -918,8 +991,8 @@ void ReportSheetRules(const std::u16string& printer, const std::vector<Setting>&
             with = "together with what was asked (" + with + ")";
         err << "qrprint: warning: the property sheet would not allow ";
         if (change.field)
-            err << change.field->name << "=" << asked << " " << with << ": its rules make it "
-                << change.field->name << "=" << change.value;
+            err << named << " " << with << ": its rules make it " << change.field->name << "="
+                << change.value;
         else
             err << "the job's settings " << with << ": its rules set its \"" << Narrow(change.name)
                 << "\" to " << change.value;
