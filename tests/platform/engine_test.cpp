@@ -499,7 +499,7 @@ TEST_F(PrinterDcTest, ABandedStretchTakesOnlyTheRowsOfEachBand) {
          "BitBlt source 40x30 to 10,0,50,30 clip 0,0,100,30\nNextBand 0\n"
          "BitBlt source 40x30 to 10,0,50,30 clip 0,0,100,30\nNextBand 30\n"
          "BitBlt source 40x30 to 10,0,50,30 clip 0,0,100,30\nNextBand 60\n"
-         "BitBlt source 40x10 to 10,0,50,10 clip 0,0,100,30\nNextBand 90\n",
+         "BitBlt source 40x10 to 10,0,50,10 clip 0,0,100,10\nNextBand 90\n",
          {0, 100}},
         {{0, 20, 100, 50},
          "BitBlt source 40x10 to 10,20,50,30 clip 0,20,100,30\nNextBand 0\n"

@@ -114,8 +114,8 @@ TEST_F(DeviceSheet, AStoreTheSpoolerRefusesIsToldAndPublishesNothing) {
         return false;
     };
 
-    ASSERT_TRUE(w32test::SetPrinterDataReadOnly(uitest::kPrinter, true));
     restore();
+    ASSERT_TRUE(w32test::SetPrinterDataReadOnly(uitest::kPrinter, true));
     EXPECT_EQ(RunSheet(u"#20873", PSBTN_OK), DWORD(CPSUI_CANCEL));
     EXPECT_TRUE(told(kNoticeDeviceOptionsDenied));
     EXPECT_EQ(StoredDevmode(), before);
