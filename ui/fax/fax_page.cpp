@@ -545,7 +545,9 @@ void Command(HWND page, FAX_PAGE_BLOCK* b, WPARAM wParam) {
 
 INT_PTR Notify(HWND page, FAX_PAGE_BLOCK* b, const NMHDR* header) {
     if (header->idFrom == kDestinationList && header->code == LVN_COLUMNCLICK) {
-        SortDestinations(page, b, reinterpret_cast<const NMLISTVIEW*>(header)->iSubItem);
+        // The order is the job's: a sort that moved a destination is a change.
+        if (SortDestinations(page, b, reinterpret_cast<const NMLISTVIEW*>(header)->iSubItem))
+            NotifySheetChanged(page);
         return TRUE;
     }
     switch (header->code) {
