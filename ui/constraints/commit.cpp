@@ -221,14 +221,12 @@ void DropMissingCoverImage(UI_CONTEXT* context) {
 void ShowSettledOutput() {
     HWND sheet = GetActiveWindow();
     if (sheet == nullptr) return;
-    const auto procOf = [](HWND page) {
-        return reinterpret_cast<DLGPROC>(static_cast<LONG_PTR>(GetWindowLongW(page, DWL_DLGPROC)));
-    };
-    const auto isDocumentPage = [&procOf](HWND page) {
-        const DLGPROC proc = procOf(page);
-        for (DLGPROC own : {&SetupPageProc, &CoverPageProc, &FormPageProc, &WatermarkPageProc, &ImagePageProc,
-                            &FontPageProc, &FaxPageProc})
-            if (proc == own) return true;
+    // The document pages keep their template id in GWL_USERDATA.
+    const auto templateOf = [](HWND page) { return GetWindowLongW(page, GWL_USERDATA); };
+    const auto isDocumentPage = [&templateOf](HWND page) {
+        for (WORD own : {kSetupPageTemplate, kCoverPageTemplate, kFormPageTemplate, kWatermarkPageTemplate,
+                         kImagePageTemplate, kFaxPageTemplate})
+            if (templateOf(page) == LONG(own)) return true;
         return false;
     };
     HWND shown = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
@@ -240,7 +238,7 @@ void ShowSettledOutput() {
     constexpr WPARAM kMostPages = 32;
     for (WPARAM i = 0; i < kMostPages; ++i) {
         HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_INDEXTOHWND, i, 0));
-        if (page != nullptr && page != shown && procOf(page) == &FaxPageProc) activate(page);
+        if (page != nullptr && page != shown && templateOf(page) == LONG(kFaxPageTemplate)) activate(page);
     }
     // The page on screen last: the current dialog stays its own.
     activate(shown);

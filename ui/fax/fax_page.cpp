@@ -655,7 +655,8 @@ INT_PTR FaxPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         UI_CONTEXT* context = SheetPageContext(lParam);
         if (context == nullptr) return FALSE;
-        auto* b = static_cast<FAX_PAGE_BLOCK*>(AllocDialogBlock(page, sizeof(FAX_PAGE_BLOCK)));
+        auto* b =
+            static_cast<FAX_PAGE_BLOCK*>(AllocPageBlock(page, sizeof(FAX_PAGE_BLOCK), kFaxPageTemplate));
         if (b == nullptr) return FALSE;
         InitFaxPage(page, b, context);
         return TRUE;
