@@ -193,39 +193,47 @@ BOOL CopyDeviceConfig(const DRV_DEVMODE* stored, DRV_DEVMODE* target) {
 }
 
 BOOL OutputUnitStaples(BYTE unit) {
-    return unit == 2 || unit == 3 || unit == 4;
+    const SHORT installed = ReadInstalledOption(OPTLIST_OUTPUT_UNIT, unit);
+    return installed == 2 || installed == 3 || installed == 4;
+}
+
+BOOL PaperTrayInstalled(BYTE sourceUnit, SHORT tray) {
+    constexpr SHORT kTray3 = 258, kTray4 = 259;
+    constexpr SHORT kTrayThreeOnly = 3;
+    // Trays 3 and 4 belong to the paper feed unit; its smaller kind has tray 3 only.
+    const SHORT unit = ReadInstalledOption(OPTLIST_SOURCE_UNIT, sourceUnit);
+    if (tray == kTray3) return unit != OPTION_NOT_INSTALLED;
+    if (tray == kTray4) return unit != OPTION_NOT_INSTALLED && unit != kTrayThreeOnly;
+    return 1;
 }
 
 void AgreeWithInstalledOptions(DRV_DEVMODE* dm) {
-    constexpr SHORT kAutoTray = 7, kTray1 = 1, kTray3 = 258, kTray4 = 259;
-    constexpr BYTE kNone = 1, kTrayThreeOnly = 3;
-    // Trays 3 and 4 belong to the paper feed unit; its smaller kind has tray 3 only.
-    const auto trayMissing = [dm](SHORT tray) {
-        return ((tray == kTray3 || tray == kTray4) && dm->lpSourceUnit == kNone) ||
-               (tray == kTray4 && dm->lpSourceUnit == kTrayThreeOnly);
-    };
+    constexpr SHORT kAutoTray = 7, kTray1 = 1;
+    constexpr SHORT kNone = OPTION_NOT_INSTALLED;
+    const auto trayMissing = [dm](SHORT tray) { return !PaperTrayInstalled(dm->lpSourceUnit, tray); };
     if (trayMissing(dm->dmPublic.dmDefaultSource)) dm->dmPublic.dmDefaultSource = kAutoTray;
     if (trayMissing(dm->PublicMirror.dmDefaultSource)) dm->PublicMirror.dmDefaultSource = kAutoTray;
     if (trayMissing(dm->MediaSource)) dm->MediaSource = kAutoTray;
     if (trayMissing(dm->lpCoverSource)) dm->lpCoverSource = kTray1;
 
     // Output trays 2 and 3 need an output unit, 4 one of units 3 and 4, 5 unit 4.
-    const BYTE unit = dm->lpOutputUnit;
+    const SHORT unit = ReadInstalledOption(OPTLIST_OUTPUT_UNIT, dm->lpOutputUnit);
     const SHORT bin = dm->lpOutputTray;
     const bool binMissing = ((bin == 2 || bin == 3) && unit == kNone) ||
                             (bin == 4 && (unit == kNone || unit == 2 || unit == 129)) ||
                             (bin == 5 && (unit == kNone || unit == 2 || unit == 3 || unit == 129));
     if (binMissing) dm->lpOutputTray = 1;
-    if (!OutputUnitStaples(unit)) {
+    if (!OutputUnitStaples(dm->lpOutputUnit)) {
         dm->Staple_Check = 0;
         dm->POD_Staple_Check = 0;
     }
 
     // Confidential output is held on the hard disk.
-    if (dm->lpHardDisk == kNone) dm->Password_Check = 0;
+    if (ReadInstalledOption(OPTLIST_HARD_DISK, dm->lpHardDisk) == kNone) dm->Password_Check = 0;
 
     // A PC fax goes out through the fax unit; without it the job prints on
     // paper, as the document sheet makes it.
     constexpr BYTE kFaxOutput = 1, kPrintOutput = 2;
-    if (dm->lpFAXUnit == kNone && dm->lpOutput == kFaxOutput) dm->lpOutput = kPrintOutput;
+    if (ReadInstalledOption(OPTLIST_FAX_UNIT, dm->lpFAXUnit) == kNone && dm->lpOutput == kFaxOutput)
+        dm->lpOutput = kPrintOutput;
 }

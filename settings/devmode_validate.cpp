@@ -50,7 +50,8 @@ struct Sheet {
 Sheet UserSheet(const DRV_DEVMODE* dm, LONG width, LONG height, LONG r) {
     Sheet s{};
     LONG left, top, right, bottom;
-    ComputeUserPaperMargins(dm->MediaSource, dm->lpSourceUnit, width, height, &left, &top, &right, &bottom);
+    ComputeUserPaperMargins(dm->MediaSource, ReadInstalledOption(OPTLIST_SOURCE_UNIT, dm->lpSourceUnit),
+                            width, height, &left, &top, &right, &bottom);
     LONG pw = width - left - right;
     LONG ph = height - top - bottom;
     LONG leftDots = static_cast<LONG>((static_cast<LONGLONG>(r) * left + 1270) / kHundredthsPerInch);

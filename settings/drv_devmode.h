@@ -705,9 +705,14 @@ SHORT ComputeBindingZoom(const DRV_DEVMODE* dm);
 // Copies the installed options, the network address and the page language
 // from the stored record into the target. 0 when either is null.
 BOOL CopyDeviceConfig(const DRV_DEVMODE* stored, DRV_DEVMODE* target);
-// Whether an output unit (an "lpOutputUnit" value) staples: units 2, 3 and 4
-// do; 1 (none) and 129 do not.
+// Whether an output unit (an "lpOutputUnit" value, read by
+// ReadInstalledOption) staples: units 2, 3 and 4 do; 1 (none) and 129 do not.
 BOOL OutputUnitStaples(BYTE unit);
+// Whether a paper tray (a paper-source value) is there with the paper feed
+// unit (an "lpSourceUnit" value, read by ReadInstalledOption): trays 3 and 4
+// come with unit 2, tray 3 alone with unit 3; every other tray is the
+// printer's own.
+BOOL PaperTrayInstalled(BYTE sourceUnit, SHORT tray);
 // Makes the job's settings ask for nothing the record's installed options
 // lack, repairing them as the document sheet does: a paper or cover tray of
 // a missing paper feed unit goes to automatic (cover: tray 1), an output tray

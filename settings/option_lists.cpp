@@ -251,3 +251,27 @@ LONG QueryOptionList(OPTION_LIB lib, SHORT listId, WORD operation, LPVOID buffer
 LONG GetOptionDefault(OPTION_LIB lib, SHORT listId) {
     return QueryOptionList(lib, listId, OPTQ_DEFAULT, nullptr, 0, 0);
 }
+
+namespace {
+
+// The reading of ReadInstalledOption over a list's values.
+template <typename ValueOf> SHORT NamedOrDefault(SHORT stored, int count, ValueOf valueOf, SHORT fallback) {
+    for (int i = 0; i < count; ++i)
+        if (valueOf(i) == stored) return stored;
+    return fallback;
+}
+
+} // namespace
+
+SHORT ReadInstalledOption(SHORT listId, SHORT stored) {
+    const ListRef ref = FindList(listId);
+    if (ref.kind != LIST_TEXT || ref.count == 0) return stored;
+    const auto valueOf = [&ref](int i) { return static_cast<SHORT>(ItemValue(ref, i)); };
+    return NamedOrDefault(stored, ref.count, valueOf, valueOf(DefaultItem(ref)));
+}
+
+SHORT ReadInstalledOption(const OPTION_LIST* list) {
+    if (list == nullptr) return 0;
+    const auto valueOf = [list](int i) { return list->items[i].value; };
+    return NamedOrDefault(list->current, list->count, valueOf, list->defaultValue);
+}

@@ -62,7 +62,11 @@ enum : SHORT {
     OPTLIST_BACK_CHECK = 43,
     OPTLIST_BACK_COVER = 44,
     OPTLIST_PDL_TYPE = 58,
-    OPTLIST_COLOR = 87, // 1 monochrome, 2 colour
+    OPTLIST_SOURCE_UNIT = 60, // installed paper feed unit: 1 none, 2 trays 3 and 4, 3 tray 3
+    OPTLIST_OUTPUT_UNIT = 61, // installed output unit: 1 none, 2, 3, 4, 129
+    OPTLIST_HARD_DISK = 62,   // installed hard disk: 1 none, 2
+    OPTLIST_FAX_UNIT = 63,    // installed fax unit: 1 none, 2
+    OPTLIST_COLOR = 87,       // 1 monochrome, 2 colour
     OPTLIST_UD_UNIT = 88,
     OPTLIST_UD_WIDTH = 164,  // range 0..5000
     OPTLIST_UD_LENGTH = 165, // range 0..5000
@@ -119,6 +123,17 @@ LONG QueryOptionList(OPTION_LIB lib, SHORT listId, WORD operation, LPVOID buffer
 
 // The default value of a list (OPTQ_DEFAULT); 0 for a list without rows.
 LONG GetOptionDefault(OPTION_LIB lib, SHORT listId);
+
+// An installed option (a unit of the device sheet) as every part reads it:
+// the stored value when a row of its option list names it; any other value,
+// from another version or a damaged record, reads as the list's default,
+// none installed, which is what the device sheet shows for it. A reader never
+// writes its reading back: the value stays as stored until the person
+// chooses another.
+SHORT ReadInstalledOption(SHORT listId, SHORT stored);
+
+// The value every installed option has for "none installed".
+constexpr SHORT OPTION_NOT_INSTALLED = 1;
 
 // ---------------------------------------------------------------------------
 // Value forms of the UI_CONTEXT. The committed value is what the last commit
@@ -183,6 +198,11 @@ struct RANGE_VALUE {
     SHORT minimum;
     SHORT maximum;
 };
+
+// ReadInstalledOption for an installed-option list of a UI_CONTEXT (whose rows
+// are its option list's): its current value read the same way; 0 without
+// the list.
+SHORT ReadInstalledOption(const OPTION_LIST* list);
 
 static_assert(sizeof(OPTION_ITEM) == 134);
 static_assert(sizeof(OPTION_LIST) == 12 && sizeof(VALUE_LIST) == 12);

@@ -3,6 +3,7 @@
 // count-then-buffer protocol, the hidden paper variants, the constant and
 // extended answers, the caller's DEVMODE, and the spreadsheet host's
 // exceptions.
+#include "ui/support/dialog_items.h"
 #include "ui/support/ui_fixture.h"
 
 #include "settings/printer_state.h"
@@ -97,6 +98,59 @@ TEST_F(DeviceCaps, BinsAndTheirNamesAgree) {
     for (int i = 0; i < n; ++i) {
         EXPECT_EQ(names[i * 24], u'#') << "a resource text in slot " << i;
         EXPECT_EQ(names[i * 24 + 23], u'\0') << i;
+    }
+}
+
+// An application is offered the trays of the installed paper feed unit,
+// those the document sheet's tray list offers: tray 3 ("#21533", 258) and
+// tray 4 ("#21534", 259) come with unit 2, tray 3 alone with unit 3, neither
+// without the unit; a stored value that no row of the unit list names reads
+// as no unit. The count query agrees with the filled lists, and a caller's
+// DEVMODE does not bring trays the printer lacks.
+TEST_F(DeviceCaps, BinsAreTheTraysOfTheInstalledFeedUnitAsTheDocumentSheetOffersThem) {
+    const std::vector<WORD> printerOwn = {7, 1, 2, 4};
+    struct Case {
+        BYTE unit;
+        std::vector<WORD> bins;
+    };
+    const Case cases[] = {
+        {1, printerOwn}, {2, {7, 1, 2, 258, 259, 4}}, {3, {7, 1, 2, 258, 4}}, {0, printerOwn},
+        {9, printerOwn}, {128, printerOwn},           {130, printerOwn},      {255, printerOwn},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.unit));
+        EditStored([&c](DRV_DEVMODE& dm) { dm.lpSourceUnit = c.unit; });
+        const int n = Caps(DC_BINS);
+        ASSERT_EQ(n, int(c.bins.size()));
+        EXPECT_EQ(Caps(DC_BINNAMES), n);
+        std::vector<WORD> bins(n + 1, 0xEEEE);
+        ASSERT_EQ(Caps(DC_BINS, bins.data()), n);
+        EXPECT_EQ(std::vector<WORD>(bins.begin(), bins.begin() + n), c.bins);
+        EXPECT_EQ(bins[n], 0xEEEE) << "nothing past the count";
+        std::vector<WCHAR> slots((n + 1) * 24, u'~');
+        ASSERT_EQ(Caps(DC_BINNAMES, slots.data()), n);
+        std::vector<std::u16string> names;
+        for (int i = 0; i < n; ++i)
+            names.emplace_back(&slots[i * 24]);
+        EXPECT_EQ(slots[n * 24], u'~');
+
+        // The document sheet's tray list, by name and in the same order.
+        std::vector<std::u16string> offered;
+        w32test::PushUserScript([&offered](HWND sheet) {
+            offered = uitest::ComboItems(w32test::SheetPage(sheet, 0), 120);
+            w32test::PressSheetButton(sheet, PSBTN_CANCEL);
+        });
+        DRV_DEVMODE dm{};
+        DocumentPropertiesW(nullptr, printer_, kPrinter, &dm.dmPublic, nullptr, DM_IN_PROMPT | DM_OUT_BUFFER);
+        EXPECT_EQ(names, offered);
+
+        // An application's DEVMODE of this driver that carries another feed
+        // unit: the printer's trays all the same.
+        ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, kPrinter, &dm.dmPublic, nullptr, DM_OUT_BUFFER),
+                  IDOK);
+        dm.lpSourceUnit = 2;
+        EXPECT_EQ(Caps(DC_BINS, nullptr, &dm.dmPublic), n);
+        EXPECT_EQ(Caps(DC_BINNAMES, nullptr, &dm.dmPublic), n);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "ui/pages/device_options_page.h"
 #include "ui/pages/pages.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,97 @@ TEST_F(DeviceSheet, AStoreTheSpoolerRefusesIsToldAndPublishesNothing) {
     }
 }
 
+// A stored unit value is read alike everywhere: a value that a row of the
+// unit's list names is that unit, any other (from another version or a
+// damaged record) is no unit, as the device page shows it. The device page,
+// the document sheet's tray list and stapling, the Fax page's fax choice and
+// the application's trays agree, and an OK on the device sheet that changed
+// nothing keeps the stored values as they were. (What a job asks of such a
+// printer is read in the document-event tests.)
+TEST_F(DeviceSheet, AStoredUnitValueIsReadAlikeEverywhereAndKept) {
+    // The names of the units' rows: none "#20873"; feed unit 2 "#32650", 3
+    // "#32651"; output unit 2 "#20825", 3 "#20826", 4 "#20827", 129
+    // "#20841"; hard disk and fax unit 2 "#21201".
+    struct Case {
+        BYTE value;
+        const char16_t* source;
+        const char16_t* output;
+        const char16_t* diskAndFax;
+    };
+    const Case cases[] = {
+        {1, u"#20873", u"#20873", u"#20873"},   {2, u"#32650", u"#20825", u"#21201"},
+        {3, u"#32651", u"#20826", u"#20873"},   {4, u"#20873", u"#20827", u"#20873"},
+        {129, u"#20873", u"#20841", u"#20873"}, {0, u"#20873", u"#20873", u"#20873"},
+        {9, u"#20873", u"#20873", u"#20873"},   {128, u"#20873", u"#20873", u"#20873"},
+        {130, u"#20873", u"#20873", u"#20873"}, {255, u"#20873", u"#20873", u"#20873"},
+    };
+    const auto stored = [this] { return *reinterpret_cast<const DRV_DEVMODE*>(StoredDevmode().data()); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.value));
+        EditStored([&c](DRV_DEVMODE& dm) {
+            dm.lpSourceUnit = dm.lpOutputUnit = dm.lpHardDisk = dm.lpFAXUnit = c.value;
+        });
+        const bool trays3 = std::u16string(c.source) != u"#20873";
+        const bool tray4 = std::u16string(c.source) == u"#32650";
+        const std::u16string output = c.output;
+        const bool staples = output == u"#20825" || output == u"#20826" || output == u"#20827";
+        const bool fax = std::u16string(c.diskAndFax) == u"#21201";
+
+        // The device page shows the reading and OK keeps the values.
+        std::vector<std::u16string> shown;
+        auto sheets = Export<PFNPROPSHEETUI>("DrvDevicePropertySheets");
+        ASSERT_NE(sheets, nullptr);
+        std::u16string name = uitest::kPrinter;
+        DEVICEPROPERTYHEADER header{sizeof header, 0, printer_, name.data()};
+        w32test::PushUserScript([&shown](HWND sheet) {
+            HWND page = w32test::SheetPage(sheet, 0);
+            for (int id : {kSourceUnit, kOutputUnit, kHardDisk, kFaxUnit})
+                shown.push_back(Shown(GetDlgItem(page, id)));
+            w32test::PressSheetButton(sheet, PSBTN_OK);
+        });
+        DWORD result = 0;
+        CommonPropertySheetUIW(nullptr, sheets, LPARAM(&header), &result);
+        EXPECT_EQ(shown, (std::vector<std::u16string>{c.source, c.output, c.diskAndFax, c.diskAndFax}));
+        const DRV_DEVMODE kept = stored();
+        EXPECT_EQ(kept.lpSourceUnit, c.value);
+        EXPECT_EQ(kept.lpOutputUnit, c.value);
+        EXPECT_EQ(kept.lpHardDisk, c.value);
+        EXPECT_EQ(kept.lpFAXUnit, c.value);
+        EXPECT_EQ(DsValue(u"printStaplingSupported"), staples ? 1 : 0);
+
+        // The document sheet: the trays, stapling and confidential output of
+        // the Setup page, the fax choice of the Fax page.
+        std::vector<std::u16string> trays;
+        bool staple = false, confidential = false, faxRadio = false;
+        w32test::PushUserScript([&](HWND sheet) {
+            HWND setup = w32test::SheetPage(sheet, 0);
+            trays = uitest::ComboItems(setup, 120);
+            staple = uitest::Enabled(setup, 130);
+            confidential = uitest::Enabled(setup, 144);
+            w32test::SelectSheetPage(sheet, 6);
+            faxRadio = uitest::Enabled(w32test::SheetPage(sheet, 6), 902);
+            w32test::PressSheetButton(sheet, PSBTN_OK);
+        });
+        DRV_DEVMODE dm{};
+        ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, uitest::kPrinter, &dm.dmPublic, nullptr,
+                                      DM_IN_PROMPT | DM_OUT_BUFFER),
+                  IDOK);
+        const auto offers = [&trays](const char16_t* tray) {
+            return std::find(trays.begin(), trays.end(), std::u16string(tray)) != trays.end();
+        };
+        EXPECT_EQ(offers(u"#21533"), trays3) << "tray 3";
+        EXPECT_EQ(offers(u"#21534"), tray4) << "tray 4";
+        EXPECT_EQ(staple, staples);
+        EXPECT_EQ(confidential, fax) << "the hard disk reads as the fax unit in this table";
+        EXPECT_EQ(faxRadio, fax);
+        EXPECT_EQ(DeviceCapabilitiesW(uitest::kPrinter, nullptr, DC_BINS, nullptr, nullptr),
+                  LONG(trays.size()));
+        EXPECT_EQ(DeviceCapabilitiesW(uitest::kPrinter, nullptr, DC_STAPLE, nullptr, nullptr),
+                  staples ? 1 : 0);
+        EXPECT_EQ(stored().lpSourceUnit, c.value) << "the document sheet leaves the printer's values";
+    }
+}
+
 class DeviceOptionsPage : public uitest::SheetContextTest {
   protected:
     void SetUp() override {
@@ -178,19 +270,20 @@ TEST_F(DeviceOptionsPage, RemovingTheHardDiskClearsTheConfidentialPassword) {
     EXPECT_EQ(context->lpHardDisk->committed, 1);
 }
 
-TEST_F(DeviceOptionsPage, AValueNoLongerOfferedFallsBackToTheDefault) {
-    context->lpSourceUnit->current = 77;
+// A stored value that no row names shows as none installed and stays as
+// stored; a value the rows name shows as itself.
+TEST_F(DeviceOptionsPage, AValueNoRowNamesShowsNoneAndIsKept) {
+    context->lpSourceUnit->current = context->lpSourceUnit->committed = 77;
     context->lpOutputUnit->current = 3;
     std::u16string source, output;
     int rows = 0;
-    Run(
-        [&](HWND, HWND page) {
-            source = Shown(GetDlgItem(page, kSourceUnit));
-            output = Shown(GetDlgItem(page, kOutputUnit));
-            rows = int(SendDlgItemMessageW(page, kOutputUnit, CB_GETCOUNT, 0, 0));
-        },
-        PSBTN_CANCEL);
-    EXPECT_EQ(context->lpSourceUnit->current, context->lpSourceUnit->defaultValue);
+    Run([&](HWND, HWND page) {
+        source = Shown(GetDlgItem(page, kSourceUnit));
+        output = Shown(GetDlgItem(page, kOutputUnit));
+        rows = int(SendDlgItemMessageW(page, kOutputUnit, CB_GETCOUNT, 0, 0));
+    });
+    EXPECT_EQ(context->lpSourceUnit->current, 77);
+    EXPECT_EQ(context->lpSourceUnit->committed, 77) << "an OK that did not change it";
     EXPECT_EQ(source, std::u16string(context->lpSourceUnit->items[0].name));
     EXPECT_EQ(output, std::u16string(context->lpOutputUnit->items[2].name)); // value 3
     EXPECT_EQ(rows, 5);

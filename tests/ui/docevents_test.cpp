@@ -299,6 +299,13 @@ TEST_F(DocEvents, AJobAsksForNoOptionTheAdministratorRemoved) {
             dm.lpStaple = 2;
         };
     };
+    const auto confidential = [this](DRV_DEVMODE& dm) {
+        dm.Password_Check = 1;
+        SetOwner(dm, u"alice");
+        SetText(dm.szUserId, 11, u"U1");
+        WCHAR plain[11] = {u'p', u'w'};
+        ScramblePassword(plain, dm.szSecurePassword);
+    };
     const Case cases[] = {
         {"tray 3, feed unit removed", {2, 1, 1}, {1, 1, 1}, tray(258), {"PAPERTRAY = TRAY3", "ppt 3"}},
         {"tray 4, feed unit removed", {2, 1, 1}, {1, 1, 1}, tray(259), {"PAPERTRAY = TRAY4", "ppt 4"}},
@@ -315,16 +322,25 @@ TEST_F(DocEvents, AJobAsksForNoOptionTheAdministratorRemoved) {
          {1, 129, 1},
          binAndStaple(2, true),
          {"STAPLEPOSITION = LEFT"}},
-        {"confidential, hard disk removed",
+        {"confidential, hard disk removed", {1, 1, 2}, {1, 1, 1}, confidential, {"HOLD = ON", "HOLDKEY = "}},
+        // A stored value that no row of the unit's list names: no unit, as
+        // the device page shows it.
+        {"tray 3, feed unit value 0", {2, 1, 1}, {0, 1, 1}, tray(258), {"PAPERTRAY = TRAY3", "ppt 3"}},
+        {"tray 4, feed unit value 9", {2, 1, 1}, {9, 1, 1}, tray(259), {"PAPERTRAY = TRAY4", "ppt 4"}},
+        {"bin 4 stapled, output unit value 130",
+         {1, 4, 1},
+         {1, 130, 1},
+         binAndStaple(5, true),
+         {"OUTPUTBIN = BIN4", "STAPLEPOSITION = LEFT"}},
+        {"bin 1, output unit value 128",
+         {1, 2, 1},
+         {1, 128, 1},
+         binAndStaple(2, false),
+         {"OUTPUTBIN = BIN1"}},
+        {"confidential, hard disk value 255",
          {1, 1, 2},
-         {1, 1, 1},
-         [this](DRV_DEVMODE& dm) {
-             dm.Password_Check = 1;
-             SetOwner(dm, u"alice");
-             SetText(dm.szUserId, 11, u"U1");
-             WCHAR plain[11] = {u'p', u'w'};
-             ScramblePassword(plain, dm.szSecurePassword);
-         },
+         {1, 1, 255},
+         confidential,
          {"HOLD = ON", "HOLDKEY = "}},
     };
     // What a job asks of the trays, the bins, the stapler and the hard disk.

@@ -252,6 +252,45 @@ TEST_F(FaxPage, ColumnClicksSortAndReverseAndTheRowsFollow) {
     EXPECT_EQ(context->RecipientV34[2].committed, 1);
 }
 
+// The order is the job's: a sort that moves a destination is a change of the
+// sheet like Add and Delete, one that leaves the order is not; Apply keeps
+// the sorted order and a later Cancel does not take it back.
+TEST_F(FaxPage, ASortThatMovesADestinationIsAChange) {
+    const auto applyEnabled = [](HWND page) {
+        return IsWindowEnabled(GetDlgItem(GetParent(page), ID_APPLY_NOW)) != 0;
+    };
+    RunPage([&](HWND page) {
+        w32test::ClickItem(page, 902);
+        AddDestination(page, u"Alpha", u"1");
+        AddDestination(page, u"Bravo", u"2");
+        w32test::PressSheetButton(GetParent(page), PSBTN_APPLYNOW);
+        ASSERT_FALSE(applyEnabled(page));
+        HWND list = GetDlgItem(page, 923);
+        struct Click {
+            int column;
+            std::vector<std::u16string> names;
+            bool changed;
+        };
+        const Click clicks[] = {
+            {0, {u"Alpha", u"Bravo"}, false}, // ascending: the order as it was
+            {1, {u"Alpha", u"Bravo"}, false},
+            {0, {u"Bravo", u"Alpha"}, true},
+        };
+        for (const Click& c : clicks) {
+            w32test::ClickListColumn(list, c.column);
+            EXPECT_EQ(Column(page, 0), c.names) << "column " << c.column;
+            EXPECT_EQ(applyEnabled(page), c.changed) << "column " << c.column;
+        }
+        w32test::PressSheetButton(GetParent(page), PSBTN_APPLYNOW);
+        EXPECT_FALSE(applyEnabled(page));
+        // Cancel after the Apply: the sorted order stands.
+    });
+    ASSERT_EQ(context->nRecipients, 2);
+    EXPECT_EQ(std::u16string(context->szRecipientName[0]), u"Bravo");
+    EXPECT_EQ(std::u16string(context->szRecipientFaxNumber[0]), u"2");
+    EXPECT_EQ(std::u16string(context->szRecipientName[1]), u"Alpha");
+}
+
 TEST_F(FaxPage, SwitchingToFaxForcesWhatAFaxCannotCarryAndTellsIt) {
     struct Case {
         const char16_t* caption;

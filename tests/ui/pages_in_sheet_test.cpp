@@ -1,8 +1,12 @@
 // The pages in the document sheet of the built library: the Watermark and
 // Image pages found among the sheet's pages, changed as a person would and
 // written into the DEVMODE the sheet hands back; what each page shows.
+#include "ui/support/dialog_items.h"
 #include "ui/support/ui_fixture.h"
 
+#include <w32/testing.h>
+
+#include <string>
 #include <vector>
 
 namespace uitest {
@@ -74,6 +78,71 @@ TEST_F(PagesInSheet, TemplatesKeepTheirHiddenAnchors) {
     EXPECT_EQ(
         DocumentPropertiesW(nullptr, printer_, kPrinter, &dm.dmPublic, nullptr, DM_IN_PROMPT | DM_OUT_BUFFER),
         IDCANCEL);
+}
+
+// What a page shows of its controls: for each, whether it is enabled and
+// checked, and a combo box's items with the one selected.
+std::vector<std::u16string> Showing(HWND page) {
+    std::vector<std::u16string> lines;
+    constexpr int kLastControl = 3000;
+    for (int id = 1; id <= kLastControl; ++id) {
+        HWND item = GetDlgItem(page, id);
+        if (item == nullptr) continue;
+        WCHAR kind[32] = {};
+        GetClassNameW(item, kind, 32);
+        const std::string number = std::to_string(id);
+        std::u16string line(number.begin(), number.end());
+        line += IsWindowEnabled(item) ? u" on" : u" off";
+        if (std::u16string(kind) == WC_BUTTONW && SendMessageW(item, BM_GETCHECK, 0, 0) == BST_CHECKED)
+            line += u" checked";
+        if (std::u16string(kind) == WC_COMBOBOXW) {
+            for (const std::u16string& text : ComboItems(page, id))
+                line += u" " + text;
+            line += u" /" + std::u16string(1, char16_t(u'0' + SendMessageW(item, CB_GETCURSEL, 0, 0)));
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Apply with fax chosen and no destination turns the job to print with a
+// notice. The page on screen then shows print as it does when it is shown
+// afresh (the Setup page's finishing, trays and print sizes; the Cover,
+// Form and Image pages alike), and so does the Fax page, on screen or not:
+// Printer checked, the fax-only controls off.
+TEST_F(PagesInSheet, AfterApplySettlesAFaxToPrintThePagesShowPrint) {
+    InstallFaxUnit();
+    constexpr int kFaxPage = 6;
+    for (int shown : {0, 1, 2, 4, kFaxPage}) {
+        SCOPED_TRACE(shown);
+        w32test::PushUserScript([shown](HWND sheet) {
+            w32test::SelectSheetPage(sheet, kFaxPage);
+            HWND fax = w32test::SheetPage(sheet, kFaxPage);
+            w32test::ClickItem(fax, 902);
+            w32test::SelectSheetPage(sheet, shown);
+            HWND page = w32test::SheetPage(sheet, shown);
+            const std::vector<std::u16string> faxLook = Showing(page);
+            w32test::ClearMessageBoxes();
+            w32test::PressSheetButton(sheet, PSBTN_APPLYNOW);
+            EXPECT_FALSE(w32test::MessageBoxes().empty()) << "the notice of the switch to print";
+            const std::vector<std::u16string> afterApply = Showing(page);
+            EXPECT_EQ(IsDlgButtonChecked(fax, 903), UINT(BST_CHECKED));
+            EXPECT_EQ(IsDlgButtonChecked(fax, 902), UINT(BST_UNCHECKED));
+            for (int id : {906, 907, 909, 914, 916, 917, 918, 921, 923})
+                EXPECT_FALSE(Enabled(fax, id)) << "fax-only control " << id;
+
+            // Shown afresh: to another page and back.
+            w32test::SelectSheetPage(sheet, shown == 3 ? 5 : 3);
+            w32test::SelectSheetPage(sheet, shown);
+            EXPECT_EQ(afterApply, Showing(page));
+            if (shown != kFaxPage) {
+                EXPECT_NE(faxLook, afterApply) << "the fax look is gone";
+            }
+            w32test::PressSheetButton(sheet, PSBTN_CANCEL);
+        });
+        DRV_DEVMODE dm{};
+        DocumentPropertiesW(nullptr, printer_, kPrinter, &dm.dmPublic, nullptr, DM_IN_PROMPT | DM_OUT_BUFFER);
+    }
 }
 
 } // namespace

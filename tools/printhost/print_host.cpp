@@ -870,7 +870,7 @@ void ReportUnkeptRequests(const std::u16string& printer, const std::vector<Setti
                                                       askedWith.lpOutputMethod == kBoxStoreAndPrint));
     if (holdAsked && hold != "ON") {
         std::vector<std::string> why;
-        if (printedWith.lpHardDisk == kNoHardDisk)
+        if (ReadInstalledOption(OPTLIST_HARD_DISK, printedWith.lpHardDisk) == kNoHardDisk)
             why.push_back("the printer has no hard disk installed (lpHardDisk=1) to hold it on; --set "
                           "lpHardDisk=2 installs one");
         if (askedWith.Password_Check != 1)

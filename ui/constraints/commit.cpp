@@ -18,6 +18,7 @@
 #include "ui/pages/dialog_helpers.h"
 #include "ui/pages/fax_cover_services.h"
 #include "ui/pages/intersheet_lists.h"
+#include "ui/pages/pages.h"
 #include "ui/pages/zoom_geometry.h"
 
 namespace {
@@ -213,6 +214,36 @@ void DropMissingCoverImage(UI_CONTEXT* context) {
     context->FaxCover_Image.committed = 0;
 }
 
+// After step 5 switched a fax back to print: the page on screen, and the
+// Fax page wherever it stands, show the output as it now is, by what each
+// does when it is shown. The sheet is the active window that the notice was
+// given to; a commit outside a sheet of these pages refreshes nothing.
+void ShowSettledOutput() {
+    HWND sheet = GetActiveWindow();
+    if (sheet == nullptr) return;
+    // The document pages keep their template id in GWL_USERDATA.
+    const auto templateOf = [](HWND page) { return GetWindowLongW(page, GWL_USERDATA); };
+    const auto isDocumentPage = [&templateOf](HWND page) {
+        for (WORD own : {kSetupPageTemplate, kCoverPageTemplate, kFormPageTemplate, kWatermarkPageTemplate,
+                         kImagePageTemplate, kFaxPageTemplate})
+            if (templateOf(page) == LONG(own)) return true;
+        return false;
+    };
+    HWND shown = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    if (shown == nullptr || GetParent(shown) != sheet || !isDocumentPage(shown)) return;
+    const auto activate = [sheet](HWND page) {
+        PSHNOTIFY notice{{sheet, UINT_PTR(GetDlgCtrlID(page)), UINT(PSN_SETACTIVE)}, 0};
+        SendMessageW(page, WM_NOTIFY, notice.hdr.idFrom, LPARAM(&notice));
+    };
+    constexpr WPARAM kMostPages = 32;
+    for (WPARAM i = 0; i < kMostPages; ++i) {
+        HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_INDEXTOHWND, i, 0));
+        if (page != nullptr && page != shown && templateOf(page) == LONG(kFaxPageTemplate)) activate(page);
+    }
+    // The page on screen last: the current dialog stays its own.
+    activate(shown);
+}
+
 constexpr int kStoredNameChars = 32;
 constexpr DWORD kUserNameChars = 256;
 
@@ -253,7 +284,9 @@ void CommitAllSettings(UI_CONTEXT* context) {
     CommitParameters(context);
 
     // 5, 6. Fax output.
+    const bool fax = context->lpOutput != nullptr && context->lpOutput->current == kOutputFax;
     if (!SettleFaxWithoutDestinations(context)) return;
+    const bool settled = fax && context->lpOutput->current != kOutputFax;
     DropMissingCoverImage(context);
 
     // 7. The owner identity written back.
@@ -274,6 +307,8 @@ void CommitAllSettings(UI_CONTEXT* context) {
     // 10. What the next sheet compares the page language and hard disk with.
     context->bParam235 = CommittedOf(context->lpPDLType);
     context->bParam239 = CommittedOf(context->lpCopierHardDisk);
+
+    if (settled) ShowSettledOutput();
 }
 
 WORD CheckSettingsUser(UI_CONTEXT* context) {

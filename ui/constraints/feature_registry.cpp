@@ -160,6 +160,10 @@ FEATURE_ENTRY* FindFeatureEntry(WORD feature) {
 WORD GetFeatureValue(WORD feature) {
     const FEATURE_ENTRY* row = FindFeatureEntry(feature);
     if (row == nullptr || row->storage == nullptr) return 0xFFFF;
+    // An installed option that no row names holds for the rules as none
+    // installed, the value itself left as stored.
+    if (row->owner == kOwnerDeviceOptions && row->kind == kFeatureList)
+        return static_cast<WORD>(ReadInstalledOption(static_cast<const OPTION_LIST*>(row->storage)));
     return static_cast<WORD>(*CurrentOf(row->storage));
 }
 

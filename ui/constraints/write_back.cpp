@@ -73,7 +73,7 @@ void WriteBackResolution(HWND window, UI_CONTEXT* context, const CHANGE_REQUEST*
     UpdateLayoutMode(context);
     LoadBindingPositionNames(window, context, 1);
     // Without a hard disk no job can be stored under a password.
-    if (context->lpHardDisk != nullptr && context->lpHardDisk->current == kHardDiskNone) {
+    if (context->lpHardDisk != nullptr && ReadInstalledOption(context->lpHardDisk) == kHardDiskNone) {
         std::memset(context->szSecurePassword, 0, sizeof context->szSecurePassword);
         context->UnDisplayPassword_Check.current = context->UnDisplayPassword_Check.defaultValue;
     }

@@ -64,7 +64,7 @@ bool InRange(const RANGE_CHECK& c) {
 
 void GetUserPaperLimits(UI_CONTEXT* context, MARGIN_RECORD* record) {
     const SHORT source = context->lpMediaSource != nullptr ? context->lpMediaSource->current : 0;
-    const SHORT variant = context->lpSourceUnit != nullptr ? context->lpSourceUnit->current : 0;
+    const SHORT variant = ReadInstalledOption(context->lpSourceUnit);
     GetMarginRecord(record, source, variant);
 }
 

@@ -212,7 +212,27 @@ void PaperExtent(OPTION_LIB lib, LONG count, bool smallest, POINT* out) {
     FreeLockedBlock(sizes);
 }
 
-DWORD ListCapability(OPTION_LIB lib, const DRV_DEVMODE* dm, WORD index, PVOID output) {
+// DC_BINS (codes as WORDs) and DC_BINNAMES (names of kBinNameChars): the
+// trays of list 27 that the installed paper feed unit gives, as the document
+// sheet offers them. The count without an output buffer is that of the list
+// with one.
+DWORD InstalledTrays(OPTION_LIB lib, BYTE sourceUnit, bool names, PVOID output) {
+    const LONG rows = QueryOptionList(lib, OPTLIST_SOURCE, OPTQ_COUNT, nullptr, 0, 0);
+    DWORD n = 0;
+    for (LONG i = 0; i < rows; ++i) {
+        const auto tray = SHORT(QueryOptionList(lib, OPTLIST_SOURCE, OPTQ_VALUE, nullptr, WORD(i), 0));
+        if (!PaperTrayInstalled(sourceUnit, tray)) continue;
+        if (output && names)
+            QueryOptionList(lib, OPTLIST_SOURCE, OPTQ_NAME, static_cast<WCHAR*>(output) + n * kBinNameChars,
+                            WORD(i), kBinNameChars);
+        else if (output)
+            static_cast<WORD*>(output)[n] = WORD(tray);
+        ++n;
+    }
+    return n;
+}
+
+DWORD ListCapability(OPTION_LIB lib, const DRV_DEVMODE* dm, BYTE sourceUnit, WORD index, PVOID output) {
     const auto count = [&](SHORT list) { return QueryOptionList(lib, list, OPTQ_COUNT, nullptr, 0, 0); };
     switch (index) {
     case DC_FIELDS:
@@ -240,18 +260,12 @@ DWORD ListCapability(OPTION_LIB lib, const DRV_DEVMODE* dm, WORD index, PVOID ou
         if (output && n > 0) PaperExtent(lib, n, index == DC_MINEXTENT, static_cast<POINT*>(output));
         return DWORD(n);
     }
-    case DC_BINS: {
-        LONG n = count(OPTLIST_SOURCE);
-        if (output) QueryOptionList(lib, OPTLIST_SOURCE, OPTQ_VALUES, output, 0, sizeof(WORD));
-        return DWORD(n);
-    }
+    case DC_BINS:
+        return InstalledTrays(lib, sourceUnit, false, output);
     case DC_DUPLEX:
         return DWORD(dm->dmPublic.dmDuplex);
-    case DC_BINNAMES: {
-        LONG n = count(OPTLIST_SOURCE);
-        if (output) QueryOptionList(lib, OPTLIST_SOURCE, OPTQ_NAMES, output, 0, kBinNameChars);
-        return DWORD(n);
-    }
+    case DC_BINNAMES:
+        return InstalledTrays(lib, sourceUnit, true, output);
     case DC_ENUMRESOLUTIONS: {
         LONG n = count(OPTLIST_RESOLUTION);
         if (output && n > 0) {
@@ -292,13 +306,16 @@ DWORD QX_DrvDeviceCapabilities(HANDLE printer, LPWSTR deviceName, WORD index, PV
         return kUnsupported;
     }
     LoadStoredDevmode(printer, dm, deviceName, lib);
+    // The trays are the printer's: its stored feed unit, whatever a caller's
+    // DEVMODE carries.
+    const BYTE sourceUnit = dm->lpSourceUnit;
     if (devmode) {
         if (IsSameDevmodeHeader(reinterpret_cast<const DRV_DEVMODE*>(devmode), dm))
             MergeDevmode(lib, devmode, dm);
         else
             MergePublicFields(lib, devmode, dm);
     }
-    answer = ListCapability(lib, dm, index, output);
+    answer = ListCapability(lib, dm, sourceUnit, index, output);
     FreeLockedBlock(dm);
     CloseOptionLibrary(lib);
     return answer;

@@ -217,13 +217,14 @@ namespace {
 // names by its parameter, the rows past the list are emptied, and every item
 // names its own row again, so that a later sort or delete finds the rows the
 // list shows. The items keep their selection. Without memory the list is
-// filled again from the rows as they were.
-void FollowListOrder(HWND page, FAX_PAGE_BLOCK* b) {
+// filled again from the rows as they were. Whether a row moved.
+bool FollowListOrder(HWND page, FAX_PAGE_BLOCK* b) {
     auto* ordered = static_cast<FAX_DESTINATION*>(AllocLockedBlock(sizeof b->rows));
     if (ordered == nullptr) {
         FillList(page, b);
-        return;
+        return false;
     }
+    bool moved = false;
     HWND list = GetDlgItem(page, kDestinationList);
     const int items = ListCount(page);
     DWORD count = 0;
@@ -233,6 +234,7 @@ void FollowListOrder(HWND page, FAX_PAGE_BLOCK* b) {
         item.iItem = i;
         SendMessageW(list, LVM_GETITEMW, 0, LPARAM(&item));
         if (DWORD(item.lParam) >= b->count) continue;
+        moved |= DWORD(item.lParam) != count;
         ordered[count] = b->rows[item.lParam];
         item.lParam = LPARAM(count++);
         SendMessageW(list, LVM_SETITEMW, 0, LPARAM(&item));
@@ -240,6 +242,7 @@ void FollowListOrder(HWND page, FAX_PAGE_BLOCK* b) {
     std::memcpy(b->rows, ordered, sizeof b->rows);
     FreeLockedBlock(ordered);
     b->count = count;
+    return moved;
 }
 
 } // namespace
@@ -261,13 +264,13 @@ void DeleteDestination(HWND page, FAX_PAGE_BLOCK* b) {
     SetFocus(list);
 }
 
-void SortDestinations(HWND page, FAX_PAGE_BLOCK* b, int column) {
-    if (ListCount(page) < 2 || column < 0 || column >= kColumns) return;
+bool SortDestinations(HWND page, FAX_PAGE_BLOCK* b, int column) {
+    if (ListCount(page) < 2 || column < 0 || column >= kColumns) return false;
     b->sortColumn = column;
     b->ascending[column] ^= 1;
     SORT_INFO info{b, column, b->ascending[column] != 0};
     SendDlgItemMessageW(page, kDestinationList, LVM_SORTITEMS, WPARAM(&info), LPARAM(&CompareDestinations));
-    FollowListOrder(page, b);
+    return FollowListOrder(page, b);
 }
 
 // ---------------------------------------------------------------------------

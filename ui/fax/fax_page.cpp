@@ -41,6 +41,12 @@ bool IsFax(const UI_CONTEXT* c) {
     return c->lpOutput != nullptr && c->lpOutput->current == kOutputFax;
 }
 
+// The printer has no fax unit: the installed value reads as none (a value no
+// row names reads so too).
+bool NoFaxUnit(const UI_CONTEXT* c) {
+    return c->lpFAXUnit != nullptr && ReadInstalledOption(c->lpFAXUnit) == OPTION_NOT_INSTALLED;
+}
+
 void EnableRange(HWND page, WORD first, WORD last, bool on) {
     for (WORD id = first; id <= last; ++id)
         EnableControl(page, id, on);
@@ -361,7 +367,7 @@ void InitFaxPage(HWND page, FAX_PAGE_BLOCK* b, UI_CONTEXT* c) {
     Mask(c) = kOutputChanged | kCoverChanged | kCreated | kResolutionList;
     SendDlgItemMessageW(page, kNameEdit, EM_LIMITTEXT, 40, 0);
     SendDlgItemMessageW(page, kNumberEdit, EM_LIMITTEXT, 38, 0);
-    if (c->lpFAXUnit != nullptr && c->lpFAXUnit->current == 1) {
+    if (NoFaxUnit(c)) {
         if (IsFax(c)) {
             SetValue(c->lpOutput, kOutputPrinter);
             CheckControl(page, kPrinterRadio, true);
@@ -419,8 +425,8 @@ void Activate(HWND page, FAX_PAGE_BLOCK* b) {
     Mask(c) = kOutputChanged | kCoverChanged | kActivated | kResolutionList;
     const SHORT output = c->lpOutputPaper ? c->lpOutputPaper->current : 0;
     const SHORT document = c->lpMediaSize ? c->lpMediaSize->current : 0;
-    const bool noFax = (c->lpFAXUnit != nullptr && c->lpFAXUnit->current == 1) || IsUserPaperCode(output) ||
-                       (output == kSameAsDocument && IsUserPaperCode(document));
+    const bool noFax =
+        NoFaxUnit(c) || IsUserPaperCode(output) || (output == kSameAsDocument && IsUserPaperCode(document));
     if (noFax) {
         if (IsFax(c)) SetValue(c->lpOutput, kOutputPrinter);
         CheckControl(page, kPrinterRadio, true);
@@ -542,7 +548,9 @@ void Command(HWND page, FAX_PAGE_BLOCK* b, WPARAM wParam) {
 
 INT_PTR Notify(HWND page, FAX_PAGE_BLOCK* b, const NMHDR* header) {
     if (header->idFrom == kDestinationList && header->code == LVN_COLUMNCLICK) {
-        SortDestinations(page, b, reinterpret_cast<const NMLISTVIEW*>(header)->iSubItem);
+        // The order is the job's: a sort that moved a destination is a change.
+        if (SortDestinations(page, b, reinterpret_cast<const NMLISTVIEW*>(header)->iSubItem))
+            NotifySheetChanged(page);
         return TRUE;
     }
     switch (header->code) {
@@ -624,7 +632,6 @@ using namespace faxpage;
 
 namespace {
 
-constexpr SHORT kNoFaxUnit = 1;                  // lpFAXUnit of a printer without its fax unit
 constexpr UINT kFaxWithoutUnitText = 22309;      // no fax unit, the output is printing: printer name
 constexpr UINT kPrinterOutputCaption = 31635;    // the notices of a switch to printer output
 constexpr int kFaxWithoutUnitChars = 1025;       // wsprintfW's limit and the terminator
@@ -633,9 +640,7 @@ constexpr int kPrinterNameChars = CCHDEVICENAME; // as much of the name as a DEV
 } // namespace
 
 int PrintFaxWithoutFaxUnit(UI_CONTEXT* context) {
-    if (context == nullptr || context->lpFAXUnit == nullptr || context->lpFAXUnit->current != kNoFaxUnit ||
-        !IsFax(context))
-        return 0;
+    if (context == nullptr || !NoFaxUnit(context) || !IsFax(context)) return 0;
     SetValue(context->lpOutput, kOutputPrinter);
     return 1;
 }
@@ -653,7 +658,8 @@ INT_PTR FaxPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         UI_CONTEXT* context = SheetPageContext(lParam);
         if (context == nullptr) return FALSE;
-        auto* b = static_cast<FAX_PAGE_BLOCK*>(AllocDialogBlock(page, sizeof(FAX_PAGE_BLOCK)));
+        auto* b =
+            static_cast<FAX_PAGE_BLOCK*>(AllocPageBlock(page, sizeof(FAX_PAGE_BLOCK), kFaxPageTemplate));
         if (b == nullptr) {
             DisableDeadPage(page);
             return FALSE;

@@ -132,7 +132,8 @@ LRESULT CALLBACK NameEditFilter(HWND edit, UINT message, WPARAM wParam, LPARAM l
 // The buttons and the column clicks of the destination list.
 void AddDestination(HWND page, FAX_PAGE_BLOCK* b);
 void DeleteDestination(HWND page, FAX_PAGE_BLOCK* b);
-void SortDestinations(HWND page, FAX_PAGE_BLOCK* b, int column);
+// Sorts the list on the column; whether the destinations' order changed.
+bool SortDestinations(HWND page, FAX_PAGE_BLOCK* b, int column);
 void ExchangeWithPhoneBook(HWND page, FAX_PAGE_BLOCK* b);
 
 } // namespace faxpage

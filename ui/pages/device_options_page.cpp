@@ -159,12 +159,16 @@ void FillDeviceOptionCombo(HWND page, WORD control, OPTION_LIST* list) {
             SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(list->items[i].name));
     list->currentIndex = OptionIndexOfValue(list, list->current);
     if (list->currentIndex == 0xFFFF) {
-        list->current = list->defaultValue;
+        // A value that no row names (another version's, a damaged record's)
+        // shows as none installed, as every part reads it, and stays as
+        // stored until the person chooses another; a value the rules exclude
+        // gives way to the default.
+        if (RowIndexOfValue(list, list->current) != 0xFFFF) list->current = list->defaultValue;
         list->currentIndex = defaultIndex;
     }
     // The combo box sorts its items (CBS_SORT): the current row is found by
     // its name, not by its position among the selectable rows.
-    const WORD row = RowIndexOfValue(list, list->current);
+    const WORD row = RowIndexOfValue(list, ReadInstalledOption(list));
     const LRESULT item = row == 0xFFFF ? CB_ERR
                                        : SendMessageW(combo, CB_FINDSTRINGEXACT, WPARAM(-1),
                                                       reinterpret_cast<LPARAM>(list->items[row].name));
@@ -177,7 +181,8 @@ void RefreshDeviceOptions(HWND page, UI_CONTEXT* context) {
         if (!(mask & list.bit)) continue;
         mask &= ~list.bit;
         FillDeviceOptionCombo(page, list.control, ListOf(context, list));
-        if (list.control == kHardDisk && context->lpHardDisk && context->lpHardDisk->current == kNoHardDisk) {
+        if (list.control == kHardDisk && context->lpHardDisk &&
+            ReadInstalledOption(context->lpHardDisk) == kNoHardDisk) {
             // Without a hard disk there is no confidential output to protect.
             for (WCHAR& unit : context->szSecurePassword)
                 unit = 0;
@@ -217,7 +222,7 @@ void WriteDirectoryServiceValues(UI_CONTEXT* context) {
     if (!spooler) return;
     auto setData = reinterpret_cast<PFN_SetPrinterDataExW>(GetProcAddress(spooler, "SetPrinterDataExW"));
     if (setData) {
-        const SHORT unit = context->lpOutputUnit ? context->lpOutputUnit->current : 1;
+        const SHORT unit = context->lpOutputUnit ? context->lpOutputUnit->current : OPTION_NOT_INSTALLED;
         BYTE stapling = OutputUnitStaples(static_cast<BYTE>(unit)) ? 1 : 0;
         BYTE duplex = 1;
         setData(context->hPrinter, u"DsDriver", u"printStaplingSupported", REG_BINARY, &stapling, 1);

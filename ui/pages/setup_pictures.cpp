@@ -176,7 +176,7 @@ void DrawSetupPictures(HWND, SETUP_PAGE_BLOCK* block, DWORD flags) {
                 c->lpOrientation != nullptr && c->lpOrientation->current == 1 ? kPortrait : kLandscape);
     if (flags & kSetupPictureSort) DrawBox(block, c->Sort_Check.current == 1 ? kSortOn : kSortOff);
     if (flags & kSetupPictureGroup) {
-        const SHORT unit = c->lpOutputUnit != nullptr ? c->lpOutputUnit->current : 0;
+        const SHORT unit = ReadInstalledOption(c->lpOutputUnit);
         if (c->Collate_Check.current != 1)
             DrawBox(block, kGroupOff);
         else

@@ -251,8 +251,9 @@ void ShowPasswordFields(HWND dialog, USER_BOX_BLOCK* block) {
     block->hidden = static_cast<WORD>(context->UnDisplayPassword_Check.current);
     Show(dialog, kMaskedPassword, block->hidden == 1);
     Show(dialog, kPlainPassword, block->hidden != 1);
-    const bool locked = (context->lpOutput && context->lpOutput->current == 1) ||
-                        (context->lpHardDisk && context->lpHardDisk->current == 1);
+    const bool locked =
+        (context->lpOutput && context->lpOutput->current == 1) ||
+        (context->lpHardDisk && ReadInstalledOption(context->lpHardDisk) == OPTION_NOT_INSTALLED);
     if (locked) {
         for (WORD id : {kPasswordLabel, kMaskedPassword, kPlainPassword, kHidePassword})
             EnableControl(dialog, id, false);

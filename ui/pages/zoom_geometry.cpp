@@ -262,7 +262,7 @@ void ComputeUserSizeMargins(UI_CONTEXT* context, WORD feature, SHORT paperCode) 
     LONG left = 0, top = 0, right = 0, bottom = 0;
 
     const SHORT key = CurrentOrZero(context->lpMediaSource);
-    const SHORT variant = CurrentOrZero(context->lpSourceUnit);
+    const SHORT variant = ReadInstalledOption(context->lpSourceUnit);
     MARGIN_RECORD record{};
     GetMarginRecord(&record, key, variant);
     const LONG maxWidth = record.printableWidth * 100;

@@ -753,11 +753,11 @@ void DrawDevicePicture(HWND, const DRAWITEMSTRUCT* item, UI_CONTEXT* c) {
     BlitCentredBitmapById(dc, memory, g.centre, 19009, 1);
     if (c) {
         for (const UnitBitmaps& u : kSourceUnitBitmaps)
-            if (u.unit == CurrentOrZero(c->lpSourceUnit))
+            if (u.unit == ReadInstalledOption(c->lpSourceUnit))
                 for (UINT id : u.ids)
                     if (id) BlitCentredBitmapById(dc, memory, g.centre, id, 1);
         for (const UnitBitmaps& u : kOutputUnitBitmaps)
-            if (u.unit == CurrentOrZero(c->lpOutputUnit))
+            if (u.unit == ReadInstalledOption(c->lpOutputUnit))
                 for (UINT id : u.ids)
                     if (id) BlitCentredBitmapById(dc, memory, g.centre, id, 1);
     }
@@ -777,9 +777,9 @@ void DrawDeviceOptions(HWND, const DRAWITEMSTRUCT* item, UI_CONTEXT* c) {
                 BlitCentredBitmapById(item->hDC, memory, g.centre, row.bitmap, 1);
         }
     };
-    draw(kSourceTrays, std::size(kSourceTrays), CurrentOrZero(c->lpSourceUnit),
+    draw(kSourceTrays, std::size(kSourceTrays), ReadInstalledOption(c->lpSourceUnit),
          CurrentOrZero(c->lpMediaSource));
-    draw(kOutputTrays, std::size(kOutputTrays), CurrentOrZero(c->lpOutputUnit),
+    draw(kOutputTrays, std::size(kOutputTrays), ReadInstalledOption(c->lpOutputUnit),
          CurrentOrZero(c->lpOutputTray));
     DeleteDC(memory);
 }

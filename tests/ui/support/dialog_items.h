@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace uitest {
 
@@ -30,6 +31,19 @@ inline bool Shown(HWND window, int id) {
 // A combo box's selected row (CB_ERR without one).
 inline LRESULT Selection(HWND window, int id) {
     return SendDlgItemMessageW(window, id, CB_GETCURSEL, 0, 0);
+}
+
+// A combo box's items in its order, as the person sees them listed.
+inline std::vector<std::u16string> ComboItems(HWND window, int id) {
+    HWND combo = GetDlgItem(window, id);
+    std::vector<std::u16string> items;
+    const int count = int(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        std::u16string text(size_t(SendMessageW(combo, CB_GETLBTEXTLEN, WPARAM(i), 0)) + 1, u'\0');
+        SendMessageW(combo, CB_GETLBTEXT, WPARAM(i), LPARAM(text.data()));
+        items.push_back(text.substr(0, text.find(u'\0')));
+    }
+    return items;
 }
 
 // Picks the combo box's item of that text, as a person picks a name; a
