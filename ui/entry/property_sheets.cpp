@@ -17,6 +17,7 @@
 #include "ui/constraints/paper_table.h"
 #include "ui/constraints/table_rules.h"
 #include "ui/entry/sheet_services.h"
+#include "ui/pages/device_options_page.h"
 #include "ui/pages/dialog_helpers.h"
 #include "ui/pages/pages.h"
 
@@ -270,12 +271,43 @@ void WriteSheetResult(PAGE_SET* pageSet) {
     MessageBoxW(GetActiveWindow(), text, GetResString(kFaxWithoutDestinationsCaption), MB_ICONWARNING);
 }
 
-// Stores the device sheet's DEVMODE as the printer's "QXING NT" (nothing to
-// write when it holds that already). A store the spooler refuses (a printer
-// whose data the user may not change, a failed write) is told, and the
-// context's wSheetStoreRefused says so to the page that reported the result.
+namespace {
+
+// One of the directory service's published values as it stood, to be put
+// back when the sheet's result cannot be stored whole.
+struct PublishedValue {
+    LPCWSTR name;
+    BYTE value = 0;
+    bool present = false;
+};
+
+void ReadPublished(HANDLE printer, PublishedValue* v) {
+    DWORD type = 0, needed = 0;
+    v->present =
+        GetPrinterDataExW(printer, u"DsDriver", v->name, &type, &v->value, 1, &needed) == ERROR_SUCCESS &&
+        needed == 1;
+}
+
+void PutBackPublished(HANDLE printer, PublishedValue* v) {
+    if (v->present)
+        SetPrinterDataExW(printer, u"DsDriver", v->name, REG_BINARY, &v->value, 1);
+    else
+        DeletePrinterDataExW(printer, u"DsDriver", v->name);
+}
+
+} // namespace
+
+// Stores the device sheet's DEVMODE as the printer's "QXING NT" with the
+// directory service's stapling and duplex values it implies, as one change:
+// the values are published first and the record stored last, and when a
+// write fails the published values are put back as they were. The record is
+// not written again when the printer holds it already. A store the spooler
+// refuses (a printer whose data the user may not change, a failed write) is
+// told, and the context's wSheetStoreRefused says so to the page that
+// reported the result.
 void StoreDeviceSheetResult(PAGE_SET* pageSet, LPCWSTR printerName) {
     DRV_DEVMODE* dm = pageSet->pDevmode;
+    UI_CONTEXT* context = pageSet->pUiContext;
     const DWORD bytes = DevmodeBytes(&dm->dmPublic);
     BYTE* stored = static_cast<BYTE*>(AllocLockedBlock(bytes));
     DWORD type = 0, needed = 0;
@@ -284,10 +316,25 @@ void StoreDeviceSheetResult(PAGE_SET* pageSet, LPCWSTR printerName) {
                                       &needed) == ERROR_SUCCESS &&
                       type == REG_BINARY && needed == bytes && std::memcmp(stored, dm, bytes) == 0;
     FreeLockedBlock(stored);
-    const DWORD status = same ? ERROR_SUCCESS
-                              : SetPrinterDataW(pageSet->hPrinter, STORED_DEVMODE_VALUE, REG_BINARY,
-                                                reinterpret_cast<LPBYTE>(dm), bytes);
-    if (pageSet->pUiContext) pageSet->pUiContext->wSheetStoreRefused = status == ERROR_SUCCESS ? 0 : 1;
+    DWORD status = ERROR_SUCCESS;
+    if (same) {
+        // Nothing to store: the values stand for the stored record already,
+        // or are published again for it (a printer the user may not change
+        // keeps what it has, without a word).
+        if (context != nullptr) WriteDirectoryServiceValues(context);
+    } else {
+        PublishedValue published[] = {{u"printStaplingSupported"}, {u"printDuplexSupported"}};
+        for (PublishedValue& v : published)
+            ReadPublished(pageSet->hPrinter, &v);
+        if (context != nullptr) status = WriteDirectoryServiceValues(context);
+        if (status == ERROR_SUCCESS)
+            status = SetPrinterDataW(pageSet->hPrinter, STORED_DEVMODE_VALUE, REG_BINARY,
+                                     reinterpret_cast<LPBYTE>(dm), bytes);
+        if (status != ERROR_SUCCESS)
+            for (PublishedValue& v : published)
+                PutBackPublished(pageSet->hPrinter, &v);
+    }
+    if (context) context->wSheetStoreRefused = status == ERROR_SUCCESS ? 0 : 1;
     if (status == ERROR_SUCCESS) return;
     MessageBoxW(GetActiveWindow(),
                 status == ERROR_ACCESS_DENIED ? kNoticeDeviceOptionsDenied : kNoticeDeviceOptionsNotStored,

@@ -556,9 +556,24 @@ int RenameLibraryEntry(SETTINGS_LIBRARY* library, int position, LPCWSTR name) {
             return 0;
         replace = 1;
     }
+    // The file as it stands is kept beside it until the index names the new
+    // one, so that a rename that cannot be finished puts back the very file
+    // it started from.
+    WCHAR oldPath[kLibraryPathChars], kept[MAX_PATH] = {};
+    const bool hadFile =
+        MakeLibraryFilePath(oldPath, entry->writtenDirectory, entry->writtenStem, entry->writtenExtension) &&
+        FileExists(nullptr, oldPath);
+    if (hadFile && (GetTempFileNameW(entry->writtenDirectory, u"vsk", 0, kept) == 0 ||
+                    !CopyFileW(oldPath, kept, FALSE))) {
+        if (kept[0] != 0) DeleteFileW(kept);
+        Warn(library, kMsgRenameRefused, kCaptionOrganise);
+        return 0;
+    }
     WCHAR oldDisplayName[kLibraryNameChars + 1], oldStem[kLibraryNameChars + 1];
     std::memcpy(oldDisplayName, entry->displayName, sizeof oldDisplayName);
     std::memcpy(oldStem, entry->stem, sizeof oldStem);
+    WCHAR oldWrittenStem[kLibraryNameChars + 1];
+    std::memcpy(oldWrittenStem, entry->writtenStem, sizeof oldWrittenStem);
     BYTE oldState = entry->state;
     CopyText(entry->displayName, kLibraryNameChars + 1, name);
     CopyText(entry->stem, kLibraryNameChars + 1, name);
@@ -566,16 +581,19 @@ int RenameLibraryEntry(SETTINGS_LIBRARY* library, int position, LPCWSTR name) {
     bool written = WriteLibraryEntryOver(library, entry, path, replace) != 0;
     // The index names the file at once: an index naming the file under its
     // old name would lose the set at the next opening. When it cannot, the
-    // file goes back to its old name (the write deletes the new one).
-    if (written && SaveLibraryIndex(library)) return 1;
+    // new file goes and the old one comes back as it was.
+    if (written && SaveLibraryIndex(library)) {
+        if (hadFile) DeleteFileW(kept);
+        return 1;
+    }
     std::memcpy(entry->displayName, oldDisplayName, sizeof oldDisplayName);
     std::memcpy(entry->stem, oldStem, sizeof oldStem);
     if (written) {
-        WCHAR oldPath[kLibraryPathChars];
-        entry->state = kEntryModified;
-        if (MakeLibraryFilePath(oldPath, entry->directory, entry->stem, entry->extension))
-            WriteLibraryEntryOver(library, entry, oldPath, 0);
+        std::memcpy(entry->writtenStem, oldWrittenStem, sizeof oldWrittenStem);
+        if (!SameText(path, oldPath)) DeleteFileW(path);
     }
+    // A copy that cannot take its name back stays beside it: nothing is lost.
+    if (hadFile) MoveFileExW(kept, oldPath, MOVEFILE_REPLACE_EXISTING);
     // The file keeps its old name, and so does the entry.
     entry->state = oldState;
     Warn(library, kMsgRenameRefused, kCaptionOrganise);

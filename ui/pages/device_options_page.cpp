@@ -214,22 +214,6 @@ namespace {
 typedef DWORD(WINAPI* PFN_SetPrinterDataExW)(HANDLE, LPCWSTR, LPCWSTR, DWORD, LPBYTE, DWORD);
 
 // Publishes whether the printer staples and prints both sides.
-void WriteDirectoryServiceValues(UI_CONTEXT* context) {
-    WCHAR path[MAX_PATH + 16] = {};
-    GetSystemDirectoryW(path, MAX_PATH);
-    lstrcatW(path, u"\\WINSPOOL.DRV");
-    HMODULE spooler = LoadLibraryW(path);
-    if (!spooler) return;
-    auto setData = reinterpret_cast<PFN_SetPrinterDataExW>(GetProcAddress(spooler, "SetPrinterDataExW"));
-    if (setData) {
-        const SHORT unit = context->lpOutputUnit ? context->lpOutputUnit->current : OPTION_NOT_INSTALLED;
-        BYTE stapling = OutputUnitStaples(static_cast<BYTE>(unit)) ? 1 : 0;
-        BYTE duplex = 1;
-        setData(context->hPrinter, u"DsDriver", u"printStaplingSupported", REG_BINARY, &stapling, 1);
-        setData(context->hPrinter, u"DsDriver", u"printDuplexSupported", REG_BINARY, &duplex, 1);
-    }
-    FreeLibrary(spooler);
-}
 
 void InitDeviceOptionsPage(HWND page, UI_CONTEXT* context) {
     if (!CreateDeviceOptionsBlock(page, context)) return;
@@ -276,7 +260,6 @@ INT_PTR OnNotify(HWND page, DEVICE_OPTIONS_BLOCK* block, UINT code) {
             return TRUE;
         }
         context->bApplied = 1;
-        WriteDirectoryServiceValues(context);
         SetWindowLongW(page, DWL_MSGRESULT, PSNRET_NOERROR);
         return TRUE;
     case PSN_HELP:
@@ -360,3 +343,23 @@ const W32_RESOURCE_TABLE kTable = {nullptr, 0, nullptr,    0, nullptr, 0,
 const bool g_registered = W32RegisterModuleResources(&g_registered, &kTable);
 
 } // namespace
+
+DWORD WriteDirectoryServiceValues(UI_CONTEXT* context) {
+    WCHAR path[MAX_PATH + 16] = {};
+    GetSystemDirectoryW(path, MAX_PATH);
+    lstrcatW(path, u"\\WINSPOOL.DRV");
+    HMODULE spooler = LoadLibraryW(path);
+    if (!spooler) return ERROR_MOD_NOT_FOUND;
+    auto setData = reinterpret_cast<PFN_SetPrinterDataExW>(GetProcAddress(spooler, "SetPrinterDataExW"));
+    DWORD status = ERROR_PROC_NOT_FOUND;
+    if (setData) {
+        const SHORT unit = context->lpOutputUnit ? context->lpOutputUnit->current : OPTION_NOT_INSTALLED;
+        BYTE stapling = OutputUnitStaples(static_cast<BYTE>(unit)) ? 1 : 0;
+        BYTE duplex = 1;
+        status = setData(context->hPrinter, u"DsDriver", u"printStaplingSupported", REG_BINARY, &stapling, 1);
+        if (status == ERROR_SUCCESS)
+            status = setData(context->hPrinter, u"DsDriver", u"printDuplexSupported", REG_BINARY, &duplex, 1);
+    }
+    FreeLibrary(spooler);
+    return status;
+}

@@ -21,3 +21,7 @@ void RefreshDeviceOptions(HWND page, UI_CONTEXT* context);
 // The installed options and the page language become applied, then the
 // single commit of all settings.
 void CommitDeviceOptions(UI_CONTEXT* context);
+// Publishes the directory service's stapling and duplex values of the
+// installed options on screen: ERROR_SUCCESS, or the error of the write
+// that failed (the later one is then not made).
+DWORD WriteDirectoryServiceValues(UI_CONTEXT* context);
