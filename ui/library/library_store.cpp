@@ -558,16 +558,21 @@ int RenameLibraryEntry(SETTINGS_LIBRARY* library, int position, LPCWSTR name) {
     }
     // The file as it stands is kept beside it until the index names the new
     // one, so that a rename that cannot be finished puts back the very file
-    // it started from.
+    // it started from. A file held open by another program cannot be copied:
+    // it is written again under its old name instead. A copy that fails
+    // otherwise (a full disk) refuses the rename before anything changed.
     WCHAR oldPath[kLibraryPathChars], kept[MAX_PATH] = {};
-    const bool hadFile =
+    bool haveKept =
         MakeLibraryFilePath(oldPath, entry->writtenDirectory, entry->writtenStem, entry->writtenExtension) &&
-        FileExists(nullptr, oldPath);
-    if (hadFile && (GetTempFileNameW(entry->writtenDirectory, u"vsk", 0, kept) == 0 ||
-                    !CopyFileW(oldPath, kept, FALSE))) {
-        if (kept[0] != 0) DeleteFileW(kept);
-        Warn(library, kMsgRenameRefused, kCaptionOrganise);
-        return 0;
+        FileExists(nullptr, oldPath) && GetTempFileNameW(entry->writtenDirectory, u"vsk", 0, kept) != 0;
+    if (haveKept && !CopyFileW(oldPath, kept, FALSE)) {
+        const DWORD error = GetLastError();
+        DeleteFileW(kept);
+        haveKept = false;
+        if (error != ERROR_SHARING_VIOLATION) {
+            Warn(library, kMsgRenameRefused, kCaptionOrganise);
+            return 0;
+        }
     }
     WCHAR oldDisplayName[kLibraryNameChars + 1], oldStem[kLibraryNameChars + 1];
     std::memcpy(oldDisplayName, entry->displayName, sizeof oldDisplayName);
@@ -583,17 +588,20 @@ int RenameLibraryEntry(SETTINGS_LIBRARY* library, int position, LPCWSTR name) {
     // old name would lose the set at the next opening. When it cannot, the
     // new file goes and the old one comes back as it was.
     if (written && SaveLibraryIndex(library)) {
-        if (hadFile) DeleteFileW(kept);
+        if (haveKept) DeleteFileW(kept);
         return 1;
     }
     std::memcpy(entry->displayName, oldDisplayName, sizeof oldDisplayName);
     std::memcpy(entry->stem, oldStem, sizeof oldStem);
-    if (written) {
+    if (written && haveKept) {
         std::memcpy(entry->writtenStem, oldWrittenStem, sizeof oldWrittenStem);
         if (!SameText(path, oldPath)) DeleteFileW(path);
+    } else if (written) {
+        entry->state = kEntryModified;
+        WriteLibraryEntryOver(library, entry, oldPath, 0);
     }
     // A copy that cannot take its name back stays beside it: nothing is lost.
-    if (hadFile) MoveFileExW(kept, oldPath, MOVEFILE_REPLACE_EXISTING);
+    if (haveKept) MoveFileExW(kept, oldPath, MOVEFILE_REPLACE_EXISTING);
     // The file keeps its old name, and so does the entry.
     entry->state = oldState;
     Warn(library, kMsgRenameRefused, kCaptionOrganise);
