@@ -152,6 +152,88 @@ TEST_F(DeviceSheet, AStoreTheSpoolerRefusesIsToldAndPublishesNothing) {
     }
 }
 
+// Each allocation of the device sheet's opening (up to the page's first
+// showing) failing in turn, then another output unit and OK. A sheet that
+// cannot open says so; a page without memory for its block says so and is
+// disabled, and its OK stores nothing and answers Cancel; an opening that
+// got round the failure stores the new unit as the clean one does.
+TEST_F(DeviceSheet, EachFailedAllocationOfTheOpeningIsToldOrHarmless) {
+    ASSERT_EQ(RunSheet(u"#20825", PSBTN_OK), DWORD(CPSUI_OK));
+    const std::vector<BYTE> before = StoredDevmode();
+    auto sheets = Export<PFNPROPSHEETUI>("DrvDevicePropertySheets");
+    ASSERT_NE(sheets, nullptr);
+    std::u16string name = uitest::kPrinter;
+    int opened = 0;
+    bool ran = false, listsOn = false;
+    DWORD result = 0;
+    const auto operation = [&] {
+        ran = listsOn = false;
+        result = 0;
+        // A sheet that does not open leaves its script for the next one.
+        if (w32test::PendingUserScripts() == 0)
+            w32test::PushUserScript([&](HWND sheet) {
+                ran = true;
+                opened = w32test::CountedOperations(w32test::Fault::Alloc);
+                HWND page = w32test::SheetPage(sheet, 0);
+                listsOn = true;
+                for (int id : {kSourceUnit, kOutputUnit, kHardDisk, kFaxUnit})
+                    listsOn = listsOn && IsWindowEnabled(GetDlgItem(page, id));
+                if (listsOn) Pick(GetDlgItem(page, kOutputUnit), u"#20873");
+                w32test::PressSheetButton(sheet, PSBTN_OK);
+            });
+        DEVICEPROPERTYHEADER header{sizeof header, 0, printer_, name.data()};
+        CommonPropertySheetUIW(nullptr, sheets, LPARAM(&header), &result);
+    };
+    const auto restore = [&] {
+        ASSERT_EQ(SetPrinterDataW(printer_, STORED_DEVMODE_VALUE, REG_BINARY,
+                                  const_cast<BYTE*>(before.data()), DWORD(before.size())),
+                  DWORD(ERROR_SUCCESS));
+        w32test::ClearMessageBoxes();
+    };
+    const auto toldNoMemory = [] {
+        for (const auto& box : w32test::MessageBoxes())
+            if (box.text == u"#25702") return true;
+        return false;
+    };
+    sweep::CountOperations(w32test::Fault::Alloc, operation);
+    ASSERT_TRUE(ran && listsOn);
+    ASSERT_EQ(result, DWORD(CPSUI_OK));
+    const std::vector<BYTE> after = StoredDevmode();
+    ASSERT_NE(after, before);
+    const int last = opened;
+    ASSERT_GT(last, 0);
+    int dead = 0, unopened = 0;
+    for (int n = 1; n <= last; ++n) {
+        SCOPED_TRACE("failing allocation " + std::to_string(n) + " of " + std::to_string(last));
+        restore();
+        {
+            sweep::FailingNth failing(w32test::Fault::Alloc, n);
+            operation();
+        }
+        const std::vector<BYTE> stored = StoredDevmode();
+        if (!ran) {
+            ++unopened;
+            EXPECT_TRUE(toldNoMemory()) << "a sheet that does not open says so";
+            EXPECT_EQ(stored, before);
+        } else if (!listsOn) {
+            ++dead;
+            EXPECT_TRUE(toldNoMemory()) << "a page without its block says so";
+            EXPECT_EQ(stored, before) << "its OK stores nothing";
+            EXPECT_EQ(result, DWORD(CPSUI_CANCEL));
+        } else {
+            EXPECT_EQ(stored, after)
+                << "an opening that got round the failure stores what the clean one does";
+            EXPECT_EQ(result, DWORD(CPSUI_OK));
+        }
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(dead, 0) << "the page's block was among the allocations";
+    EXPECT_GT(unopened, 0);
+    restore();
+    while (w32test::PendingUserScripts() > 0)
+        operation();
+}
+
 // A stored unit value is read alike everywhere: a value that a row of the
 // unit's list names is that unit, any other (from another version or a
 // damaged record) is no unit, as the device page shows it. The device page,

@@ -223,22 +223,26 @@ BOOL CreatePropertyPages(PAGE_SET* pageSet, PROPSHEETUI_INFO* info, BOOL deviceS
 
 namespace {
 
+// A sheet that cannot open for want of memory says so: -1.
+LONG RefuseSheetWithoutMemory() {
+    ShowNotEnoughMemory(GetActiveWindow());
+    return -1;
+}
+
 // The context and pages of a sheet whose page set holds its option library
 // and DEVMODE: 1 done; -1 when the context cannot be made, 0 when a page is
 // refused (nothing of the sheet stays in either case).
 LONG StartSheet(PAGE_SET* pageSet, PROPSHEETUI_INFO* info, HANDLE printer, DWORD flags, BOOL deviceSheet) {
     if (!CreateUiContext(pageSet->optionLib, &pageSet->pUiContext, pageSet->pDevmode, nullptr, printer)) {
-        ShowNotEnoughMemory(GetActiveWindow());
         FreePageSet(pageSet, deviceSheet);
-        return -1;
+        return RefuseSheetWithoutMemory();
     }
     // A document sheet without memory for all of its setting blocks would
     // show lists it never read, and its OK would leave them out: it says so
     // and does not open.
     if (!deviceSheet && ContextBlocksWhole(pageSet->pUiContext) == 0) {
-        ShowNotEnoughMemory(GetActiveWindow());
         FreePageSet(pageSet, deviceSheet);
-        return -1;
+        return RefuseSheetWithoutMemory();
     }
     // The printer key that could not be brought up to this driver keeps
     // the blocks it had; the person is told.
@@ -359,13 +363,13 @@ LONG QX_DrvDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
     switch (info->Reason) {
     case PROPSHEETUI_REASON_INIT: {
         pageSet = static_cast<PAGE_SET*>(AllocLockedBlock(sizeof(PAGE_SET)));
-        if (!pageSet) return -1;
+        if (!pageSet) return RefuseSheetWithoutMemory();
         pageSet->hPrinter = header->hPrinter;
         pageSet->optionLib = OpenOptionLibrary();
         pageSet->pDevmode = static_cast<DRV_DEVMODE*>(AllocLockedBlock(DRV_DEVMODE_SIZE));
         if (!pageSet->optionLib || !pageSet->pDevmode) {
             FreePageSet(pageSet, 1);
-            return -1;
+            return RefuseSheetWithoutMemory();
         }
         LoadStoredDevmode(header->hPrinter, pageSet->pDevmode, header->pszPrinterName, pageSet->optionLib);
         return StartSheet(pageSet, info, header->hPrinter, header->Flags, TRUE);
@@ -402,7 +406,7 @@ LONG QX_DrvDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
     case PROPSHEETUI_REASON_INIT: {
         auto* requestBlock =
             static_cast<DOCUMENT_REQUEST_BLOCK*>(AllocLockedBlock(sizeof(DOCUMENT_REQUEST_BLOCK)));
-        if (!requestBlock) return -1;
+        if (!requestBlock) return RefuseSheetWithoutMemory();
         DEVMODE_REQUEST* request = &requestBlock->request;
         request->hPrinter = header->hPrinter;
         request->pPrinterName = header->pszPrinterName;
@@ -420,7 +424,7 @@ LONG QX_DrvDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
         if (!block) {
             CloseOptionLibrary(request->optionLib);
             FreeLockedBlock(requestBlock);
-            return -1;
+            return RefuseSheetWithoutMemory();
         }
         pageSet = &block->pageSet;
         pageSet->hPrinter = header->hPrinter;

@@ -215,8 +215,10 @@ typedef DWORD(WINAPI* PFN_SetPrinterDataExW)(HANDLE, LPCWSTR, LPCWSTR, DWORD, LP
 
 // Publishes whether the printer staples and prints both sides.
 
+// Without memory for the page's block the page is told and disabled: its
+// lists would show nothing the sheet could store.
 void InitDeviceOptionsPage(HWND page, UI_CONTEXT* context) {
-    if (!CreateDeviceOptionsBlock(page, context)) return;
+    if (!CreateDeviceOptionsBlock(page, context)) return DisableDeadPage(page);
     DetectDefaultsSheet(page, context);
     RefreshMask(context) = kRefreshAll;
     EnterDialogRules(page, context, kDeviceOptionsPageTemplate);
