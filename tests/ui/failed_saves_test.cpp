@@ -19,8 +19,12 @@
 #include <w32/testing/registry.h>
 #include <w32/testing/user.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -140,12 +144,12 @@ class FailedSaves : public uitest::UiLibraryTest {
 
     // Runs `operation` clean once, then once with each of its registry
     // writes from the `first` failing (or every `stride`-th), each time from
-    // the printer key as it is now (or as `firstSaved` when given, the key
-    // an earlier step of the operation saved): the key must then be as before or as after the clean run, and
-    // when it is as before the person must have been told (`said`) and a
-    // clean run must reach the key of the first clean run.
+    // the printer key as it is now: the key must then be as before or as
+    // after the clean run, and when it is as before the person must have
+    // been told (`said`) and a clean run must reach the key of the first
+    // clean run.
     void SweepRegistryWrites(const std::function<void()>& operation, const std::function<bool()>& said,
-                             int first = 1, int stride = 1, const KeyContents* firstSaved = nullptr) {
+                             int first = 1, int stride = 1) {
         const KeyContents before = PrinterKeyContents();
         const w32test::RegistryCopy old(HKEY_CURRENT_USER, PrinterKey());
         const int writes = sweep::CountOperations(w32test::Fault::RegistryWrite, operation);
@@ -163,10 +167,7 @@ class FailedSaves : public uitest::UiLibraryTest {
                 sweep::FailingNth failing(w32test::Fault::RegistryWrite, n);
                 operation();
             }
-            KeyContents now = PrinterKeyContents();
-            // What an earlier page of the same OK saved counts as old for
-            // the page whose save failed.
-            if (firstSaved != nullptr && now == *firstSaved && now != after) now = before;
+            const KeyContents now = PrinterKeyContents();
             if (now != before && now != after) {
                 if (++mixed <= 3)
                     ADD_FAILURE() << "write " << n << " of " << writes
@@ -187,45 +188,133 @@ class FailedSaves : public uitest::UiLibraryTest {
 };
 
 // The sheet's OK with one page shown besides the first, its writes failing
-// one at a time: both pages save the blocks, the first page's failure or the
-// shown page's is told and keeps the sheet open. When the shown page's save
-// fails, the first page's has saved: the shown page's own changes (the font
-// table's) are what is left old.
+// one at a time: the blocks are saved once for the OK, by the last page that
+// applies, after every page committed. A failure is told and keeps the
+// sheet open, and the person's Cancel then answers no OK.
 class FailedApplyOnPage : public FailedSaves, public ::testing::WithParamInterface<int> {};
 
 TEST_P(FailedApplyOnPage, LeavesTheOldBlocksOrTheNewAndTellsOfTheOld) {
     StoreStaleKeys();
     const int page = GetParam();
     LONG result = 0;
-    auto okOn = [&](int shown) {
-        return [&, shown] {
-            result = Sheet([shown](HWND sheet) {
-                w32test::SelectSheetPage(sheet, shown);
-                PressOk(sheet);
-            });
-        };
+    const auto ok = [&] {
+        result = Sheet([page](HWND sheet) {
+            w32test::SelectSheetPage(sheet, page);
+            PressOk(sheet);
+        });
     };
-    // The first page's save is swept write by write with the first page;
-    // on another page, whose save writes the same, a sample of the writes
-    // from the end of the first page's save.
-    // The first page's apply has saved the blocks when the other page's
-    // fails: that page's own changes (the font table's) are then not saved.
-    const w32test::RegistryCopy old(HKEY_CURRENT_USER, PrinterKey());
-    const int firstPagesWrites =
-        page == kSetupPage ? 0 : sweep::CountOperations(w32test::Fault::RegistryWrite, okOn(kSetupPage));
-    const KeyContents firstSaved = PrinterKeyContents();
-    old.PutBack();
-    // A failure is told; when the first page's own apply failed the sheet
-    // answers no OK (after an earlier page's apply it has answered one).
+    // Every write with the first page alone; a sample with another page,
+    // whose OK makes the same save.
     SweepRegistryWrites(
-        okOn(page), [&] { return Shown(kNotSaved) && (page != kSetupPage || result != IDOK); },
-        firstPagesWrites + 1, page == kSetupPage ? 1 : kSampleStride, &firstSaved);
+        ok, [&] { return Shown(kNotSaved) && result != IDOK; }, 1, page == kSetupPage ? 1 : kSampleStride);
 }
 
 const char* const kPageNames[] = {"Setup", "Cover", "Form", "Watermark", "Image", "Font", "Fax"};
 
 INSTANTIATE_TEST_SUITE_P(Pages, FailedApplyOnPage, ::testing::Range(0, 7),
                          [](const ::testing::TestParamInfo<int>& info) { return kPageNames[info.param]; });
+
+// Apply, pages shown and changed, Apply again with one of its registry
+// writes failing, then Cancel; the pages shown after the first Apply are a
+// seeded choice among the sheet's others (the Font page always, its Restore
+// defaults giving a table the key does not hold yet), and so are the failing
+// writes, taken among the second Apply's. One Apply saves the blocks once,
+// after every page shown committed: the key is then as the first Apply or
+// as the second left it. Left as the first left it, the person was told and
+// Cancel answers the first Apply's DEVMODE; left as the second, nothing was
+// told and Cancel answers the second's.
+class FailedApplyThenCancel : public FailedSaves, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(FailedApplyThenCancel, AnswersTheLastStoredStateAndTellsOnlyWhatWasNotStored) {
+    std::mt19937 random(GetParam());
+    struct ShownPage {
+        int page;
+        int click; // 0: the page is only shown
+    };
+    // Cover's front cover, Watermark's use, Image's toner saving; the Form,
+    // Fax and Version pages shown only.
+    const ShownPage kOthers[] = {{1, 201}, {2, 0}, {3, 501}, {4, 602}, {6, 0}, {kVersionPage, 0}};
+    std::vector<ShownPage> shown;
+    for (const ShownPage& other : kOthers)
+        if (random() % 2) shown.push_back(other);
+    shown.push_back({kFontPage, kFontRestoreDefaults});
+    std::shuffle(shown.begin(), shown.end(), random);
+
+    LONG result = 0;
+    int firstApplyWrites = 0;
+    bool told = false; // the second Apply said the settings were not saved
+    const auto run = [&](bool second) {
+        told = false;
+        DRV_DEVMODE dm{};
+        w32test::PushUserScript([&, second](HWND sheet) {
+            HWND setup = w32test::SheetPage(sheet, kSetupPage);
+            w32test::ClickItem(setup, 107); // landscape
+            w32test::PressSheetButton(sheet, PSBTN_APPLYNOW);
+            firstApplyWrites = w32test::CountedOperations(w32test::Fault::RegistryWrite);
+            if (second) {
+                w32test::ClickItem(setup, 106); // portrait again
+                for (const ShownPage& other : shown) {
+                    w32test::SelectSheetPage(sheet, other.page);
+                    if (other.click != 0)
+                        w32test::ClickItem(w32test::SheetPage(sheet, other.page), other.click);
+                }
+                const size_t before = w32test::MessageBoxes().size();
+                w32test::PressSheetButton(sheet, PSBTN_APPLYNOW);
+                for (size_t i = before; i < w32test::MessageBoxes().size(); ++i)
+                    told = told || w32test::MessageBoxes()[i].text == kNotSaved;
+            }
+            w32test::PressSheetButton(sheet, PSBTN_CANCEL);
+        });
+        result = DocumentPropertiesW(nullptr, printer_, const_cast<LPWSTR>(kPrinter), &dm.dmPublic, nullptr,
+                                     DM_IN_PROMPT | DM_OUT_BUFFER);
+        return dm;
+    };
+    const auto bytes = [](const DRV_DEVMODE& dm) {
+        return std::string(reinterpret_cast<const char*>(&dm), sizeof dm);
+    };
+
+    const w32test::RegistryCopy old(HKEY_CURRENT_USER, PrinterKey());
+    const std::string firstAnswer = bytes(run(false));
+    ASSERT_EQ(result, IDOK);
+    const KeyContents firstKey = PrinterKeyContents();
+    old.PutBack();
+    std::string secondAnswer;
+    const int writes =
+        sweep::CountOperations(w32test::Fault::RegistryWrite, [&] { secondAnswer = bytes(run(true)); });
+    ASSERT_EQ(result, IDOK);
+    ASSERT_FALSE(told);
+    const KeyContents secondKey = PrinterKeyContents();
+    ASSERT_NE(secondKey, firstKey) << "the Font page's defaults are not the stored table";
+    ASSERT_NE(secondAnswer, firstAnswer);
+    ASSERT_GT(writes, firstApplyWrites);
+
+    constexpr int kSamples = 6;
+    for (int sample = 0; sample < kSamples; ++sample) {
+        const int n = firstApplyWrites + 1 + int(random() % uint32_t(writes - firstApplyWrites));
+        SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(writes) + " failing");
+        old.PutBack();
+        w32test::ClearMessageBoxes();
+        std::string answer;
+        {
+            sweep::FailingNth failing(w32test::Fault::RegistryWrite, n);
+            answer = bytes(run(true));
+        }
+        const KeyContents now = PrinterKeyContents();
+        EXPECT_EQ(result, IDOK);
+        if (now == firstKey) {
+            EXPECT_TRUE(told) << "the second Apply was not stored";
+            EXPECT_EQ(sweep::FirstDifference(firstAnswer, answer), "") << "Cancel answers the first Apply";
+        } else if (now == secondKey) {
+            EXPECT_FALSE(told) << "the second Apply was stored";
+            EXPECT_EQ(sweep::FirstDifference(secondAnswer, answer), "") << "Cancel answers the second Apply";
+        } else {
+            ADD_FAILURE() << "neither Apply's key (" << printerkey::FirstKeyDifference(now, secondKey) << ")";
+        }
+        if (HasFailure()) break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, FailedApplyThenCancel, ::testing::Range(1u, 5u));
 
 TEST_F(FailedSaves, TheDriverVersionRewriteAtAPrintLeavesTheOldKeyOrTheNewAndTellsOfTheOld) {
     StoreEarlierDriversKey();

@@ -2,10 +2,14 @@
 // Image pages found among the sheet's pages, changed as a person would and
 // written into the DEVMODE the sheet hands back; what each page shows.
 #include "ui/support/dialog_items.h"
+#include "ui/support/library_entries.h"
 #include "ui/support/ui_fixture.h"
+
+#include "ui/library/settings_menu.h"
 
 #include <w32/testing.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -142,6 +146,61 @@ TEST_F(PagesInSheet, AfterApplySettlesAFaxToPrintThePagesShowPrint) {
         });
         DRV_DEVMODE dm{};
         DocumentPropertiesW(nullptr, printer_, kPrinter, &dm.dmPublic, nullptr, DM_IN_PROMPT | DM_OUT_BUFFER);
+    }
+}
+
+// The same after a dialog of the Setup page's settings menu opened and
+// closed (it took the focus from the sheet, which is then no longer the
+// active window): Save as with a name, and Recall, Organise, Recall details
+// and the full library's warning, each closed as it comes. Apply's switch
+// to print shows on the Setup page and the Fax page as when they are shown
+// afresh.
+TEST_F(PagesInSheet, AfterASettingsMenuDialogApplySettlesAFaxToPrintOnThePages) {
+    InstallFaxUnit();
+    CreateDirectoryW(kLibraryFolder.c_str(), nullptr);
+    constexpr int kFaxPage = 6;
+    struct Case {
+        WORD command;
+        std::function<void(HWND)> dialog; // null: the dialog is closed as cancelled
+    };
+    const Case cases[] = {
+        {kMenuSave,
+         [](HWND dialog) {
+             w32test::TypeText(GetDlgItem(dialog, 2505), u"Settled");
+             w32test::ClickItem(dialog, IDOK);
+         }},
+        {kMenuRecall, nullptr},
+        {kMenuOrganize, nullptr},
+        {kMenuRecallDetails, nullptr},
+        {kMenuSaveFull, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        w32test::PushUserScript([&c](HWND sheet) {
+            w32test::SelectSheetPage(sheet, kFaxPage);
+            HWND fax = w32test::SheetPage(sheet, kFaxPage);
+            w32test::ClickItem(fax, 902);
+            w32test::SelectSheetPage(sheet, 0);
+            HWND setup = w32test::SheetPage(sheet, 0);
+            const std::vector<std::u16string> faxLook = Showing(setup);
+            if (c.dialog) w32test::PushUserScript(c.dialog);
+            SendMessageW(setup, WM_COMMAND, WPARAM(c.command), 0);
+            EXPECT_EQ(w32test::PendingUserScripts(), 0) << "the dialog opened";
+            w32test::ClearMessageBoxes();
+            w32test::PressSheetButton(sheet, PSBTN_APPLYNOW);
+            EXPECT_FALSE(w32test::MessageBoxes().empty()) << "the notice of the switch to print";
+            const std::vector<std::u16string> afterApply = Showing(setup);
+            EXPECT_EQ(IsDlgButtonChecked(fax, 903), UINT(BST_CHECKED));
+            EXPECT_EQ(IsDlgButtonChecked(fax, 902), UINT(BST_UNCHECKED));
+            w32test::SelectSheetPage(sheet, 3);
+            w32test::SelectSheetPage(sheet, 0);
+            EXPECT_EQ(afterApply, Showing(setup)) << "as the page shows afresh";
+            EXPECT_NE(faxLook, afterApply) << "the fax look is gone";
+            w32test::PressSheetButton(sheet, PSBTN_CANCEL);
+        });
+        DRV_DEVMODE dm{};
+        DocumentPropertiesW(nullptr, printer_, kPrinter, &dm.dmPublic, nullptr, DM_IN_PROMPT | DM_OUT_BUFFER);
+        ASSERT_EQ(w32test::PendingUserScripts(), 0);
     }
 }
 

@@ -216,10 +216,12 @@ void DropMissingCoverImage(UI_CONTEXT* context) {
 
 // After step 5 switched a fax back to print: the page on screen, and the
 // Fax page wherever it stands, show the output as it now is, by what each
-// does when it is shown. The sheet is the active window that the notice was
-// given to; a commit outside a sheet of these pages refreshes nothing.
-void ShowSettledOutput() {
-    HWND sheet = GetActiveWindow();
+// does when it is shown. The sheet is the parent of the page that applies
+// (a dialog the page opened and closed leaves another window active), or
+// without a page the active window; a commit outside a sheet of these pages
+// refreshes nothing.
+void ShowSettledOutput(HWND page) {
+    HWND sheet = page != nullptr ? GetParent(page) : GetActiveWindow();
     if (sheet == nullptr) return;
     // The document pages keep their template id in GWL_USERDATA.
     const auto templateOf = [](HWND page) { return GetWindowLongW(page, GWL_USERDATA); };
@@ -257,7 +259,7 @@ int IsCoverFedFromTray4(UI_CONTEXT* context) {
                : 0;
 }
 
-void CommitAllSettings(UI_CONTEXT* context) {
+void CommitAllSettings(UI_CONTEXT* context, HWND page) {
     if (context == nullptr) return;
     BindFeatureRegistry(context);
     // 1. The combined layout values first.
@@ -308,7 +310,7 @@ void CommitAllSettings(UI_CONTEXT* context) {
     context->bParam235 = CommittedOf(context->lpPDLType);
     context->bParam239 = CommittedOf(context->lpCopierHardDisk);
 
-    if (settled) ShowSettledOutput();
+    if (settled) ShowSettledOutput(page);
 }
 
 WORD CheckSettingsUser(UI_CONTEXT* context) {

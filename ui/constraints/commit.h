@@ -19,8 +19,11 @@ enum : WORD {
 // Makes the current value of every document setting its applied value and
 // settles the output paper, a fax job without destinations and a missing
 // cover-sheet image. The installed options, the page language and the
-// inserted-sheet settings are left to their own pages.
-void CommitAllSettings(UI_CONTEXT* context);
+// inserted-sheet settings are left to their own pages. `page` is the page
+// whose apply commits: when a fax is switched to print, the page on screen
+// of its sheet and the Fax page show the output as it now is. Without a
+// page, the sheet is the active window.
+void CommitAllSettings(UI_CONTEXT* context, HWND page = nullptr);
 
 // Compares the Windows user with the user stored in the settings, stores the
 // current user into the context and returns the outcome (kUser*).

@@ -308,10 +308,10 @@ int ApplyCoverPage(UI_CONTEXT* context, HWND page) {
     for (OPTION_LIST* list : lists)
         if (list != nullptr) list->committed = list->current;
     CommitPreviewView(context);
-    CommitAllSettings(context);
+    CommitAllSettings(context, page);
     CommitRecallDetails(context);
     StoreInsertSheetList(page, context);
-    if (SaveSettingBlocksOnApply(context, kSaveBlocksOnApply) == 0) return 0;
+    if (SaveSettingBlocksOnApply(page, context) == 0) return 0;
     context->bApplied = 1;
     return 1;
 }

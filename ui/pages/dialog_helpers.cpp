@@ -8,6 +8,7 @@
 #include "settings/setting_blocks.h"
 #include "settings/ui_context.h"
 #include "ui/constraints/resolution.h"
+#include "ui/pages/pages.h"
 
 namespace {
 
@@ -311,6 +312,32 @@ int SaveSettingBlocksOnApply(UI_CONTEXT* context, int mode) {
     return SaveSettingBlocksOnApply(context);
 }
 
+bool LaterPageApplies(HWND page) {
+    HWND sheet = GetParent(page);
+    if (sheet == nullptr) return false;
+    const LRESULT own = SendMessageW(sheet, PSM_HWNDTOINDEX, WPARAM(page), 0);
+    if (own < 0) return false;
+    // The pages keep their template id in GWL_USERDATA while they hold their
+    // block (AllocPageBlock).
+    constexpr WORD kApplying[] = {kSetupPageTemplate,     kCoverPageTemplate, kFormPageTemplate,
+                                  kWatermarkPageTemplate, kImagePageTemplate, kFontPageTemplate,
+                                  kFaxPageTemplate};
+    constexpr WPARAM kMostPages = 32;
+    for (WPARAM i = WPARAM(own) + 1; i < kMostPages; ++i) {
+        HWND later = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_INDEXTOHWND, i, 0));
+        if (later == nullptr || GetDialogBlock(later) == nullptr) continue;
+        const LONG templateId = GetWindowLongW(later, GWL_USERDATA);
+        for (WORD applying : kApplying)
+            if (templateId == LONG(applying)) return true;
+    }
+    return false;
+}
+
+int SaveSettingBlocksOnApply(HWND page, UI_CONTEXT* context) {
+    if (LaterPageApplies(page)) return context != nullptr ? 1 : 0;
+    return SaveSettingBlocksOnApply(context, kSaveBlocksOnApply);
+}
+
 void DetectDefaultsSheet(HWND page, UI_CONTEXT* context) {
     if (!context || !IsWindowsNT5()) return;
     context->bPrintingDefaults = IsNotDefaultsSheet(page) ? 1 : 0;
@@ -375,7 +402,7 @@ void ReportSheetResultOk(UI_CONTEXT* context) {
 }
 
 INT_PTR AnswerPageApplied(HWND page, UI_CONTEXT* context) {
-    ReportSheetResultOk(context);
+    if (!LaterPageApplies(page)) ReportSheetResultOk(context);
     SetWindowLongW(page, DWL_MSGRESULT, PSNRET_NOERROR);
     return TRUE;
 }

@@ -110,8 +110,22 @@ constexpr int kSaveBlocksOnApply = 2;
 // For mode 2 and a context with a printer name: purges the per-printer key
 // and saves every setting block of the context. 1 when saved or when there
 // is no printer key to save to; 0 for another mode, or when the blocks could
-// not be saved (the per-printer key then holds the old ones).
+// not be saved (the per-printer key then holds the old ones). It saves at
+// once: a page that other pages of its sheet may follow in the same Apply
+// saves through the page's form below (the Fax page, the last page of the
+// document sheet that applies, may use this one).
 int SaveSettingBlocksOnApply(UI_CONTEXT* context, int mode);
+
+// The sheet applies its pages in their order, each page committing what it
+// holds, and one Apply saves the setting blocks and reports the sheet's
+// result once, after every page committed: true when a page after this one
+// in the sheet was made and applies (a document page that holds its block;
+// the Version page and a page without memory for its block apply nothing),
+// so that this page leaves the save and the report to it.
+bool LaterPageApplies(HWND page);
+// A document page's share of the save: the blocks saved as above unless a
+// later page applies; 1 when saved or left to that page, else 0.
+int SaveSettingBlocksOnApply(HWND page, UI_CONTEXT* context);
 
 // On Windows NT 5 the context's sheet kind follows the sheet's caption: 1
 // for any sheet but the printing-defaults sheet, 0 for that one.
@@ -151,8 +165,9 @@ void ResolveControlChange(HWND page, UI_CONTEXT* context, WORD control);
 // context holds, with the host's sheet handle, CPSFUNC_SET_RESULT, the handle
 // of the last added page and CPSUI_OK. Nothing without a callback.
 void ReportSheetResultOk(UI_CONTEXT* context);
-// A page's PSN_APPLY that succeeded: ReportSheetResultOk, DWL_MSGRESULT :=
-// PSNRET_NOERROR, TRUE.
+// A page's PSN_APPLY that succeeded: ReportSheetResultOk unless a later page
+// applies (LaterPageApplies: that page reports for the whole Apply),
+// DWL_MSGRESULT := PSNRET_NOERROR, TRUE.
 INT_PTR AnswerPageApplied(HWND page, UI_CONTEXT* context);
 // A page's PSN_APPLY whose setting blocks could not be saved (the printer
 // key holds the old ones): the person is told (ShowSettingsNotSaved), no

@@ -302,7 +302,8 @@ void RefreshFontPage(HWND page, UI_CONTEXT* context, FONT_PAGE_BLOCK* block) {
 
 void InitFontPage(HWND page, UI_CONTEXT* context) {
     if (context == nullptr) return;
-    auto* block = static_cast<FONT_PAGE_BLOCK*>(AllocDialogBlock(page, sizeof(FONT_PAGE_BLOCK)));
+    auto* block =
+        static_cast<FONT_PAGE_BLOCK*>(AllocPageBlock(page, sizeof(FONT_PAGE_BLOCK), kFontPageTemplate));
     if (block == nullptr) return DisableDeadPage(page);
     block->context = context;
     block->page = page;
@@ -328,10 +329,10 @@ void RestoreFontDefaults(HWND page, FONT_PAGE_BLOCK* block) {
     RefreshFontPage(page, context, block);
 }
 
-void CommitFontPage(UI_CONTEXT* context) {
+void CommitFontPage(UI_CONTEXT* context, HWND page) {
     context->FontUseFlg.committed = context->FontUseFlg.current;
     if (VALUE_LIST* keyless = KeylessList(context)) keyless->committed = keyless->current;
-    CommitAllSettings(context);
+    CommitAllSettings(context, page);
     CommitRecallDetails(context);
 }
 
@@ -400,9 +401,9 @@ INT_PTR FontNotify(HWND page, const NMHDR* header) {
         SetWindowLongW(page, DWL_MSGRESULT, FALSE);
         return TRUE;
     case PSN_APPLY:
-        CommitFontPage(context);
+        CommitFontPage(context, page);
         StoreFontSubstList(page, block);
-        if (SaveSettingBlocksOnApply(context, kSaveBlocksOnApply) == 0) return AnswerPageNotSaved(page);
+        if (SaveSettingBlocksOnApply(page, context) == 0) return AnswerPageNotSaved(page);
         context->bApplied = 1;
         return AnswerPageApplied(page, context);
     case PSN_HELP:

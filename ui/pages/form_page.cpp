@@ -416,9 +416,9 @@ int ApplyFormPage(UI_CONTEXT* context, HWND page) {
     context->OverlayOrder_Check.committed = context->OverlayOrder_Check.current;
     auto* view = reinterpret_cast<VALUE_LIST*>(context->PreviewViewList);
     view->committed = view->current;
-    CommitAllSettings(context);
+    CommitAllSettings(context, page);
     CommitRecallDetails(context);
-    if (SaveSettingBlocksOnApply(context, kSaveBlocksOnApply) == 0) return 0;
+    if (SaveSettingBlocksOnApply(page, context) == 0) return 0;
     context->bApplied = 1;
     return 1;
 }
@@ -686,7 +686,7 @@ INT_PTR OnSheetNotify(HWND page, FORM_PAGE_BLOCK* block, UINT code) {
         return TRUE;
     case PSN_APPLY: {
         if (ApplyFormPage(context, page) == 0) return AnswerPageNotSaved(page);
-        ReportSheetResultOk(context);
+        AnswerPageApplied(page, context);
         UpdateMask(context) = 0x6B;
         if (Mode(context) == kModeCreate) {
             WCHAR name[kFormPathChars] = {}, folder[kFormPathChars] = {};

@@ -339,7 +339,7 @@ void InitImagePage(HWND page, UI_CONTEXT* context) {
 
 // The page's share of the sheet's apply: 1, or 0 when the setting blocks
 // could not be saved (no result goes to the sheet then).
-int ApplyImagePage(UI_CONTEXT* c) {
+int ApplyImagePage(UI_CONTEXT* c, HWND page) {
     VALUE_LIST* values[] = {c->lpDitherType, c->lpDither, c->lpGraphicsMode, c->lpErrDiffMode,
                             c->lpPrintCADMode};
     for (VALUE_LIST* v : values)
@@ -354,12 +354,11 @@ int ApplyImagePage(UI_CONTEXT* c) {
     c->Intensity.committed = c->Intensity.current;
     c->Density.committed = c->Density.current;
     CommitPreviewView(c);
-    CommitAllSettings(c);
+    CommitAllSettings(c, page);
     CommitRecallDetails(c);
-    if (SaveSettingBlocksOnApply(c, kSaveBlocksOnApply) == 0) return 0;
+    if (SaveSettingBlocksOnApply(page, c) == 0) return 0;
     c->bApplied = 1;
     Mask(c) = kImageAll;
-    ReportSheetResultOk(c);
     return 1;
 }
 
@@ -380,8 +379,8 @@ INT_PTR ImageNotify(HWND page, const NMHDR* header) {
         }
         return 0;
     case PSN_APPLY:
-        if (ApplyImagePage(c) == 0) return AnswerPageNotSaved(page);
-        return 0;
+        if (ApplyImagePage(c, page) == 0) return AnswerPageNotSaved(page);
+        return AnswerPageApplied(page, c);
     case PSN_HELP:
         ShowHelpTopic(page, kHelpContext);
         return 0;

@@ -464,7 +464,7 @@ template <typename List> void Commit(List* list) {
 
 } // namespace
 
-int ApplySetupPage(UI_CONTEXT* c, HWND) {
+int ApplySetupPage(UI_CONTEXT* c, HWND page) {
     if (c == nullptr) return 0;
     Commit(c->Copies);
     Commit(c->lpOrientation);
@@ -534,9 +534,9 @@ int ApplySetupPage(UI_CONTEXT* c, HWND) {
     std::memcpy(&view, c->PreviewViewList, sizeof view);
     view.committed = view.current;
     std::memcpy(c->PreviewViewList, &view, sizeof view);
-    CommitAllSettings(c);
+    CommitAllSettings(c, page);
     CommitRecallDetails(c);
-    if (SaveSettingBlocksOnApply(c, kSaveBlocksOnApply) == 0) return 0;
+    if (SaveSettingBlocksOnApply(page, c) == 0) return 0;
     c->bApplied = 1;
     return 1;
 }

@@ -166,15 +166,15 @@ LONG WatermarkPageMarkChanged(HWND page, WORD control, SHORT) {
     return 1;
 }
 
-int ApplyWatermarkPage(UI_CONTEXT* c) {
+int ApplyWatermarkPage(UI_CONTEXT* c, HWND page) {
     c->Watermark_Use.committed = c->Watermark_Use.current;
     c->bWatermarkFixed = c->bWatermarkCurrent;
     if (c->lpWatermarkOrder) c->lpWatermarkOrder->committed = c->lpWatermarkOrder->current;
     c->FirstPageOnly.committed = c->FirstPageOnly.current;
     CommitPreviewView(c);
-    CommitAllSettings(c);
+    CommitAllSettings(c, page);
     CommitRecallDetails(c);
-    if (SaveSettingBlocksOnApply(c, kSaveBlocksOnApply) == 0) return 0;
+    if (SaveSettingBlocksOnApply(page, c) == 0) return 0;
     c->bApplied = 1;
     return 1;
 }
@@ -360,9 +360,8 @@ INT_PTR WatermarkNotify(HWND page, const NMHDR* header) {
         return 1;
     }
     case PSN_APPLY:
-        if (ApplyWatermarkPage(c) == 0) return AnswerPageNotSaved(page);
-        ReportSheetResultOk(c);
-        return 1;
+        if (ApplyWatermarkPage(c, page) == 0) return AnswerPageNotSaved(page);
+        return AnswerPageApplied(page, c);
     case PSN_HELP:
         ShowHelpTopic(page, kHelpContext);
         return 1;

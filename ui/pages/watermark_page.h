@@ -25,7 +25,7 @@ struct WATERMARK_PAGE_BLOCK;
 void RefreshWatermarkPage(HWND page, UI_CONTEXT* context);
 // The page's share of the sheet's apply: 1, or 0 when the setting blocks
 // could not be saved.
-int ApplyWatermarkPage(UI_CONTEXT* context);
+int ApplyWatermarkPage(UI_CONTEXT* context, HWND page);
 // The preview, drawn on WM_PAINT.
 void PaintWatermarkPreview(HWND page);
 // The mode picture: off, on and overwrite, on and transparent.
