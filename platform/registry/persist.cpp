@@ -399,11 +399,11 @@ std::string Stranger(const std::string& dir, const std::string& head) {
     if (head.compare(0, sizeof kLogMagic - 1, kLogMagic) != 0)
         return "it does not start with \"" + magic + "\"";
     const std::string base = head.substr(sizeof kLogMagic - 1), file = dir + kFileName;
-    if (k.fileDamaged) return "it holds changes to " + file + ", which could not be read";
+    if (k.fileDamaged) return "it follows " + file + ", which could not be read";
     if (base == k.baseId) return "";
-    if (k.baseId == "none") return "it holds changes to a " + file + " that is not there";
-    if (base == "none") return "it holds changes made when there was no " + file;
-    return "it holds changes to another " + file + " (checksum " + base + ") than the one there (checksum " +
+    if (k.baseId == "none") return "it follows a " + file + " that is not there";
+    if (base == "none") return "it was begun when there was no " + file;
+    return "it follows another " + file + " (checksum " + base + ") than the one there (checksum " +
            k.baseId + ")";
 }
 

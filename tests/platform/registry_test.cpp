@@ -1067,7 +1067,7 @@ TEST_F(KeptMachine, AChangeCutShortIsLeftOutAndAStaleLogIsPutAside) {
     w32test::StartMachine(dir_.c_str());
     ASSERT_EQ(w32test::MachineStartNotes().size(), 1u);
     EXPECT_NE(w32test::MachineStartNotes()[0].find(log_ +
-                                                   " could not be read (it holds changes made when "
+                                                   " could not be read (it was begun when "
                                                    "there was no " +
                                                    file_ + ")"),
               std::string::npos)
@@ -1219,14 +1219,12 @@ TEST_F(KeptMachine, ALogThatCannotBeReplayedIsNamedAndPutAside) {
     const std::string notThere = "-";
     const Case kCases[] = {
         {"as written", file, log, "", 1},
-        {"another file's log", file, otherHead + groups,
-         "it holds changes to another " + file_ + " (checksum ", 1},
-        {"one digit of the file changed", changedFile, log, "it holds changes to another " + file_, 9},
+        {"another file's log", file, otherHead + groups, "it follows another " + file_ + " (checksum ", 1},
+        {"one digit of the file changed", changedFile, log, "it follows another " + file_, 9},
         {"a log of no file beside a file", file, "QR-REGISTRY-LOG 1 none\n" + groups,
-         "it holds changes made when there was no " + file_, 1},
-        {"the file gone", notThere, log, "it holds changes to a " + file_ + " that is not there", -1},
-        {"the file damaged", "garbage\n", log, "it holds changes to " + file_ + ", which could not be read",
-         -1},
+         "it was begun when there was no " + file_, 1},
+        {"the file gone", notThere, log, "it follows a " + file_ + " that is not there", -1},
+        {"the file damaged", "garbage\n", log, "it follows " + file_ + ", which could not be read", -1},
         {"not a log", file, "garbage\n" + groups, "it does not start with \"QR-REGISTRY-LOG 1\"", 1},
         {"a line that is no change", file, head + "K " + std::string(kKept) + "\nZ 1\n.\n",
          "line 3 is neither a key nor a value", 1},
@@ -1283,7 +1281,7 @@ TEST_F(KeptMachine, OneChangedByteOfTheFileKeepsItsLogAside) {
         w32test::StartMachine(dir_.c_str());
         const std::vector<std::string>& notes = w32test::MachineStartNotes();
         ASSERT_FALSE(notes.empty());
-        EXPECT_NE(notes.back().find("the saved state " + log_ + " could not be read (it holds changes to "),
+        EXPECT_NE(notes.back().find("the saved state " + log_ + " could not be read (it follows "),
                   std::string::npos)
             << notes.back();
         EXPECT_EQ(Read(log_ + ".damaged"), log);

@@ -882,9 +882,8 @@ TEST_F(Commands, KeepADamagedMachineStateAside) {
               "qrprint: warning: the saved state " + file.string() +
                   " could not be read (it does not start with \"QR-REGISTRY 1\"); it was put aside as " +
                   aside.string() + " and the machine started without it\n" +
-                  "qrprint: warning: the saved state " + log.string() +
-                  " could not be read (it holds changes to " + file.string() +
-                  ", which could not be read); it was put aside as " + log.string() +
+                  "qrprint: warning: the saved state " + log.string() + " could not be read (it follows " +
+                  file.string() + ", which could not be read); it was put aside as " + log.string() +
                   ".damaged and the machine started without it\n");
     EXPECT_EQ(ReadAll(aside), "garbage\n");
     EXPECT_EQ(ReadAll(machine / "state" / "registry.log.damaged"), logged);
@@ -901,8 +900,7 @@ TEST_F(Commands, KeepADamagedMachineStateAside) {
     Output third = Run(env + "qrprint");
     EXPECT_EQ(third.status, 0) << third.err;
     EXPECT_EQ(third.err.rfind("qrprint: warning: the saved state " + log.string() +
-                                  " could not be read (it holds changes to another " + file.string() +
-                                  " (checksum ",
+                                  " could not be read (it follows another " + file.string() + " (checksum ",
                               0),
               0u)
         << third.err;
