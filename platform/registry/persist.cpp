@@ -19,10 +19,17 @@
 // none); then one group of lines per change, ended by a line ".": "K <path>"
 // makes the key and names it for the lines after it, which are "C", "V" as
 // above, "D <name>" (the value deleted); "X <path>" deletes a key with
-// everything below it and "R" empties the registry. Load replays the whole
-// groups of a log that follows the file it read; a group cut short (a process
-// killed while writing it) is dropped. Save writes a new file with an empty
-// log beside it.
+// everything below it and "R" empties the registry (the whole registry
+// follows it in the same group). Load replays the whole groups of a log that
+// follows the file it read; a group cut short (a process killed while
+// writing it) is dropped, and so is a log cut inside its first line, which
+// holds no change. Save writes the file and its log together, so a log that
+// follows another file, or the file when it cannot be read, is damaged: it
+// is reported and put aside as a damaged file is, never replayed nor
+// overwritten. Save writes a new file with an empty log beside it; a log
+// that is written anew while the machine runs is written whole as
+// "registry.log.new" and then takes the old one's place, and a start removes
+// a new log a killed process left unfinished.
 #include "registry/registry_tree.h"
 
 #include "machine/machine.h"
@@ -47,6 +54,7 @@ namespace {
 
 constexpr char kFileName[] = "/registry.txt";
 constexpr char kLogName[] = "/registry.log";
+constexpr char kNewLogName[] = "/registry.log.new";
 constexpr char kMagic[] = "QR-REGISTRY 1";
 constexpr char kLogMagic[] = "QR-REGISTRY-LOG 1 ";
 
@@ -247,10 +255,13 @@ void Apply(std::vector<Change>& changes) {
         }
         case 'R':
             for (const std::shared_ptr<Key>& hive : {t.machine, t.users}) {
-                while (!hive->subkeys.empty())
-                    RemoveKey(hive->subkeys.begin()->second);
+                while (!hive->subkeys.empty()) {
+                    const std::shared_ptr<Key> first = hive->subkeys.begin()->second;
+                    RemoveKey(first);
+                }
                 hive->values.clear();
             }
+            current = nullptr;
             break;
         }
     }
@@ -269,6 +280,9 @@ struct Keeping {
     std::string baseId = "none"; // the file the registry was read from, as the log names it
     long logEnd = -1;            // where the whole groups of the log read at the start end
     bool replayed = false;       // changes of a log were made on the file at the start
+    bool fileDamaged = false;    // the file found at the start could not be read
+    bool logDamaged = false;     // the log found at the start was reported damaged
+    bool logStays = false;       // a damaged log that could not be put aside: it is not replaced
     std::string savedId;         // what the last save wrote
     unsigned long changes = 0;   // since the machine started
     unsigned long changesAtBase = 0, changesAtSave = 0;
@@ -321,6 +335,32 @@ bool Save(const std::string& dir, std::string& error) {
     return true;
 }
 
+// What is wrong with a file's text ("" when it reads), its changes read.
+std::string ReadSavedFile(const std::string& text, std::vector<Change>& changes) {
+    const std::string magicLine = std::string(kMagic) + "\n";
+    if (text.compare(0, magicLine.size(), magicLine) != 0) {
+        // A file cut inside its first line is cut short, not a stranger.
+        const bool cut = !text.empty() && magicLine.compare(0, text.size(), text) == 0;
+        return cut ? "it is cut short: it ends in its first line"
+                   : std::string("it does not start with \"") + kMagic + "\"";
+    }
+    // Marked: an empty second line, and the last line empty after it.
+    const bool marked = text.size() > magicLine.size() && text[magicLine.size()] == '\n';
+    if (marked && (text.size() < magicLine.size() + 3 || text.compare(text.size() - 2, 2, "\n\n") != 0))
+        return "it is cut short: its end mark is missing";
+    if (!marked && text.find("\nK ") == std::string::npos) return "it is cut short: it holds no key";
+    bool keyed = false;
+    size_t at = magicLine.size();
+    for (int number = 2; at < text.size(); ++number) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string why = ReadLine(text.substr(at, end - at), false, keyed, changes);
+        if (!why.empty()) return "line " + std::to_string(number) + " " + why;
+        at = end + 1;
+    }
+    return "";
+}
+
 // Reads the whole file before anything reaches the registry: a damaged file
 // (cut short, overwritten, not written by Save) is reported and leaves the
 // registry empty rather than half loaded. Then the log that follows it.
@@ -330,59 +370,66 @@ void Load(const std::string& dir) {
     const std::string path = dir + kFileName;
     Keeping& k = K();
     k.baseId = "none";
+    // A new log a killed process left before it took the log's place: the
+    // log beside it is the one that counts.
     std::error_code ec;
+    std::filesystem::remove(dir + kNewLogName, ec);
     if (!std::filesystem::exists(path, ec)) return LoadLog(dir);
     const std::optional<std::string> bytes = ReadBytes(path);
-    if (!bytes) return w32::machine::ReportDamagedState(path, "it cannot be opened");
-    const std::string& text = *bytes;
-    const std::string magicLine = std::string(kMagic) + "\n";
-    if (text.compare(0, magicLine.size(), magicLine) != 0) {
-        // A file cut inside its first line is cut short, not a stranger.
-        const bool cut = !text.empty() && magicLine.compare(0, text.size(), text) == 0;
-        return w32::machine::ReportDamagedState(path, cut ? "it is cut short: it ends in its first line"
-                                                          : std::string("it does not start with \"") +
-                                                                kMagic + "\"");
-    }
-    // Marked: an empty second line, and the last line empty after it.
-    const bool marked = text.size() > magicLine.size() && text[magicLine.size()] == '\n';
-    if (marked && (text.size() < magicLine.size() + 3 || text.compare(text.size() - 2, 2, "\n\n") != 0))
-        return w32::machine::ReportDamagedState(path, "it is cut short: its end mark is missing");
-    if (!marked && text.find("\nK ") == std::string::npos)
-        return w32::machine::ReportDamagedState(path, "it is cut short: it holds no key");
     std::vector<Change> changes;
-    bool keyed = false;
-    size_t at = magicLine.size();
-    for (int number = 2; at < text.size(); ++number) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        const std::string why = ReadLine(text.substr(at, end - at), false, keyed, changes);
-        if (!why.empty())
-            return w32::machine::ReportDamagedState(path, "line " + std::to_string(number) + " " + why);
-        at = end + 1;
+    const std::string why = bytes ? ReadSavedFile(*bytes, changes) : "it cannot be opened";
+    if (!why.empty()) {
+        w32::machine::ReportDamagedState(path, why);
+        k.fileDamaged = true;
+        return LoadLog(dir);
     }
     {
         std::lock_guard lock(TheTree().mutex);
         Apply(changes);
     }
-    k.baseId = BaseId(text);
+    k.baseId = BaseId(*bytes);
     LoadLog(dir);
+}
+
+// Why a log whose first line is `head` does not follow the file read ("" when
+// it does).
+std::string Stranger(const std::string& dir, const std::string& head) {
+    const Keeping& k = K();
+    const std::string magic(kLogMagic, sizeof kLogMagic - 2); // without its space
+    if (head.compare(0, sizeof kLogMagic - 1, kLogMagic) != 0)
+        return "it does not start with \"" + magic + "\"";
+    const std::string base = head.substr(sizeof kLogMagic - 1), file = dir + kFileName;
+    if (k.fileDamaged) return "it follows " + file + ", which could not be read";
+    if (base == k.baseId) return "";
+    if (k.baseId == "none") return "it follows a " + file + " that is not there";
+    if (base == "none") return "it was begun when there was no " + file;
+    return "it follows another " + file + " (checksum " + base + ") than the one there (checksum " +
+           k.baseId + ")";
 }
 
 // The log of the changes made after the file was written, when it follows
 // the file read: its whole groups are made; a group cut short at its end is
-// dropped. A log that names another file is left from before (its changes
-// are in the file) and is not read.
+// dropped. A log that cannot be read whole, or that follows another file, is
+// reported: none of its changes is made and the machine puts it aside.
 void LoadLog(const std::string& dir) {
     const std::string path = dir + kLogName;
     Keeping& k = K();
     const std::optional<std::string> bytes = ReadBytes(path);
-    if (!bytes) return;
+    if (!bytes || bytes->empty()) return;
     const std::string& text = *bytes;
-    const std::string head = kLogMagic + k.baseId + "\n";
-    if (text.compare(0, head.size(), head) != 0) return;
+    const auto damaged = [&](const std::string& why) {
+        w32::machine::ReportDamagedState(path, why);
+        k.logDamaged = true;
+    };
+    const size_t headEnd = text.find('\n');
+    const std::string expected = kLogMagic + k.baseId;
+    // Cut inside its first line (killed as it was made): no change in it.
+    if (headEnd == std::string::npos && !k.fileDamaged && expected.compare(0, text.size(), text) == 0) return;
+    const std::string head = text.substr(0, headEnd);
+    if (const std::string why = Stranger(dir, head); !why.empty()) return damaged(why);
     std::vector<Change> changes, group;
     bool keyed = false;
-    size_t at = head.size(), whole = head.size();
+    size_t at = head.size() + 1, whole = at;
     for (int number = 2; at < text.size(); ++number) {
         const size_t end = text.find('\n', at);
         if (end == std::string::npos) break; // cut inside its last line
@@ -397,8 +444,7 @@ void LoadLog(const std::string& dir) {
             continue;
         }
         const std::string why = ReadLine(line, true, keyed, group);
-        if (!why.empty())
-            return w32::machine::ReportDamagedState(path, "line " + std::to_string(number) + " " + why);
+        if (!why.empty()) return damaged("line " + std::to_string(number) + " " + why);
     }
     {
         std::lock_guard lock(TheTree().mutex);
@@ -406,6 +452,19 @@ void LoadLog(const std::string& dir) {
     }
     k.logEnd = long(whole);
     k.replayed = !changes.empty();
+}
+
+// Puts a log with `text` in the place of the log of dir, whole or not at all:
+// it is written beside the log and flushed, then takes its place. When that
+// fails (error says why), the old log is as it was and nothing is left
+// beside it.
+bool ReplaceLog(const std::string& dir, const std::string& text, std::string& error) {
+    const std::string path = dir + kLogName, fresh = dir + kNewLogName;
+    if (w32::machine::WriteStateFile(fresh, text, error) && std::rename(fresh.c_str(), path.c_str()) == 0)
+        return true;
+    if (error.empty()) error = "cannot rename " + fresh + " to " + path + ": " + std::strerror(errno);
+    unlink(fresh.c_str());
+    return false;
 }
 
 // Opens the log of the state folder for the changes from now on.
@@ -418,11 +477,15 @@ void Kept(const std::string& dir, bool saved) {
     StopKeeping();
     std::string error;
     bool ok = true;
+    std::error_code ec;
+    if (k.logDamaged && std::filesystem::exists(path, ec)) k.logStays = true;
+    k.logDamaged = false;
     if (saved) {
         // Save wrote the log's first line; changes made since go after it.
         k.baseId = k.savedId;
         k.changesAtBase = k.changesAtSave;
         k.replayed = false;
+        k.logStays = false;
         k.fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
         ok = k.fd >= 0;
         if (!ok) error = std::string("cannot open ") + path + ": " + std::strerror(errno);
@@ -432,14 +495,20 @@ void Kept(const std::string& dir, bool saved) {
         k.fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
         ok = k.fd >= 0 && ftruncate(k.fd, k.logEnd) == 0;
         if (!ok) error = std::string("cannot open ") + path + ": " + std::strerror(errno);
+    } else if (k.logStays) {
+        ok = false;
+        error = "the damaged " + path + " could not be put aside";
     } else {
-        // A new log after the file read; the changes made since it was read
-        // (those of a log read at the start too) go in as a whole.
-        ok = w32::machine::WriteStateFile(path, kLogMagic + k.baseId + "\n", error);
+        // A new log after the file read (at the start, or after a save that
+        // failed once the log was given up); the changes made since the file
+        // was read (those of a log read at the start too) go in as a whole.
+        // The old log stays as it is until the new one is whole.
+        std::string text = kLogMagic + k.baseId + "\n";
+        if (k.replayed || k.changes != k.changesAtBase) text += "R\n" + Dump(t) + ".\n";
+        ok = ReplaceLog(dir, text, error);
         if (ok) k.fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
         if (ok && k.fd < 0) error = std::string("cannot open ") + path + ": " + std::strerror(errno);
         ok = ok && k.fd >= 0;
-        if (ok && (k.replayed || k.changes != k.changesAtBase)) Keep("R\n" + Dump(t));
     }
     if (!ok) {
         StopKeeping();

@@ -256,7 +256,9 @@ void MarkDeleted(Key& k) {
     k.subkeys.clear();
 }
 
-void Unlink(const std::shared_ptr<Key>& k) {
+void Unlink(const std::shared_ptr<Key>& key) {
+    // `key` may be the parent's own entry for it, which the erase destroys.
+    const std::shared_ptr<Key> k = key;
     if (k->parent) {
         k->parent->subkeys.erase(k->folded);
         k->parent->Touch();

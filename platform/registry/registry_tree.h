@@ -61,7 +61,8 @@ struct Tree {
 
 Tree& TheTree();
 
-// Unlinks a key from its parent; it and every key below it are deleted.
+// Unlinks a key from its parent; it and every key below it are deleted. k may
+// be the parent's own entry for the key.
 void RemoveKey(const std::shared_ptr<Key>& k);
 
 // A kept machine keeps each change of the registry as it is made (persist.cpp),

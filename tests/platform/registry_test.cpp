@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -866,15 +868,25 @@ class KeptMachine : public ::testing::Test {
     // holds, which is then killed (SIGKILL) before it can save; true when it
     // died so.
     template <class Changes> bool InAKilledProcess(Changes changes) {
+        return SignalThatEnded(changes) == SIGKILL;
+    }
+    // Runs `changes` in a child process as above, no file of it growing past
+    // `fileLimit` bytes: the write that would is where the process is
+    // killed (SIGXFSZ). The signal that ended it (0: it ended otherwise).
+    template <class Changes> int SignalThatEnded(Changes changes, rlim_t fileLimit = RLIM_INFINITY) {
         const pid_t child = fork();
         if (child == 0) {
+            const rlimit noCore{0, 0}, limit{fileLimit, RLIM_INFINITY};
+            setrlimit(RLIMIT_CORE, &noCore);
+            signal(SIGXFSZ, SIG_DFL);
+            if (fileLimit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
             changes();
             raise(SIGKILL);
             _exit(1);
         }
         int status = 0;
-        return child > 0 && waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
-               WTERMSIG(status) == SIGKILL;
+        if (child <= 0 || waitpid(child, &status, 0) != child || !WIFSIGNALED(status)) return 0;
+        return WTERMSIG(status);
     }
 
     static std::string Read(const std::string& path) {
@@ -907,6 +919,16 @@ class KeptMachine : public ::testing::Test {
                   ERROR_SUCCESS);
         RegCloseKey(k);
     }
+    // Sets "Big" in HKEY_CURRENT_USER\\Software\\Kept to `bytes` bytes.
+    static LSTATUS SetBig(size_t bytes) {
+        const std::vector<BYTE> big(bytes, 0x5A);
+        HKEY k = nullptr;
+        LSTATUS rc = RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Kept", 0, KEY_ALL_ACCESS, &k);
+        if (rc != ERROR_SUCCESS) return rc;
+        rc = RegSetValueExW(k, u"Big", 0, REG_BINARY, big.data(), DWORD(big.size()));
+        RegCloseKey(k);
+        return rc;
+    }
     static bool Exists(LPCWSTR subkey) {
         HKEY k = nullptr;
         if (RegOpenKeyExW(HKEY_CURRENT_USER, subkey, 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
@@ -914,8 +936,55 @@ class KeptMachine : public ::testing::Test {
         return true;
     }
 
+    // The state folder anew, holding `file` as the registry file (none for
+    // nullptr) and `log` as its log (none for nullptr).
+    void PutState(const std::string* file, const std::string* log) const {
+        std::filesystem::remove_all(dir_ + "/state");
+        std::filesystem::create_directories(dir_ + "/state");
+        if (file) Write(file_, *file);
+        if (log) Write(log_, *log);
+    }
+    // A saved registry ("Saved" 1 in HKEY_CURRENT_USER\Software\Kept, and
+    // `more` set before the save) with a change kept in its log after it
+    // ("Logged" 2); the machine is let go. The file's and the log's bytes.
+    template <class More> std::pair<std::string, std::string> SavedWithALoggedChange(More more) {
+        w32test::StartMachine(dir_.c_str());
+        SetNumber(u"Saved", 1);
+        more();
+        EXPECT_TRUE(w32test::SaveMachine());
+        SetNumber(u"Logged", 2);
+        w32test::StartMachine();
+        return {Read(file_), Read(log_)};
+    }
+
     std::string dir_, file_, log_;
 };
+
+// A disk with room for files of up to `bytes` bytes while it lives: a write
+// that would make a file larger fails (EFBIG) as on a full disk.
+class FullDisk {
+  public:
+    explicit FullDisk(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, old_.rlim_max};
+        set_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FullDisk() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, oldHandler_);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+    bool Set() const { return set_; }
+
+  private:
+    rlimit old_{};
+    sighandler_t oldHandler_ = SIG_DFL;
+    bool set_ = false;
+};
+
+constexpr char kKept[] = "HKEY_USERS\\S-1-5-21-1004336348-1177238915-682003330-1000\\Software\\Kept";
 
 // Every kind of change a program makes on a kept machine is there for the
 // next program when the first is killed before it saves: values set and
@@ -967,8 +1036,8 @@ TEST_F(KeptMachine, ChangesOutliveAProgramKilledBeforeItSaves) {
 // A change cut short as it was written (the program killed in the middle of
 // the write) is left out, the changes before it kept; the changes made after
 // it are kept as well. A log left from an earlier state (another registry
-// file) is not read.
-TEST_F(KeptMachine, AChangeCutShortIsLeftOutAndAStaleLogIsNotRead) {
+// file) is not read: it is said to be damaged and kept aside.
+TEST_F(KeptMachine, AChangeCutShortIsLeftOutAndAStaleLogIsPutAside) {
     w32test::StartMachine(dir_.c_str());
     SetNumber(u"Whole", 1);
     w32test::StartMachine();
@@ -991,12 +1060,21 @@ TEST_F(KeptMachine, AChangeCutShortIsLeftOutAndAStaleLogIsNotRead) {
     // The state saved, then an older log put beside the new file.
     ASSERT_TRUE(w32test::SaveMachine());
     w32test::StartMachine();
-    Write(log_, whole + "K HKEY_USERS\\S-1-5-21-1004336348-1177238915-682003330-1000\\Software\\Kept\n"
-                        "V 4 07000000 Stale\n.\n");
+    const std::string stale = whole +
+                              "K HKEY_USERS\\S-1-5-21-1004336348-1177238915-682003330-1000\\Software\\Kept\n"
+                              "V 4 07000000 Stale\n.\n";
+    Write(log_, stale);
     w32test::StartMachine(dir_.c_str());
-    EXPECT_TRUE(w32test::MachineStartNotes().empty());
+    ASSERT_EQ(w32test::MachineStartNotes().size(), 1u);
+    EXPECT_NE(w32test::MachineStartNotes()[0].find(log_ +
+                                                   " could not be read (it was begun when "
+                                                   "there was no " +
+                                                   file_ + ")"),
+              std::string::npos)
+        << w32test::MachineStartNotes()[0];
     EXPECT_EQ(Number(u"Stale"), -1);
     EXPECT_EQ(Number(u"After"), 2);
+    EXPECT_EQ(Read(log_ + ".damaged"), stale);
 }
 
 // A save on a full disk: each of its writes failing in turn leaves the old
@@ -1066,9 +1144,8 @@ TEST_F(KeptMachine, AStateFileCutShortAnywhereIsSaidToBe) {
     for (int i = 0; i < 60; ++i)
         cuts.push_back(size_t(std::rand()) % whole.size());
     for (size_t cut : cuts) {
-        std::filesystem::remove_all(dir_ + "/state");
-        std::filesystem::create_directories(dir_ + "/state");
-        Write(file_, whole.substr(0, cut));
+        const std::string cutFile = whole.substr(0, cut);
+        PutState(&cutFile, nullptr);
         w32test::StartMachine(dir_.c_str());
         const std::vector<std::string>& notes = w32test::MachineStartNotes();
         if (cut == whole.size()) {
@@ -1080,6 +1157,255 @@ TEST_F(KeptMachine, AStateFileCutShortAnywhereIsSaidToBe) {
         EXPECT_NE(notes[0].find(file_ + " could not be read (it "), std::string::npos) << notes[0];
         EXPECT_EQ(Number(u"Value"), -1) << "cut at " << cut;
         w32test::StartMachine();
+    }
+}
+
+// A log may empty the registry and fill it again in one group ("R" and the
+// whole registry, as a save that changes followed writes it): the next start
+// makes that registry and the changes after it, and so does every start
+// after it.
+TEST_F(KeptMachine, ALogThatEmptiesAndRefillsTheRegistryIsReplayed) {
+    w32test::StartMachine(dir_.c_str());
+    SetNumber(u"Saved", 1);
+    SetNumber(u"Deeper", 2, u"Software\\Kept\\Deeper");
+    ASSERT_TRUE(w32test::SaveMachine());
+    SetNumber(u"Before", 3);
+    w32test::StartMachine();
+    const std::string kept = kKept;
+    Write(log_, Read(log_) + "R\nK HKEY_LOCAL_MACHINE\nK HKEY_USERS\nK " + kept +
+                    "\nV 4 05000000 Refilled\nK " + kept + "\\Deeper\\Deepest\n.\nK " + kept +
+                    "\nV 4 06000000 After\n.\n");
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start + 1));
+        w32test::StartMachine(dir_.c_str());
+        EXPECT_TRUE(w32test::MachineStartNotes().empty());
+        EXPECT_EQ(Number(u"Saved"), -1);
+        EXPECT_EQ(Number(u"Before"), -1);
+        EXPECT_EQ(Number(u"Refilled"), 5);
+        EXPECT_EQ(Number(u"After"), 6);
+        EXPECT_EQ(Number(u"Deeper", u"Software\\Kept\\Deeper"), -1);
+        EXPECT_TRUE(Exists(u"Software\\Kept\\Deeper\\Deepest"));
+        if (start == 0) SetNumber(u"Later", 7);
+        EXPECT_EQ(Number(u"Later"), 7);
+        // The hives' fixed keys are there again when the program asks for them.
+        HKEY k = nullptr;
+        EXPECT_EQ(RegCreateKeyW(HKEY_CLASSES_ROOT, u".qr", &k), ERROR_SUCCESS);
+        RegCloseKey(k);
+    }
+}
+
+// A log that does not follow the registry file beside it, or cannot be read,
+// is damaged (the file and its log are written together): no change of it is
+// made, it is named and put aside for a person to look at, and a new log
+// keeps the changes from then on. A log cut inside its first line holds no
+// change and is not damaged.
+TEST_F(KeptMachine, ALogThatCannotBeReplayedIsNamedAndPutAside) {
+    const auto [file, log] = SavedWithALoggedChange([] {});
+    const size_t headEnd = log.find('\n');
+    ASSERT_NE(headEnd, std::string::npos);
+    const std::string head = log.substr(0, headEnd + 1), groups = log.substr(headEnd + 1);
+    std::string otherHead = head;
+    otherHead[otherHead.size() - 2] = otherHead[otherHead.size() - 2] == '0' ? '1' : '0';
+    std::string changedFile = file;
+    const size_t digit = changedFile.find("01000000 Saved");
+    ASSERT_NE(digit, std::string::npos);
+    changedFile[digit + 1] = '9';
+    struct Case {
+        const char* what;
+        std::string file, log; // "-": no file
+        std::string why;       // what the note says of the log; "" when it is read
+        long saved;            // the file's value once started
+    };
+    const std::string notThere = "-";
+    const Case kCases[] = {
+        {"as written", file, log, "", 1},
+        {"another file's log", file, otherHead + groups, "it follows another " + file_ + " (checksum ", 1},
+        {"one digit of the file changed", changedFile, log, "it follows another " + file_, 9},
+        {"a log of no file beside a file", file, "QR-REGISTRY-LOG 1 none\n" + groups,
+         "it was begun when there was no " + file_, 1},
+        {"the file gone", notThere, log, "it follows a " + file_ + " that is not there", -1},
+        {"the file damaged", "garbage\n", log, "it follows " + file_ + ", which could not be read", -1},
+        {"not a log", file, "garbage\n" + groups, "it does not start with \"QR-REGISTRY-LOG 1\"", 1},
+        {"a line that is no change", file, head + "K " + std::string(kKept) + "\nZ 1\n.\n",
+         "line 3 is neither a key nor a value", 1},
+        {"cut in its first line", file, head.substr(0, 20), "", 1},
+        {"empty", file, "", "", 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        PutState(c.file != notThere ? &c.file : nullptr, &c.log);
+        w32test::StartMachine(dir_.c_str());
+        const std::vector<std::string> notes = w32test::MachineStartNotes();
+        EXPECT_EQ(Number(u"Saved"), c.saved);
+        if (c.why.empty()) {
+            EXPECT_TRUE(notes.empty()) << notes[0];
+            EXPECT_EQ(Number(u"Logged"), c.log == log ? 2 : -1);
+            continue;
+        }
+        EXPECT_EQ(Number(u"Logged"), -1) << "nothing of a damaged log is made";
+        ASSERT_EQ(notes.size(), c.file == "garbage\n" ? 2u : 1u);
+        const std::string& note = notes.back();
+        EXPECT_NE(note.find("the saved state " + log_ + " could not be read (" + c.why), std::string::npos)
+            << note;
+        EXPECT_NE(note.find("it was put aside as " + log_ + ".damaged and"), std::string::npos) << note;
+        EXPECT_EQ(Read(log_ + ".damaged"), c.log);
+        // The changes from now on are kept in a new log; the damaged one stays.
+        SetNumber(u"After", 3);
+        w32test::StartMachine();
+        w32test::StartMachine(dir_.c_str());
+        EXPECT_TRUE(w32test::MachineStartNotes().empty());
+        EXPECT_EQ(Number(u"After"), 3);
+        ASSERT_TRUE(w32test::SaveMachine());
+        EXPECT_EQ(Read(log_ + ".damaged"), c.log);
+        w32test::StartMachine();
+    }
+}
+
+// One byte of the registry file changed, with changes kept in its log: a
+// seeded sample of bytes and values. The log no longer follows the file;
+// whether or not the file still reads, the log is named and kept aside
+// whole, never dropped without a word.
+TEST_F(KeptMachine, OneChangedByteOfTheFileKeepsItsLogAside) {
+    const auto [file, log] =
+        SavedWithALoggedChange([] { SetNumber(u"Unrelated", 0x12345678, u"Software\\Other"); });
+    std::srand(586);
+    int fileRead = 0;
+    for (int i = 0; i < 30; ++i) {
+        std::string changed = file;
+        const size_t at = size_t(std::rand()) % changed.size();
+        const char was = changed[at];
+        changed[at] = char(was == '0' ? '1' : std::isxdigit((unsigned char)(was)) ? '0' : std::rand() % 256);
+        if (changed[at] == was) changed[at] = char(was + 1);
+        SCOPED_TRACE("byte " + std::to_string(at) + " of " + std::to_string(file.size()));
+        PutState(&changed, &log);
+        w32test::StartMachine(dir_.c_str());
+        const std::vector<std::string>& notes = w32test::MachineStartNotes();
+        ASSERT_FALSE(notes.empty());
+        EXPECT_NE(notes.back().find("the saved state " + log_ + " could not be read (it follows "),
+                  std::string::npos)
+            << notes.back();
+        EXPECT_EQ(Read(log_ + ".damaged"), log);
+        EXPECT_EQ(Number(u"Logged"), -1);
+        fileRead += notes.size() == 1;
+        w32test::StartMachine();
+    }
+    EXPECT_GT(fileRead, 0) << "some changes leave a file that still reads";
+}
+
+// A run's changes kept in the log, then a later run whose changes and save
+// do not fit the disk (the log is given up at a change too large for it,
+// the save fails): the log stays as that run found it, so the first run's
+// changes are there for the next program. A failed save on a disk with room
+// puts the whole registry in a new log instead.
+TEST_F(KeptMachine, AFailedSaveOnAFullDiskKeepsTheChangesOfAKilledRun) {
+    w32test::StartMachine(dir_.c_str());
+    SetNumber(u"Value", 1);
+    ASSERT_TRUE(w32test::SaveMachine());
+    ASSERT_TRUE(InAKilledProcess([] { SetNumber(u"HardDisk", 2); }));
+    w32test::StartMachine(dir_.c_str());
+    ASSERT_EQ(Number(u"HardDisk"), 2);
+    const std::string logged = Read(log_);
+    {
+        FullDisk disk(16 * 1024);
+        ASSERT_TRUE(disk.Set());
+        EXPECT_EQ(SetBig(20000), ERROR_SUCCESS);
+        std::string error;
+        EXPECT_FALSE(w32test::SaveMachine(&error));
+        EXPECT_NE(error.find("File too large"), std::string::npos) << error;
+    }
+    EXPECT_EQ(Read(log_), logged) << "the log is as the run found it";
+    EXPECT_FALSE(std::filesystem::exists(log_ + ".new"));
+    SetNumber(u"Unlogged", 3);
+
+    // The next program: the saved file and the first run's changes.
+    w32test::StartMachine(dir_.c_str());
+    EXPECT_TRUE(w32test::MachineStartNotes().empty());
+    EXPECT_EQ(Number(u"Value"), 1);
+    EXPECT_EQ(Number(u"HardDisk"), 2);
+    EXPECT_EQ(Number(u"Unlogged"), -1);
+
+    // The log given up again, then a save that fails on a disk with room.
+    w32test::FailNth(w32test::Fault::StateWrite, 1);
+    SetNumber(u"Unlogged", 3);
+    w32test::FailNth(w32test::Fault::StateWrite, 1);
+    EXPECT_FALSE(w32test::SaveMachine());
+    EXPECT_FALSE(std::filesystem::exists(log_ + ".new"));
+    w32test::StartMachine(dir_.c_str());
+    EXPECT_TRUE(w32test::MachineStartNotes().empty());
+    EXPECT_EQ(Number(u"Value"), 1);
+    EXPECT_EQ(Number(u"HardDisk"), 2);
+    EXPECT_EQ(Number(u"Unlogged"), 3);
+}
+
+// The new log a failed save writes (the log given up before it), killed at
+// a seeded sample of its bytes and at each write's edge, and killed whole
+// before it takes the old log's place; and the new log a start writes when
+// there is none, killed as it is written or refused by a full disk: each
+// next start finds the old log or the new one whole, never a part of one,
+// and nothing is left beside it.
+TEST_F(KeptMachine, ANewLogKilledAsItIsWrittenLeavesTheOldOne) {
+    // Big enough for the new log to take several writes.
+    const auto [file, log] = SavedWithALoggedChange([] { EXPECT_EQ(SetBig(12000), ERROR_SUCCESS); });
+    const auto failedSave = [] {
+        w32test::FailNth(w32test::Fault::StateWrite, 1); // the log given up here
+        SetNumber(u"Unlogged", 3);
+        w32test::FailNth(w32test::Fault::StateWrite, 1); // the save's first write
+        w32test::SaveMachine();
+    };
+    const auto restore = [&] { PutState(&file, &log); };
+    // The new log whole: how long it is.
+    restore();
+    w32test::StartMachine(dir_.c_str());
+    ASSERT_EQ(SignalThatEnded(failedSave), SIGKILL);
+    const std::string whole = Read(log_);
+    ASSERT_GT(whole.size(), 16384u);
+    ASSERT_NE(whole.find("\nR\n"), std::string::npos);
+
+    std::vector<rlim_t> kills = {0, 10, 8192, 8193, 16384, whole.size() - 1};
+    std::srand(586);
+    for (int i = 0; i < 6; ++i)
+        kills.push_back(rlim_t(std::rand()) % whole.size());
+    kills.push_back(RLIM_INFINITY); // killed whole, before it takes the log's place
+    for (rlim_t limit : kills) {
+        SCOPED_TRACE(limit == RLIM_INFINITY ? std::string("killed before its rename")
+                                            : "killed at byte " + std::to_string(limit));
+        restore();
+        w32test::StartMachine(dir_.c_str());
+        if (limit == RLIM_INFINITY)
+            Write(log_ + ".new", whole);
+        else
+            EXPECT_EQ(SignalThatEnded(failedSave, limit), SIGXFSZ);
+        w32test::StartMachine(dir_.c_str());
+        EXPECT_TRUE(w32test::MachineStartNotes().empty()) << w32test::MachineStartNotes()[0];
+        EXPECT_FALSE(std::filesystem::exists(log_ + ".new"));
+        EXPECT_EQ(Number(u"Saved"), 1);
+        EXPECT_EQ(Number(u"Logged"), 2);
+        EXPECT_EQ(Number(u"Unlogged"), -1);
+        EXPECT_EQ(Read(log_), log);
+    }
+
+    // No log at the start: the one it writes, killed or refused as it is
+    // written, is not left behind; the start after it makes one.
+    for (const bool killed : {true, false}) {
+        for (rlim_t limit : {rlim_t(0), rlim_t(8)}) {
+            SCOPED_TRACE(std::string(killed ? "killed" : "refused") + " at byte " + std::to_string(limit));
+            restore();
+            std::filesystem::remove(log_);
+            if (killed) {
+                EXPECT_EQ(SignalThatEnded([&] { w32test::StartMachine(dir_.c_str()); }, limit), SIGXFSZ);
+            } else {
+                FullDisk disk(limit);
+                w32test::StartMachine(dir_.c_str());
+            }
+            EXPECT_FALSE(std::filesystem::exists(log_));
+            w32test::StartMachine(dir_.c_str());
+            EXPECT_TRUE(w32test::MachineStartNotes().empty());
+            EXPECT_FALSE(std::filesystem::exists(log_ + ".new"));
+            EXPECT_EQ(Number(u"Saved"), 1);
+            SetNumber(u"Kept", 4);
+            w32test::StartMachine(dir_.c_str());
+            EXPECT_EQ(Number(u"Kept"), 4);
+        }
     }
 }
 

@@ -871,19 +871,60 @@ TEST_F(Commands, KeepADamagedMachineStateAside) {
     const fs::path machine = scratch_ / "damaged";
     const std::string env = "QR_MACHINE=" + machine.string() + " ";
     ASSERT_EQ(Run(env + "qrprint").status, 0);
-    WriteFile(machine / "state" / "registry.txt", "garbage\n");
+    // The registry and the log of its changes since: both are put aside.
+    const fs::path file = machine / "state" / "registry.txt", log = machine / "state" / "registry.log";
+    const std::string logged = ReadAll(log);
+    WriteFile(file, "garbage\n");
     Output r = Run(env + "qrprint");
     EXPECT_EQ(r.status, 0) << r.err;
     const fs::path aside = machine / "state" / "registry.txt.damaged";
     EXPECT_EQ(r.err,
-              "qrprint: warning: the saved state " + (machine / "state" / "registry.txt").string() +
+              "qrprint: warning: the saved state " + file.string() +
                   " could not be read (it does not start with \"QR-REGISTRY 1\"); it was put aside as " +
-                  aside.string() + " and the machine started without it\n");
+                  aside.string() + " and the machine started without it\n" +
+                  "qrprint: warning: the saved state " + log.string() + " could not be read (it follows " +
+                  file.string() + ", which could not be read); it was put aside as " + log.string() +
+                  ".damaged and the machine started without it\n");
     EXPECT_EQ(ReadAll(aside), "garbage\n");
+    EXPECT_EQ(ReadAll(machine / "state" / "registry.log.damaged"), logged);
     EXPECT_NE(r.out.find("installed the QR-586 driver"), std::string::npos) << r.out;
     Output again = Run(env + "qrprint");
     EXPECT_EQ(again.err, "");
     EXPECT_EQ(again.out.find("installed"), std::string::npos) << again.out;
+
+    // A log that follows another registry file: the log alone is put aside.
+    std::string stale = ReadAll(log);
+    const size_t base = stale.find('\n') - 1;
+    stale[base] = stale[base] == '0' ? '1' : '0';
+    WriteFile(log, stale);
+    Output third = Run(env + "qrprint");
+    EXPECT_EQ(third.status, 0) << third.err;
+    EXPECT_EQ(third.err.rfind("qrprint: warning: the saved state " + log.string() +
+                                  " could not be read (it follows another " + file.string() + " (checksum ",
+                              0),
+              0u)
+        << third.err;
+    EXPECT_EQ(std::count(third.err.begin(), third.err.end(), '\n'), 1) << third.err;
+    EXPECT_EQ(ReadAll(machine / "state" / "registry.log.damaged-2"), stale);
+    EXPECT_EQ(third.out.find("installed"), std::string::npos) << third.out;
+}
+
+// A kept machine whose log empties the registry and fills it again (as a run
+// writes it when changes follow its save, and then is killed) starts as that
+// registry: the next document prints as before.
+TEST_F(Commands, AKeptMachineStartsFromALogThatRefillsTheRegistry) {
+    const fs::path machine = scratch_ / "refilled";
+    const std::string env = "QR_MACHINE=" + machine.string() + " ";
+    ASSERT_EQ(Run(env + "qrprint").status, 0);
+    const fs::path file = machine / "state" / "registry.txt", log = machine / "state" / "registry.log";
+    const std::string saved = ReadAll(file), head = "QR-REGISTRY 1\n\n";
+    ASSERT_EQ(saved.compare(0, head.size(), head), 0);
+    WriteFile(log, ReadAll(log) + "R\n" + saved.substr(head.size(), saved.size() - head.size() - 1) + ".\n");
+    Output r = Run(env + "qrprint --pages 2");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("QR-586.prn: 2 pages"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("installed"), std::string::npos) << r.out;
 }
 
 // A private machine folder goes when the program is interrupted.
