@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <memory>
 #include <sstream>
 #include <set>
@@ -23,6 +24,8 @@
 #include "tools/printhost/print_host.h"
 #include "tools/support/host_run.h"
 #include "tools/support/lines_said.h"
+#include "settings/devmode_fields.h"
+#include <w32/testing/user.h>
 
 namespace {
 
@@ -550,6 +553,82 @@ TEST(PrintHost, SetsThePageLanguageOnThePrinter) {
     unsetenv("QR_MACHINE");
     w32test::StartMachine();
     std::filesystem::remove_all(folder);
+    std::remove(output.c_str());
+}
+
+// What the document sheet makes of a job's DEVMODE when it is opened on it
+// and closed with OK.
+std::unique_ptr<DRV_DEVMODE> SheetOk(const DRV_DEVMODE& job) {
+    auto in = std::make_unique<DRV_DEVMODE>(job), out = std::make_unique<DRV_DEVMODE>(job);
+    HANDLE printer = nullptr;
+    EXPECT_TRUE(OpenPrinterW(u"QR-586", &printer, nullptr));
+    w32test::PushUserScript([](HWND sheet) { w32test::PressSheetButton(sheet, PSBTN_OK); });
+    EXPECT_EQ(DocumentPropertiesW(nullptr, printer, const_cast<LPWSTR>(u"QR-586"), &out->dmPublic,
+                                  &in->dmPublic, DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER),
+              IDOK);
+    ClosePrinter(printer);
+    return out;
+}
+
+// Seeded random rows of layout settings, asked through the sheet's check
+// boxes, through the layout fields, or both, and of values inside and outside
+// their lists: every asked field that the document sheet's OK changes on the
+// job's DEVMODE is named in a warning of the property sheet, and no asked
+// field that the sheet keeps is.
+TEST(PrintHost, WarnsOfEveryAskedSettingTheSheetWouldChange) {
+    struct Field {
+        const char* name;
+        std::vector<int> values;
+    };
+    const Field kFields[] = {
+        {"Booklet_Check", {0, 1}},   {"Nup_Check", {0, 1}},         {"Layout_Check", {0, 1}},
+        {"lpLayout_Select", {1, 2}}, {"Layout_Check2", {0, 1}},     {"lpStaple", {1, 2, 3, 6}},
+        {"lpLayout", {1, 2, 5, 8}},  {"lpMediaType", {1, 4, 5, 6}}, {"lpBorder", {0, 1}},
+        {"lpBorder2", {0, 1}},       {"lpBooklet", {0, 1}},         {"lpBooklet2", {0, 1}},
+    };
+    std::mt19937 random(586);
+    const std::string output = TempPath("rows.prn");
+    w32test::StartMachine();
+    for (int row = 0; row < 40; ++row) {
+        std::vector<printhost::Setting> settings;
+        std::vector<std::string> args = {"-o", output};
+        std::vector<int> order(std::size(kFields));
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = static_cast<int>(i);
+        std::shuffle(order.begin(), order.end(), random);
+        const int count = 1 + static_cast<int>(random() % 4);
+        for (int k = 0; k < count; ++k) {
+            const Field& field = kFields[order[k]];
+            const int value = field.values[random() % field.values.size()];
+            settings.push_back({field.name, std::to_string(value)});
+            args.insert(args.end(), {"--set", std::string(field.name) + "=" + std::to_string(value)});
+        }
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const Result r = RunHost(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto job = std::make_unique<DRV_DEVMODE>();
+        std::string error;
+        ASSERT_TRUE(printhost::BuildJobDevmode(u"QR-586", settings, *job, error)) << error;
+        const std::unique_ptr<DRV_DEVMODE> sheet = SheetOk(*job);
+        std::vector<std::string> warnings;
+        std::istringstream lines(r.err);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("property sheet") != std::string::npos) warnings.push_back(line);
+        for (const printhost::Setting& setting : settings) {
+            const DEVMODE_FIELD* field = FindDevmodeField(setting.name.c_str());
+            ASSERT_NE(field, nullptr);
+            const bool kept =
+                std::memcmp(reinterpret_cast<const BYTE*>(job.get()) + field->offset,
+                            reinterpret_cast<const BYTE*>(sheet.get()) + field->offset, field->size) == 0;
+            const std::string named = setting.name + "=" + setting.value;
+            const bool warned = std::any_of(warnings.begin(), warnings.end(), [&](const std::string& line) {
+                return line.find(" " + named + " ") != std::string::npos;
+            });
+            EXPECT_EQ(warned, !kept) << named << (kept ? " is kept by the sheet" : " is changed by the sheet")
+                                     << "\n"
+                                     << r.err;
+        }
+    }
     std::remove(output.c_str());
 }
 

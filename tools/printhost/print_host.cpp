@@ -1068,7 +1068,7 @@ void ReportSheetRules(const std::u16string& printer, const std::vector<Setting>&
             with = "with the other settings";
         else
             with = "together with what was asked (" + with + ")";
-        if (change.unlisted && !Asked(settings, change.field)) continue; // the driver's own repair
+        if (change.onlyAsked && !Asked(settings, change.field)) continue;
         if (change.unlisted) {
             err << "qrprint: warning: " << change.field->name << "=" << FieldValue(devmode, *change.field)
                 << " is none of the values the property sheet offers for " << change.field->name

@@ -72,14 +72,15 @@ void AddUnlistedValues(UI_CONTEXT* context, const DRV_DEVMODE& record, SheetRule
         if (Listed(*list, value)) continue;
         if (!Listed(*list, list->current)) list->current = list->defaultValue;
         RuleChange change{field, std::u16string(), list->current, false};
-        change.unlisted = true;
+        change.unlisted = change.onlyAsked = true;
         AddChange(rules, change);
     }
 }
 
 // The layout the Setup page's OK derives from its check boxes, its layout
 // switch on (the page has no control for it): the layout settings of the
-// record it would change. lpLayout_Select counts only with the layout on.
+// record it would change. lpLayout_Select alters the job only with the
+// layout on.
 void AddLayoutMode(UI_CONTEXT* context, const DRV_DEVMODE& record, SheetRules& rules) {
     struct Slot {
         const char* field;
@@ -98,8 +99,9 @@ void AddLayoutMode(UI_CONTEXT* context, const DRV_DEVMODE& record, SheetRules& r
     UpdateLayoutMode(context);
     for (const Slot& slot : slots) {
         if (slot.value == nullptr || *slot.value == slot.was) continue;
-        if (slot.value == slots[2].value && context->Layout_Check.current != 1) continue;
-        AddChange(rules, {FindDevmodeField(slot.field), std::u16string(), *slot.value, false});
+        RuleChange change{FindDevmodeField(slot.field), std::u16string(), *slot.value, false};
+        change.onlyAsked = slot.value == slots[2].value && context->Layout_Check.current != 1;
+        AddChange(rules, change);
     }
 }
 

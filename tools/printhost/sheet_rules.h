@@ -31,6 +31,9 @@ struct RuleChange {
     // The value is none of the values of its list: the sheet shows the
     // list's default in its place.
     bool unlisted = false;
+    // The change alters no job unless a setting asked for the field (a value
+    // the driver itself repairs, the layout kind with the layout off).
+    bool onlyAsked = false;
 };
 
 struct SheetRules {
