@@ -1,5 +1,6 @@
 // qrjob: lists a print job file item by item, or checks it.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -147,6 +148,10 @@ const char* Plural(std::size_t n, const char* one, const char* many) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A reader of standard output that goes away (qrjob JOB | head) is a
+    // write that fails, said with its reason, not a signal that ends the
+    // program without a word.
+    std::signal(SIGPIPE, SIG_IGN);
     bool check = false, pagesGiven = false;
     std::string path;
     jobreader::ListOptions list;

@@ -1,6 +1,7 @@
 // qrprint: the print host. Prints a document through the QR-586 driver on the
 // simulated machine; --help tells how.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -10,6 +11,10 @@
 #include "tools/printhost/print_host.h"
 
 int main(int argc, char** argv) {
+    // A reader of standard output that goes away (qrprint | head, qrprint
+    // -o - | head) is a write that fails, said with its reason, not a signal
+    // that ends the host before its machine is cleared away.
+    std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
     const int status = printhost::Run(args, std::cout, std::cerr);
     // What the host says on standard output must reach it, to its final

@@ -829,6 +829,126 @@ TEST_F(Commands, SayAFullDiskAndKeepTheOlderOutputWhole) {
         fs::remove(scratch_ / name);
 }
 
+// A reader that went away before the tool wrote (a closed pipe) is a write
+// that fails: the listing, the verdict, the report and the job each end the
+// tool with exit 2 and the reason, not with SIGPIPE and nothing said.
+TEST_F(Commands, SayAClosedPipe) {
+    const std::string closed = "qrjob: cannot write to standard output: Broken pipe\n";
+    struct Case {
+        std::string command;
+        std::string said;
+    };
+    const Case kCases[] = {
+        {"qrjob two.prn", closed},
+        {"qrjob --check two.prn", closed},
+        {"qrjob --help", closed},
+        {"qrprint --pages 1 -o closed.prn", "qrprint: cannot write to standard output: Broken pipe\n"},
+        {"qrprint --pages 1 -o -", "qrprint: cannot write the job to standard output: Broken pipe\n"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.command);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        close(fds[0]); // the reader is gone before the first write
+        std::istringstream words(c.command);
+        std::string tool, args;
+        words >> tool;
+        std::getline(words, args);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        // As a shell starts a pipeline: SIGPIPE at its default.
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        posix_spawnattr_setsigdefault(&attr, &defaults);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+        const std::string line = "cd '" + scratch_.string() + "' && exec '" + QR_SOURCE_DIR +
+                                 "/tools/run32' '" + QR_TOOLS_DIR + "/" + tool + "'" + args + " 2>closed.err";
+        const char* argv[] = {"/bin/sh", "-c", line.c_str(), nullptr};
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, "/bin/sh", &actions, &attr, const_cast<char**>(argv), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attr);
+        close(fds[1]);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
+        const std::string said = ReadAll(scratch_ / "closed.err");
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    }
+    // The job of the report that was lost is whole in its file.
+    EXPECT_EQ(Run("qrjob --check closed.prn").status, 0);
+    fs::remove(scratch_ / "closed.prn");
+}
+
+// An output name as long as a name may be is written as any other, its
+// temporary beside it within the folder's longest name; a symbolic link
+// writes the file it names, as opening it would, a dangling one too (its
+// target made, the link kept; relative to the link's folder, through a chain
+// of links); a dangling link whose target's folder is missing is refused
+// with the reason and left alone, as is one into a kept machine's folder.
+TEST_F(Commands, WriteLongNamesAndTheFilesLinksName) {
+    const std::string long250(250, 'n'), long255(255, 'm');
+    fs::create_directories(scratch_ / "links");
+    fs::create_directories(scratch_ / "kept2");
+    ASSERT_EQ(symlink("made.prn", (scratch_ / "dangling.prn").c_str()), 0);
+    ASSERT_EQ(symlink("../relmade.prn", (scratch_ / "links" / "rel.prn").c_str()), 0);
+    ASSERT_EQ(symlink("links/rel.prn", (scratch_ / "chain.prn").c_str()), 0);
+    ASSERT_EQ(symlink("made.png", (scratch_ / "dangling.png").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere/made.prn", (scratch_ / "lost.prn").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere/made.png", (scratch_ / "lost.png").c_str()), 0);
+    ASSERT_EQ(symlink("kept2/into.prn", (scratch_ / "into.prn").c_str()), 0);
+    struct Case {
+        std::string command;
+        int status;
+        std::string written; // the file the output reaches ("" none)
+        std::string said;    // a line of what is said
+    };
+    const std::string lost = ": No such file or directory\n";
+    const Case kCases[] = {
+        {"qrprint --pages 1 -o " + long250, 0, long250, "job file: " + long250 + ": 1 page"},
+        {"qrprint --pages 1 -o " + long255, 0, long255, "job file: " + long255 + ": 1 page"},
+        {"qrpage two.prn 1 " + long250.substr(4) + ".png", 0, long250.substr(4) + ".png", ""},
+        {"qrprint --pages 1 -o dangling.prn", 0, "made.prn", "job file: dangling.prn: 1 page"},
+        {"qrprint --pages 1 -o chain.prn", 0, "relmade.prn", "job file: chain.prn: 1 page"},
+        {"qrpage two.prn 1 dangling.png", 0, "made.png", ""},
+        {"qrprint --pages 1 -o lost.prn", 2, "", "qrprint: cannot write the job to lost.prn" + lost},
+        {"qrpage two.prn 1 lost.png", 2, "", "qrpage: cannot write lost.png" + lost},
+        {"QR_MACHINE=kept2 qrprint --pages 1 -o into.prn", 2, "",
+         "the job would overwrite into.prn, a file of the machine kept in kept2"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.command.substr(0, 60));
+        const Output r = Run(c.command);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE((r.out + r.err).find(c.said), std::string::npos) << r.out << r.err;
+        EXPECT_EQ(TemporariesLeft(scratch_), std::vector<std::string>{});
+        if (c.written.empty()) continue;
+        const std::string bytes = ReadAll(scratch_ / c.written);
+        if (c.written.size() > 4 && c.written.substr(c.written.size() - 4) == ".png")
+            EXPECT_TRUE(toolstest::DecodeGreyPng(bytes).ok);
+        else {
+            const jobreader::JobFile job = jobreader::ReadJob(bytes);
+            EXPECT_TRUE(job.problems.empty() && job.unfinished.empty());
+            EXPECT_EQ(jobreader::PageCount(job), 1);
+        }
+        fs::remove(scratch_ / c.written);
+    }
+    for (const char* link :
+         {"dangling.prn", "links/rel.prn", "chain.prn", "dangling.png", "lost.prn", "lost.png", "into.prn"})
+        EXPECT_TRUE(fs::is_symlink(scratch_ / link)) << link << ": the link stays";
+    EXPECT_FALSE(fs::exists(scratch_ / "nowhere"));
+    EXPECT_FALSE(fs::exists(scratch_ / "kept2" / "into.prn"));
+    for (const char* link : {"dangling.prn", "chain.prn", "dangling.png", "lost.prn", "lost.png", "into.prn"})
+        fs::remove(scratch_ / link);
+    fs::remove_all(scratch_ / "links");
+    fs::remove_all(scratch_ / "kept2");
+}
+
 // A kept machine serves one program at a time: a second qrprint finds it in
 // use and stops without touching it.
 TEST_F(Commands, OneProgramAtATimeHoldsAKeptMachine) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <memory>
 #include <sstream>
 #include <set>
@@ -23,6 +24,8 @@
 #include "tools/printhost/print_host.h"
 #include "tools/support/host_run.h"
 #include "tools/support/lines_said.h"
+#include "settings/devmode_fields.h"
+#include <w32/testing/user.h>
 
 namespace {
 
@@ -427,7 +430,9 @@ JobShown PrintAndRead(std::vector<std::string> args, const std::string& output) 
 // The job of a person's choices is the one the property sheet would make of
 // them: the same as when the fields the sheet's OK derives are given
 // outright, and not the job the choices alone made before (the plain N-up
-// order of a booklet; a secure print job without owner, printed at once).
+// order of a booklet; a booklet box without the booklet; a secure print job
+// without owner, printed at once). A booklet, and an N-up, is the same job
+// whichever way it is asked, in every page language.
 TEST(PrintHost, PrintsTheJobThePropertySheetWouldMake) {
     struct Case {
         const char* what;
@@ -435,13 +440,43 @@ TEST(PrintHost, PrintsTheJobThePropertySheetWouldMake) {
         std::vector<std::string> derived;   // what the sheet's OK adds, given outright
         std::vector<std::string> underived; // the fields as the choices alone left them
         std::string rules;                  // the rules' warning on the choices ("" none)
+        std::size_t pages;                  // the pages the job ejects of 4 printed
+        const char* same = nullptr;         // a case whose job this is
+        bool layout = true;                 // printed in every page language
     };
+    const std::vector<std::string> booklet = {"--set", "Booklet_Check=1",   "--set", "Layout_Check=1",
+                                              "--set", "lpLayout_Select=2", "--set", "bStoreOrder=4",
+                                              "--set", "wBookletLayout=1"};
+    const std::vector<std::string> nup = {"--set",          "Nup_Check=1", "--set",
+                                          "Layout_Check=1", "--set",       "lpLayout_Select=1"};
     const Case kCases[] = {
         {"booklet",
          {"--set", "Layout_Check=1", "--set", "lpLayout_Select=2"},
-         {"--set", "bStoreOrder=4", "--set", "wBookletLayout=1"},
+         booklet,
          {"--set", "bStoreOrder=1", "--set", "wBookletLayout=0"},
-         ""},
+         "",
+         2},
+        {"booklet by its check box",
+         {"--set", "Booklet_Check=1"},
+         booklet,
+         {"--set", "Layout_Check=0", "--set", "bStoreOrder=1", "--set", "wBookletLayout=0"},
+         "",
+         2,
+         "booklet"},
+        {"N-up by its check box", {"--set", "Nup_Check=1"}, nup, {"--set", "Layout_Check=0"}, "", 2},
+        {"N-up",
+         {"--set", "Layout_Check=1", "--set", "lpLayout_Select=1"},
+         nup,
+         {}, // the N-up the job prints is Layout_Check's alone
+         "",
+         2,
+         "N-up by its check box"},
+        {"both boxes: N-up",
+         {"--set", "Booklet_Check=1", "--set", "Nup_Check=1"},
+         {"--set", "Layout_Check=1", "--set", "lpLayout_Select=1"},
+         {"--set", "Layout_Check=0"},
+         "",
+         2},
         {"secure print",
          {"--set", "lpHardDisk=2", "--set", "lpOutputMethod=2", "--set", "Password_Check=1", "--set",
           "szSecureId=4711", "--set", "szSecurePassword=1234"},
@@ -449,23 +484,150 @@ TEST(PrintHost, PrintsTheJobThePropertySheetWouldMake) {
          {"--set", "szOwnerName=", "--set", "OwnerNameSum=0", "--set", "OwnerNameLength=0"},
          // The hard disk is installed with the choices, so the sheet allows
          // secure print.
-         ""},
+         "",
+         4,
+         nullptr,
+         false},
     };
     const std::string output = TempPath("sheet.prn"); // the machine's user is "user"
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.what);
-        std::vector<std::string> derived = c.chosen, underived = c.chosen;
-        derived.insert(derived.end(), c.derived.begin(), c.derived.end());
-        underived.insert(underived.end(), c.underived.begin(), c.underived.end());
-        const JobShown job = PrintAndRead(c.chosen, output);
-        const JobShown asSheet = PrintAndRead(derived, output);
-        const JobShown before = PrintAndRead(underived, output);
-        EXPECT_EQ(job.err, c.rules);
-        EXPECT_EQ(asSheet.err, c.rules);
-        EXPECT_EQ(job.pjl, asSheet.pjl);
-        EXPECT_EQ(job.pages, asSheet.pages);
-        EXPECT_TRUE(job.pjl != before.pjl || job.pages != before.pages)
-            << "the derived fields change the job";
+    for (const char* language : {"lpPDLType=0", "lpPDLType=1", "lpPDLType=2"}) {
+        std::map<std::string, JobShown> jobs;
+        for (const Case& c : kCases) {
+            if (!c.layout && language[10] != '0') continue;
+            SCOPED_TRACE(std::string(c.what) + " in " + language);
+            std::vector<std::string> chosen = {"--set", language};
+            chosen.insert(chosen.end(), c.chosen.begin(), c.chosen.end());
+            std::vector<std::string> derived = chosen, underived = chosen;
+            derived.insert(derived.end(), c.derived.begin(), c.derived.end());
+            underived.insert(underived.end(), c.underived.begin(), c.underived.end());
+            const JobShown job = PrintAndRead(chosen, output);
+            const JobShown asSheet = PrintAndRead(derived, output);
+            // What the choices alone made, once (in TVPDL).
+            const bool once = language[10] == '0' && !c.underived.empty();
+            const JobShown before = once ? PrintAndRead(underived, output) : JobShown{};
+            EXPECT_EQ(job.err, c.rules);
+            EXPECT_EQ(asSheet.err, c.rules);
+            EXPECT_EQ(job.pjl, asSheet.pjl);
+            EXPECT_EQ(job.pages, asSheet.pages);
+            EXPECT_EQ(job.pages.size(), c.pages);
+            if (once) {
+                EXPECT_TRUE(job.pjl != before.pjl || job.pages != before.pages)
+                    << "the derived fields change the job";
+            }
+            if (c.same != nullptr) {
+                EXPECT_EQ(job.pjl, jobs[c.same].pjl) << "the job of " << c.same;
+                EXPECT_EQ(job.pages, jobs[c.same].pages) << "the job of " << c.same;
+            }
+            jobs[c.what] = job;
+        }
+    }
+    std::remove(output.c_str());
+}
+
+// The page language is the printer's, set as its installed options are: on
+// the printer's stored settings, where it stays for the jobs after it on a
+// kept machine. Each job is written in it, as the job reader reads it.
+TEST(PrintHost, SetsThePageLanguageOnThePrinter) {
+    const std::string folder = TempPath("language"), output = TempPath("language.prn");
+    ASSERT_EQ(setenv("QR_MACHINE", folder.c_str(), 1), 0);
+    const char* const kEntered[] = {"TVPDL", "PCL", "PCLXL", "PCLXL"};
+    for (int language : {1, 0, 3, 2}) {
+        SCOPED_TRACE(language);
+        for (bool asked : {true, false}) {
+            std::vector<std::string> args = {"--pages", "2", "-o", output};
+            if (asked) args.insert(args.end(), {"--set", "lpPDLType=" + std::to_string(language)});
+            const Result r = RunHost(args);
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, "") << "the language asked is the language printed";
+            const jobreader::JobFile job = jobreader::ReadJob(ReadHostFile(output));
+            EXPECT_TRUE(job.problems.empty() && job.unfinished.empty());
+            ASSERT_EQ(job.jobs.size(), 1u);
+            EXPECT_EQ(job.jobs[0].pages.size(), 2u);
+            const std::vector<std::string> pjl = jobreader::PjlLines(job.jobs[0]);
+            EXPECT_NE(
+                std::find(pjl.begin(), pjl.end(), std::string("@PJL ENTER LANGUAGE = ") + kEntered[language]),
+                pjl.end())
+                << (asked ? "as asked" : "as the printer keeps it");
+        }
+    }
+    unsetenv("QR_MACHINE");
+    w32test::StartMachine();
+    std::filesystem::remove_all(folder);
+    std::remove(output.c_str());
+}
+
+// What the document sheet makes of a job's DEVMODE when it is opened on it
+// and closed with OK.
+std::unique_ptr<DRV_DEVMODE> SheetOk(const DRV_DEVMODE& job) {
+    auto in = std::make_unique<DRV_DEVMODE>(job), out = std::make_unique<DRV_DEVMODE>(job);
+    HANDLE printer = nullptr;
+    EXPECT_TRUE(OpenPrinterW(u"QR-586", &printer, nullptr));
+    w32test::PushUserScript([](HWND sheet) { w32test::PressSheetButton(sheet, PSBTN_OK); });
+    EXPECT_EQ(DocumentPropertiesW(nullptr, printer, const_cast<LPWSTR>(u"QR-586"), &out->dmPublic,
+                                  &in->dmPublic, DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER),
+              IDOK);
+    ClosePrinter(printer);
+    return out;
+}
+
+// Seeded random rows of layout settings, asked through the sheet's check
+// boxes, through the layout fields, or both, and of values inside and outside
+// their lists: every asked field that the document sheet's OK changes on the
+// job's DEVMODE is named in a warning of the property sheet, and no asked
+// field that the sheet keeps is.
+TEST(PrintHost, WarnsOfEveryAskedSettingTheSheetWouldChange) {
+    struct Field {
+        const char* name;
+        std::vector<int> values;
+    };
+    const Field kFields[] = {
+        {"Booklet_Check", {0, 1}},   {"Nup_Check", {0, 1}},         {"Layout_Check", {0, 1}},
+        {"lpLayout_Select", {1, 2}}, {"Layout_Check2", {0, 1}},     {"lpStaple", {1, 2, 3, 6}},
+        {"lpLayout", {1, 2, 5, 8}},  {"lpMediaType", {1, 4, 5, 6}}, {"lpBorder", {0, 1}},
+        {"lpBorder2", {0, 1}},       {"lpBooklet", {0, 1}},         {"lpBooklet2", {0, 1}},
+    };
+    std::mt19937 random(586);
+    const std::string output = TempPath("rows.prn");
+    w32test::StartMachine();
+    for (int row = 0; row < 40; ++row) {
+        std::vector<printhost::Setting> settings;
+        std::vector<std::string> args = {"-o", output};
+        std::vector<int> order(std::size(kFields));
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = static_cast<int>(i);
+        std::shuffle(order.begin(), order.end(), random);
+        const int count = 1 + static_cast<int>(random() % 4);
+        for (int k = 0; k < count; ++k) {
+            const Field& field = kFields[order[k]];
+            const int value = field.values[random() % field.values.size()];
+            settings.push_back({field.name, std::to_string(value)});
+            args.insert(args.end(), {"--set", std::string(field.name) + "=" + std::to_string(value)});
+        }
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const Result r = RunHost(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto job = std::make_unique<DRV_DEVMODE>();
+        std::string error;
+        ASSERT_TRUE(printhost::BuildJobDevmode(u"QR-586", settings, *job, error)) << error;
+        const std::unique_ptr<DRV_DEVMODE> sheet = SheetOk(*job);
+        std::vector<std::string> warnings;
+        std::istringstream lines(r.err);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("property sheet") != std::string::npos) warnings.push_back(line);
+        for (const printhost::Setting& setting : settings) {
+            const DEVMODE_FIELD* field = FindDevmodeField(setting.name.c_str());
+            ASSERT_NE(field, nullptr);
+            const bool kept =
+                std::memcmp(reinterpret_cast<const BYTE*>(job.get()) + field->offset,
+                            reinterpret_cast<const BYTE*>(sheet.get()) + field->offset, field->size) == 0;
+            const std::string named = setting.name + "=" + setting.value;
+            const bool warned = std::any_of(warnings.begin(), warnings.end(), [&](const std::string& line) {
+                return line.find(" " + named + " ") != std::string::npos;
+            });
+            EXPECT_EQ(warned, !kept) << named << (kept ? " is kept by the sheet" : " is changed by the sheet")
+                                     << "\n"
+                                     << r.err;
+        }
     }
     std::remove(output.c_str());
 }
@@ -551,6 +713,7 @@ TEST(PrintHost, SaysWhatBecameOfTheJob) {
     w32test::StartMachine();
     const std::string form = "foc 1;\nrcr 0 0 100 100;\n";
     PutMachineFile(u"C:\\form.ovl", form);
+    PutMachineFile(u"C:\\xl.ovl", ") HP-PCL XL;2;0\n");
     constexpr DWORD kList = 0x5E1;
     WCHAR temp[MAX_PATH] = {}, list[MAX_PATH] = {};
     ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
@@ -597,6 +760,11 @@ TEST(PrintHost, SaysWhatBecameOfTheJob) {
          0,
          {"sent \"QR-586 sample document\" (1 page) as a PC fax through \"QR-586\"", "job file: " + output},
          "printed \""},
+        // The driver clears the list's id once it has handed the list over.
+        {{"--set", "lpOutput=1", "--set", "lpFAXUnit=2", "--set", "PhoneListId=" + std::to_string(kList)},
+         0,
+         {"sent \""},
+         "PhoneListId"},
         // Without the fax unit the fax prints on paper, as the property
         // sheet makes it, and the printer's fax unit is named as what decides.
         {{"--set", "lpOutput=1", "--set", "lpFAXUnit=1", "--set", "PhoneListId=" + std::to_string(kList)},
@@ -683,6 +851,51 @@ TEST(PrintHost, SaysWhatBecameOfTheJob) {
           "qrprint: warning: Staple_Check: asked 1, printed 0\n"},
          ""},
         {{"--title", "defaults"}, 0, {"printed \"defaults\""}, "warning"},
+        // A value that is none of its list's values, which the sheet shows
+        // as the list's default; the job prints it as asked.
+        {{"--set", "lpStaple=1"},
+         0,
+         {"qrprint: warning: lpStaple=1 is none of the values the property sheet offers for lpStaple: the "
+          "sheet makes it lpStaple=2\n"},
+         "dmDuplex"},
+        {{"--set", "lpLayout=2"},
+         0,
+         {"qrprint: warning: lpLayout=2 is none of the values the property sheet offers for lpLayout: the "
+          "sheet makes it lpLayout=8\n"},
+         ""},
+        {{"--set", "lpMediaType=5"}, 0, {"warning: lpMediaType=5 is none of the values"}, ""},
+        {{"--set", "lpMediaType=6"}, 0, {"the sheet makes it lpMediaType=1\n"}, ""},
+        {{"--set", "lpMediaType=4"}, 0, {"printed \""}, "warning"},
+        // A layout the sheet's OK would change: its boxes decide.
+        {{"--set", "Layout_Check=1", "--set", "lpLayout_Select=2", "--set", "Nup_Check=1"},
+         0,
+         {"qrprint: warning: the property sheet would not allow lpLayout_Select=2 together with what was "
+          "asked (Nup_Check=1): its rules make it lpLayout_Select=1\n"},
+         ""},
+        {{"--set", "Layout_Check=0", "--set", "Booklet_Check=1"},
+         0,
+         {"the property sheet would not allow Layout_Check=0 together with what was asked (Booklet_Check=1): "
+          "its rules make it Layout_Check=1\n"},
+         ""},
+        {{"--set", "Layout_Check=1", "--set", "lpLayout_Select=3"},
+         0,
+         {"the property sheet would not allow Layout_Check=1 with the other settings: its rules make it "
+          "Layout_Check=0\n"},
+         ""},
+        {{"--set", "lpBorder=1", "--set", "lpBorder2=0"},
+         0,
+         {"would not allow lpBorder=1 together with what was asked (lpBorder2=0): its rules make it "
+          "lpBorder=0\n"},
+         ""},
+        {{"--set", "lpBorder=1"}, 0, {"printed \""}, "warning"},
+        // A form of another page language than the job's: the driver
+        // refuses it after its notice and prints nothing.
+        {{"--set", "lpOverlay=3", "--set", "szOverlayFile=C:\\xl.ovl"},
+         1,
+         {"qrprint: nothing was printed: the driver refused the overlay form C:\\xl.ovl (lpOverlay=3, "
+          "szOverlayFile): it is not a form of the job's page language, TVPDL (lpPDLType=0)",
+          "; " + output + " was left as it was\n"},
+         "empty job"},
         // A watermark switched on without an entry draws nothing: entry 0,
         // or one past the printer's list (15 watermarks after entry 0).
         {{"--set", "Watermark_Use=1"},

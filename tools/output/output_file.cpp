@@ -1,9 +1,11 @@
 #include "tools/output/output_file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,26 +15,54 @@ namespace tooloutput {
 
 namespace {
 
-// The file a name leads to: a link is followed to its target, so that the
-// link stays and the file it names is replaced.
+// The file a name leads to, as opening the name would find it: a link is
+// followed to its target, also one whose target does not exist yet (a
+// dangling link), so that the link stays and the file it names is written.
+// A target that is itself a link is followed in turn; "" with errno ELOOP
+// after as many links as the system follows (SYMLOOP_MAX, at least 40).
 std::string Target(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-    char resolved[PATH_MAX];
-    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+    std::string at = path;
+    for (int links = 0; links <= 40; ++links) {
+        struct stat info {};
+        if (::lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return at;
+        std::string to(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1, '\0');
+        const ssize_t length = ::readlink(at.c_str(), to.data(), to.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= to.size()) return at;
+        to.resize(static_cast<std::size_t>(length));
+        // A relative target is found from the link's folder.
+        const std::size_t slash = at.rfind('/');
+        at = to.front() == '/' || slash == std::string::npos ? to : at.substr(0, slash + 1) + to;
+    }
+    errno = ELOOP;
+    return "";
+}
+
+// The longest name the folder takes (its NAME_MAX).
+std::size_t LongestName(const std::string& folder) {
+    const long longest = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
 }
 
 // Makes a new file beside target, named after it and hidden
 // (".NAME.<pid>.<n>.tmp"), with the permissions a new file gets (0666
-// under the umask); its descriptor, or -1 with errno set.
+// under the umask); its descriptor, or -1 with errno set. NAME is cut short
+// (at a character's start of its UTF-8) where the whole would pass the
+// longest name the folder takes, so that any name that can be written has a
+// temporary.
 int MakeTemporary(const std::string& target, std::string& temporary) {
     static std::atomic<unsigned> counter{0};
+    temporary.clear();
+    if (target.empty()) return -1; // errno says why (a loop of links)
     const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    const std::size_t longest = LongestName(folder);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary =
-            folder + "." + name + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
+        const std::string tail = "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
+        std::size_t keep = std::min(name.size(), longest > tail.size() + 1 ? longest - tail.size() - 1 : 0);
+        while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+            --keep;
+        temporary = folder + "." + name.substr(0, keep) + tail;
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) {
             if (fd < 0) temporary.clear();
@@ -106,6 +136,10 @@ void OutputFile::Abandon() {
     fd_ = -1;
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();
+}
+
+std::string OutputFile::Destination(const std::string& path) {
+    return Target(path);
 }
 
 int OutputFile::Check(const std::string& path) {

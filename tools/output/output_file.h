@@ -3,7 +3,12 @@
 // beside it, in the same folder, and moved into its place only when every
 // byte reached the disk: a write that fails (a full disk) leaves an older
 // file as it was, and the temporary is removed. Anything else (a FIFO, a
-// device, a terminal, a socket) is written as it is, as a stream.
+// device, a terminal, a socket) is written as it is, as a stream. A name
+// that is a symbolic link writes the file the link names, as opening the
+// name would: the link stays, and a link whose target does not exist yet
+// has its target made (refused with the system's reason where it cannot be,
+// e.g. its folder is missing). The temporary's name is kept within the
+// longest name its folder takes, whatever the length of the name.
 #pragma once
 
 #include <cstddef>
@@ -43,6 +48,11 @@ class OutputFile {
     // 0, or the system's reason. A name that is no regular file is not
     // opened (opening a FIFO waits for its reader).
     static int Check(const std::string& path);
+
+    // The file that a write to path makes or replaces: path, or the file
+    // its links lead to (a dangling link's target); "" when the links go
+    // round in a loop.
+    static std::string Destination(const std::string& path);
 
   private:
     std::string target_;    // the file the temporary replaces

@@ -84,16 +84,28 @@ const char kUsage[] = "usage: qrprint [options] [TEXTFILE]\n"
                       "                       szOverlayFile names, and nothing is printed.\n"
                       "                       As a property sheet's OK does, qrprint adds what the\n"
                       "                       sheet derives from the choices, unless a setting names\n"
-                      "                       the field: bStoreOrder and wBookletLayout from\n"
-                      "                       Layout_Check and lpLayout_Select (2: booklet), and\n"
+                      "                       the field: the layout of the check boxes, asked\n"
+                      "                       either way (Booklet_Check=1 gives Layout_Check=1 and\n"
+                      "                       lpLayout_Select=2, Nup_Check=1 gives Layout_Check=1\n"
+                      "                       and lpLayout_Select=1, N-up winning; Layout_Check=1\n"
+                      "                       with lpLayout_Select=2 ticks Booklet_Check, with 1\n"
+                      "                       Nup_Check; lpBorder and lpBooklet follow lpBorder2\n"
+                      "                       and lpBooklet2, asked through either), bStoreOrder\n"
+                      "                       and wBookletLayout from Layout_Check and\n"
+                      "                       lpLayout_Select (2: booklet), and\n"
                       "                       the owner (szOwnerName, OwnerNameSum,\n"
                       "                       OwnerNameLength: the machine's user), for whom alone\n"
                       "                       the driver holds a job (secure print, box, timer).\n"
-                      "                       A setting the property sheet's constraint rules would\n"
-                      "                       change on these settings is named on standard error;\n"
-                      "                       the job still prints as asked. An installed option\n"
-                      "                       (lpSourceUnit, lpOutputUnit, lpHardDisk, lpFAXUnit)\n"
-                      "                       is set on the printer; a job asks for none it lacks.\n"
+                      "                       A setting the property sheet's constraint rules, or\n"
+                      "                       its OK, would change on these settings is named on\n"
+                      "                       standard error (a value that is none of its list's\n"
+                      "                       values, the layout of the check boxes); the job still\n"
+                      "                       prints as asked. An installed option (lpSourceUnit,\n"
+                      "                       lpOutputUnit, lpHardDisk, lpFAXUnit) and the page\n"
+                      "                       language (lpPDLType: 0 TVPDL, 1 PCL, 2 and 3 PCL XL)\n"
+                      "                       are set on the printer and stay with a kept machine's\n"
+                      "                       printer; a job asks for no option the printer lacks\n"
+                      "                       and is written in the printer's page language.\n"
                       "  --printer NAME       the printer (default \"QR-586\"); made when missing\n"
                       "\n"
                       "Output:\n"
@@ -109,7 +121,11 @@ const char kUsage[] = "usage: qrprint [options] [TEXTFILE]\n"
                       "                       moved into its place when whole: a job that cannot be\n"
                       "                       written whole (a full disk) leaves an older FILE as it\n"
                       "                       was and no temporary behind; a FIFO, a device or a\n"
-                      "                       pipe is written as it comes\n"
+                      "                       pipe is written as it comes. The temporary's name\n"
+                      "                       stays within the longest name the folder takes. A\n"
+                      "                       FILE that is a symbolic link writes the file the link\n"
+                      "                       names (a dangling link's target is made; the link\n"
+                      "                       stays)\n"
                       "  -o -                 write the job to standard output (as -o /dev/stdout\n"
                       "                       does): everything the host says then goes to\n"
                       "                       standard error: qrprint -o - | qrjob --check -\n"
@@ -132,14 +148,17 @@ const char kUsage[] = "usage: qrprint [options] [TEXTFILE]\n"
                       "  A PC fax (lpOutput=1) goes to the port with its destinations (the phone\n"
                       "  list of PhoneListId) through the printer's fax unit (lpFAXUnit=2); the\n"
                       "  driver sends nothing for a fax without destinations. Without the fax\n"
-                      "  unit the job prints on paper, as the property sheet makes it.\n"
+                      "  unit the job prints on paper, as the property sheet makes it. The driver\n"
+                      "  clears PhoneListId of a fax sent with its destinations (not named). A\n"
+                      "  form (lpOverlay=3) of another page language than the job's is refused\n"
+                      "  by the driver, which prints nothing: qrprint names it (exit 1).\n"
                       "\n"
                       "Exit status: 0 printed, or the form made; 1 the machine could not start\n"
                       "(QR_MACHINE is no usable folder or is in use), printing failed, nothing was\n"
                       "printed, or the machine's state could not be saved; 2 wrong arguments, or a\n"
                       "text file that cannot be read or an output file that cannot be written (before\n"
                       "printing or after it, e.g. a full disk), or a report on standard output that\n"
-                      "cannot be written.\n";
+                      "cannot be written (a full disk, a closed pipe: qrprint | head -n 1).\n";
 
 namespace {
 
@@ -442,7 +461,10 @@ bool CheckOutput(const std::string& target, const std::string& textFile, const s
                 "; name another file with -o";
         return false;
     }
-    if (!machine.empty() && WithinFolder(target, machine)) {
+    // The file written is the one the name's links lead to, made where a
+    // dangling link points.
+    const std::string destination = tooloutput::OutputFile::Destination(target);
+    if (!machine.empty() && WithinFolder(destination.empty() ? target : destination, machine)) {
         error = "the job would overwrite " + target + ", a file of the machine kept in " + machine +
                 "; name a file outside it with -o";
         return false;
@@ -710,12 +732,41 @@ void SetSheetOwner(DRV_DEVMODE& devmode) {
     devmode.OwnerNameLength = static_cast<BYTE>(length & 0xFF);
 }
 
+// The layout asked either way, as the Setup page keeps both ways agreeing:
+// its check boxes (Nup_Check, Booklet_Check, under the layout switch
+// Layout_Check2) give Layout_Check and lpLayout_Select (1 N-up, 2 booklet;
+// both 0 without either box, N-up winning over booklet); asked by
+// Layout_Check and lpLayout_Select alone, the box of that layout is ticked.
+// lpBorder and lpBooklet follow lpBorder2 and lpBooklet2 the same way, each
+// asked through either field. Nothing is derived for a field a setting
+// names, or where no setting names any of them.
+void AddLayoutFields(const std::vector<Setting>& settings, DRV_DEVMODE& devmode) {
+    const auto asked = [&](const char* name) { return Asked(settings, FindDevmodeField(name)); };
+    const bool boxes = asked("Layout_Check2") || asked("Nup_Check") || asked("Booklet_Check");
+    if (boxes) {
+        const bool on = devmode.Layout_Check2 == 1;
+        const BYTE check = on && (devmode.Nup_Check == 1 || devmode.Booklet_Check == 1) ? 1 : 0;
+        if (!asked("Layout_Check")) devmode.Layout_Check = check;
+        if (!asked("lpLayout_Select"))
+            devmode.lpLayout_Select = check == 0 ? 0 : devmode.Nup_Check == 1 ? 1 : 2;
+    } else if (asked("Layout_Check") || asked("lpLayout_Select")) {
+        if (devmode.Layout_Check == 1 && devmode.lpLayout_Select == 1) devmode.Nup_Check = 1;
+        if (devmode.Layout_Check == 1 && devmode.lpLayout_Select == 2) devmode.Booklet_Check = 1;
+        if (devmode.Layout_Check == 1) devmode.Layout_Check2 = 1;
+    }
+    if (asked("lpBorder") && !asked("lpBorder2")) devmode.lpBorder2 = static_cast<BYTE>(devmode.lpBorder);
+    if (asked("lpBorder2") && !asked("lpBorder")) devmode.lpBorder = devmode.lpBorder2;
+    if (asked("lpBooklet") && !asked("lpBooklet2")) devmode.lpBooklet2 = devmode.lpBooklet;
+    if (asked("lpBooklet2") && !asked("lpBooklet")) devmode.lpBooklet = devmode.lpBooklet2;
+}
+
 // What a property sheet's OK adds to a person's choices, added to the
 // settings the same way, so that the job is the one the sheet would make of
-// them: the page-store order the layout settings give (booklet order for a
-// booklet layout) and the owner, the machine's user. A field that a setting
-// names keeps the setting's value.
+// them: the layout of its check boxes, the page-store order the layout
+// settings give (booklet order for a booklet layout) and the owner, the
+// machine's user. A field that a setting names keeps the setting's value.
 void AddSheetDerivedFields(const std::vector<Setting>& settings, DRV_DEVMODE& devmode) {
+    AddLayoutFields(settings, devmode);
     if (!Asked(settings, FindDevmodeField("bStoreOrder")) &&
         !Asked(settings, FindDevmodeField("wBookletLayout")))
         SetStoreOrder(&devmode, devmode.Layout_Check != 0, devmode.lpLayout_Select);
@@ -723,6 +774,31 @@ void AddSheetDerivedFields(const std::vector<Setting>& settings, DRV_DEVMODE& de
         !Asked(settings, FindDevmodeField("OwnerNameSum")) &&
         !Asked(settings, FindDevmodeField("OwnerNameLength")))
         SetSheetOwner(devmode);
+}
+
+// Whether the driver refused the job's overlay form since the machine had
+// shown boxesBefore message boxes: its notice that the form is of another
+// page language than the job's (caption 29510, text 29522) was shown.
+bool FormRefused(std::size_t boxesBefore) {
+    const auto& boxes = w32test::MessageBoxes();
+    for (std::size_t i = boxesBefore; i < boxes.size(); ++i)
+        if (boxes[i].caption == u"#29510" && boxes[i].text.rfind(u"#29522", 0) == 0) return true;
+    return false;
+}
+
+// The page language lpPDLType names.
+const char* PageLanguageName(BYTE language) {
+    return language == 0 ? "TVPDL" : language == 1 ? "PCL" : language <= 3 ? "PCL XL" : "unknown";
+}
+
+// Why a job with a refused overlay form printed nothing.
+std::string FormRefusal(const DRV_DEVMODE& job) {
+    const std::u16string form = TextOfField(job.szOverlayFile, std::size(job.szOverlayFile));
+    return "the driver refused the overlay form " + Narrow(form) +
+           " (lpOverlay=3, szOverlayFile): it is not a form of the job's page language, " +
+           PageLanguageName(job.lpPDLType) + " (lpPDLType=" + std::to_string(job.lpPDLType) +
+           "), and the driver discards the output of a job with such a form; make the form in the job's "
+           "page language";
 }
 
 // A job that makes an overlay form sends the spooler nothing: its first
@@ -789,10 +865,13 @@ std::string FieldValue(const DRV_DEVMODE& record, const DEVMODE_FIELD& field) {
 
 // One line for each field that a setting asked for and the job did not keep
 // (the driver replaces the values it does not accept): its name, what was
-// asked and what the job was printed with.
+// asked and what the job was printed with. Of a fax sent with its
+// destinations PhoneListId is left out: the driver clears it once it has
+// handed the phone list over.
 void ReportReplacedFields(const std::vector<Setting>& settings, const DRV_DEVMODE& asked,
-                          const DRV_DEVMODE& printedWith, std::ostream& err) {
+                          const DRV_DEVMODE& printedWith, bool faxSent, std::ostream& err) {
     std::vector<const DEVMODE_FIELD*> seen;
+    if (faxSent) seen.push_back(FindDevmodeField("PhoneListId"));
     for (const Setting& setting : settings) {
         const DEVMODE_FIELD* field = LookUpField(setting.name);
         if (!field || std::find(seen.begin(), seen.end(), field) != seen.end()) continue;
@@ -989,6 +1068,13 @@ void ReportSheetRules(const std::u16string& printer, const std::vector<Setting>&
             with = "with the other settings";
         else
             with = "together with what was asked (" + with + ")";
+        if (change.onlyAsked && !Asked(settings, change.field)) continue;
+        if (change.unlisted) {
+            err << "qrprint: warning: " << change.field->name << "=" << FieldValue(devmode, *change.field)
+                << " is none of the values the property sheet offers for " << change.field->name
+                << ": the sheet makes it " << change.field->name << "=" << change.value << "\n";
+            continue;
+        }
         err << "qrprint: warning: the property sheet would not allow ";
         if (change.field)
             err << named << " " << with << ": its rules make it " << change.field->name << "="
@@ -1264,11 +1350,13 @@ bool ApplySetting(DRV_DEVMODE& record, const std::string& name, const std::strin
 
 namespace {
 
-// The printer's installed options: the rendering library takes them from the
-// printer's stored settings for every job, so a setting of one is made on the
-// printer, as the administrator makes it on the device sheet.
+// The printer's installed options and its page language: the rendering
+// library takes them from the printer's stored settings for every job, so a
+// setting of one is made on the printer, as the administrator makes it on
+// the device sheet.
 bool IsInstalledOption(const std::string& name) {
-    static const char* const kOptions[] = {"lpSourceUnit", "lpOutputUnit", "lpHardDisk", "lpFAXUnit"};
+    static const char* const kOptions[] = {"lpSourceUnit", "lpOutputUnit", "lpHardDisk", "lpFAXUnit",
+                                           "lpPDLType"};
     return std::any_of(std::begin(kOptions), std::end(kOptions), [&](const char* o) { return name == o; });
 }
 
@@ -1445,6 +1533,7 @@ int Run(const std::vector<std::string>& args, std::ostream& standardOut, std::os
     ReportSheetRules(printer, options.settings, devmode, err);
 
     const std::size_t jobsBefore = w32test::JobsWithoutBytes(printer).size();
+    const std::size_t boxesBefore = w32test::MessageBoxes().size();
     HDC dc = CreateDCW(nullptr, printer.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(&devmode));
     if (!dc) {
         err << "qrprint: the printer " << Quote(options.printer) << " gave no device context ("
@@ -1558,7 +1647,8 @@ int Run(const std::vector<std::string>& args, std::ostream& standardOut, std::os
         err << "qrprint: nothing was printed: "
             << (fax ? "the job is a PC fax (lpOutput=1) without destinations (PhoneListId names no "
                       "phone list of them), and the driver sends nothing for such a fax"
-                    : "the driver sent the spooler an empty job")
+                : FormRefused(boxesBefore) ? FormRefusal(printedWithKnown ? printedWith : devmode)
+                                           : "the driver sent the spooler an empty job")
             << untouched << "\n";
         if (!saved) err << "qrprint: " << saveError << "\n";
         return 1;
@@ -1606,7 +1696,7 @@ int Run(const std::vector<std::string>& args, std::ostream& standardOut, std::os
             << (again.empty() ? "" : " (qrjob --check " + again + ")") << "\n";
     }
     if (printedWithKnown) {
-        ReportReplacedFields(options.settings, devmode, printedWith, err);
+        ReportReplacedFields(options.settings, devmode, printedWith, fax, err);
         if (!fax) ReportUnkeptRequests(printer, options.settings, devmode, printedWith, counter.Hold(), err);
     }
     if (!saved) {

@@ -1,6 +1,7 @@
 #include "tools/printhost/sheet_rules.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "settings/devmode_fields.h"
@@ -15,6 +16,7 @@
 #include "ui/constraints/feature_registry.h"
 #include "ui/constraints/resolution.h"
 #include "ui/entry/sheet_services.h"
+#include "ui/pages/zoom_geometry.h"
 
 namespace printhost {
 
@@ -22,16 +24,85 @@ namespace {
 
 // The DEVMODE field whose value the context record at storage holds: the
 // field of the parameter whose slot it is, where the parameter's value goes
-// to its field unchanged (a byte or a 16-bit number); else null.
-const DEVMODE_FIELD* FieldOfRecord(UI_CONTEXT* context, const void* storage) {
+// to its field unchanged (a byte or a 16-bit number); else null. With
+// fieldValue, only where the context's value is the field's own (or the
+// field's repaired, as the layout code's 1 and 2 become 8), not one taken
+// from other fields.
+const DEVMODE_FIELD* FieldOfRecord(UI_CONTEXT* context, const void* storage, bool fieldValue = false) {
     for (int i = 0; i < kDescriptorRowCount; ++i) {
         const PARAM_DESCRIPTION& d = g_ParamDescriptions[i];
         if (d.devmodeKind != DevmodeKind::Byte && d.devmodeKind != DevmodeKind::Int16) continue;
+        if (fieldValue && d.rule != ValueRule::None && d.rule != ValueRule::Layout) continue;
         void* slot = nullptr;
         if (CallParamDescriptor(d.paramId, 0, context, &slot, nullptr, nullptr) != 0 && slot == storage)
             return FindDevmodeFieldAt(d.devmodeOffset);
     }
     return nullptr;
+}
+
+// Adds change, or puts it in the place of an earlier change of its field:
+// the later one is what the sheet keeps.
+void AddChange(SheetRules& rules, const RuleChange& change) {
+    for (RuleChange& earlier : rules.changes)
+        if (change.field != nullptr && earlier.field == change.field) {
+            earlier = change;
+            return;
+        }
+    rules.changes.push_back(change);
+}
+
+bool Listed(const OPTION_LIST& list, SHORT value) {
+    for (WORD i = 0; i < list.count; ++i)
+        if (list.items[i].value == value) return true;
+    return false;
+}
+
+// A value of the record's list that is none of the list's values: the
+// context takes it repaired (the layout code) or as it is, and the sheet's
+// page then shows the list's default in its place; OK keeps what is shown.
+void AddUnlistedValues(UI_CONTEXT* context, const DRV_DEVMODE& record, SheetRules& rules) {
+    for (const FEATURE_ENTRY* row = g_FeatureRegistry; row->feature != 0; ++row) {
+        if (row->kind != kFeatureList || row->storage == nullptr) continue;
+        OPTION_LIST* list = static_cast<OPTION_LIST*>(row->storage);
+        const DEVMODE_FIELD* field = list->count == 0 ? nullptr : FieldOfRecord(context, list, true);
+        if (field == nullptr) continue;
+        const BYTE* at = reinterpret_cast<const BYTE*>(&record) + field->offset;
+        const SHORT value =
+            field->size == 1 ? static_cast<SHORT>(at[0]) : static_cast<SHORT>(at[0] | (at[1] << 8));
+        if (Listed(*list, value)) continue;
+        if (!Listed(*list, list->current)) list->current = list->defaultValue;
+        RuleChange change{field, std::u16string(), list->current, false};
+        change.unlisted = change.onlyAsked = true;
+        AddChange(rules, change);
+    }
+}
+
+// The layout the Setup page's OK derives from its check boxes, its layout
+// switch on (the page has no control for it): the layout settings of the
+// record it would change. lpLayout_Select alters the job only with the
+// layout on.
+void AddLayoutMode(UI_CONTEXT* context, const DRV_DEVMODE& record, SheetRules& rules) {
+    struct Slot {
+        const char* field;
+        SHORT* value;
+        int was;
+    };
+    const Slot slots[] = {
+        {"Layout_Check2", &context->Layout_Check2.current, record.Layout_Check2},
+        {"Layout_Check", &context->Layout_Check.current, record.Layout_Check},
+        {"lpLayout_Select", context->lpLayout_Select ? &context->lpLayout_Select->current : nullptr,
+         record.lpLayout_Select},
+        {"lpBorder", context->lpBorder ? &context->lpBorder->current : nullptr, record.lpBorder},
+        {"lpBooklet", context->lpBooklet ? &context->lpBooklet->current : nullptr, record.lpBooklet},
+    };
+    context->Layout_Check2.current = 1;
+    UpdateLayoutMode(context);
+    for (const Slot& slot : slots) {
+        if (slot.value == nullptr || *slot.value == slot.was) continue;
+        RuleChange change{FindDevmodeField(slot.field), std::u16string(), *slot.value, false};
+        change.onlyAsked = slot.value == slots[2].value && context->Layout_Check.current != 1;
+        AddChange(rules, change);
+    }
 }
 
 } // namespace
@@ -81,6 +152,8 @@ SheetRules CheckSheetRules(const std::u16string& printer, const DRV_DEVMODE& job
                      item.kind == kChangeDeviceDisabled || item.kind == kChangeDeviceOptionReset});
             }
         }
+        AddUnlistedValues(context, job, rules);
+        AddLayoutMode(context, job, rules);
         DestroyUiContext(&context);
     } else {
         FreeResLibrary();

@@ -28,6 +28,12 @@ struct RuleChange {
     // and the printer's value of it; null where the rule does not say.
     const DEVMODE_FIELD* decidingOption = nullptr;
     int decidingValue = 0;
+    // The value is none of the values of its list: the sheet shows the
+    // list's default in its place.
+    bool unlisted = false;
+    // The change alters no job unless a setting asked for the field (a value
+    // the driver itself repairs, the layout kind with the layout off).
+    bool onlyAsked = false;
 };
 
 struct SheetRules {
@@ -36,10 +42,15 @@ struct SheetRules {
     std::vector<const DEVMODE_FIELD*> ruleFields;
 };
 
-// What the sheet opened on the printer with job would make of it: the
-// settings whose values it would change (none when the rules allow the
-// record as it is, or when no context can be made of it). The record is not
-// changed; nothing is shown.
+// What the sheet opened on the printer with job, and closed with OK, would
+// make of it: the settings whose values it would change (none when the
+// rules allow the record as it is, or when no context can be made of it):
+// the resolution of its constraint rules; a value of a list that is none of
+// the list's values, which the sheet's page shows as the list's default; and
+// the layout the Setup page derives from its check boxes (Layout_Check and,
+// with the layout on, lpLayout_Select from Nup_Check and Booklet_Check, with
+// the layout switch Layout_Check2 on; lpBorder and lpBooklet from lpBorder2
+// and lpBooklet2). The record is not changed; nothing is shown.
 SheetRules CheckSheetRules(const std::u16string& printer, const DRV_DEVMODE& job);
 
 } // namespace printhost
