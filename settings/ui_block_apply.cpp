@@ -18,6 +18,7 @@
 #include "settings/registry_access.h"
 #include "settings/setting_blocks.h"
 #include "settings/ui_context.h"
+#include "settings/ui_registry_key_copy.h"
 
 namespace {
 
@@ -42,95 +43,38 @@ bool IsLeftAlone(const std::u16string& relative, const std::set<std::u16string>&
     return kept.count(relative) != 0;
 }
 
-struct RegValueCopy {
-    std::u16string name;
-    DWORD type;
-    std::vector<BYTE> data;
-};
-
-// A key's values and subkeys as they stand, subkeys by their path below the
-// printer key.
-struct RegKeyCopy {
-    std::u16string relative;
-    std::vector<RegValueCopy> values;
-    std::vector<RegKeyCopy> keys;
-};
-
-// The names of a key's values or subkeys; false when they cannot be read.
-bool EnumNames(HKEY key, bool values, std::vector<std::u16string>* names) {
-    for (DWORD index = 0;; ++index) {
-        WCHAR name[kRegistryPathChars];
-        DWORD chars = kRegistryPathChars;
-        const LSTATUS status =
-            values ? RegEnumValueW(key, index, name, &chars, nullptr, nullptr, nullptr, nullptr)
-                   : RegEnumKeyExW(key, index, name, &chars, nullptr, nullptr, nullptr, nullptr);
-        if (status == ERROR_NO_MORE_ITEMS) return true;
-        if (status != ERROR_SUCCESS) return false;
-        names->emplace_back(name);
-    }
-}
-
-std::u16string Below(const std::u16string& relative, const std::u16string& name) {
-    return relative.empty() ? name : relative + u"\\" + name;
-}
-
-// Copies the key at `path` (relative below the printer key) with what lies
-// below it, leaving out what an apply leaves alone. At the printer key
-// itself only subkeys count.
-bool CopyKey(HKEY root, const std::u16string& base, const std::u16string& relative,
-             const std::set<std::u16string>& kept, RegKeyCopy* copy) {
-    copy->relative = relative;
-    HKEY key = nullptr;
-    const std::u16string path = Below(base, relative);
-    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    std::vector<std::u16string> names, subkeys;
-    bool ok = (relative.empty() || EnumNames(key, true, &names)) && EnumNames(key, false, &subkeys);
-    for (size_t i = 0; ok && i < names.size(); ++i) {
-        RegValueCopy value{names[i], 0, {}};
-        DWORD bytes = 0;
-        ok = RegQueryValueExW(key, names[i].c_str(), nullptr, &value.type, nullptr, &bytes) == ERROR_SUCCESS;
-        value.data.resize(bytes);
-        ok = ok && RegQueryValueExW(key, names[i].c_str(), nullptr, &value.type, value.data.data(), &bytes) ==
-                       ERROR_SUCCESS;
-        value.data.resize(bytes);
-        copy->values.push_back(std::move(value));
-    }
-    RegCloseKey(key);
-    for (size_t i = 0; ok && i < subkeys.size(); ++i) {
-        const std::u16string below = Below(relative, subkeys[i]);
-        if (IsLeftAlone(Folded(below.c_str()), kept)) continue;
-        copy->keys.emplace_back();
-        ok = CopyKey(root, base, below, kept, &copy->keys.back());
-    }
-    return ok;
+// The filter of a copy of the printer key: what an apply leaves alone is
+// not copied.
+bool IsCopied(const std::u16string& relative, const void* kept) {
+    return !IsLeftAlone(Folded(relative.c_str()), *static_cast<const std::set<std::u16string>*>(kept));
 }
 
 // Writes the copied keys and values back (the printer key itself gets no
 // values); false when a write failed.
-bool WriteCopy(HKEY root, const std::u16string& base, const RegKeyCopy& copy) {
+bool WriteCopy(HKEY root, const std::u16string& base, const REG_KEY_COPY& copy) {
     HKEY key = nullptr;
-    const std::u16string path = Below(base, copy.relative);
+    const std::u16string path = RegistryPathBelow(base, copy.relative);
     if (RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
         ERROR_SUCCESS)
         return false;
     bool ok = true;
-    for (const RegValueCopy& value : copy.values)
+    for (const REG_VALUE_COPY& value : copy.values)
         ok = RegSetValueExW(key, value.name.c_str(), 0, value.type, value.data.data(),
                             static_cast<DWORD>(value.data.size())) == ERROR_SUCCESS &&
              ok;
     RegCloseKey(key);
-    for (const RegKeyCopy& below : copy.keys)
+    for (const REG_KEY_COPY& below : copy.keys)
         ok = WriteCopy(root, base, below) && ok;
     return ok;
 }
 
 // What a copy holds, as a write log holds it.
-void LogCopy(const RegKeyCopy& copy, BLOCK_WRITE_LOG* log) {
+void LogCopy(const REG_KEY_COPY& copy, BLOCK_WRITE_LOG* log) {
     const std::u16string folded = Folded(copy.relative.c_str());
     if (!folded.empty()) log->keys.insert(folded);
-    for (const RegValueCopy& value : copy.values)
+    for (const REG_VALUE_COPY& value : copy.values)
         log->values.insert(folded + u"\n" + Folded(value.name.c_str()));
-    for (const RegKeyCopy& below : copy.keys)
+    for (const REG_KEY_COPY& below : copy.keys)
         LogCopy(below, log);
 }
 
@@ -146,12 +90,13 @@ bool IsWanted(const BLOCK_WRITE_LOG& wanted, const std::u16string& folded) {
 bool Prune(HKEY root, LPCWSTR printerName, const std::u16string& base, const std::u16string& relative,
            const BLOCK_WRITE_LOG& wanted, const std::set<std::u16string>& kept) {
     HKEY key = nullptr;
-    const std::u16string path = Below(base, relative);
+    const std::u16string path = RegistryPathBelow(base, relative);
     const LSTATUS opened = RegOpenKeyExW(root, path.c_str(), 0, KEY_ALL_ACCESS, &key);
     if (opened == ERROR_FILE_NOT_FOUND) return true;
     if (opened != ERROR_SUCCESS) return false;
     std::vector<std::u16string> names, subkeys;
-    bool ok = (relative.empty() || EnumNames(key, true, &names)) && EnumNames(key, false, &subkeys);
+    bool ok =
+        (relative.empty() || EnumRegistryNames(key, true, &names)) && EnumRegistryNames(key, false, &subkeys);
     const std::u16string folded = Folded(relative.c_str());
     for (const std::u16string& name : names)
         if (ok && wanted.values.count(folded + u"\n" + Folded(name.c_str())) == 0)
@@ -159,7 +104,7 @@ bool Prune(HKEY root, LPCWSTR printerName, const std::u16string& base, const std
     RegCloseKey(key);
     for (const std::u16string& name : subkeys) {
         if (!ok) break;
-        const std::u16string below = Below(relative, name);
+        const std::u16string below = RegistryPathBelow(relative, name);
         const std::u16string foldedBelow = Folded(below.c_str());
         if (IsLeftAlone(foldedBelow, kept)) continue;
         // The cover-sheet key also holds the temporary-file records: it is
@@ -168,9 +113,9 @@ bool Prune(HKEY root, LPCWSTR printerName, const std::u16string& base, const std
             ok = Prune(root, printerName, base, below, wanted, kept);
         } else if (foldedBelow == Folded(kFaxCoverSubkey)) {
             ok = Prune(root, printerName, base, below, wanted, kept);
-            RegDeleteKeyW(root, Below(base, below).c_str()); // fails while records stay
+            RegDeleteKeyW(root, RegistryPathBelow(base, below).c_str()); // fails while records stay
         } else
-            ok = DeletePrinterKeyTree(root, printerName, Below(base, below).c_str()) == 1;
+            ok = DeletePrinterKeyTree(root, printerName, RegistryPathBelow(base, below).c_str()) == 1;
     }
     return ok;
 }
@@ -219,11 +164,13 @@ int WriteBlocksAsOneChange(LPCWSTR printerName, bool removeUnwritten, const std:
 
     // What stands now, to be put back: a key that cannot be read whole is
     // not changed at all.
-    RegKeyCopy before;
+    REG_KEY_COPY before;
     HKEY probe = nullptr;
     const bool existed = RegOpenKeyExW(root, printerKey, 0, KEY_READ, &probe) == ERROR_SUCCESS;
     if (existed) RegCloseKey(probe);
-    if (existed && !CopyKey(root, base, u"", kept, &before)) return 0;
+    bool present = false;
+    if (existed && !(CopyRegistryKey(root, base, false, IsCopied, &kept, &before, &present) && present))
+        return 0;
 
     BLOCK_WRITE_LOG written;
     BLOCK_WRITE_LOG* outer = CurrentBlockWriteLog();

@@ -222,6 +222,8 @@ void PutDamagedStateAside() {
 // Counted by every thread that runs an operation of a kind.
 std::atomic<int> g_faultCountdown[int(w32test::Fault::Count)];
 std::atomic<int> g_faultOperations[int(w32test::Fault::Count)];
+// Operations of a kind left before the process is killed (KillAtNth).
+std::atomic<int> g_killCountdown[int(w32test::Fault::Count)];
 
 // The driver directory is a real folder of the machine; the built driver
 // libraries appear in it as links to the build's driver folder, so that a
@@ -254,6 +256,9 @@ void ReportDamagedState(const std::string& file, const std::string& why) {
 
 bool InjectFault(w32test::Fault kind) {
     ++g_faultOperations[int(kind)];
+    std::atomic<int>& kill = g_killCountdown[int(kind)];
+    for (int left = kill.load(); left > 0;)
+        if (kill.compare_exchange_weak(left, left - 1) && left == 1) ::raise(SIGKILL);
     std::atomic<int>& n = g_faultCountdown[int(kind)];
     // Of the threads that find the countdown above zero, the one that takes
     // it to zero fails.
@@ -387,6 +392,8 @@ bool Start(const char* root, bool wait, std::string& error) {
     g_root = absolute;
     for (std::atomic<int>& n : g_faultCountdown)
         n = 0;
+    for (std::atomic<int>& n : g_killCountdown)
+        n = 0;
     for (std::atomic<int>& n : g_faultOperations)
         n = 0;
     if (!fs::create_directories(g_root + "/drive_c", ec) && ec) {
@@ -488,6 +495,10 @@ bool SaveMachine(std::string* error) {
 
 void FailNth(Fault kind, int n) {
     g_faultCountdown[int(kind)] = n < 0 ? 0 : n;
+}
+
+void KillAtNth(Fault kind, int n) {
+    g_killCountdown[int(kind)] = n < 0 ? 0 : n;
 }
 
 int CountedOperations(Fault kind) {

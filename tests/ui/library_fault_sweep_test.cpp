@@ -10,14 +10,24 @@
 #include "ui/support/sheet_context.h"
 
 #include "fuzz/support/registry_tree.h"
+#include "settings/res_library.h"
+#include "settings/ui_context_lifecycle.h"
 #include "support/fault_sweep.h"
 #include "ui/library/library_notices.h"
 #include "ui/library/settings_library.h"
 
 #include <w32/testing.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -107,6 +117,20 @@ int Perform(const Operation& operation, UI_CONTEXT* context) {
     return ok;
 }
 
+// Makes the watched files what they were in `start` (`now` is what they are).
+void PutBackFiles(const sweep::MachineState& start, const sweep::MachineState& now) {
+    for (const auto& [path, bytes] : now.files)
+        if (!start.files.count(path)) DeleteFileW(path.c_str());
+    for (const auto& [path, bytes] : start.files) {
+        HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        EXPECT_TRUE(WriteFile(f, bytes->data(), DWORD(bytes->size()), &written, nullptr));
+        CloseHandle(f);
+    }
+}
+
 struct SweepCase {
     const Operation* operation;
     w32test::Fault fault;
@@ -124,16 +148,7 @@ class LibraryFaultSweep : public uitest::SheetContextTest, public ::testing::Wit
 
     // Puts the library back as SetUp left it.
     void Restore() {
-        for (const auto& [path, bytes] : sweep::TakeState(watch_).files)
-            if (!start_.files.count(path)) DeleteFileW(path.c_str());
-        for (const auto& [path, bytes] : start_.files) {
-            HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-            ASSERT_NE(f, INVALID_HANDLE_VALUE);
-            DWORD written = 0;
-            EXPECT_TRUE(WriteFile(f, bytes->data(), DWORD(bytes->size()), &written, nullptr));
-            CloseHandle(f);
-        }
+        PutBackFiles(start_, sweep::TakeState(watch_));
         index_->Restore();
     }
 
@@ -244,4 +259,322 @@ std::vector<SweepCase> AllCases() {
 INSTANTIATE_TEST_SUITE_P(Library, LibraryFaultSweep, ::testing::ValuesIn(AllCases()),
                          sweep::OperationAndFaultName());
 
+// ---------------------------------------------------------------------------
+// Kills. On a kept machine the operation runs in a child process that is
+// killed at its n-th file or registry write; the next program's opening of
+// the library finds every set listed once, under its old or its new name,
+// an index that names files that are there, and no file of the library's
+// own (working, staging and kept copies, probes, records, set files the
+// index never named) left behind.
+
+constexpr char16_t kPrinter[] = u"QR-586 Kept";
+
+// What the library lists after a run of the operation, killed or not.
+struct Outcome {
+    std::set<std::u16string> names;  // the display names of the sets in kFolder
+    std::set<std::u16string> listed; // the files the index names, as host names
+};
+
+class LibraryKillSweep : public ::testing::TestWithParam<const Operation*> {
+  protected:
+    void SetUp() override {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "qr586-library-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        setenv("QR_MACHINE", dir_.c_str(), 1);
+        w32test::StartMachine();
+        ASSERT_TRUE(w32test::InstallQr586Printer(kPrinter));
+        ASSERT_TRUE(w32test::SaveMachine());
+        Open();
+        ASSERT_FALSE(HasFatalFailure());
+        SeedLibrary(context_);
+        ASSERT_FALSE(HasFatalFailure());
+        index_ = std::make_unique<fuzzing::RegistryTree>(HKEY_CURRENT_USER, kDriverKey);
+        seed_ = sweep::TakeState(watch_);
+    }
+    void TearDown() override {
+        Close();
+        unsetenv("QR_MACHINE");
+        w32test::StartMachine();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    void Open() {
+        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &printer_, nullptr));
+        lib_ = OpenOptionLibrary();
+        ASSERT_NE(lib_, nullptr);
+        ASSERT_TRUE(InitDefaultDevmode(lib_, &devmode_, nullptr, printer_));
+        LoadResLibrary();
+        ASSERT_EQ(CreateUiContext(lib_, &context_, &devmode_, nullptr, printer_), 1);
+    }
+    void Close() {
+        if (context_ != nullptr) DestroyUiContext(&context_);
+        if (lib_ != nullptr) CloseOptionLibrary(lib_);
+        if (printer_ != nullptr) ClosePrinter(printer_);
+        context_ = nullptr;
+        lib_ = nullptr;
+        printer_ = nullptr;
+    }
+    // The machine as the next program finds it.
+    void Restart() {
+        Close();
+        w32test::StartMachine();
+        Open();
+    }
+    // Back to the seeded library.
+    void Reset() {
+        const sweep::MachineState now = sweep::TakeState(watch_);
+        PutBackFiles(seed_, now);
+        WCHAR temporary[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, temporary);
+        for (const std::u16string& name : now.tempFiles)
+            if (!seed_.tempFiles.count(name)) DeleteFileW((std::u16string(temporary) + name).c_str());
+        index_->Restore();
+    }
+
+    // Runs the operation in a child process killed at the n-th operation of
+    // `kind` (never for n = 0); true when it was killed, with the file and
+    // registry writes of a run that finished in `counts`.
+    bool RunInChild(const Operation& operation, w32test::Fault kind, int n, int (&counts)[2]) {
+        int channel[2];
+        if (pipe(channel) != 0) return false;
+        const pid_t child = fork();
+        if (child == 0) {
+            close(channel[0]);
+            w32test::ResetOperationCounts();
+            if (n > 0) w32test::KillAtNth(kind, n);
+            const int ok = Perform(operation, context_);
+            const int made[3] = {ok, w32test::CountedOperations(w32test::Fault::FileWrite),
+                                 w32test::CountedOperations(w32test::Fault::RegistryWrite)};
+            const ssize_t sent = write(channel[1], made, sizeof made);
+            _exit(sent == ssize_t(sizeof made) ? 0 : 1);
+        }
+        close(channel[1]);
+        int made[3] = {};
+        const bool told = read(channel[0], made, sizeof made) == ssize_t(sizeof made);
+        close(channel[0]);
+        int status = 0;
+        if (child <= 0 || waitpid(child, &status, 0) != child) return false;
+        counts[0] = made[1];
+        counts[1] = made[2];
+        if (told) {
+            EXPECT_EQ(made[0], 1) << "the operation finished without a kill";
+        }
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+
+    // Opens the library as the next program does and says what it lists;
+    // the library is closed again.
+    Outcome Next() {
+        Outcome outcome;
+        SETTINGS_LIBRARY* library = OpenSettingsLibraryWithSettings(nullptr, context_);
+        EXPECT_NE(library, nullptr);
+        if (library == nullptr) return outcome;
+        for (LONG i = 0; i < library->count; ++i) {
+            const LIBRARY_ENTRY* entry = library->slots[library->displayOrder[i]];
+            if (entry == nullptr || std::u16string(entry->directory) != kFolder) continue;
+            EXPECT_TRUE(outcome.names.insert(entry->displayName).second) << "a set listed twice";
+            const std::u16string comment = entry->comment;
+            EXPECT_TRUE(comment == u"a note" || comment == u"a new note" ||
+                        comment == u"a note\r\nof two lines");
+        }
+        for (LONG position = 0; position < library->count; ++position) {
+            WCHAR folder[kLibraryPathChars + 1], stem[kLibraryNameChars + 1],
+                extension[kLibraryExtensionChars + 1];
+            WCHAR path[kLibraryPathChars];
+            ReadLibraryFileInfo(library, ReadLibraryTurn(library, position), folder, stem, extension);
+            EXPECT_EQ(MakeLibraryFilePath(path, folder, stem, extension), 1);
+            EXPECT_NE(GetFileAttributesW(path), INVALID_FILE_ATTRIBUTES) << "the index names a missing file";
+            outcome.listed.insert(std::filesystem::path(w32test::HostPath(path)).filename().u16string());
+        }
+        CloseSettingsLibrary(library);
+        return outcome;
+    }
+
+    // What the operation may leave listed, killed or not.
+    static bool Expected(const Operation& operation, const std::set<std::u16string>& names) {
+        using Names = std::set<std::u16string>;
+        const std::string id = operation.name;
+        if (id == "Add") return names == Names{u"Existing"} || names == Names{u"Existing", u"Added"};
+        if (id == "Rename") return names == Names{u"Existing"} || names == Names{u"Renamed"};
+        if (id == "Delete") return names == Names{u"Existing"} || names.empty();
+        return names == Names{u"Existing"};
+    }
+
+    // The files in the set's folder and the temporary folder that the
+    // opening after a kill did not account for: in the set's folder every
+    // file is one the index names (a deleted set's file stays, as a delete
+    // leaves it); the temporary folder holds what it held before.
+    std::vector<std::u16string> LeftBehind(const Operation& operation, const Outcome& outcome) {
+        std::vector<std::u16string> left;
+        const sweep::MachineState now = sweep::TakeState(watch_);
+        for (const auto& [path, bytes] : now.files) {
+            const std::u16string name = std::filesystem::path(w32test::HostPath(path)).filename().u16string();
+            if (outcome.listed.count(name) == 0 &&
+                !(std::string(operation.name) == "Delete" && name == u"Existing.vsf"))
+                left.push_back(path);
+        }
+        for (const std::u16string& name : now.tempFiles)
+            if (!seed_.tempFiles.count(name)) left.push_back(u"%TEMP%\\" + name);
+        return left;
+    }
+
+    std::string dir_;
+    HANDLE printer_ = nullptr;
+    OPTION_LIB lib_ = nullptr;
+    DRV_DEVMODE devmode_{};
+    UI_CONTEXT* context_ = nullptr;
+    const sweep::Watch watch_{{}, {kFolder}, {}};
+    std::unique_ptr<fuzzing::RegistryTree> index_;
+    sweep::MachineState seed_;
+};
+
+std::string Text(const std::vector<std::u16string>& paths) {
+    std::string text;
+    for (const std::u16string& path : paths)
+        text += " " + std::string(path.begin(), path.end());
+    return text;
+}
+
+// Kill points of one kind: all of them when few, else a seeded sample with
+// the first and the last.
+std::vector<int> KillPoints(int count, unsigned seed) {
+    constexpr int kSampled = 8;
+    std::vector<int> points;
+    for (int n = 1; n <= count; ++n)
+        points.push_back(n);
+    if (count <= kSampled) return points;
+    std::mt19937 random(seed);
+    std::shuffle(points.begin() + 1, points.end() - 1, random);
+    points.resize(kSampled - 1);
+    points.push_back(count);
+    std::sort(points.begin(), points.end());
+    return points;
+}
+
+TEST_P(LibraryKillSweep, TheNextOpeningListsEverySetOnceAndLeavesNoFileOfTheLibrary) {
+    const Operation& operation = *GetParam();
+    int counts[2] = {};
+    ASSERT_FALSE(RunInChild(operation, w32test::Fault::FileWrite, 0, counts));
+    ASSERT_GT(counts[0] + counts[1], 0);
+    Restart();
+    ASSERT_FALSE(HasFatalFailure());
+    const Outcome done = Next();
+    EXPECT_TRUE(Expected(operation, done.names));
+    EXPECT_EQ(Text(LeftBehind(operation, done)), "");
+    const w32test::Fault kinds[] = {w32test::Fault::FileWrite, w32test::Fault::RegistryWrite};
+    for (int k = 0; k < 2; ++k)
+        for (int n : KillPoints(counts[k], unsigned(k + 1))) {
+            SCOPED_TRACE(std::string("killed at ") + sweep::FaultName(kinds[k]) + " " + std::to_string(n) +
+                         " of " + std::to_string(counts[k]));
+            Reset();
+            ASSERT_FALSE(HasFatalFailure());
+            int ignored[2] = {};
+            ASSERT_TRUE(RunInChild(operation, kinds[k], n, ignored));
+            Restart();
+            ASSERT_FALSE(HasFatalFailure());
+            const Outcome outcome = Next();
+            EXPECT_TRUE(Expected(operation, outcome.names))
+                << Text({outcome.names.begin(), outcome.names.end()});
+            EXPECT_EQ(Text(LeftBehind(operation, outcome)), "");
+            if (HasFailure()) return;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, LibraryKillSweep,
+                         ::testing::Values(&kOperations[0], &kOperations[2], &kOperations[3],
+                                           &kOperations[4]),
+                         [](const ::testing::TestParamInfo<const Operation*>& info) {
+                             return std::string(info.param->name);
+                         });
+
 } // namespace
+
+// A program killed in a rename after its new file was placed and before the
+// index named it leaves the new file, the kept copy, its working file and
+// its record.
+class LibraryKilledRename : public LibraryKillSweep {
+  protected:
+    void KillTheRename() {
+        Reset();
+        ASSERT_FALSE(HasFatalFailure());
+        int counts[2] = {};
+        ASSERT_TRUE(RunInChild(kOperations[2], w32test::Fault::RegistryWrite, 1, counts));
+        Restart();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_NE(Text(LeftBehind(kOperations[2], {{}, {u"Existing.vsf"}})), "");
+    }
+    std::u16string Temporary(const std::u16string& name) {
+        WCHAR folder[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, folder);
+        return std::u16string(folder) + name;
+    }
+};
+
+// Files of the library's naming that no record names (an earlier version's,
+// or another program's) stay; a record that a living program holds keeps
+// everything it names until that program lets go.
+TEST_F(LibraryKilledRename, OnlyWhatADeadProgramRecordedGoes) {
+    const std::u16string stray[] = {Temporary(u"vsf7777.tmp"), u"C:\\Settings\\vsk7777.tmp"};
+    for (const std::u16string& path : stray) {
+        HANDLE f =
+            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        CloseHandle(f);
+    }
+    Outcome outcome = Next();
+    EXPECT_EQ(outcome.names, std::set<std::u16string>{u"Existing"});
+    for (const std::u16string& path : stray)
+        EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+    for (const std::u16string& path : stray)
+        DeleteFileW(path.c_str());
+
+    KillTheRename();
+    ASSERT_FALSE(HasFatalFailure());
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(Temporary(u"vsl*.tmp").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE) << "the killed program's record";
+    FindClose(search);
+    HANDLE held = CreateFileW(Temporary(found.cFileName).c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    outcome = Next();
+    EXPECT_EQ(outcome.names, std::set<std::u16string>{u"Existing"});
+    const std::string left = Text(LeftBehind(kOperations[2], outcome));
+    EXPECT_NE(left.find("Renamed.vsf"), std::string::npos) << left;
+    EXPECT_NE(left.find("vsk"), std::string::npos) << left;
+    CloseHandle(held);
+    outcome = Next();
+    EXPECT_EQ(outcome.names, std::set<std::u16string>{u"Existing"});
+    EXPECT_EQ(Text(LeftBehind(kOperations[2], outcome)), "");
+}
+
+// The opening that finds a dead program's record may itself meet a full
+// disk or a lack of memory at any point: it is told and fails, or opens; in
+// either case the set stays listed once, and an opening without the fault
+// leaves nothing of the killed rename behind.
+TEST_F(LibraryKilledRename, AFaultedRecoveryIsFinishedByTheNextOpening) {
+    for (w32test::Fault fault : {w32test::Fault::FileWrite, w32test::Fault::Alloc}) {
+        KillTheRename();
+        ASSERT_FALSE(HasFatalFailure());
+        const int count = sweep::CountOperations(fault, [&] { Next(); });
+        ASSERT_GT(count, 0);
+        for (int n : KillPoints(count, 7)) {
+            SCOPED_TRACE(std::string(sweep::FaultName(fault)) + " " + std::to_string(n) + " of " +
+                         std::to_string(count));
+            KillTheRename();
+            ASSERT_FALSE(HasFatalFailure());
+            SETTINGS_LIBRARY* library = nullptr;
+            {
+                sweep::FailingNth failing(fault, n);
+                library = OpenSettingsLibraryWithSettings(nullptr, context_);
+            }
+            CloseSettingsLibrary(library);
+            const Outcome outcome = Next();
+            EXPECT_EQ(outcome.names, std::set<std::u16string>{u"Existing"});
+            EXPECT_EQ(Text(LeftBehind(kOperations[2], outcome)), "");
+            if (HasFailure()) return;
+        }
+    }
+}

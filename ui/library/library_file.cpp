@@ -7,6 +7,7 @@
 #include "ui/library/settings_library.h"
 #include "ui/library/library_services.h"
 #include "ui/library/library_notices.h"
+#include "ui/library/library_own_files.h"
 
 #include "settings/driver_services.h"
 #include "settings/profile_batch.h"
@@ -669,6 +670,21 @@ int WriteLibraryEntry(SETTINGS_LIBRARY* library, LIBRARY_ENTRY* entry, LPCWSTR p
 }
 
 int WriteLibraryEntryOver(SETTINGS_LIBRARY* library, LIBRARY_ENTRY* entry, LPCWSTR path, int replace) {
+    WCHAR oldFile[kLibraryPathChars];
+    LONG note = 0;
+    const int written = WriteLibraryEntryKeepingOld(library, entry, path, replace, oldFile, &note);
+    // An old file that cannot go stays beside the new one, which now holds
+    // the set: nothing is lost, and the user is told.
+    if (written && oldFile[0] != 0 && FileExists(nullptr, oldFile) && !FileDelete(nullptr, oldFile))
+        ShowLibraryNotice(library, kNoticeOldFileKept, oldFile, nullptr, kCaptionRename);
+    SettleSetFile(note);
+    return written;
+}
+
+int WriteLibraryEntryKeepingOld(SETTINGS_LIBRARY* library, LIBRARY_ENTRY* entry, LPCWSTR path, int replace,
+                                LPWSTR oldFile, LONG* note) {
+    oldFile[0] = 0;
+    *note = 0;
     if (entry == nullptr || entry->settings == nullptr || entry->attributes == kEntryUserReadOnly) return 0;
     if (entry->state == kEntryUnchanged) return 1;
     if (library != nullptr && library->loadMode == kLoadHeadersOnly && entry->state == kEntryModified)
@@ -689,17 +705,6 @@ int WriteLibraryEntryOver(SETTINGS_LIBRARY* library, LIBRARY_ENTRY* entry, LPCWS
     if (batched && !EndProfileBatch(written ? 1 : 0)) return 0;
     if (!written) return 0;
 
-    // The staging file is made beside the target and takes its place by a
-    // rename, so a copy that fails part-way (a full disk) never touches the
-    // set on disk. Only a folder that takes no new file (or whose name leaves
-    // no room for one) and a path of MAX_PATH characters or more get the
-    // staging file of the temporary directory copied over the target instead;
-    // a copy that failed beside the target fails the write.
-    WCHAR staging[MAX_PATH];
-    const CopyResult staged = MakeCopyBeside(path, kStagingPrefix, working, staging);
-    if (staged == CopyResult::NotCopied) return 0;
-    const bool beside = staged == CopyResult::Made;
-    if (!beside && !MakeTemporaryCopy(kStagingPrefix, working, staging)) return 0;
     WCHAR writtenPath[kLibraryPathChars];
     bool renamed = !SameText(entry->directory, entry->writtenDirectory) ||
                    !SameText(entry->stem, entry->writtenStem) ||
@@ -707,24 +712,48 @@ int WriteLibraryEntryOver(SETTINGS_LIBRARY* library, LIBRARY_ENTRY* entry, LPCWS
     if (renamed && !MakeLibraryFilePath(writtenPath, entry->writtenDirectory, entry->writtenStem,
                                         entry->writtenExtension))
         renamed = false;
-    // The new file is written whole before the old one goes. Under a new
-    // name it never replaces a file that is there already (that file is not
-    // the entry's own) unless the caller says the user agreed.
+    // The file is noted before it is placed, so that the set stays listed
+    // once under one name when the program dies before the index names it.
+    // Without an index (no library) there is nothing to settle it against.
+    const bool created = !FileExists(nullptr, path);
+    if (library != nullptr) {
+        *note = NoteSetFilePlaced(library->indexKey, path, created, renamed ? writtenPath : nullptr);
+        if (*note == 0) return 0;
+    }
+    auto fail = [&] {
+        SettleSetFile(*note);
+        *note = 0;
+        return 0;
+    };
+
+    // The staging file is made beside the target and takes its place by a
+    // rename, so a copy that fails part-way (a full disk) never touches the
+    // set on disk. Only a folder that takes no new file (or whose name leaves
+    // no room for one) and a path of MAX_PATH characters or more get the
+    // staging file of the temporary directory copied over the target instead;
+    // a copy that failed beside the target fails the write.
+    WCHAR staging[MAX_PATH], folder[MAX_PATH];
+    if (FolderOfPath(path, folder)) NoteLibraryFolder(folder);
+    const CopyResult staged = MakeCopyBeside(path, kStagingPrefix, working, staging);
+    if (staged == CopyResult::NotCopied) return fail();
+    const bool beside = staged == CopyResult::Made;
+    if (!beside && !MakeTemporaryCopy(kStagingPrefix, working, staging)) return fail();
+    // The new file is written whole; the old one stays for the caller to
+    // delete once the index names the new one. Under a new name it never
+    // replaces a file that is there already (that file is not the entry's
+    // own) unless the caller says the user agreed.
     const bool keepOther = renamed && replace == 0;
     const BOOL placed = beside ? MoveFileExW(staging, path, keepOther ? 0 : MOVEFILE_REPLACE_EXISTING)
                                : FileCopy(nullptr, staging, path, keepOther ? TRUE : FALSE);
     if (!placed) {
         FileDelete(nullptr, staging);
-        return 0;
+        return fail();
     }
-    // An old file that cannot go stays beside the new one, which now holds
-    // the set: nothing is lost, and the user is told.
-    const bool oldKept = renamed && FileExists(nullptr, writtenPath) && !FileDelete(nullptr, writtenPath);
+    if (renamed && !SameText(writtenPath, path)) CopyText(oldFile, kLibraryPathChars, writtenPath);
     std::memcpy(entry->writtenDirectory, entry->directory, sizeof entry->directory);
     std::memcpy(entry->writtenStem, entry->stem, sizeof entry->stem);
     std::memcpy(entry->writtenExtension, entry->extension, sizeof entry->extension);
-    if (oldKept) ShowLibraryNotice(library, kNoticeOldFileKept, writtenPath, nullptr, kCaptionRename);
-    if (!beside && !FileDelete(nullptr, staging)) return 0;
+    if (!beside && !FileDelete(nullptr, staging)) return fail();
     entry->state = kEntryUnchanged;
     return 1;
 }
@@ -733,12 +762,19 @@ int WriteLibraryEntryOver(SETTINGS_LIBRARY* library, LIBRARY_ENTRY* entry, LPCWS
 // The save dialog's settings.
 
 UI_CONTEXT* CloneSettingsForSave(SETTINGS_LIBRARY* library, UI_CONTEXT* sheet) {
+    // The copy's working file is held in the record of the library's files
+    // until DeleteClonedSettings.
+    if (!HoldLibraryFiles()) return nullptr;
     UI_CONTEXT* copy = NewSettingsCopy(sheet);
-    if (copy == nullptr) return nullptr;
+    if (copy == nullptr) {
+        ReleaseLibraryFiles();
+        return nullptr;
+    }
     WCHAR working[MAX_PATH];
     LPCWSTR source = sheet->szWorkingFilePath[0] != 0 ? sheet->szWorkingFilePath : nullptr;
     if (!MakeTemporaryCopy(kWorkingPrefix, source, working)) {
         FreeSettingsCopy(&copy);
+        ReleaseLibraryFiles();
         return nullptr;
     }
     CopyText(copy->szWorkingFilePath, MAX_PATH, working);
@@ -748,8 +784,10 @@ UI_CONTEXT* CloneSettingsForSave(SETTINGS_LIBRARY* library, UI_CONTEXT* sheet) {
 }
 
 int DeleteClonedSettings(SETTINGS_LIBRARY*, UI_CONTEXT* copy) {
+    if (copy == nullptr) return 1;
     DeleteWorkingFile(copy);
     FreeSettingsCopy(&copy);
+    ReleaseLibraryFiles();
     return 1;
 }
 

@@ -15,6 +15,7 @@
 #include "settings/registry_access.h"
 #include "settings/res_library.h"
 #include "settings/ui_context.h"
+#include "settings/ui_registry_key_copy.h"
 #include "settings/driver_services.h"
 #include "ui/library/library_text.h"
 
@@ -453,6 +454,24 @@ int ReadLibraryFileInfo(SETTINGS_LIBRARY* library, LONG slot, LPWSTR folder, LPW
     return 1;
 }
 
+int LibraryIndexNamesFile(LPCWSTR indexKey, LPCWSTR file) {
+    if (IsEmpty(indexKey) || IsEmpty(file)) return 0;
+    for (LONG slot = 0; slot < kLibraryMaxEntries; ++slot) {
+        WCHAR path[kSubkeyChars];
+        if (!FileInfoSubkey(path, indexKey, slot)) return 0;
+        const OpenedKey key = OpenedKey::ForReading(path);
+        WCHAR folder[kLibraryPathChars + 1], stem[kLibraryNameChars + 1],
+            extension[kLibraryExtensionChars + 1], named[kLibraryPathChars];
+        if (key.get() == nullptr || !key.Text(u"Name", stem, kLibraryNameChars + 1) ||
+            !key.Text(u"Path", folder, kLibraryPathChars + 1))
+            continue;
+        if (!key.Text(u"Extent", extension, kLibraryExtensionChars + 1))
+            CopyText(extension, kLibraryExtensionChars + 1, kLibraryExtension);
+        if (MakeLibraryFilePath(named, folder, stem, extension) && SameText(named, file)) return 1;
+    }
+    return 0;
+}
+
 LONG ReadLibraryFileType(SETTINGS_LIBRARY* library, LONG slot) {
     WCHAR path[kSubkeyChars];
     LONG type = 0;
@@ -652,86 +671,35 @@ int ConvertLibraryIndex(SETTINGS_LIBRARY* library) {
 
 namespace {
 
-struct INDEX_VALUE {
-    std::u16string name;
-    DWORD type;
-    std::vector<BYTE> data;
-};
-
-// A key with everything below it, as it stood.
-struct INDEX_KEY_COPY {
-    std::u16string name;
-    std::vector<INDEX_VALUE> values;
-    std::vector<INDEX_KEY_COPY> keys;
-};
-
-bool EnumIndexNames(HKEY key, bool values, std::vector<std::u16string>* names) {
-    for (DWORD index = 0;; ++index) {
-        WCHAR name[kSubkeyChars];
-        DWORD chars = kSubkeyChars;
-        const LSTATUS status =
-            values ? RegEnumValueW(key, index, name, &chars, nullptr, nullptr, nullptr, nullptr)
-                   : RegEnumKeyExW(key, index, name, &chars, nullptr, nullptr, nullptr, nullptr);
-        if (status == ERROR_NO_MORE_ITEMS) return true;
-        if (status != ERROR_SUCCESS) return false;
-        names->emplace_back(name);
-    }
-}
-
-std::u16string Below(const std::u16string& path, const std::u16string& name) {
-    return path + u"\\" + name;
-}
-
 // Copies the key at `path`; a missing key gives `present` false.
-bool CopyIndexKey(const std::u16string& path, INDEX_KEY_COPY* copy, bool* present) {
-    HKEY key = nullptr;
-    const LSTATUS opened = RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key);
-    *present = opened == ERROR_SUCCESS;
-    if (opened == ERROR_FILE_NOT_FOUND) return true;
-    if (opened != ERROR_SUCCESS) return false;
-    std::vector<std::u16string> names, subkeys;
-    bool ok = EnumIndexNames(key, true, &names) && EnumIndexNames(key, false, &subkeys);
-    for (size_t i = 0; ok && i < names.size(); ++i) {
-        INDEX_VALUE value{names[i], 0, {}};
-        DWORD bytes = 0;
-        ok = RegQueryValueExW(key, names[i].c_str(), nullptr, &value.type, nullptr, &bytes) == ERROR_SUCCESS;
-        value.data.resize(bytes);
-        ok = ok && RegQueryValueExW(key, names[i].c_str(), nullptr, &value.type, value.data.data(), &bytes) ==
-                       ERROR_SUCCESS;
-        value.data.resize(bytes);
-        copy->values.push_back(std::move(value));
-    }
-    RegCloseKey(key);
-    for (size_t i = 0; ok && i < subkeys.size(); ++i) {
-        copy->keys.push_back({subkeys[i], {}, {}});
-        bool below = false;
-        ok = CopyIndexKey(Below(path, subkeys[i]), &copy->keys.back(), &below);
-    }
-    return ok;
+bool CopyIndexKey(const std::u16string& path, REG_KEY_COPY* copy, bool* present) {
+    return CopyRegistryKey(HKEY_CURRENT_USER, path, true, nullptr, nullptr, copy, present);
 }
 
-const INDEX_KEY_COPY* FindKey(const INDEX_KEY_COPY& copy, LPCWSTR name) {
-    for (const INDEX_KEY_COPY& key : copy.keys)
-        if (SameText(key.name.c_str(), name)) return &key;
+// The subkey of a copied key by its name (its path below the copied key
+// when `copy` is that key itself).
+const REG_KEY_COPY* FindKey(const REG_KEY_COPY& copy, LPCWSTR name) {
+    for (const REG_KEY_COPY& key : copy.keys)
+        if (SameText(key.relative.c_str(), RegistryPathBelow(copy.relative, name).c_str())) return &key;
     return nullptr;
 }
 
-const INDEX_VALUE* FindValue(const INDEX_KEY_COPY* copy, LPCWSTR name) {
+const REG_VALUE_COPY* FindValue(const REG_KEY_COPY* copy, LPCWSTR name) {
     if (copy == nullptr) return nullptr;
-    for (const INDEX_VALUE& value : copy->values)
+    for (const REG_VALUE_COPY& value : copy->values)
         if (SameText(value.name.c_str(), name)) return &value;
     return nullptr;
 }
 
-bool HoldsDword(const INDEX_KEY_COPY* key, LPCWSTR name, LONG number) {
-    const INDEX_VALUE* value = FindValue(key, name);
+bool HoldsDword(const REG_KEY_COPY* key, LPCWSTR name, LONG number) {
+    const REG_VALUE_COPY* value = FindValue(key, name);
     DWORD data = static_cast<DWORD>(number);
     return value != nullptr && value->type == REG_DWORD && value->data.size() == sizeof data &&
            std::memcmp(value->data.data(), &data, sizeof data) == 0;
 }
 
-bool HoldsText(const INDEX_KEY_COPY* key, LPCWSTR name, LPCWSTR text) {
-    const INDEX_VALUE* value = FindValue(key, name);
+bool HoldsText(const REG_KEY_COPY* key, LPCWSTR name, LPCWSTR text) {
+    const REG_VALUE_COPY* value = FindValue(key, name);
     const size_t bytes = static_cast<size_t>(lstrlenW(text) + 1) * sizeof(WCHAR);
     return value != nullptr && value->type == REG_SZ && value->data.size() == bytes &&
            std::memcmp(value->data.data(), text, bytes) == 0;
@@ -740,15 +708,15 @@ bool HoldsText(const INDEX_KEY_COPY* key, LPCWSTR name, LPCWSTR text) {
 // Whether the index as copied is the one of these records already: the
 // count, the positions naming their slots and nothing more, each record
 // as written, and no record past them.
-bool IndexHolds(const INDEX_KEY_COPY& index, const LIBRARY_ENTRY* const* records, LONG count) {
+bool IndexHolds(const REG_KEY_COPY& index, const LIBRARY_ENTRY* const* records, LONG count) {
     if (!HoldsDword(FindKey(index, u"Count"), u"count", count)) return false;
-    const INDEX_KEY_COPY* turn = FindKey(index, u"Turn");
+    const REG_KEY_COPY* turn = FindKey(index, u"Turn");
     if (count > 0 && (turn == nullptr || turn->values.size() != static_cast<size_t>(count))) return false;
     if (count == 0 && turn != nullptr && !turn->values.empty()) return false;
     for (LONG slot = 0; slot < kLibraryMaxEntries; ++slot) {
         WCHAR name[32], position[16];
         FileInfoName(name, slot);
-        const INDEX_KEY_COPY* info = FindKey(index, name);
+        const REG_KEY_COPY* info = FindKey(index, name);
         if (slot >= count) {
             if (info != nullptr) return false;
             continue;
@@ -763,43 +731,44 @@ bool IndexHolds(const INDEX_KEY_COPY& index, const LIBRARY_ENTRY* const* records
     return true;
 }
 
-// Makes the key at `path` what the copy holds: its values written, values
-// and subkeys the copy lacks deleted, its subkeys made alike. False when a
-// change failed.
-bool PutKeyBack(const std::u16string& path, const INDEX_KEY_COPY& copy) {
+// Makes the key of the copy below `top` what the copy holds: its values
+// written, values and subkeys the copy lacks deleted, its subkeys made
+// alike. False when a change failed.
+bool PutKeyBack(const std::u16string& top, const REG_KEY_COPY& copy) {
+    const std::u16string path = RegistryPathBelow(top, copy.relative);
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                         nullptr) != ERROR_SUCCESS)
         return false;
     bool ok = true;
-    for (const INDEX_VALUE& value : copy.values)
+    for (const REG_VALUE_COPY& value : copy.values)
         ok = RegSetValueExW(key, value.name.c_str(), 0, value.type, value.data.data(),
                             static_cast<DWORD>(value.data.size())) == ERROR_SUCCESS &&
              ok;
     std::vector<std::u16string> names, subkeys;
-    ok = EnumIndexNames(key, true, &names) && EnumIndexNames(key, false, &subkeys) && ok;
+    ok = EnumRegistryNames(key, true, &names) && EnumRegistryNames(key, false, &subkeys) && ok;
     for (const std::u16string& name : names)
         if (FindValue(&copy, name.c_str()) == nullptr)
             ok = RegDeleteValueW(key, name.c_str()) == ERROR_SUCCESS && ok;
     RegCloseKey(key);
     for (const std::u16string& name : subkeys)
         if (FindKey(copy, name.c_str()) == nullptr)
-            ok = DeleteKeyTree(HKEY_CURRENT_USER, Below(path, name).c_str()) == 1 && ok;
-    for (const INDEX_KEY_COPY& below : copy.keys)
-        ok = PutKeyBack(Below(path, below.name), below) && ok;
+            ok = DeleteKeyTree(HKEY_CURRENT_USER, RegistryPathBelow(path, name).c_str()) == 1 && ok;
+    for (const REG_KEY_COPY& below : copy.keys)
+        ok = PutKeyBack(top, below) && ok;
     return ok;
 }
 
 // Deletes what the index of `count` records does not use: positions and
 // records past them. False when a deletion failed.
-bool RemoveUnusedIndexKeys(SETTINGS_LIBRARY* library, const INDEX_KEY_COPY& old, LONG count) {
+bool RemoveUnusedIndexKeys(SETTINGS_LIBRARY* library, const REG_KEY_COPY& old, LONG count) {
     bool ok = true;
     WCHAR path[kSubkeyChars];
-    const INDEX_KEY_COPY* turn = FindKey(old, u"Turn");
+    const REG_KEY_COPY* turn = FindKey(old, u"Turn");
     if (turn != nullptr && !turn->values.empty()) {
         if (!IndexSubkey(path, library->indexKey, u"Turn")) return false;
         const OpenedKey key = OpenedKey::ForWriting(path);
-        for (const INDEX_VALUE& value : turn->values) {
+        for (const REG_VALUE_COPY& value : turn->values) {
             bool used = false;
             for (LONG position = 0; position < count && !used; ++position) {
                 WCHAR name[16];
@@ -827,7 +796,7 @@ int WriteLibraryIndex(SETTINGS_LIBRARY* library, const LIBRARY_ENTRY* const* rec
     if (library == nullptr || count < 0 || count > kLibraryMaxEntries || (count > 0 && records == nullptr))
         return 0;
     const std::u16string indexKey = library->indexKey;
-    INDEX_KEY_COPY old{indexKey, {}, {}};
+    REG_KEY_COPY old;
     bool present = false;
     if (!CopyIndexKey(indexKey, &old, &present)) return 0;
     if (present && IndexHolds(old, records, count)) return 1;

@@ -4,6 +4,7 @@
 // folders and the recall options.
 #include "ui/library/settings_library.h"
 #include "ui/library/library_notices.h"
+#include "ui/library/library_own_files.h"
 
 #include "settings/driver_services.h"
 #include "settings/registry_access.h"
@@ -108,6 +109,7 @@ namespace {
 // The one word the user gets when the library cannot be opened; every
 // dialog and menu that asked for it then does nothing.
 SETTINGS_LIBRARY* NotOpened(HWND owner, SETTINGS_LIBRARY* library) {
+    ReleaseLibraryFilesOf(library);
     FreeLockedBlock(library);
     MessageBoxW(owner, kNoticeLibraryNotOpened, GetResString(kCaptionLoad), MB_OK | MB_ICONWARNING);
     return nullptr;
@@ -122,6 +124,10 @@ SETTINGS_LIBRARY* CreateSettingsLibrary(HWND owner, UI_CONTEXT* context, BYTE lo
     library->owner = owner;
     library->context = context;
     library->loadMode = loadMode;
+    // What a program that died in an operation left goes first; then this
+    // library's files are held until it closes.
+    RecoverLibraryFiles();
+    if (!HoldLibraryFilesOf(library)) return NotOpened(owner, library);
     if (!FillLibraryKeys(library) || !CheckLibraryIdentity(library)) return NotOpened(owner, library);
     // A count that is missing while records are there, no number, or beyond
     // the limit is damage: the entries are taken from the records, and the
@@ -183,6 +189,7 @@ LONG LibraryRecordCount(const SETTINGS_LIBRARY* library) {
 int CloseSettingsLibrary(SETTINGS_LIBRARY* library) {
     if (library == nullptr) return 0;
     FreeLibraryEntries(library);
+    ReleaseLibraryFilesOf(library);
     FreeLockedBlock(library);
     return 1;
 }
@@ -361,18 +368,34 @@ int SaveSettingsLibrary(SETTINGS_LIBRARY* library) {
     // The files first, so that the index then lists what is on disk: an
     // entry whose file could not be written is listed while its old file is
     // there; a new one without a file stays out of the index (and in the
-    // library, for a later save to write).
+    // library, for a later save to write). A file under an entry's former
+    // name goes only once the index names the new one.
     int saved = 1;
     bool made[kLibraryMaxEntries] = {};
+    LONG notes[kLibraryMaxEntries] = {};
+    WCHAR oldFiles[kLibraryMaxEntries][kLibraryPathChars];
+    struct WrittenNames {
+        WCHAR directory[kLibraryPathChars + 1];
+        WCHAR stem[kLibraryNameChars + 1];
+        WCHAR extension[kLibraryExtensionChars + 1];
+    };
+    static_assert(sizeof(WrittenNames::directory) == sizeof(LIBRARY_ENTRY::writtenDirectory) &&
+                  sizeof(WrittenNames::stem) == sizeof(LIBRARY_ENTRY::writtenStem) &&
+                  sizeof(WrittenNames::extension) == sizeof(LIBRARY_ENTRY::writtenExtension));
+    WrittenNames before[kLibraryMaxEntries];
     for (LONG i = 0; i < library->count; ++i) {
+        oldFiles[i][0] = 0;
         LIBRARY_ENTRY* entry = library->slots[library->displayOrder[i]];
         if (entry == nullptr || entry->attributes != kEntryUser) continue;
+        std::memcpy(before[i].directory, entry->writtenDirectory, sizeof before[i].directory);
+        std::memcpy(before[i].stem, entry->writtenStem, sizeof before[i].stem);
+        std::memcpy(before[i].extension, entry->writtenExtension, sizeof before[i].extension);
         WCHAR path[kLibraryPathChars];
         const BYTE state = entry->state;
         const bool named = EntryFilePath(entry, path);
         const bool existed = named && FileExists(nullptr, path);
-        if (named && WriteLibraryEntry(library, entry, path)) {
-            made[i] = state == kEntryNew && !existed;
+        if (named && WriteLibraryEntryKeepingOld(library, entry, path, 0, oldFiles[i], &notes[i])) {
+            made[i] = !existed;
             continue;
         }
         saved = 0;
@@ -381,16 +404,32 @@ int SaveSettingsLibrary(SETTINGS_LIBRARY* library) {
         else if (state == kEntryModified)
             Warn(library, kMsgWriteModifiedFailed, kCaptionSave);
     }
-    if (SaveLibraryIndex(library)) return saved;
-    // The index lists the library as it was: the files this save made for
-    // new sets go again, and the sets stay new for the next save to write.
+    const bool indexed = SaveLibraryIndex(library) != 0;
     for (LONG i = 0; i < library->count; ++i) {
         LIBRARY_ENTRY* entry = library->slots[library->displayOrder[i]];
         WCHAR path[kLibraryPathChars];
-        if (!made[i] || entry == nullptr || !EntryFilePath(entry, path)) continue;
-        FileDelete(nullptr, path);
-        entry->state = kEntryNew;
+        if (entry != nullptr && EntryFilePath(entry, path)) {
+            if (indexed && oldFiles[i][0] != 0 && FileExists(nullptr, oldFiles[i]) &&
+                !FileDelete(nullptr, oldFiles[i]))
+                ShowLibraryNotice(library, kNoticeOldFileKept, oldFiles[i], nullptr, kCaptionOrganise);
+            // The index lists the library as it was: the files this save
+            // made go again, and their sets are written again by the next
+            // save (a new one stays new; one under a new name keeps its
+            // former file, which the index names).
+            if (!indexed && made[i]) {
+                FileDelete(nullptr, path);
+                entry->state = kEntryNew;
+            }
+            if (!indexed && oldFiles[i][0] != 0) {
+                std::memcpy(entry->writtenDirectory, before[i].directory, sizeof before[i].directory);
+                std::memcpy(entry->writtenStem, before[i].stem, sizeof before[i].stem);
+                std::memcpy(entry->writtenExtension, before[i].extension, sizeof before[i].extension);
+                entry->state = kEntryModified;
+            }
+        }
+        SettleSetFile(notes[i]);
     }
+    if (indexed) return saved;
     ShowLibraryNotice(library, kNoticeIndexNotSaved, nullptr, nullptr, kCaptionSave);
     return 0;
 }
@@ -562,9 +601,11 @@ int RenameLibraryEntry(SETTINGS_LIBRARY* library, int position, LPCWSTR name) {
     // it is written again under its old name instead. A copy that fails
     // otherwise (a full disk) refuses the rename before anything changed.
     WCHAR oldPath[kLibraryPathChars], kept[MAX_PATH] = {};
-    bool haveKept =
+    const bool hadOld =
         MakeLibraryFilePath(oldPath, entry->writtenDirectory, entry->writtenStem, entry->writtenExtension) &&
-        FileExists(nullptr, oldPath) && GetTempFileNameW(entry->writtenDirectory, u"vsk", 0, kept) != 0;
+        FileExists(nullptr, oldPath);
+    if (hadOld) NoteLibraryFolder(entry->writtenDirectory);
+    bool haveKept = hadOld && GetTempFileNameW(entry->writtenDirectory, u"vsk", 0, kept) != 0;
     if (haveKept && !CopyFileW(oldPath, kept, FALSE)) {
         const DWORD error = GetLastError();
         DeleteFileW(kept);
@@ -583,26 +624,37 @@ int RenameLibraryEntry(SETTINGS_LIBRARY* library, int position, LPCWSTR name) {
     CopyText(entry->displayName, kLibraryNameChars + 1, name);
     CopyText(entry->stem, kLibraryNameChars + 1, name);
     entry->state = kEntryModified;
-    bool written = WriteLibraryEntryOver(library, entry, path, replace) != 0;
-    // The index names the file at once: an index naming the file under its
-    // old name would lose the set at the next opening. When it cannot, the
-    // new file goes and the old one comes back as it was.
+    // The old file stays until the index names the new one: a rename cut
+    // short at any point leaves the set listed under one of its names.
+    WCHAR oldFile[kLibraryPathChars];
+    LONG note = 0;
+    bool written = WriteLibraryEntryKeepingOld(library, entry, path, replace, oldFile, &note) != 0;
     if (written && SaveLibraryIndex(library)) {
+        if (oldFile[0] != 0 && FileExists(nullptr, oldFile) && !FileDelete(nullptr, oldFile))
+            ShowLibraryNotice(library, kNoticeOldFileKept, oldFile, nullptr, kCaptionOrganise);
         if (haveKept) DeleteFileW(kept);
+        SettleSetFile(note);
         return 1;
     }
+    // The index still names the old file: the new one goes, and the entry
+    // keeps its old name.
     std::memcpy(entry->displayName, oldDisplayName, sizeof oldDisplayName);
     std::memcpy(entry->stem, oldStem, sizeof oldStem);
-    if (written && haveKept) {
+    if (written) {
         std::memcpy(entry->writtenStem, oldWrittenStem, sizeof oldWrittenStem);
-        if (!SameText(path, oldPath)) DeleteFileW(path);
-    } else if (written) {
-        entry->state = kEntryModified;
-        WriteLibraryEntryOver(library, entry, oldPath, 0);
+        if (!SameText(path, oldPath)) {
+            DeleteFileW(path);
+        } else if (!haveKept) {
+            // Written over its own file (a change of letter case only) with
+            // no copy to put back: written again under its old name.
+            entry->state = kEntryModified;
+            WriteLibraryEntryOver(library, entry, oldPath, 0);
+        }
     }
-    // A copy that cannot take its name back stays beside it: nothing is lost.
+    // The very file the rename started from; a copy that cannot take its
+    // name back stays beside it: nothing is lost.
     if (haveKept) MoveFileExW(kept, oldPath, MOVEFILE_REPLACE_EXISTING);
-    // The file keeps its old name, and so does the entry.
+    SettleSetFile(note);
     entry->state = oldState;
     Warn(library, kMsgRenameRefused, kCaptionOrganise);
     return 0;
@@ -643,11 +695,18 @@ int ProbeFolderWritable(UI_CONTEXT*, LPCWSTR folder) {
         !Append(path, kLibraryPathChars, length, u"\\") ||
         !Append(path, kLibraryPathChars, length, kProbeFileName))
         return 0;
+    // The probe's file is recorded (when the record can be had): a program
+    // that dies between its making and its deletion does not leave the
+    // folder looking read-only for good.
+    const bool held = HoldLibraryFiles();
+    if (held) NoteLibraryFolder(folder);
     HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return 0;
-    CloseHandle(file);
-    DeleteFileW(path);
-    return 1;
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        DeleteFileW(path);
+    }
+    if (held) ReleaseLibraryFiles();
+    return file != INVALID_HANDLE_VALUE ? 1 : 0;
 }
 
 int IsFolderWritable(UI_CONTEXT* context, LPCWSTR folder) {

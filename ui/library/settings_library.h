@@ -255,6 +255,9 @@ int WriteLibraryTurn(SETTINGS_LIBRARY* library, LONG position, LONG slot);
 // (kLibraryExtensionChars + 1): always terminated; defaults "", "", "vsf".
 int ReadLibraryFileInfo(SETTINGS_LIBRARY* library, LONG slot, LPWSTR folder, LPWSTR stem, LPWSTR extension);
 LONG ReadLibraryFileType(SETTINGS_LIBRARY* library, LONG slot);
+// 1 when a record of the index under `indexKey` (listed at a position or
+// not) names the file `path`.
+int LibraryIndexNamesFile(LPCWSTR indexKey, LPCWSTR path);
 int WriteLibraryFileInfo(SETTINGS_LIBRARY* library, LONG slot, LPCWSTR folder, LPCWSTR stem,
                          LPCWSTR extension, LONG attributes);
 int ClearLibraryFileInfo(SETTINGS_LIBRARY* library, LONG slot);
@@ -297,6 +300,13 @@ int WriteLibraryEntry(SETTINGS_LIBRARY* library, LIBRARY_ENTRY* entry, LPCWSTR p
 // WriteLibraryEntry that, with `replace` set, also takes the place of a file
 // of another name already at `path` (one the user agreed to replace).
 int WriteLibraryEntryOver(SETTINGS_LIBRARY* library, LIBRARY_ENTRY* entry, LPCWSTR path, int replace);
+// WriteLibraryEntryOver that leaves the file under the entry's former names
+// where it is: its path goes into `oldFile` (kLibraryPathChars; empty when
+// there is none), for the caller to delete once the index names `path`.
+// The placing is noted in the record of the library's own files; the caller
+// settles `*note` (SettleSetFile) when the index names what is on disk.
+int WriteLibraryEntryKeepingOld(SETTINGS_LIBRARY* library, LIBRARY_ENTRY* entry, LPCWSTR path, int replace,
+                                LPWSTR oldFile, LONG* note);
 // The text between two asterisks of a value (out: kLibraryNameChars + 1);
 // the length read, 0 when the default was taken.
 int ReadStarredValue(LPCWSTR section, LPCWSTR key, LPCWSTR defaultText, LPWSTR out, LPCWSTR file);

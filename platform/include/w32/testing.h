@@ -51,6 +51,11 @@ enum class Fault {
     Count
 };
 void FailNth(Fault kind, int n);
+// The n-th operation of a kind from now on (n >= 1) kills the process
+// (SIGKILL) before it takes effect, as a program killed there would be;
+// n = 0 cancels. For a kept machine's tests in a child process.
+// StartMachine cancels it.
+void KillAtNth(Fault kind, int n);
 // The operations of a kind that fault injection counted since the machine
 // started or since ResetOperationCounts: an operation that made this many
 // can be swept by failing its 1st, 2nd, ... n-th in turn.
