@@ -3,6 +3,7 @@
 #include "machine/paths.h"
 
 #include <w32/testing.h>
+#include <w32/testing_kill.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -222,6 +223,7 @@ void PutDamagedStateAside() {
 // Counted by every thread that runs an operation of a kind.
 std::atomic<int> g_faultCountdown[int(w32test::Fault::Count)];
 std::atomic<int> g_faultOperations[int(w32test::Fault::Count)];
+std::atomic<int> g_killCountdown[int(w32test::Fault::Count)];
 
 // The driver directory is a real folder of the machine; the built driver
 // libraries appear in it as links to the build's driver folder, so that a
@@ -254,6 +256,14 @@ void ReportDamagedState(const std::string& file, const std::string& why) {
 
 bool InjectFault(w32test::Fault kind) {
     ++g_faultOperations[int(kind)];
+    // A kill set with KillAtNth ends the process before the operation takes
+    // effect, as a program killed there leaves the machine.
+    std::atomic<int>& k = g_killCountdown[int(kind)];
+    for (int left = k.load(); left > 0;)
+        if (k.compare_exchange_weak(left, left - 1)) {
+            if (left == 1) raise(SIGKILL);
+            break;
+        }
     std::atomic<int>& n = g_faultCountdown[int(kind)];
     // Of the threads that find the countdown above zero, the one that takes
     // it to zero fails.
@@ -387,6 +397,8 @@ bool Start(const char* root, bool wait, std::string& error) {
     g_root = absolute;
     for (std::atomic<int>& n : g_faultCountdown)
         n = 0;
+    for (std::atomic<int>& n : g_killCountdown)
+        n = 0;
     for (std::atomic<int>& n : g_faultOperations)
         n = 0;
     if (!fs::create_directories(g_root + "/drive_c", ec) && ec) {
@@ -488,6 +500,10 @@ bool SaveMachine(std::string* error) {
 
 void FailNth(Fault kind, int n) {
     g_faultCountdown[int(kind)] = n < 0 ? 0 : n;
+}
+
+void KillAtNth(Fault kind, int n) {
+    g_killCountdown[int(kind)] = n < 0 ? 0 : n;
 }
 
 int CountedOperations(Fault kind) {
