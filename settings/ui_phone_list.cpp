@@ -164,7 +164,16 @@ void ForgetUnfinished(LPCWSTR printerName, UINT number) {
     WCHAR name[24];
     UnfinishedValueName(number, name);
     RegDeleteValueW(key, name);
+    // A ring key that held nothing but the record (no list saved yet) goes
+    // with it: the ring is as it was.
+    WCHAR first[64] = {};
+    DWORD chars = 64;
+    const bool empty =
+        RegEnumValueW(key, 0, first, &chars, nullptr, nullptr, nullptr, nullptr) == ERROR_NO_MORE_ITEMS;
     RegCloseKey(key);
+    WCHAR path[kRegistryPathChars] = {};
+    if (empty && BuildPrinterKeyPath(path, printerName, PHONE_LIST_RING_KEY, nullptr) != 0)
+        RegDeleteKeyW(GetUserRootKey(), path);
 }
 
 bool IsRecordedUnfinished(LPCWSTR printerName, UINT number) {
