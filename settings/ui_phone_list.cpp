@@ -2,8 +2,10 @@
 // last ten phone-list ids under the printer key.
 #include "settings/ui_phone_list.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "settings/driver_services.h"
 #include "settings/phonebook_block.h"
@@ -123,20 +125,116 @@ bool RingRecords(LPCWSTR printerName, DWORD id) {
     return false;
 }
 
-// Writes the block into a new file of the temporary directory; 0 when the
-// file cannot be made or written whole (nothing of it stays then), else the
-// new file's number with its name in `name`.
-UINT WriteNewListFile(LPCWSTR directory, const PHONEBOOK_BLOCK& block, WCHAR (&name)[MAX_PATH]) {
-    const UINT number = GetTempFileNameW(directory, PHONE_LIST_PREFIX, 0, name);
-    if (number == 0) return 0;
-    HANDLE file =
-        CreateFileW(name, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD written = 0;
-    if (file != INVALID_HANDLE_VALUE && !WriteFile(file, &block, sizeof block, &written, nullptr))
-        written = 0;
-    if (file != INVALID_HANDLE_VALUE && !CloseHandle(file)) written = 0;
-    if (written == sizeof block) return number;
-    DeleteFileW(name);
+// A list being written is recorded in the ring's key before its file exists:
+// the value "Writing XXXX" (the number in hexadecimal) = the number. A
+// program killed before the list is in place leaves the record, and the
+// next save or document of the printer deletes the file it names
+// (DeleteUnfinishedPhoneLists).
+void UnfinishedValueName(UINT number, WCHAR (&name)[24]) {
+    wsprintfW(name, u"Writing %04X", number & 0xFFFF);
+}
+
+HKEY OpenRingKey(LPCWSTR printerName, bool create) {
+    WCHAR path[kRegistryPathChars] = {};
+    if (printerName == nullptr || BuildPrinterKeyPath(path, printerName, PHONE_LIST_RING_KEY, nullptr) == 0)
+        return nullptr;
+    HKEY key = nullptr;
+    const LSTATUS status = create ? RegCreateKeyExW(GetUserRootKey(), path, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                                    nullptr, &key, nullptr)
+                                  : RegOpenKeyExW(GetUserRootKey(), path, 0, KEY_ALL_ACCESS, &key);
+    return status == ERROR_SUCCESS ? key : nullptr;
+}
+
+// Records the number as a list being written; false when it cannot be.
+bool RecordUnfinished(LPCWSTR printerName, UINT number) {
+    HKEY key = OpenRingKey(printerName, true);
+    if (key == nullptr) return false;
+    WCHAR name[24];
+    UnfinishedValueName(number, name);
+    const DWORD value = number;
+    const bool written = RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                                        sizeof value) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return written;
+}
+
+void ForgetUnfinished(LPCWSTR printerName, UINT number) {
+    HKEY key = OpenRingKey(printerName, false);
+    if (key == nullptr) return;
+    WCHAR name[24];
+    UnfinishedValueName(number, name);
+    RegDeleteValueW(key, name);
+    // A ring key that held nothing but the record (no list saved yet) goes
+    // with it: the ring is as it was.
+    WCHAR first[64] = {};
+    DWORD chars = 64;
+    const bool empty =
+        RegEnumValueW(key, 0, first, &chars, nullptr, nullptr, nullptr, nullptr) == ERROR_NO_MORE_ITEMS;
+    RegCloseKey(key);
+    WCHAR path[kRegistryPathChars] = {};
+    if (empty && BuildPrinterKeyPath(path, printerName, PHONE_LIST_RING_KEY, nullptr) != 0)
+        RegDeleteKeyW(GetUserRootKey(), path);
+}
+
+bool IsRecordedUnfinished(LPCWSTR printerName, UINT number) {
+    HKEY key = OpenRingKey(printerName, false);
+    if (key == nullptr) return false;
+    WCHAR name[24];
+    UnfinishedValueName(number, name);
+    const bool found = RegQueryValueExW(key, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return found;
+}
+
+// The next number to try for a new list: each save of this process starts
+// from another, so that two saves at once never choose the same one.
+UINT NextListNumber() {
+    static std::atomic<UINT> next{0};
+    UINT expected = 0;
+    next.compare_exchange_strong(expected, GetTickCount() & 0xFFFF);
+    UINT number = 0;
+    while (number == 0)
+        number = ++next & 0xFFFF;
+    return number;
+}
+
+// A new list: its number recorded as being written, then its file made in
+// the temporary directory (held open, reading shared, by `*file` until the
+// caller has put it in place) and the block written whole into it. 0 when
+// the file cannot be made or written (nothing of it stays then, nor its
+// record), else the new file's number with its name in `name`. A record that
+// cannot be written does not stop the list: it only keeps a killed save from
+// leaving the file.
+UINT WriteNewListFile(LPCWSTR printerName, LPCWSTR directory, const PHONEBOOK_BLOCK& block,
+                      WCHAR (&name)[MAX_PATH], HANDLE* file) {
+    *file = INVALID_HANDLE_VALUE;
+    for (DWORD tries = 0; tries < 0x10000; ++tries) {
+        const UINT number = NextListNumber();
+        // A number only names the file: GetTempFileNameW makes none for it.
+        if (GetTempFileNameW(directory, PHONE_LIST_PREFIX, number, name) == 0) return 0;
+        if (GetFileAttributesW(name) != INVALID_FILE_ATTRIBUTES || IsRecordedUnfinished(printerName, number))
+            continue;
+        RecordUnfinished(printerName, number);
+        // Deleting is shared: the writer itself moves the file into place.
+        HANDLE made = CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (made == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            ForgetUnfinished(printerName, number);
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+            return 0;
+        }
+        DWORD written = 0;
+        if (!WriteFile(made, &block, sizeof block, &written, nullptr)) written = 0;
+        if (written == sizeof block) {
+            *file = made;
+            return number;
+        }
+        CloseHandle(made);
+        DeleteFileW(name);
+        ForgetUnfinished(printerName, number);
+        return 0;
+    }
     return 0;
 }
 
@@ -253,6 +351,8 @@ int SaveRecipientTempFile(UI_CONTEXT* context, DRV_DEVMODE* devmode) {
     // The list of a stored default belongs to the printer: a sheet neither
     // rewrites nor deletes it, its own destinations go to a new list.
     const DWORD oldId = devmode->PhoneListId;
+    // What a save killed before its list was in place left goes first.
+    DeleteUnfinishedPhoneLists(context->hPrinter, context->lpShortPrinterName);
     if (count <= 0) {
         if (oldId != 0) {
             if (!IsStoredDefaultPhoneList(context->hPrinter, oldId)) DeletePhoneListFile(oldId);
@@ -281,24 +381,69 @@ int SaveRecipientTempFile(UI_CONTEXT* context, DRV_DEVMODE* devmode) {
         entry.v34 = static_cast<BYTE>(context->RecipientV34[r].committed);
     }
     WCHAR written[MAX_PATH] = {};
-    UINT number = WriteNewListFile(directory, *block, written);
+    HANDLE file = INVALID_HANDLE_VALUE;
+    LPCWSTR printerName = context->lpShortPrinterName;
+    UINT number = WriteNewListFile(printerName, directory, *block, written, &file);
     FreeLockedBlock(block);
     if (number == 0) return 0;
     const bool printers = IsStoredDefaultPhoneList(context->hPrinter, oldId) != 0;
 
     // An id GetTempFileNameW cannot carry, or the list of a stored default,
-    // gets the new file as its list; any other id keeps its number.
+    // gets the new file as its list; any other id keeps its number. The new
+    // file stays held until it is in place and named by the ring, and its
+    // record of a list being written goes last.
+    const UINT staged = number;
     WCHAR name[MAX_PATH] = {};
+    bool placed = true;
     if (Low16(oldId) != 0 && !printers && GetTempFileNameW(directory, PHONE_LIST_PREFIX, oldId, name) != 0) {
-        if (!MoveFileExW(written, name, MOVEFILE_REPLACE_EXISTING)) {
-            DeleteFileW(written);
-            return 0;
-        }
+        placed = MoveFileExW(written, name, MOVEFILE_REPLACE_EXISTING) != 0;
         number = oldId;
     }
-    devmode->PhoneListId = number;
-    RecordTempPlistId(context, devmode, number);
-    return 1;
+    if (placed) {
+        devmode->PhoneListId = number;
+        RecordTempPlistId(context, devmode, number);
+    }
+    CloseHandle(file);
+    if (!placed) DeleteFileW(written);
+    ForgetUnfinished(printerName, staged);
+    return placed ? 1 : 0;
+}
+
+void DeleteUnfinishedPhoneLists(HANDLE printer, LPCWSTR printerName) {
+    HKEY key = OpenRingKey(printerName, false);
+    if (key == nullptr) return;
+    // The records first, then their files: the values change as they go.
+    std::vector<UINT> numbers;
+    for (DWORD index = 0;; ++index) {
+        WCHAR valueName[64] = {};
+        DWORD chars = 64, type = 0, value = 0, size = sizeof value;
+        const LSTATUS status = RegEnumValueW(key, index, valueName, &chars, nullptr, &type,
+                                             reinterpret_cast<BYTE*>(&value), &size);
+        if (status == ERROR_NO_MORE_ITEMS) break;
+        if (status != ERROR_SUCCESS || type != REG_DWORD || size != sizeof value || Low16(value) == 0)
+            continue;
+        WCHAR expected[24];
+        UnfinishedValueName(value, expected);
+        if (lstrcmpiW(valueName, expected) == 0) numbers.push_back(value);
+    }
+    RegCloseKey(key);
+    for (const UINT number : numbers) {
+        WCHAR name[MAX_PATH] = {};
+        if (BuildPhoneListFileName(number, name) == 0) continue;
+        // A list still being written is held open by its writer (writing
+        // not shared): it and its record stay.
+        HANDLE probe = CreateFileW(name, GENERIC_WRITE, FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (probe == INVALID_HANDLE_VALUE) {
+            if (GetLastError() == ERROR_SHARING_VIOLATION) continue;
+        } else {
+            CloseHandle(probe);
+            // A list the ring or a stored default names is in place: only
+            // its record goes.
+            if (!IsKeptPhoneList(printer, printerName, number) && !DeleteFileW(name)) continue;
+        }
+        ForgetUnfinished(printerName, number);
+    }
 }
 
 int RecordTempPlistId(UI_CONTEXT* context, DRV_DEVMODE* /*devmode*/, DWORD id) {

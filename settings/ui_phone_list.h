@@ -37,8 +37,17 @@ void LoadRecipientTempFile(OPTION_LIB lib, UI_CONTEXT* context, DRV_DEVMODE* dev
 // deletes the file of the id (never a stored default's) and clears it. The
 // new list is written beside the old one and replaces it only when whole.
 // 1 when the whole block was written or there was nothing to write; 0 on
-// failure: the old list and the DEVMODE's id are then as they were.
+// failure: the old list and the DEVMODE's id are then as they were. The new
+// list's number is recorded under the ring's key before its file is made and
+// until the list is in place, so that a save killed part-way leaves nothing
+// that the next save or document does not delete.
 int SaveRecipientTempFile(UI_CONTEXT* context, DRV_DEVMODE* devmode);
+// Deletes the files of the lists that saves of the printer recorded as being
+// written and left unfinished (their program was killed), with their
+// records. A list the ring records or a stored default names is in place
+// and stays (only its record goes); a list whose writer still holds it open
+// stays with its record.
+void DeleteUnfinishedPhoneLists(HANDLE printer, LPCWSTR printerName);
 // Whether a stored default of the printer (its default DEVMODE, PRINTER_INFO
 // level 8, or the user's, level 9) is a DEVMODE of this driver naming the
 // phone list of `id` (compared on the low 16 bits). Such a list belongs to

@@ -256,9 +256,14 @@ void ReportDamagedState(const std::string& file, const std::string& why) {
 
 bool InjectFault(w32test::Fault kind) {
     ++g_faultOperations[int(kind)];
-    std::atomic<int>& kill = g_killCountdown[int(kind)];
-    for (int left = kill.load(); left > 0;)
-        if (kill.compare_exchange_weak(left, left - 1) && left == 1) ::raise(SIGKILL);
+    // A kill set with KillAtNth ends the process before the operation takes
+    // effect, as a program killed there leaves the machine.
+    std::atomic<int>& k = g_killCountdown[int(kind)];
+    for (int left = k.load(); left > 0;)
+        if (k.compare_exchange_weak(left, left - 1)) {
+            if (left == 1) raise(SIGKILL);
+            break;
+        }
     std::atomic<int>& n = g_faultCountdown[int(kind)];
     // Of the threads that find the countdown above zero, the one that takes
     // it to zero fails.

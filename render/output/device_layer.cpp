@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "render/customnt/tvddigfx/escapes.h"
 #include "render/customnt/tvddigfx/pdev.h"
 #include "render/customnt/tvddigfx/pdev_lifecycle.h"
 #include "render/output/output_buffer.h"
@@ -604,6 +605,17 @@ BOOL DevStartDoc(SURFOBJ* pso, LPCWSTR documentName) {
         return FALSE;
     }
     return TRUE;
+}
+
+void ReserveOutputFiles(PDEV* pdev, JOB_FILES* files) {
+    memset(files, 0, sizeof *files);
+    if (!pdev->outputChannel) pdev->outputChannel = CreateOutputChannel(pdev->pool, pdev->printer);
+    const DRV_DEVMODE& dm = pdev->devmode;
+    WCHAR form[MAX_PATH];
+    memcpy(form, dm.szOverlayFile, sizeof form);
+    form[MAX_PATH - 1] = 0;
+    ReserveChannelFiles(pdev->outputChannel, dm.bStoreOrder == kStoreOrderBooklet,
+                        dm.lpOverlay == kOverlayCreate ? form : nullptr, files);
 }
 
 BOOL DevStartPage(SURFOBJ* pso) {

@@ -12,6 +12,7 @@
 #include "render/output/imposition.h"
 
 struct PDEV;
+struct JOB_FILES;
 
 // Graphics modes of lpGraphicsMode.
 constexpr BYTE GRAPHICS_RASTER = 1;
@@ -75,6 +76,12 @@ ULONG DitherToPattern(ULONG rgb, ULONG* brushBits);
 
 // Document, page and band calls.
 BOOL DevStartDoc(SURFOBJ* pso, LPCWSTR documentName);
+// Before a document's output opens: reserves the names of the files its
+// open will make as the PDEV's DEVMODE asks now (the booklet's page store, the
+// staging file of a form being created) and answers them in `files` (empty
+// names for files it will not make). The PDEV's channel keeps them for its
+// next open (ReserveChannelFiles).
+void ReserveOutputFiles(PDEV* pdev, JOB_FILES* files);
 BOOL DevEndDoc(SURFOBJ* pso, FLONG flags);
 BOOL DevStartPage(SURFOBJ* pso);
 BOOL DevSendPage(SURFOBJ* pso);

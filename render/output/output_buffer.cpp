@@ -87,9 +87,12 @@ bool SendOpenRecord(PDEV* pdev) {
     LONG size = pdev->devmode.OverlayFileSize;
     open.overlayFileSize = static_cast<DWORD>(size);
 
-    // The previous job's channel is replaced.
-    DestroyOutputChannel(pdev->outputChannel);
+    // The previous job's channel is replaced; the names reserved for this
+    // open pass to the new one.
+    OUTPUT_CHANNEL* previous = pdev->outputChannel;
     pdev->outputChannel = CreateOutputChannel(pdev->pool, pdev->printer);
+    TakeReservedFiles(pdev->outputChannel, previous);
+    DestroyOutputChannel(previous);
     if (!pdev->outputChannel) return false;
     BYTE record[OPEN_RECORD_SIZE];
     memcpy(record, &open, sizeof record);

@@ -3,6 +3,7 @@
 #include "render/customnt/tvddigfx/escapes.h"
 #include "settings/driver_services.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -16,12 +17,56 @@ BOOL WritePrinterSink(HANDLE printer, LPVOID bytes, DWORD count, LPDWORD written
     return WritePrinter(printer, bytes, count, written);
 }
 
-// Names the staging file of a form to be created as name (a terminated path
-// of at most MAX_PATH characters): a new file of the form's folder.
+// The next unique number to try for a reserved name: each reservation of
+// this process starts from another, so two documents at once never choose
+// the same.
+UINT NextReservedNumber() {
+    static std::atomic<UINT> next{0};
+    UINT expected = 0;
+    next.compare_exchange_strong(expected, GetTickCount() & 0xFFFF);
+    UINT number = 0;
+    while (number == 0)
+        number = ++next & 0xFFFF;
+    return number;
+}
+
+// A name of the folder with the prefix that no file has now; empty when
+// none can be built.
+void ReserveName(const WCHAR* folder, const WCHAR* prefix, WCHAR (&name)[MAX_PATH]) {
+    for (DWORD tries = 0; tries < 0x10000; ++tries) {
+        // A number only names the file: GetTempFileNameW makes none for it.
+        if (GetTempFileNameW(folder, prefix, NextReservedNumber(), name) == 0) break;
+        if (GetFileAttributesW(name) == INVALID_FILE_ATTRIBUTES) return;
+    }
+    name[0] = 0;
+}
+
+// The folder of a form's path, "." when it names none.
+void FormFolder(const WCHAR* formPath, WCHAR (&folder)[MAX_PATH]) {
+    if (!FolderOfPath(formPath, folder)) lstrcpyW(folder, u".");
+}
+
+// Stages a form to be created as name (a terminated path of at most MAX_PATH
+// characters): a new file of the form's folder, open for writing. The name
+// reserved for it when it lies in that folder, else a fresh one.
 bool StageForm(OUTPUT_CHANNEL* channel, const WCHAR* name) {
     WCHAR folder[MAX_PATH];
-    if (!FolderOfPath(name, folder)) lstrcpyW(folder, u".");
-    if (GetTempFileNameW(folder, u"frm", 0, channel->stagingPath) == 0) return false;
+    FormFolder(name, folder);
+    WCHAR reservedFolder[MAX_PATH];
+    if (channel->reservedStaging[0] != 0 && FolderOfPath(channel->reservedStaging, reservedFolder) &&
+        lstrcmpiW(reservedFolder, folder) == 0) {
+        lstrcpynW(channel->stagingPath, channel->reservedStaging, MAX_PATH);
+        channel->overlayFile = CreateFileW(channel->stagingPath, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    if (channel->overlayFile == INVALID_HANDLE_VALUE) {
+        if (GetTempFileNameW(folder, u"frm", 0, channel->stagingPath) == 0) {
+            channel->stagingPath[0] = 0;
+            return false;
+        }
+        channel->overlayFile = CreateFileW(channel->stagingPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
     memcpy(channel->formPath, name, sizeof channel->formPath);
     return true;
 }
@@ -62,8 +107,6 @@ int OpenChannel(OUTPUT_CHANNEL* channel, const BYTE* record, DWORD length) {
 
     if (open.overlayMode == 2) {
         if (!StageForm(channel, name)) return 0;
-        channel->overlayFile = CreateFileW(channel->stagingPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                           FILE_ATTRIBUTE_NORMAL, nullptr);
         if (channel->overlayFile == INVALID_HANDLE_VALUE) {
             DropStagedForm(channel);
             CloseFormFile(channel);
@@ -75,8 +118,11 @@ int OpenChannel(OUTPUT_CHANNEL* channel, const BYTE* record, DWORD length) {
         channel->overlayFile = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                            FILE_ATTRIBUTE_NORMAL, nullptr);
     }
-    channel->store =
-        CreatePageStore(channel->pool, channel->sinkContext, open.orderMode, open.copies, channel->sink);
+    channel->store = CreatePageStore(channel->pool, channel->sinkContext, open.orderMode, open.copies,
+                                     channel->sink, channel->reservedStore);
+    // A reservation serves one open.
+    channel->reservedStore[0] = 0;
+    channel->reservedStaging[0] = 0;
     // A form made with the booklet order holds the booklet's first side.
     if (channel->store && open.overlayMode == 2 && open.orderMode != 1) channel->store->firstSideOnly = 1;
     return channel->store ? 1 : 0;
@@ -150,7 +196,31 @@ OUTPUT_CHANNEL* CreateOutputChannel(BLOCK_POOL* pool, HANDLE printer) {
     channel->overlayFile = INVALID_HANDLE_VALUE;
     channel->formPath[0] = 0;
     channel->stagingPath[0] = 0;
+    channel->reservedStore[0] = 0;
+    channel->reservedStaging[0] = 0;
     return channel;
+}
+
+void ReserveChannelFiles(OUTPUT_CHANNEL* channel, bool pageStore, const WCHAR* formPath, JOB_FILES* files) {
+    memset(files, 0, sizeof *files);
+    if (!channel) return;
+    channel->reservedStore[0] = 0;
+    channel->reservedStaging[0] = 0;
+    WCHAR folder[MAX_PATH];
+    const DWORD length = pageStore ? GetTempPathW(MAX_PATH, folder) : 0;
+    if (length > 0 && length < MAX_PATH) ReserveName(folder, u"spl", channel->reservedStore);
+    if (formPath && formPath[0] != 0) {
+        FormFolder(formPath, folder);
+        ReserveName(folder, u"frm", channel->reservedStaging);
+    }
+    lstrcpynW(files->pageStore, channel->reservedStore, MAX_PATH);
+    lstrcpynW(files->stagedForm, channel->reservedStaging, MAX_PATH);
+}
+
+void TakeReservedFiles(OUTPUT_CHANNEL* to, const OUTPUT_CHANNEL* from) {
+    if (!to || !from) return;
+    memcpy(to->reservedStore, from->reservedStore, sizeof to->reservedStore);
+    memcpy(to->reservedStaging, from->reservedStaging, sizeof to->reservedStaging);
 }
 
 int HandleChannelRecord(OUTPUT_CHANNEL* channel, const BYTE* record, DWORD length, DWORD* taken) {

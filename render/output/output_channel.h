@@ -54,6 +54,10 @@ struct OUTPUT_CHANNEL {
     // fails leaves the form that was there before.
     WCHAR formPath[MAX_PATH];
     WCHAR stagingPath[MAX_PATH];
+    // The names reserved for the files of the next open (ReserveChannelFiles),
+    // empty when none: the page store's and the staging file's.
+    WCHAR reservedStore[MAX_PATH];
+    WCHAR reservedStaging[MAX_PATH];
 };
 
 // Functions of the rendering library itself: calls between them need no
@@ -103,6 +107,17 @@ void DropStagedForm(OUTPUT_CHANNEL* channel);
 // created; an empty path for each it does not keep. Every path empty for a
 // null channel.
 void GetChannelFiles(const OUTPUT_CHANNEL* channel, JOB_FILES* files);
+
+// Chooses names for the files an open of the channel will make, that no file
+// has yet: the page store's in the temporary folder when `pageStore`, the
+// staging file's in the folder of `formPath` when it is given. The channel
+// keeps them (replacing any it kept) and `files` gets them, empty for a file
+// that is not asked for or cannot be named. The open makes exactly these
+// names, unless another program made a file under one meanwhile.
+void ReserveChannelFiles(OUTPUT_CHANNEL* channel, bool pageStore, const WCHAR* formPath, JOB_FILES* files);
+// The reserved names of `from` (a channel being replaced, or null) pass to
+// `to`.
+void TakeReservedFiles(OUTPUT_CHANNEL* to, const OUTPUT_CHANNEL* from);
 
 // Destroys the channel's store, drops a form it was creating (as
 // DropStagedForm), closes its overlay form file and frees it. A null channel

@@ -101,7 +101,7 @@ void FreeNodes(PAGE_STORE* store) {
 } // namespace
 
 PAGE_STORE* CreatePageStore(BLOCK_POOL* pool, HANDLE sinkContext, SHORT orderMode, SHORT copies,
-                            OUTPUT_SINK sink) {
+                            OUTPUT_SINK sink, const WCHAR* reserved) {
     PAGE_STORE* store = static_cast<PAGE_STORE*>(PoolAlloc(pool, sizeof(PAGE_STORE)));
     if (!store) return nullptr;
     store->pool = pool;
@@ -115,8 +115,15 @@ PAGE_STORE* CreatePageStore(BLOCK_POOL* pool, HANDLE sinkContext, SHORT orderMod
     store->currentSection = SECTION_JOB_HEADER;
     store->copies = copies;
     store->firstNode = store->currentNode = static_cast<PAGE_NODE*>(PoolAlloc(pool, sizeof(PAGE_NODE)));
+    // The reserved name is made anew, never over a file another program
+    // made under it meanwhile.
+    if (store->firstNode && reserved && reserved[0] != 0) {
+        lstrcpynW(store->tempFileName, reserved, MAX_PATH);
+        store->tempFile = CreateFileW(store->tempFileName, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
     WCHAR folder[MAX_PATH];
-    DWORD folderLength = GetTempPathW(MAX_PATH, folder);
+    DWORD folderLength = store->tempFile == INVALID_HANDLE_VALUE ? GetTempPathW(MAX_PATH, folder) : 0;
     if (store->firstNode && folderLength > 0 && folderLength < MAX_PATH &&
         GetTempFileNameW(folder, u"spl", 0, store->tempFileName) != 0) {
         store->tempFile = CreateFileW(store->tempFileName, GENERIC_READ | GENERIC_WRITE, 0, nullptr,

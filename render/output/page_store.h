@@ -66,9 +66,11 @@ struct PAGE_STORE {
 
 // A new store for sink from pool, or null. Order mode 1 (pass-through)
 // prepares nothing more; any other mode keeps the job in a temporary file
-// made with the prefix "spl" in the user's temporary folder.
+// made with the prefix "spl" in the user's temporary folder: the file named
+// `reserved` when it is given and no other file took that name meanwhile
+// (the name was recorded before the file is made), else a new one.
 PAGE_STORE* CreatePageStore(BLOCK_POOL* pool, HANDLE sinkContext, SHORT orderMode, SHORT copies,
-                            OUTPUT_SINK sink);
+                            OUTPUT_SINK sink, const WCHAR* reserved = nullptr);
 
 // The section the next bytes belong to; the current one becomes the previous.
 // A page is counted when its closing section begins, whether or not bytes of

@@ -114,7 +114,7 @@ TEST(EscapeShapes, TablesHoldTheirFamiliesOnceAndEndWithATerminator) {
     } families[] = {
         {g_JobEscapeShapes, 8, ESC_JOB_FIRST, ESC_JOB_LAST},
         {g_OwnerEscapeShapes, 4, ESC_OWNER_FIRST, ESC_OWNER_LAST},
-        {g_SpillFileEscapeShapes, 3, ESC_SPILL_FIRST, ESC_SPILL_LAST},
+        {g_SpillFileEscapeShapes, 4, ESC_SPILL_FIRST, ESC_SPILL_LAST},
     };
     std::set<ULONG> seen;
     for (const Family& f : families) {

@@ -51,8 +51,8 @@ int DispatchDocumentEvent(HANDLE printer, HDC hdc, int event, ULONG cbIn, PVOID 
     // files, the modes kept for the host): every step runs even when one
     // before it failed, and the first failure is the answer.
     const bool closing = event == DOCUMENTEVENT_ENDDOCPOST || event == DOCUMENTEVENT_ABORTDOC;
-    // The rendering library's own files of the document are named once its
-    // output is open.
+    // The rendering library's own files of the document, once its output is
+    // open: recorded already unless it had to name them anew.
     if (event == DOCUMENTEVENT_STARTDOCPOST) RecordRenderingFiles(printer, hdc);
     int failure = 1;
     for (DOC_EVENT_STEP step : kSteps) {
@@ -62,6 +62,9 @@ int DispatchDocumentEvent(HANDLE printer, HDC hdc, int event, ULONG cbIn, PVOID 
         if (failure == 1) failure = result;
     }
     if (failure != 1) return failure;
+    // The files the rendering library will make when its output opens are
+    // recorded before they exist (after the clean-up of the steps above).
+    if (event == DOCUMENTEVENT_STARTDOC) ReserveRenderingFiles(printer, hdc);
     if (event != DOCUMENTEVENT_STARTDOC)
         return SendPageSettings(printer, hdc, event, cbIn, pvIn, cbOut, pvOut);
 

@@ -78,15 +78,28 @@ BOOL WriteBookModeValue(LPCWSTR printerName, LPCWSTR valueName, DWORD value);
 // deleting not; a file the rendering library holds without sharing is not
 // held again) and added to the printer's records, until the job lets go.
 void RecordJobTempFile(HANDLE printer, HDC hdc, LPCWSTR path);
+// Makes a new empty file of the job of the DC in the directory, named as
+// GetTempFileNameW names it (prefix, a unique number in hexadecimal, ".tmp")
+// into `path` (MAX_PATH characters), and holds it as RecordJobTempFile does.
+// Its name is recorded before the file exists, so a program killed at any
+// point leaves no file without its record. The number, or 0 when no file
+// can be made there (nothing of it then stays).
+UINT MakeJobTempFile(HANDLE printer, HDC hdc, LPCWSTR directory, LPCWSTR prefix, LPWSTR path);
+// Before the document's output opens: records the files the rendering
+// library will make for it (ESC_RESERVE_JOB_FILES), before they exist.
+void ReserveRenderingFiles(HANDLE printer, HDC hdc);
 // Records the files the rendering library keeps for the document of the DC
 // (ESC_GET_JOB_FILES: the booklet's page store, the staging file of a form
-// being made). Nothing when it names none.
+// being made), those it made under other names than it reserved included.
+// Nothing when it names none.
 void RecordRenderingFiles(HANDLE printer, HDC hdc);
 // The job of the DC is over: it lets go of its files, deletes them and
 // removes their records. Nothing when the DC holds no file.
 void DeleteJobTempFiles(HANDLE printer, HDC hdc);
 // Deletes every recorded file that no job holds (its job ended or died) with
-// its record; the records of held files stay. With no record left, the name
+// its record; the records of held files stay, and so do the records a job of
+// this process made for files it is about to make. The phone lists that
+// saves of the printer left unfinished go too (DeleteUnfinishedPhoneLists). With no record left, the name
 // key and the count key go. Nothing when the printer's name cannot be read.
 void DeleteRecordedTempFiles(HANDLE printer);
 // Opens the file for writing with write and delete sharing; when it opens it

@@ -358,12 +358,11 @@ int HandleSpillFile(HANDLE printer, HDC hdc, int event, ULONG, PVOID, ULONG, PVO
         if (event == DOCUMENTEVENT_STARTDOCPOST) {
             WCHAR directory[MAX_PATH + 1] = {};
             WCHAR path[SPILL_PATH_INPUT_SIZE / sizeof(WCHAR)] = {};
-            if (GetTempPathW(MAX_PATH, directory) == 0 || GetTempFileNameW(directory, u"eco", 0, path) == 0 ||
-                !EscapeOk(SendEscape(hdc, ESC_SET_SPILL_FILE, SPILL_PATH_INPUT_SIZE, path))) {
+            // The spill file is recorded before it exists and held by the job.
+            if (GetTempPathW(MAX_PATH, directory) == 0 ||
+                MakeJobTempFile(printer, hdc, directory, u"eco", path) == 0 ||
+                !EscapeOk(SendEscape(hdc, ESC_SET_SPILL_FILE, SPILL_PATH_INPUT_SIZE, path)))
                 result = 0;
-            } else {
-                RecordJobTempFile(printer, hdc, path);
-            }
         } else {
             WCHAR path[MAX_PATH + 1] = {};
             std::memcpy(path, state->spillFilePath, sizeof state->spillFilePath);

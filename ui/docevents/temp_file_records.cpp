@@ -21,11 +21,13 @@
 // files to the list, which grows with them (a fax of 100 destinations alone
 // holds 101 files). Records that an earlier version left with a count
 // beyond the names it wrote read as empty names past the last one.
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "settings/printer_state.h"
+#include "settings/ui_phone_list.h"
 #include "ui/docevents/doc_events.h"
 
 namespace {
@@ -68,27 +70,86 @@ std::vector<std::u16string> ReadRecords(LPCWSTR printerName) {
 
 // Rewrites the records as `paths`, `before` being the list they held: the
 // names first, then the count, then the names beyond it go; an empty list
-// removes both keys.
-void WriteRecords(LPCWSTR printerName, const std::vector<std::u16string>& paths,
+// removes both keys. A name that cannot be written (a full disk) ends the
+// rewrite with the count as it was: `paths` keeps its order of `before`, so
+// each name of either still stands within the count. True when the records
+// hold `paths`.
+bool WriteRecords(LPCWSTR printerName, const std::vector<std::u16string>& paths,
                   const std::vector<std::u16string>& before) {
     if (paths.empty()) {
         DeleteCoverTempName(printerName, 0, 0);
-        WriteCoverTempCount(printerName, 0);
-        return;
+        return WriteCoverTempCount(printerName, 0) != 0;
     }
-    if (paths == before) return;
+    if (paths == before) return true;
     for (size_t i = 0; i < paths.size(); ++i)
-        if (i >= before.size() || paths[i] != before[i])
-            WriteCoverTempName(printerName, static_cast<int>(i), paths[i].c_str());
-    WriteCoverTempCount(printerName, static_cast<DWORD>(paths.size()));
+        if ((i >= before.size() || paths[i] != before[i]) &&
+            !WriteCoverTempName(printerName, static_cast<int>(i), paths[i].c_str()))
+            return false;
+    if (paths.size() != before.size() && !WriteCoverTempCount(printerName, static_cast<DWORD>(paths.size())))
+        return false;
     for (size_t i = paths.size(); i < before.size(); ++i)
         DeleteCoverTempName(printerName, static_cast<int>(i), 1);
+    return true;
 }
 
 bool IsListed(const std::vector<std::u16string>& paths, const std::u16string& path) {
     for (const std::u16string& p : paths)
         if (lstrcmpiW(p.c_str(), path.c_str()) == 0) return true;
     return false;
+}
+
+// Whether a job of this process holds the path (or has it recorded to be
+// made): the clean-up keeps its record, also before the file exists.
+bool IsHeldHere(const std::u16string& path) {
+    for (const HeldFile& file : HeldFiles())
+        if (lstrcmpiW(file.path.c_str(), path.c_str()) == 0) return true;
+    return false;
+}
+
+// Adds the path to the records unless they list it; the lock is held.
+bool AddRecord(LPCWSTR printerName, const std::u16string& path) {
+    const std::vector<std::u16string> before = ReadRecords(printerName);
+    if (IsListed(before, path)) return true;
+    std::vector<std::u16string> paths = before;
+    paths.push_back(path);
+    return WriteRecords(printerName, paths, before);
+}
+
+// The held file of the DC with the path, or null; the lock is held.
+HeldFile* HeldBy(HDC hdc, const std::u16string& path) {
+    for (HeldFile& file : HeldFiles())
+        if (file.dc == hdc && lstrcmpiW(file.path.c_str(), path.c_str()) == 0) return &file;
+    return nullptr;
+}
+
+// Lets go of the DC's file with the path, and of its record; the lock is
+// held.
+void DropRecord(LPCWSTR printerName, HDC hdc, const std::u16string& path) {
+    std::vector<HeldFile>& held = HeldFiles();
+    for (size_t i = 0; i < held.size(); ++i)
+        if (held[i].dc == hdc && lstrcmpiW(held[i].path.c_str(), path.c_str()) == 0) {
+            if (held[i].handle != INVALID_HANDLE_VALUE) CloseHandle(held[i].handle);
+            held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    if (printerName == nullptr || IsHeldHere(path)) return;
+    const std::vector<std::u16string> before = ReadRecords(printerName);
+    std::vector<std::u16string> paths;
+    for (const std::u16string& p : before)
+        if (lstrcmpiW(p.c_str(), path.c_str()) != 0) paths.push_back(p);
+    WriteRecords(printerName, paths, before);
+}
+
+// The next unique number to try for a job's file: each file of this
+// process starts from another, so two jobs at once never choose the same.
+UINT NextFileNumber() {
+    static std::atomic<UINT> next{0};
+    UINT expected = 0;
+    next.compare_exchange_strong(expected, GetTickCount() & 0xFFFF);
+    UINT number = 0;
+    while (number == 0)
+        number = ++next & 0xFFFF;
+    return number;
 }
 
 // Deletes a file nobody holds: 1 deleted or gone, 0 still there (a running
@@ -106,12 +167,50 @@ void RecordJobTempFile(HANDLE printer, HDC hdc, LPCWSTR path) {
     std::lock_guard guard(RecordLock());
     HANDLE handle = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    HeldFiles().push_back(HeldFile{hdc, handle, path});
-    const std::vector<std::u16string> before = ReadRecords(name);
-    if (IsListed(before, path)) return;
-    std::vector<std::u16string> paths = before;
-    paths.emplace_back(path);
-    WriteRecords(name, paths, before);
+    if (HeldFile* held = HeldBy(hdc, path); held != nullptr) {
+        // Recorded before it was made: now the job holds it.
+        if (held->handle == INVALID_HANDLE_VALUE)
+            held->handle = handle;
+        else if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
+    } else {
+        HeldFiles().push_back(HeldFile{hdc, handle, path});
+    }
+    AddRecord(name, path);
+}
+
+UINT MakeJobTempFile(HANDLE printer, HDC hdc, LPCWSTR directory, LPCWSTR prefix, LPWSTR path) {
+    WCHAR name[32];
+    const bool named = ReadPrinterName(printer, name);
+    for (DWORD tries = 0; tries < 0x10000; ++tries) {
+        const UINT number = NextFileNumber();
+        // A number only names the file: GetTempFileNameW makes none for it.
+        if (GetTempFileNameW(directory, prefix, number, path) == 0) return 0;
+        if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) continue;
+        if (named) {
+            std::lock_guard guard(RecordLock());
+            if (IsHeldHere(path)) continue;
+            HeldFiles().push_back(HeldFile{hdc, INVALID_HANDLE_VALUE, path});
+            AddRecord(name, path);
+        }
+        HANDLE file =
+            CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            if (named) {
+                std::lock_guard guard(RecordLock());
+                DropRecord(name, hdc, path);
+            }
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+            return 0;
+        }
+        CloseHandle(file);
+        // The job holds it from now on; a clean-up of another program that
+        // took the record while the file did not yet exist finds it again.
+        RecordJobTempFile(printer, hdc, path);
+        return number;
+    }
+    return 0;
 }
 
 void DeleteJobTempFiles(HANDLE printer, HDC hdc) {
@@ -146,8 +245,27 @@ void DeleteRecordedTempFiles(HANDLE printer) {
     const std::vector<std::u16string> before = ReadRecords(name);
     std::vector<std::u16string> paths;
     for (const std::u16string& path : before)
-        if (!DeleteUnheldFile(path)) paths.push_back(path);
+        if (IsHeldHere(path) || !DeleteUnheldFile(path)) paths.push_back(path);
     WriteRecords(name, paths, before);
+    // The phone lists that sheets of the printer left part-way written go
+    // too.
+    DeleteUnfinishedPhoneLists(printer, name);
+}
+
+void ReserveRenderingFiles(HANDLE printer, HDC hdc) {
+    JOB_FILES files = {};
+    if (!EscapeOk(SendEscape(hdc, ESC_RESERVE_JOB_FILES, 0, nullptr, sizeof files, &files))) return;
+    files.pageStore[MAX_PATH - 1] = 0;
+    files.stagedForm[MAX_PATH - 1] = 0;
+    WCHAR name[32];
+    if (!ReadPrinterName(printer, name)) return;
+    std::lock_guard guard(RecordLock());
+    for (const WCHAR* path : {files.pageStore, files.stagedForm}) {
+        if (path[0] == 0 || HeldBy(hdc, path) != nullptr) continue;
+        // Not yet made: the rendering library holds it once it is.
+        HeldFiles().push_back(HeldFile{hdc, INVALID_HANDLE_VALUE, path});
+        AddRecord(name, path);
+    }
 }
 
 void RecordRenderingFiles(HANDLE printer, HDC hdc) {

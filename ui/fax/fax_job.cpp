@@ -213,14 +213,14 @@ void BuildDestinationList(const PHONEBOOK_BLOCK& source, DWORD n, FAX_DESTINATIO
     }
 }
 
-// Names one temporary file with the prefix, sends its name and records its
-// full path for the job, which holds it to its end. False when the file
-// cannot be made (then *folderFault is set: the folder cannot take it) or the
-// name not sent.
+// Makes one temporary file with the prefix, its full path recorded for the
+// job before it exists (the job holds it to its end), and sends its name.
+// False when the file cannot be made (then *folderFault is set: the folder
+// cannot take it) or the name not sent.
 bool NameFaxFile(HANDLE printer, HDC hdc, LPCWSTR directory, LPCWSTR prefix, const LONG* batchIndex,
                  bool* folderFault) {
     WCHAR path[MAX_PATH + 1] = {};
-    if (GetTempFileNameW(directory, prefix, 0, path) == 0) {
+    if (MakeJobTempFile(printer, hdc, directory, prefix, path) == 0) {
         *folderFault = true;
         return false;
     }
@@ -237,7 +237,6 @@ bool NameFaxFile(HANDLE printer, HDC hdc, LPCWSTR directory, LPCWSTR prefix, con
         FileNameField(path, field);
         sent = EscapeOk(SendEscape(hdc, ESC_SET_COMMON_FILE_NAME, sizeof field, field));
     }
-    RecordJobTempFile(printer, hdc, path);
     return sent;
 }
 

@@ -35,6 +35,7 @@ const ESCAPE_SHAPE g_SpillFileEscapeShapes[] = {
     {ESC_CLEAR_SPILL_FILE, 0, 0},
     {ESC_SET_SPILL_FILE, SPILL_PATH_INPUT_SIZE, 0},
     {ESC_GET_JOB_FILES, 0, JOB_FILES_OUTPUT_SIZE},
+    {ESC_RESERVE_JOB_FILES, 0, JOB_FILES_OUTPUT_SIZE},
     {0, 0, 0},
 };
 
@@ -226,6 +227,9 @@ ULONG HandleSpillFileEscapes(SURFOBJ* pso, ULONG escape, ULONG inSize, PVOID in,
         break;
     case ESC_GET_JOB_FILES:
         GetChannelFiles(pdev->outputChannel, static_cast<JOB_FILES*>(out));
+        break;
+    case ESC_RESERVE_JOB_FILES:
+        ReserveOutputFiles(pdev, static_cast<JOB_FILES*>(out));
         break;
     }
     return ESCAPE_DONE;

@@ -23,7 +23,7 @@ constexpr ULONG ESC_JOB_FIRST = 0x6FFFFF00, ESC_JOB_LAST = 0x6FFFFF07;
 constexpr ULONG ESC_FAX_FIRST = 0x6FFFFE00, ESC_FAX_LAST = 0x6FFFFE1D;
 constexpr ULONG ESC_SHEET_FIRST = 0x6FFFFD00, ESC_SHEET_LAST = 0x6FFFFD13;
 constexpr ULONG ESC_OWNER_FIRST = 0x6FFFFC00, ESC_OWNER_LAST = 0x6FFFFC02;
-constexpr ULONG ESC_SPILL_FIRST = 0x6FFFFB00, ESC_SPILL_LAST = 0x6FFFFB02;
+constexpr ULONG ESC_SPILL_FIRST = 0x6FFFFB00, ESC_SPILL_LAST = 0x6FFFFB03;
 constexpr ULONG ESC_DEVICE_FIRST = 0x7FFFFFF7, ESC_DEVICE_LAST = 0x7FFFFFFF;
 
 // Job data.
@@ -47,6 +47,10 @@ constexpr ULONG ESC_SET_SPILL_FILE = 0x6FFFFB01;
 // The files the output channel keeps for the document (JOB_FILES), so that
 // the user-interface library records them beside the spill file.
 constexpr ULONG ESC_GET_JOB_FILES = 0x6FFFFB02;
+// Before a document's output opens: the names of the files its output will
+// make (JOB_FILES), chosen now and kept for it, so that the user-interface
+// library records them before they exist.
+constexpr ULONG ESC_RESERVE_JOB_FILES = 0x6FFFFB03;
 // Device escapes (DevEscape; their shape is not matched).
 constexpr ULONG ESC_SET_WATERMARK_GRAY = 0x7FFFFFF7;
 constexpr ULONG ESC_SET_FONT_SUBSTITUTES = 0x7FFFFFF8;
@@ -70,8 +74,9 @@ constexpr ULONG USER_SIZES_BYTES = 80;        // ten {width, height} pairs of i3
 constexpr ULONG SPILL_PATH_INPUT_SIZE = 520;  // 260 wide characters
 constexpr ULONG JOB_FILES_OUTPUT_SIZE = 1040; // JOB_FILES
 
-// ESC_GET_JOB_FILES: the booklet's page store and the staging file of a
-// form being made, each a terminated path (empty when the job has none).
+// ESC_GET_JOB_FILES and ESC_RESERVE_JOB_FILES: the booklet's page store and
+// the staging file of a form being made, each a terminated path (empty when
+// the job has none).
 struct JOB_FILES {
     WCHAR pageStore[260];
     WCHAR stagedForm[260];
