@@ -16,7 +16,6 @@
 #include "support/print_document.h"
 
 #include <w32/testing.h>
-#include <w32/testing.h>
 #include <w32/windows.h>
 
 #include <gtest/gtest.h>
