@@ -1,5 +1,6 @@
 // Image lists: a count of images of one size. The pictures themselves are not
 // kept (nothing is drawn); a bitmap adds as many images as its width holds.
+// The lists are the process's: any thread may make, use and destroy them.
 #include "machine/machine.h"
 
 #include <w32/comctl_views.h>
@@ -19,13 +20,16 @@ namespace {
 
 const w32::machine::PartState<std::map<HIMAGELIST, std::unique_ptr<_IMAGELIST>>> Lists{"comctl-imagelists"};
 
-_IMAGELIST* Find(HIMAGELIST h) {
-    auto it = Lists().find(h);
-    return it == Lists().end() ? nullptr : it->second.get();
+using Held = decltype(Lists.Lock());
+
+_IMAGELIST* Find(const Held& lists, HIMAGELIST h) {
+    auto it = lists->find(h);
+    return it == lists->end() ? nullptr : it->second.get();
 }
 
 int AddBitmap(HIMAGELIST h, HBITMAP bitmap) {
-    _IMAGELIST* l = Find(h);
+    auto lists = Lists.Lock();
+    _IMAGELIST* l = Find(lists, h);
     BITMAP bm{};
     if (!l || !bitmap || GetObjectW(bitmap, sizeof bm, &bm) != int(sizeof bm) || bm.bmWidth < l->cx)
         return -1;
@@ -43,12 +47,12 @@ W32API HIMAGELIST WINAPI ImageList_Create(int cx, int cy, UINT flags, int, int) 
     l->cy = cy;
     l->flags = flags;
     HIMAGELIST h = l.get();
-    Lists()[h] = std::move(l);
+    (*Lists.Lock())[h] = std::move(l);
     return h;
 }
 
 W32API BOOL WINAPI ImageList_Destroy(HIMAGELIST h) {
-    return Lists().erase(h) ? TRUE : FALSE;
+    return Lists.Lock()->erase(h) ? TRUE : FALSE;
 }
 
 W32API int WINAPI ImageList_Add(HIMAGELIST h, HBITMAP image, HBITMAP) {
@@ -60,6 +64,7 @@ W32API int WINAPI ImageList_AddMasked(HIMAGELIST h, HBITMAP image, COLORREF) {
 }
 
 W32API int WINAPI ImageList_GetImageCount(HIMAGELIST h) {
-    _IMAGELIST* l = Find(h);
+    auto lists = Lists.Lock();
+    _IMAGELIST* l = Find(lists, h);
     return l ? l->count : 0;
 }

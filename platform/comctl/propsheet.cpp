@@ -12,6 +12,7 @@
 #include <w32/testing/user.h>
 
 #include <algorithm>
+#include <mutex>
 #include <set>
 
 using w32::kernel::Fail;
@@ -26,21 +27,45 @@ struct Page {
     bool owned = false; // taken by a sheet, destroyed with it
 };
 
-std::set<Page*>& Pages() {
-    static std::set<Page*> pages;
+// The pages made and not yet destroyed, on any thread: the set is taken under
+// its lock, the pages' callbacks are called outside it.
+struct PageSet {
+    std::mutex lock;
+    std::set<Page*> pages;
+};
+
+PageSet& Pages() {
+    static PageSet pages;
     return pages;
 }
 
 Page* FindPage(HPROPSHEETPAGE h) {
     auto* p = reinterpret_cast<Page*>(h);
-    return Pages().count(p) ? p : nullptr;
+    PageSet& set = Pages();
+    std::lock_guard<std::mutex> lock(set.lock);
+    return set.pages.count(p) ? p : nullptr;
+}
+
+// Takes a page out of the set: false when it is not a page (destroyed
+// already, perhaps by another thread), or when a sheet owns it and only
+// `owned` may take it.
+bool TakePage(Page* p, bool owned) {
+    PageSet& set = Pages();
+    std::lock_guard<std::mutex> lock(set.lock);
+    auto it = set.pages.find(p);
+    if (it == set.pages.end() || p->owned != owned) return false;
+    set.pages.erase(it);
+    return true;
+}
+
+void DeletePage(Page* p) {
+    if (p->psp.dwFlags & PSP_USECALLBACK && p->psp.pfnCallback)
+        p->psp.pfnCallback(nullptr, PSPCB_RELEASE, reinterpret_cast<PROPSHEETPAGEW*>(p->raw.data()));
+    delete p;
 }
 
 void ReleasePage(Page* p) {
-    if (p->psp.dwFlags & PSP_USECALLBACK && p->psp.pfnCallback)
-        p->psp.pfnCallback(nullptr, PSPCB_RELEASE, reinterpret_cast<PROPSHEETPAGEW*>(p->raw.data()));
-    Pages().erase(p);
-    delete p;
+    if (TakePage(p, p->owned)) DeletePage(p);
 }
 
 struct Sheet {
@@ -233,16 +258,20 @@ W32API HPROPSHEETPAGE WINAPI CreatePropertySheetPageW(LPCPROPSHEETPAGEW psp) {
     std::copy_n(reinterpret_cast<const BYTE*>(psp), std::min<size_t>(psp->dwSize, sizeof(PROPSHEETPAGEW)),
                 reinterpret_cast<BYTE*>(&p->psp));
     p->raw.assign(reinterpret_cast<const BYTE*>(psp), reinterpret_cast<const BYTE*>(psp) + psp->dwSize);
-    Pages().insert(p);
+    {
+        PageSet& set = Pages();
+        std::lock_guard<std::mutex> lock(set.lock);
+        set.pages.insert(p);
+    }
     if ((p->psp.dwFlags & PSP_USECALLBACK) && p->psp.pfnCallback)
         p->psp.pfnCallback(nullptr, PSPCB_ADDREF, reinterpret_cast<PROPSHEETPAGEW*>(p->raw.data()));
     return reinterpret_cast<HPROPSHEETPAGE>(p);
 }
 
 W32API BOOL WINAPI DestroyPropertySheetPage(HPROPSHEETPAGE h) {
-    Page* p = FindPage(h);
-    if (!p || p->owned) return FALSE;
-    ReleasePage(p);
+    Page* p = reinterpret_cast<Page*>(h);
+    if (!TakePage(p, false)) return FALSE;
+    DeletePage(p);
     return TRUE;
 }
 
@@ -323,8 +352,10 @@ struct Host {
     LONG result = CPSUI_CANCEL;
 };
 
+// The host of the innermost CommonPropertySheetUIW of the calling thread:
+// threads building their sheets at once each have their own.
 Host*& CurrentHost() {
-    static Host* host = nullptr;
+    static thread_local Host* host = nullptr;
     return host;
 }
 

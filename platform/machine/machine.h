@@ -6,6 +6,7 @@
 
 #include <w32/testing.h>
 
+#include <mutex>
 #include <string>
 
 namespace w32::machine {
@@ -34,17 +35,44 @@ bool RegisterPart(const MachinePart& part);
 // for the state:
 //     const PartState<Timers> S{"user-timers"};  ...  S().timers.push_back(t);
 // State is the family's own type: two PartStates of one type share the state.
+//
+// A family whose calls any thread may make (as Windows allows for its own)
+// takes the state through Lock() instead: the family's lock is held as long
+// as the returned Held lives, so that a whole step (take an answer, record
+// the call) is seen by other threads at once or not at all. The lock is
+// recursive (a call may reach another call of its family on its thread), and
+// StartMachine's reset takes it too.
+//     auto s = S.Lock();  s->shown.push_back(record);
 template <class State> class PartState {
   public:
+    class Held {
+      public:
+        explicit Held(State& state) : lock_(Mutex()), state_(&state) {}
+        State* operator->() const { return state_; }
+        State& operator*() const { return *state_; }
+
+      private:
+        std::unique_lock<std::recursive_mutex> lock_;
+        State* state_;
+    };
+
     explicit PartState(const char* name) { RegisterPart({name, &Reset, nullptr, nullptr, nullptr}); }
     State& operator()() const { return Value(); }
+    Held Lock() const { return Held(Value()); }
 
   private:
     static State& Value() {
         static State state;
         return state;
     }
-    static void Reset() { Value() = State{}; }
+    static std::recursive_mutex& Mutex() {
+        static std::recursive_mutex mutex;
+        return mutex;
+    }
+    static void Reset() {
+        std::lock_guard<std::recursive_mutex> lock(Mutex());
+        Value() = State{};
+    }
 };
 
 // The machine's folder on the host ("" before StartMachine).

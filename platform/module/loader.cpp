@@ -55,7 +55,14 @@ struct Library {
     bool attached = false;
 };
 
-std::mutex g_mutex;
+// The loader's lock, as the system's: held through the whole of a load or a
+// free, the library's mapping, its entry point's call and its unmapping
+// included, so that a library's use count, its record and its entry point's
+// attach and detach change together. It is recursive: an entry point or a
+// library's static initialiser may load, free and look up libraries on its
+// own thread.
+std::recursive_mutex g_mutex;
+using LoaderLock = std::lock_guard<std::recursive_mutex>;
 std::vector<std::unique_ptr<Library>> g_libraries;
 std::u16string g_imageName = kDefaultImageName;
 std::vector<std::u16string> g_absent;
@@ -176,20 +183,19 @@ void* HostHandle() {
     return host;
 }
 
-// Unloads a library whose last use ended: its entry point hears of the
-// detach while the module is still known, then the record goes.
+// Unloads a library whose last use ended (called under the loader's lock):
+// its entry point hears of the detach while the module is still known, then
+// the record goes.
 void Unload(Library* lib) {
     if (lib->attached && lib->entry)
         lib->entry(reinterpret_cast<HINSTANCE>(lib->handle), DLL_PROCESS_DETACH, nullptr);
+    lib->attached = false;
     std::unique_ptr<Library> owned;
-    {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        for (auto it = g_libraries.begin(); it != g_libraries.end(); ++it) {
-            if (it->get() == lib) {
-                owned = std::move(*it);
-                g_libraries.erase(it);
-                break;
-            }
+    for (auto it = g_libraries.begin(); it != g_libraries.end(); ++it) {
+        if (it->get() == lib) {
+            owned = std::move(*it);
+            g_libraries.erase(it);
+            break;
         }
     }
     if (!owned) return;
@@ -198,7 +204,7 @@ void Unload(Library* lib) {
 }
 
 void Reset() {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    LoaderLock lock(g_mutex);
     g_imageName = kDefaultImageName;
     g_absent.clear();
 }
@@ -235,8 +241,8 @@ W32API HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD 
                                     LOAD_LIBRARY_AS_IMAGE_RESOURCE | DONT_RESOLVE_DLL_REFERENCES)) != 0;
     ModuleName name = ParseName(lpLibFileName);
     std::u16string path = name.path;
+    LoaderLock lock(g_mutex);
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
         int sys = SystemIndexOfName(name.base);
         if (sys >= 0 && (!name.hasFolder || IsSystemFolder(name.folder))) {
             if (IsAbsent(size_t(sys))) return Fail(ERROR_MOD_NOT_FOUND, nullptr);
@@ -273,7 +279,6 @@ W32API HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD 
     HMODULE h = BaseOfHandle(dl);
     Library* lib = nullptr;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
         lib = FindLibrary(h);
         if (lib) {
             ++lib->uses;
@@ -305,16 +310,12 @@ W32API HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName) {
 }
 
 W32API BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
-    Library* last = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        if (hLibModule && (SystemIndexOfHandle(hLibModule) >= 0 || hLibModule == HostModule())) return TRUE;
-        Library* lib = FindLibrary(hLibModule);
-        if (!lib || lib->uses <= 0) return Fail(ERROR_MOD_NOT_FOUND);
-        if (--lib->uses > 0) return TRUE;
-        last = lib;
-    }
-    Unload(last);
+    LoaderLock lock(g_mutex);
+    if (hLibModule && (SystemIndexOfHandle(hLibModule) >= 0 || hLibModule == HostModule())) return TRUE;
+    Library* lib = FindLibrary(hLibModule);
+    if (!lib || lib->uses <= 0) return Fail(ERROR_MOD_NOT_FOUND);
+    if (--lib->uses > 0) return TRUE;
+    Unload(lib);
     return TRUE;
 }
 
@@ -322,7 +323,7 @@ W32API FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
     void* dl = nullptr;
     HMODULE base = nullptr;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        LoaderLock lock(g_mutex);
         if (!hModule || hModule == HostModule()) {
             dl = HostHandle();
             base = HostModule();
@@ -348,7 +349,7 @@ W32API FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
 W32API DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
     std::u16string name;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        LoaderLock lock(g_mutex);
         int sys = hModule ? SystemIndexOfHandle(hModule) : -1;
         if (!hModule || hModule == HostModule()) {
             name = g_imageName;
@@ -380,7 +381,7 @@ W32API DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD
 W32API HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName) {
     if (!lpModuleName) return HostModule();
     ModuleName name = ParseName(lpModuleName);
-    std::lock_guard<std::mutex> lock(g_mutex);
+    LoaderLock lock(g_mutex);
     if (name.hasFolder ? EqualNoCase(name.path, g_imageName) : EqualNoCase(name.base, BaseOf(g_imageName)))
         return HostModule();
     int sys = SystemIndexOfName(name.base);
@@ -408,17 +409,17 @@ W32API BOOL WINAPI GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* module
 namespace w32test {
 
 void SetProcessImageName(const std::u16string& windowsPath) {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    LoaderLock lock(g_mutex);
     g_imageName = windowsPath;
 }
 
 void MarkSystemLibraryAbsent(const std::u16string& name) {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    LoaderLock lock(g_mutex);
     g_absent.push_back(ParseName(name.c_str()).base);
 }
 
 void KeepLibrariesMapped(bool keep) {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    LoaderLock lock(g_mutex);
     g_keepMapped = keep;
 }
 

@@ -1,5 +1,7 @@
 // The clipboard: one owner window while it is open, data by format as moveable
-// global memory that the clipboard owns once it is set.
+// global memory that the clipboard owns once it is set. The clipboard is the
+// process's (the machine's): every call takes it under the family's lock, so
+// that of two threads opening it at once one gets it.
 #include "kernel/kernel_internal.h"
 #include "machine/machine.h"
 #include "user/window_internal.h"
@@ -24,14 +26,14 @@ struct Clipboard {
 // machine went with it.
 const w32::machine::PartState<Clipboard> C{"user-clipboard"};
 
-void FreeAll() {
-    for (auto& [format, mem] : C().data)
+void FreeAll(Clipboard& c) {
+    for (auto& [format, mem] : c.data)
         if (mem) GlobalFree(mem);
-    C().data.clear();
+    c.data.clear();
 }
 
-bool NeedOpen() {
-    return C().open || Fail(ERROR_CLIPBOARD_NOT_OPEN, false);
+bool NeedOpen(const Clipboard& c) {
+    return c.open || Fail(ERROR_CLIPBOARD_NOT_OPEN, false);
 }
 
 } // namespace
@@ -40,39 +42,45 @@ bool NeedOpen() {
 using namespace w32::user;
 
 W32API BOOL WINAPI OpenClipboard(HWND hWndNewOwner) {
-    if (C().open) return Fail(ERROR_ACCESS_DENIED);
-    C().open = true;
-    C().owner = hWndNewOwner;
+    auto c = C.Lock();
+    if (c->open) return Fail(ERROR_ACCESS_DENIED);
+    c->open = true;
+    c->owner = hWndNewOwner;
     return TRUE;
 }
 
 W32API BOOL WINAPI CloseClipboard(void) {
-    if (!NeedOpen()) return FALSE;
-    C().open = false;
+    auto c = C.Lock();
+    if (!NeedOpen(*c)) return FALSE;
+    c->open = false;
     return TRUE;
 }
 
 W32API BOOL WINAPI EmptyClipboard(void) {
-    if (!NeedOpen()) return FALSE;
-    FreeAll();
+    auto c = C.Lock();
+    if (!NeedOpen(*c)) return FALSE;
+    FreeAll(*c);
     return TRUE;
 }
 
 W32API HANDLE WINAPI SetClipboardData(UINT uFormat, HANDLE hMem) {
-    if (!NeedOpen()) return nullptr;
-    auto it = C().data.find(uFormat);
-    if (it != C().data.end() && it->second && it->second != hMem) GlobalFree(it->second);
-    C().data[uFormat] = hMem;
+    auto c = C.Lock();
+    if (!NeedOpen(*c)) return nullptr;
+    auto it = c->data.find(uFormat);
+    if (it != c->data.end() && it->second && it->second != hMem) GlobalFree(it->second);
+    c->data[uFormat] = hMem;
     return hMem;
 }
 
 W32API HANDLE WINAPI GetClipboardData(UINT uFormat) {
-    if (!NeedOpen()) return nullptr;
-    auto it = C().data.find(uFormat);
-    return it == C().data.end() ? nullptr : it->second;
+    auto c = C.Lock();
+    if (!NeedOpen(*c)) return nullptr;
+    auto it = c->data.find(uFormat);
+    return it == c->data.end() ? nullptr : it->second;
 }
 
 W32API BOOL WINAPI IsClipboardFormatAvailable(UINT format) {
-    auto it = C().data.find(format);
-    return it != C().data.end() && it->second;
+    auto c = C.Lock();
+    auto it = c->data.find(format);
+    return it != c->data.end() && it->second;
 }

@@ -1,5 +1,5 @@
 // The mouse cursor's position: nothing moves it but SetCursorPos and the
-// clicks of the test interface.
+// clicks of the test interface. Any thread may read or move it.
 #include "machine/machine.h"
 
 #include <w32/comctl_views.h>
@@ -16,11 +16,11 @@ const w32::machine::PartState<Cursor> TheCursor{"user-cursor"};
 
 W32API BOOL WINAPI GetCursorPos(LPPOINT point) {
     if (!point) return FALSE;
-    *point = TheCursor().at;
+    *point = TheCursor.Lock()->at;
     return TRUE;
 }
 
 W32API BOOL WINAPI SetCursorPos(int x, int y) {
-    TheCursor().at = {x, y};
+    TheCursor.Lock()->at = {x, y};
     return TRUE;
 }

@@ -163,12 +163,12 @@ W32API BOOL WINAPI EndDialog(HWND hwnd, INT_PTR result) {
 }
 
 W32API BOOL WINAPI WinHelpW(HWND window, LPCWSTR file, UINT command, ULONG_PTR data) {
-    Help().push_back({false, window, file ? file : u"", command, data});
+    Help.Lock()->push_back({false, window, file ? file : u"", command, data});
     return TRUE;
 }
 
 W32API HWND WINAPI HtmlHelpW(HWND caller, LPCWSTR file, UINT command, DWORD_PTR data) {
-    Help().push_back({true, caller, file ? file : u"", command, data});
+    Help.Lock()->push_back({true, caller, file ? file : u"", command, data});
     // The viewer's window: any non-null handle the caller does not use.
     return command == HH_HELP_CONTEXT || command == HH_DISPLAY_TOPIC
                ? reinterpret_cast<HWND>(ULONG_PTR(0x7FF0))
@@ -178,11 +178,11 @@ W32API HWND WINAPI HtmlHelpW(HWND caller, LPCWSTR file, UINT command, DWORD_PTR 
 namespace w32test {
 
 std::vector<HelpCall> HelpCalls() {
-    return Help();
+    return *Help.Lock();
 }
 
 void ClearHelpCalls() {
-    Help().clear();
+    Help.Lock()->clear();
 }
 
 } // namespace w32test

@@ -1,12 +1,16 @@
 // Message boxes of the simulated machine. Nothing is shown: every box is
 // recorded (owner, caption, text, style) and answered at once, by the next
-// answer a test queued, else by the box's default button.
+// answer a test queued, else by the box's default button. Any thread may show
+// a box: taking the answer and recording the box is one step under the
+// family's lock, so that boxes of two threads each take their own answer and
+// each leave their record.
 #include "machine/machine.h"
 
 #include <w32/testing/msgbox.h>
 #include <w32/user.h>
 
 #include <deque>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -51,16 +55,17 @@ int DefaultMessageBoxAnswer(unsigned type) {
 }
 
 void PushMessageBoxAnswer(int answer) {
-    TheState().answers.push_back(answer);
+    TheState.Lock()->answers.push_back(answer);
 }
 
-const std::vector<MessageBoxRecord>& MessageBoxes() {
-    return TheState().shown;
+std::vector<MessageBoxRecord> MessageBoxes() {
+    return TheState.Lock()->shown;
 }
 
 void ClearMessageBoxes() {
-    TheState().shown.clear();
-    TheState().answers.clear();
+    auto state = TheState.Lock();
+    state->shown.clear();
+    state->answers.clear();
 }
 
 } // namespace w32test
@@ -68,13 +73,14 @@ void ClearMessageBoxes() {
 // A queued answer that is not one of the box's buttons is taken all the same,
 // as a script may close a box in any way a person could (Escape gives IDCANCEL).
 W32API int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
-    State& state = TheState();
-    int answer = w32test::DefaultMessageBoxAnswer(uType);
-    if (!state.answers.empty()) {
-        answer = state.answers.front();
-        state.answers.pop_front();
-    }
     // A null caption reads "Error", as the system's boxes do.
-    state.shown.push_back({hWnd, lpCaption ? Text(lpCaption) : u"Error", Text(lpText), uType, answer});
-    return answer;
+    w32test::MessageBoxRecord record{hWnd, lpCaption ? Text(lpCaption) : u"Error", Text(lpText), uType,
+                                     w32test::DefaultMessageBoxAnswer(uType)};
+    auto state = TheState.Lock();
+    if (!state->answers.empty()) {
+        record.answer = state->answers.front();
+        state->answers.pop_front();
+    }
+    state->shown.push_back(std::move(record));
+    return state->shown.back().answer;
 }

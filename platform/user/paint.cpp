@@ -14,6 +14,7 @@
 #include <w32/testing/gdi.h>
 
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 using w32::kernel::Fail;
@@ -111,10 +112,13 @@ W32API DWORD WINAPI GetSysColor(int index) {
 }
 
 W32API HBRUSH WINAPI GetSysColorBrush(int index) {
-    // One brush per colour for the life of the process; DeleteObject of a
-    // stock brush is refused by GDI and harmless here.
+    // One brush per colour for the life of the process, made at its first
+    // use (by whichever thread comes first: every thread gets that one);
+    // DeleteObject of a stock brush is refused by GDI and harmless here.
+    static std::mutex lock;
     static HBRUSH brushes[32] = {};
     if (index < 0 || index >= 32) return nullptr;
+    std::lock_guard<std::mutex> held(lock);
     if (!brushes[index]) brushes[index] = CreateSolidBrush(GetSysColor(index));
     return brushes[index];
 }

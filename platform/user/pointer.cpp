@@ -1,5 +1,6 @@
 // The mouse as a dialog sees it: the cursor it chooses, the class cursor it
-// clears, and the messages of a person's moves and clicks over a window.
+// clears, and the messages of a person's moves and clicks over a window. The
+// cursor and the class cursors are process-wide: any thread may set them.
 #include "kernel/kernel_internal.h"
 #include "machine/machine.h"
 #include "user/window_internal.h"
@@ -34,29 +35,32 @@ void SendMouse(HWND window, UINT msg, WPARAM keys, int x, int y) {
 using namespace w32::user;
 
 W32API HCURSOR WINAPI SetCursor(HCURSOR cursor) {
-    HCURSOR old = P().cursor;
-    P().cursor = cursor;
+    auto p = P.Lock();
+    const HCURSOR old = p->cursor;
+    p->cursor = cursor;
     return old;
 }
 
 W32API HCURSOR WINAPI GetCursor(void) {
-    return P().cursor;
+    return P.Lock()->cursor;
 }
 
 W32API DWORD WINAPI SetClassLongW(HWND hwnd, int index, LONG value) {
     Window* w = Find(hwnd);
     if (!w || index != GCL_HCURSOR) return Fail(w ? ERROR_INVALID_INDEX : ERROR_INVALID_WINDOW_HANDLE, 0);
-    auto it = P().classCursors.find(w->className);
-    const HCURSOR old = it == P().classCursors.end() ? nullptr : it->second;
-    P().classCursors[w->className] = reinterpret_cast<HCURSOR>(LONG_PTR(value));
+    auto p = P.Lock();
+    auto it = p->classCursors.find(w->className);
+    const HCURSOR old = it == p->classCursors.end() ? nullptr : it->second;
+    p->classCursors[w->className] = reinterpret_cast<HCURSOR>(LONG_PTR(value));
     return DWORD(reinterpret_cast<ULONG_PTR>(old));
 }
 
 W32API DWORD WINAPI GetClassLongW(HWND hwnd, int index) {
     Window* w = Find(hwnd);
     if (!w || index != GCL_HCURSOR) return Fail(w ? ERROR_INVALID_INDEX : ERROR_INVALID_WINDOW_HANDLE, 0);
-    auto it = P().classCursors.find(w->className);
-    return it == P().classCursors.end() ? 0 : DWORD(reinterpret_cast<ULONG_PTR>(it->second));
+    auto p = P.Lock();
+    auto it = p->classCursors.find(w->className);
+    return it == p->classCursors.end() ? 0 : DWORD(reinterpret_cast<ULONG_PTR>(it->second));
 }
 
 namespace w32test {

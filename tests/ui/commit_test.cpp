@@ -51,7 +51,7 @@ class Commit : public uitest::SheetContextTest {
         EXPECT_EQ(WriteContextToDevmode(context, &out, lib), 1);
         return out;
     }
-    const std::vector<w32test::MessageBoxRecord>& Boxes() { return w32test::MessageBoxes(); }
+    std::vector<w32test::MessageBoxRecord> Boxes() { return w32test::MessageBoxes(); }
 };
 
 TEST_F(Commit, OutputPaperFollowsTheZoomWhileTheChosenPaperIsKept) {
@@ -166,7 +166,7 @@ TEST_F(Commit, FaxWithoutDestinationsTurnsToPrintAndTellsWhatChanged) {
         EXPECT_EQ(context->lpOutput->current, 2);
         EXPECT_EQ(context->lpOutput->committed, 2);
         ASSERT_EQ(Boxes().size(), 1u);
-        const auto& box = Boxes()[0];
+        const auto box = Boxes()[0];
         EXPECT_EQ(box.caption, u"#22302");
         EXPECT_EQ(box.type & 0xF0u, unsigned(MB_ICONINFORMATION));
         if (c.trayAfter == 0) {

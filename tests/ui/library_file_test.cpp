@@ -614,7 +614,7 @@ TEST_F(LibraryFile, PrivateSettingsAreResetBeforeASaveWithAWarning) {
     UI_CONTEXT* copy = CloneSettingsForSave(library, context);
     ASSERT_NE(copy, nullptr);
     ASSERT_EQ(w32test::MessageBoxes().size(), 1u);
-    const auto& box = w32test::MessageBoxes()[0];
+    const auto box = w32test::MessageBoxes()[0];
     EXPECT_EQ(box.caption, u"#21103");
     EXPECT_EQ(box.type & MB_ICONMASK, UINT(MB_ICONWARNING));
     EXPECT_EQ(box.text.rfind(u"#25719#25720#25722#25723#25724", 0), 0u)

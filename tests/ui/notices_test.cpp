@@ -63,7 +63,7 @@ TEST_F(Notices, AChangeThatForcesOthersAsksAndNoPutsEverythingBack) {
         w32test::PushMessageBoxAnswer(c.answer);
         ResolveAfterControlChange(page, context, 114);
         ASSERT_EQ(MessageBoxes().size(), 1u);
-        const auto& box = MessageBoxes()[0];
+        const auto box = MessageBoxes()[0];
         EXPECT_EQ(box.caption, Marker(22203, Name(114)));
         EXPECT_EQ(box.type, unsigned(MB_YESNO | MB_ICONINFORMATION));
         EXPECT_EQ(box.text,

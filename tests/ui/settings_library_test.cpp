@@ -594,7 +594,7 @@ TEST_F(SettingsLibrary, AVersionChangeAsksWhetherToKeepTheUserEntries) {
         w32test::PushMessageBoxAnswer(c.answer);
         ASSERT_NE(Reopen(kLoadHeadersOnly), nullptr);
         ASSERT_EQ(w32test::MessageBoxes().size(), 1u);
-        const auto& box = w32test::MessageBoxes()[0];
+        const auto box = w32test::MessageBoxes()[0];
         EXPECT_EQ(box.caption, u"#21102");
         EXPECT_EQ(box.type, unsigned(MB_YESNO | MB_ICONINFORMATION));
         EXPECT_EQ(box.text.rfind(u"#25714[2]", 0), 0u) << std::string(box.text.begin(), box.text.end());

@@ -212,7 +212,7 @@ TEST_F(UserPaperSizes, APrintedUserSizeOutsideTheSourceLimitsIsWarnedAbout) {
         WarnUserPaperOutOfRange(nullptr, context);
         ASSERT_EQ(w32test::MessageBoxes().size(), c.userSize ? 1u : 0u);
         if (!c.userSize) continue;
-        const auto& box = w32test::MessageBoxes()[0];
+        const auto box = w32test::MessageBoxes()[0];
         EXPECT_EQ(box.caption, u"#25006");
         EXPECT_EQ(box.type, unsigned(MB_ICONWARNING));
         const SHORT code = c.output == 257 ? c.media : c.output;

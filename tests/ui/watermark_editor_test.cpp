@@ -197,7 +197,7 @@ TEST_F(WatermarkEditor, AStoredSizeOutOfRangeIsRefusedAtOkAndWhenTheBoxIsLeft) {
         SetFocus(size);
         w32test::MoveFocus(GetDlgItem(dialog, 1117));
         ASSERT_EQ(w32test::MessageBoxes().size(), 1u);
-        const auto& box = w32test::MessageBoxes()[0];
+        const auto box = w32test::MessageBoxes()[0];
         EXPECT_EQ(box.caption, GetResString(30000));
         EXPECT_EQ(box.text, u"#21014[" + std::u16string(GetResString(30001)) + u"|8|400]");
         EXPECT_EQ(box.type, unsigned(MB_ICONWARNING));

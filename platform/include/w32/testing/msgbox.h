@@ -18,8 +18,9 @@ struct MessageBoxRecord {
 };
 
 // The boxes shown since the machine started (or since ClearMessageBoxes),
-// oldest first.
-const std::vector<MessageBoxRecord>& MessageBoxes();
+// oldest first: a copy, taken at once, that boxes shown later on other
+// threads leave alone.
+std::vector<MessageBoxRecord> MessageBoxes();
 // Forgets the recorded boxes and the queued answers.
 void ClearMessageBoxes();
 // The next box answers this (IDOK, IDCANCEL, IDYES, IDNO, ...); answers are

@@ -19,8 +19,8 @@ std::vector<TimerRecord> Timers();
 void FireTimers(UINT milliseconds);
 
 // The beeps (MessageBeep types) since the machine started or since
-// ClearBeeps, oldest first.
-const std::vector<UINT>& Beeps();
+// ClearBeeps, oldest first (a copy, taken at once).
+std::vector<UINT> Beeps();
 void ClearBeeps();
 
 // Clicks the up or down arrow of an up-down control (the buddy gets the
