@@ -61,8 +61,15 @@ void WriteJobHeader(PDEV* pdev, LPCWSTR documentName) {
 
 void EnsureJobHeader(PDEV* pdev, LPCWSTR documentName) {
     JOB_STATE* job = GetJobState(pdev);
-    if (!job || job->jobWrapperOff == 1) return;
-    WriteJobHeader(pdev, documentName);
+    if (!job) return;
+    if (job->jobWrapperOff != 1) {
+        WriteJobHeader(pdev, documentName);
+    } else if (job->headerWritten == 0) {
+        // A form being made has no job header: it opens with the line that
+        // names its page language.
+        WriteFormLanguage(pdev);
+        job->headerWritten = 1;
+    }
 }
 
 int WriteJobTrailer(PDEV* pdev) {
