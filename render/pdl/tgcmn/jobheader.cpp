@@ -64,12 +64,11 @@ void EnsureJobHeader(PDEV* pdev, LPCWSTR documentName) {
     if (!job) return;
     if (job->jobWrapperOff != 1) {
         WriteJobHeader(pdev, documentName);
-    } else if (job->headerWritten == 0) {
-        // A form being made has no job header: it opens with the line that
-        // names its page language.
-        WriteFormLanguage(pdev);
-        job->headerWritten = 1;
+        return;
     }
+    // A form being made has no job header: it opens with the line that
+    // names its page language (the device layer asks at its first page).
+    WriteFormLanguage(pdev);
 }
 
 int WriteJobTrailer(PDEV* pdev) {
