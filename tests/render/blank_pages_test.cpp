@@ -23,7 +23,9 @@
 #include "render/pdl/tgcmn/pdl_links.h"
 #include "tests/render/support/driver_fixture.h"
 #include "tests/render/support/pdev_fixture.h"
+#include "tests/support/job_lines.h"
 #include "tools/jobreader/jobreader.h"
+#include "tools/pageraster/pageraster.h"
 
 namespace {
 
@@ -318,6 +320,11 @@ void WhiteText(HDC dc) {
 void WhitenessPatBlt(HDC dc) {
     PatBlt(dc, 100, 100, 800, 600, WHITENESS);
 }
+// Black text of blank characters only: spaces, ideographic and no-break
+// spaces, tabs. Its glyphs lay down nothing.
+void BlankText(HDC dc) {
+    BlackText(dc, 700, u"  \u3000\u3000 \u00A0\u00A0\t\t  \t");
+}
 
 class RasterBlankPages : public BlankPages, public ::testing::WithParamInterface<DrawingMode> {
   protected:
@@ -390,6 +397,7 @@ TEST_P(RasterBlankPages, PagesDrawnOnlyInWhiteAreLeftOut) {
         {"WHITENESS PatBlt", WhitenessPatBlt},
         {"white text on white", WhiteText},
         {"figure under R2_WHITE", WhiteOperation},
+        {"blank characters in black", BlankText},
     };
     for (const Case& c : kCases) {
         for (const Language& language : kLanguages) {
@@ -459,6 +467,54 @@ TEST_P(RasterBlankPages, SeededPagesOfSmallDrawingsKeepExactlyTheInkedOnes) {
             const size_t inked =
                 static_cast<size_t>(std::count_if(kinds.begin(), kinds.end(), [](int k) { return k >= 2; }));
             EXPECT_EQ(Ejected(file).size(), inked) << jobreader::Listing(file);
+        }
+    }
+}
+
+// A 4-page booklet whose pages each carry a line of text, and the same
+// with a blank last page, in every language (PCL XL in both its types):
+// with suppression there are still two sides, each holding its inked pages
+// in their cells, the first side carries the page set-up, and every side
+// is the picture it is without suppression; the blank page's cell stays
+// empty.
+TEST_P(RasterBlankPages, ABookletKeepsEveryInkedPageInItsCellInEveryLanguage) {
+    for (const int blank : {0, 4}) {
+        for (const BYTE type : {0, 1, 2, 3}) {
+            SCOPED_TRACE("blank page " + std::to_string(blank) + ", language " + std::to_string(type));
+            std::vector<pageraster::Bitmap> sides[2];
+            for (const BYTE suppress : {0, 1}) {
+                Restart();
+                Use(GetParam());
+                entrytest::SetLayout(*devmode, 0, 0);
+                (*devmode)->dmPublic.dmPaperSize = DMPAPER_JAPANESE_POSTCARD;
+                (*devmode)->lpPDLType = type;
+                (*devmode)->PaperLess_Check = suppress;
+                const jobreader::JobFile file = Print(4, [&](HDC dc, int p) {
+                    if (p + 1 != blank) BlackText(dc, 200 + 150 * p, u"Page " + std::u16string(1, u'1' + p));
+                });
+                const auto printed = Ejected(file);
+                ASSERT_EQ(printed.size(), 2u) << jobreader::Listing(file);
+                EXPECT_NE(joblines::CommandText(*printed[0], "pps"), "(no pps)") << jobreader::Listing(file);
+                pageraster::Options sheet;
+                sheet.sheet = true;
+                sheet.setup = file.jobs[0].header;
+                for (const jobreader::Page* side : printed) {
+                    sides[suppress].push_back(pageraster::RenderPage(*side, sheet));
+                    sheet.setup.insert(sheet.setup.end(), side->items.begin(), side->items.end());
+                }
+            }
+            for (size_t i = 0; i < 2; ++i) {
+                const pageraster::Bitmap &with = sides[1][i], &without = sides[0][i];
+                ASSERT_EQ(with.width, without.width) << "side " << i + 1;
+                ASSERT_EQ(with.height, without.height) << "side " << i + 1;
+                EXPECT_TRUE(with.gray == without.gray) << "side " << i + 1;
+                const int half = with.width / 2;
+                const long long left = with.InkIn(0, 0, half, with.height);
+                const long long right = with.InkIn(half, 0, with.width, with.height);
+                // Side 1 holds page 4 on the left and page 1 on the right.
+                EXPECT_EQ(left == 0, i == 0 && blank == 4) << "side " << i + 1 << " left cell";
+                EXPECT_GT(right, 0) << "side " << i + 1 << " right cell";
+            }
         }
     }
 }

@@ -215,6 +215,12 @@ TEST(JobReader, KnowsWhereHeaderAndPageContentBelong) {
         {"dropped blank last page", Job({kBlankPage, "org %0.00 %0.00;\npps A4 P;\n"}), false, ""},
         {"form file", kBlankPage, true, ""},
         {"form file read as a job", kBlankPage, false, "command before the universal exit language"},
+        {"PCL form file", "\x1b&f16Y\n" + kBlankPage, true, ""},
+        {"PCL XL form file", ") HP-PCL XL\n" + kBlankPage, true, ""},
+        {"PCL mark inside a form", kBlankPage + "\x1b&f16Y\n", true,
+         "escape that is no universal exit language"},
+        {"PCL mark in a job", Job({"\x1b&f16Y\n" + kBlankPage}), false, "escape that is no universal exit"},
+        {"PCL XL mark without line feed", ") HP-PCL XL", true, "form language line without line feed"},
         {"command in the PJL header", kUel + "@PJL\nprn;\n", false, "command before @PJL ENTER LANGUAGE"},
         {"unknown PJL line", kUel + "@PJL JOB\n", false, "PJL line of unknown shape"},
         {"PJL without line feed", kUel + "@PJL", false, "PJL line without line feed"},
@@ -236,6 +242,13 @@ TEST(JobReader, KnowsWhereHeaderAndPageContentBelong) {
                 << c.what << ": " << file.problems[0].message;
         }
     }
+    // The mark of a form's language heads the form and draws nothing.
+    jobreader::JobFile pcl = jobreader::ReadJob("\x1b&f16Y\n" + kBlankPage, {true});
+    ASSERT_EQ(pcl.jobs.size(), 1u);
+    ASSERT_EQ(pcl.jobs[0].header.size(), 1u);
+    EXPECT_EQ(pcl.jobs[0].header[0].kind, jobreader::ItemKind::FormLanguage);
+    EXPECT_EQ(pcl.jobs[0].header[0].text, "\x1b&f16Y");
+    EXPECT_EQ(pcl.jobs[0].pages.size(), 1u);
     jobreader::JobFile dropped = jobreader::ReadJob(kCases[1].bytes);
     ASSERT_EQ(dropped.jobs[0].pages.size(), 2u);
     EXPECT_FALSE(dropped.jobs[0].pages[1].ejected);

@@ -537,6 +537,7 @@ class Reader {
             SkipJunk();
             return;
         }
+        if (options_.form && p_ == 0 && StartsFormLanguage()) return FormLanguage();
         if (c == '\x1b') return Uel();
         if (c == '@') return Pjl();
         if (c >= 'a' && c <= 'z') return Command();
@@ -583,13 +584,40 @@ class Reader {
         Emit(Section::Trailer, std::move(item));
     }
 
+    // A form made in PCL or PCL XL opens with its language's signature.
+    bool StartsFormLanguage() {
+        for (std::string_view signature : {std::string_view("\x1b&f16Y"), std::string_view(") HP-PCL XL")})
+            if (s_.Get(p_, signature.size()) == signature) return true;
+        return false;
+    }
+
+    // Reads the line that starts here, without its line feed, and moves
+    // past it; false (read past as junk) when it is longer than a reading
+    // holds.
+    bool TakeLine(std::string& line, bool& hasLf) {
+        Offset end = kNone, next = kNone;
+        if (!HeldLine(end, next, hasLf)) return false;
+        line = s_.Get(p_, static_cast<std::size_t>(end - p_));
+        p_ = next;
+        return true;
+    }
+
+    void FormLanguage() {
+        const Offset start = p_;
+        std::string line;
+        bool hasLf = false;
+        if (!TakeLine(line, hasLf)) return;
+        if (!hasLf) Problem(start, "form language line without line feed");
+        if (line.size() + 1 > kMaxLineBytes)
+            Problem(start, "line of " + std::to_string(line.size() + 1) + " bytes (at most 255)");
+        Put(Item{ItemKind::FormLanguage, std::move(line), start, {}, {}});
+    }
+
     void Pjl() {
         const Offset start = p_;
-        Offset end = kNone, next = kNone;
+        std::string line;
         bool hasLf = false;
-        if (!HeldLine(end, next, hasLf)) return;
-        std::string line(s_.Get(p_, static_cast<std::size_t>(end - p_)));
-        p_ = next;
+        if (!TakeLine(line, hasLf)) return;
         if (!hasLf) Problem(start, "PJL line without line feed");
         bool piecewise = false;
         for (std::string_view prefix : kPiecewisePjl)
@@ -970,6 +998,7 @@ void AppendDescription(std::string& out, const Item& item) {
         out += "UEL (ESC %-12345X)";
         return;
     case ItemKind::Pjl:
+    case ItemKind::FormLanguage:
         AppendEscaped(out, item.text);
         return;
     case ItemKind::Command: {

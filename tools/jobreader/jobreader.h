@@ -24,11 +24,16 @@ enum class ItemKind {
     Pjl,     // one "@PJL" line
     Command, // one TVPDL command (for a command with a binary block: its head)
     Binary,  // the data of a binary block, after the command that announced it
+    // The line that opens an overlay form made in PCL (ESC "&f16Y") or PCL
+    // XL (") HP-PCL XL"): it names the form's page language and draws
+    // nothing; only the first line of a form (ReadOptions::form) is one.
+    FormLanguage,
 };
 
 struct Item {
     ItemKind kind = ItemKind::Command;
-    // Uel: the nine bytes; Pjl: the line without its line feed; Command: the
+    // Uel: the nine bytes; Pjl and FormLanguage: the line without its line
+    // feed; Command: the
     // name and operands without the terminator (";\n" or " <!"); Binary: the
     // block's raw bytes where the reading holds them (ReadJob does; a file
     // read piece by piece hands a block's bytes only to a visitor that asks

@@ -105,6 +105,28 @@ PDEV* MarkPdev(SURFOBJ* pso) {
     return IsValidPdev(pdev) ? pdev : nullptr;
 }
 
+// Whether the string may lay down a pixel: false only when it has glyphs
+// and the font shows each of them blank. A string whose glyphs cannot be
+// told counts as ink.
+bool HasInkedGlyph(STROBJ* pstro, FONTOBJ* pfo) {
+    ULONG seen = 0;
+    auto inked = [&](const GLYPHPOS* glyphs, ULONG count) {
+        for (ULONG i = 0; glyphs && i < count; ++i, ++seen)
+            if (!IsBlankGlyph(pfo, glyphs[i].hg)) return true;
+        return false;
+    };
+    if (pstro->pgp) return inked(pstro->pgp, pstro->cGlyphs) || seen == 0;
+    STROBJ_vEnumStart(pstro);
+    for (bool more = true; more;) {
+        ULONG count = 0;
+        GLYPHPOS* glyphs = nullptr;
+        more = STROBJ_bEnum(pstro, &count, &glyphs);
+        if (inked(glyphs, count)) return true;
+        if (count == 0) break;
+    }
+    return seen == 0;
+}
+
 // The end of every mark step: ink found clears the buffered-page-blank flag.
 void NoteInk(PDEV* pdev, int test) {
     if (test == 0) SetBufferedPageBlank(pdev, 0);
@@ -301,8 +323,8 @@ int InkTestTextOut(PDEV* pdev, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, RECTL*
     if (!pso || !pstro || !pfo) return 1;
     if (prclOpaque && !IsWhiteDrawing(pdev, pboOpaque, nullptr, mix)) return 0;
     // Text without a foreground brush is taken as ink: never drop a page
-    // that may carry text.
-    if (!pboFore || (SolidColorOrBlack(pboFore) & kWhite) != kWhite) return 0;
+    // that may carry text. A string of blank characters carries none.
+    if ((!pboFore || (SolidColorOrBlack(pboFore) & kWhite) != kWhite) && HasInkedGlyph(pstro, pfo)) return 0;
     if (prclExtra && !IsWhiteDrawing(pdev, pboFore, nullptr, mix)) return 0;
     return 1;
 }

@@ -39,3 +39,10 @@ void WriteIni(PDEV* pdev) {
     StreamPrintf(pdev, "ini %d %d %s;\n", static_cast<LONG>(static_cast<SHORT>(mirror.dmYResolution)),
                  static_cast<LONG>(static_cast<SHORT>(mirror.dmCopies)), "S");
 }
+
+void WriteFormLanguage(PDEV* pdev) {
+    if (!pdev) return;
+    const BYTE language = pdev->devmode.lpPDLType;
+    if (language == 1) StreamPrintf(pdev, "\x1b&f16Y\n");
+    if (language == 2 || language == 3) StreamPrintf(pdev, ") HP-PCL XL\n");
+}

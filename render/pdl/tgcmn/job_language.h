@@ -20,3 +20,10 @@ void WriteUserDefinedSizes(PDEV* pdev);
 // "ini %d %d S;": the resolution (dmYResolution) and the copies (dmCopies) of
 // PublicMirror, each 16 bits signed. Once per job, after the language switch.
 void WriteIni(PDEV* pdev);
+
+// The first bytes of an overlay form made in a page language other than
+// TVPDL, so that the form is known as that language's when it is printed
+// with: ESC "&f16Y" (lpPDLType 1) or ") HP-PCL XL" (2 and 3), then a line
+// feed. A TVPDL form, and a form of any other lpPDLType, starts with its
+// first command as before. Nothing without a PDEV.
+void WriteFormLanguage(PDEV* pdev);

@@ -66,9 +66,14 @@ void InitJobState(PDEV* pdev) {
     job->pageBlank = 1;
     job->pageSetup = PAGE_SETUP_RECORD{};
 
-    // The native language leaves a blank page out at its eject; the others hold each page back.
-    job->blankPageBuffering =
-        (job->jobWrapperOff || IsFaxThroughFiles(pdev) || dm.lpPDLType == 0) ? 0 : dm.PaperLess_Check;
+    // The native language leaves a blank page out at its eject; the others
+    // hold each page back. A booklet holds nothing in any language: its page
+    // store needs every page's bytes in their own sections, keeps each
+    // page's place and leaves a blank page's drawing out when it replays.
+    job->blankPageBuffering = (job->jobWrapperOff || IsFaxThroughFiles(pdev) || dm.lpPDLType == 0 ||
+                               pdev->orderMode == ORDER_BOOKLET)
+                                  ? 0
+                                  : dm.PaperLess_Check;
 
     job->bufferedPageBlank = 0;
     job->bufferPageOpen = 0;

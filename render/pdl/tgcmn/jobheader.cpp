@@ -61,8 +61,14 @@ void WriteJobHeader(PDEV* pdev, LPCWSTR documentName) {
 
 void EnsureJobHeader(PDEV* pdev, LPCWSTR documentName) {
     JOB_STATE* job = GetJobState(pdev);
-    if (!job || job->jobWrapperOff == 1) return;
-    WriteJobHeader(pdev, documentName);
+    if (!job) return;
+    if (job->jobWrapperOff != 1) {
+        WriteJobHeader(pdev, documentName);
+        return;
+    }
+    // A form being made has no job header: it opens with the line that
+    // names its page language (the device layer asks at its first page).
+    WriteFormLanguage(pdev);
 }
 
 int WriteJobTrailer(PDEV* pdev) {

@@ -28,7 +28,9 @@ void WriteUel(PDEV* pdev);
 void WriteJobHeader(PDEV* pdev, LPCWSTR documentName);
 
 // EnsureJobHeader (pdl_links.h) writes the header unless the job wrapper is
-// off.
+// off; with the wrapper off (a form being made) it writes the form's
+// language line (WriteFormLanguage) instead and leaves the header-written
+// flag as it is.
 
 // The trailer at document end: the closing universal exit language when the
 // header was written, the trailer is enabled and the job wrapper is on.

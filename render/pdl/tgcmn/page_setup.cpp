@@ -256,7 +256,8 @@ void EjectPage(PDEV* pdev) {
 
 bool IsBlankPageDropped(PDEV* pdev) {
     JOB_STATE* job = GetJobState(pdev);
-    return job && IsNativeLanguage(pdev) && pdev->devmode.PaperLess_Check == 1 && job->pageBlank;
+    return job && (IsNativeLanguage(pdev) || pdev->orderMode == ORDER_BOOKLET) &&
+           pdev->devmode.PaperLess_Check == 1 && job->pageBlank;
 }
 
 void FinishPage(PDEV* pdev) {

@@ -78,8 +78,9 @@ void GetDuplexSetting(PDEV* pdev, int* sides, int* binding);
 // "org" of a point after MapOrigin.
 void WriteMappedOrigin(PDEV* pdev, LONG x, LONG y);
 
-// True when the page end drops the page as blank (TVPDL with blank-page
-// suppression and no ink on the page).
+// True when the page end drops the page as blank: blank-page suppression,
+// no ink on the page (the drawing writers' page-blank flag) and TVPDL, or a
+// booklet in any language (its page store leaves the page's drawing out).
 bool IsBlankPageDropped(PDEV* pdev);
 // Page end: the blank-page decision, pattern and eject, the sheet plan
 // position and page flags. EjectPage writes "prn" and counts the printed page.

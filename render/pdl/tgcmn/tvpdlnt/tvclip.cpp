@@ -473,3 +473,25 @@ bool IsInkFree8BitImage(PDEV* pdev, const BYTE* bytes, DWORD count) {
         if (bytes[i] != level) return false;
     return Rop3KeepsWhite(rop3, level == 0 ? kWhite : 0);
 }
+
+bool IsBlankGlyphImage(const BYTE* rows, LONG stride, LONG width, LONG height) {
+    if (!rows || width <= 0 || height <= 0) return true;
+    const LONG whole = width >> 3;
+    const BYTE lastMask = static_cast<BYTE>(0xFF << (8 - (width & 7)));
+    for (LONG y = 0; y < height; ++y) {
+        const BYTE* row = rows + static_cast<ptrdiff_t>(stride) * y;
+        for (LONG i = 0; i < whole; ++i)
+            if (row[i]) return false;
+        if ((width & 7) && (row[whole] & lastMask)) return false;
+    }
+    return true;
+}
+
+bool IsBlankGlyph(FONTOBJ* pfo, HGLYPH hg) {
+    PVOID data = nullptr;
+    if (!pfo || FONTOBJ_cGetGlyphs(pfo, FO_GLYPHBITS, 1, &hg, &data) != 1 || !data) return false;
+    const GLYPHBITS* bits = static_cast<GLYPHDATA*>(data)->gdf.pgb;
+    if (!bits) return false;
+    return IsBlankGlyphImage(bits->aj, (bits->sizlBitmap.cx + 7) >> 3, bits->sizlBitmap.cx,
+                             bits->sizlBitmap.cy);
+}

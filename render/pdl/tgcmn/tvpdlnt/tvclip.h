@@ -80,6 +80,14 @@ bool IsInkFreeChar(PDEV* pdev, ULONG charCode);
 bool IsInkFree1BitImage(PDEV* pdev, const BYTE* rows, LONG stride, LONG rowBytes, LONG rowCount);
 bool IsInkFree8BitImage(PDEV* pdev, const BYTE* bytes, DWORD count);
 
+// Blank characters (a space, an ideographic or no-break space, a tab) lay
+// down nothing, whatever their colour: a glyph is blank when its 1-bit image
+// (1 bits ink, rows of stride bytes, the leftmost pixel in the top bit) has
+// no set pixel within its width. IsBlankGlyph asks the font for the image at
+// full size and is false when the font gives none.
+bool IsBlankGlyphImage(const BYTE* rows, LONG stride, LONG width, LONG height);
+bool IsBlankGlyph(FONTOBJ* pfo, HGLYPH hg);
+
 // White brushes: no brush counts as white; a solid brush is white when its
 // colour is 0xFFFFFF. IsWhiteBrush also takes realized brushes: a hatch is
 // white when both its colours are, a realized solid when its foreground is,

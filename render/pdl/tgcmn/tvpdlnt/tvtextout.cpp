@@ -356,8 +356,9 @@ void WriteFontSelect(PDEV* pdev, const IFIMETRICS* ifi, FONT_ATTRS* attrs, LONG 
     memcpy(Job(pdev)->commandState.fontState, cache, sizeof cache);
 }
 
-// One character in the device font; 0 when the font has no code for it.
-int WriteDeviceChar(PDEV* pdev, WCHAR c, LONG x, LONG y, const IFIMETRICS* ifi) {
+// One character in the device font; 0 when the font has no code for it. A
+// blank character (its glyph has no set pixel) leaves the page blank.
+int WriteDeviceChar(PDEV* pdev, WCHAR c, LONG x, LONG y, const IFIMETRICS* ifi, bool blank) {
     if (!c) return 0;
     ULONG code;
     if (ifi->jWinCharSet == SHIFTJIS_CHARSET) {
@@ -378,7 +379,7 @@ int WriteDeviceChar(PDEV* pdev, WCHAR c, LONG x, LONG y, const IFIMETRICS* ifi) 
         code = c & 0xFF;
         StreamPrintf(pdev, "txo #%x %d %d;\n", code, x, y);
     }
-    if (!IsInkFreeChar(pdev, code)) SetPageBlank(pdev, 0);
+    if (!blank && !IsInkFreeChar(pdev, code)) SetPageBlank(pdev, 0);
     return 1;
 }
 
@@ -566,7 +567,8 @@ void WriteGlyphs(PDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, const IFIMETRICS* ifi,
         const WCHAR c = text ? *text : 0;
         if (text) ++text;
         if (have) {
-            if ((number == kNoFont || !WriteDeviceChar(pdev, c, g.x, g.y, ifi)) && touches)
+            const bool blank = IsBlankGlyphImage(g.rows, g.stride, g.width, g.height);
+            if ((number == kNoFont || !WriteDeviceChar(pdev, c, g.x, g.y, ifi, blank)) && touches)
                 WriteGlyphBitmap(pdev, g);
         }
         delete[] buffer;
