@@ -90,12 +90,19 @@ BENCHMARK(BM_HoledClip)->Args({20, 10})->Args({40, 25})->Unit(benchmark::kMillis
 const char kForm[] = "brc 5 #80;\nbrs 5;\nrcr 400 400 3000 200;\nbrc 6 #00;\nbrs 6;\nrct 400 600 3400 604;\n";
 
 // A page clipped to a closed curve about the size of the page ("cpp"),
-// then calls times the form: through "mcx" (the form recorded once by
-// "mcr") or written out in place of each call.
-jobreader::Page FormPage(int calls, bool asForm) {
+// holding a stored path of storedPoints points that it never draws, then
+// calls times the form: through "mcx" (the form recorded once by "mcr") or
+// written out in place of each call.
+jobreader::Page FormPage(int calls, bool asForm, int storedPoints) {
     std::string page = "cpc 0 0 0 " + std::to_string(kPageWidth) + " " + std::to_string(kPageHeight) +
                        ";\ncps 0;\nphb 1;\nmta 200 3400;\nbzr 2 0 -1800 2000 -3200 4300 -3200 0 3200 -2000 "
                        "3200 -4300 3200;\nphc;\nphe;\ncpp 1 1 e;\ncps 3;\n";
+    if (storedPoints > 0) {
+        page += "phb 2;\nmta 0 0;\nltr " + std::to_string(storedPoints);
+        for (int k = 0; k < storedPoints; ++k)
+            page += k % 2 ? " 0 1" : " 1 0";
+        page += ";\nphe;\n";
+    }
     const std::string form = kForm;
     if (asForm) page += "mcr 7 " + std::to_string(form.size()) + " <!" + form + "!>;\n";
     for (int k = 0; k < calls; ++k)
@@ -105,10 +112,12 @@ jobreader::Page FormPage(int calls, bool asForm) {
     return file.jobs.empty() || file.jobs[0].pages.empty() ? jobreader::Page{} : file.jobs[0].pages[0];
 }
 
-// range(0): the form calls on the page.
+// range(0): the form calls on the page; range(1): the points of the path
+// the page stores (a form call costs what its commands cost, whatever the
+// page stores).
 void BM_FormsUnderPathClip(benchmark::State& state) {
-    const jobreader::Page forms = FormPage(int(state.range(0)), true);
-    const jobreader::Page inline_ = FormPage(int(state.range(0)), false);
+    const jobreader::Page forms = FormPage(int(state.range(0)), true, int(state.range(1)));
+    const jobreader::Page inline_ = FormPage(int(state.range(0)), false, int(state.range(1)));
     bench::Measured measured;
     double formSeconds = 0, inlineSeconds = 0;
     for (auto _ : state) {
@@ -118,8 +127,14 @@ void BM_FormsUnderPathClip(benchmark::State& state) {
     measured.Report(state);
     state.counters["x_inline"] = inlineSeconds > 0 ? formSeconds / inlineSeconds : 0;
     state.counters["calls"] = double(state.range(0));
+    state.counters["stored_points"] = double(state.range(1));
 }
-BENCHMARK(BM_FormsUnderPathClip)->Arg(30)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FormsUnderPathClip)
+    ->Args({30, 0})
+    ->Args({300, 0})
+    ->Args({1000, 100000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

@@ -86,7 +86,6 @@ LONG Wrap(LONG v, LONG n) {
     return r < 0 ? r + n : r;
 }
 
-
 // The spans of one row that a clip lets through, cut to [left, right): the
 // clip's rectangles are gathered once for the whole transfer.
 class ClipSpans {
@@ -593,9 +592,12 @@ BOOL StretchRop(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlo, RECTL*
 } // namespace
 
 BrushTile::BrushTile(BRUSHOBJ* brush, const POINTL* origin) {
-    if (!brush || brush->iSolidColor != 0xFFFFFFFF) return;
+    if (!brush) return;
     brush_ = BrushFromObject(brush);
-    if (!brush_ || !brush_->pattern) return;
+    // A solid brush is tiled only where the engine paints its colour as the
+    // device dithers it (a text brush).
+    if (!brush_ || (brush->iSolidColor != 0xFFFFFFFF && !brush_->painted)) return;
+    if (!brush_->pattern && !brush_->painted) return;
     so_ = EngLockSurface(brush_->painted ? brush_->painted : brush_->pattern);
     if (so_ && (!Drawable(so_) || so_->sizlBitmap.cx <= 0 || so_->sizlBitmap.cy <= 0)) {
         EngUnlockSurface(so_);

@@ -256,17 +256,21 @@ BRUSHOBJ* NewDeviceSolidBrush(ULONG rgb, DHPDEV dhpdev, const DEVINFO& info, PFN
     }
 }
 
-BRUSHOBJ* NewDeviceHatchBrush(ULONG style, ULONG foreground, ULONG background, DHPDEV dhpdev,
-                              const DEVINFO& info, PFN_DrvDitherColor dither, SURFOBJ* target,
-                              PFN_DrvRealizeBrush realize) {
-    BRUSHOBJ* hatch = NewHatchBrush(style, foreground, background, target, realize);
-    Brush* b = BrushFromObject(hatch);
-    if (!b) return hatch;
-    // Each colour as a solid brush of it is realized: 0 bits the
-    // background's, 1 bits the foreground's.
-    BRUSHOBJ* colors[2] = {NewDeviceSolidBrush(background, dhpdev, info, dither, target, nullptr),
-                           NewDeviceSolidBrush(foreground, dhpdev, info, dither, target, nullptr)};
-    LONG width = 8, height = 8;
+namespace {
+
+// The engine's own picture of a brush whose pattern is 1 bit a pixel in two
+// colours (its translation's two entries) on a device that dithers: each
+// bit painted as a solid brush of its colour is realized there, a 32-bit
+// tile over the pattern and the dithers together. Null where neither colour
+// is dithered (the engine paints the pattern's colours as they are) or the
+// tile would pass 256 x 256 pixels.
+HSURF DitheredTile(Brush& b, DHPDEV dhpdev, const DEVINFO& info, PFN_DrvDitherColor dither, SURFOBJ* target) {
+    if (!b.pattern || b.xlate.sourceFormat != BMF_1BPP || b.xlate.table.size() != 2) return nullptr;
+    BRUSHOBJ* colors[2] = {NewDeviceSolidBrush(b.xlate.table[0], dhpdev, info, dither, target, nullptr),
+                           NewDeviceSolidBrush(b.xlate.table[1], dhpdev, info, dither, target, nullptr)};
+    SURFOBJ* bits = EngLockSurface(b.pattern);
+    LONG width = bits ? std::max<LONG>(bits->sizlBitmap.cx, 1) : 1;
+    LONG height = bits ? std::max<LONG>(bits->sizlBitmap.cy, 1) : 1;
     bool dithered = false;
     for (BRUSHOBJ* c : colors) {
         const Brush* cb = BrushFromObject(c);
@@ -278,25 +282,79 @@ BRUSHOBJ* NewDeviceHatchBrush(ULONG style, ULONG foreground, ULONG background, D
         height = std::lcm(height, std::max<LONG>(so->sizlBitmap.cy, 1));
         EngUnlockSurface(so);
     }
-    if (dithered && colors[0] && colors[1] && width <= 256 && height <= 256) {
-        b->painted = reinterpret_cast<HSURF>(
+    HSURF painted = nullptr;
+    if (bits && dithered && colors[0] && colors[1] && width <= 256 && height <= 256) {
+        painted = reinterpret_cast<HSURF>(
             EngCreateBitmap(SIZEL{width, height}, 0, BMF_32BPP, BMF_TOPDOWN, nullptr));
-        SURFOBJ* so = b->painted ? EngLockSurface(b->painted) : nullptr;
+        SURFOBJ* so = painted ? EngLockSurface(painted) : nullptr;
         if (so) {
             const BrushTile tiles[2] = {{colors[0], nullptr}, {colors[1], nullptr}};
-            for (LONG y = 0; y < height; ++y)
+            for (LONG y = 0; y < height; ++y) {
+                const BYTE* row =
+                    static_cast<const BYTE*>(bits->pvScan0) + (y % bits->sizlBitmap.cy) * bits->lDelta;
                 for (LONG x = 0; x < width; ++x) {
-                    const int bit = (kHatchRows[style][y % 8] >> (7 - x % 8)) & 1;
+                    const LONG px = x % bits->sizlBitmap.cx;
+                    const int bit = (row[px >> 3] >> (7 - (px & 7))) & 1;
                     const ULONG rgb =
                         tiles[bit].Present() ? tiles[bit].At(x, y) : colors[bit]->iSolidColor & 0xFFFFFF;
                     SetPixelRgb(so, x, y, rgb);
                 }
+            }
             EngUnlockSurface(so);
         }
     }
+    if (bits) EngUnlockSurface(bits);
     for (BRUSHOBJ* c : colors)
         if (c) DeleteBrush(c);
+    return painted;
+}
+
+} // namespace
+
+BRUSHOBJ* NewDeviceHatchBrush(ULONG style, ULONG foreground, ULONG background, DHPDEV dhpdev,
+                              const DEVINFO& info, PFN_DrvDitherColor dither, SURFOBJ* target,
+                              PFN_DrvRealizeBrush realize) {
+    BRUSHOBJ* hatch = NewHatchBrush(style, foreground, background, target, realize);
+    // 0 bits the background's colour, 1 bits the foreground's.
+    if (Brush* b = BrushFromObject(hatch)) b->painted = DitheredTile(*b, dhpdev, info, dither, target);
     return hatch;
+}
+
+BRUSHOBJ* NewDevicePatternBrush(const BrushPattern& pattern, DHPDEV dhpdev, const DEVINFO& info,
+                                PFN_DrvDitherColor dither, SURFOBJ* target, PFN_DrvRealizeBrush realize) {
+    BRUSHOBJ* brush = NewPatternBrush(pattern, target, realize);
+    if (Brush* b = BrushFromObject(brush))
+        if (!pattern.trivial) b->painted = DitheredTile(*b, dhpdev, info, dither, target);
+    return brush;
+}
+
+BRUSHOBJ* NewDeviceTextBrush(ULONG rgb, DHPDEV dhpdev, const DEVINFO& info, PFN_DrvDitherColor dither,
+                             SURFOBJ* target) {
+    rgb &= 0xFFFFFF;
+    BRUSHOBJ* solid = NewSolidBrush(rgb);
+    Brush* b = BrushFromObject(solid);
+    BRUSHOBJ* device = b ? NewDeviceSolidBrush(rgb, dhpdev, info, dither, target, nullptr) : nullptr;
+    if (device && device->iSolidColor == 0xFFFFFFFF) {
+        const BrushTile tile(device, nullptr);
+        SURFOBJ* pattern = nullptr;
+        if (tile.Present()) {
+            const Brush* db = BrushFromObject(device);
+            pattern = EngLockSurface(db->painted ? db->painted : db->pattern);
+        }
+        if (pattern) {
+            const SIZEL size = pattern->sizlBitmap;
+            EngUnlockSurface(pattern);
+            b->painted = reinterpret_cast<HSURF>(EngCreateBitmap(size, 0, BMF_32BPP, BMF_TOPDOWN, nullptr));
+            if (SURFOBJ* so = b->painted ? EngLockSurface(b->painted) : nullptr) {
+                for (LONG y = 0; y < size.cy; ++y)
+                    for (LONG x = 0; x < size.cx; ++x)
+                        SetPixelRgb(so, x, y, tile.At(x, y));
+                EngUnlockSurface(so);
+            }
+        }
+    }
+    if (device) DeleteBrush(device);
+    return solid;
 }
 
 void DeleteBrush(BRUSHOBJ* brush) {

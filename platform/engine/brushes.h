@@ -41,9 +41,10 @@ struct Brush {
     ULONG rgb = 0xFFFFFFFF; // original colour of a solid brush, -1 otherwise
     ULONG hatch = 0;        // HS_xxx, or past HS_DDI_MAX for a pattern
     HSURF pattern = nullptr;
-    // The pattern as the engine paints it itself where that differs from
-    // what the driver realizes (a hatch whose colours the device dithers):
-    // a 32-bit tile, from the same brush origin.
+    // The brush as the engine paints it itself where that differs from
+    // what the driver sees (a hatch or a 1-bit pattern whose colours the
+    // device dithers, a text colour the device dithers): a 32-bit tile,
+    // from the same brush origin.
     HSURF painted = nullptr;
     Xlate xlate;
     SURFOBJ* target = nullptr;
@@ -56,7 +57,7 @@ Brush* BrushFromObject(BRUSHOBJ* bo);
 
 // The bitmap of a hatched or pattern brush, locked while a drawing call
 // tiles it from the brush origin (the target's (0, 0) when none is given).
-// Not present for a solid brush.
+// Not present for a solid brush that the engine paints in its colour.
 class BrushTile {
   public:
     BrushTile(BRUSHOBJ* brush, const POINTL* origin);

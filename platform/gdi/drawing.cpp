@@ -135,7 +135,9 @@ BRUSHOBJ* MakeBrush(PrinterDC* dc, const GdiObject& brush, COLORREF text, COLORR
         if (!brush.monochrome) return w32test::NewPatternBrush(*brush.pattern, target, realize);
         w32test::BrushPattern colored = *brush.pattern;
         colored.palette = {text & 0xFFFFFF, background & 0xFFFFFF};
-        return w32test::NewPatternBrush(colored, target, realize);
+        return w32test::NewDevicePatternBrush(colored, dc->dhpdev, dc->devinfo,
+                                              Ddi<PFN_DrvDitherColor>(dc, INDEX_DrvDitherColor), target,
+                                              realize);
     }
     if (brush.style >= 0 && brush.style < HS_DDI_MAX)
         return w32test::NewDeviceHatchBrush(ULONG(brush.style), brush.color, background, dc->dhpdev,
@@ -637,6 +639,11 @@ BRUSHOBJ* DeviceSolidBrush(PrinterDC* dc, COLORREF color, SURFOBJ* target) {
                                         Ddi<PFN_DrvRealizeBrush>(dc, INDEX_DrvRealizeBrush));
 }
 
+BRUSHOBJ* TextBrush(PrinterDC* dc, COLORREF color, SURFOBJ* target) {
+    return w32test::NewDeviceTextBrush(color, dc->dhpdev, dc->devinfo,
+                                       Ddi<PFN_DrvDitherColor>(dc, INDEX_DrvDitherColor), target);
+}
+
 RECTL SurfaceBounds(const PrinterDC* dc, const SURFOBJ* surface, POINTL origin) {
     RECTL r{0, 0, surface->sizlBitmap.cx, surface->sizlBitmap.cy};
     if (dc->gdiinfo.ulHorzRes && dc->gdiinfo.ulVertRes) {
@@ -654,7 +661,8 @@ std::vector<RECTL> ClipOnSurface(const PrinterDC* dc, const std::vector<RECTL>& 
     std::vector<RECTL> out;
     for (const RECTL& r : clip) {
         const RECTL c{std::max(r.left - origin.x, bounds.left), std::max(r.top - origin.y, bounds.top),
-                      std::min(r.right - origin.x, bounds.right), std::min(r.bottom - origin.y, bounds.bottom)};
+                      std::min(r.right - origin.x, bounds.right),
+                      std::min(r.bottom - origin.y, bounds.bottom)};
         if (c.left < c.right && c.top < c.bottom) out.push_back(c);
     }
     return NormalRegion(out);

@@ -148,8 +148,11 @@ inline bool UsesPattern(ULONG rop3) {
 }
 // A solid colour as the DC's device realizes it for a drawing call on the
 // target: dithered by its driver, or the engine's halftone, where the
-// device's capabilities ask for it (figures, blits and text alike).
+// device's capabilities ask for it (figures and blits).
 BRUSHOBJ* DeviceSolidBrush(PrinterDC* dc, COLORREF color, SURFOBJ* target);
+// A text colour for a text call on the target: a solid brush to the driver,
+// which the engine paints as the device realizes the colour.
+BRUSHOBJ* TextBrush(PrinterDC* dc, COLORREF color, SURFOBJ* target);
 // The DC's page on a surface whose top-left corner lies at origin of the
 // page: the surface's rectangle cut to the page (a last band may reach past
 // it), in the surface's coordinates. Every output is cut to it.

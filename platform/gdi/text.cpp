@@ -199,7 +199,10 @@ void PlayText(PrinterDC* dc, const TextRun& run, SURFOBJ* surface, POINTL origin
     // The DC's clip (the page while it has none) cut to the surface's part
     // of the page: a clip the application made may reach past the page.
     const std::vector<RECTL> rects = ClipOnSurface(
-        dc, run.clipped ? run.clip : std::vector<RECTL>{RECTL{0, 0, LONG(dc->gdiinfo.ulHorzRes), LONG(dc->gdiinfo.ulVertRes)}},
+        dc,
+        run.clipped
+            ? run.clip
+            : std::vector<RECTL>{RECTL{0, 0, LONG(dc->gdiinfo.ulHorzRes), LONG(dc->gdiinfo.ulVertRes)}},
         surface, origin);
     if (rects.empty()) {
         w32::engine::DeleteFontObject(font);
@@ -209,9 +212,9 @@ void PlayText(PrinterDC* dc, const TextRun& run, SURFOBJ* surface, POINTL origin
     engine::Clip clip;
     engine::InitClip(clip, rects);
     clip.co.iUniq = run.clipId;
-    // The colours as the device realizes them, as a figure's brush.
-    BRUSHOBJ* fore = DeviceSolidBrush(dc, run.color, surface);
-    BRUSHOBJ* back = run.opaque ? DeviceSolidBrush(dc, run.background, surface) : nullptr;
+    // Solid brushes of the text's colours, as GDI hands a driver for text.
+    BRUSHOBJ* fore = TextBrush(dc, run.color, surface);
+    BRUSHOBJ* back = run.opaque ? TextBrush(dc, run.background, surface) : nullptr;
     RECTL opaqueRect = moved(run.opaqueRect);
     std::vector<RECTL> extra;
     for (const RECTL& r : run.extra)

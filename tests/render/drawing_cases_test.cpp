@@ -66,8 +66,7 @@ void Hatch(HDC dc, const RECT& r, COLORREF background, Call call) {
 // quarter of the pattern) and the rest 1 bits, painted by PatBlt or
 // FillRect under a text and a background colour; a colour bitmap of the
 // same look keeps its own colours.
-void QuarterPattern(HDC dc, const RECT& r, COLORREF text, COLORREF background, bool monochrome,
-                    bool fillRect) {
+void QuarterPattern(HDC dc, const RECT& r, COLORREF text, COLORREF background, bool monochrome, Call call) {
     HBITMAP tile;
     if (monochrome) {
         const WORD rows[8] = {0x0F, 0x0F, 0x0F, 0x0F, 0xFF, 0xFF, 0xFF, 0xFF}; // a word a row
@@ -81,10 +80,15 @@ void QuarterPattern(HDC dc, const RECT& r, COLORREF text, COLORREF background, b
     HBRUSH brush = CreatePatternBrush(tile);
     DeleteObject(tile);
     const COLORREF oldText = SetTextColor(dc, text), oldBk = SetBkColor(dc, background);
-    if (fillRect)
-        FillRect(dc, &r, brush);
-    else
+    if (call == Call::FillRect) FillRect(dc, &r, brush);
+    if (call == Call::PatBlt)
         WithBrush(dc, brush, [&] { PatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, PATCOPY); });
+    if (call == Call::Rectangle)
+        WithBrush(dc, brush, [&] {
+            HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+            Rectangle(dc, r.left, r.top, r.right, r.bottom);
+            SelectObject(dc, oldPen);
+        });
     SetTextColor(dc, oldText);
     SetBkColor(dc, oldBk);
     DeleteObject(brush);
@@ -187,16 +191,47 @@ const DrawCase kCases[] = {
     // 17: a monochrome pattern: its 0 bits (a quarter) in the text colour,
     // its 1 bits in the background colour.
     {"monochrome pattern black on white",
-     [](HDC dc, const RECT& r) { QuarterPattern(dc, r, RGB(0, 0, 0), RGB(255, 255, 255), true, false); },
+     [](HDC dc, const RECT& r) {
+         QuarterPattern(dc, r, RGB(0, 0, 0), RGB(255, 255, 255), true, Call::PatBlt);
+     },
      255 * 3 / 4, 4},
     {"monochrome pattern white on black",
-     [](HDC dc, const RECT& r) { QuarterPattern(dc, r, RGB(255, 255, 255), RGB(0, 0, 0), true, false); },
+     [](HDC dc, const RECT& r) {
+         QuarterPattern(dc, r, RGB(255, 255, 255), RGB(0, 0, 0), true, Call::PatBlt);
+     },
      255 / 4, 4},
     {"monochrome pattern black on black by FillRect",
-     [](HDC dc, const RECT& r) { QuarterPattern(dc, r, RGB(0, 0, 0), RGB(0, 0, 0), true, true); }, 0, 4},
+     [](HDC dc, const RECT& r) { QuarterPattern(dc, r, RGB(0, 0, 0), RGB(0, 0, 0), true, Call::FillRect); },
+     0, 4},
     {"colour pattern under white on black",
-     [](HDC dc, const RECT& r) { QuarterPattern(dc, r, RGB(255, 255, 255), RGB(0, 0, 0), false, false); },
+     [](HDC dc, const RECT& r) {
+         QuarterPattern(dc, r, RGB(255, 255, 255), RGB(0, 0, 0), false, Call::PatBlt);
+     },
      255 * 3 / 4, 4},
+    // 21: a monochrome pattern in two grays (its 0 bits, a quarter, gray 64;
+    // its 1 bits gray 128), each gray as a solid brush of it shows.
+    {"monochrome pattern in grays PatBlt",
+     [](HDC dc, const RECT& r) {
+         QuarterPattern(dc, r, RGB(64, 64, 64), RGB(128, 128, 128), true, Call::PatBlt);
+     },
+     (64 + 128 * 3) / 4, 14},
+    {"monochrome pattern in grays FillRect",
+     [](HDC dc, const RECT& r) {
+         QuarterPattern(dc, r, RGB(64, 64, 64), RGB(128, 128, 128), true, Call::FillRect);
+     },
+     (64 + 128 * 3) / 4, 14},
+    {"monochrome pattern in grays Rectangle",
+     [](HDC dc, const RECT& r) {
+         QuarterPattern(dc, r, RGB(64, 64, 64), RGB(128, 128, 128), true, Call::Rectangle);
+     },
+     (64 + 128 * 3) / 4, 14},
+    // 24: WHITENESS under a hollow brush over black.
+    {"hollow PatBlt WHITENESS over black",
+     [](HDC dc, const RECT& r) {
+         PatBltRect(dc, r, BLACKNESS);
+         WithBrush(dc, GetStockObject(NULL_BRUSH), [&] { PatBltRect(dc, r, WHITENESS); });
+     },
+     255, 0},
 };
 constexpr int kCaseCount = int(std::size(kCases));
 constexpr int kWidth = kCell * 3, kHeight = kCell * (kCaseCount + 2);
@@ -247,26 +282,24 @@ void ExpectCase(const pageraster::Bitmap& b, int n, const char* surface) {
     const DrawCase& c = kCases[n];
     SCOPED_TRACE(std::string(surface) + ": " + c.what);
     const int mean = MeanOf(b, n);
-    // Open: the vector writer prints no blit that comes without a brush
-    // (BLACKNESS, DSTINVERT under a hollow brush).
-    if (std::string(surface) == "vector" && c.gray == 0 && std::string(c.what).find("hollow") == 0) return;
     if (c.reference < 0) {
         EXPECT_NEAR(mean, c.gray, c.tolerance);
         return;
     }
-    // Open: the vector page's picture shows text in its ink whatever its
-    // colour; its gray is checked on the other surfaces.
-    if (std::string(surface) == "vector") return;
     const int blackInk = 255 - MeanOf(b, c.reference);
     ASSERT_GT(blackInk, 20) << "the black text prints";
     EXPECT_NEAR(255 - mean, blackInk * (255 - c.gray) / 255, c.tolerance);
 }
 
+// The job's modes, and vector on a device that dithers figures to one bit.
+constexpr GraphicsMode kOnePlaneVector{"vector, 1 plane 1 bit", 2, 1, false, true};
+const GraphicsMode kModes[] = {kGraphicsModes[0], kGraphicsModes[1], kGraphicsModes[2], kOnePlaneVector};
+
 TEST(DrawingCases, EverySurfaceShowsEachCaseAsExpected) {
     const pageraster::Bitmap memory = MemoryPicture();
     for (int n = 0; n < kCaseCount; ++n)
         ExpectCase(memory, n, "memory DC");
-    for (const GraphicsMode& mode : kGraphicsModes) {
+    for (const GraphicsMode& mode : kModes) {
         const pageraster::Bitmap page =
             entrytest::PrintPostcardPicture(mode, u"Cases", kWidth, kHeight, DrawAll);
         ASSERT_EQ(page.width, kWidth);
@@ -277,6 +310,33 @@ TEST(DrawingCases, EverySurfaceShowsEachCaseAsExpected) {
         EXPECT_EQ(page.InkIn(0, 0, kCell, kHeight), 0) << mode.what;
         EXPECT_EQ(page.InkIn(kCell * 2 + 8, 0, kWidth, kHeight), 0) << mode.what;
     }
+}
+
+// Text reaches the driver in its own colour whatever the device dithers
+// figures to: the job's image colour before each text of the one-plane
+// vector page is the text's gray.
+TEST(DrawingCases, VectorTextCarriesItsColourOnAOnePlanePage) {
+    entrytest::PrinterMachine machine(true);
+    entrytest::JobDevmode devmode(machine.printer);
+    devmode->lpGraphicsMode = kOnePlaneVector.graphics;
+    devmode->f1Plane1Bit_Check = 1;
+    const COLORREF grays[] = {RGB(128, 128, 128), RGB(64, 64, 64), RGB(0, 0, 0)};
+    const std::vector<jobreader::Page> pages =
+        entrytest::PrintDocument(devmode.Public(), u"Gray text", 1, [&](HDC dc, int) {
+            for (int n = 0; n < 3; ++n)
+                Text(dc, CellOf(n), grays[n]);
+        });
+    ASSERT_EQ(pages.size(), 1u);
+    std::vector<std::string> colours; // the image colours in force at each text
+    std::string current = "(none)";
+    for (const jobreader::Item& item : pages[0].items) {
+        if (item.kind != jobreader::ItemKind::Command) continue;
+        if (item.name == "bri" && !item.operands.empty()) current = item.operands[0];
+        if (item.name == "txo" || item.name == "imt" || item.name == "imm") {
+            if (colours.empty() || colours.back() != current) colours.push_back(current);
+        }
+    }
+    EXPECT_EQ(colours, (std::vector<std::string>{"#808080", "#404040", "#00"}));
 }
 
 } // namespace

@@ -113,6 +113,39 @@ TEST(PageRaster, FormsUnderAClipPathDrawAsTheirCommandsWrittenOut) {
     EXPECT_EQ(page.At(17, 15), kWhite) << "the page's clip path after the calls";
 }
 
+// A form that erases, replaces or changes what the page stores under a
+// number (a path, a brush, a pen, a clip's rectangles) draws nothing here
+// and leaves the page's own entries: the page after the call draws as the
+// page without it.
+TEST(PageRaster, AFormLeavesThePagesStoredEntriesAsTheyWere) {
+    const std::string setup = "phb 3;\nmta 4 6;\nltr 3 12 0 0 10 -12 0;\nphc;\nphe;\nbrc 4 #40;\nlnc 5 4 %1 F M %10 0;\n"
+                              "cpc 6 0 0 16 20;\n";
+    const std::string use = "cps 6;\nphf e 4 3;\nlns 5;\nphs 5 3;\nbrs 4;\nrcr 0 0 20 2;\ncps 0;\n";
+    struct Case {
+        const char* what;
+        std::string form;
+    };
+    const Case kCases[] = {
+        {"erases the path", "phd 3;\n"},
+        {"replaces the path", "phb 3;\nmta 0 0;\nltr 1 1 0;\nphe;\n"},
+        {"replaces the brush", "brc 4 #00;\n"},
+        {"replaces the pen", "lnc 5 4 %9 F M %10 0;\n"},
+        {"lists the clip's rectangles anew", "cpb 6 0 0;\ncsr 0 0 20 20;\ncpe;\ncps 0;\n"},
+        {"replaces the clip", "cpc 6 0 0 2 2;\ncps 0;\n"},
+        {"all of them, twice",
+         "phd 3;\nbrc 4 #00;\nlnc 5 4 %9 F M %10 0;\ncpc 6 0 0 2 2;\nphd 3;\nbrc 4 #FF;\ncps 0;\n"},
+    };
+    const Bitmap expected = Draw(setup + use);
+    ASSERT_GT(expected.InkIn(0, 0, 20, 20), 0);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const std::string recorded = "mcr 1 " + std::to_string(c.form.size()) + " <!" + c.form + "!>;\n";
+        const Bitmap page = Draw(setup + recorded + "mcx 1;\n" + use + "mcx 1;\n" + use);
+        EXPECT_TRUE(page.gray == expected.gray) << Picture(page, 0, 0, 20, 20) << "\n"
+                                                << Picture(expected, 0, 0, 20, 20);
+    }
+}
+
 // A 20 x 20 page of commands that the reader may find malformed, drawn;
 // what the rasteriser cannot draw is named in notDrawn.
 Bitmap DrawNaming(const std::string& commands, std::vector<std::string>& notDrawn) {

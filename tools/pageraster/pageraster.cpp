@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace pageraster {
@@ -219,6 +220,13 @@ std::uint8_t Grey(const std::string& s) {
     return std::uint8_t(std::strtoul(s.c_str() + (s.empty() || s[0] != '#' ? 0 : 1), nullptr, 16) & 0xFF);
 }
 
+// Whether a binary raster operation (1 to 16) reads the pattern: whether
+// its result for a pattern bit of 0 differs from that for a bit of 1.
+bool Rop2UsesPattern(int rop2) {
+    const int r = rop2 - 1;
+    return ((r >> 2) & 3) != (r & 3);
+}
+
 // Applies a binary (rop2, 1 to 16) or ternary raster operation bit by bit:
 // bit (P * 2 + D) of rop2 - 1, or bit (P * 4 + S * 2 + D) of rop3.
 std::uint8_t Rop2(int rop2, std::uint8_t p, std::uint8_t d) {
@@ -308,25 +316,84 @@ std::string Operands(std::size_t n) {
     return std::to_string(n) + (n == 1 ? " operand" : " operands");
 }
 
+// A table of what a page stores by number (paths, brushes, pens, clip
+// rectangles). While an overlay form runs, the first change to each number
+// keeps the entry it replaced, so that the page's table comes back after
+// the form at the cost of what the form changed, whatever the page stores.
+template <typename T> class Table {
+  public:
+    const T* Find(int number) const {
+        auto it = items_.find(number);
+        return it == items_.end() ? nullptr : &it->second;
+    }
+    T* Find(int number) {
+        auto it = items_.find(number);
+        return it == items_.end() ? nullptr : &it->second;
+    }
+    // The entry of number as it stands, or a default one.
+    const T& Get(int number) const {
+        static const T none{};
+        const T* found = Find(number);
+        return found ? *found : none;
+    }
+    // The entry to give a new value (a default one until given).
+    T& Replace(int number) {
+        if (keeping_ && !kept_.count(number)) {
+            auto it = items_.find(number);
+            kept_.emplace(number,
+                          it == items_.end() ? std::nullopt : std::optional<T>(std::move(it->second)));
+        }
+        T& entry = items_[number];
+        entry = T{};
+        return entry;
+    }
+    // The entry to change in place (a default one when missing).
+    T& Change(int number) {
+        if (keeping_ && !kept_.count(number)) {
+            auto it = items_.find(number);
+            kept_.emplace(number, it == items_.end() ? std::nullopt : std::optional<T>(it->second));
+        }
+        return items_[number];
+    }
+    void Erase(int number) {
+        if (items_.count(number)) Replace(number);
+        items_.erase(number);
+    }
+    // From here on the entries replaced are kept ...
+    void Keep() { keeping_ = true; }
+    // ... and here put back.
+    void Restore() {
+        for (auto& [number, entry] : kept_)
+            if (entry)
+                items_[number] = std::move(*entry);
+            else
+                items_.erase(number);
+        kept_.clear();
+        keeping_ = false;
+    }
+
+  private:
+    std::map<int, T> items_;
+    std::map<int, std::optional<T>> kept_;
+    bool keeping_ = false;
+};
+
 // What the commands of a page set up for those after them: the origin,
-// paths, brushes, pens, raster operations, clips and font. An overlay form
-// run inside a page leaves it as the page had it.
+// raster operations, clip, font and the path being built. The page's stored
+// paths, brushes, pens and clip rectangles are in tables beside it. An
+// overlay form run inside a page leaves all of it as the page had it.
 struct Graphics {
     // The page's pixel (0, 0) in the picture, and the page's pixels that
     // fall on the picture: [left, right) x [top, bottom).
     int ox = 0, oy = 0;
     int left = 0, top = 0, right = 0, bottom = 0;
-    std::map<int, Path> paths;
     Path building;
     int buildingNumber = -1;
     Pt current{0, 0};
-    std::map<int, Brush> brushes;
-    std::map<int, Pen> pens;
     int brush = 0, pen = -1;
     int rop2 = 13, rop3 = 0xCC;
     bool transparent = false; // images: background pixels not drawn
     std::uint8_t imageFg = kBlack, imageBg = kWhite;
-    std::map<int, RectClip> rectClips;
     // Clip 3: one byte per pixel of the picture, null before "cpp". Never
     // changed once made ("cpp" makes a new one), so that a copy of the
     // set-up shares it.
@@ -391,6 +458,10 @@ class Painter : private Graphics {
 
   private:
     Bitmap& page;
+    Table<Path> paths;
+    Table<Brush> brushes;
+    Table<Pen> pens;
+    Table<RectClip> rectClips;
     std::map<long, std::string> macros; // recorded overlay macros by number
     // The same read as forms, once run; shared with a run in progress, which
     // a macro that records another must not pull from under it.
@@ -470,34 +541,36 @@ class Painter : private Graphics {
         } else if (name == "phc" && !building.empty()) {
             building.back().closed = true;
         } else if (name == "phe" && buildingNumber >= 0) {
-            paths[buildingNumber] = building;
+            paths.Replace(buildingNumber) = building;
             buildingNumber = -1;
         } else if (name == "phd") {
             if (o.empty()) {
                 buildingNumber = -1;
             } else {
-                paths.erase(int(n(0)));
+                paths.Erase(int(n(0)));
             }
         } else if (name == "phf") {
-            if (paths.count(int(n(2)))) Fill(paths[int(n(2))], o[0] == "n", int(n(1)));
+            if (const Path* path = paths.Find(int(n(2)))) Fill(*path, o[0] == "n", int(n(1)));
         } else if (name == "phs") {
-            if (n(0) >= 0 && paths.count(int(n(1)))) Stroke(paths[int(n(1))], pens[int(n(0))]);
+            if (const Path* path = paths.Find(int(n(1))); n(0) >= 0 && path)
+                Stroke(*path, pens.Get(int(n(0))));
         } else if (name == "brc") {
             Brush solid;
             solid.fg = solid.bg = Grey(o[1]);
-            brushes[int(n(0))] = solid;
+            brushes.Replace(int(n(0))) = solid;
         } else if (name == "mcr" && data) {
             macros[n(0)] = *data;
             macroPages.erase(n(0));
         } else if (name == "mcx" && !inMacro) {
             RunMacro(n(0));
         } else if (name == "bru" && data) {
-            brushes[int(n(0))] = Brush{Grey(o[1]), Grey(o[2]), int(n(3)), int(n(4)), int(n(5)), *data};
+            brushes.Replace(int(n(0))) =
+                Brush{Grey(o[1]), Grey(o[2]), int(n(3)), int(n(4)), int(n(5)), *data};
         } else if (name == "brs") {
             brush = int(n(0));
         } else if (name == "lnc" || name == "lnp") {
             const double width = Decimal(o.size() > 2 ? o[2] : "1");
-            pens[int(n(0))] = Pen{std::isnan(width) ? 1.0 : std::clamp(width, 1.0, 1e5), int(n(1))};
+            pens.Replace(int(n(0))) = Pen{std::isnan(width) ? 1.0 : std::clamp(width, 1.0, 1e5), int(n(1))};
         } else if (name == "lns") {
             pen = int(n(0));
         } else if (name == "brm") {
@@ -508,16 +581,16 @@ class Painter : private Graphics {
         } else if (name == "rop") {
             (o[0] == "2" ? rop2 : rop3) = int(std::strtol(o[1].c_str() + 1, nullptr, 16) & 0xFF);
         } else if (name == "cpc") {
-            rectClips[int(n(0))] = RectClip(Rect{int(n(1)), int(n(2)), int(n(3)), int(n(4))});
+            rectClips.Replace(int(n(0))) = RectClip(Rect{int(n(1)), int(n(2)), int(n(3)), int(n(4))});
             Select();
         } else if (name == "cpb") {
             listClip = int(n(0));
-            rectClips[listClip].Clear();
+            rectClips.Replace(listClip);
             listCorner = Pt{double(n(1)), double(n(2))};
         } else if (name == "csr" && listClip >= 0) {
             listCorner = Pt{listCorner.x + n(0), listCorner.y + n(1)};
             const int x = Far(listCorner.x), y = Far(listCorner.y);
-            rectClips[listClip].Add(
+            rectClips.Change(listClip).Add(
                 Rect{x, y, Far((long long)x + n(2)), Far(y + (o.size() > 3 ? n(3) : 1LL))});
         } else if (name == "cpe") {
             listClip = -1;
@@ -528,8 +601,14 @@ class Painter : private Graphics {
             clip = int(n(0));
             Select();
         } else if (name == "sba") {
+            // A blit's operation may use no brush (BLACKNESS, WHITENESS,
+            // DSTINVERT): it is drawn under a hollow brush too.
             const long long l = n(0), t = n(1);
-            FillRect(Rect{int(l), int(t), Far(l + n(2)), Far(t + (o.size() > 3 ? n(3) : 1LL))}, brush);
+            const Rect r{int(l), int(t), Far(l + n(2)), Far(t + (o.size() > 3 ? n(3) : 1LL))};
+            if (brush < 0 && !Rop2UsesPattern(rop2))
+                ForEachIn(r, [&](int x, int y) { PaintBrush(x, y, Brush{}); });
+            else
+                FillRect(r, brush);
         } else if (name == "rcr") {
             const long long l = n(0), t = n(1);
             FillRect(Rect{int(l), int(t), Far(l + n(2)), Far(t + n(3))}, brush);
@@ -541,12 +620,16 @@ class Painter : private Graphics {
         } else if (name == "txo") {
             // A code of two bytes is a double-width character: two columns.
             const bool doubleWidth = o[0].size() > 3;
+            // The glyph's stand-in is a box half covered by its ink: the
+            // text's colour (the image foreground, "bri") half toned, black
+            // text a middle gray.
             if (Grey(o[0]) != 0x20 || doubleWidth) {
                 const long long x = n(1), y = n(2);
                 const long long h = std::llround(fontHeight);
                 const long long width = std::max(1LL, h / 2) * (doubleWidth ? 2 : 1);
+                const std::uint8_t box = std::uint8_t(0x80 + (imageFg * 0x7F + 127) / 255);
                 ForEachIn(Rect{int(x), Far(y - h * 4 / 5), Far(x + width), int(y)},
-                          [&](int px, int py) { Set(px, py, 0x80); });
+                          [&](int px, int py) { Set(px, py, box); });
             }
         } else if ((name == "imt" || name == "imm" || name == "bmt" || name == "bmm") && data) {
             Image(name, o, *data);
@@ -571,13 +654,16 @@ class Painter : private Graphics {
         const std::string where = " of the overlay macro " + std::to_string(number);
         // The page's set-up is kept across the form: the printer is taken to
         // keep it, and what the page sends after the call relies on it. The
-        // copy is cheap: the path clip, a byte a pixel, is shared.
+        // copy is cheap (the path clip, a byte a pixel, is shared), and of
+        // the tables only the entries the form changes are kept.
         Graphics pageSetup = *this;
+        paths.Keep(), brushes.Keep(), pens.Keep(), rectClips.Keep();
         inMacro = true;
         for (const jobreader::Job& job : form->jobs)
             for (const jobreader::Page& formPage : job.pages)
                 Run(formPage.items, where);
         inMacro = false;
+        paths.Restore(), brushes.Restore(), pens.Restore(), rectClips.Restore();
         static_cast<Graphics&>(*this) = std::move(pageSetup);
         Select();
     }
@@ -595,10 +681,7 @@ class Painter : private Graphics {
     }
 
     // Looks the current clip's rectangles up once, after each clip command.
-    void Select() {
-        auto it = rectClips.find(clip);
-        active = clip != 3 && it != rectClips.end() ? &it->second : nullptr;
-    }
+    void Select() { active = clip != 3 ? rectClips.Find(clip) : nullptr; }
 
     // The rows the current clip lets through that lie on the picture:
     // [top, bottom), empty (top == bottom) when it lets none through.
@@ -651,7 +734,7 @@ class Painter : private Graphics {
 
     void FillRect(const Rect& r, int number) {
         if (number < 0) return;
-        const Brush& b = brushes[number];
+        const Brush& b = brushes.Get(number);
         ForEachIn(r, [&](int x, int y) { PaintBrush(x, y, b); });
     }
 
@@ -689,7 +772,7 @@ class Painter : private Graphics {
     void Fill(const Path& path, bool winding, int number) {
         if (number < 0) return;
         // The spans of one row never overlap: each pixel is painted once.
-        const Brush& b = brushes[number];
+        const Brush& b = brushes.Get(number);
         Cover(path, winding, [&](int x, int y) { PaintBrush(x, y, b); });
     }
 
@@ -745,7 +828,7 @@ class Painter : private Graphics {
                     }
             }
         }
-        const Brush& b = brushes[p.brush];
+        const Brush& b = brushes.Get(p.brush);
         for (int y = markTop; y < markBottom; ++y)
             for (int x = left; x < right; ++x)
                 if (mark[std::size_t(y - clipTop) * columns + std::size_t(x - left)]) PaintBrush(x, y, b);
@@ -753,8 +836,8 @@ class Painter : private Graphics {
 
     void ClipToPath(int number) {
         auto clip = std::make_shared<std::vector<std::uint8_t>>(std::size_t(page.width) * page.height, 0);
-        if (paths.count(number))
-            Cover(paths[number], false,
+        if (const Path* path = paths.Find(number))
+            Cover(*path, false,
                   [&](int x, int y) { (*clip)[std::size_t(y + oy) * page.width + std::size_t(x + ox)] = 1; });
         pathClip = std::move(clip);
     }
@@ -826,7 +909,7 @@ class Painter : private Graphics {
                 else if (rop3 == 0x88)
                     d = std::uint8_t(d & v);
                 else
-                    d = Rop3(rop3, usesPattern ? BrushAt(brushes[brush], px, py) : 0, v, d);
+                    d = Rop3(rop3, usesPattern ? BrushAt(brushes.Get(brush), px, py) : 0, v, d);
             }
         }
     }

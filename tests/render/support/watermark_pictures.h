@@ -26,6 +26,7 @@ struct GraphicsMode {
     BYTE graphics;
     SHORT color;
     bool banded;
+    bool onePlane = false; // vector with f1Plane1Bit_Check: the device dithers figures to 1 bit
 };
 inline constexpr GraphicsMode kGraphicsModes[] = {
     {"vector", 2, 1, false},
@@ -98,6 +99,7 @@ inline pageraster::Bitmap PrintPostcardPicture(const GraphicsMode& mode, const c
     devmode->lpGraphicsMode = mode.graphics;
     devmode->dmPublic.dmColor = mode.color;
     devmode->dmPublic.dmPaperSize = DMPAPER_JAPANESE_POSTCARD;
+    if (mode.onePlane) devmode->f1Plane1Bit_Check = 1;
     const std::vector<jobreader::Page> pages =
         PrintDocument(devmode.Public(), title, 1, [&](HDC dc, int) { draw(dc); });
     EXPECT_EQ(pages.size(), 1u);

@@ -61,6 +61,20 @@ BRUSHOBJ* NewDeviceHatchBrush(ULONG style, ULONG foreground, ULONG background, D
                               const DEVINFO& info, PFN_DrvDitherColor dither, SURFOBJ* target,
                               PFN_DrvRealizeBrush realize);
 
+// A pattern brush for a drawing call on the surface of a device whose
+// capabilities are info: to the driver the pattern of NewPatternBrush;
+// where the engine paints a pattern of 1 bit a pixel itself, each of its
+// two colours as a solid brush of it is realized there.
+BRUSHOBJ* NewDevicePatternBrush(const BrushPattern& pattern, DHPDEV dhpdev, const DEVINFO& info,
+                                PFN_DrvDitherColor dither, SURFOBJ* target, PFN_DrvRealizeBrush realize);
+
+// The brush of a text call's colour: a solid brush, as GDI always hands a
+// driver for text (iSolidColor and BRUSHOBJ_ulGetBrushColor give the
+// colour); where the engine paints the text itself on a device that
+// dithers, it paints the colour as a solid brush of it is realized there.
+BRUSHOBJ* NewDeviceTextBrush(ULONG rgb, DHPDEV dhpdev, const DEVINFO& info, PFN_DrvDitherColor dither,
+                             SURFOBJ* target);
+
 // Deletes a brush made above, with its realization.
 void DeleteBrush(BRUSHOBJ* brush);
 
