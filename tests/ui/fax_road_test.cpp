@@ -110,8 +110,8 @@ class FaxRoad : public uitest::FaxPrinterTest {
     // Prints two pages as an application does, with the DEVMODE or (null)
     // the printer's default; the job the spooler kept. A job that goes
     // nowhere fails its pages and EndDoc (`goes` false).
-    w32test::PrintJob Print(const DRV_DEVMODE* dm, bool goes = true) {
-        HDC dc = CreateDCW(nullptr, kPrinter, nullptr, dm ? &dm->dmPublic : nullptr);
+    w32test::PrintJob Print(const DRV_DEVMODE* dm, bool goes = true, const char16_t* printer = kPrinter) {
+        HDC dc = CreateDCW(nullptr, printer, nullptr, dm ? &dm->dmPublic : nullptr);
         EXPECT_NE(dc, nullptr);
         if (!dc) return {};
         DOCINFOW doc{sizeof doc, u"Road", nullptr, nullptr, 0};
@@ -124,7 +124,7 @@ class FaxRoad : public uitest::FaxPrinterTest {
         }
         EXPECT_EQ(EndDoc(dc) > 0, goes);
         DeleteDC(dc);
-        const auto jobs = w32test::Jobs(kPrinter);
+        const auto jobs = w32test::Jobs(printer);
         return jobs.empty() ? w32test::PrintJob{} : jobs.back();
     }
 
@@ -397,6 +397,70 @@ TEST_F(FaxRoad, AListThatCannotBeWrittenAtOkKeepsTheOldOneAndSaysSo) {
         EXPECT_EQ(PjlLinesStarting(file.jobs[0], "@PJL SET PCFAXNUM"), lines);
         machine::PutMachineFile(uitest::PhoneListPath(oldList), oldBytes);
     }
+}
+
+// The fax numbers a job was sent to, in order.
+std::vector<std::string> FaxedTo(const w32test::PrintJob& printed) {
+    std::vector<std::string> lines;
+    for (const jobreader::Job& job : jobreader::ReadJob(printed.bytes).jobs)
+        for (const std::string& line : PjlLinesStarting(job, "@PJL SET PCFAXNUM"))
+            lines.push_back(line);
+    return lines;
+}
+
+// A fax made on one printer's sheet and kept as another printer's default
+// (the user's at level 9, the printer's at level 8): the list belongs to
+// the printer whose default names it. The first printer's ring moving on by
+// twelve sheets and that printer's removal leave it: the other printer's
+// documents still fax to it.
+TEST_F(FaxRoad, AStoredDefaultKeepsAListMadeOnAnotherPrinter) {
+    constexpr char16_t kOther[] = u"QR-586 Other";
+    ASSERT_TRUE(w32test::InstallQr586Printer(kOther));
+    ASSERT_EQ(w32test::SendPrinterEvent(kOther, PRINTER_EVENT_INITIALIZE), TRUE);
+    HANDLE other = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(kOther, &other, &all));
+    EditStored(other, [](DRV_DEVMODE& dm) { dm.lpFAXUnit = 2; }); // it sends faxes too
+    for (const DWORD level : {9u, 8u}) {
+        SCOPED_TRACE(level);
+        const DRV_DEVMODE dm = ChooseFax([](HWND page) { AddDestination(page, u"0311112222"); }, {PSBTN_OK});
+        ASSERT_NE(DWORD{dm.PhoneListId}, 0u);
+        PRINTER_INFO_8W info{const_cast<DEVMODEW*>(&dm.dmPublic)};
+        ASSERT_TRUE(SetPrinterW(other, level, reinterpret_cast<LPBYTE>(&info), 0));
+
+        // Twelve more sheets on the first printer, each with a list of its own.
+        std::vector<DWORD> later;
+        for (int i = 0; i < 12; ++i)
+            later.push_back(
+                ChooseFax([i](HWND page) { AddDestination(page, u"04" + Digits(10000000 + i)); }, {PSBTN_OK})
+                    .PhoneListId);
+        EXPECT_EQ(GetFileAttributesW(uitest::PhoneListPath(later[0]).c_str()), INVALID_FILE_ATTRIBUTES)
+            << "the ring moves on";
+        for (const bool removed : {false, true}) {
+            SCOPED_TRACE(removed ? "the first printer removed" : "the ring moved on");
+            if (removed) {
+                EXPECT_EQ(w32test::SendPrinterEvent(kPrinter, PRINTER_EVENT_DELETE), TRUE);
+                EXPECT_EQ(uitest::TempFiles(u"vpb").size(), 1u) << "the first printer's lists went";
+            }
+            for (int document = 0; document < 2; ++document) {
+                w32test::ClearMessageBoxes();
+                const w32test::PrintJob printed = Print(nullptr, true, kOther);
+                EXPECT_EQ(printed.state, w32test::PrintJob::State::Printed);
+                EXPECT_EQ(uitest::BoxTextsWithCaptions(),
+                          std::vector<std::u16string>{u"#32006[0311112222|#32005]/#32003"});
+                EXPECT_EQ(FaxedTo(printed), std::vector<std::string>{NumberLine("0311112222")});
+            }
+        }
+
+        // The default back to print (the user's gone) for the next case.
+        DRV_DEVMODE print = dm;
+        print.lpOutput = 2;
+        print.PhoneListId = 0;
+        info.pDevMode = level == 9 ? nullptr : &print.dmPublic;
+        ASSERT_TRUE(SetPrinterW(other, level, reinterpret_cast<LPBYTE>(&info), 0));
+        DeleteFileW(uitest::PhoneListPath(dm.PhoneListId).c_str());
+    }
+    ClosePrinter(other);
 }
 
 // An application keeps the fax DEVMODE the sheet gave it while the printer
