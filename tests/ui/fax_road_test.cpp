@@ -12,19 +12,24 @@
 #include "settings/drv_devmode.h"
 #include "settings/phonebook_block.h"
 #include "settings/printer_state.h"
+#include "support/fault_sweep.h"
 #include "support/job_lines.h"
 #include "support/list_view.h"
 #include "support/machine_file.h"
+#include "support/printer_key.h"
 #include "tools/jobreader/jobreader.h"
 
 #include <w32/testing.h>
 #include <w32/testing/comctl.h>
+#include <w32/testing/registry.h>
+#include <w32/testing/user.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -33,7 +38,7 @@ namespace {
 using joblines::PjlLinesStarting;
 using uitest::kPrinter;
 
-constexpr int kFaxPage = 6; // the Fax page's place in the document sheet
+constexpr int kWatermarkPage = 3, kFaxPage = 6; // the pages' places in the document sheet
 constexpr char16_t kTempFolder[] = u"C:\\WINDOWS\\Temp\\";
 
 // Types a destination into the Fax page and presses Add.
@@ -406,6 +411,95 @@ std::vector<std::string> FaxedTo(const w32test::PrintJob& printed) {
         for (const std::string& line : PjlLinesStarting(job, "@PJL SET PCFAXNUM"))
             lines.push_back(line);
     return lines;
+}
+
+std::string Bytes(const DRV_DEVMODE& dm) {
+    return std::string(reinterpret_cast<const char*>(&dm), sizeof dm);
+}
+
+// OK on an application's fax that the person gave another watermark and a
+// second destination, with one registry write of the OK failing (a seeded
+// sample across the OK's writes): the sheet says so and stays open, and the
+// person gives up with Cancel. The DEVMODE the application then holds (the
+// sheet's when it answers IDOK, its own otherwise) is the old one or the
+// new one, every byte of it, and printing it faxes to that one's
+// destinations.
+TEST_F(FaxRoad, AFailedOkHandsBackTheOldFaxOrTheNewWholeWithItsDestinations) {
+    const DRV_DEVMODE old = ChooseFax([](HWND page) { AddDestination(page, u"0311112222"); }, {PSBTN_OK});
+    const DWORD list = old.PhoneListId;
+    ASSERT_NE(list, 0u);
+    const std::string oldList = machine::ReadMachineFile(uitest::PhoneListPath(list));
+    const w32test::RegistryCopy key(HKEY_CURRENT_USER, printerkey::PrinterKeyPath(kPrinter));
+
+    // The sheet on the application's DEVMODE with the OK's n-th registry
+    // write failing (none for 0): what the application holds afterwards,
+    // and the OK's registry writes.
+    int writes = 0;
+    auto ok = [&](int n) {
+        w32test::ClearMessageBoxes();
+        w32test::PushUserScript([&](HWND sheet) {
+            w32test::SelectSheetPage(sheet, kWatermarkPage);
+            HWND watermark = w32test::SheetPage(sheet, kWatermarkPage);
+            w32test::ClickItem(watermark, 501); // printed with a watermark
+            const int watermarks = int(SendDlgItemMessageW(watermark, 502, CB_GETCOUNT, 0, 0));
+            ASSERT_GE(watermarks, 2);
+            w32test::SelectItem(GetDlgItem(watermark, 502), watermarks - 1);
+            w32test::SelectSheetPage(sheet, kFaxPage);
+            AddDestination(w32test::SheetPage(sheet, kFaxPage), u"0322223333");
+            const size_t told = w32test::MessageBoxes().size();
+            w32test::ResetOperationCounts();
+            if (n > 0) w32test::FailNth(w32test::Fault::RegistryWrite, n);
+            w32test::PressSheetButton(sheet, PSBTN_OK);
+            w32test::FailNth(w32test::Fault::RegistryWrite, 0);
+            writes = w32test::CountedOperations(w32test::Fault::RegistryWrite);
+            for (size_t i = told; i < w32test::MessageBoxes().size(); ++i)
+                if (w32test::MessageBoxes()[i].text == u"#25701") {
+                    w32test::PressSheetButton(sheet, PSBTN_CANCEL);
+                    break;
+                }
+        });
+        DRV_DEVMODE out{};
+        const LONG result = DocumentPropertiesW(nullptr, printer_, kPrinter, &out.dmPublic,
+                                                const_cast<DEVMODEW*>(&old.dmPublic),
+                                                DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER);
+        return result == IDOK ? out : old;
+    };
+    const DRV_DEVMODE fresh = ok(0);
+    const int okWrites = writes;
+    ASSERT_GT(okWrites, 0);
+    ASSERT_NE(fresh.bWatermarkIndex, old.bWatermarkIndex);
+    ASSERT_EQ(SHORT{fresh.wRecipientCount}, 2);
+    const std::vector<std::string> oldLines = {NumberLine("0311112222")};
+    const std::vector<std::string> newLines = {NumberLine("0311112222"), NumberLine("0322223333")};
+
+    // One write from each of twelve equal stretches of the OK's writes.
+    std::mt19937 random(20261214);
+    constexpr int kSamples = 12;
+    int olds = 0, news = 0;
+    for (int i = 0; i < kSamples; ++i) {
+        const int first = 1 + okWrites * i / kSamples, last = okWrites * (i + 1) / kSamples;
+        if (last < first) continue;
+        const int n = first + int(random() % unsigned(last - first + 1));
+        SCOPED_TRACE("registry write " + std::to_string(n) + " of " + std::to_string(okWrites));
+        key.PutBack();
+        machine::PutMachineFile(uitest::PhoneListPath(list), oldList);
+        const DRV_DEVMODE held = ok(n);
+        const bool isOld = Bytes(held) == Bytes(old), isNew = Bytes(held) == Bytes(fresh);
+        EXPECT_TRUE(isOld || isNew) << "neither the old DEVMODE nor the new: "
+                                    << sweep::FirstDifference(Bytes(fresh), Bytes(held)) << " (recipients "
+                                    << SHORT{held.wRecipientCount} << ", list " << DWORD{held.PhoneListId}
+                                    << ", watermark " << int(held.bWatermarkIndex) << ")";
+        olds += isOld;
+        news += isNew;
+        w32test::ClearMessageBoxes();
+        const w32test::PrintJob printed = Print(&held);
+        EXPECT_EQ(printed.state, w32test::PrintJob::State::Printed);
+        EXPECT_EQ(FaxedTo(printed), isNew ? newLines : oldLines);
+    }
+    // A write of the first page's save leaves the old one; a later page's,
+    // after the first page's result, the new one.
+    EXPECT_GT(olds, 0);
+    EXPECT_GT(news, 0);
 }
 
 // A fax made on one printer's sheet and kept as another printer's default
