@@ -702,7 +702,8 @@ W32API BOOL EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinter
     if (!pcbNeeded || !pcReturned) return Fail(RPC_X_NULL_REF_POINTER);
     *pcbNeeded = 0;
     *pcReturned = 0;
-    if (!LocalServer(Name)) return FALSE;
+    // The name says where to list only with PRINTER_ENUM_NAME.
+    if ((Flags & PRINTER_ENUM_NAME) && !LocalServer(Name)) return FALSE;
     DWORD fixed = 0;
     switch (Level) {
     case 1:

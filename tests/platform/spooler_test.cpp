@@ -613,6 +613,16 @@ TEST_F(Spooler, EnumeratingListsEveryPrinterAndTellsItsSize) {
     SetLastError(0);
     EXPECT_FALSE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 3, nullptr, 0, &needed, &count));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_LEVEL));
+    // Another server's printers are not listed; without PRINTER_ENUM_NAME
+    // the name is not read.
+    std::u16string server = u"\\\\Elsewhere";
+    SetLastError(0);
+    EXPECT_FALSE(
+        EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_NAME, server.data(), 4, nullptr, 0, &needed, &count));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_NAME));
+    SetLastError(0);
+    EXPECT_FALSE(EnumPrintersW(PRINTER_ENUM_LOCAL, server.data(), 4, nullptr, 0, &needed, &count));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
     ASSERT_TRUE(DeletePrinter(printer_));
     EXPECT_EQ(names(4), std::vector<std::u16string>{u"QR-586 Second"});
 }
