@@ -32,6 +32,7 @@ int LoadSpoolerFunctions(SPOOLER_FUNCTIONS* functions) {
     functions->pfnSetPrinterDataW = Lookup<decltype(&::SetPrinterDataW)>(module, "SetPrinterDataW");
     functions->pfnDeletePrinterDataW = Lookup<decltype(&::DeletePrinterDataW)>(module, "DeletePrinterDataW");
     functions->pfnSetPrinterDataExW = Lookup<decltype(&::SetPrinterDataExW)>(module, "SetPrinterDataExW");
+    functions->pfnEnumPrintersW = Lookup<decltype(&::EnumPrintersW)>(module, "EnumPrintersW");
     return 1;
 }
 

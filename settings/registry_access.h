@@ -92,6 +92,7 @@ struct SPOOLER_FUNCTIONS {
     decltype(&::SetPrinterDataW) pfnSetPrinterDataW;
     decltype(&::DeletePrinterDataW) pfnDeletePrinterDataW;
     decltype(&::SetPrinterDataExW) pfnSetPrinterDataExW;
+    decltype(&::EnumPrintersW) pfnEnumPrintersW;
 };
 // Loads WINSPOOL.DRV and looks its printer functions up: 1 when the library
 // loaded (free it with FreeSpoolerFunctions), 0 (all pointers null) when it

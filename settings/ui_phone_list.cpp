@@ -238,6 +238,79 @@ UINT WriteNewListFile(LPCWSTR printerName, LPCWSTR directory, const PHONEBOOK_BL
     return 0;
 }
 
+// Whether two printer names lead to the same printer key.
+bool SamePrinterKey(LPCWSTR first, LPCWSTR second) {
+    if (first == nullptr || second == nullptr) return false;
+    WCHAR a[kRegistryPathChars] = {}, b[kRegistryPathChars] = {};
+    return BuildPrinterKeyPath(a, first, nullptr, nullptr) != 0 &&
+           BuildPrinterKeyPath(b, second, nullptr, nullptr) != 0 && lstrcmpiW(a, b) == 0;
+}
+
+// The answer of both stored defaults of an open printer: 1 one names the
+// list, 0 neither, -1 one could not be read.
+int PrinterDefaultsName(const SPOOLER_FUNCTIONS& spooler, HANDLE printer, DWORD id) {
+    int named = 0;
+    for (DWORD level = 8; level <= 9 && named == 0; ++level)
+        named = StoredDefaultNames(spooler, printer, level, id);
+    return named;
+}
+
+// What the printers of the machine (EnumPrintersW, level 4) other than
+// `except` (null: none) hold of a list: `defaults` asks their stored
+// defaults, `rings` the rings their sheets keep. 1 one of them names it, 0
+// none, -1 the printers could not be listed or a default could not be read.
+int PrintersName(const SPOOLER_FUNCTIONS& spooler, DWORD id, LPCWSTR except, bool defaults, bool rings) {
+    if (spooler.pfnEnumPrintersW == nullptr) return -1;
+    DWORD needed = 0, count = 0;
+    if (!spooler.pfnEnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 4, nullptr, 0,
+                                  &needed, &count)) {
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return -1;
+    } else if (needed == 0) {
+        return 0; // no printer
+    }
+    auto* printers = needed > 0 ? static_cast<BYTE*>(AllocLockedBlock(needed)) : nullptr;
+    if (printers == nullptr || !spooler.pfnEnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS,
+                                                         nullptr, 4, printers, needed, &needed, &count)) {
+        FreeLockedBlock(printers);
+        return -1;
+    }
+    int named = 0;
+    const auto* info = reinterpret_cast<const PRINTER_INFO_4W*>(printers);
+    for (DWORD i = 0; i < count && named != 1; ++i) {
+        LPCWSTR name = info[i].pPrinterName;
+        if (name == nullptr || SamePrinterKey(name, except)) continue;
+        if (rings && RingRecords(name, id)) {
+            named = 1;
+            break;
+        }
+        if (!defaults || spooler.pfnOpenPrinterW == nullptr) continue;
+        HANDLE printer = nullptr;
+        // A printer that cannot be opened (removed meanwhile) has no defaults.
+        if (!spooler.pfnOpenPrinterW(name, &printer, nullptr)) continue;
+        const int answer = PrinterDefaultsName(spooler, printer, id);
+        if (answer != 0) named = answer;
+        if (spooler.pfnClosePrinter != nullptr) spooler.pfnClosePrinter(printer);
+    }
+    FreeLockedBlock(printers);
+    return named;
+}
+
+// Whether a printer other than `except` keeps the list: its stored default
+// names it (`defaults`) or its ring records it (`rings`); a printer of the
+// machine that cannot be asked counts as keeping it. `printer`, when the
+// printers cannot be listed, is asked for its defaults alone.
+bool KeptByPrinters(HANDLE printer, DWORD id, LPCWSTR except, bool defaults, bool rings) {
+    if (Low16(id) == 0) return false;
+    SPOOLER_FUNCTIONS spooler;
+    if (!LoadSpoolerFunctions(&spooler)) return false;
+    int named = PrintersName(spooler, id, except, defaults, rings);
+    if (named == -1 && spooler.pfnEnumPrintersW == nullptr && printer != nullptr && defaults &&
+        spooler.pfnGetPrinterW != nullptr)
+        named = PrinterDefaultsName(spooler, printer, id);
+    FreeSpoolerFunctions(&spooler);
+    return named != 0;
+}
+
 } // namespace
 
 UINT BuildPhoneListFileName(DWORD id, LPWSTR name) {
@@ -299,30 +372,26 @@ void LoadRecipientTempFile(OPTION_LIB lib, UI_CONTEXT* context, DRV_DEVMODE* dev
 }
 
 BOOL IsStoredDefaultPhoneList(HANDLE printer, DWORD id) {
-    if (printer == nullptr || Low16(id) == 0) return 0;
-    SPOOLER_FUNCTIONS spooler;
-    if (!LoadSpoolerFunctions(&spooler)) return 0;
-    int named = 0;
-    if (spooler.pfnGetPrinterW != nullptr)
-        for (DWORD level = 8; level <= 9 && named == 0; ++level)
-            named = StoredDefaultNames(spooler, printer, level, id);
-    FreeSpoolerFunctions(&spooler);
-    // A default that could not be read may name it: the list is kept.
-    return named != 0 ? 1 : 0;
+    return KeptByPrinters(printer, id, nullptr, true, false) ? 1 : 0;
 }
 
 BOOL IsKeptPhoneList(HANDLE printer, LPCWSTR printerName, DWORD id) {
     if (Low16(id) == 0) return 0;
-    return RingRecords(printerName, id) || IsStoredDefaultPhoneList(printer, id) ? 1 : 0;
+    return RingRecords(printerName, id) || KeptByPrinters(printer, id, nullptr, true, true) ? 1 : 0;
 }
 
 void DeletePrinterPhoneLists(HANDLE printer, LPCWSTR printerName) {
+    // A list that another printer keeps (its stored default names it, or
+    // its ring records it) stays for that printer.
+    auto release = [&](DWORD id) {
+        if (Low16(id) != 0 && !KeptByPrinters(nullptr, id, printerName, true, true)) DeletePhoneListFile(id);
+    };
     WCHAR path[kRegistryPathChars] = {};
     if (printerName != nullptr && BuildPrinterKeyPath(path, printerName, PHONE_LIST_RING_KEY, nullptr) != 0) {
         for (DWORD s = 1; s <= kPhoneListRingSize; ++s) {
             WCHAR name[12];
             SlotName(s, name);
-            if (DWORD id = ReadRingValue(path, name); Low16(id) != 0) DeletePhoneListFile(id);
+            release(ReadRingValue(path, name));
         }
         RegDeleteKeyW(GetUserRootKey(), path);
     }
@@ -337,7 +406,7 @@ void DeletePrinterPhoneLists(HANDLE printer, LPCWSTR printerName) {
         if (info != nullptr && spooler.pfnGetPrinterW(printer, level, info, needed, &needed)) {
             const DEVMODEW* dm = reinterpret_cast<const PRINTER_INFO_8W*>(info)->pDevMode;
             if (dm != nullptr && NamesPhoneList(dm, reinterpret_cast<const DRV_DEVMODE*>(dm)->PhoneListId))
-                DeletePhoneListFile(reinterpret_cast<const DRV_DEVMODE*>(dm)->PhoneListId);
+                release(reinterpret_cast<const DRV_DEVMODE*>(dm)->PhoneListId);
         }
         FreeLockedBlock(info);
     }
@@ -504,7 +573,10 @@ int RecordTempPlistId(UI_CONTEXT* context, DRV_DEVMODE* /*devmode*/, DWORD id) {
         SlotName(s, other);
         if (Low16(ReadRingValue(path, other)) == Low16(old)) recordedElsewhere = true;
     }
-    if (old != 0 && Low16(old) != Low16(id) && !recordedElsewhere && !oldKept) DeletePhoneListFile(old);
+    // Nor does the file that another printer's ring records.
+    if (old != 0 && Low16(old) != Low16(id) && !recordedElsewhere && !oldKept &&
+        !KeptByPrinters(nullptr, old, context->lpShortPrinterName, false, true))
+        DeletePhoneListFile(old);
     WriteRingValue(key, u"idx", slot);
     WriteRingValue(key, name, id);
     if (key != nullptr) RegCloseKey(key);

@@ -48,22 +48,26 @@ int SaveRecipientTempFile(UI_CONTEXT* context, DRV_DEVMODE* devmode);
 // and stays (only its record goes); a list whose writer still holds it open
 // stays with its record.
 void DeleteUnfinishedPhoneLists(HANDLE printer, LPCWSTR printerName);
-// Whether a stored default of the printer (its default DEVMODE, PRINTER_INFO
-// level 8, or the user's, level 9) is a DEVMODE of this driver naming the
-// phone list of `id` (compared on the low 16 bits). Such a list belongs to
-// the printer: every document printed with that default faxes to it. A
-// default that cannot be read counts as naming it. 0 for a null printer.
+// Whether a stored default of a printer of the machine (its default
+// DEVMODE, PRINTER_INFO level 8, or the user's, level 9) is a DEVMODE of this
+// driver naming the phone list of `id` (compared on the low 16 bits). Such a
+// list belongs to that printer, whichever printer's sheet wrote it: every
+// document printed with that default faxes to it. A default that cannot be
+// read, or printers that cannot be listed, count as naming it. `printer` is
+// asked alone where the spooler cannot list its printers.
 BOOL IsStoredDefaultPhoneList(HANDLE printer, DWORD id);
-// Whether the printer keeps the phone list of `id` beyond the job that
-// reads it: a stored default names it or the printer's ring records it (a
-// sheet wrote it, and an application may print its DEVMODE again). A list
-// nothing keeps is the job's alone.
+// Whether the list of `id` is kept beyond the job that reads it: a stored
+// default of any printer names it, or the ring of `printerName` or of another
+// printer records it (a sheet wrote it, and an application may print its
+// DEVMODE again, on any printer). A list nothing keeps is the job's alone.
 BOOL IsKeptPhoneList(HANDLE printer, LPCWSTR printerName, DWORD id);
 // The printer is being removed: the phone lists its stored defaults name and
-// its ring records are deleted, and the ring with them.
+// its ring records are deleted, and the ring with them; a list that another
+// printer's stored default names or another printer's ring records stays.
 void DeletePrinterPhoneLists(HANDLE printer, LPCWSTR printerName);
 // Records the id in the ring of the context's printer: 1 when recorded, 0
 // when the current slot already holds it (compared on the low 16 bits). The
-// file of the id that the chosen slot held before is deleted; a slot that
-// records the list of a stored default is passed over and keeps it.
+// file of the id that the chosen slot held before is deleted unless another
+// printer's ring records it; a slot that records the list of a stored
+// default (of any printer) is passed over and keeps it.
 int RecordTempPlistId(UI_CONTEXT* context, DRV_DEVMODE* devmode, DWORD id);

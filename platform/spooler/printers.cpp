@@ -696,6 +696,80 @@ W32API BOOL ClosePrinter(HANDLE hPrinter) {
     return TRUE;
 }
 
+W32API BOOL EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf,
+                          LPDWORD pcbNeeded, LPDWORD pcReturned) {
+    std::lock_guard lock(Mutex());
+    if (!pcbNeeded || !pcReturned) return Fail(RPC_X_NULL_REF_POINTER);
+    *pcbNeeded = 0;
+    *pcReturned = 0;
+    // The name says where to list only with PRINTER_ENUM_NAME.
+    if ((Flags & PRINTER_ENUM_NAME) && !LocalServer(Name)) return FALSE;
+    DWORD fixed = 0;
+    switch (Level) {
+    case 1:
+        fixed = sizeof(PRINTER_INFO_1W);
+        break;
+    case 4:
+        fixed = sizeof(PRINTER_INFO_4W);
+        break;
+    case 5:
+        fixed = sizeof(PRINTER_INFO_5W);
+        break;
+    default:
+        return Fail(ERROR_INVALID_LEVEL);
+    }
+    // The local printers, in the order of their keys; the machine holds no
+    // connection to another server's printer.
+    std::vector<PrinterRecord> printers;
+    if (Flags & PRINTER_ENUM_LOCAL) {
+        Reg all;
+        if (all.Open(HKEY_LOCAL_MACHINE, kPrintersKey, false)) {
+            WCHAR key[256];
+            DWORD cch = 256;
+            for (DWORD i = 0; cch = 256, RegEnumKeyExW(all.get(), i, key, &cch, nullptr, nullptr, nullptr,
+                                                       nullptr) == ERROR_SUCCESS;
+                 ++i)
+                if (auto r = LoadPrinter(key)) printers.push_back(*r);
+        }
+    }
+    const DWORD records = DWORD(printers.size()) * fixed;
+    auto fill = [&](Packer& p, BYTE* out) {
+        for (size_t i = 0; i < printers.size(); ++i) {
+            const PrinterRecord& r = printers[i];
+            BYTE* rec = out + i * fixed;
+            if (Level == 1) {
+                auto* pi = reinterpret_cast<PRINTER_INFO_1W*>(rec);
+                pi->Flags = PRINTER_ENUM_ICON8;
+                pi->pDescription = p.Str(r.name + u"," + r.driver + u"," + r.location);
+                pi->pName = p.Str(r.name);
+                pi->pComment = p.Str(r.comment);
+            } else if (Level == 4) {
+                auto* pi = reinterpret_cast<PRINTER_INFO_4W*>(rec);
+                pi->pPrinterName = p.Str(r.name);
+                pi->pServerName = nullptr;
+                pi->Attributes = r.attributes;
+            } else {
+                auto* pi = reinterpret_cast<PRINTER_INFO_5W*>(rec);
+                pi->pPrinterName = p.Str(r.name);
+                pi->pPortName = p.Str(r.port);
+                pi->Attributes = r.attributes;
+                pi->DeviceNotSelectedTimeout = 15000;
+                pi->TransmissionRetryTimeout = 45000;
+            }
+        }
+    };
+    std::vector<BYTE> scratch(records);
+    Packer measure(nullptr, records);
+    fill(measure, scratch.data());
+    *pcbNeeded = measure.Used();
+    if (*pcbNeeded > cbBuf || (!pPrinterEnum && *pcbNeeded > 0)) return Fail(ERROR_INSUFFICIENT_BUFFER);
+    if (records > 0) std::memset(pPrinterEnum, 0, records);
+    Packer pack(pPrinterEnum, records);
+    fill(pack, pPrinterEnum);
+    *pcReturned = DWORD(printers.size());
+    return TRUE;
+}
+
 namespace {
 
 // The thread asking the driver for its default DEVMODE: a GetPrinterW that

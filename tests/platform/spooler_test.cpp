@@ -574,6 +574,59 @@ TEST_F(Spooler, DeletingAPrinterNeedsAdministerAccessAndInvalidatesItsHandles) {
     ClosePrinter(h);
 }
 
+// EnumPrintersW lists every printer of the machine with its records first
+// and their strings after them, tells its size when the buffer is short,
+// and a removed printer leaves the list.
+TEST_F(Spooler, EnumeratingListsEveryPrinterAndTellsItsSize) {
+    ASSERT_TRUE(w32test::InstallQr586Printer(u"QR-586 Second"));
+    auto names = [](DWORD level) {
+        const DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
+        DWORD needed = 0, count = 7;
+        SetLastError(0);
+        EXPECT_FALSE(EnumPrintersW(flags, nullptr, level, nullptr, 0, &needed, &count));
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+        EXPECT_EQ(count, 0u);
+        std::vector<BYTE> buf(needed + 16, 0xcc);
+        DWORD again = 0;
+        EXPECT_FALSE(EnumPrintersW(flags, nullptr, level, buf.data(), needed - 1, &again, &count));
+        EXPECT_EQ(again, needed);
+        EXPECT_TRUE(EnumPrintersW(flags, nullptr, level, buf.data(), needed, &again, &count));
+        EXPECT_EQ(buf[needed], 0xcc);
+        std::vector<std::u16string> found;
+        for (DWORD i = 0; i < count; ++i) {
+            LPCWSTR name = level == 4   ? reinterpret_cast<PRINTER_INFO_4W*>(buf.data())[i].pPrinterName
+                           : level == 5 ? reinterpret_cast<PRINTER_INFO_5W*>(buf.data())[i].pPrinterName
+                                        : reinterpret_cast<PRINTER_INFO_1W*>(buf.data())[i].pName;
+            EXPECT_GE(reinterpret_cast<const BYTE*>(name), buf.data() + count * (level == 4   ? 12
+                                                                                 : level == 5 ? 20
+                                                                                              : 16));
+            found.emplace_back(name);
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    for (DWORD level : {1u, 4u, 5u}) {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(names(level), (std::vector<std::u16string>{kPrinter, u"QR-586 Second"}));
+    }
+    DWORD needed = 0, count = 0;
+    SetLastError(0);
+    EXPECT_FALSE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 3, nullptr, 0, &needed, &count));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_LEVEL));
+    // Another server's printers are not listed; without PRINTER_ENUM_NAME
+    // the name is not read.
+    std::u16string server = u"\\\\Elsewhere";
+    SetLastError(0);
+    EXPECT_FALSE(
+        EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_NAME, server.data(), 4, nullptr, 0, &needed, &count));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_NAME));
+    SetLastError(0);
+    EXPECT_FALSE(EnumPrintersW(PRINTER_ENUM_LOCAL, server.data(), 4, nullptr, 0, &needed, &count));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+    ASSERT_TRUE(DeletePrinter(printer_));
+    EXPECT_EQ(names(4), std::vector<std::u16string>{u"QR-586 Second"});
+}
+
 TEST_F(Spooler, PrinterEventsNeedAPrinterAndItsInterfaceLibrary) {
     EXPECT_EQ(w32test::SendPrinterEvent(u"No printer", PRINTER_EVENT_INITIALIZE), -1);
     std::u16string name = u"No UI", env = u"Windows NT x86", gfx = u"NOUIGFX.DLL", ui = u"NOUIUI.DLL";
@@ -593,7 +646,7 @@ TEST_F(Spooler, PrinterEventsNeedAPrinterAndItsInterfaceLibrary) {
 TEST_F(Spooler, ThePrinterFunctionsAreExportedByName) {
     for (const char* name :
          {"OpenPrinterW", "GetPrinterW", "GetPrinterDriverW", "GetPrinterDataW", "SetPrinterDataW",
-          "DeletePrinterDataW", "ClosePrinter", "SetPrinterDataExW", "WritePrinter"})
+          "DeletePrinterDataW", "ClosePrinter", "SetPrinterDataExW", "WritePrinter", "EnumPrintersW"})
         EXPECT_NE(dlsym(RTLD_DEFAULT, name), nullptr) << name;
 }
 

@@ -170,7 +170,9 @@ TEST_F(FaxPage, TypedDestinationsAreCheckedAddedAndCounted) {
         }
         EXPECT_EQ(Text(page, 927), u"2/100");
         EXPECT_EQ(context->nRecipientsLoaded, 2) << "the live count follows the page";
-        EXPECT_EQ(context->nRecipients, 0) << "committed only at apply";
+        // So do the recipients: a page applied before this one reports the
+        // sheet's result with them.
+        EXPECT_EQ(context->nRecipients, 2);
         EXPECT_EQ(Column(page, 4), (std::vector<std::u16string>{u"#21203", u"#21203"}))
             << "ECM on by default";
         EXPECT_EQ(Column(page, 5), (std::vector<std::u16string>{u"#21204", u"#21204"}));
@@ -392,7 +394,7 @@ TEST_F(FaxPage, ApplyCommitsTheDestinationsAndTheFaxSettings) {
         EXPECT_TRUE(Enabled(page, 910));
         w32test::ClickItem(page, 918); // overseas
         AddDestination(page, u"Someone", u"0312345678");
-        EXPECT_EQ(context->nRecipients, 0);
+        EXPECT_EQ(context->nRecipients, 1) << "the context holds the page's destinations";
         EXPECT_EQ(context->bApplied, 0);
         Ok(page);
     });
@@ -408,9 +410,10 @@ TEST_F(FaxPage, ApplyCommitsTheDestinationsAndTheFaxSettings) {
     // V.34 keeps ECM on.
     EXPECT_EQ(context->EcmTab.committed, 1);
 
-    // Leaving without apply loses what was typed.
+    // A page that shows another destination holds it in the context (a
+    // sheet left with Cancel hands back no result).
     RunPage([&](HWND page) { AddDestination(page, u"Other", u"999"); });
-    EXPECT_EQ(context->nRecipients, 1);
+    EXPECT_EQ(context->nRecipients, 2);
 }
 
 TEST_F(FaxPage, ThePhoneBookExchangesTheListAndCutsLongTexts) {
@@ -470,7 +473,7 @@ TEST_F(FaxPage, TheCoverSheetDialogSeesThePageButChangesOnlyOnOk) {
         });
         w32test::ClickItem(page, 910);
         EXPECT_EQ(GetCoverSheetRecord(context)->Style, 4u);
-        EXPECT_EQ(context->nRecipients, 2) << "the committed destinations stay";
+        EXPECT_EQ(context->nRecipients, 11) << "the context holds the page's destinations";
         EXPECT_EQ(Rows(page), 11);
     });
 }
@@ -532,7 +535,7 @@ TEST_F(FaxPage, RowsWithoutAFaxNumberAreLeftOut) {
 // Seeded random adds, deletes, column clicks, phone-book visits ended with
 // Cancel, and applies, against a model of the destinations: after each step
 // the list shows the model's rows in its order, the label and the live count
-// count them, and each apply and the closing OK commit exactly those rows.
+// count them, and the context holds exactly those rows (the closing OK too).
 TEST_F(FaxPage, RandomStepsKeepTheListTheCountAndTheCommittedRows) {
     struct Row {
         std::u16string name, number;
@@ -609,9 +612,7 @@ TEST_F(FaxPage, RandomStepsKeepTheListTheCountAndTheCommittedRows) {
                     // Apply is offered once the sheet has changed (a sort
                     // alone does not change it).
                     what = "apply";
-                    if (IsWindowEnabled(GetDlgItem(GetParent(page), ID_APPLY_NOW))) committed = model;
                     w32test::PressSheetButton(GetParent(page), PSBTN_APPLYNOW);
-                    expectCommitted();
                 }
                 SCOPED_TRACE("step " + std::to_string(step) + ": " + what);
                 std::vector<std::vector<std::u16string>> shown, wanted;
@@ -626,6 +627,9 @@ TEST_F(FaxPage, RandomStepsKeepTheListTheCountAndTheCommittedRows) {
                 const std::string count = std::to_string(model.size()) + "/100";
                 EXPECT_EQ(Text(page, 927), std::u16string(count.begin(), count.end()));
                 EXPECT_EQ(context->nRecipientsLoaded, LONG(model.size()));
+                // The context holds the rows the page shows after each step.
+                committed = model;
+                expectCommitted();
             }
             Ok(page);
         });

@@ -12,19 +12,24 @@
 #include "settings/drv_devmode.h"
 #include "settings/phonebook_block.h"
 #include "settings/printer_state.h"
+#include "support/fault_sweep.h"
 #include "support/job_lines.h"
 #include "support/list_view.h"
 #include "support/machine_file.h"
+#include "support/printer_key.h"
 #include "tools/jobreader/jobreader.h"
 
 #include <w32/testing.h>
 #include <w32/testing/comctl.h>
+#include <w32/testing/registry.h>
+#include <w32/testing/user.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -33,7 +38,7 @@ namespace {
 using joblines::PjlLinesStarting;
 using uitest::kPrinter;
 
-constexpr int kFaxPage = 6; // the Fax page's place in the document sheet
+constexpr int kWatermarkPage = 3, kFaxPage = 6; // the pages' places in the document sheet
 constexpr char16_t kTempFolder[] = u"C:\\WINDOWS\\Temp\\";
 
 // Types a destination into the Fax page and presses Add.
@@ -110,8 +115,8 @@ class FaxRoad : public uitest::FaxPrinterTest {
     // Prints two pages as an application does, with the DEVMODE or (null)
     // the printer's default; the job the spooler kept. A job that goes
     // nowhere fails its pages and EndDoc (`goes` false).
-    w32test::PrintJob Print(const DRV_DEVMODE* dm, bool goes = true) {
-        HDC dc = CreateDCW(nullptr, kPrinter, nullptr, dm ? &dm->dmPublic : nullptr);
+    w32test::PrintJob Print(const DRV_DEVMODE* dm, bool goes = true, const char16_t* printer = kPrinter) {
+        HDC dc = CreateDCW(nullptr, printer, nullptr, dm ? &dm->dmPublic : nullptr);
         EXPECT_NE(dc, nullptr);
         if (!dc) return {};
         DOCINFOW doc{sizeof doc, u"Road", nullptr, nullptr, 0};
@@ -124,7 +129,7 @@ class FaxRoad : public uitest::FaxPrinterTest {
         }
         EXPECT_EQ(EndDoc(dc) > 0, goes);
         DeleteDC(dc);
-        const auto jobs = w32test::Jobs(kPrinter);
+        const auto jobs = w32test::Jobs(printer);
         return jobs.empty() ? w32test::PrintJob{} : jobs.back();
     }
 
@@ -397,6 +402,159 @@ TEST_F(FaxRoad, AListThatCannotBeWrittenAtOkKeepsTheOldOneAndSaysSo) {
         EXPECT_EQ(PjlLinesStarting(file.jobs[0], "@PJL SET PCFAXNUM"), lines);
         machine::PutMachineFile(uitest::PhoneListPath(oldList), oldBytes);
     }
+}
+
+// The fax numbers a job was sent to, in order.
+std::vector<std::string> FaxedTo(const w32test::PrintJob& printed) {
+    std::vector<std::string> lines;
+    for (const jobreader::Job& job : jobreader::ReadJob(printed.bytes).jobs)
+        for (const std::string& line : PjlLinesStarting(job, "@PJL SET PCFAXNUM"))
+            lines.push_back(line);
+    return lines;
+}
+
+std::string Bytes(const DRV_DEVMODE& dm) {
+    return std::string(reinterpret_cast<const char*>(&dm), sizeof dm);
+}
+
+// OK on an application's fax that the person gave another watermark and a
+// second destination, with one registry write of the OK failing (a seeded
+// sample across the OK's writes): the sheet says so and stays open, and the
+// person gives up with Cancel. The DEVMODE the application then holds (the
+// sheet's when it answers IDOK, its own otherwise) is the old one or the
+// new one, every byte of it, and printing it faxes to that one's
+// destinations.
+TEST_F(FaxRoad, AFailedOkHandsBackTheOldFaxOrTheNewWholeWithItsDestinations) {
+    const DRV_DEVMODE old = ChooseFax([](HWND page) { AddDestination(page, u"0311112222"); }, {PSBTN_OK});
+    const DWORD list = old.PhoneListId;
+    ASSERT_NE(list, 0u);
+    const std::string oldList = machine::ReadMachineFile(uitest::PhoneListPath(list));
+    const w32test::RegistryCopy key(HKEY_CURRENT_USER, printerkey::PrinterKeyPath(kPrinter));
+
+    // The sheet on the application's DEVMODE with the OK's n-th registry
+    // write failing (none for 0): what the application holds afterwards,
+    // and the OK's registry writes.
+    int writes = 0;
+    auto ok = [&](int n) {
+        w32test::ClearMessageBoxes();
+        w32test::PushUserScript([&](HWND sheet) {
+            w32test::SelectSheetPage(sheet, kWatermarkPage);
+            HWND watermark = w32test::SheetPage(sheet, kWatermarkPage);
+            w32test::ClickItem(watermark, 501); // printed with a watermark
+            const int watermarks = int(SendDlgItemMessageW(watermark, 502, CB_GETCOUNT, 0, 0));
+            ASSERT_GE(watermarks, 2);
+            w32test::SelectItem(GetDlgItem(watermark, 502), watermarks - 1);
+            w32test::SelectSheetPage(sheet, kFaxPage);
+            AddDestination(w32test::SheetPage(sheet, kFaxPage), u"0322223333");
+            const size_t told = w32test::MessageBoxes().size();
+            w32test::ResetOperationCounts();
+            if (n > 0) w32test::FailNth(w32test::Fault::RegistryWrite, n);
+            w32test::PressSheetButton(sheet, PSBTN_OK);
+            w32test::FailNth(w32test::Fault::RegistryWrite, 0);
+            writes = w32test::CountedOperations(w32test::Fault::RegistryWrite);
+            for (size_t i = told; i < w32test::MessageBoxes().size(); ++i)
+                if (w32test::MessageBoxes()[i].text == u"#25701") {
+                    w32test::PressSheetButton(sheet, PSBTN_CANCEL);
+                    break;
+                }
+        });
+        DRV_DEVMODE out{};
+        const LONG result = DocumentPropertiesW(nullptr, printer_, kPrinter, &out.dmPublic,
+                                                const_cast<DEVMODEW*>(&old.dmPublic),
+                                                DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER);
+        return result == IDOK ? out : old;
+    };
+    const DRV_DEVMODE fresh = ok(0);
+    const int okWrites = writes;
+    ASSERT_GT(okWrites, 0);
+    ASSERT_NE(fresh.bWatermarkIndex, old.bWatermarkIndex);
+    ASSERT_EQ(SHORT{fresh.wRecipientCount}, 2);
+    const std::vector<std::string> oldLines = {NumberLine("0311112222")};
+    const std::vector<std::string> newLines = {NumberLine("0311112222"), NumberLine("0322223333")};
+
+    // One write from each of twelve equal stretches of the OK's writes.
+    std::mt19937 random(20261214);
+    constexpr int kSamples = 12;
+    int olds = 0, news = 0;
+    for (int i = 0; i < kSamples; ++i) {
+        const int first = 1 + okWrites * i / kSamples, last = okWrites * (i + 1) / kSamples;
+        if (last < first) continue;
+        const int n = first + int(random() % unsigned(last - first + 1));
+        SCOPED_TRACE("registry write " + std::to_string(n) + " of " + std::to_string(okWrites));
+        key.PutBack();
+        machine::PutMachineFile(uitest::PhoneListPath(list), oldList);
+        const DRV_DEVMODE held = ok(n);
+        const bool isOld = Bytes(held) == Bytes(old), isNew = Bytes(held) == Bytes(fresh);
+        EXPECT_TRUE(isOld || isNew) << "neither the old DEVMODE nor the new: "
+                                    << sweep::FirstDifference(Bytes(fresh), Bytes(held)) << " (recipients "
+                                    << SHORT{held.wRecipientCount} << ", list " << DWORD{held.PhoneListId}
+                                    << ", watermark " << int(held.bWatermarkIndex) << ")";
+        olds += isOld;
+        news += isNew;
+        w32test::ClearMessageBoxes();
+        const w32test::PrintJob printed = Print(&held);
+        EXPECT_EQ(printed.state, w32test::PrintJob::State::Printed);
+        EXPECT_EQ(FaxedTo(printed), isNew ? newLines : oldLines);
+    }
+    // A write of the first page's save leaves the old one; a later page's,
+    // after the first page's result, the new one.
+    EXPECT_GT(olds, 0);
+    EXPECT_GT(news, 0);
+}
+
+// A fax made on one printer's sheet and kept as another printer's default
+// (the user's at level 9, the printer's at level 8): the list belongs to
+// the printer whose default names it. The first printer's ring moving on by
+// twelve sheets and that printer's removal leave it: the other printer's
+// documents still fax to it.
+TEST_F(FaxRoad, AStoredDefaultKeepsAListMadeOnAnotherPrinter) {
+    constexpr char16_t kOther[] = u"QR-586 Other";
+    ASSERT_TRUE(w32test::InstallQr586Printer(kOther));
+    ASSERT_EQ(w32test::SendPrinterEvent(kOther, PRINTER_EVENT_INITIALIZE), TRUE);
+    HANDLE other = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(kOther, &other, &all));
+    EditStored(other, [](DRV_DEVMODE& dm) { dm.lpFAXUnit = 2; }); // it sends faxes too
+    for (const DWORD level : {9u, 8u}) {
+        SCOPED_TRACE(level);
+        const DRV_DEVMODE dm = ChooseFax([](HWND page) { AddDestination(page, u"0311112222"); }, {PSBTN_OK});
+        ASSERT_NE(DWORD{dm.PhoneListId}, 0u);
+        PRINTER_INFO_8W info{const_cast<DEVMODEW*>(&dm.dmPublic)};
+        ASSERT_TRUE(SetPrinterW(other, level, reinterpret_cast<LPBYTE>(&info), 0));
+
+        // Twelve more sheets on the first printer, each with a list of its own.
+        std::vector<DWORD> later;
+        for (int i = 0; i < 12; ++i)
+            later.push_back(
+                ChooseFax([i](HWND page) { AddDestination(page, u"04" + Digits(10000000 + i)); }, {PSBTN_OK})
+                    .PhoneListId);
+        EXPECT_EQ(GetFileAttributesW(uitest::PhoneListPath(later[0]).c_str()), INVALID_FILE_ATTRIBUTES)
+            << "the ring moves on";
+        for (const bool removed : {false, true}) {
+            SCOPED_TRACE(removed ? "the first printer removed" : "the ring moved on");
+            if (removed) {
+                EXPECT_EQ(w32test::SendPrinterEvent(kPrinter, PRINTER_EVENT_DELETE), TRUE);
+                EXPECT_EQ(uitest::TempFiles(u"vpb").size(), 1u) << "the first printer's lists went";
+            }
+            for (int document = 0; document < 2; ++document) {
+                w32test::ClearMessageBoxes();
+                const w32test::PrintJob printed = Print(nullptr, true, kOther);
+                EXPECT_EQ(printed.state, w32test::PrintJob::State::Printed);
+                EXPECT_EQ(uitest::BoxTextsWithCaptions(),
+                          std::vector<std::u16string>{u"#32006[0311112222|#32005]/#32003"});
+                EXPECT_EQ(FaxedTo(printed), std::vector<std::string>{NumberLine("0311112222")});
+            }
+        }
+
+        // The default back to print (the user's gone) for the next case.
+        DRV_DEVMODE print = dm;
+        print.lpOutput = 2;
+        print.PhoneListId = 0;
+        info.pDevMode = level == 9 ? nullptr : &print.dmPublic;
+        ASSERT_TRUE(SetPrinterW(other, level, reinterpret_cast<LPBYTE>(&info), 0));
+        DeleteFileW(uitest::PhoneListPath(dm.PhoneListId).c_str());
+    }
+    ClosePrinter(other);
 }
 
 // An application keeps the fax DEVMODE the sheet gave it while the printer

@@ -208,7 +208,7 @@ void AddDestination(HWND page, FAX_PAGE_BLOCK* b) {
     row.v34 = Checked(page, kV34Check) ? 1 : 0;
     ++b->count;
     FillList(page, b);
-    b->context->nRecipientsLoaded = LONG(b->count);
+    StoreDestinations(b);
 }
 
 namespace {
@@ -254,7 +254,7 @@ void DeleteDestination(HWND page, FAX_PAGE_BLOCK* b) {
     SendMessageW(list, LVM_DELETEITEM, WPARAM(selected), 0);
     FollowListOrder(page, b);
     ShowCount(page, b->count);
-    b->context->nRecipientsLoaded = LONG(b->count);
+    StoreDestinations(b);
     if (b->count == 0) return;
     const int next = selected < int(b->count) ? selected : int(b->count) - 1;
     LVITEMW state{};
@@ -270,7 +270,9 @@ bool SortDestinations(HWND page, FAX_PAGE_BLOCK* b, int column) {
     b->ascending[column] ^= 1;
     SORT_INFO info{b, column, b->ascending[column] != 0};
     SendDlgItemMessageW(page, kDestinationList, LVM_SORTITEMS, WPARAM(&info), LPARAM(&CompareDestinations));
-    return FollowListOrder(page, b);
+    const bool moved = FollowListOrder(page, b);
+    StoreDestinations(b);
+    return moved;
 }
 
 // ---------------------------------------------------------------------------
@@ -327,7 +329,25 @@ void ExchangeWithPhoneBook(HWND page, FAX_PAGE_BLOCK* b) {
     if (library) FreeLibrary(library);
     FillList(page, b);
     NotifySheetChanged(page);
-    c->nRecipientsLoaded = LONG(b->count);
+    StoreDestinations(b);
+}
+
+void StoreDestinations(FAX_PAGE_BLOCK* b) {
+    UI_CONTEXT* c = b->context;
+    LONG n = 0;
+    for (DWORD i = 0; i < b->count && i < kMaxFaxDestinations; ++i) {
+        const FAX_DESTINATION& row = b->rows[i];
+        if (!Occupied(row)) continue;
+        lstrcpynW(c->szRecipientName[n], row.name, kRecipientTextChars);
+        lstrcpynW(c->szRecipientFaxNumber[n], row.faxNumber, kRecipientTextChars);
+        lstrcpynW(c->szRecipientCompany[n], row.company, kRecipientTextChars);
+        lstrcpynW(c->szRecipientDepartment[n], row.department, kRecipientTextChars);
+        c->RecipientEcm[n].current = c->RecipientEcm[n].committed = row.ecm;
+        c->RecipientOverseas[n].current = c->RecipientOverseas[n].committed = row.overseas;
+        c->RecipientV34[n].current = c->RecipientV34[n].committed = row.v34;
+        ++n;
+    }
+    c->nRecipients = c->nRecipientsLoaded = n;
 }
 
 } // namespace faxpage

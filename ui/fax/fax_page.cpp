@@ -386,6 +386,7 @@ void InitFaxPage(HWND page, FAX_PAGE_BLOCK* b, UI_CONTEXT* c) {
         else
             std::memset(&b->rows[b->count], 0, sizeof(FAX_DESTINATION));
     }
+    StoreDestinations(b);
     for (BYTE& flag : b->ascending)
         flag = 0;
 
@@ -442,20 +443,7 @@ void Activate(HWND page, FAX_PAGE_BLOCK* b) {
 // could not be saved.
 int Apply(HWND page, FAX_PAGE_BLOCK* b) {
     UI_CONTEXT* c = b->context;
-    LONG n = 0;
-    for (DWORD i = 0; i < b->count; ++i) {
-        const FAX_DESTINATION& row = b->rows[i];
-        if (!Occupied(row)) continue;
-        lstrcpynW(c->szRecipientName[n], row.name, kRecipientTextChars);
-        lstrcpynW(c->szRecipientFaxNumber[n], row.faxNumber, kRecipientTextChars);
-        lstrcpynW(c->szRecipientCompany[n], row.company, kRecipientTextChars);
-        lstrcpynW(c->szRecipientDepartment[n], row.department, kRecipientTextChars);
-        c->RecipientEcm[n].current = c->RecipientEcm[n].committed = row.ecm;
-        c->RecipientOverseas[n].current = c->RecipientOverseas[n].committed = row.overseas;
-        c->RecipientV34[n].current = c->RecipientV34[n].committed = row.v34;
-        ++n;
-    }
-    c->nRecipients = c->nRecipientsLoaded = n;
+    StoreDestinations(b);
     if (c->lpOutput) c->lpOutput->committed = c->lpOutput->current;
     if (c->lpQuality) c->lpQuality->committed = c->lpQuality->current;
     for (CHECK_VALUE* check : {&c->CoverSheet, &c->EcmTab, &c->IntlComTab, &c->FaxV34_CheckTab})

@@ -135,5 +135,10 @@ void DeleteDestination(HWND page, FAX_PAGE_BLOCK* b);
 // Sorts the list on the column; whether the destinations' order changed.
 bool SortDestinations(HWND page, FAX_PAGE_BLOCK* b, int column);
 void ExchangeWithPhoneBook(HWND page, FAX_PAGE_BLOCK* b);
+// The context's recipients and both its counts := the page's destinations
+// in list order. Every change of the list stores them at once: the pages
+// apply one after the other, and the sheet's result that a page applied
+// before this one writes must carry the destinations this page shows.
+void StoreDestinations(FAX_PAGE_BLOCK* b);
 
 } // namespace faxpage

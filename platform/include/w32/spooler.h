@@ -71,6 +71,11 @@ typedef DWORD ACCESS_MASK;
 
 // PRINTER_INFO_1W.Flags
 #define PRINTER_ENUM_ICON8 0x00800000
+// EnumPrintersW's Flags
+#define PRINTER_ENUM_DEFAULT 0x00000001
+#define PRINTER_ENUM_LOCAL 0x00000002
+#define PRINTER_ENUM_CONNECTIONS 0x00000004
+#define PRINTER_ENUM_NAME 0x00000008
 
 // SetPrinterW commands
 #define PRINTER_CONTROL_PAUSE 1
@@ -222,6 +227,14 @@ W32API BOOL DeletePrinter(HANDLE hPrinter);
 // (PRINTER_ACCESS_USE); its pDevMode is the handle's DEVMODE for jobs.
 W32API BOOL OpenPrinterW(LPCWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW pDefault);
 W32API BOOL ClosePrinter(HANDLE hPrinter);
+// The printers of this machine (PRINTER_ENUM_LOCAL; PRINTER_ENUM_CONNECTIONS
+// adds none, the machine has no connections) at levels 1, 4 and 5: the
+// records one after the other, then their strings. Name is read only with
+// PRINTER_ENUM_NAME, where a name other than this machine's fails with
+// ERROR_INVALID_NAME. A buffer smaller than *pcbNeeded fails with
+// ERROR_INSUFFICIENT_BUFFER and *pcReturned 0.
+W32API BOOL EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf,
+                          LPDWORD pcbNeeded, LPDWORD pcReturned);
 // Levels 1, 2, 4, 5, 8 and 9. Strings and then the DEVMODE (on a 4-byte
 // boundary) follow the record in the caller's buffer; a buffer smaller than
 // *pcbNeeded fails with ERROR_INSUFFICIENT_BUFFER. Level 2's pDevMode is the

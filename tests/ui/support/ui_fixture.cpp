@@ -37,10 +37,20 @@ void UiLibraryTest::StoreDevmode(const DRV_DEVMODE& dm) {
 }
 
 void UiLibraryTest::EditStored(const std::function<void(DRV_DEVMODE&)>& edit) {
-    std::vector<BYTE> stored = StoredDevmode();
-    ASSERT_EQ(stored.size(), sizeof(DRV_DEVMODE));
-    edit(*reinterpret_cast<DRV_DEVMODE*>(stored.data()));
-    StoreDevmode(*reinterpret_cast<DRV_DEVMODE*>(stored.data()));
+    EditStored(printer_, edit);
+}
+
+void UiLibraryTest::EditStored(HANDLE printer, const std::function<void(DRV_DEVMODE&)>& edit) {
+    DRV_DEVMODE stored{};
+    DWORD type = 0, needed = 0;
+    ASSERT_EQ(GetPrinterDataW(printer, STORED_DEVMODE_VALUE, &type, reinterpret_cast<LPBYTE>(&stored),
+                              sizeof stored, &needed),
+              DWORD(ERROR_SUCCESS));
+    ASSERT_EQ(needed, sizeof stored);
+    edit(stored);
+    ASSERT_EQ(SetPrinterDataW(printer, STORED_DEVMODE_VALUE, REG_BINARY, reinterpret_cast<LPBYTE>(&stored),
+                              sizeof stored),
+              DWORD(ERROR_SUCCESS));
 }
 
 void UiLibraryTest::InstallFaxUnit() {

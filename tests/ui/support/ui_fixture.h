@@ -28,6 +28,8 @@ class UiLibraryTest : public ::testing::Test {
     // Edits the stored DRV_DEVMODE, where the page language and the installed
     // options come from, as the device sheet leaves them.
     void EditStored(const std::function<void(DRV_DEVMODE&)>& edit);
+    // The same for another printer of the machine, opened with all access.
+    static void EditStored(HANDLE printer, const std::function<void(DRV_DEVMODE&)>& edit);
     // The printer gets its fax unit, without which a fax prints on paper.
     void InstallFaxUnit();
     void DeleteStoredDevmode();
