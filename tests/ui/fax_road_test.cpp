@@ -475,10 +475,11 @@ TEST_F(FaxRoad, AFailedOkHandsBackTheOldFaxOrTheNewWholeWithItsDestinations) {
     // One write from each of twelve equal stretches of the OK's writes.
     std::mt19937 random(20261214);
     constexpr int kSamples = 12;
-    int olds = 0, news = 0;
+    int olds = 0, news = 0, taken = 0;
     for (int i = 0; i < kSamples; ++i) {
         const int first = 1 + okWrites * i / kSamples, last = okWrites * (i + 1) / kSamples;
         if (last < first) continue;
+        ++taken;
         const int n = first + int(random() % unsigned(last - first + 1));
         SCOPED_TRACE("registry write " + std::to_string(n) + " of " + std::to_string(okWrites));
         key.PutBack();
@@ -496,10 +497,11 @@ TEST_F(FaxRoad, AFailedOkHandsBackTheOldFaxOrTheNewWholeWithItsDestinations) {
         EXPECT_EQ(printed.state, w32test::PrintJob::State::Printed);
         EXPECT_EQ(FaxedTo(printed), isNew ? newLines : oldLines);
     }
-    // A write of the first page's save leaves the old one; a later page's,
-    // after the first page's result, the new one.
+    // The OK saves once, after every page committed: a failed write of that
+    // save is told and leaves the old one (a write whose failure the save
+    // survives, the new one).
     EXPECT_GT(olds, 0);
-    EXPECT_GT(news, 0);
+    EXPECT_EQ(olds + news, taken);
 }
 
 // A fax made on one printer's sheet and kept as another printer's default
