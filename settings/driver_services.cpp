@@ -1,6 +1,7 @@
 // Small services that both driver libraries carry.
 #include "settings/driver_services.h"
 
+#include <atomic>
 #include <cstring>
 
 LPVOID AllocLockedBlock(DWORD bytes) {
@@ -74,4 +75,14 @@ int FormatDecimal(LONG value, WCHAR* out) {
     while (n > 0)
         out[length++] = digits[--n];
     return length;
+}
+
+UINT NextTempFileNumber() {
+    static std::atomic<UINT> next{0};
+    UINT expected = 0;
+    next.compare_exchange_strong(expected, GetTickCount() & 0xFFFF);
+    UINT number = 0;
+    while (number == 0)
+        number = ++next & 0xFFFF;
+    return number;
 }

@@ -1,5 +1,6 @@
 // Small services that both driver libraries carry: the settings model's
-// block allocator, the DEVMODE copy, and the password scrambling.
+// block allocator, the DEVMODE copy, the password scrambling, and the
+// numbers of temporary files.
 #pragma once
 
 #include <w32/windows.h>
@@ -40,3 +41,10 @@ LONG TextLength(LPCWSTR text);
 // folder empty, when the path has no separator or has MAX_PATH characters or
 // more (a folder taken from its start could be a parent folder).
 bool FolderOfPath(LPCWSTR path, LPWSTR folder);
+
+// The next number (1 to 0xFFFF) to try for a temporary file's name made
+// with GetTempFileNameW: the process starts from a number of its own, and
+// each call of it takes the next, so that two files made at once in this
+// process never try the same name. The caller still makes the file
+// CREATE_NEW and tries again where another program took the name.
+UINT NextTempFileNumber();

@@ -2,7 +2,6 @@
 // last ten phone-list ids under the printer key.
 #include "settings/ui_phone_list.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -186,17 +185,6 @@ bool IsRecordedUnfinished(LPCWSTR printerName, UINT number) {
     return found;
 }
 
-// The next number to try for a new list: each save of this process starts
-// from another, so that two saves at once never choose the same one.
-UINT NextListNumber() {
-    static std::atomic<UINT> next{0};
-    UINT expected = 0;
-    next.compare_exchange_strong(expected, GetTickCount() & 0xFFFF);
-    UINT number = 0;
-    while (number == 0)
-        number = ++next & 0xFFFF;
-    return number;
-}
 
 // A new list: its number recorded as being written, then its file made in
 // the temporary directory (held open, reading shared, by `*file` until the
@@ -209,7 +197,7 @@ UINT WriteNewListFile(LPCWSTR printerName, LPCWSTR directory, const PHONEBOOK_BL
                       WCHAR (&name)[MAX_PATH], HANDLE* file) {
     *file = INVALID_HANDLE_VALUE;
     for (DWORD tries = 0; tries < 0x10000; ++tries) {
-        const UINT number = NextListNumber();
+        const UINT number = NextTempFileNumber();
         // A number only names the file: GetTempFileNameW makes none for it.
         if (GetTempFileNameW(directory, PHONE_LIST_PREFIX, number, name) == 0) return 0;
         if (GetFileAttributesW(name) != INVALID_FILE_ATTRIBUTES || IsRecordedUnfinished(printerName, number))

@@ -3,7 +3,6 @@
 #include "render/customnt/tvddigfx/escapes.h"
 #include "settings/driver_services.h"
 
-#include <atomic>
 #include <cstring>
 
 namespace {
@@ -17,25 +16,13 @@ BOOL WritePrinterSink(HANDLE printer, LPVOID bytes, DWORD count, LPDWORD written
     return WritePrinter(printer, bytes, count, written);
 }
 
-// The next unique number to try for a reserved name: each reservation of
-// this process starts from another, so two documents at once never choose
-// the same.
-UINT NextReservedNumber() {
-    static std::atomic<UINT> next{0};
-    UINT expected = 0;
-    next.compare_exchange_strong(expected, GetTickCount() & 0xFFFF);
-    UINT number = 0;
-    while (number == 0)
-        number = ++next & 0xFFFF;
-    return number;
-}
 
 // A name of the folder with the prefix that no file has now; empty when
 // none can be built.
 void ReserveName(const WCHAR* folder, const WCHAR* prefix, WCHAR (&name)[MAX_PATH]) {
     for (DWORD tries = 0; tries < 0x10000; ++tries) {
         // A number only names the file: GetTempFileNameW makes none for it.
-        if (GetTempFileNameW(folder, prefix, NextReservedNumber(), name) == 0) break;
+        if (GetTempFileNameW(folder, prefix, NextTempFileNumber(), name) == 0) break;
         if (GetFileAttributesW(name) == INVALID_FILE_ATTRIBUTES) return;
     }
     name[0] = 0;

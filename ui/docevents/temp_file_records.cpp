@@ -21,11 +21,11 @@
 // files to the list, which grows with them (a fax of 100 destinations alone
 // holds 101 files). Records that an earlier version left with a count
 // beyond the names it wrote read as empty names past the last one.
-#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "settings/driver_services.h"
 #include "settings/printer_state.h"
 #include "settings/ui_phone_list.h"
 #include "ui/docevents/doc_events.h"
@@ -140,17 +140,6 @@ void DropRecord(LPCWSTR printerName, HDC hdc, const std::u16string& path) {
     WriteRecords(printerName, paths, before);
 }
 
-// The next unique number to try for a job's file: each file of this
-// process starts from another, so two jobs at once never choose the same.
-UINT NextFileNumber() {
-    static std::atomic<UINT> next{0};
-    UINT expected = 0;
-    next.compare_exchange_strong(expected, GetTickCount() & 0xFFFF);
-    UINT number = 0;
-    while (number == 0)
-        number = ++next & 0xFFFF;
-    return number;
-}
 
 // Deletes a file nobody holds: 1 deleted or gone, 0 still there (a running
 // job holds it).
@@ -183,7 +172,7 @@ UINT MakeJobTempFile(HANDLE printer, HDC hdc, LPCWSTR directory, LPCWSTR prefix,
     WCHAR name[32];
     const bool named = ReadPrinterName(printer, name);
     for (DWORD tries = 0; tries < 0x10000; ++tries) {
-        const UINT number = NextFileNumber();
+        const UINT number = NextTempFileNumber();
         // A number only names the file: GetTempFileNameW makes none for it.
         if (GetTempFileNameW(directory, prefix, number, path) == 0) return 0;
         if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) continue;
