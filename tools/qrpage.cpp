@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -36,7 +37,8 @@ constexpr char kUsage[] = "usage: qrpage JOBFILE PAGE OUT.png\n"
                           "is written beside its name (a hidden temporary file in the same folder) and\n"
                           "moved into its place when whole: a picture that cannot be written whole (a\n"
                           "full disk) leaves an older OUT.png as it was and no temporary behind; a FIFO\n"
-                          "or a device is written as it comes.\n"
+                          "or a device is written as it comes (one whose reader goes away is a failed\n"
+                          "write, exit 2).\n"
                           "\n"
                           "Exit status: 0 written; 1 written without something the page holds (a\n"
                           "block too large to hold, a form its job never recorded, a command that\n"
@@ -57,6 +59,10 @@ bool SameFile(const std::string& input, const std::string& output) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A reader that goes away (qrpage --help | head, an OUT.png that is a
+    // pipe or a FIFO whose reader ended) is a write that fails, said with its
+    // reason, not a signal that ends the program without a word.
+    std::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         std::cout << kUsage << std::flush;

@@ -844,6 +844,8 @@ TEST_F(Commands, SayAClosedPipe) {
         {"qrjob --help", closed},
         {"qrprint --pages 1 -o closed.prn", "qrprint: cannot write to standard output: Broken pipe\n"},
         {"qrprint --pages 1 -o -", "qrprint: cannot write the job to standard output: Broken pipe\n"},
+        {"qrpage --help", "qrpage: cannot write to standard output: Broken pipe\n"},
+        {"qrpage two.prn 1 /dev/stdout", "qrpage: cannot write /dev/stdout: Broken pipe\n"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.command);
