@@ -527,9 +527,9 @@ TEST_F(FaxRoad, AStoredDefaultKeepsAListMadeOnAnotherPrinter) {
         // Twelve more sheets on the first printer, each with a list of its own.
         std::vector<DWORD> later;
         for (int i = 0; i < 12; ++i)
-            later.push_back(
+            later.push_back(DWORD{
                 ChooseFax([i](HWND page) { AddDestination(page, u"04" + Digits(10000000 + i)); }, {PSBTN_OK})
-                    .PhoneListId);
+                    .PhoneListId});
         EXPECT_EQ(GetFileAttributesW(uitest::PhoneListPath(later[0]).c_str()), INVALID_FILE_ATTRIBUTES)
             << "the ring moves on";
         for (const bool removed : {false, true}) {
