@@ -140,7 +140,6 @@ void DropRecord(LPCWSTR printerName, HDC hdc, const std::u16string& path) {
     WriteRecords(printerName, paths, before);
 }
 
-
 // Deletes a file nobody holds: 1 deleted or gone, 0 still there (a running
 // job holds it).
 bool DeleteUnheldFile(const std::u16string& path) {
@@ -241,11 +240,24 @@ void DeleteRecordedTempFiles(HANDLE printer) {
     DeleteUnfinishedPhoneLists(printer, name);
 }
 
-void ReserveRenderingFiles(HANDLE printer, HDC hdc) {
-    JOB_FILES files = {};
-    if (!EscapeOk(SendEscape(hdc, ESC_RESERVE_JOB_FILES, 0, nullptr, sizeof files, &files))) return;
+namespace {
+
+// The job's files as the rendering library answers the escape (the names it
+// reserved, or the files it made), each name ended within its buffer; false
+// when it does not answer.
+bool AskJobFiles(HDC hdc, ULONG escape, JOB_FILES& files) {
+    files = {};
+    if (!EscapeOk(SendEscape(hdc, escape, 0, nullptr, sizeof files, &files))) return false;
     files.pageStore[MAX_PATH - 1] = 0;
     files.stagedForm[MAX_PATH - 1] = 0;
+    return true;
+}
+
+} // namespace
+
+void ReserveRenderingFiles(HANDLE printer, HDC hdc) {
+    JOB_FILES files;
+    if (!AskJobFiles(hdc, ESC_RESERVE_JOB_FILES, files)) return;
     WCHAR name[32];
     if (!ReadPrinterName(printer, name)) return;
     std::lock_guard guard(RecordLock());
@@ -258,10 +270,8 @@ void ReserveRenderingFiles(HANDLE printer, HDC hdc) {
 }
 
 void RecordRenderingFiles(HANDLE printer, HDC hdc) {
-    JOB_FILES files = {};
-    if (!EscapeOk(SendEscape(hdc, ESC_GET_JOB_FILES, 0, nullptr, sizeof files, &files))) return;
-    files.pageStore[MAX_PATH - 1] = 0;
-    files.stagedForm[MAX_PATH - 1] = 0;
+    JOB_FILES files;
+    if (!AskJobFiles(hdc, ESC_GET_JOB_FILES, files)) return;
     if (files.pageStore[0] != 0) RecordJobTempFile(printer, hdc, files.pageStore);
     if (files.stagedForm[0] != 0) RecordJobTempFile(printer, hdc, files.stagedForm);
 }
