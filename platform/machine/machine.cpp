@@ -221,6 +221,9 @@ void PutDamagedStateAside() {
 
 // Counted by every thread that runs an operation of a kind.
 std::atomic<int> g_faultCountdown[int(w32test::Fault::Count)];
+// Set by FailFromNth: once the countdown has run out, every operation fails.
+std::atomic<bool> g_faultPersists[int(w32test::Fault::Count)];
+std::atomic<bool> g_faultFailing[int(w32test::Fault::Count)];
 std::atomic<int> g_faultOperations[int(w32test::Fault::Count)];
 // Operations of a kind left before the process is killed (KillAtNth).
 std::atomic<int> g_killCountdown[int(w32test::Fault::Count)];
@@ -264,11 +267,16 @@ bool InjectFault(w32test::Fault kind) {
             if (left == 1) raise(SIGKILL);
             break;
         }
+    if (g_faultFailing[int(kind)]) return true;
     std::atomic<int>& n = g_faultCountdown[int(kind)];
     // Of the threads that find the countdown above zero, the one that takes
     // it to zero fails.
     for (int left = n.load(); left > 0;)
-        if (n.compare_exchange_weak(left, left - 1)) return left == 1;
+        if (n.compare_exchange_weak(left, left - 1)) {
+            if (left != 1) return false;
+            if (g_faultPersists[int(kind)]) g_faultFailing[int(kind)] = true;
+            return true;
+        }
     return false;
 }
 
@@ -397,6 +405,10 @@ bool Start(const char* root, bool wait, std::string& error) {
     g_root = absolute;
     for (std::atomic<int>& n : g_faultCountdown)
         n = 0;
+    for (std::atomic<bool>& b : g_faultPersists)
+        b = false;
+    for (std::atomic<bool>& b : g_faultFailing)
+        b = false;
     for (std::atomic<int>& n : g_killCountdown)
         n = 0;
     for (std::atomic<int>& n : g_faultOperations)
@@ -499,7 +511,14 @@ bool SaveMachine(std::string* error) {
 }
 
 void FailNth(Fault kind, int n) {
+    g_faultPersists[int(kind)] = false;
+    g_faultFailing[int(kind)] = false;
     g_faultCountdown[int(kind)] = n < 0 ? 0 : n;
+}
+
+void FailFromNth(Fault kind, int n) {
+    FailNth(kind, n);
+    g_faultPersists[int(kind)] = n > 0;
 }
 
 void KillAtNth(Fault kind, int n) {

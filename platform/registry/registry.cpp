@@ -186,6 +186,12 @@ bool MarksApply() {
     return t_systemDepth == 0 && !S().readOnly.empty();
 }
 
+// A read made for a program fails here when the tests' fault injection asks;
+// the registry's and the system's own reads are not counted.
+bool ReadFails() {
+    return t_systemDepth == 0 && w32::machine::InjectFault(w32test::Fault::RegistryRead);
+}
+
 bool IsUserReadOnly(const std::u16string& foldedPath) {
     if (!MarksApply()) return false;
     for (const std::u16string& ro : S().readOnly) {
@@ -281,6 +287,7 @@ LSTATUS OpenOrCreate(HKEY hKey, LPCWSTR lpSubKey, DWORD options, REGSAM sam, boo
                      LPDWORD lpdwDisposition, LPCWSTR keyClass = nullptr) {
     if (!phkResult) return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
+    if (!create && ReadFails()) return ERROR_OUTOFMEMORY;
     std::lock_guard lock(TheTree().mutex);
     std::shared_ptr<Key> base;
     REGSAM baseAccess = 0;
@@ -548,6 +555,7 @@ W32API LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserv
                                 LPBYTE lpData, LPDWORD lpcbData) {
     std::lock_guard lock(TheTree().mutex);
     if (lpReserved || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
+    if (ReadFails()) return ERROR_OUTOFMEMORY;
     std::shared_ptr<Key> key;
     LSTATUS rc = ResolveFor(hKey, KEY_QUERY_VALUE, key);
     if (rc != ERROR_SUCCESS) return rc;
@@ -636,6 +644,7 @@ W32API LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lp
                              LPWSTR lpClass, LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
     std::lock_guard lock(TheTree().mutex);
     if (!lpName || !lpcchName || lpReserved) return ERROR_INVALID_PARAMETER;
+    if (ReadFails()) return ERROR_OUTOFMEMORY;
     std::shared_ptr<Key> key;
     LSTATUS rc = ResolveFor(hKey, KEY_ENUMERATE_SUB_KEYS, key);
     if (rc != ERROR_SUCCESS) return rc;
@@ -660,6 +669,7 @@ W32API LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWO
     std::lock_guard lock(TheTree().mutex);
     if (!lpValueName || !lpcchValueName || lpReserved || (lpData && !lpcbData))
         return ERROR_INVALID_PARAMETER;
+    if (ReadFails()) return ERROR_OUTOFMEMORY;
     std::shared_ptr<Key> key;
     LSTATUS rc = ResolveFor(hKey, KEY_QUERY_VALUE, key);
     if (rc != ERROR_SUCCESS) return rc;
@@ -691,6 +701,7 @@ W32API LSTATUS RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, L
                                 LPDWORD lpcbSecurityDescriptor, PFILETIME lpftLastWriteTime) {
     std::lock_guard lock(TheTree().mutex);
     if (lpReserved || (lpClass && !lpcchClass)) return ERROR_INVALID_PARAMETER;
+    if (ReadFails()) return ERROR_OUTOFMEMORY;
     std::shared_ptr<Key> key;
     LSTATUS rc = ResolveFor(hKey, KEY_QUERY_VALUE, key);
     if (rc != ERROR_SUCCESS) return rc;

@@ -66,6 +66,7 @@ class Reg {
     LSTATUS OpenError() const { return opened_; }
 
     std::optional<std::vector<BYTE>> Get(LPCWSTR name, DWORD* type = nullptr) const {
+        SystemScope system;
         DWORD cb = 0, t = 0;
         if (RegQueryValueExW(h_, name, nullptr, &t, nullptr, &cb) != ERROR_SUCCESS) return std::nullopt;
         std::vector<BYTE> data(cb);
@@ -394,6 +395,7 @@ DWORD GetData(HANDLE h, LPCWSTR keyName, LPCWSTR valueName, LPDWORD pType, LPBYT
     if (!ph) return ERROR_INVALID_HANDLE;
     if (!pcbNeeded) return RPC_X_NULL_REF_POINTER;
     if (keyName && !*keyName) return ERROR_INVALID_PARAMETER;
+    if (w32::machine::InjectFault(w32test::Fault::RegistryRead)) return ERROR_OUTOFMEMORY;
     Reg k;
     if (!k.Open(HKEY_LOCAL_MACHINE, DataKey(ph->printer, keyName), false)) return ERROR_FILE_NOT_FOUND;
     DWORD type = 0;

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -697,6 +698,65 @@ TEST_F(Registry, ACopiedKeyIsPutBackAsItWasTaken) {
     none.PutBack();
     EXPECT_EQ(Dump(HKEY_CURRENT_USER, path + u"\\None"), "missing");
     EXPECT_EQ(Dump(HKEY_CURRENT_USER, path), before);
+}
+
+// The tests' read fault: the n-th read made for a program fails with an
+// error that is not the value's absence, once or from then on; writes, key
+// creation and the registry's own reads are not counted.
+TEST_F(Registry, AnInjectedReadFailureIsNoMissingValue) {
+    const DWORD one = 1;
+    ASSERT_EQ(RegSetValueExW(key_, u"v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4),
+              ERROR_SUCCESS);
+    RegCloseKey(Create(key_, u"Sub"));
+    DWORD type = 0, value = 0, cb = 4;
+    WCHAR name[16];
+    DWORD cch = 16;
+    HKEY opened = nullptr;
+    const std::vector<std::function<LSTATUS()>> reads = {
+        [&] {
+            cb = 4;
+            return RegQueryValueExW(key_, u"v", nullptr, &type, reinterpret_cast<BYTE*>(&value), &cb);
+        },
+        [&] {
+            const LSTATUS rc = RegOpenKeyExW(key_, u"Sub", 0, KEY_READ, &opened);
+            if (rc == ERROR_SUCCESS) RegCloseKey(opened);
+            return rc;
+        },
+        [&] {
+            cch = 16;
+            return RegEnumKeyExW(key_, 0, name, &cch, nullptr, nullptr, nullptr, nullptr);
+        },
+        [&] {
+            cch = 16;
+            return RegEnumValueW(key_, 0, name, &cch, nullptr, nullptr, nullptr, nullptr);
+        },
+        [&] {
+            return RegQueryInfoKeyW(key_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr, nullptr, nullptr, nullptr);
+        },
+    };
+    for (size_t i = 0; i < reads.size(); ++i) {
+        SCOPED_TRACE(i);
+        w32test::FailNth(w32test::Fault::RegistryRead, 2);
+        EXPECT_EQ(reads[i](), ERROR_SUCCESS);
+        EXPECT_EQ(reads[i](), ERROR_OUTOFMEMORY);
+        EXPECT_EQ(reads[i](), ERROR_SUCCESS);
+    }
+    // A failure that persists, until it is cancelled; a write goes on.
+    w32test::ResetOperationCounts();
+    w32test::FailFromNth(w32test::Fault::RegistryRead, 1);
+    for (int i = 0; i < 3; ++i)
+        for (const auto& read : reads)
+            EXPECT_EQ(read(), ERROR_OUTOFMEMORY);
+    const DWORD two = 2;
+    EXPECT_EQ(RegSetValueExW(key_, u"v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&two), 4),
+              ERROR_SUCCESS);
+    HKEY made = Create(key_, u"Made");
+    RegCloseKey(made);
+    EXPECT_EQ(w32test::CountedOperations(w32test::Fault::RegistryRead), int(3 * reads.size()));
+    w32test::FailNth(w32test::Fault::RegistryRead, 0);
+    EXPECT_EQ(reads[0](), ERROR_SUCCESS);
+    EXPECT_EQ(value, two);
 }
 
 TEST(RegistryPersistence, ARestartedMachineFindsWhatWasSaved) {

@@ -268,6 +268,16 @@ TEST_F(Spooler, PrinterDataRoundTripsAndTellsItsSize) {
     EXPECT_EQ(DeletePrinterDataW(printer_, u"QXING NT"), DWORD(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(GetPrinterDataW(printer_, u"QXING NT", &type, got.data(), 2615, &needed),
               DWORD(ERROR_FILE_NOT_FOUND));
+    // A read that fails is told as that failure, never as a missing value.
+    w32test::FailNth(w32test::Fault::RegistryRead, 1);
+    EXPECT_EQ(GetPrinterDataW(printer_, u"QXING NT", &type, got.data(), 2615, &needed),
+              DWORD(ERROR_OUTOFMEMORY));
+    w32test::FailNth(w32test::Fault::RegistryRead, 1);
+    EXPECT_EQ(
+        GetPrinterDataExW(printer_, u"PrinterDriverData", u"QXING NT", &type, got.data(), 2615, &needed),
+        DWORD(ERROR_OUTOFMEMORY));
+    EXPECT_EQ(GetPrinterDataW(printer_, u"QXING NT", &type, got.data(), 2615, &needed),
+              DWORD(ERROR_FILE_NOT_FOUND));
 }
 
 TEST_F(Spooler, PrinterDataIsTheDriverDataKeyOfThePrinterInTheRegistry) {

@@ -48,9 +48,18 @@ enum class Fault {
     // A write of a kept machine's state files (the save's writes and flushes,
     // the registry's changes kept as they are made): fails as a full disk.
     StateWrite,
+    // A registry read made for a program: a key opened (not created), a
+    // value read, a key's subkeys or values listed or counted, and the
+    // spooler's printer data read (GetPrinterData, GetPrinterDataEx). Fails
+    // with ERROR_OUTOFMEMORY, a failure that is not the value's absence.
+    // The registry's and the spooler's own work is not counted.
+    RegistryRead,
     Count
 };
 void FailNth(Fault kind, int n);
+// The n-th operation of a kind from now on (n >= 1) and every later one
+// fail, until FailNth(kind, 0) or StartMachine: a failure that persists.
+void FailFromNth(Fault kind, int n);
 // The n-th operation of a kind from now on (n >= 1) kills the process
 // (SIGKILL) before it takes effect, as a program killed there would be;
 // n = 0 cancels. For a kept machine's tests in a child process.
