@@ -21,4 +21,8 @@ case ":${ASAN_OPTIONS:-}:" in
   *) ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" ;;
 esac
 export ASAN_OPTIONS
+if ! command -v qemu-i386 >/dev/null 2>&1; then
+  echo "qemu-i386.sh: qemu-i386 is not installed: run make setup (QR_QEMU=1 bash tools/setup.sh for the qemu presets)" >&2
+  exit 127
+fi
 exec qemu-i386 "$@"

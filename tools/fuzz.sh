@@ -60,9 +60,13 @@ cmake --build --preset fuzz ${JOBS:+-j "$JOBS"} || exit 1
 build=$top/build/fuzz
 if [ $# -gt 0 ]; then targets=("$@"); else mapfile -t targets < "$build/fuzz/targets.txt"; fi
 
-if [ -z "${QR_RUN32:-}" ]; then
-  grep -q "^QR_I386_NATIVE:INTERNAL=OFF" "$build/CMakeCache.txt" && QR_RUN32=qemu || QR_RUN32=native
-fi
+# The mode the build was configured for (cmake/i386.cmake), unless
+# QR_RUN32 asks for one.
+case ${QR_RUN32:-} in
+  native | qemu) ;;
+  "") read -r QR_RUN32 <"$build/i386-mode" || exit 1 ;;
+  *) echo "fuzz.sh: QR_RUN32 is native or qemu, not '$QR_RUN32'" >&2; exit 2 ;;
+esac
 runner=()
 extra=()
 store=$build

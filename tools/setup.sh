@@ -42,10 +42,17 @@ if [ -n "${QR_FUZZ_SETUP:-}" ]; then
 fi
 
 # Kernels without 32-bit support run the i386 programs under qemu-user. The
-# probe needs the 32-bit toolchain, so it comes after that is installed.
-# QR_QEMU=1 installs it anyway, for the qemu presets on a native machine.
-probe=$(mktemp)
-if [ -n "${QR_QEMU:-}" ] || { printf 'int main(void){return 0;}' | cc -m32 -x c - -o "$probe" 2>/dev/null && ! "$probe" 2>/dev/null; }; then
+# kernel is asked with the i386 C library's loader, installed with the 32-bit
+# toolchain above (tools/i386-kernel.sh: no compiler, temporary file or room
+# on the disk needed). QR_QEMU=1 installs it anyway, for the qemu presets on a
+# machine that runs i386 natively.
+. "$(dirname "$0")/i386-kernel.sh"
+kernel=$(qr_i386_kernel)
+if [ "$kernel" = unknown ]; then
+  echo "setup: $qr_i386_loader is missing after the 32-bit toolchain was installed: cannot tell whether" \
+       "the kernel runs i386 programs" >&2
+  exit 1
+fi
+if [ -n "${QR_QEMU:-}" ] || [ "$kernel" = qemu ]; then
   command -v qemu-i386 >/dev/null || install qemu-user
 fi
-rm -f "$probe"

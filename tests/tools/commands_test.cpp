@@ -56,6 +56,8 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 class Commands : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
+        // Every program started here runs as the build was configured.
+        setenv("QR_RUN32", QR_RUN32_MODE, 1);
         scratch_ = fs::path(::testing::TempDir()) / ("qr_commands_" + std::to_string(getpid()));
         fs::remove_all(scratch_);
         fs::create_directories(scratch_ / "folder");

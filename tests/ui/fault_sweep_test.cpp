@@ -5,6 +5,7 @@
 // the driver got round the failure, prints exactly what the clean job
 // printed; either way it leaves no memory block, handle or temporary file
 // behind, and it replaces a form file only when it finished.
+#include "ui/support/keeping_jobs.h"
 #include "ui/support/phone_list_file.h"
 #include "ui/support/ui_fixture.h"
 
@@ -64,16 +65,7 @@ const JobKind kJobKinds[] = {
          dm.lpLayout = 3;
      },
      3},
-    // A booklet keeps its pages in the page store and replays them in
-    // sheet order when the job ends.
-    {"Booklet",
-     [](DRV_DEVMODE& dm) {
-         dm.lpGraphicsMode = 2;
-         dm.Layout_Check = 1;
-         dm.lpLayout_Select = 2;
-         dm.bStoreOrder = 4;
-     },
-     3},
+    {"Booklet", uitest::EditBooklet, 3},
     {"FaxWithCoverAndBatches",
      [](DRV_DEVMODE& dm) {
          dm.lpOutput = 1;
@@ -85,14 +77,7 @@ const JobKind kJobKinds[] = {
          dm.PhoneListId = kPhoneListId;
      },
      1},
-    {"FormCreation",
-     [](DRV_DEVMODE& dm) {
-         dm.lpGraphicsMode = 2;
-         dm.lpOverlay = 2;
-         dm.OverlayPrompt = 0;
-         std::memcpy(dm.szOverlayFile, kFormFile, sizeof kFormFile);
-     },
-     2},
+    {"FormCreation", [](DRV_DEVMODE& dm) { uitest::EditFormCreation(dm, kFormFile); }, 2},
 };
 
 struct SweepCase {

@@ -127,22 +127,8 @@ struct Operation {
 };
 
 const Operation kOperations[] = {
-    {"Booklet",
-     [](DRV_DEVMODE& dm) {
-         dm.lpGraphicsMode = 2;
-         dm.Layout_Check = 1;
-         dm.lpLayout_Select = 2;
-         dm.bStoreOrder = 4;
-     },
-     false, 0, 1},
-    {"FormCreation",
-     [](DRV_DEVMODE& dm) {
-         dm.lpGraphicsMode = 2;
-         dm.lpOverlay = 2;
-         dm.OverlayPrompt = 0;
-         std::memcpy(dm.szOverlayFile, kFormFile, sizeof kFormFile);
-     },
-     false, 0, 1},
+    {"Booklet", uitest::EditBooklet, false, 0, 1},
+    {"FormCreation", [](DRV_DEVMODE& dm) { uitest::EditFormCreation(dm, kFormFile); }, false, 0, 1},
     {"CoverFax",
      [](DRV_DEVMODE& dm) {
          dm.lpOutput = 1;
@@ -175,19 +161,7 @@ class KilledBeforeRecord : public ::testing::TestWithParam<Operation> {
         ASSERT_EQ(w32test::SendPrinterEvent(kPrinter, PRINTER_EVENT_INITIALIZE), TRUE);
         HANDLE printer = OpenAdmin();
         ASSERT_NE(printer, nullptr);
-        DRV_DEVMODE stored{};
-        DWORD type = 0, needed = 0;
-        ASSERT_EQ(GetPrinterDataW(printer, STORED_DEVMODE_VALUE, &type, reinterpret_cast<LPBYTE>(&stored),
-                                  sizeof stored, &needed),
-                  DWORD(ERROR_SUCCESS));
-        stored.lpFAXUnit = 2;
-        stored.lpPDLType = 2;
-        ASSERT_EQ(SetPrinterDataW(printer, STORED_DEVMODE_VALUE, REG_BINARY,
-                                  reinterpret_cast<LPBYTE>(&stored), sizeof stored),
-                  DWORD(ERROR_SUCCESS));
-        ASSERT_EQ(DocumentPropertiesW(nullptr, printer, const_cast<LPWSTR>(kPrinter), &dm_.dmPublic, nullptr,
-                                      DM_OUT_BUFFER),
-                  IDOK);
+        ASSERT_TRUE(uitest::InstallFaxUnitAndPclXl(printer, kPrinter, dm_));
         dm_.lpOutput = 2;
         dm_.PhoneListId = 0;
         // The user's stored default names a list of its own (and prints on

@@ -81,20 +81,9 @@ class KilledJobFiles : public ::testing::TestWithParam<KeepingJob> {
         HANDLE printer = nullptr;
         PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
         ASSERT_TRUE(OpenPrinterW(kPrinter, &printer, &all));
-        DRV_DEVMODE stored{};
-        DWORD type = 0, needed = 0;
-        ASSERT_EQ(GetPrinterDataW(printer, STORED_DEVMODE_VALUE, &type, reinterpret_cast<LPBYTE>(&stored),
-                                  sizeof stored, &needed),
-                  DWORD(ERROR_SUCCESS));
-        stored.lpFAXUnit = 2;
-        stored.lpPDLType = 2;
-        ASSERT_EQ(SetPrinterDataW(printer, STORED_DEVMODE_VALUE, REG_BINARY,
-                                  reinterpret_cast<LPBYTE>(&stored), sizeof stored),
-                  DWORD(ERROR_SUCCESS));
-        ASSERT_EQ(DocumentPropertiesW(nullptr, printer, const_cast<LPWSTR>(kPrinter), &dm_.dmPublic, nullptr,
-                                      DM_OUT_BUFFER),
-                  IDOK);
+        const bool installed = uitest::InstallFaxUnitAndPclXl(printer, kPrinter, dm_);
         ClosePrinter(printer);
+        ASSERT_TRUE(installed);
         GetParam().edit(dm_);
     }
     void TearDown() override {

@@ -93,6 +93,12 @@ std::vector<std::u16string> NewFiles(const std::vector<std::u16string>& before,
     return added;
 }
 
+// Printed on paper, no fax list.
+void OnPaper(DRV_DEVMODE& dm) {
+    dm.lpOutput = 2;
+    dm.PhoneListId = 0;
+}
+
 const KeepingJob kKeepingJobs[] = {
     {"FaxWithACoverSheet", uitest::EditCoverSheets, [] { uitest::WriteTwoDestinations(kPhoneListId); },
      uitest::DrawRectangle},
@@ -100,35 +106,21 @@ const KeepingJob kKeepingJobs[] = {
      uitest::DrawLongPolyline},
     {"Booklet",
      [](DRV_DEVMODE& dm) {
-         dm.lpOutput = 2;
-         dm.PhoneListId = 0;
-         dm.lpGraphicsMode = 2;
-         dm.Layout_Check = 1;
-         dm.lpLayout_Select = 2;
-         dm.bStoreOrder = 4;
+         OnPaper(dm);
+         uitest::EditBooklet(dm);
      },
      [] {}, uitest::DrawRectangle},
     {"FormCreation",
      [](DRV_DEVMODE& dm) {
-         dm.lpOutput = 2;
-         dm.PhoneListId = 0;
-         dm.lpGraphicsMode = 2;
-         dm.lpOverlay = 2;
-         dm.OverlayPrompt = 0;
-         std::memcpy(dm.szOverlayFile, kFormFile, sizeof kFormFile);
+         OnPaper(dm);
+         uitest::EditFormCreation(dm, kFormFile);
      },
      [] { CreateDirectoryW(kFormFolder, nullptr); }, uitest::DrawRectangle},
     {"BookletFormCreation",
      [](DRV_DEVMODE& dm) {
-         dm.lpOutput = 2;
-         dm.PhoneListId = 0;
-         dm.lpGraphicsMode = 2;
-         dm.Layout_Check = 1;
-         dm.lpLayout_Select = 2;
-         dm.bStoreOrder = 4;
-         dm.lpOverlay = 2;
-         dm.OverlayPrompt = 0;
-         std::memcpy(dm.szOverlayFile, kFormFile, sizeof kFormFile);
+         OnPaper(dm);
+         uitest::EditBooklet(dm);
+         uitest::EditFormCreation(dm, kFormFile);
      },
      [] { CreateDirectoryW(kFormFolder, nullptr); }, uitest::DrawRectangle},
 };

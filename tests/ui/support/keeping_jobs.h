@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "settings/drv_devmode.h"
+#include "settings/printer_state.h"
 #include "ui/support/phone_list_file.h"
 
 namespace uitest {
@@ -43,6 +44,44 @@ inline void EditCoverSheets(DRV_DEVMODE& dm) {
     dm.FaxCover_ReceiveSetup = 1;
     dm.FaxCover_ReceivePersonal = 1;
     dm.FaxCover_ReceiveName = 1;
+}
+
+// A booklet keeps its pages in the page store and replays them in sheet
+// order when the job ends.
+inline void EditBooklet(DRV_DEVMODE& dm) {
+    dm.lpGraphicsMode = 2;
+    dm.Layout_Check = 1;
+    dm.lpLayout_Select = 2;
+    dm.bStoreOrder = 4;
+}
+
+// A form made from the document, under the name of a form file (a string
+// constant), without asking.
+template <size_t N> void EditFormCreation(DRV_DEVMODE& dm, const char16_t (&formFile)[N]) {
+    static_assert(N * sizeof(char16_t) <= sizeof dm.szOverlayFile);
+    dm.lpGraphicsMode = 2;
+    dm.lpOverlay = 2;
+    dm.OverlayPrompt = 0;
+    std::memcpy(dm.szOverlayFile, formFile, sizeof formFile);
+}
+
+// The printer's stored settings given the fax unit and a page language that
+// drops blank pages, as the device sheet leaves them; then the user's
+// DEVMODE for the printer, as an application asks for it. False when any
+// step failed.
+inline bool InstallFaxUnitAndPclXl(HANDLE printer, LPCWSTR printerName, DRV_DEVMODE& dm) {
+    DRV_DEVMODE stored{};
+    DWORD type = 0, needed = 0;
+    if (GetPrinterDataW(printer, STORED_DEVMODE_VALUE, &type, reinterpret_cast<LPBYTE>(&stored),
+                        sizeof stored, &needed) != ERROR_SUCCESS)
+        return false;
+    stored.lpFAXUnit = 2;
+    stored.lpPDLType = 2;
+    if (SetPrinterDataW(printer, STORED_DEVMODE_VALUE, REG_BINARY, reinterpret_cast<LPBYTE>(&stored),
+                        sizeof stored) != ERROR_SUCCESS)
+        return false;
+    return DocumentPropertiesW(nullptr, printer, const_cast<LPWSTR>(printerName), &dm.dmPublic, nullptr,
+                               DM_OUT_BUFFER) == IDOK;
 }
 
 // Printed on paper in raster mode, in a page language that drops blank
