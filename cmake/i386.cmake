@@ -24,7 +24,6 @@ add_link_options(-m32)
 # another machine: the qemu presets set QR_I386_NATIVE=OFF, and QR_RUN32=qemu
 # in the environment does the same for a first configure (QR_RUN32=native the
 # opposite; no other value is taken).
-set(_loader /lib/ld-linux.so.2)
 if(NOT DEFINED QR_I386_NATIVE)
   if("$ENV{QR_RUN32}" STREQUAL "qemu")
     set(QR_I386_NATIVE OFF CACHE INTERNAL "")
@@ -32,17 +31,17 @@ if(NOT DEFINED QR_I386_NATIVE)
     set(QR_I386_NATIVE ON CACHE INTERNAL "")
   elseif(NOT "$ENV{QR_RUN32}" STREQUAL "")
     message(FATAL_ERROR "QR_RUN32 is native or qemu, not '$ENV{QR_RUN32}'")
-  elseif(NOT EXISTS ${_loader})
-    message(FATAL_ERROR "the i386 C library (${_loader}) is not installed: run make setup")
   else()
-    execute_process(COMMAND ${_loader} --version RESULT_VARIABLE _rc OUTPUT_QUIET ERROR_QUIET)
-    if(_rc STREQUAL "0")
+    execute_process(COMMAND bash -c ". '${CMAKE_CURRENT_LIST_DIR}/../tools/i386-kernel.sh' && qr_i386_kernel"
+                    OUTPUT_VARIABLE _kernel ERROR_VARIABLE _why OUTPUT_STRIP_TRAILING_WHITESPACE
+                    ERROR_STRIP_TRAILING_WHITESPACE)
+    if(_kernel STREQUAL "native")
       set(QR_I386_NATIVE ON CACHE INTERNAL "")
-    elseif(_rc MATCHES "Exec format error")
+    elseif(_kernel STREQUAL "qemu")
       set(QR_I386_NATIVE OFF CACHE INTERNAL "")
     else()
-      message(FATAL_ERROR "cannot tell whether the kernel runs i386 programs: ${_loader} --version "
-                          "answered '${_rc}'; configure with -DQR_I386_NATIVE=ON or OFF")
+      message(FATAL_ERROR "cannot tell whether the kernel runs i386 programs: ${_why}; or configure with "
+                          "-DQR_I386_NATIVE=ON or OFF")
     endif()
   endif()
 endif()

@@ -49,8 +49,7 @@ fi
 . "$(dirname "$0")/i386-kernel.sh"
 kernel=$(qr_i386_kernel)
 if [ "$kernel" = unknown ]; then
-  echo "setup: $qr_i386_loader is missing after the 32-bit toolchain was installed: cannot tell whether" \
-       "the kernel runs i386 programs" >&2
+  echo "setup: cannot tell whether the kernel runs i386 programs (above)" >&2
   exit 1
 fi
 if [ -n "${QR_QEMU:-}" ] || [ "$kernel" = qemu ]; then
