@@ -118,7 +118,7 @@ template <typename Draw> BOOL WhenDrawing(PDEV* pdev, Draw draw) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (pdev->flags & PDEV_OUTPUT_FAILED) return FALSE;
+    if (pdev->flags & PDEV_OUTPUT_FAILED) return OutputResult(pdev);
     if (pdev->flags & PDEV_SKIP_OUTPUT) return TRUE;
     return draw();
 }
@@ -181,14 +181,26 @@ BOOL OpenOutput(PDEV* pdev) {
     return TRUE;
 }
 
+// Hands a piece of the overlay form to the job's output as any other bytes
+// of the job go; true while the output has not failed.
+bool WriteFormPiece(void* context, const BYTE* bytes, DWORD count) {
+    PDEV* pdev = static_cast<PDEV*>(context);
+    PdlWriteBytes(pdev, bytes, count);
+    return !(pdev->flags & PDEV_OUTPUT_FAILED);
+}
+
 // Records the overlay form as macro 1 in the job's header. The macro head
-// announces the byte count of the form the job's output holds open, and the
-// embed copies exactly that count: the size the first-page check stored in
-// the job's settings, or the form's own when the settings carry another (a
-// size from an earlier form), so the job's binary block always has the
-// length it announces. Without a form to embed the job prints without one,
-// as it does when the form file is missing: no macro is recorded or called.
-// The head writes the count as a signed 32-bit number, which bounds the form.
+// announces the byte count of the form the job's output holds open, and
+// exactly that count follows: the size the first-page check stored in the
+// job's settings, or the form's own when the settings carry another (a size
+// from an earlier form), so the job's binary block always has the length it
+// announces. The form's bytes take the road of the head and the job header
+// before them: held with them while a page is held back, captured with them
+// into a fax's files, dropped with them when the job's output is discarded,
+// so the block never reaches the printer apart from its head. Without a
+// form to embed the job prints without one, as it does when the form file
+// is missing: no macro is recorded or called. The head writes the count as
+// a signed 32-bit number, which bounds the form.
 void RecordOverlayForm(PDEV* pdev) {
     DRV_DEVMODE& dm = pdev->devmode;
     const DWORD size = TakeOverlayFormSize(pdev->outputChannel);
@@ -198,8 +210,8 @@ void RecordOverlayForm(PDEV* pdev) {
     }
     dm.OverlayFileSize = static_cast<LONG>(size);
     PdlBeginOverlayMacro(pdev, nullptr, 0, size);
-    Flush(pdev);
-    SendControl(pdev, RECORD_EMBED_OVERLAY);
+    // A block cut short would swallow the commands after it.
+    if (!CopyOverlayForm(pdev->outputChannel, WriteFormPiece, pdev)) MarkOutputFailed(pdev);
     PdlEndOverlayMacro(pdev);
 }
 
@@ -556,7 +568,7 @@ BOOL FillRectOnSurface(PDEV* pdev, SURFOBJ* surface, const RECTL& rect, ROP4 rop
         }
         EngDeleteSurface(temp);
     }
-    if (!sent && !nothingToSend) pdev->flags |= PDEV_OUTPUT_FAILED;
+    if (!sent && !nothingToSend) MarkOutputFailed(pdev);
     return TRUE;
 }
 
@@ -621,7 +633,7 @@ void ReserveOutputFiles(PDEV* pdev, JOB_FILES* files) {
 BOOL DevStartPage(SURFOBJ* pso) {
     PDEV* pdev = ValidPdev(pso);
     if (!pdev) return FALSE;
-    if (pdev->flags & PDEV_OUTPUT_FAILED) return FALSE;
+    if (pdev->flags & PDEV_OUTPUT_FAILED) return OutputResult(pdev);
     if (pdev->flags & PDEV_PAGE_STARTED) return TRUE;
     const DRV_DEVMODE& dm = pdev->devmode;
     if (!IsVector(pdev)) PaintWhite(pso);
@@ -642,7 +654,8 @@ BOOL DevStartPage(SURFOBJ* pso) {
     }
     if (page == 1) {
         PdlWriteJobHeader(pdev, pdev->documentName);
-        Flush(pdev);
+        // A job whose header could not go out has no page to start.
+        if (!Flush(pdev)) return OutputResult(pdev);
         if (dm.lpOverlay == kOverlayPrint) RecordOverlayForm(pdev);
     }
     BeginSection(pdev, SECTION_PAGE_OPEN);
@@ -653,7 +666,7 @@ BOOL DevStartPage(SURFOBJ* pso) {
     Flush(pdev);
     BeginSection(pdev, SECTION_PAGE_BODY);
     PlacePage(pdev);
-    return (pdev->flags & PDEV_OUTPUT_FAILED) ? FALSE : TRUE;
+    return OutputResult(pdev);
 }
 
 // Bands: the engine draws the page once per band, each time in the band's
@@ -699,13 +712,13 @@ BOOL DevSendPage(SURFOBJ* pso) {
     DropWatermarkMask(pdev);
     EndNupPage(pdev, pso);
     Flush(pdev);
-    return (pdev->flags & PDEV_OUTPUT_FAILED) ? FALSE : TRUE;
+    return OutputResult(pdev);
 }
 
 BOOL DevNextBand(SURFOBJ* pso, POINTL* origin) {
     PDEV* pdev = ValidPdev(pso);
     if (!pdev) return FALSE;
-    if (pdev->flags & PDEV_OUTPUT_FAILED) return FALSE;
+    if (pdev->flags & PDEV_OUTPUT_FAILED) return OutputResult(pdev);
     RASTER_WATERMARK& rw = pdev->rasterWatermark;
     if (rw.counting) {
         // The counting pass is over: the page is drawn again from its top.
@@ -724,7 +737,7 @@ BOOL DevNextBand(SURFOBJ* pso, POINTL* origin) {
         if (raster) {
             FillRectOnSurface(pdev, pso, RECTL{0, top, bandWidth, next}, kRopAndSource, 0);
             SendWatermarkMask(pdev, RECTL{0, top, bandWidth, next});
-            if (!Flush(pdev)) return FALSE;
+            if (!Flush(pdev)) return OutputResult(pdev);
             PaintWhite(pso);
         }
         ++pdev->bandIndex;
@@ -740,9 +753,9 @@ BOOL DevNextBand(SURFOBJ* pso, POINTL* origin) {
         SendWatermarkMask(pdev, RECTL{0, top, bandWidth, pdev->pageHeight});
     }
     DropWatermarkMask(pdev);
-    if (!Flush(pdev)) return FALSE;
+    if (!Flush(pdev)) return OutputResult(pdev);
     if (pdev->flags & PDEV_PAGE_STARTED) EndNupPage(pdev, pso);
-    return (pdev->flags & PDEV_OUTPUT_FAILED) ? FALSE : TRUE;
+    return OutputResult(pdev);
 }
 
 BOOL DevEndDoc(SURFOBJ* pso, FLONG flags) {
@@ -751,6 +764,11 @@ BOOL DevEndDoc(SURFOBJ* pso, FLONG flags) {
     // An aborted document is no finished form.
     if (flags & ED_ABORTDOC) DropStagedForm(pdev->outputChannel);
     DropWatermarkMask(pdev);
+    // A close that fails leaves a form being created without its name (the
+    // form under that name is held open by another document, or is
+    // read-only): the document fails with the close's reason, and the form
+    // that was there stays as it was.
+    BOOL closed = TRUE;
     if (pdev->flags & PDEV_OUTPUT_OPEN) {
         const DRV_DEVMODE& dm = pdev->devmode;
         if (CollectsSheets(pdev) && !IsLastCellOfSheet(pdev->pageCounter, dm.lpLayout)) {
@@ -761,8 +779,9 @@ BOOL DevEndDoc(SURFOBJ* pso, FLONG flags) {
         PdlEndDoc(pdev);
         Flush(pdev);
         SendControl(pdev, RECORD_FINISH);
-        SendControl(pdev, RECORD_CLOSE);
+        closed = SendControl(pdev, RECORD_CLOSE);
     }
     pdev->flags &= ~(PDEV_OUTPUT_OPEN | PDEV_DOCUMENT_STARTED | PDEV_RESET | PDEV_PAGE_STARTED);
-    return (pdev->flags & PDEV_OUTPUT_FAILED) ? FALSE : TRUE;
+    if (pdev->flags & PDEV_OUTPUT_FAILED) return OutputResult(pdev);
+    return closed;
 }

@@ -4,6 +4,7 @@
 
 #include "render/customnt/tvddigfx/pdev.h"
 #include "render/output/job_files.h"
+#include "render/output/output_buffer.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ int FaxCaptureFlush(PDEV* pdev) {
     }
     // Captured bytes that did not reach their file would leave a fax job
     // without part of its pages: the job fails.
-    if (!done) pdev->flags |= PDEV_OUTPUT_FAILED;
+    if (!done) MarkOutputFailed(pdev);
     return done;
 }
 
@@ -185,7 +186,7 @@ int ReplayFaxFiles(PDEV* pdev) {
         const FileSent batch = SendFaxFile(pdev, job, job->batchFileNames[i]);
         const FileSent common =
             batch == FileSent::Sent ? SendFaxFile(pdev, job, job->commonFileName) : FileSent::NotNamed;
-        if (batch == FileSent::Lost || common == FileSent::Lost) pdev->flags |= PDEV_OUTPUT_FAILED;
+        if (batch == FileSent::Lost || common == FileSent::Lost) MarkOutputFailed(pdev);
     }
     return 1;
 }

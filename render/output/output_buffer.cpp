@@ -21,7 +21,7 @@ bool SendDataRecord(PDEV* pdev) {
     pdev->recordBuffer[1] = RECORD_HEADER_SIZE;
     memcpy(pdev->recordBuffer + 2, &used, sizeof used);
     bool ok = SendRecord(pdev, pdev->recordBuffer, pdev->recordUsed + RECORD_HEADER_SIZE);
-    if (!ok) pdev->flags |= PDEV_OUTPUT_FAILED;
+    if (!ok) MarkOutputFailed(pdev);
     ResetOutputBuffer(pdev);
     return ok;
 }
@@ -31,7 +31,7 @@ bool SendDataRecord(PDEV* pdev) {
 bool SendDataInPlace(PDEV* pdev, const BYTE* bytes, DWORD count) {
     if (pdev->flags & PDEV_OUTPUT_FAILED) return true;
     bool ok = HandleChannelData(pdev->outputChannel, bytes, count) != 0;
-    if (!ok) pdev->flags |= PDEV_OUTPUT_FAILED;
+    if (!ok) MarkOutputFailed(pdev);
     return ok;
 }
 
@@ -159,12 +159,26 @@ BOOL FlushOutputRecord(PDEV* pdev) {
         BYTE record[CONTROL_RECORD_SIZE] = {pdev->recordType, CONTROL_RECORD_SIZE, 0, 0};
         bool ok = SendRecord(pdev, record, sizeof record);
         // A job whose replay or form embedding failed is cut or corrupt.
-        if (!ok && pdev->recordType != RECORD_CLOSE) pdev->flags |= PDEV_OUTPUT_FAILED;
+        if (!ok && pdev->recordType != RECORD_CLOSE) MarkOutputFailed(pdev);
         return ok ? 1 : 0;
     }
     default:
         return SendDataRecord(pdev) ? 1 : 0;
     }
+}
+
+void MarkOutputFailed(PDEV* pdev) {
+    const DWORD error = GetLastError();
+    if (OUTPUT_CHANNEL* channel = pdev->outputChannel; channel && channel->failure == 0)
+        channel->failure = error;
+    pdev->flags |= PDEV_OUTPUT_FAILED;
+}
+
+BOOL OutputResult(PDEV* pdev) {
+    if (!(pdev->flags & PDEV_OUTPUT_FAILED)) return TRUE;
+    if (const OUTPUT_CHANNEL* channel = pdev->outputChannel; channel && channel->failure != 0)
+        SetLastError(channel->failure);
+    return FALSE;
 }
 
 void ReleaseOutputChannel(PDEV* pdev) {

@@ -31,6 +31,17 @@ BOOL BufferOutput(PDEV* pdev, const void* bytes, WORD count);
 // failure.
 BOOL FlushOutputRecord(PDEV* pdev);
 
+// Sets the PDEV's output-failed flag where a write of the job failed; the
+// error that failure left (the last error now) stays the job's reason,
+// unless an earlier failure of the job already gave one.
+void MarkOutputFailed(PDEV* pdev);
+
+// The result of a call that ends with the job's output: TRUE while it has
+// not failed; otherwise FALSE with the last error set to the job's reason
+// (when its failure gave one), whatever the steps after the failure left in
+// it.
+BOOL OutputResult(PDEV* pdev);
+
 // Frees the PDEV's output channel (with its page store) and forgets it.
 void ReleaseOutputChannel(PDEV* pdev);
 

@@ -16,7 +16,6 @@ BOOL WritePrinterSink(HANDLE printer, LPVOID bytes, DWORD count, LPDWORD written
     return WritePrinter(printer, bytes, count, written);
 }
 
-
 // A name of the folder with the prefix that no file has now; empty when
 // none can be built.
 void ReserveName(const WCHAR* folder, const WCHAR* prefix, WCHAR (&name)[MAX_PATH]) {
@@ -74,10 +73,15 @@ bool CloseFormFile(OUTPUT_CHANNEL* channel) {
     const bool keep = channel->formPath[0] != 0 && !empty;
     const bool moved =
         keep && MoveFileExW(channel->stagingPath, channel->formPath, MOVEFILE_REPLACE_EXISTING);
+    // Why the form could not take its name (another document holds the form
+    // open, the form is read-only) stays the error of the close.
+    const DWORD error = GetLastError();
     if (!moved) DeleteFileW(channel->stagingPath);
     channel->stagingPath[0] = 0;
     channel->formPath[0] = 0;
-    return moved || !keep;
+    if (moved || !keep) return true;
+    SetLastError(error);
+    return false;
 }
 
 int OpenChannel(OUTPUT_CHANNEL* channel, const BYTE* record, DWORD length) {
@@ -115,34 +119,46 @@ int OpenChannel(OUTPUT_CHANNEL* channel, const BYTE* record, DWORD length) {
     return channel->store ? 1 : 0;
 }
 
-// Copies the whole open overlay form file into the store. The job already
-// announced the form's byte count in the macro head (the count the channel
-// keeps): a form of another size would leave the job's binary block with the
-// wrong length, so it fails.
+// Hands a piece of the form to the channel's store; true when it took all
+// of it. A store that could not keep the bytes destroyed itself.
+bool PutInStore(void* context, const BYTE* bytes, DWORD count) {
+    OUTPUT_CHANNEL* channel = static_cast<OUTPUT_CHANNEL*>(context);
+    if (!channel->store) return false;
+    LONG written = WritePageStore(channel->store, bytes, count);
+    if (written == STORE_SHORT_WRITE) channel->store = nullptr;
+    return written == static_cast<LONG>(count);
+}
+
+// Copies the whole open overlay form file into the store.
 int EmbedOverlay(OUTPUT_CHANNEL* channel) {
-    if (channel->overlayFile == INVALID_HANDLE_VALUE) return 0;
+    return CopyOverlayForm(channel, PutInStore, channel) ? 1 : 0;
+}
+
+} // namespace
+
+bool CopyOverlayForm(OUTPUT_CHANNEL* channel, FORM_PIECE_SINK put, void* context) {
+    if (!channel || channel->overlayFile == INVALID_HANDLE_VALUE) return false;
     DWORD size = GetFileSize(channel->overlayFile, nullptr);
-    if (size == INVALID_FILE_SIZE || size != channel->overlayFileSize) return 0;
-    if (size == 0) return 1;
+    if (size == INVALID_FILE_SIZE || size != channel->overlayFileSize) return false;
+    if (size == 0) return true;
     BYTE* buffer = static_cast<BYTE*>(PoolAlloc(channel->pool, EMBED_BUFFER_SIZE));
-    if (!buffer) return 0;
+    if (!buffer) return false;
     DWORD copied = 0;
     if (SetFilePointer(channel->overlayFile, 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER) {
         while (copied < size) {
             DWORD read = 0;
             if (!ReadFile(channel->overlayFile, buffer, EMBED_BUFFER_SIZE, &read, nullptr) || read == 0)
                 break;
-            LONG written = WritePageStore(channel->store, buffer, read);
-            if (written == STORE_SHORT_WRITE) channel->store = nullptr;
-            if (written > 0) copied += static_cast<DWORD>(written);
-            if (written != static_cast<LONG>(read) || read < EMBED_BUFFER_SIZE) break;
+            // Bytes past the announced count would run on past the block.
+            if (read > size - copied) break;
+            if (!put(context, buffer, read)) break;
+            copied += read;
+            if (read < EMBED_BUFFER_SIZE) break;
         }
     }
     PoolFree(channel->pool, buffer);
-    return copied == size ? 1 : 0;
+    return copied == size;
 }
-
-} // namespace
 
 DWORD TakeOverlayFormSize(OUTPUT_CHANNEL* channel) {
     // A channel that creates a form holds that form open too, but as its sink.
@@ -185,6 +201,7 @@ OUTPUT_CHANNEL* CreateOutputChannel(BLOCK_POOL* pool, HANDLE printer) {
     channel->stagingPath[0] = 0;
     channel->reservedStore[0] = 0;
     channel->reservedStaging[0] = 0;
+    channel->failure = 0;
     return channel;
 }
 

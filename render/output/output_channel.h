@@ -49,6 +49,9 @@ struct OUTPUT_CHANNEL {
     HANDLE overlayFile;    // the form being created or the form to embed
     DWORD overlayFileSize; // the form's size as the job announces it (open record, TakeOverlayFormSize)
     BLOCK_POOL* pool;      // where the channel and its store live
+    // Why the job's output failed: the error its first failure left, 0 until
+    // one did (or when it left none).
+    DWORD failure;
     // A form being created is written under a staging name beside it and
     // takes its own name only when its job closes the channel: a job that
     // fails leaves the form that was there before.
@@ -85,6 +88,18 @@ int HandleChannelRecord(OUTPUT_CHANNEL* channel, const BYTE* record, DWORD lengt
 // could not be opened, or the channel creates a form). The channel opened
 // the form sharing it for reading only, so the count holds for the job.
 DWORD TakeOverlayFormSize(OUTPUT_CHANNEL* channel);
+
+// Where CopyOverlayForm hands the form's bytes: true when it took all count
+// of them.
+using FORM_PIECE_SINK = bool (*)(void* context, const BYTE* bytes, DWORD count);
+
+// Copies the overlay form file the channel holds open from its start to put
+// (with context), in pieces of at most EMBED_BUFFER_SIZE bytes, stopping at
+// the first piece it does not take. True when the file holds exactly the
+// byte count the job announced (as for the embed record) and all of it was
+// taken; an empty form is copied at once. False for a null channel or one
+// that holds no form open.
+bool CopyOverlayForm(OUTPUT_CHANNEL* channel, FORM_PIECE_SINK put, void* context);
 
 // A data record whose bytes lie apart from its header: the same as handing
 // HandleChannelRecord a data record of these count bytes, without first

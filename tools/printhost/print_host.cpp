@@ -365,6 +365,7 @@ std::string ErrorText(DWORD code) {
         {ERROR_NOT_ENOUGH_MEMORY, "not enough memory"},
         {ERROR_OUTOFMEMORY, "not enough memory"},
         {ERROR_WRITE_FAULT, "the file could not be written"},
+        {ERROR_SHARING_VIOLATION, "the file is in use by another program"},
         {ERROR_INVALID_PARAMETER, "a parameter is not valid"},
         {ERROR_DISK_FULL, "the disk is full"},
         {ERROR_INVALID_NAME, "the name is not valid"},
@@ -776,14 +777,27 @@ void AddSheetDerivedFields(const std::vector<Setting>& settings, DRV_DEVMODE& de
         SetSheetOwner(devmode);
 }
 
+// Whether the machine showed a message box of the caption whose text begins
+// with text since it had shown boxesBefore.
+bool BoxShown(std::size_t boxesBefore, const std::u16string& caption, const std::u16string& text) {
+    const auto& boxes = w32test::MessageBoxes();
+    for (std::size_t i = boxesBefore; i < boxes.size(); ++i)
+        if (boxes[i].caption == caption && boxes[i].text.rfind(text, 0) == 0) return true;
+    return false;
+}
+
 // Whether the driver refused the job's overlay form since the machine had
 // shown boxesBefore message boxes: its notice that the form is of another
 // page language than the job's (caption 29510, text 29522) was shown.
 bool FormRefused(std::size_t boxesBefore) {
-    const auto& boxes = w32test::MessageBoxes();
-    for (std::size_t i = boxesBefore; i < boxes.size(); ++i)
-        if (boxes[i].caption == u"#29510" && boxes[i].text.rfind(u"#29522", 0) == 0) return true;
-    return false;
+    return BoxShown(boxesBefore, u"#29510", u"#29522");
+}
+
+// Whether the driver refused to make the job's overlay form: its notice
+// that PCL makes no form in vector mode (caption 29511, text 29546) was
+// shown.
+bool FormCreationRefused(std::size_t boxesBefore) {
+    return BoxShown(boxesBefore, u"#29511", u"#29546");
 }
 
 // The page language lpPDLType names.
@@ -799,6 +813,16 @@ std::string FormRefusal(const DRV_DEVMODE& job) {
            PageLanguageName(job.lpPDLType) + " (lpPDLType=" + std::to_string(job.lpPDLType) +
            "), and the driver discards the output of a job with such a form; make the form in the job's "
            "page language";
+}
+
+// Why a job that makes an overlay form printed nothing and made none: the
+// driver makes no form in PCL's vector mode.
+std::string FormCreationRefusal(const DRV_DEVMODE& job) {
+    const std::u16string form = TextOfField(job.szOverlayFile, std::size(job.szOverlayFile));
+    return "no overlay form was made: the driver refuses to make the overlay form " + Narrow(form) +
+           " (lpOverlay=2) in the page language PCL (lpPDLType=1) in vector mode (lpGraphicsMode=2), and "
+           "discards the job's output; make it in raster mode (--set lpGraphicsMode=1) or in another page "
+           "language";
 }
 
 // A job that makes an overlay form sends the spooler nothing: its first
@@ -1595,13 +1619,33 @@ int Run(const std::vector<std::string>& args, std::ostream& standardOut, std::os
     const bool printedWithKnown =
         ok && ExtEscape(dc, static_cast<int>(ESC_GET_DEVMODE), 0, nullptr,
                         static_cast<int>(sizeof printedWith), reinterpret_cast<LPSTR>(&printedWith)) > 0;
+    // A form being made that cannot take its name fails the document.
+    bool formNotPlaced = false;
     if (ok) {
         ok = EndDoc(dc) > 0;
-        if (!ok) err << "qrprint: EndDoc failed (" << ErrorText(GetLastError()) << ")\n";
+        formNotPlaced = !ok && printedWithKnown && printedWith.lpOverlay == kCreateForm;
+        if (formNotPlaced) {
+            // A failed document leaves the form that was there.
+            const DWORD error = GetLastError();
+            const std::string form =
+                Narrow(TextOfField(printedWith.szOverlayFile, std::size(printedWith.szOverlayFile)));
+            err << "qrprint: nothing was printed and no overlay form was made: EndDoc failed ("
+                << ErrorText(error) << ")";
+            if (error == ERROR_SHARING_VIOLATION)
+                err << ": another document is printing with " << form
+                    << ", so the new form cannot take its place";
+            else if (error == ERROR_ACCESS_DENIED)
+                err << ": " << form
+                    << " is read-only, or its folder takes no changes, so the new form cannot take its place";
+            err << "; " << form << " was left as it was\n";
+        } else if (!ok) {
+            err << "qrprint: EndDoc failed (" << ErrorText(GetLastError()) << ")\n";
+        }
     } else {
         AbortDoc(dc);
     }
     DeleteDC(dc);
+    if (formNotPlaced) return 1;
 
     // The job stays in its spool file: only its size is asked for here, and
     // its pages are counted as its file is read piece by piece below.
@@ -1639,6 +1683,12 @@ int Run(const std::vector<std::string>& args, std::ostream& standardOut, std::os
                                       : ::stat(target.c_str(), &info) == 0
                                           ? "; " + target + " was left as it was"
                                           : "; " + target + " was not written";
+        if (FormCreationRefused(boxesBefore)) {
+            err << "qrprint: nothing was printed and "
+                << FormCreationRefusal(printedWithKnown ? printedWith : devmode) << untouched << "\n";
+            if (!saved) err << "qrprint: " << saveError << "\n";
+            return 1;
+        }
         if (formMade) {
             const int status = ReportFormMade(printedWith, persistent, untouched, out, err);
             if (!saved) err << "qrprint: " << saveError << "\n";

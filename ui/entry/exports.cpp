@@ -47,7 +47,15 @@ W32API BOOL WINAPI DrvPrinterEvent(LPWSTR printerName, int event, DWORD flags, L
 
 W32API int WINAPI DrvDocumentEvent(HANDLE printer, HDC hdc, int event, ULONG cbIn, PVOID pvIn, ULONG cbOut,
                                    PVOID pvOut) {
-    return DispatchDocumentEvent(printer, hdc, event, cbIn, pvIn, cbOut, pvOut);
+    if (event != DOCUMENTEVENT_ENDDOCPOST)
+        return DispatchDocumentEvent(printer, hdc, event, cbIn, pvIn, cbOut, pvOut);
+    // The event after the end of a document: the application reads why the
+    // document failed once it is over, so the reason the rendering library
+    // left stays the thread's last error.
+    const DWORD error = GetLastError();
+    const int result = DispatchDocumentEvent(printer, hdc, event, cbIn, pvIn, cbOut, pvOut);
+    SetLastError(error);
+    return result;
 }
 
 W32API BOOL WINAPI DevQueryPrintEx(DEVQUERYPRINT_INFO* info) {

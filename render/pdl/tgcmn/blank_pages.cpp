@@ -5,6 +5,7 @@
 #include "render/customnt/tvddigfx/pdev.h"
 #include "render/customnt/tvddigfx/pdev_lifecycle.h"
 #include "render/output/job_files.h"
+#include "render/output/output_buffer.h"
 #include "render/pdl/tgcmn/command_state.h"
 #include "render/pdl/tgcmn/job_links.h"
 #include "render/pdl/tgcmn/output_links.h"
@@ -52,8 +53,10 @@ bool SendBytes(PDEV* pdev, const BYTE* bytes, DWORD count) {
 // Bytes of the job are gone: the device layer reports the failure of the
 // page from now on instead of finishing the job without them.
 void ReportLostBytes(PDEV* pdev, int line, const char* operation) {
+    const DWORD error = GetLastError();
     DebugFailed(kSource, line, operation);
-    pdev->flags |= PDEV_OUTPUT_FAILED;
+    SetLastError(error);
+    MarkOutputFailed(pdev);
 }
 
 // The spill file's bytes of the open page, sent; 1 also when there are none.
