@@ -1202,6 +1202,77 @@ TEST_F(Commands, SayTheReasonOfTheWriteThatFailed) {
     fs::remove(scratch_ / "gone.fifo");
 }
 
+// A signal that ends a tool (Ctrl-C, SIGTERM, SIGHUP) while it writes its
+// output removes the hidden temporary the output is written to: the output
+// is the older file, or the new one whole where the signal came after it
+// was in place. A private machine goes too, and the next run writes the
+// output as ever, on a kept machine from the state it kept.
+TEST_F(Commands, LeaveNoTemporaryBehindOnASignal) {
+    // As a shell starts a program: the three signals at their defaults.
+    struct sigaction hangup {};
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigaction(SIGHUP, &byDefault, &hangup);
+    const fs::path tmp = scratch_ / "tmp", machine = scratch_ / "signalled";
+    const std::string kept = "QR_MACHINE=" + machine.string() + " ";
+    ASSERT_EQ(Run("qrprint --pages 3 -o sig.prn").status, 0);
+    ASSERT_EQ(Run("qrpage two.prn 1 sig.png").status, 0);
+    const std::string olderJob = ReadAll(scratch_ / "sig.prn"), olderPicture = ReadAll(scratch_ / "sig.png");
+    struct Case {
+        std::string command;
+        std::string output;
+        int pages; // of the job written; 0 a picture
+    };
+    const std::string big = "qrprint --pages 600 -o sig.prn";
+    const Case kCases[] = {
+        {"TMPDIR=" + tmp.string() + " " + big, "sig.prn", 600},
+        {kept + big, "sig.prn", 600},
+        {"qrpage two.prn 1 sig.png", "sig.png", 0},
+    };
+    // The moments after the temporary appears at which the signal comes.
+    const int kDelaysMs[] = {0, 5, 40};
+    int sampled = 0;
+    for (const Case& c : kCases)
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            const int delay = kDelaysMs[static_cast<std::size_t>(sampled++) % std::size(kDelaysMs)];
+            SCOPED_TRACE(c.command + ": signal " + std::to_string(signal) + " after " +
+                         std::to_string(delay) + " ms");
+            const pid_t pid = Start(c.command, "sig");
+            // The output's temporary, once its first bytes are written (not
+            // the empty one qrprint makes and removes to check the folder).
+            bool writing = false;
+            for (int i = 0; i < 300000 && !writing; ++i) {
+                for (const std::string& name : TemporariesLeft(scratch_)) {
+                    std::error_code ec;
+                    writing |= fs::file_size(scratch_ / name, ec) > 0 && !ec;
+                }
+                if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            EXPECT_TRUE(writing) << "the output is being written";
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            kill(pid, signal);
+            const Output r = Finish(pid, "sig");
+            EXPECT_TRUE(r.status == 128 + signal || r.status == 0) << r.status << "\n" << r.err;
+            EXPECT_EQ(TemporariesLeft(scratch_), std::vector<std::string>{});
+            EXPECT_TRUE(fs::is_empty(tmp)) << "the private machine is gone";
+            const std::string bytes = ReadAll(scratch_ / c.output);
+            EXPECT_TRUE(c.pages == 0 ? bytes == olderPicture || toolstest::DecodeGreyPng(bytes).ok
+                                     : bytes == olderJob || WholeJob(bytes, c.pages));
+        }
+    for (const Case& c : kCases) {
+        const Output next = Run(c.command);
+        EXPECT_EQ(next.status, 0) << c.command << "\n" << next.err;
+        EXPECT_EQ(next.err, "") << c.command;
+        const std::string bytes = ReadAll(scratch_ / c.output);
+        EXPECT_TRUE(c.pages == 0 ? toolstest::DecodeGreyPng(bytes).ok : WholeJob(bytes, c.pages))
+            << c.command;
+        EXPECT_EQ(TemporariesLeft(scratch_), std::vector<std::string>{});
+    }
+    sigaction(SIGHUP, &hangup, nullptr);
+    fs::remove(scratch_ / "sig.prn");
+    fs::remove(scratch_ / "sig.png");
+}
+
 // The README's field table names every field of the record, and its "Set"
 // column says what qrprint --set does with it.
 TEST(FieldTable, TheReadmeListsEveryFieldAndWhetherItCanBeSet) {
