@@ -8,8 +8,10 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tools/jobreader/jobreader.h"
+#include "tools/output/standard_streams.h"
 
 namespace {
 
@@ -126,15 +128,6 @@ int NotAForm(const std::string& path) {
     return 2;
 }
 
-// Flushes and closes standard output: 0, or the system's reason why what
-// was written to it did not all reach it (a full disk, a closed pipe).
-int CloseStandardOutput() {
-    errno = 0;
-    const bool failed = std::ferror(stdout) != 0;
-    if (std::fflush(stdout) != 0 || failed) return errno ? errno : EIO;
-    return std::fclose(stdout) != 0 ? (errno ? errno : EIO) : 0;
-}
-
 // Says that the listing or verdict could not be written, and why.
 int CannotWrite(int code) {
     std::fprintf(stderr, "qrjob: cannot write to standard output: %s\n", std::strerror(code));
@@ -145,13 +138,9 @@ const char* Plural(std::size_t n, const char* one, const char* many) {
     return n == 1 ? one : many;
 }
 
-} // namespace
+using tooloutput::CloseStandardOutput;
 
-int main(int argc, char** argv) {
-    // A reader of standard output that goes away (qrjob JOB | head) is a
-    // write that fails, said with its reason, not a signal that ends the
-    // program without a word.
-    std::signal(SIGPIPE, SIG_IGN);
+int Main(int argc, char** argv) {
     bool check = false, pagesGiven = false;
     std::string path;
     jobreader::ListOptions list;
@@ -159,7 +148,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
+            if (const int code = tooloutput::WriteStandardOutput(kUsage)) return CannotWrite(code);
             if (const int code = CloseStandardOutput()) return CannotWrite(code);
             return 0;
         } else if (arg == "--check") {
@@ -204,6 +193,10 @@ int main(int argc, char** argv) {
     // "-" is standard input, read as a pipe is when it is one.
     const bool standardInput = path == "-";
     if (standardInput) path = "standard input";
+    if (standardInput && tooloutput::WasClosed(STDIN_FILENO)) {
+        std::fprintf(stderr, "qrjob: cannot read %s: %s\n", path.c_str(), std::strerror(EBADF));
+        return 2;
+    }
     if (read.form && !standardInput && StartsAsAJob(path)) return NotAForm(path);
     std::string error;
     if (!check) {
@@ -255,4 +248,20 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(summary.size));
     if (const int code = CloseStandardOutput()) return CannotWrite(code);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Before anything is opened: a standard stream qrjob was started
+    // without stays closed to what it reads or writes.
+    tooloutput::HoldStandardStreams();
+    // A reader of standard output that goes away (qrjob JOB | head) is a
+    // write that fails, said with its reason, not a signal that ends the
+    // program without a word.
+    std::signal(SIGPIPE, SIG_IGN);
+    const int status = Main(argc, argv);
+    // A problem or an error that could not be said (standard error closed
+    // or full) is a failure, though unsaid.
+    return status == 0 && tooloutput::StandardErrorFailed() ? 2 : status;
 }

@@ -1,6 +1,7 @@
 // qrpage: draws one page of a print job as the printer would and writes it
 // as a grey PNG, for a person to look at.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "tools/jobreader/jobreader.h"
+#include "tools/output/standard_streams.h"
 #include "tools/pageraster/pageraster.h"
 
 namespace {
@@ -56,19 +58,12 @@ bool SameFile(const std::string& input, const std::string& output) {
     return in.st_dev == out.st_dev && in.st_ino == out.st_ino;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    // A reader that goes away (qrpage --help | head, an OUT.png that is a
-    // pipe or a FIFO whose reader ended) is a write that fails, said with its
-    // reason, not a signal that ends the program without a word.
-    std::signal(SIGPIPE, SIG_IGN);
-    const std::vector<std::string> args(argv + 1, argv + argc);
+int Main(const std::vector<std::string>& args) {
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        std::cout << kUsage << std::flush;
-        if (!std::cout || std::fclose(stdout) != 0) {
-            std::cerr << "qrpage: cannot write to standard output: " << std::strerror(errno ? errno : EIO)
-                      << "\n";
+        int code = tooloutput::WriteStandardOutput(kUsage);
+        if (code == 0) code = tooloutput::CloseStandardOutput();
+        if (code != 0) {
+            std::cerr << "qrpage: cannot write to standard output: " << std::strerror(code) << "\n";
             return 2;
         }
         return 0;
@@ -81,6 +76,10 @@ int main(int argc, char** argv) {
     const std::string name = path == "-" ? "standard input" : path;
     const std::string& number = args[1];
     const std::string& output = args[2];
+    if (path == "-" && tooloutput::WasClosed(STDIN_FILENO)) {
+        std::cerr << "qrpage: cannot read " << name << ": " << std::strerror(EBADF) << "\n";
+        return 2;
+    }
     long long wanted = 0;
     const auto parsed = std::from_chars(number.data(), number.data() + number.size(), wanted);
     if (parsed.ec != std::errc() || parsed.ptr != number.data() + number.size() || wanted < 1) {
@@ -125,4 +124,20 @@ int main(int argc, char** argv) {
     for (const std::string& missing : page.leftOut)
         std::cerr << "qrpage: page " << wanted << " is drawn without " << missing << "\n";
     return page.leftOut.empty() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Before anything is opened: a standard stream qrpage was started
+    // without stays closed to what it reads or writes, and no file it opens
+    // (the job, the picture's temporary) takes its number.
+    tooloutput::HoldStandardStreams();
+    // A reader that goes away (qrpage --help | head, an OUT.png that is a
+    // pipe or a FIFO whose reader ended) is a write that fails, said with its
+    // reason, not a signal that ends the program without a word.
+    std::signal(SIGPIPE, SIG_IGN);
+    const int status = Main(std::vector<std::string>(argv + 1, argv + argc));
+    // What could not be said on standard error is a failure, though unsaid.
+    return status == 0 && tooloutput::StandardErrorFailed() ? 2 : status;
 }

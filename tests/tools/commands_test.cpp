@@ -1070,6 +1070,211 @@ TEST_F(Commands, RemoveThePrivateMachineOnInterruption) {
     }
 }
 
+// Whether bytes are a job of pages pages that reads to its end without a
+// problem.
+bool WholeJob(const std::string& bytes, int pages) {
+    const jobreader::JobFile job = jobreader::ReadJob(bytes);
+    return job.problems.empty() && job.unfinished.empty() && jobreader::PageCount(job) == pages;
+}
+
+// The files under a machine's folder that hold one of texts (what a tool
+// said, or the job where only the machine's own records belong): all but the
+// printer's port file, the spooler's files of the job and the links to the
+// driver libraries.
+std::vector<std::string> MachineFilesHolding(const fs::path& machine, const std::vector<std::string>& texts) {
+    std::vector<std::string> found;
+    for (const auto& e : fs::recursive_directory_iterator(machine)) {
+        if (!fs::is_regular_file(e.symlink_status()) || e.path().extension() == ".prn" ||
+            e.path().extension() == ".SPL")
+            continue;
+        const std::string bytes = ReadAll(e.path());
+        for (const std::string& text : texts)
+            if (bytes.find(text) != std::string::npos) found.push_back(e.path().string() + " holds " + text);
+    }
+    return found;
+}
+
+// A tool started without one of its standard streams (closed, as `>&-`
+// leaves it) writes into no file it opens itself, the kept machine's lock
+// and state above all: what it has to write to the closed stream is a
+// failure (exit 2), said with its reason where standard error is open, and a
+// stream it does not need changes nothing. The machine keeps its state: the
+// next run starts from it and says nothing.
+TEST_F(Commands, SayAClosedStandardStreamAndWriteIntoNoOtherFile) {
+    const fs::path machine = scratch_ / "unstreamed";
+    const std::string kept = "QR_MACHINE=" + machine.string() + " ";
+    ASSERT_EQ(Run(kept + "qrprint --pages 1").status, 0);
+    const std::string bad = ": Bad file descriptor\n";
+    struct Case {
+        std::string script;
+        int status;
+        std::string said;    // a line of what is said ("" nothing to look for)
+        std::string written; // "job" cs.prn holds the job whole, "png" cs.png the picture, "" neither
+    };
+    const Case kCases[] = {
+        {kept + "qrprint --pages 1 -o cs.prn <&-", 0, "job file: cs.prn: 1 page", "job"},
+        {kept + "qrprint --pages 1 -o cs.prn >&-", 2, "qrprint: cannot write to standard output" + bad,
+         "job"},
+        {kept + "qrprint --pages 1 -o cs.prn 2>&-", 0, "job file: cs.prn: 1 page", "job"},
+        {kept + "qrprint --pages 1 -o cs.prn <&- >&- 2>&-", 2, "", "job"},
+        // A warning that cannot be said (dmCopies: asked 1000, printed 1).
+        {kept + "qrprint --pages 1 --set dmCopies=1000 -o cs.prn 2>&-", 2, "job file: cs.prn: 1 page", "job"},
+        {kept + "qrprint --pages 1 -o - >&-", 2, "qrprint: cannot write the job to standard output" + bad,
+         ""},
+        {kept + "qrprint --pages 1 -o /dev/stdout >&-", 2,
+         "qrprint: cannot write the job to standard output" + bad, ""},
+        {kept + "qrprint --pages 1 -o - 2>&- >cs.prn", 2, "", "job"},
+        {kept + "qrprint - <&-", 2, "qrprint: cannot read standard input" + bad, ""},
+        {"qrprint --pages 1 -o - >&-", 2, "qrprint: cannot write the job to standard output" + bad, ""},
+        {"qrprint --help >&-", 2, "qrprint: cannot write to standard output" + bad, ""},
+        {"qrjob two.prn >&-", 2, "qrjob: cannot write to standard output" + bad, ""},
+        {"qrjob two.prn <&-", 0, "1 job, 2 pages", ""},
+        {"qrjob --check two.prn 2>&-", 0, "two.prn: well-formed", ""},
+        {"qrjob --check cut.prn 2>&-", 1, "", ""},
+        {"qrjob - <&-", 2, "qrjob: cannot read standard input" + bad, ""},
+        {"qrjob --help >&-", 2, "qrjob: cannot write to standard output" + bad, ""},
+        {"qrpage two.prn 1 cs.png <&-", 0, "", "png"},
+        {"qrpage two.prn 1 cs.png >&-", 0, "", "png"},
+        {"qrpage two.prn 1 cs.png 2>&-", 0, "", "png"},
+        {"qrpage - 1 cs.png <&-", 2, "qrpage: cannot read standard input" + bad, ""},
+        {"qrpage --help >&-", 2, "qrpage: cannot write to standard output" + bad, ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.script);
+        fs::remove(scratch_ / "cs.prn");
+        fs::remove(scratch_ / "cs.png");
+        const Output r = Script(c.script);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE((r.out + r.err).find(c.said), std::string::npos) << r.out << r.err;
+        EXPECT_EQ(c.written == "job" && WholeJob(ReadAll(scratch_ / "cs.prn"), 1), c.written == "job");
+        EXPECT_EQ(c.written == "png" && toolstest::DecodeGreyPng(ReadAll(scratch_ / "cs.png")).ok,
+                  c.written == "png");
+        EXPECT_EQ(fs::exists(scratch_ / "cs.prn") || fs::exists(scratch_ / "cs.png"), !c.written.empty());
+        const std::string lock = ReadAll(machine / "machine.lock");
+        EXPECT_TRUE(!lock.empty() && lock.back() == '\n' &&
+                    lock.find_first_not_of("0123456789") == lock.size() - 1)
+            << "the lock holds its holder's number alone: " << lock.substr(0, 80);
+        EXPECT_EQ(MachineFilesHolding(machine, {"\x1b%-12345X", "qrprint", "printed", "job file", "usage"}),
+                  std::vector<std::string>{});
+        EXPECT_EQ(TemporariesLeft(scratch_), std::vector<std::string>{});
+    }
+    const Output next = Run(kept + "qrprint --pages 1");
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(next.err, "");
+    EXPECT_EQ(next.out.find("installed"), std::string::npos) << next.out;
+    fs::remove(scratch_ / "cs.prn");
+    fs::remove(scratch_ / "cs.png");
+}
+
+// A write that fails is said with its own reason, however long the text was
+// (a help longer than a stream's buffer fails inside the run, long before its
+// last flush): into a full device and into a pipe whose reader is gone, each
+// help, a report, a verdict, a listing and a job.
+TEST_F(Commands, SayTheReasonOfTheWriteThatFailed) {
+    struct Where {
+        std::string setup, redirect, reason;
+    };
+    const Where kWhere[] = {
+        {"", ">/dev/full", "No space left on device"},
+        // A FIFO opened for writing while the shell reads it, whose reader
+        // then goes: the pipe is closed before the tool writes a byte.
+        {"rm -f gone.fifo && mkfifo gone.fifo && exec 3<>gone.fifo 4>gone.fifo 3<&- && ", ">&4",
+         "Broken pipe"},
+    };
+    struct Case {
+        std::string command, said;
+    };
+    const Case kCases[] = {
+        {"qrprint --help", "qrprint: cannot write to standard output: "},
+        {"qrprint --pages 1 -o reason.prn", "qrprint: cannot write to standard output: "},
+        {"qrprint --pages 20 -o -", "qrprint: cannot write the job to standard output: "},
+        {"qrjob --help", "qrjob: cannot write to standard output: "},
+        {"qrjob --check two.prn", "qrjob: cannot write to standard output: "},
+        {"qrjob two.prn", "qrjob: cannot write to standard output: "},
+        {"qrpage --help", "qrpage: cannot write to standard output: "},
+    };
+    for (const Where& w : kWhere)
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(c.command + " " + w.redirect);
+            const Output r = Script(w.setup + c.command + " " + w.redirect);
+            EXPECT_EQ(r.status, 2) << r.err;
+            EXPECT_NE(r.err.find(c.said + w.reason + "\n"), std::string::npos) << r.err;
+        }
+    fs::remove(scratch_ / "reason.prn");
+    fs::remove(scratch_ / "gone.fifo");
+}
+
+// A signal that ends a tool (Ctrl-C, SIGTERM, SIGHUP) while it writes its
+// output removes the hidden temporary the output is written to: the output
+// is the older file, or the new one whole where the signal came after it
+// was in place. A private machine goes too, and the next run writes the
+// output as ever, on a kept machine from the state it kept.
+TEST_F(Commands, LeaveNoTemporaryBehindOnASignal) {
+    // As a shell starts a program: the three signals at their defaults.
+    struct sigaction hangup {};
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigaction(SIGHUP, &byDefault, &hangup);
+    const fs::path tmp = scratch_ / "tmp", machine = scratch_ / "signalled";
+    const std::string kept = "QR_MACHINE=" + machine.string() + " ";
+    ASSERT_EQ(Run("qrprint --pages 3 -o sig.prn").status, 0);
+    ASSERT_EQ(Run("qrpage two.prn 1 sig.png").status, 0);
+    const std::string olderJob = ReadAll(scratch_ / "sig.prn"), olderPicture = ReadAll(scratch_ / "sig.png");
+    struct Case {
+        std::string command;
+        std::string output;
+        int pages; // of the job written; 0 a picture
+    };
+    const std::string big = "qrprint --pages 600 -o sig.prn";
+    const Case kCases[] = {
+        {"TMPDIR=" + tmp.string() + " " + big, "sig.prn", 600},
+        {kept + big, "sig.prn", 600},
+        {"qrpage two.prn 1 sig.png", "sig.png", 0},
+    };
+    // The moments after the temporary appears at which the signal comes.
+    const int kDelaysMs[] = {0, 5, 40};
+    int sampled = 0;
+    for (const Case& c : kCases)
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            const int delay = kDelaysMs[static_cast<std::size_t>(sampled++) % std::size(kDelaysMs)];
+            SCOPED_TRACE(c.command + ": signal " + std::to_string(signal) + " after " +
+                         std::to_string(delay) + " ms");
+            const pid_t pid = Start(c.command, "sig");
+            // The output's temporary, once its first bytes are written (not
+            // the empty one qrprint makes and removes to check the folder).
+            bool writing = false;
+            for (int i = 0; i < 300000 && !writing; ++i) {
+                for (const std::string& name : TemporariesLeft(scratch_)) {
+                    std::error_code ec;
+                    writing |= fs::file_size(scratch_ / name, ec) > 0 && !ec;
+                }
+                if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            EXPECT_TRUE(writing) << "the output is being written";
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            kill(pid, signal);
+            const Output r = Finish(pid, "sig");
+            EXPECT_TRUE(r.status == 128 + signal || r.status == 0) << r.status << "\n" << r.err;
+            EXPECT_EQ(TemporariesLeft(scratch_), std::vector<std::string>{});
+            EXPECT_TRUE(fs::is_empty(tmp)) << "the private machine is gone";
+            const std::string bytes = ReadAll(scratch_ / c.output);
+            EXPECT_TRUE(c.pages == 0 ? bytes == olderPicture || toolstest::DecodeGreyPng(bytes).ok
+                                     : bytes == olderJob || WholeJob(bytes, c.pages));
+        }
+    for (const Case& c : kCases) {
+        const Output next = Run(c.command);
+        EXPECT_EQ(next.status, 0) << c.command << "\n" << next.err;
+        EXPECT_EQ(next.err, "") << c.command;
+        const std::string bytes = ReadAll(scratch_ / c.output);
+        EXPECT_TRUE(c.pages == 0 ? toolstest::DecodeGreyPng(bytes).ok : WholeJob(bytes, c.pages))
+            << c.command;
+        EXPECT_EQ(TemporariesLeft(scratch_), std::vector<std::string>{});
+    }
+    sigaction(SIGHUP, &hangup, nullptr);
+    fs::remove(scratch_ / "sig.prn");
+    fs::remove(scratch_ / "sig.png");
+}
+
 // The README's field table names every field of the record, and its "Set"
 // column says what qrprint --set does with it.
 TEST(FieldTable, TheReadmeListsEveryFieldAndWhetherItCanBeSet) {

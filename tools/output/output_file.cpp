@@ -4,10 +4,13 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,13 +46,93 @@ std::size_t LongestName(const std::string& folder) {
     return longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
 }
 
+// The temporaries that exist now, for the handler of the signals that end
+// the program (Ctrl-C, SIGTERM, SIGHUP), which removes them before the
+// program ends; it may not allocate, so the names are kept in a fixed set of
+// slots. A slot names its temporary from before the file is made until after
+// it is moved into its place or removed, so that the handler, on whatever
+// thread, finds every temporary there is (a name it removes that is gone
+// already does no harm).
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kSlots = 8;
+enum SlotState : int { kFree, kFilling, kNamed };
+struct Slot {
+    std::atomic<int> state{kFree};
+    char path[PATH_MAX];
+};
+Slot g_slots[kSlots];
+struct sigaction g_before[std::size(kSignals)]; // what the program had for each signal
+
+// Removes the temporaries, then does what the program did with the signal
+// before (its own handler, or the default: the program ends). The stack is
+// realigned as in the machine's handler: qemu's i386 emulation may deliver a
+// signal on a stack aligned to four bytes only.
+__attribute__((force_align_arg_pointer)) void RemoveTemporariesOnSignal(int signal, siginfo_t* info,
+                                                                        void* context) {
+    for (Slot& slot : g_slots)
+        if (slot.state.load() == kNamed) ::unlink(slot.path);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+        if (kSignals[i] != signal) continue;
+        const struct sigaction& before = g_before[i];
+        if (before.sa_flags & SA_SIGINFO) return before.sa_sigaction(signal, info, context);
+        if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN) return before.sa_handler(signal);
+    }
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+// Puts the handler in place once, before the first temporary is named; a
+// signal the program ignores (as nohup ignores SIGHUP) stays ignored.
+bool CatchEndingSignals() {
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+        struct sigaction before {};
+        if (::sigaction(kSignals[i], nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
+        g_before[i] = before;
+        struct sigaction action {};
+        action.sa_sigaction = RemoveTemporariesOnSignal;
+        action.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        for (int other : kSignals)
+            sigaddset(&action.sa_mask, other);
+        ::sigaction(kSignals[i], &action, nullptr);
+    }
+    return true;
+}
+
+// A free slot, or -1 when every slot is taken (the temporary is then made
+// without one).
+int ClaimSlot() {
+    static const bool caught = CatchEndingSignals();
+    (void)caught;
+    for (int i = 0; i < kSlots; ++i) {
+        int free = kFree;
+        if (g_slots[i].state.compare_exchange_strong(free, kFilling)) return i;
+    }
+    return -1;
+}
+
+// The slot names path from now on.
+void NameInSlot(int slot, const std::string& path) {
+    if (slot < 0) return;
+    g_slots[slot].state.store(kFilling);
+    const std::size_t size = std::min(path.size(), sizeof g_slots[slot].path - 1);
+    std::memcpy(g_slots[slot].path, path.data(), size);
+    g_slots[slot].path[size] = 0;
+    if (size == path.size()) g_slots[slot].state.store(kNamed); // a longer name is no file's
+}
+
+void ReleaseSlot(int& slot) {
+    if (slot >= 0) g_slots[slot].state.store(kFree);
+    slot = -1;
+}
+
 // Makes a new file beside target, named after it and hidden
 // (".NAME.<pid>.<n>.tmp"), with the permissions a new file gets (0666
 // under the umask); its descriptor, or -1 with errno set. NAME is cut short
 // (at a character's start of its UTF-8) where the whole would pass the
 // longest name the folder takes, so that any name that can be written has a
-// temporary.
-int MakeTemporary(const std::string& target, std::string& temporary) {
+// temporary. slot (when not -1) names each name tried before it is made.
+int MakeTemporary(const std::string& target, std::string& temporary, int slot) {
     static std::atomic<unsigned> counter{0};
     temporary.clear();
     if (target.empty()) return -1; // errno says why (a loop of links)
@@ -63,6 +146,7 @@ int MakeTemporary(const std::string& target, std::string& temporary) {
         while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
             --keep;
         temporary = folder + "." + name.substr(0, keep) + tail;
+        NameInSlot(slot, temporary);
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) {
             if (fd < 0) temporary.clear();
@@ -92,8 +176,13 @@ int OutputFile::Open(const std::string& path) {
         return fd_ < 0 ? errno : 0;
     }
     target_ = Target(path);
-    fd_ = MakeTemporary(target_, temporary_);
-    if (fd_ < 0) return errno;
+    slot_ = ClaimSlot();
+    fd_ = MakeTemporary(target_, temporary_, slot_);
+    if (fd_ < 0) {
+        const int code = errno;
+        ReleaseSlot(slot_);
+        return code;
+    }
     // A file that is replaced keeps its permissions.
     if (exists && ::fchmod(fd_, info.st_mode & 07777) != 0) {
         const int code = errno;
@@ -128,6 +217,7 @@ int OutputFile::Commit() {
         return code;
     }
     temporary_.clear();
+    ReleaseSlot(slot_); // after the move: the name is gone by then
     return 0;
 }
 
@@ -136,6 +226,7 @@ void OutputFile::Abandon() {
     fd_ = -1;
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();
+    ReleaseSlot(slot_);
 }
 
 std::string OutputFile::Destination(const std::string& path) {
@@ -146,12 +237,23 @@ int OutputFile::Check(const std::string& path) {
     struct stat info {};
     bool exists = false;
     if (IsStreamName(path, info, exists)) return 0;
+    // The ending signals wait while the temporary exists, which is for a
+    // moment: a handler put in place here would stand before the one the
+    // program puts in place later, as the simulated machine's.
+    sigset_t ending, before;
+    sigemptyset(&ending);
+    for (int signal : kSignals)
+        sigaddset(&ending, signal);
+    ::pthread_sigmask(SIG_BLOCK, &ending, &before);
     std::string temporary;
-    const int fd = MakeTemporary(Target(path), temporary);
-    if (fd < 0) return errno;
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    return 0;
+    const int fd = MakeTemporary(Target(path), temporary, -1);
+    const int code = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return code;
 }
 
 } // namespace tooloutput

@@ -8,7 +8,9 @@
 // name would: the link stays, and a link whose target does not exist yet
 // has its target made (refused with the system's reason where it cannot be,
 // e.g. its folder is missing). The temporary's name is kept within the
-// longest name its folder takes, whatever the length of the name.
+// longest name its folder takes, whatever the length of the name. A signal
+// that ends the program (Ctrl-C, SIGTERM, SIGHUP) removes the temporary
+// before it does: the older file stays as it was.
 #pragma once
 
 #include <cstddef>
@@ -58,6 +60,7 @@ class OutputFile {
     std::string target_;    // the file the temporary replaces
     std::string temporary_; // "" for a stream
     int fd_ = -1;
+    int slot_ = -1; // where the handler of the ending signals finds temporary_
 };
 
 } // namespace tooloutput

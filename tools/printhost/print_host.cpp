@@ -31,6 +31,7 @@
 #include "settings/store_order.h"
 #include "tools/jobreader/jobreader.h"
 #include "tools/output/output_file.h"
+#include "tools/output/standard_streams.h"
 #include "tools/printhost/sheet_rules.h"
 
 namespace printhost {
@@ -447,6 +448,11 @@ bool OutputIsStandardOutput(const std::string& target) {
 // hand the reader an empty stream.
 bool CheckOutput(const std::string& target, const std::string& textFile, const std::string& machine,
                  std::string& error) {
+    // Standard output that the host was started without takes no job.
+    if (tooloutput::WasClosed(STDOUT_FILENO) && OutputIsStandardOutput(target)) {
+        error = std::string("cannot write the job to ") + kStandardOutput + ": " + std::strerror(EBADF);
+        return false;
+    }
     if (target == "-") return true;
     struct stat info {};
     const bool existed = ::stat(target.c_str(), &info) == 0;
@@ -1496,7 +1502,13 @@ int Run(const std::vector<std::string>& args, std::ostream& standardOut, std::os
     // The text's name in messages: "-" is standard input.
     const std::string textName = options.textFile == "-" ? kStandardInput : options.textFile;
     if (options.textFile == "-") {
-        const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+        // Standard input that the host was started without is read as a
+        // closed descriptor is, not as an empty text.
+        int fd = -1;
+        if (tooloutput::WasClosed(STDIN_FILENO))
+            errno = EBADF;
+        else
+            fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
         text.file = fd < 0 ? nullptr : ::fdopen(fd, "rb");
         if (!text.file) {
             err << "qrprint: cannot read " << kStandardInput << ": " << std::strerror(errno) << "\n";
