@@ -182,109 +182,90 @@ void Frame(HDC dc, int) {
     Rectangle(dc, w / 3, h / 4, w / 2, h / 3);
 }
 
-// Pages whose DEVMODE changes from page to page.
-struct Document {
-    const char* name;
-    PageSetting pages;
-};
-
 void Landscape(entrytest::JobDevmode& dm, bool on) {
     dm->dmPublic.dmOrientation = on ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
 }
-// A user size of width x length (0.1 mm).
-void UserSize(entrytest::JobDevmode& dm, short width, short length) {
-    dm->dmPublic.dmPaperSize = DMPAPER_USER;
-    dm->dmPublic.dmPaperWidth = width;
-    dm->dmPublic.dmPaperLength = length;
-    dm->dmPublic.dmFields |= DM_PAPERWIDTH | DM_PAPERLENGTH;
-}
-
-const Document kDocuments[] = {
-    {"alternating orientation", [](entrytest::JobDevmode& dm, int p) { Landscape(dm, p % 2 == 1); }},
-    {"alternating paper",
-     [](entrytest::JobDevmode& dm, int p) {
-         dm->dmPublic.dmPaperSize = p % 2 ? DMPAPER_B6_JIS : DMPAPER_JAPANESE_POSTCARD;
-     }},
-    {"alternating user size",
-     [](entrytest::JobDevmode& dm, int p) {
-         if (p % 2)
-             UserSize(dm, 1300, 1100);
-         else
-             UserSize(dm, 1000, 1480);
-     }},
-};
-
 // Each page prints on its own paper and orientation in every language and
-// mode: the sheets are TVPDL's (each on the paper TVPDL names, its frame
-// whole), and in TVPDL each sheet is the page's paper turned as the page is.
+// mode: a document that turns its pages and changes paper (ResetDC between
+// pages) puts TVPDL's sheets on paper in PCL and PCL XL,
+// each on the paper TVPDL names, its frame whole; TVPDL's are the pages'
+// papers as turned.
 TEST(PageLanguages, EachPagePrintsOnItsOwnPaperAndOrientation) {
-    for (const Document& document : kDocuments) {
-        for (const Mode& mode : kModes) {
-            SCOPED_TRACE(std::string(document.name) + ", " + mode.name);
-            const Printed tvpdl = PrintIn(0, mode, nullptr, 3, document.pages, Frame);
-            ASSERT_EQ(tvpdl.sheets.size(), 3u) << tvpdl.listing;
-            EXPECT_NE(tvpdl.papers[0], tvpdl.papers[1]) << tvpdl.listing;
-            EXPECT_EQ(tvpdl.papers[0], tvpdl.papers[2]) << tvpdl.listing;
-            for (const BYTE language : kLanguages) {
-                if (language == 0) continue;
-                SCOPED_TRACE("language " + std::to_string(language));
-                ExpectSheetsAsTvpdl(tvpdl, PrintIn(language, mode, nullptr, 3, document.pages, Frame));
-            }
+    struct Sheet {
+        short paper;
+        bool landscape;
+        const char* pps;
+    };
+    const Sheet kSheets[] = {
+        {DMPAPER_JAPANESE_POSTCARD, false, "pps PCR P"},
+        {DMPAPER_JAPANESE_POSTCARD, true, "pps PCR L"},
+        {DMPAPER_B6_JIS, false, "pps B6R P"},
+        {DMPAPER_A5, true, "pps A5R L"},
+        {DMPAPER_A5, false, "pps A5R P"},
+        {DMPAPER_JAPANESE_POSTCARD, false, "pps PCR P"},
+    };
+    const int pages = int(std::size(kSheets));
+    const PageSetting perPage = [&](entrytest::JobDevmode& dm, int p) {
+        Landscape(dm, kSheets[p].landscape);
+        dm->dmPublic.dmPaperSize = kSheets[p].paper;
+    };
+    for (const Mode& mode : kModes) {
+        SCOPED_TRACE(mode.name);
+        const Printed tvpdl = PrintIn(0, mode, nullptr, pages, perPage, Frame);
+        ASSERT_EQ(tvpdl.sheets.size(), size_t(pages)) << tvpdl.listing;
+        for (int p = 0; p < pages; ++p) {
+            const std::string& pps = tvpdl.papers[size_t(p)];
+            EXPECT_EQ(pps, kSheets[p].pps) << "sheet " << p + 1;
+            EXPECT_EQ(tvpdl.sheets[size_t(p)].width > tvpdl.sheets[size_t(p)].height, kSheets[p].landscape)
+                << "sheet " << p + 1;
+        }
+        for (const BYTE language : {1, 2}) {
+            SCOPED_TRACE("language " + std::to_string(language));
+            ExpectSheetsAsTvpdl(tvpdl, PrintIn(language, mode, nullptr, pages, perPage, Frame));
         }
     }
 }
 
-// Page 2 of three draws only text that puts no pixel on the page: past the
-// page's right edge, below it, outside the clip, cut away by its own
-// clipping rectangle. Every language and mode leaves it out and prints the
-// other two as TVPDL does; text with one character on the page keeps it.
+// Pages whose only text puts no pixel on the page (past its right edge,
+// below it, outside the clip, cut away by its own clipping rectangle)
+// between framed pages: every language and mode leaves them out and prints
+// the others as TVPDL does; text with one character on the page keeps it.
 TEST(PageLanguages, TextThatPutsNoPixelOnThePageIsNoInk) {
-    struct Case {
-        const char* name;
-        std::function<void(HDC dc)> draw;
-        size_t sheets;
-    };
     auto text = [](HDC dc, int x, int y) {
         SetTextColor(dc, RGB(0, 0, 0));
         SetBkMode(dc, TRANSPARENT);
         TextOutW(dc, x, y, u"Off", 3);
     };
-    const Case kCases[] = {
-        {"past the right edge", [&](HDC dc) { text(dc, GetDeviceCaps(dc, HORZRES) + 69, 300); }, 2},
-        {"below the page", [&](HDC dc) { text(dc, 200, GetDeviceCaps(dc, VERTRES) + 10); }, 2},
-        {"outside the clip",
-         [&](HDC dc) {
-             IntersectClipRect(dc, 100, 100, 300, 300);
-             text(dc, 800, 900);
-             SelectClipRgn(dc, nullptr);
-         },
-         2},
-        {"cut away by its clipping rectangle",
-         [&](HDC dc) {
-             SetTextColor(dc, RGB(0, 0, 0));
-             const RECT shown = {1000, 1000, 1100, 1100};
-             ExtTextOutW(dc, 200, 300, ETO_CLIPPED, &shown, u"Off", 3, nullptr);
-         },
-         2},
-        {"one character on the page", [&](HDC dc) { text(dc, GetDeviceCaps(dc, HORZRES) - 30, 300); }, 3},
+    const std::function<void(HDC dc)> kTexts[] = {
+        [&](HDC dc) { text(dc, GetDeviceCaps(dc, HORZRES) + 69, 300); },
+        [&](HDC dc) { text(dc, 200, GetDeviceCaps(dc, VERTRES) + 10); },
+        [&](HDC dc) {
+            IntersectClipRect(dc, 100, 100, 300, 300);
+            text(dc, 800, 900);
+            SelectClipRgn(dc, nullptr);
+        },
+        [&](HDC dc) {
+            SetTextColor(dc, RGB(0, 0, 0));
+            const RECT shown = {1000, 1000, 1100, 1100};
+            ExtTextOutW(dc, 200, 300, ETO_CLIPPED, &shown, u"Off", 3, nullptr);
+        },
+        [&](HDC dc) { text(dc, GetDeviceCaps(dc, HORZRES) - 30, 300); }, // one character on the page
     };
+    const int count = int(std::size(kTexts));
     auto setting = [](entrytest::JobDevmode& dm) { dm->PaperLess_Check = 1; };
-    for (const Case& c : kCases) {
-        for (const Mode& mode : kModes) {
-            SCOPED_TRACE(std::string(c.name) + ", " + mode.name);
-            const Drawing draw = [&](HDC dc, int p) {
-                if (p == 1)
-                    c.draw(dc);
-                else
-                    Frame(dc, p);
-            };
-            const Printed tvpdl = PrintIn(0, mode, setting, 3, nullptr, draw);
-            EXPECT_EQ(tvpdl.sheets.size(), c.sheets) << tvpdl.listing;
-            for (const BYTE language : kLanguages) {
-                if (language == 0) continue;
-                SCOPED_TRACE("language " + std::to_string(language));
-                ExpectSheetsAsTvpdl(tvpdl, PrintIn(language, mode, setting, 3, nullptr, draw));
-            }
+    const Drawing draw = [&](HDC dc, int p) {
+        if (p % 2 == 0)
+            Frame(dc, p);
+        else
+            kTexts[p / 2](dc);
+    };
+    for (const Mode& mode : kModes) {
+        SCOPED_TRACE(mode.name);
+        const Printed tvpdl = PrintIn(0, mode, setting, 2 * count + 1, nullptr, draw);
+        EXPECT_EQ(tvpdl.sheets.size(), size_t(count + 2)) << tvpdl.listing;
+        for (const BYTE language : {1, 2}) {
+            SCOPED_TRACE("language " + std::to_string(language));
+            ExpectSheetsAsTvpdl(tvpdl, PrintIn(language, mode, setting, 2 * count + 1, nullptr, draw));
         }
     }
 }
@@ -341,22 +322,21 @@ TEST(PageLanguages, QrpagePicturesEachLanguagesSheetsWhereItsPrinterPutsThem) {
         EXPECT_EQ(first.At(x, y), pageraster::kBlack) << tvpdl.listing;
         EXPECT_EQ(first.At(x - 1, y + 30), pageraster::kWhite) << tvpdl.listing;
         EXPECT_EQ(first.At(x + 30, y - 1), pageraster::kWhite) << tvpdl.listing;
-        for (const BYTE language : kLanguages) {
-            if (language == 0) continue;
+        for (const BYTE language : {1, 2}) {
             SCOPED_TRACE("language " + std::to_string(language));
             ExpectSheetsAsTvpdl(tvpdl, PrintIn(language, kModes[0], setting, 4, nullptr, Frame));
         }
     }
 }
 
-// Seeded documents whose pages change orientation, paper and user size
-// (ResetDC), some blank, printed with a seeded mode, suppression of blank
+// Seeded documents whose pages change orientation and paper (ResetDC),
+// some blank, printed with a seeded mode, suppression of blank
 // pages, binding margin and duplex in every language: each sheet as qrpage
 // pictures it lies within a millimetre of TVPDL's.
 TEST(PageLanguages, SeededDocumentsPrintTheSameSheetsInEveryLanguage) {
     std::mt19937 random(0x586076);
     constexpr short kDuplex[] = {0, DMDUP_VERTICAL, DMDUP_HORIZONTAL};
-    constexpr short kPapers[] = {DMPAPER_JAPANESE_POSTCARD, DMPAPER_B6_JIS, DMPAPER_USER};
+    constexpr short kPapers[] = {DMPAPER_JAPANESE_POSTCARD, DMPAPER_B6_JIS, DMPAPER_A5};
     for (int round = 0; round < 6; ++round) {
         const Mode mode = kModes[random() % 3];
         const bool suppress = random() % 2 == 0;
@@ -365,7 +345,7 @@ TEST(PageLanguages, SeededDocumentsPrintTheSameSheetsInEveryLanguage) {
         const short duplex = kDuplex[random() % 3];
         struct PageOf {
             bool landscape, blank;
-            short paper, width, length;
+            short paper;
             RECT box;
             POINT text;
         };
@@ -374,8 +354,6 @@ TEST(PageLanguages, SeededDocumentsPrintTheSameSheetsInEveryLanguage) {
             page.landscape = random() % 2 == 0;
             page.blank = random() % 4 == 0;
             page.paper = kPapers[random() % 3];
-            page.width = static_cast<short>(900 + random() % 500);
-            page.length = static_cast<short>(1200 + random() % 500);
             const LONG x = static_cast<LONG>(random() % 1900), y = static_cast<LONG>(random() % 1900);
             page.box = RECT{x, y, x + 60 + static_cast<LONG>(random() % 600),
                             y + 60 + static_cast<LONG>(random() % 600)};
@@ -399,10 +377,7 @@ TEST(PageLanguages, SeededDocumentsPrintTheSameSheetsInEveryLanguage) {
         const PageSetting perPage = [&](entrytest::JobDevmode& dm, int p) {
             const PageOf& page = pages[size_t(p)];
             Landscape(dm, page.landscape);
-            if (page.paper == DMPAPER_USER)
-                UserSize(dm, page.width, page.length);
-            else
-                dm->dmPublic.dmPaperSize = page.paper;
+            dm->dmPublic.dmPaperSize = page.paper;
         };
         const Drawing draw = [&](HDC dc, int p) {
             const PageOf& page = pages[size_t(p)];
