@@ -194,6 +194,7 @@ TEST_F(PagesTest, PclWritesTheSheetOfAPageTurnedOrResizedOnTheSamePaper) {
     dm().OutputPaperLength = 1480;
     Page();
     dm().OutputPaperWidth = 1300;
+    dm().OutputPrintArea[2] += 3000; // the printable area grows with the sheet
     page = Page();
     ASSERT_EQ(Names(page), (Lines{"org", "pps", "brc", "brc", "brc", "prn"}));
     EXPECT_EQ(Names(Page()), (Lines{"org", "brc", "brc", "brc", "prn"}));
