@@ -175,6 +175,31 @@ TEST_F(PagesTest, PclRepeatsOnlyWhatChanged) {
     EXPECT_EQ(Names(Page()), (Lines{"org", "pps", "ppt", "ppd", "htn", "brc", "brc", "brc", "prn"}));
 }
 
+// A PCL page whose sheet differs from the last page's only in its
+// orientation (turned by ResetDC), or in the size of a user-defined paper
+// under the same code, writes its own "pps", which names both: without it
+// the printer keeps the last page's sheet and loses what lies past it.
+TEST_F(PagesTest, PclWritesTheSheetOfAPageTurnedOrResizedOnTheSamePaper) {
+    dm().lpPDLType = PDL_PCL;
+    Page();
+    dm().PublicMirror.dmOrientation = DMORIENT_LANDSCAPE;
+    Lines page = Page();
+    ASSERT_EQ(Names(page), (Lines{"org", "pps", "brc", "brc", "brc", "prn"}));
+    EXPECT_EQ(page[1].back(), 'L') << page[1];
+    EXPECT_EQ(Names(Page()), (Lines{"org", "brc", "brc", "brc", "prn"}));
+
+    dm().PublicMirror.dmOrientation = DMORIENT_PORTRAIT;
+    dm().lpOutputPaper = DMPAPER_USER;
+    dm().OutputPaperWidth = 1000;
+    dm().OutputPaperLength = 1480;
+    Page();
+    dm().OutputPaperWidth = 1300;
+    dm().OutputPrintArea[2] += 3000; // the printable area grows with the sheet
+    page = Page();
+    ASSERT_EQ(Names(page), (Lines{"org", "pps", "brc", "brc", "brc", "prn"}));
+    EXPECT_EQ(Names(Page()), (Lines{"org", "brc", "brc", "brc", "prn"}));
+}
+
 TEST_F(PagesTest, PclSheetSetUpWithNothingNewStillWritesTheUnfilteredBits) {
     dm().lpPDLType = PDL_PCL;
     Page();

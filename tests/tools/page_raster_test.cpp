@@ -118,8 +118,9 @@ TEST(PageRaster, FormsUnderAClipPathDrawAsTheirCommandsWrittenOut) {
 // and leaves the page's own entries: the page after the call draws as the
 // page without it.
 TEST(PageRaster, AFormLeavesThePagesStoredEntriesAsTheyWere) {
-    const std::string setup = "phb 3;\nmta 4 6;\nltr 3 12 0 0 10 -12 0;\nphc;\nphe;\nbrc 4 #40;\nlnc 5 4 %1 F M %10 0;\n"
-                              "cpc 6 0 0 16 20;\n";
+    const std::string setup =
+        "phb 3;\nmta 4 6;\nltr 3 12 0 0 10 -12 0;\nphc;\nphe;\nbrc 4 #40;\nlnc 5 4 %1 F M %10 0;\n"
+        "cpc 6 0 0 16 20;\n";
     const std::string use = "cps 6;\nphf e 4 3;\nlns 5;\nphs 5 3;\nbrs 4;\nrcr 0 0 20 2;\ncps 0;\n";
     struct Case {
         const char* what;
@@ -868,6 +869,64 @@ TEST(FilePicture, TakesTheOriginInForceForEachPage) {
                            ": the page origin cannot be placed: no paper of a known size "
                            "before it"});
     std::remove(path.c_str());
+}
+
+// The origin of "org" as the job's page language counts it, on a user
+// sheet of 20 x 15 mm at 0.1 mm a pixel (ini 254): each page draws one pixel
+// where TVPDL's origin (5 mm, 6 mm) puts it, at (50, 60) of the sheet.
+// PCL XL counts from the printer's edge 4.06 mm in; PCL from that edge too,
+// across the turned page of a landscape sheet, and on the back of a
+// two-sided sheet (its job's second) mirrored across the long or the short
+// edge; a PCL page without its own "pps" keeps the last one. And in TVPDL
+// the set-up of a page left out blank before the page's own: the page is
+// drawn on its own paper.
+TEST(FilePicture, PlacesTheOriginAsTheJobsLanguageCountsIt) {
+    const std::string uel = "\x1b%-12345X";
+    const std::string portrait = "pps USERDEF %20.00 %15.00 %0.00 %0.00 %0.00 %0.00 P;\n";
+    const std::string landscape = "pps USERDEF %20.00 %15.00 %0.00 %0.00 %0.00 %0.00 L;\n";
+    const std::string dot = "cpc 0 0 0 10 10;\ncps 0;\nrcr 0 0 1 1;\nprn;\n";
+    struct Case {
+        const char* name;
+        const char* language;
+        std::string pages; // the last is drawn
+        int number;
+        bool turned; // a landscape sheet, 150 x 200 pixels
+    };
+    const Case kCases[] = {
+        {"TVPDL", "TVPDL", "org %5.00 %6.00;\n" + portrait + dot, 1, false},
+        {"PCL XL", "PCLXL", "org %0.94 %1.94;\n" + portrait + dot, 1, false},
+        {"PCL XL landscape", "PCLXL", "org %0.94 %1.94;\n" + landscape + dot, 1, true},
+        {"PCL", "PCL", "org %5.00 %6.00;\n" + portrait + "ppd L;\n" + dot, 1, false},
+        {"PCL landscape", "PCL", "org %6.00 %3.12;\n" + landscape + dot, 1, true},
+        {"PCL landscape, its paper kept", "PCL",
+         "org %6.00 %3.12;\n" + landscape + dot + "org %6.00 %3.12;\n" + dot, 2, true},
+        {"PCL back side, long edge", "PCL",
+         "org %5.00 %6.00;\n" + portrait + "ppd L;\n" + dot + "org %3.12 %6.00;\n" + dot, 2, false},
+        {"PCL back side, short edge", "PCL",
+         "org %5.00 %6.00;\n" + portrait + "ppd S;\n" + dot + "org %5.00 %2.12;\n" + dot, 2, false},
+        {"PCL landscape back side, long edge", "PCL",
+         "org %6.00 %3.12;\n" + landscape + "ppd L;\n" + dot + "org %2.12 %3.12;\n" + dot, 2, true},
+        {"PCL third sheet, a front side", "PCL",
+         "org %5.00 %6.00;\n" + portrait + "ppd L;\n" + dot + dot + "org %5.00 %6.00;\n" + dot, 3, false},
+        {"TVPDL after a page left out blank", "TVPDL",
+         "org %1.00 %1.00;\n" + portrait + "ppd N;\ncpc 0 0 0 10 10;\ncps 0;\norg %5.00 %6.00;\n" +
+             landscape + dot,
+         1, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string job =
+            uel + "@PJL ENTER LANGUAGE = " + c.language + "\nini 254 1 S;\n" + c.pages + uel;
+        const std::string path =
+            ::testing::TempDir() + "file_picture_language_" + std::to_string(getpid()) + ".prn";
+        std::ofstream(path, std::ios::binary) << job;
+        const Bitmap sheet = FilePage(path, c.number);
+        std::remove(path.c_str());
+        EXPECT_EQ(sheet.width, c.turned ? 150 : 200);
+        EXPECT_EQ(sheet.height, c.turned ? 200 : 150);
+        EXPECT_EQ(sheet.InkIn(0, 0, sheet.width, sheet.height), 1);
+        EXPECT_EQ(sheet.At(50, 60), kBlack);
+    }
 }
 
 // The pages of a file are counted over all its jobs, a job of one page

@@ -405,6 +405,67 @@ struct Graphics {
     Pt listCorner{0, 0};
 };
 
+// The page languages, by how their printers count the page origin.
+enum class Language { Tvpdl, Pcl, PclXl };
+
+// The printers' unprintable edge that PCL and PCL XL origins count from, in
+// millimetres from the sheet's edges.
+constexpr double kDeviceEdge = 4.06;
+
+// What places a page's origin on its sheet besides "org" itself.
+struct Placement {
+    Language language = Language::Tvpdl;
+    bool landscape = false; // the sheet's "pps" ends with "L"
+    char duplex = 'N';      // the sheet's "ppd": N one-sided, L long edge, S short edge
+    long long sheet = 1;    // the job's sheet the page is printed on, from 1
+};
+
+// The language of a job's "@PJL ENTER LANGUAGE = ..." line.
+Language LanguageOf(const std::string& line) {
+    const std::size_t equals = line.find('=');
+    std::string name = equals == std::string::npos ? "" : line.substr(equals + 1);
+    name.erase(0, name.find_first_not_of(" \t"));
+    name.erase(name.find_last_not_of(" \t\r") + 1);
+    if (name == "PCL") return Language::Pcl;
+    if (name == "PCLXL") return Language::PclXl;
+    return Language::Tvpdl;
+}
+
+bool IsEnterLanguage(const jobreader::Item& it) {
+    return it.kind == jobreader::ItemKind::Pjl && it.text.find("ENTER LANGUAGE") != std::string::npos;
+}
+
+// An "org" (millimetres as the page's language counts them) as millimetres
+// from the sheet's top left corner. PCL XL counts from the printer's edge.
+// PCL counts from it too, across the page as the printer turns it for a
+// landscape sheet, and on the back side of a two-sided sheet (an even one)
+// mirrored across the binding: left and right for the long edge, top and
+// bottom for the short one.
+Pt SheetOrigin(const Placement& place, double x, double y) {
+    switch (place.language) {
+    case Language::PclXl:
+        return {x + kDeviceEdge, y + kDeviceEdge};
+    case Language::Pcl: {
+        double dx = x - kDeviceEdge, dy = y - kDeviceEdge;
+        if (place.duplex != 'N' && place.sheet % 2 == 0) {
+            if (place.duplex == 'L')
+                dx = -dx;
+            else
+                dy = -dy;
+        }
+        if (place.landscape) {
+            const double across = dx;
+            dx = -dy;
+            dy = across;
+        }
+        return {dx + kDeviceEdge, dy + kDeviceEdge};
+    }
+    case Language::Tvpdl:
+        break;
+    }
+    return {x, y};
+}
+
 class Painter : private Graphics {
   public:
     Painter(Bitmap& b, const Macros& macros, std::vector<std::string>* notDrawn)
@@ -426,6 +487,7 @@ class Painter : private Graphics {
     // as not drawn.
     bool placeOrigin = false;
     double originScale = 0;
+    Placement placement;
 
     void Run(const std::vector<jobreader::Item>& items, const std::string& where = "") {
         for (std::size_t i = 0; i < items.size(); ++i) {
@@ -503,7 +565,8 @@ class Painter : private Graphics {
             NotDrawn(it, where, "the page origin cannot be placed: no paper of a known size before it");
             return;
         }
-        const double x = Decimal(it.operands[0]) * originScale, y = Decimal(it.operands[1]) * originScale;
+        const Pt at = SheetOrigin(placement, Decimal(it.operands[0]), Decimal(it.operands[1]));
+        const double x = at.x * originScale, y = at.y * originScale;
         if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > kFar || std::fabs(y) > kFar) {
             NotDrawn(it, where, "the page origin lies beyond any sheet");
             return;
@@ -975,6 +1038,7 @@ class PageTaker : public jobreader::ItemVisitor {
             // its first.
             job_ = place.job;
             page_ = 0;
+            sheetsBefore_ = 0;
             setup_.clear();
             for (const auto& macro : macros_)
                 held_ -= macro.second.size();
@@ -984,6 +1048,7 @@ class PageTaker : public jobreader::ItemVisitor {
         const bool command = item.kind == jobreader::ItemKind::Command;
         if (place.section != jobreader::Section::Page) {
             if (command && item.name == "ini" && !found_) setup_["ini"] = item;
+            if (IsEnterLanguage(item) && !found_) setup_["language"] = item;
             return !found_;
         }
         if (place.page != page_) {
@@ -994,7 +1059,8 @@ class PageTaker : public jobreader::ItemVisitor {
         }
         // The set-up of earlier pages stays in force for a page that does
         // not give its own.
-        if (command && !found_ && (item.name == "org" || item.name == "pps")) setup_[item.name] = item;
+        if (command && !found_ && (item.name == "org" || item.name == "pps" || item.name == "ppd"))
+            setup_[item.name] = item;
         if (item.kind == jobreader::ItemKind::Binary) {
             Block(item);
         } else if (command) {
@@ -1004,6 +1070,7 @@ class PageTaker : public jobreader::ItemVisitor {
             if (found_ && item.name == "mcx") Call(item);
         }
         const bool ejected = command && item.name == "prn";
+        if (ejected && !found_) ++sheetsBefore_;
         if (found_) taken_.items.push_back(std::move(item));
         return !(found_ && ejected);
     }
@@ -1014,6 +1081,7 @@ class PageTaker : public jobreader::ItemVisitor {
 
     bool found() const { return found_; }
     long long pages() const { return pages_; }
+    long long sheetsBefore() const { return sheetsBefore_; }
     const jobreader::Page& page() const { return taken_; }
     const Macros& macros() const { return macros_; }
     const std::vector<std::string>& leftOut() const { return leftOut_; }
@@ -1066,6 +1134,7 @@ class PageTaker : public jobreader::ItemVisitor {
     long long wanted_;
     int job_ = 0, page_ = 0;
     long long pages_ = 0;
+    long long sheetsBefore_ = 0; // the job's ejects before the page
     bool found_ = false;
     jobreader::Page taken_;
     long recording_ = kNoMacro; // the macro whose block comes next
@@ -1074,7 +1143,7 @@ class PageTaker : public jobreader::ItemVisitor {
     jobreader::Offset held_ = 0;
     std::vector<std::string> leftOut_;
     std::map<std::string, jobreader::Item>
-        setup_; // the job's "ini", the last "org" and "pps" before the page
+        setup_; // the job's "ini" and language, the last "org", "pps" and "ppd" before the page
 };
 
 } // namespace
@@ -1097,6 +1166,7 @@ bool DrawPageRead(long long number, FilePage& result, std::string& error, const 
     Options onSheet = options;
     onSheet.sheet = true;
     onSheet.setup = taker.setup();
+    onSheet.sheetsBefore = taker.sheetsBefore();
     result.bitmap = RenderPage(taker.page(), onSheet, taker.macros(), &result.leftOut);
     return true;
 }
@@ -1162,6 +1232,12 @@ constexpr Paper kPapers[] = {
     {"LTTAB", kInch * 9, kInch * 11},
 };
 
+// The commands of a page set-up and eject, which draw nothing.
+bool IsSetUp(const std::string& name) {
+    return name == "org" || name == "pps" || name == "ppt" || name == "ppd" || name == "htn" ||
+           name == "prn" || name == "ini" || name == "rem";
+}
+
 // The sheet that a "pps" names: width and length in 0.01 mm, turned for
 // "L"; false for a paper of no known size.
 bool SheetOf(const jobreader::Item& pps, double& width, double& length) {
@@ -1199,22 +1275,43 @@ Bitmap RenderPage(const jobreader::Page& page, const Options& options, const Mac
     Bitmap b;
     b.width = options.width;
     b.height = options.height;
-    // The sheet: the page's own paper, else the last one before it; the
-    // origin in force before the page's own.
+    // The sheet: the paper and duplex in force where the page's drawing
+    // ends (of a page that draws nothing, its last), else the last ones
+    // before it; the origin in force before the page's own.
     const jobreader::Item* ini = nullptr;
     const jobreader::Item* pps = nullptr;
+    const jobreader::Item* ppd = nullptr;
     const jobreader::Item* origin = nullptr;
+    Placement placement;
+    placement.sheet = options.sheetsBefore + 1;
     for (const jobreader::Item& it : options.setup) {
+        if (IsEnterLanguage(it)) placement.language = LanguageOf(it.text);
         if (it.kind != jobreader::ItemKind::Command) continue;
         if (it.name == "ini") ini = &it;
         if (it.name == "pps") pps = &it;
+        if (it.name == "ppd") ppd = &it;
         if (it.name == "org") origin = &it;
     }
-    for (const jobreader::Item& it : page.items)
-        if (it.kind == jobreader::ItemKind::Command && it.name == "pps") {
+    const jobreader::Item *ppsDrawn = nullptr, *ppdDrawn = nullptr;
+    bool drawn = false;
+    for (const jobreader::Item& it : page.items) {
+        if (it.kind != jobreader::ItemKind::Command) continue;
+        if (it.name == "pps") {
             pps = &it;
-            break;
+        } else if (it.name == "ppd") {
+            ppd = &it;
+        } else if (!IsSetUp(it.name)) {
+            ppsDrawn = pps;
+            ppdDrawn = ppd;
+            drawn = true;
         }
+    }
+    if (drawn) {
+        pps = ppsDrawn;
+        ppd = ppdDrawn;
+    }
+    if (pps && !pps->operands.empty()) placement.landscape = pps->operands.back() == "L";
+    if (ppd && !ppd->operands.empty() && ppd->operands[0].size() == 1) placement.duplex = ppd->operands[0][0];
     double dpi = 600, width = 0, length = 0;
     long resolution = 0;
     if (ini && !ini->operands.empty() && ParseInt(ini->operands[0], resolution) && resolution > 0)
@@ -1239,6 +1336,7 @@ Bitmap RenderPage(const jobreader::Page& page, const Options& options, const Mac
     if (options.sheet) {
         painter.placeOrigin = true;
         painter.originScale = sheet ? dpi / 25.4 : 0;
+        painter.placement = placement;
         // An origin of an earlier page is named, when it cannot be placed,
         // on that page alone.
         if (origin && sheet) painter.Run({*origin}, " (before the page)");

@@ -53,18 +53,28 @@ struct Options {
     // Draw the sheet as the printer puts the page on it: a picture of the
     // paper that "pps" names (its size, turned for "L"), at the resolution
     // of the job's "ini" (600 dpi without one), with the page's pixel (0, 0)
-    // at the page origin that "org" gives in 0.01 mm from the sheet's corner
-    // (moved by a binding margin); what falls off the sheet is lost. An
+    // at the page origin that "org" gives (moved by a binding margin); what
+    // falls off the sheet is lost. The paper is the one in force where the
+    // page's drawing ends: the set-up of a page that was left out blank
+    // (its eject left out) comes before the page's own. The origin counts
+    // as the job's page language counts it (its "@PJL ENTER LANGUAGE"):
+    // TVPDL in 0.01 mm from the sheet's corner; PCL XL from the printer's
+    // edge 4.06 mm in; PCL from that edge as well, across the turned page
+    // of a landscape sheet and, on the back of a two-sided sheet ("ppd" L
+    // or S, an even sheet of the job), mirrored across the binding. An
     // "org" applies to what the page draws after it; one inside an overlay
     // form does not move the page it is drawn on. A page without a known
     // paper is drawn in its own pixels, and an origin it gives is named as
     // not drawn. Otherwise the page is drawn in its own pixels, whatever
     // its origin.
     bool sheet = false;
-    // The set-up in force before the page: the job's "ini" and the last
-    // "org" and "pps" that earlier pages of its job gave (a page's own
-    // replace them).
+    // The set-up in force before the page: the job's "ini" and its "@PJL
+    // ENTER LANGUAGE" line, and the last "org", "pps" and "ppd" that
+    // earlier pages of its job gave (a page's own replace them).
     std::vector<jobreader::Item> setup;
+    // The sheets its job ejected before the page ("prn"): the page's sheet
+    // is the next one.
+    long long sheetsBefore = 0;
 };
 
 // Overlay macros recorded before a page (by an earlier page of its job):

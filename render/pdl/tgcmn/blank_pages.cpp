@@ -108,14 +108,14 @@ PDEV* MarkPdev(SURFOBJ* pso) {
     return IsValidPdev(pdev) ? pdev : nullptr;
 }
 
-// Whether the string may lay down a pixel: false only when it has glyphs
-// and the font shows each of them blank. A string whose glyphs cannot be
-// told counts as ink.
-bool HasInkedGlyph(STROBJ* pstro, FONTOBJ* pfo) {
+// Whether the string may lay down a pixel within `visible`: false only when
+// it has glyphs and each of them is blank or lies wholly outside. A string
+// whose glyphs cannot be told counts as ink.
+bool HasInkedGlyph(STROBJ* pstro, FONTOBJ* pfo, const RECTL& visible) {
     ULONG seen = 0;
     auto inked = [&](const GLYPHPOS* glyphs, ULONG count) {
         for (ULONG i = 0; glyphs && i < count; ++i, ++seen)
-            if (!IsBlankGlyph(pfo, glyphs[i].hg)) return true;
+            if (GlyphTouches(pfo, glyphs[i], visible) && !IsBlankGlyph(pfo, glyphs[i].hg)) return true;
         return false;
     };
     if (pstro->pgp) return inked(pstro->pgp, pstro->cGlyphs) || seen == 0;
@@ -319,16 +319,21 @@ int InkTestCopyBits(PDEV* pdev, SURFOBJ* psoDest, SURFOBJ* psoSrc, RECTL* prclDe
     return format && IsDeviceSurface(psoDest) && prclDest ? 0 : 1;
 }
 
-int InkTestTextOut(PDEV* pdev, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, RECTL* prclExtra, RECTL* prclOpaque,
-                   BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, MIX mix) {
+int InkTestTextOut(PDEV* pdev, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
+                   RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, MIX mix) {
     const int pre = InkPreCheck(pdev);
     if (pre != 2) return pre;
     if (!pso || !pstro || !pfo) return 1;
-    if (prclOpaque && !IsWhiteDrawing(pdev, pboOpaque, nullptr, mix)) return 0;
+    // Text that puts no pixel on the page (off the page, or outside the
+    // clip) is no ink, as the page-language writer decides it.
+    const RECTL visible = VisibleArea(pso, pco);
+    if (prclOpaque && RectTouches(*prclOpaque, visible) && !IsWhiteDrawing(pdev, pboOpaque, nullptr, mix))
+        return 0;
     // Text without a foreground brush is taken as ink: never drop a page
     // that may carry text. A string of blank characters carries none.
-    if ((!pboFore || (SolidColorOrBlack(pboFore) & kWhite) != kWhite) && HasInkedGlyph(pstro, pfo)) return 0;
-    if (prclExtra && !IsWhiteDrawing(pdev, pboFore, nullptr, mix)) return 0;
+    if ((!pboFore || (SolidColorOrBlack(pboFore) & kWhite) != kWhite) && HasInkedGlyph(pstro, pfo, visible))
+        return 0;
+    if (prclExtra && RectsTouch(prclExtra, visible) && !IsWhiteDrawing(pdev, pboFore, nullptr, mix)) return 0;
     return 1;
 }
 
@@ -452,12 +457,12 @@ BOOL MarkCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ*, XLATEOBJ*, RECTL*
     return TRUE;
 }
 
-BOOL MarkTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ*, RECTL* prclExtra, RECTL* prclOpaque,
+BOOL MarkTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
                  BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL*, MIX mix) {
     PDEV* pdev = MarkPdev(pso);
     if (!pdev || OutputFailed(pdev) || !pstro || !pfo) return TRUE;
     SetDrawingKind(pdev, kKindText);
-    NoteInk(pdev, InkTestTextOut(pdev, pso, pstro, pfo, prclExtra, prclOpaque, pboFore, pboOpaque, mix));
+    NoteInk(pdev, InkTestTextOut(pdev, pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, mix));
     return TRUE;
 }
 

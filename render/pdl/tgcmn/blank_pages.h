@@ -54,8 +54,10 @@ bool IsWhiteDrawing(PDEV* pdev, BRUSHOBJ* brushA, BRUSHOBJ* brushB, ULONG mix);
 // when it does not.
 int InkTestStretchBlt(PDEV* pdev, SURFOBJ* psoDest, SURFOBJ* psoSrc, RECTL* prclDest);
 int InkTestCopyBits(PDEV* pdev, SURFOBJ* psoDest, SURFOBJ* psoSrc, RECTL* prclDest);
-int InkTestTextOut(PDEV* pdev, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, RECTL* prclExtra, RECTL* prclOpaque,
-                   BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, MIX mix);
+// Text is no ink where nothing of it can show: off the page or outside the
+// clip.
+int InkTestTextOut(PDEV* pdev, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
+                   RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, MIX mix);
 // A transfer of a source is no ink when its operation leaves a white page
 // white for every source colour, or for white and the source is white all
 // over the transferred rectangle (a raster page's blank band ANDed onto the

@@ -68,11 +68,32 @@ SHORT NativeDuplex(int sides, int binding) {
     return binding == 3 ? 1 : 2;
 }
 
+// Whether "pps" would name the same sheet for both records: the paper code
+// and orientation and, for a user-defined paper (`userPaper`, the code in
+// the writer's numbering), the size and margins it carries. A page turned to
+// landscape on the same paper (ResetDC) or a user size changed under the
+// same code needs its own "pps": without it the printer keeps the last
+// page's sheet and loses what lies past it.
+bool SamePaper(const PAGE_SETUP_RECORD& next, const PAGE_SETUP_RECORD& sent, bool userPaper) {
+    if (next.paperCode != sent.paperCode) return false;
+    auto differs = [&](DWORD bit, bool equal) {
+        return (next.changeMask & bit) && (!(sent.changeMask & bit) || !equal);
+    };
+    if (differs(SETUP_ORIENTATION, next.orientation == sent.orientation)) return false;
+    if (!userPaper) return true;
+    if (differs(SETUP_WIDTH, next.pageWidth == sent.pageWidth)) return false;
+    if (differs(SETUP_LENGTH, next.pageLength == sent.pageLength)) return false;
+    bool margins = true;
+    for (int i = 0; i < 4; ++i)
+        margins = margins && next.margins[i] == sent.margins[i];
+    return !differs(SETUP_MARGINS, margins);
+}
+
 // The change filter and the write. `record` holds the codes in the output
 // language's numbering: PCL compares them with the record last sent and
 // keeps them as the JOB_STATE's record (which the page set-up escapes hand
-// out). The commands are written from `native` (the same page in the
-// writer's own numbering) under the filtered mask, so "pps", "ppt" and "ppd"
+// out); "pps" is left out only when it would name the same sheet again. The commands are written from
+// `native` (the same page in the writer's own numbering) under the filtered mask, so "pps", "ppt" and "ppd"
 // name the job's paper, tray and duplex in every output language. The
 // device numbers are no codes of the paper and tray tables: looked up there
 // they would name another page (PCL's A4 is 26, which no paper has, so
@@ -92,7 +113,8 @@ void ApplyMappedPageSetup(PDEV* pdev, const PAGE_SETUP_RECORD* record, const PAG
     PAGE_SETUP_RECORD next = *record;
     auto both = [&](DWORD bit) { return (next.changeMask & bit) && (sent.changeMask & bit); };
     if (both(SETUP_DUPLEX) && next.duplex == sent.duplex) next.changeMask &= ~SETUP_DUPLEX;
-    if (both(SETUP_PAPER) && next.paperCode == sent.paperCode) next.changeMask &= ~SETUP_PAPER;
+    if (both(SETUP_PAPER) && SamePaper(next, sent, IsUserPaperCode(native->paperCode)))
+        next.changeMask &= ~SETUP_PAPER;
     if (both(SETUP_TRAY) && next.trayCode == sent.trayCode) next.changeMask &= ~SETUP_TRAY;
     const DWORD mask = next.changeMask;
     if (mask == 0) return;

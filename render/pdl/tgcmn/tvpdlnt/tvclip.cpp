@@ -1,5 +1,7 @@
 #include "render/pdl/tgcmn/tvpdlnt/tvclip.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "render/customnt/tvddigfx/block_pool.h"
@@ -485,6 +487,43 @@ bool IsBlankGlyphImage(const BYTE* rows, LONG stride, LONG width, LONG height) {
         if ((width & 7) && (row[whole] & lastMask)) return false;
     }
     return true;
+}
+
+RECTL VisibleArea(SURFOBJ* pso, CLIPOBJ* pco) {
+    RECTL area = {LONG_MIN, LONG_MIN, LONG_MAX, LONG_MAX};
+    if (pso && pso->sizlBitmap.cx > 0 && pso->sizlBitmap.cy > 0)
+        area = {0, 0, pso->sizlBitmap.cx, pso->sizlBitmap.cy};
+    if (pco && pco->iDComplexity != DC_TRIVIAL) {
+        const RECTL& b = pco->rclBounds;
+        area = {std::max(area.left, b.left), std::max(area.top, b.top), std::min(area.right, b.right),
+                std::min(area.bottom, b.bottom)};
+    }
+    return area;
+}
+
+bool GlyphTouches(FONTOBJ* pfo, const GLYPHPOS& pos, const RECTL& visible) {
+    HGLYPH hg = pos.hg;
+    PVOID data = nullptr;
+    if (FONTOBJ_cGetGlyphs(pfo, FO_GLYPHBITS, 1, &hg, &data) != 1 || !data) return true;
+    const GLYPHBITS* bits = static_cast<GLYPHDATA*>(data)->gdf.pgb;
+    if (!bits) return true;
+    const LONGLONG left = LONGLONG(pos.ptl.x) + bits->ptlOrigin.x;
+    const LONGLONG top = LONGLONG(pos.ptl.y) + bits->ptlOrigin.y;
+    return left < visible.right && top < visible.bottom && left + bits->sizlBitmap.cx > visible.left &&
+           top + bits->sizlBitmap.cy > visible.top;
+}
+
+bool RectTouches(const RECTL& r, const RECTL& visible) {
+    // Either corner may come first.
+    const LONG left = std::min(r.left, r.right), right = std::max(r.left, r.right);
+    const LONG top = std::min(r.top, r.bottom), bottom = std::max(r.top, r.bottom);
+    return left < visible.right && top < visible.bottom && right > visible.left && bottom > visible.top;
+}
+
+bool RectsTouch(const RECTL* rects, const RECTL& visible) {
+    for (const RECTL* r = rects; r && (r->left | r->top | r->right | r->bottom); ++r)
+        if (RectTouches(*r, visible)) return true;
+    return false;
 }
 
 bool IsBlankGlyph(FONTOBJ* pfo, HGLYPH hg) {

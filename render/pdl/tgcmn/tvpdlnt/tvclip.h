@@ -88,6 +88,18 @@ bool IsInkFree8BitImage(PDEV* pdev, const BYTE* bytes, DWORD count);
 bool IsBlankGlyphImage(const BYTE* rows, LONG stride, LONG width, LONG height);
 bool IsBlankGlyph(FONTOBJ* pfo, HGLYPH hg);
 
+// Text puts no pixel on the page where nothing of it can show: the same
+// test decides in every page language. VisibleArea is what a drawing on the
+// surface can show, the clip's bounds (the whole surface for a trivial clip
+// or none) cut to the surface. GlyphTouches is false when the glyph's image
+// at its position lies wholly outside it (a glyph whose image the font does
+// not give may show); RectTouches when the rectangle does, and
+// RectsTouch for a list that ends with an all-zero rectangle.
+RECTL VisibleArea(SURFOBJ* pso, CLIPOBJ* pco);
+bool GlyphTouches(FONTOBJ* pfo, const GLYPHPOS& pos, const RECTL& visible);
+bool RectTouches(const RECTL& r, const RECTL& visible);
+bool RectsTouch(const RECTL* rects, const RECTL& visible);
+
 // White brushes: no brush counts as white; a solid brush is white when its
 // colour is 0xFFFFFF. IsWhiteBrush also takes realized brushes: a hatch is
 // white when both its colours are, a realized solid when its foreground is,

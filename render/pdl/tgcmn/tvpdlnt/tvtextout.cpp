@@ -512,26 +512,11 @@ bool ScaledGlyph(PDEV* pdev, FONTOBJ* pfo, HGLYPH hg, const POINTL& at, GlyphIma
     return ok;
 }
 
-// False when the glyph's image at its position lies wholly outside the
-// visible rectangle (surface coordinates), so that no pixel of it can show.
-bool GlyphTouches(FONTOBJ* pfo, const GLYPHPOS& pos, const RECTL* visible) {
-    if (!visible) return true;
-    HGLYPH hg = pos.hg;
-    PVOID data = nullptr;
-    if (FONTOBJ_cGetGlyphs(pfo, FO_GLYPHBITS, 1, &hg, &data) != 1 || !data) return true;
-    const GLYPHBITS* bits = static_cast<GLYPHDATA*>(data)->gdf.pgb;
-    if (!bits) return true;
-    const LONGLONG left = LONGLONG(pos.ptl.x) + bits->ptlOrigin.x;
-    const LONGLONG top = LONGLONG(pos.ptl.y) + bits->ptlOrigin.y;
-    return left < visible->right && top < visible->bottom && left + bits->sizlBitmap.cx > visible->left &&
-           top + bits->sizlBitmap.cy > visible->top;
-}
-
 // Glyph images that cannot touch the visible rectangle are not sent (a
 // huge font near the page edge would otherwise send the images of every
 // glyph beyond it); resident-font characters go out as before.
 void WriteGlyphs(PDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, const IFIMETRICS* ifi, LONG number,
-                 const RECTL* visible) {
+                 const RECTL& visible) {
     const bool full = pdev->scale == kFullScale;
     const WCHAR* text = pstro->pwszOrg;
     auto one = [&](const GLYPHPOS& pos) {
@@ -567,7 +552,8 @@ void WriteGlyphs(PDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, const IFIMETRICS* ifi,
         const WCHAR c = text ? *text : 0;
         if (text) ++text;
         if (have) {
-            const bool blank = IsBlankGlyphImage(g.rows, g.stride, g.width, g.height);
+            // A glyph that cannot show puts no ink on the page.
+            const bool blank = !touches || IsBlankGlyphImage(g.rows, g.stride, g.width, g.height);
             if ((number == kNoFont || !WriteDeviceChar(pdev, c, g.x, g.y, ifi, blank)) && touches)
                 WriteGlyphBitmap(pdev, g);
         }
@@ -590,7 +576,7 @@ void WriteGlyphs(PDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, const IFIMETRICS* ifi,
     }
 }
 
-void SelectDeviceFont(PDEV* pdev, STROBJ* pstro, FONTOBJ* pfo, const RECTL* visible) {
+void SelectDeviceFont(PDEV* pdev, STROBJ* pstro, FONTOBJ* pfo, const RECTL& visible) {
     IFIMETRICS* ifi = FONTOBJ_pifi(pfo);
     if (!ifi) {
         StreamPrintf(pdev, "rem FONTOBJ_pifi == NULL;\n");
@@ -776,19 +762,21 @@ BOOL TextOutBody(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL*
     }
     RecordDrawingKind(pdev, DRAWING_TEXT);
     if (pco) UpdateClip(pdev, pco, nullptr);
+    // What the clip leaves visible on the page: text that puts no pixel
+    // there is no ink.
+    const RECTL visible = VisibleArea(pso, pco);
     if (prclOpaque) {
         WriteRop2(pdev, mix);
         SelectFillBrush(pdev, pboOpaque);
         WriteOpaqueRect(pdev, prclOpaque);
-        if (!IsInkFreeBrush(pdev, pboOpaque, nullptr)) SetPageBlank(pdev, 0);
+        if (RectTouches(*prclOpaque, visible) && !IsInkFreeBrush(pdev, pboOpaque, nullptr))
+            SetPageBlank(pdev, 0);
     }
     SetTextColors(pdev, pboFore, mix);
-    // What the clip leaves visible; a trivial clip leaves the whole surface.
-    const RECTL* visible = pco && pco->iDComplexity != DC_TRIVIAL ? &pco->rclBounds : nullptr;
     SelectDeviceFont(pdev, pstro, pfo, visible);
     if (prclExtra) {
         WriteExtraRects(pdev, prclExtra);
-        if (!IsInkFreeBrush(pdev, pboFore, nullptr)) SetPageBlank(pdev, 0);
+        if (RectsTouch(prclExtra, visible) && !IsInkFreeBrush(pdev, pboFore, nullptr)) SetPageBlank(pdev, 0);
     }
     RecordDrawingKind(pdev, DRAWING_NONE);
     return TRUE;
