@@ -467,11 +467,16 @@ TEST_F(PhoneListTest, SavesOnSeveralThreadsAtOnceKeepEveryList) {
         RegDeleteKeyW(HKEY_CURRENT_USER, kRingKey.c_str());
         for (DWORD id : ListFiles())
             DeleteFileW(FileOf(id).c_str());
-        std::vector<DRV_DEVMODE> dms(kThreads, dm);
+        // Each DEVMODE on a boundary of its own (the record's size is odd).
+        struct alignas(4) Devmode {
+            DRV_DEVMODE dm;
+        };
+        std::vector<Devmode> held(kThreads, Devmode{dm});
+        auto dms = [&held](int t) -> DRV_DEVMODE& { return held[t].dm; };
         std::vector<UI_CONTEXT*> contexts(kThreads, nullptr);
         for (int t = 0; t < kThreads; ++t) {
-            dms[t].PhoneListId = 0;
-            ASSERT_EQ(CreateUiContext(lib, &contexts[t], &dms[t], nullptr, printer), 1);
+            dms(t).PhoneListId = 0;
+            ASSERT_EQ(CreateUiContext(lib, &contexts[t], &dms(t), nullptr, printer), 1);
         }
         std::vector<std::string> faults(kThreads);
         std::vector<std::thread> threads;
@@ -486,13 +491,13 @@ TEST_F(PhoneListTest, SavesOnSeveralThreadsAtOnceKeepEveryList) {
                     const std::u16string number = Utf16(std::to_string(t) + "-" + std::to_string(save));
                     c->nRecipients = 1;
                     std::memcpy(c->szRecipientFaxNumber[0], number.c_str(), (number.size() + 1) * 2);
-                    const DWORD before = dms[t].PhoneListId;
-                    if (SaveRecipientTempFile(c, &dms[t]) != 1) faults[t] += "save failed; ";
-                    if (save == 1 && DWORD{dms[t].PhoneListId} != before) faults[t] += "id changed; ";
+                    const DWORD before = dms(t).PhoneListId;
+                    if (SaveRecipientTempFile(c, &dms(t)) != 1) faults[t] += "save failed; ";
+                    if (save == 1 && DWORD{dms(t).PhoneListId} != before) faults[t] += "id changed; ";
                     c->nRecipients = 0;
-                    LoadRecipientTempFile(lib, c, &dms[t]);
+                    LoadRecipientTempFile(lib, c, &dms(t));
                     if (c->nRecipients != 1 || std::u16string(c->szRecipientFaxNumber[0]) != number)
-                        faults[t] += "list " + std::to_string(dms[t].PhoneListId) + " lost after save " +
+                        faults[t] += "list " + std::to_string(dms(t).PhoneListId) + " lost after save " +
                                      std::to_string(save) + "; ";
                 }
             });
@@ -501,7 +506,8 @@ TEST_F(PhoneListTest, SavesOnSeveralThreadsAtOnceKeepEveryList) {
         const std::set<DWORD> ring = RingIds();
         for (int t = 0; t < kThreads; ++t) {
             EXPECT_EQ(faults[t], "") << "thread " << t;
-            EXPECT_TRUE(ring.count(dms[t].PhoneListId)) << "thread " << t << "'s list is not in the ring";
+            EXPECT_TRUE(ring.count(DWORD{dms(t).PhoneListId}))
+                << "thread " << t << "'s list is not in the ring";
             DestroyUiContext(&contexts[t]);
         }
         EXPECT_EQ(ring.size(), size_t(kThreads));
