@@ -1,5 +1,6 @@
 // The "BookMode" values of a printer: the output kind and fax resolution of
 // the last settings written from the spreadsheet host.
+#include "settings/driver_services.h"
 #include "settings/drv_devmode.h"
 #include "settings/printer_state.h"
 #include "settings/registry_access.h"
@@ -29,7 +30,9 @@ bool SetDword(HKEY key, LPCWSTR valueName, DWORD value) {
 }
 
 // Opens the key and makes it current. Returns the open key, or null; `reset`
-// tells that the defaults were just written.
+// tells that the defaults were just written. The caller holds the person's
+// lock (UserStateLock) from here to its last value: another application
+// making the key current at the same time would reset a value just written.
 HKEY OpenCurrentBookModeKey(LPCWSTR printerName, bool* reset) {
     *reset = false;
     HKEY key = nullptr;
@@ -50,6 +53,7 @@ HKEY OpenCurrentBookModeKey(LPCWSTR printerName, bool* reset) {
 // The key is made current before the value goes in: a value written into a
 // key without its version would be reset, and so lost, by the next read.
 BOOL SetBookModeValue(LPCWSTR printerName, LPCWSTR valueName, DWORD value) {
+    UserStateLock lock;
     bool reset = false;
     HKEY key = OpenCurrentBookModeKey(printerName, &reset);
     if (!key) return 0;
@@ -76,6 +80,7 @@ BOOL OpenBookModeKey(LPCWSTR printerName, PHKEY key, LPDWORD disposition) {
 }
 
 DWORD GetBookModeStatus(LPCWSTR printerName) {
+    UserStateLock lock;
     bool reset = false;
     HKEY key = OpenCurrentBookModeKey(printerName, &reset);
     if (!key) return BOOKMODE_OUTSIDE_HOST;
@@ -86,6 +91,7 @@ DWORD GetBookModeStatus(LPCWSTR printerName) {
 }
 
 DWORD GetBookModeResolution(LPCWSTR printerName) {
+    UserStateLock lock;
     bool reset = false;
     HKEY key = OpenCurrentBookModeKey(printerName, &reset);
     if (!key) return BOOKMODE_DEFAULT_RESOLUTION;

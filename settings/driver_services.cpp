@@ -86,3 +86,23 @@ UINT NextTempFileNumber() {
         number = ++next & 0xFFFF;
     return number;
 }
+
+namespace {
+
+// Held only for registry and file steps, never across a dialog: waited for
+// without a limit.
+constexpr WCHAR kUserStateLockName[] = u"Local\\QR586 user printer state";
+
+} // namespace
+
+UserStateLock::UserStateLock() {
+    mutex_ = CreateMutexW(nullptr, FALSE, kUserStateLockName);
+    if (mutex_ == nullptr) return;
+    const DWORD answer = WaitForSingleObject(mutex_, INFINITE);
+    held_ = answer == WAIT_OBJECT_0 || answer == WAIT_ABANDONED;
+}
+
+UserStateLock::~UserStateLock() {
+    if (held_) ReleaseMutex(mutex_);
+    if (mutex_ != nullptr) CloseHandle(mutex_);
+}

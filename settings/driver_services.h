@@ -48,3 +48,26 @@ bool FolderOfPath(LPCWSTR path, LPWSTR folder);
 // process never try the same name. The caller still makes the file
 // CREATE_NEW and tries again where another program took the name.
 UINT NextTempFileNumber();
+
+// The lock of the registry structures that every application of the person
+// changes (the phone-list ring and the lists it names, the records of a
+// job's temporary files, the BookMode values): one named mutex of the
+// session, owned by one thread of one process at a time, so that a
+// read-modify-write of such a structure is one step for all of them. The
+// thread that holds it may take it again. Held from construction to
+// destruction; held() is false when the mutex could not be made or taken
+// (then nothing is held). An owner that died holding it leaves it to the
+// next one: every structure it guards is written so that a step cut short
+// leaves it readable.
+class UserStateLock {
+  public:
+    UserStateLock();
+    ~UserStateLock();
+    UserStateLock(const UserStateLock&) = delete;
+    UserStateLock& operator=(const UserStateLock&) = delete;
+    bool held() const { return held_; }
+
+  private:
+    HANDLE mutex_ = nullptr;
+    bool held_ = false;
+};

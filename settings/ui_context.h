@@ -190,8 +190,9 @@ struct UI_CONTEXT {
     // be shown (1), and the per-user outcome of the settings-user check.
     LONG bResolutionPending;
     WORD wSettingsUserOutcome;
-    // The device sheet's store of its result was refused (1) at the last
-    // report of CPSUI_OK; the reporting page then answers failure.
+    // The sheet could not keep its result (1) at the last report of
+    // CPSUI_OK (its DEVMODE could not be written whole, or the device
+    // sheet's store was refused); the reporting page then answers failure.
     WORD wSheetStoreRefused;
     // Constraint engine: the kept result of the creation-time resolution, the
     // features a confirmed detail dialog changed (and that dialog's id), and

@@ -236,6 +236,7 @@ int WriteContextToDevmode(UI_CONTEXT* context, DRV_DEVMODE* devmode, OPTION_LIB 
     const SHORT oldCount = devmode->wRecipientCount;
     devmode->wRecipientCount = static_cast<SHORT>(recipients);
     const int listWritten = SaveRecipientTempFile(context, devmode);
+    const DWORD listError = listWritten ? 0 : GetLastError();
     if (!listWritten) devmode->wRecipientCount = oldCount;
 
     // 14. Fax text (17 characters and the terminator).
@@ -264,5 +265,7 @@ int WriteContextToDevmode(UI_CONTEXT* context, DRV_DEVMODE* devmode, OPTION_LIB 
     devmode->Param233 = context->Param233;
     devmode->bParam235 = static_cast<BYTE>(context->bParam235 & 0xFF);
     devmode->bParam239 = static_cast<BYTE>(context->bParam239 & 0xFF);
-    return listWritten ? 1 : 0;
+    if (listWritten) return 1;
+    SetLastError(listError);
+    return 0;
 }

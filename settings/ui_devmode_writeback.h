@@ -18,8 +18,9 @@ struct DRV_DEVMODE;
 // go into the phone-list file (the DEVMODE's PhoneListId). The context is not
 // changed. 1 when done; 0 for a null context or DEVMODE, and when the fax
 // recipients could not be written into their phone-list file: every other
-// field is written then, and the DEVMODE keeps its old phone list, id and
-// recipient count.
+// field is written then, the DEVMODE keeps its old phone list, id and
+// recipient count, and the last error says why (ERROR_NOT_ENOUGH_MEMORY
+// when memory ran out).
 int WriteContextToDevmode(UI_CONTEXT* context, DRV_DEVMODE* devmode, OPTION_LIB lib);
 
 // Width and length in 0.01 mm of a code of paper list 0: the first item with

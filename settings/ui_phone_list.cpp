@@ -72,10 +72,24 @@ void ClearRecipients(UI_CONTEXT* context) {
     context->nRecipientsLoaded = 0;
 }
 
-DWORD ReadRingValue(LPCWSTR path, LPCWSTR valueName) {
-    DWORD value = 0;
-    if (RegReadValue(GetUserRootKey(), path, REG_DWORD, valueName, &value, sizeof value) == 0) return 0;
-    return value;
+// A value of the ring into `value`: 1 read; 0 the value or its key is
+// missing (or the value is too long for a number), value 0; -1 it could not
+// be read, value 0. A read that failed is no missing value: whoever asks
+// keeps what it would let go for a 0.
+int ReadRingValue(LPCWSTR path, LPCWSTR valueName, DWORD* value) {
+    *value = 0;
+    HKEY key = nullptr;
+    LSTATUS status = RegOpenKeyExW(GetUserRootKey(), path, 0, KEY_READ, &key);
+    if (status == ERROR_FILE_NOT_FOUND) return 0;
+    if (status != ERROR_SUCCESS) return -1;
+    DWORD type = 0, data = 0, size = sizeof data;
+    status = RegQueryValueExW(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size);
+    RegCloseKey(key);
+    if (status == ERROR_SUCCESS) {
+        *value = data;
+        return 1;
+    }
+    return status == ERROR_FILE_NOT_FOUND || status == ERROR_MORE_DATA ? 0 : -1;
 }
 
 void WriteRingValue(HKEY key, LPCWSTR valueName, DWORD value) {
@@ -111,7 +125,8 @@ int StoredDefaultNames(const SPOOLER_FUNCTIONS& spooler, HANDLE printer, DWORD l
     return named;
 }
 
-// Whether the ring of the printer records the id in one of its slots.
+// Whether the ring of the printer records the id in one of its slots; a
+// slot that cannot be read may record it.
 bool RingRecords(LPCWSTR printerName, DWORD id) {
     WCHAR path[kRegistryPathChars] = {};
     if (printerName == nullptr || BuildPrinterKeyPath(path, printerName, PHONE_LIST_RING_KEY, nullptr) == 0)
@@ -119,7 +134,8 @@ bool RingRecords(LPCWSTR printerName, DWORD id) {
     for (DWORD s = 1; s <= kPhoneListRingSize; ++s) {
         WCHAR name[12];
         SlotName(s, name);
-        if (Low16(ReadRingValue(path, name)) == Low16(id)) return true;
+        DWORD recorded = 0;
+        if (ReadRingValue(path, name, &recorded) < 0 || Low16(recorded) == Low16(id)) return true;
     }
     return false;
 }
@@ -180,11 +196,12 @@ bool IsRecordedUnfinished(LPCWSTR printerName, UINT number) {
     if (key == nullptr) return false;
     WCHAR name[24];
     UnfinishedValueName(number, name);
-    const bool found = RegQueryValueExW(key, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    // A record that cannot be read may be there.
+    const bool found =
+        RegQueryValueExW(key, name, nullptr, nullptr, nullptr, nullptr) != ERROR_FILE_NOT_FOUND;
     RegCloseKey(key);
     return found;
 }
-
 
 // A new list: its number recorded as being written, then its file made in
 // the temporary directory (held open, reading shared, by `*file` until the
@@ -374,12 +391,15 @@ void DeletePrinterPhoneLists(HANDLE printer, LPCWSTR printerName) {
     auto release = [&](DWORD id) {
         if (Low16(id) != 0 && !KeptByPrinters(nullptr, id, printerName, true, true)) DeletePhoneListFile(id);
     };
+    UserStateLock lock;
     WCHAR path[kRegistryPathChars] = {};
     if (printerName != nullptr && BuildPrinterKeyPath(path, printerName, PHONE_LIST_RING_KEY, nullptr) != 0) {
+        // A slot that cannot be read leaves its list where it is.
         for (DWORD s = 1; s <= kPhoneListRingSize; ++s) {
             WCHAR name[12];
             SlotName(s, name);
-            release(ReadRingValue(path, name));
+            DWORD id = 0;
+            if (ReadRingValue(path, name, &id) >= 0) release(id);
         }
         RegDeleteKeyW(GetUserRootKey(), path);
     }
@@ -403,6 +423,12 @@ void DeletePrinterPhoneLists(HANDLE printer, LPCWSTR printerName) {
 
 int SaveRecipientTempFile(UI_CONTEXT* context, DRV_DEVMODE* devmode) {
     if (context == nullptr || devmode == nullptr) return 0;
+    // One save at a time among all the person's applications: the clean-up
+    // of unfinished lists, the new file, its place and the ring's change are
+    // one step, so that no save takes another's slot or deletes the list
+    // another has just recorded.
+    UserStateLock lock;
+    if (!lock.held()) return 0;
     LONG count = context->nRecipients;
     if (count > kRecipientCapacity) count = kRecipientCapacity;
     // The list of a stored default belongs to the printer: a sheet neither
@@ -425,7 +451,10 @@ int SaveRecipientTempFile(UI_CONTEXT* context, DRV_DEVMODE* devmode) {
     DWORD length = GetTempPathW(MAX_PATH, directory);
     if (length == 0 || length >= MAX_PATH) return 0;
     auto* block = static_cast<PHONEBOOK_BLOCK*>(AllocLockedBlock(sizeof(PHONEBOOK_BLOCK)));
-    if (block == nullptr) return 0;
+    if (block == nullptr) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
+    }
     block->count = count;
     for (LONG r = 0; r < count; ++r) {
         PHONEBOOK_ENTRY& entry = block->entries[r];
@@ -467,6 +496,8 @@ int SaveRecipientTempFile(UI_CONTEXT* context, DRV_DEVMODE* devmode) {
 }
 
 void DeleteUnfinishedPhoneLists(HANDLE printer, LPCWSTR printerName) {
+    // A save of another application may be writing its list meanwhile.
+    UserStateLock lock;
     HKEY key = OpenRingKey(printerName, false);
     if (key == nullptr) return;
     // The records first, then their files: the values change as they go.
@@ -505,15 +536,22 @@ void DeleteUnfinishedPhoneLists(HANDLE printer, LPCWSTR printerName) {
 
 int RecordTempPlistId(UI_CONTEXT* context, DRV_DEVMODE* /*devmode*/, DWORD id) {
     if (context == nullptr) return 0;
+    // The ring changes in one step for all the person's applications.
+    UserStateLock lock;
+    if (!lock.held()) return 0;
     WCHAR path[kRegistryPathChars] = {};
     BuildPrinterKeyPath(path, context->lpShortPrinterName, PHONE_LIST_RING_KEY, nullptr);
 
+    // An index that cannot be read leaves the ring as it is: made anew, it
+    // would forget every list it records.
     DWORD slot = kNoSlot;
     DWORD stored = 0;
-    if (RegReadValue(GetUserRootKey(), path, REG_DWORD, u"idx", &stored, sizeof stored) != 0) slot = stored;
+    const int index = ReadRingValue(path, u"idx", &stored);
+    if (index < 0) return 0;
+    if (index > 0) slot = stored;
 
-    // Failures of the ring go unreported: a key that cannot be created takes
-    // no writes, and values that cannot be read count as 0.
+    // Failures of the ring's writes go unreported: a key that cannot be
+    // created takes no writes.
     HKEY key = nullptr;
     if (path[0] == 0 || RegCreateKeyExW(GetUserRootKey(), path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                                         nullptr) != ERROR_SUCCESS)
@@ -531,7 +569,8 @@ int RecordTempPlistId(UI_CONTEXT* context, DRV_DEVMODE* /*devmode*/, DWORD id) {
         // A stored slot outside the ring continues it from its last slot.
         if (slot < 1 || slot > kPhoneListRingSize) slot = kPhoneListRingSize;
         SlotName(slot, name);
-        if (Low16(ReadRingValue(path, name)) == Low16(id)) {
+        DWORD current = 0;
+        if (ReadRingValue(path, name, &current) > 0 && Low16(current) == Low16(id)) {
             if (key != nullptr) RegCloseKey(key);
             return 0;
         }
@@ -540,26 +579,28 @@ int RecordTempPlistId(UI_CONTEXT* context, DRV_DEVMODE* /*devmode*/, DWORD id) {
 
     // A slot recording the list of a stored default keeps it: the ring
     // takes the next slot. The list leaves the ring in its turn once no
-    // stored default names it any more.
+    // stored default names it any more. A slot that cannot be read may
+    // record a list too: it is passed over the same way.
     DWORD old = 0;
     bool oldKept = false;
     for (DWORD tries = 0; tries < kPhoneListRingSize; ++tries) {
         SlotName(slot, name);
-        old = ReadRingValue(path, name);
-        oldKept = old != 0 && Low16(old) != Low16(id) && IsStoredDefaultPhoneList(context->hPrinter, old);
+        oldKept = ReadRingValue(path, name, &old) < 0 ||
+                  (old != 0 && Low16(old) != Low16(id) && IsStoredDefaultPhoneList(context->hPrinter, old));
         if (!oldKept) break;
         slot = slot % kPhoneListRingSize + 1;
     }
     // The slot may hold this very id from ten saves ago: its file is the one
     // just written and stays. So does the file of an id that another slot
-    // still records (a DEVMODE saved again after others): it leaves the ring
-    // only with its last slot.
+    // still records (a DEVMODE saved again after others), or may record (it
+    // cannot be read): it leaves the ring only with its last slot.
     bool recordedElsewhere = false;
     for (DWORD s = 1; s <= kPhoneListRingSize && old != 0; ++s) {
         if (s == slot) continue;
         WCHAR other[12];
         SlotName(s, other);
-        if (Low16(ReadRingValue(path, other)) == Low16(old)) recordedElsewhere = true;
+        DWORD value = 0;
+        if (ReadRingValue(path, other, &value) < 0 || Low16(value) == Low16(old)) recordedElsewhere = true;
     }
     // Nor does the file that another printer's ring records.
     if (old != 0 && Low16(old) != Low16(id) && !recordedElsewhere && !oldKept &&

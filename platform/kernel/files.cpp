@@ -51,7 +51,7 @@ bool WantsDelete(DWORD access) {
 using FileId = std::pair<dev_t, ino_t>;
 
 struct Object {
-    enum Kind { File, Search } kind = File;
+    enum Kind { File, Search, Other } kind = File;
     // File
     int fd = -1;
     DWORD access = 0;
@@ -62,6 +62,9 @@ struct Object {
     // Search
     std::vector<WIN32_FIND_DATAW> entries;
     size_t next = 0;
+    // Other: the object of another family (a mutex), which goes with its
+    // last handle.
+    std::shared_ptr<HandleObject> other;
 };
 
 struct FileState {
@@ -267,6 +270,18 @@ DWORD CopyOut(const std::u16string& s, LPWSTR buffer, DWORD size) {
 }
 
 } // namespace
+
+HANDLE RegisterHandleObject(std::shared_ptr<HandleObject> object) {
+    auto obj = std::make_shared<Object>();
+    obj->kind = Object::Other;
+    obj->other = std::move(object);
+    return Register(std::move(obj));
+}
+
+std::shared_ptr<HandleObject> LookupHandleObject(HANDLE h) {
+    auto obj = Lookup(h, Object::Other);
+    return obj ? obj->other : nullptr;
+}
 
 int LiveHandles() {
     FileState& s = Files();

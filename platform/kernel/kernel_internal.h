@@ -6,9 +6,22 @@
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
 
 namespace w32::kernel {
+
+// An object of another kind than a file or a search (a mutex) that lives in
+// the machine's table of handles: each handle holds a reference, CloseHandle
+// drops it.
+struct HandleObject {
+    virtual ~HandleObject() = default;
+};
+// A new handle of the object.
+HANDLE RegisterHandleObject(std::shared_ptr<HandleObject> object);
+// The object of a handle; null with ERROR_INVALID_HANDLE for a handle that
+// is none or is a file's or a search's.
+std::shared_ptr<HandleObject> LookupHandleObject(HANDLE h);
 
 // Live objects, for the test-facing counters.
 int LiveBlocks();

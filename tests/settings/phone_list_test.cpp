@@ -9,9 +9,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "render/pdl/tgcmn/job_state.h"
@@ -428,6 +432,100 @@ TEST_F(PhoneListTest, TheListOfAStoredDefaultOutlivesSheetsAndTheRing) {
         EXPECT_FALSE(IsKeptPhoneList(printer, kPrinter, kept));
     }
     ClosePrinter(admin);
+}
+
+// The ring's ids, and the phone-list files of the temporary folder by id.
+std::set<DWORD> RingIds() {
+    std::set<DWORD> ids;
+    for (int slot = 1; slot <= 10; ++slot)
+        if (long long id = Ring(Utf16(std::to_string(slot))); id > 0) ids.insert(DWORD(id));
+    return ids;
+}
+std::set<DWORD> ListFiles() {
+    WCHAR temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::set<DWORD> ids;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(w32test::HostPath(temp), ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() > 7 && (name.rfind("vpb", 0) == 0 || name.rfind("VPB", 0) == 0))
+            ids.insert(DWORD(std::stoul(name.substr(3, name.size() - 7), nullptr, 16)));
+    }
+    return ids;
+}
+
+// Four sheets of the person's applications pressing OK at the same moment,
+// on four threads, each saving a new list and then saving it again under
+// its id (eight saves, fewer than the ring's ten slots: none may leave it).
+// Each thread reads its list back right after each save and finds its own
+// destination; afterwards the ring records every list, no list file lies
+// outside it and no record of a list being written is left.
+TEST_F(PhoneListTest, SavesOnSeveralThreadsAtOnceKeepEveryList) {
+    constexpr int kThreads = 4, kRounds = 6;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        RegDeleteKeyW(HKEY_CURRENT_USER, kRingKey.c_str());
+        for (DWORD id : ListFiles())
+            DeleteFileW(FileOf(id).c_str());
+        // Each DEVMODE on a boundary of its own (the record's size is odd).
+        struct alignas(4) Devmode {
+            DRV_DEVMODE dm;
+        };
+        std::vector<Devmode> held(kThreads, Devmode{dm});
+        auto dms = [&held](int t) -> DRV_DEVMODE& { return held[t].dm; };
+        std::vector<UI_CONTEXT*> contexts(kThreads, nullptr);
+        for (int t = 0; t < kThreads; ++t) {
+            dms(t).PhoneListId = 0;
+            ASSERT_EQ(CreateUiContext(lib, &contexts[t], &dms(t), nullptr, printer), 1);
+        }
+        std::vector<std::string> faults(kThreads);
+        std::vector<std::thread> threads;
+        std::atomic<int> waiting{kThreads};
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                waiting.fetch_sub(1);
+                while (waiting.load() > 0)
+                    std::this_thread::yield();
+                UI_CONTEXT* c = contexts[t];
+                for (int save = 0; save < 2; ++save) {
+                    const std::u16string number = Utf16(std::to_string(t) + "-" + std::to_string(save));
+                    c->nRecipients = 1;
+                    std::memcpy(c->szRecipientFaxNumber[0], number.c_str(), (number.size() + 1) * 2);
+                    const DWORD before = dms(t).PhoneListId;
+                    if (SaveRecipientTempFile(c, &dms(t)) != 1) faults[t] += "save failed; ";
+                    if (save == 1 && DWORD{dms(t).PhoneListId} != before) faults[t] += "id changed; ";
+                    c->nRecipients = 0;
+                    LoadRecipientTempFile(lib, c, &dms(t));
+                    if (c->nRecipients != 1 || std::u16string(c->szRecipientFaxNumber[0]) != number)
+                        faults[t] += "list " + std::to_string(dms(t).PhoneListId) + " lost after save " +
+                                     std::to_string(save) + "; ";
+                }
+            });
+        for (std::thread& t : threads)
+            t.join();
+        const std::set<DWORD> ring = RingIds();
+        for (int t = 0; t < kThreads; ++t) {
+            EXPECT_EQ(faults[t], "") << "thread " << t;
+            EXPECT_TRUE(ring.count(DWORD{dms(t).PhoneListId}))
+                << "thread " << t << "'s list is not in the ring";
+            DestroyUiContext(&contexts[t]);
+        }
+        EXPECT_EQ(ring.size(), size_t(kThreads));
+        EXPECT_EQ(ListFiles(), ring) << "list files outside the ring";
+        std::vector<std::u16string> others;
+        HKEY key;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, kRingKey.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+            for (DWORD i = 0;; ++i) {
+                WCHAR name[64];
+                DWORD chars = 64;
+                if (RegEnumValueW(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+                    break;
+                if (name[0] == u'W') others.push_back(name);
+            }
+            RegCloseKey(key);
+        }
+        EXPECT_EQ(others, std::vector<std::u16string>{}) << "records of lists being written";
+    }
 }
 
 } // namespace

@@ -92,7 +92,9 @@ class FaxRoad : public uitest::FaxPrinterTest {
   protected:
     // The document sheet as an application opens it: the person selects the
     // Fax page, chooses fax, acts on the page and presses the sheet's
-    // buttons (`press` after the page's acts; OK closes).
+    // buttons (`press` after the page's acts; OK closes). A sheet that
+    // could not keep the result says so and stays open, and is cancelled:
+    // the application keeps its own DEVMODE (the input, or none).
     DRV_DEVMODE ChooseFax(const std::function<void(HWND page)>& acts, std::vector<int> press,
                           DWORD mode = DM_IN_PROMPT | DM_OUT_BUFFER, const DRV_DEVMODE* input = nullptr) {
         w32test::PushUserScript([&](HWND sheet) {
@@ -105,11 +107,13 @@ class FaxRoad : public uitest::FaxPrinterTest {
                 w32test::PressSheetButton(sheet, button);
         });
         DRV_DEVMODE dm{};
-        EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, kPrinter, &dm.dmPublic,
-                                      input ? const_cast<DEVMODEW*>(&input->dmPublic) : nullptr,
-                                      input ? mode | DM_IN_BUFFER : mode),
-                  IDOK);
-        return dm;
+        const LONG result = DocumentPropertiesW(nullptr, printer_, kPrinter, &dm.dmPublic,
+                                                input ? const_cast<DEVMODEW*>(&input->dmPublic) : nullptr,
+                                                input ? mode | DM_IN_BUFFER : mode);
+        if (result == IDOK) return dm;
+        EXPECT_EQ(result, IDCANCEL);
+        EXPECT_FALSE(w32test::MessageBoxes().empty()) << "cancelled without a word";
+        return input ? *input : DRV_DEVMODE{};
     }
 
     // Prints two pages as an application does, with the DEVMODE or (null)
@@ -148,6 +152,8 @@ class FaxRoad : public uitest::FaxPrinterTest {
         ASSERT_EQ(reinterpret_cast<const DRV_DEVMODE*>(StoredDevmode().data())->lpFAXUnit, 1);
     }
 };
+
+std::vector<std::string> FaxedTo(const w32test::PrintJob& printed);
 
 // One fax destination line as the page's defaults make it (ECM on, overseas
 // off, V.34 on).
@@ -240,14 +246,17 @@ TEST_F(FaxRoad, AFaxWhoseLastDestinationWasDeletedTurnsToPrintWithTheNotice) {
 }
 
 // The destinations live in the phone-list file from OK to printing: when
-// the temporary folder takes no file at OK they are lost for the print, and
-// the sheet says so, naming the folder.
+// the temporary folder takes no file at OK, the sheet says so, naming the
+// folder, and stays open with the fax as the person made it; once the folder
+// takes files again, OK hands back the fax with its list, and it is faxed.
 TEST_F(FaxRoad, DestinationsTheFolderCannotKeepAreToldAtOk) {
     const std::string folder = w32test::HostPath(kTempFolder);
     const DRV_DEVMODE dm = ChooseFax(
         [&](HWND page) {
             AddDestination(page, u"0311112222");
             ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+            w32test::PressSheetButton(GetParent(page), PSBTN_OK);
+            chmod(folder.c_str(), 0755);
         },
         {PSBTN_OK});
     chmod(folder.c_str(), 0755);
@@ -256,15 +265,13 @@ TEST_F(FaxRoad, DestinationsTheFolderCannotKeepAreToldAtOk) {
                                            u"#22308[" + std::u16string(kTempFolder) + u"]/#22302"}));
     ASSERT_FALSE(w32test::MessageBoxes().empty());
     EXPECT_EQ(w32test::MessageBoxes().back().type & MB_ICONMASK, unsigned(MB_ICONWARNING));
-    EXPECT_EQ(dm.lpOutput, 1) << "still a fax";
-    EXPECT_EQ(DWORD{dm.PhoneListId}, 0u) << "without a list";
+    EXPECT_EQ(dm.lpOutput, 1);
+    EXPECT_NE(DWORD{dm.PhoneListId}, 0u);
 
-    // Printed, it is a fax without destinations: told, and neither sent
-    // nor printed.
     w32test::ClearMessageBoxes();
-    const w32test::PrintJob printed = Print(&dm, false);
-    EXPECT_EQ(uitest::BoxTextsWithCaptions(), std::vector<std::u16string>{u"#32002/#32003"});
-    EXPECT_EQ(printed.state, w32test::PrintJob::State::Aborted);
+    const w32test::PrintJob printed = Print(&dm);
+    EXPECT_EQ(printed.state, w32test::PrintJob::State::Printed);
+    EXPECT_EQ(FaxedTo(printed), std::vector<std::string>{NumberLine("0311112222")});
 }
 
 // A fax kept as the printer's default (the printing preferences stored for
@@ -502,6 +509,111 @@ TEST_F(FaxRoad, AFailedOkHandsBackTheOldFaxOrTheNewWholeWithItsDestinations) {
     // survives, the new one).
     EXPECT_GT(olds, 0);
     EXPECT_EQ(olds + news, taken);
+}
+
+// OK on an application's fax given a third destination, with one
+// allocation of the OK failing, each in turn; once on its own and once after
+// an Apply that deleted a destination and added another. A sheet that
+// cannot keep the result says what failed (memory, not the temporary
+// folder) and stays open, and the person gives up with Cancel. The
+// application then holds the old DEVMODE (its own, or the Apply's) or the
+// new one, every byte of it; the list it names exists, and printing it
+// faxes to that DEVMODE's destinations.
+TEST_F(FaxRoad, AnAllocationFailingAtOkHandsBackTheOldFaxOrTheNewWhole) {
+    const DRV_DEVMODE own = ChooseFax(
+        [](HWND page) {
+            AddDestination(page, u"0311112222");
+            AddDestination(page, u"0322223333");
+        },
+        {PSBTN_OK});
+    ASSERT_NE(DWORD{own.PhoneListId}, 0u);
+    const std::u16string folderNotice = u"#22308[" + std::u16string(kTempFolder) + u"]/#22302";
+
+    // The sheet on the application's DEVMODE: an Apply first (`apply`), the
+    // third destination, then OK with its n-th allocation failing (none for
+    // 0), and Cancel when the sheet says memory ran out; `cancel` presses
+    // Cancel in place of OK. What the application holds afterwards.
+    int allocations = 0;
+    bool told = false, toldMemory = false;
+    auto run = [&](bool apply, int n, bool cancel = false) {
+        w32test::ClearMessageBoxes();
+        told = toldMemory = false;
+        w32test::PushUserScript([&](HWND sheet) {
+            w32test::SelectSheetPage(sheet, kFaxPage);
+            HWND page = w32test::SheetPage(sheet, kFaxPage);
+            if (apply) {
+                DeleteDestination(page, 1);
+                AddDestination(page, u"0355556666");
+                w32test::PressSheetButton(sheet, PSBTN_APPLYNOW);
+            }
+            if (cancel) {
+                w32test::PressSheetButton(sheet, PSBTN_CANCEL);
+                return;
+            }
+            AddDestination(page, u"0344445555");
+            const size_t before = w32test::MessageBoxes().size();
+            w32test::ResetOperationCounts();
+            if (n > 0) w32test::FailNth(w32test::Fault::Alloc, n);
+            w32test::PressSheetButton(sheet, PSBTN_OK);
+            w32test::FailNth(w32test::Fault::Alloc, 0);
+            allocations = w32test::CountedOperations(w32test::Fault::Alloc);
+            told = w32test::MessageBoxes().size() > before;
+            for (size_t i = before; i < w32test::MessageBoxes().size(); ++i) {
+                EXPECT_NE(uitest::BoxTextsWithCaptions()[i], folderNotice) << "the folder was fine";
+                if (w32test::MessageBoxes()[i].text == u"#25702") toldMemory = true;
+            }
+            if (told) w32test::PressSheetButton(sheet, PSBTN_CANCEL);
+        });
+        DRV_DEVMODE out{};
+        const LONG result = DocumentPropertiesW(nullptr, printer_, kPrinter, &out.dmPublic,
+                                                const_cast<DEVMODEW*>(&own.dmPublic),
+                                                DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER);
+        return result == IDOK ? out : own;
+    };
+    const std::string ownList = machine::ReadMachineFile(uitest::PhoneListPath(own.PhoneListId));
+    for (const bool apply : {false, true}) {
+        SCOPED_TRACE(apply ? "after an Apply" : "without an Apply");
+        machine::PutMachineFile(uitest::PhoneListPath(own.PhoneListId), ownList);
+        const DRV_DEVMODE old = apply ? run(true, 0, true) : own;
+        const std::vector<std::string> oldLines = FaxedTo(Print(&old));
+        machine::PutMachineFile(uitest::PhoneListPath(own.PhoneListId), ownList);
+        const DRV_DEVMODE fresh = run(apply, 0);
+        const int okAllocations = allocations;
+        ASSERT_GT(okAllocations, 0);
+        ASSERT_FALSE(told);
+        const std::vector<std::string> newLines = FaxedTo(Print(&fresh));
+        ASSERT_EQ(newLines.size(), 3u);
+        ASSERT_NE(oldLines, newLines);
+
+        int olds = 0, memory = 0;
+        for (int n = 1; n <= okAllocations; ++n) {
+            SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(okAllocations));
+            machine::PutMachineFile(uitest::PhoneListPath(own.PhoneListId), ownList);
+            const DRV_DEVMODE held = run(apply, n);
+            // A new list may take a number of its own (a stored default
+            // that cannot be read may name the old one).
+            DRV_DEVMODE sameList = held;
+            sameList.PhoneListId = fresh.PhoneListId;
+            const bool isOld = Bytes(held) == Bytes(old), isNew = Bytes(sameList) == Bytes(fresh);
+            EXPECT_TRUE(isOld || isNew) << "neither the old DEVMODE nor the new: "
+                                        << sweep::FirstDifference(Bytes(fresh), Bytes(held));
+            if (isOld) {
+                EXPECT_TRUE(told) << "the old DEVMODE came back without a word";
+            }
+            olds += isOld;
+            memory += toldMemory;
+            if (held.PhoneListId != 0) {
+                EXPECT_NE(machine::ReadMachineFile(uitest::PhoneListPath(held.PhoneListId)), "")
+                    << "the list the DEVMODE names is gone";
+            }
+            w32test::ClearMessageBoxes();
+            const w32test::PrintJob printed = Print(&held);
+            EXPECT_EQ(printed.state, w32test::PrintJob::State::Printed);
+            EXPECT_EQ(FaxedTo(printed), isNew ? newLines : oldLines);
+        }
+        EXPECT_GT(olds, 0);
+        EXPECT_GT(memory, 0) << "no allocation failing was told as memory";
+    }
 }
 
 // A fax made on one printer's sheet and kept as another printer's default

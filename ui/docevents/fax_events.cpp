@@ -325,7 +325,12 @@ int SendFaxDestinations(HANDLE printer, HDC hdc) {
     // nothing keeps was this job's alone.
     WCHAR printerName[32];
     if (!ReadPrinterName(printer, printerName)) printerName[0] = 0;
-    if (!IsKeptPhoneList(printer, printerName[0] != 0 ? printerName : nullptr, id)) DeleteFileW(path);
+    {
+        // A sheet of another application may be putting this very list in
+        // place and in its ring meanwhile.
+        UserStateLock lock;
+        if (!IsKeptPhoneList(printer, printerName[0] != 0 ? printerName : nullptr, id)) DeleteFileW(path);
+    }
     if (read != sizeof(PHONEBOOK_BLOCK) || list->count < 0 || list->count > kListRows) {
         FreeLockedBlock(list);
         return kFaxListDamaged;

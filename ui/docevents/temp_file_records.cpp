@@ -45,11 +45,22 @@ struct HeldFile {
 };
 
 // Guards the held files and every change of the records, so that one
-// document's clean-up never loses a record another job is adding.
-std::mutex& RecordLock() {
+// document's clean-up never loses a record another job is adding, of this
+// process or of another application of the person (the records lie under
+// the person's printer key): the person's lock first, then this process's.
+std::mutex& HeldFilesLock() {
     static std::mutex lock;
     return lock;
 }
+
+class RecordLock {
+  public:
+    RecordLock() : held_(HeldFilesLock()) {}
+
+  private:
+    UserStateLock user_;
+    std::lock_guard<std::mutex> held_;
+};
 
 std::vector<HeldFile>& HeldFiles() {
     static std::vector<HeldFile> held;
@@ -152,7 +163,7 @@ bool DeleteUnheldFile(const std::u16string& path) {
 void RecordJobTempFile(HANDLE printer, HDC hdc, LPCWSTR path) {
     WCHAR name[32];
     if (path == nullptr || path[0] == 0 || !ReadPrinterName(printer, name)) return;
-    std::lock_guard guard(RecordLock());
+    RecordLock guard;
     HANDLE handle = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (HeldFile* held = HeldBy(hdc, path); held != nullptr) {
@@ -176,7 +187,7 @@ UINT MakeJobTempFile(HANDLE printer, HDC hdc, LPCWSTR directory, LPCWSTR prefix,
         if (GetTempFileNameW(directory, prefix, number, path) == 0) return 0;
         if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) continue;
         if (named) {
-            std::lock_guard guard(RecordLock());
+            RecordLock guard;
             if (IsHeldHere(path)) continue;
             HeldFiles().push_back(HeldFile{hdc, INVALID_HANDLE_VALUE, path});
             AddRecord(name, path);
@@ -186,7 +197,7 @@ UINT MakeJobTempFile(HANDLE printer, HDC hdc, LPCWSTR directory, LPCWSTR prefix,
         if (file == INVALID_HANDLE_VALUE) {
             const DWORD error = GetLastError();
             if (named) {
-                std::lock_guard guard(RecordLock());
+                RecordLock guard;
                 DropRecord(name, hdc, path);
             }
             if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
@@ -202,7 +213,7 @@ UINT MakeJobTempFile(HANDLE printer, HDC hdc, LPCWSTR directory, LPCWSTR prefix,
 }
 
 void DeleteJobTempFiles(HANDLE printer, HDC hdc) {
-    std::lock_guard guard(RecordLock());
+    RecordLock guard;
     std::vector<HeldFile>& held = HeldFiles();
     std::vector<std::u16string> mine;
     for (size_t i = 0; i < held.size();) {
@@ -229,7 +240,7 @@ void DeleteJobTempFiles(HANDLE printer, HDC hdc) {
 void DeleteRecordedTempFiles(HANDLE printer) {
     WCHAR name[32];
     if (!ReadPrinterName(printer, name)) return;
-    std::lock_guard guard(RecordLock());
+    RecordLock guard;
     const std::vector<std::u16string> before = ReadRecords(name);
     std::vector<std::u16string> paths;
     for (const std::u16string& path : before)
@@ -260,7 +271,7 @@ void ReserveRenderingFiles(HANDLE printer, HDC hdc) {
     if (!AskJobFiles(hdc, ESC_RESERVE_JOB_FILES, files)) return;
     WCHAR name[32];
     if (!ReadPrinterName(printer, name)) return;
-    std::lock_guard guard(RecordLock());
+    RecordLock guard;
     for (const WCHAR* path : {files.pageStore, files.stagedForm}) {
         if (path[0] == 0 || HeldBy(hdc, path) != nullptr) continue;
         // Not yet made: the rendering library holds it once it is.

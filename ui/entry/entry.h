@@ -51,7 +51,7 @@ struct PAGE_SET {
     OPTION_LIB optionLib;
     DRV_DEVMODE* pDevmode;
     UI_CONTEXT* pUiContext;
-    DWORD bListNotWrittenTold; // the sheet told that its fax destinations could not be written
+    DWORD bResultKept; // a result of this sheet (an Apply's) was written and handed back
 };
 
 // Builds the effective DRV_DEVMODE of a document into the request's buffer:

@@ -256,23 +256,29 @@ LONG StartSheet(PAGE_SET* pageSet, PROPSHEETUI_INFO* info, HANDLE printer, DWORD
     return 1;
 }
 
-// Writes the sheet's result into its DEVMODE. Fax destinations that the
-// temporary folder could not take leave the DEVMODE with the list it had:
-// the person is told, once while the writes keep failing (every page's
-// result writes the DEVMODE again).
-void WriteSheetResult(PAGE_SET* pageSet) {
+// Writes the sheet's result into its DEVMODE, whole or not at all: when the
+// fax destinations cannot be written into their phone-list file, the DEVMODE
+// stays as it was (with the list it names, which the failed write left in
+// place) and the person is told what failed: memory, or the temporary
+// folder, which is named. False then: the sheet keeps its answer as before.
+bool WriteSheetResult(PAGE_SET* pageSet) {
     DRV_DEVMODE* dm = pageSet->pDevmode;
-    if (WriteContextToDevmode(pageSet->pUiContext, dm, pageSet->optionLib)) {
-        pageSet->bListNotWrittenTold = 0;
-        return;
+    BYTE before[DRV_DEVMODE_SIZE];
+    std::memcpy(before, dm, DRV_DEVMODE_SIZE);
+    if (WriteContextToDevmode(pageSet->pUiContext, dm, pageSet->optionLib)) return true;
+    const DWORD error = GetLastError();
+    std::memcpy(dm, before, DRV_DEVMODE_SIZE);
+    if (pageSet->pUiContext != nullptr) pageSet->pUiContext->wSheetStoreRefused = 1;
+    if (error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY) {
+        ShowNotEnoughMemory(GetActiveWindow());
+        return false;
     }
-    if (pageSet->bListNotWrittenTold) return;
-    pageSet->bListNotWrittenTold = 1;
     WCHAR folder[MAX_PATH + 1] = {};
     if (GetTempPathW(MAX_PATH, folder) == 0) folder[0] = 0;
     WCHAR text[kNoticeChars] = {};
     wsprintfW(text, GetResString(kDestinationsLostText), folder);
     MessageBoxW(GetActiveWindow(), text, GetResString(kFaxWithoutDestinationsCaption), MB_ICONWARNING);
+    return false;
 }
 
 namespace {
@@ -384,10 +390,8 @@ LONG QX_DrvDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
         const auto* result = reinterpret_cast<const SETRESULT_INFO*>(lParam);
         if (!result) return -1;
         info->Result = ULONG_PTR(result->Result);
-        if (result->Result == CPSUI_OK && pageSet) {
-            WriteSheetResult(pageSet);
+        if (result->Result == CPSUI_OK && pageSet && WriteSheetResult(pageSet))
             StoreDeviceSheetResult(pageSet, header->pszPrinterName);
-        }
         return 1;
     }
     default:
@@ -445,7 +449,17 @@ LONG QX_DrvDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
         if (!result) return -1;
         if (result->Result == CPSUI_OK && pageSet && HasUpdateOrCopy(header->fMode)) {
             DRV_DEVMODE* dm = pageSet->pDevmode;
-            WriteSheetResult(pageSet);
+            // A result the sheet cannot keep changes neither the output nor
+            // the answer: the last Apply's stands, else the caller's own (the
+            // sheet library, which took this result as the answer, is told
+            // Cancel).
+            if (!WriteSheetResult(pageSet)) {
+                if (!pageSet->bResultKept && pageSet->pfnComPropSheet)
+                    pageSet->pfnComPropSheet(pageSet->hComPropSheet, CPSFUNC_SET_RESULT,
+                                             pageSet->lLastPageResult, CPSUI_CANCEL);
+                return 1;
+            }
+            pageSet->bResultKept = 1;
             if (pageSet->pRequest->pdmOut)
                 std::memcpy(pageSet->pRequest->pdmOut, dm, DevmodeBytes(&dm->dmPublic));
         }

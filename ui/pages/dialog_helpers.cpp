@@ -402,7 +402,16 @@ void ReportSheetResultOk(UI_CONTEXT* context) {
 }
 
 INT_PTR AnswerPageApplied(HWND page, UI_CONTEXT* context) {
-    if (!LaterPageApplies(page)) ReportSheetResultOk(context);
+    if (!LaterPageApplies(page) && context != nullptr) {
+        context->wSheetStoreRefused = 0;
+        ReportSheetResultOk(context);
+        // The sheet could not keep the result and told so: it stays open
+        // with the changes for another try, answering as before.
+        if (context->wSheetStoreRefused) {
+            SetWindowLongW(page, DWL_MSGRESULT, PSNRET_INVALID_NOCHANGEPAGE);
+            return TRUE;
+        }
+    }
     SetWindowLongW(page, DWL_MSGRESULT, PSNRET_NOERROR);
     return TRUE;
 }

@@ -167,7 +167,9 @@ void ResolveControlChange(HWND page, UI_CONTEXT* context, WORD control);
 void ReportSheetResultOk(UI_CONTEXT* context);
 // A page's PSN_APPLY that succeeded: ReportSheetResultOk unless a later page
 // applies (LaterPageApplies: that page reports for the whole Apply),
-// DWL_MSGRESULT := PSNRET_NOERROR, TRUE.
+// DWL_MSGRESULT := PSNRET_NOERROR, TRUE. A result the sheet could not keep
+// (the context's wSheetStoreRefused, the person told) answers
+// PSNRET_INVALID_NOCHANGEPAGE instead: the sheet stays open.
 INT_PTR AnswerPageApplied(HWND page, UI_CONTEXT* context);
 // A page's PSN_APPLY whose setting blocks could not be saved (the printer
 // key holds the old ones): the person is told (ShowSettingsNotSaved), no

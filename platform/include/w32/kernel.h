@@ -398,6 +398,41 @@ W32API DWORD GetCurrentThreadId(void);
 W32API int MulDiv(int nNumber, int nNumerator, int nDenominator);
 
 // ---------------------------------------------------------------------------
+// Mutexes.
+
+#ifndef ERROR_NOT_OWNER
+#define ERROR_NOT_OWNER 288L
+#endif
+#define INFINITE 0xFFFFFFFF
+#define WAIT_OBJECT_0 0x00000000L
+#define WAIT_ABANDONED 0x00000080L
+#define WAIT_TIMEOUT 258L
+#define WAIT_FAILED ((DWORD)0xFFFFFFFF)
+#define MUTEX_MODIFY_STATE 0x0001
+#define MUTEX_ALL_ACCESS 0x001F0001
+
+// A mutex is owned by one thread at a time; its owner may wait on it again
+// and releases it as often as it waited. A named mutex is one object for
+// every process of the machine's session (the prefixes "Global\" and
+// "Local\" name the same one; names are case-sensitive, at most MAX_PATH
+// characters, without another backslash: ERROR_PATH_NOT_FOUND) and lives
+// while any process holds a handle of it.
+// CreateMutexW of a name that exists opens it (bInitialOwner is then
+// ignored) and sets ERROR_ALREADY_EXISTS; otherwise the last error is 0.
+// OpenMutexW of a name no process holds fails with ERROR_FILE_NOT_FOUND.
+// WaitForSingleObject answers WAIT_OBJECT_0 when the thread owns the mutex,
+// WAIT_TIMEOUT when it did not within the time (INFINITE: no limit), and
+// WAIT_ABANDONED when it owns it after an owner ended without releasing it
+// (its thread or its whole process). ReleaseMutex by a thread that does not
+// own it fails with ERROR_NOT_OWNER. CloseHandle closes a mutex's handle;
+// the owner keeps its ownership. Handles of a mutex are the handles of the
+// process that made them: a child process made by fork() has none.
+W32API HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCWSTR lpName);
+W32API HANDLE OpenMutexW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName);
+W32API BOOL ReleaseMutex(HANDLE hMutex);
+W32API DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
+
+// ---------------------------------------------------------------------------
 // Debug output: captured by the machine (w32test::DebugOutput), echoed to
 // standard error when the environment variable QR_DEBUG_ECHO is 1.
 
@@ -433,3 +468,5 @@ W32API ULONG DbgPrint(LPCSTR Format, ...) __attribute__((format(printf, 1, 2)));
 #define GetUserName GetUserNameW
 #define GetComputerName GetComputerNameW
 #define OutputDebugString OutputDebugStringW
+#define CreateMutex CreateMutexW
+#define OpenMutex OpenMutexW
