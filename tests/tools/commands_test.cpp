@@ -322,18 +322,31 @@ TEST_F(Commands, ReadJobsOfAnySizeInBoundedMemory) {
     const std::string head =
         std::string("\x1b%-12345X") + "@PJL\n@PJL ENTER LANGUAGE = TVPDL\nini 600 1 S;\n";
     const std::string tail = "!>;\nprn;\n\x1b%-12345X";
-    // The head of a block that fills the file up to tail.
+    // A block's length is a 32-bit integer: two blocks pass 4 GiB. The
+    // first holds 2 GiB - 1 bytes; the head of the second fills the file
+    // up to tail.
+    const std::string first = "mcr 1 2147483647 <!";
+    const std::string between = "!>;\n";
     auto block = [&](unsigned long long size, std::size_t tailSize) {
+        const unsigned long long before = head.size() + first.size() + 2147483647ull + between.size();
         for (std::size_t digits = 1;; ++digits) {
-            const std::string length = std::to_string(size - tailSize - head.size() - 9 - digits);
-            if (length.size() == digits) return "mcr 1 " + length + " <!";
+            const std::string length = std::to_string(size - tailSize - before - 9 - digits);
+            if (length.size() == digits) return "mcr 2 " + length + " <!";
         }
+    };
+    // head, the first block, then the second one's head: the file of size
+    // with tail, the blocks' data holes.
+    auto writeHuge = [&](const fs::path& path, std::size_t tailSize, const std::string& end) {
+        WriteSparse(path, head + first, head.size() + first.size() + 2147483647ull, "");
+        std::ofstream(path, std::ios::binary | std::ios::app) << between << block(kHuge, tailSize);
+        fs::resize_file(path, kHuge - end.size());
+        std::ofstream(path, std::ios::binary | std::ios::app) << end;
     };
     WriteSparse(scratch_ / "zeros.prn", "", kBig, "");
     WriteSparse(scratch_ / "longline.prn", head + "rem ", kBig, ";\nprn;\n");
     WriteSparse(scratch_ / "unclosed.prn", head + "mcr 1 5 <!", kBig, "");
-    WriteSparse(scratch_ / "huge.prn", head + block(kHuge, tail.size()), kHuge, tail);
-    WriteSparse(scratch_ / "hugebad.prn", head + block(kHuge, tail.size() + 1), kHuge, tail + "\n");
+    writeHuge(scratch_ / "huge.prn", tail.size(), tail);
+    writeHuge(scratch_ / "hugebad.prn", tail.size() + 1, tail + "\n");
     struct Case {
         std::string command;
         int status;

@@ -136,12 +136,13 @@ TEST(JobReader, ReportsMalformedItemsAtTheirOffset) {
          "10 bytes announced, \"!>;\" found after 3"},
         {"block longer than announced", "mcr 1 2 <!abc!>;\n", 10, "2 bytes announced"},
         {"block never closed", "mcr 1 2 <!abcdef", 10, "stream ends after 6 bytes"},
-        // Lengths beyond 32 bits are announced as they stand, not cut to the low bits.
-        {"block of 2^32 + 3 bytes announced", "mcr 1 4294967299 <!abc!>;\n", 19,
-         "4294967299 bytes announced, \"!>;\" found after 3"},
-        {"pattern whose size overflows", "bru 1 #00 #FF 9999999992 9999999999 1249999999 <!abc!>;\n", 49,
-         "9223372036854775807 bytes announced"},
-        {"image whose rows overflow", "imm 8 9999999999 9999999999 9999999999 3 <!abc!>;\n", 0,
+        // A length beyond 32 bits is no integer: the head is named, not read
+        // as its low bits (3, which the block would fit).
+        {"block of 2^32 + 3 bytes announced", "mcr 1 4294967299 <!abc!>;\n", 0, "do not fit its shape"},
+        // Products of 32-bit operands are announced as they stand.
+        {"pattern as large as 32 bits allow", "bru 1 #00 #FF 2147483647 2147483647 268435456 <!abc!>;\n", 48,
+         "576460752034988032 bytes announced"},
+        {"image whose rows pass 32 bits", "imm 8 2147483647 2147483647 2147483647 3 <!abc!>;\n", 0,
          "height x bytes per row"},
         {"block on a command without one", "prn <!!>;\n", 0, "carries no binary block"},
         {"image without its block", "imm 1 8 2 1 2;\n", 0, "needs a binary block"},

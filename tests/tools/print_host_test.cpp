@@ -482,9 +482,11 @@ TEST(PrintHost, PrintsTheJobThePropertySheetWouldMake) {
           "szSecureId=4711", "--set", "szSecurePassword=1234"},
          {"--set", "szOwnerName=user", "--set", "OwnerNameSum=447", "--set", "OwnerNameLength=4"},
          {"--set", "szOwnerName=", "--set", "OwnerNameSum=0", "--set", "OwnerNameLength=0"},
-         // The hard disk is installed with the choices, so the sheet allows
-         // secure print.
-         "",
+         // The hard disk is installed with the choices, so the sheet's rules
+         // allow secure print; its Setup page offers no output method (an
+         // empty list), so its OK takes the list's default, which is named.
+         "qrprint: warning: lpOutputMethod=2 is none of the values the property sheet offers for "
+         "lpOutputMethod: the sheet makes it lpOutputMethod=0\n",
          4,
          nullptr,
          false},
@@ -570,6 +572,29 @@ std::unique_ptr<DRV_DEVMODE> SheetOk(const DRV_DEVMODE& job) {
     return out;
 }
 
+// qrprint run with args (which ask for settings), and the job's DEVMODE
+// beside what the document sheet's OK makes of it.
+struct SheetRun {
+    Result result;
+    std::unique_ptr<DRV_DEVMODE> job, sheet;
+    // Whether the sheet's OK keeps the setting's field as the job has it.
+    bool Kept(const printhost::Setting& setting) const {
+        const DEVMODE_FIELD* field = FindDevmodeField(setting.name.c_str());
+        EXPECT_NE(field, nullptr) << setting.name;
+        return field == nullptr ||
+               std::memcmp(reinterpret_cast<const BYTE*>(job.get()) + field->offset,
+                           reinterpret_cast<const BYTE*>(sheet.get()) + field->offset, field->size) == 0;
+    }
+};
+SheetRun PrintAndOk(const std::vector<std::string>& args, const std::vector<printhost::Setting>& settings) {
+    SheetRun run{RunHost(args), std::make_unique<DRV_DEVMODE>(), nullptr};
+    EXPECT_EQ(run.result.status, 0) << run.result.err;
+    std::string error;
+    EXPECT_TRUE(printhost::BuildJobDevmode(u"QR-586", settings, *run.job, error)) << error;
+    run.sheet = SheetOk(*run.job);
+    return run;
+}
+
 // Seeded random rows of layout settings, asked through the sheet's check
 // boxes, through the layout fields, or both, and of values inside and outside
 // their lists: every asked field that the document sheet's OK changes on the
@@ -604,22 +629,14 @@ TEST(PrintHost, WarnsOfEveryAskedSettingTheSheetWouldChange) {
             args.insert(args.end(), {"--set", std::string(field.name) + "=" + std::to_string(value)});
         }
         SCOPED_TRACE(::testing::PrintToString(args));
-        const Result r = RunHost(args);
-        ASSERT_EQ(r.status, 0) << r.err;
-        auto job = std::make_unique<DRV_DEVMODE>();
-        std::string error;
-        ASSERT_TRUE(printhost::BuildJobDevmode(u"QR-586", settings, *job, error)) << error;
-        const std::unique_ptr<DRV_DEVMODE> sheet = SheetOk(*job);
+        const SheetRun run = PrintAndOk(args, settings);
+        const Result& r = run.result;
         std::vector<std::string> warnings;
         std::istringstream lines(r.err);
         for (std::string line; std::getline(lines, line);)
             if (line.find("property sheet") != std::string::npos) warnings.push_back(line);
         for (const printhost::Setting& setting : settings) {
-            const DEVMODE_FIELD* field = FindDevmodeField(setting.name.c_str());
-            ASSERT_NE(field, nullptr);
-            const bool kept =
-                std::memcmp(reinterpret_cast<const BYTE*>(job.get()) + field->offset,
-                            reinterpret_cast<const BYTE*>(sheet.get()) + field->offset, field->size) == 0;
+            const bool kept = run.Kept(setting);
             const std::string named = setting.name + "=" + setting.value;
             const bool warned = std::any_of(warnings.begin(), warnings.end(), [&](const std::string& line) {
                 return line.find(" " + named + " ") != std::string::npos;
@@ -627,6 +644,89 @@ TEST(PrintHost, WarnsOfEveryAskedSettingTheSheetWouldChange) {
             EXPECT_EQ(warned, !kept) << named << (kept ? " is kept by the sheet" : " is changed by the sheet")
                                      << "\n"
                                      << r.err;
+        }
+    }
+    std::remove(output.c_str());
+}
+
+// The fields that qrprint's warnings say a change of: "its rules make it
+// F=...", "the sheet makes it F=..." and "F: asked ..., printed ...".
+std::set<std::string> FieldsWarnedOf(const std::string& err) {
+    std::set<std::string> fields;
+    std::istringstream lines(err);
+    const std::string warning = "qrprint: warning: ";
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(warning, 0) != 0) continue;
+        const std::size_t asked = line.find(": asked ");
+        const std::size_t name = line.find_first_of(" :=", warning.size());
+        if (asked != std::string::npos && asked == name)
+            fields.insert(line.substr(warning.size(), name - warning.size()));
+        for (std::size_t at = line.find(" it "); at != std::string::npos; at = line.find(" it ", at + 1)) {
+            const std::size_t equals = line.find('=', at);
+            const std::size_t from = at + 4;
+            if (equals != std::string::npos && line.find_first_of(" (", from) > equals &&
+                (line.compare(at - 5, 5, " make") == 0 || line.compare(at - 6, 6, " makes") == 0))
+                fields.insert(line.substr(from, equals - from));
+        }
+    }
+    return fields;
+}
+
+// Settings the document sheet's OK changes in ways beyond its constraint
+// rules, in every page language: each asked field that the OK changes on
+// the job's DEVMODE is warned of by its field name, and no asked field the
+// OK keeps is; a field that qrprint derives as the OK derives it is kept.
+TEST(PrintHost, WarnsOfWhatTheSheetsOkChangesInEveryLanguage) {
+    struct Row {
+        std::vector<std::string> settings;
+        std::set<std::string> changed; // of the settings, the fields the OK changes
+    };
+    const Row kRows[] = {
+        // A list without a control on the sheet's first page: OK writes it back as it is.
+        {{"lpSmoothing=5"}, {}},
+        {{"lpSmoothing=5", "lpStaple=1"}, {"lpStaple"}},
+        // An order that the N-up layout does not offer: the page shows its own.
+        {{"Nup_Check=1", "lpOrder=3"}, {"lpOrder"}},
+        // The zoom switch and output paper the sheet starts from, derived.
+        {{"ZoomCheck=1", "Zoom=50"}, {}},
+        {{"ZoomCheck=1", "lpOutputPaper=8"}, {}},
+        // An output method the page's list does not hold: its default.
+        {{"lpOutputMethod=5"}, {"lpOutputMethod"}},
+        // Duplex without a duplex DEVMODE, while a form is made (in raster
+        // mode, in which PCL makes forms too).
+        {{"lpOverlay=2", "szOverlayFile=C:\\rows.ovl", "lpGraphicsMode=1", "Duplex_Check=1"},
+         {"Duplex_Check"}},
+        // Covers the rules switch off, by their fields.
+        {{"lpFrontCover=2", "lpMediaType=2"}, {"lpFrontCover"}},
+        {{"lpBackCover=2", "Sort_Check=0"}, {"lpBackCover", "Sort_Check"}},
+    };
+    const std::string output = TempPath("languages.prn");
+    for (const char* language : {"lpPDLType=0", "lpPDLType=1", "lpPDLType=2"}) {
+        for (const Row& row : kRows) {
+            SCOPED_TRACE(std::string(language) + " " + ::testing::PrintToString(row.settings));
+            w32test::StartMachine();
+            std::vector<printhost::Setting> settings = {{"lpPDLType", language + 10}};
+            std::vector<std::string> args = {"-o", output, "--set", language};
+            for (const std::string& setting : row.settings) {
+                const std::size_t equals = setting.find('=');
+                settings.push_back({setting.substr(0, equals), setting.substr(equals + 1)});
+                args.insert(args.end(), {"--set", setting});
+            }
+            const SheetRun run = PrintAndOk(args, settings);
+            const Result& r = run.result;
+            const std::set<std::string> warned = FieldsWarnedOf(r.err);
+            std::set<std::string> changed;
+            for (const printhost::Setting& setting : settings) {
+                // The sheet names the form it makes from its own form settings,
+                // not from the DEVMODE: a matter of the form, left aside here.
+                if (setting.name == "szOverlayFile") continue;
+                if (!run.Kept(setting)) changed.insert(setting.name);
+                EXPECT_EQ(warned.count(setting.name) != 0, changed.count(setting.name) != 0)
+                    << setting.name << (changed.count(setting.name) ? " is changed" : " is kept")
+                    << " by the sheet's OK\n"
+                    << r.err;
+            }
+            EXPECT_EQ(changed, row.changed) << "the row changes what it is there for";
         }
     }
     std::remove(output.c_str());
@@ -792,7 +892,13 @@ TEST(PrintHost, SaysWhatBecameOfTheJob) {
         // Secure print as the property sheet makes it, on a printer with
         // its hard disk: the owner is the machine's user, so the job is
         // held; another owner is not, and the job says so.
-        {with({}), 0, {"printed \""}, "warning"},
+        // The sheet's OK takes the default of its empty list of output
+        // methods; the job is held all the same (by Password_Check).
+        {with({}),
+         0,
+         {"printed \"", "qrprint: warning: lpOutputMethod=2 is none of the values the property sheet offers "
+                        "for lpOutputMethod: the sheet makes it lpOutputMethod=0\n"},
+         "is not held"},
         {with({"--set", "szOwnerName=someone"}),
          0,
          {"qrprint: warning: the job is not held (HOLD = OFF) although Password_Check=1 asks for it: the "

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -39,30 +38,6 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Signed decimal without leading zeros ("0", "-12"; not "-0" or "012").
-bool IsInteger(std::string_view s) {
-    bool negative = !s.empty() && s[0] == '-';
-    if (negative) s.remove_prefix(1);
-    if (s.empty() || s.size() > 10) return false;
-    for (char c : s)
-        if (!IsDigit(c)) return false;
-    if (s[0] == '0') return s.size() == 1 && !negative;
-    return true;
-}
-
-bool ParseInteger(std::string_view s, long long& value) {
-    auto r = std::from_chars(s.data(), s.data() + s.size(), value);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
-
-// "#" and 2 to 8 upper-case hexadecimal digits, no leading zero beyond two.
-bool IsHex(std::string_view s) {
-    if (s.size() < 3 || s.size() > 9 || s[0] != '#') return false;
-    for (char c : s.substr(1))
-        if (!IsDigit(c) && !(c >= 'A' && c <= 'F')) return false;
-    return s.size() == 3 || s[1] != '0';
-}
-
 // "%", optional "-", digits, optional "." and one to three digits.
 bool IsDecimal(std::string_view s) {
     if (s.size() < 2 || s[0] != '%') return false;
@@ -80,6 +55,39 @@ bool IsDecimal(std::string_view s) {
         if (!IsDigit(c)) return false;
     return true;
 }
+
+} // namespace
+
+bool HasIntegerForm(std::string_view s) {
+    const bool negative = !s.empty() && s[0] == '-';
+    if (negative) s.remove_prefix(1);
+    if (s.empty()) return false;
+    for (char c : s)
+        if (!IsDigit(c)) return false;
+    return s[0] != '0' || (s.size() == 1 && !negative);
+}
+
+bool ReadInteger(std::string_view s, std::int32_t& value) {
+    if (!HasIntegerForm(s)) return false;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), value);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+bool ReadCode(std::string_view s, std::uint32_t& value) {
+    if (s.size() < 3 || s.size() > 9 || s[0] != '#' || (s.size() > 3 && s[1] == '0')) return false;
+    for (char c : s.substr(1))
+        if (!IsDigit(c) && !(c >= 'A' && c <= 'F')) return false;
+    const auto r = std::from_chars(s.data() + 1, s.data() + s.size(), value, 16);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+bool ReadDecimal(std::string_view s, double& value) {
+    if (!IsDecimal(s)) return false;
+    const auto r = std::from_chars(s.data() + 1, s.data() + s.size(), value);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+namespace {
 
 // Calls found(piece) for each piece of s between separators, in order,
 // until it returns true; true when it did.
@@ -116,9 +124,12 @@ bool NextShapeToken(std::string_view alt, std::size_t& i, std::string_view& toke
 }
 
 bool MatchOperand(std::string_view token, std::string_view op) {
-    if (token == "i") return IsInteger(op);
-    if (token == "x") return IsHex(op);
-    if (token == "d") return IsDecimal(op);
+    std::int32_t integer = 0;
+    std::uint32_t code = 0;
+    double decimal = 0;
+    if (token == "i") return ReadInteger(op, integer);
+    if (token == "x") return ReadCode(op, code);
+    if (token == "d") return ReadDecimal(op, decimal);
     if (token == "n") return !op.empty();
     return FindPiece(token, '/', [op](std::string_view word) { return op == word; });
 }
@@ -129,9 +140,8 @@ bool MatchAlternative(std::string_view alt, const std::vector<std::string>& ops)
     for (std::size_t i = 0; NextShapeToken(alt, i, token);) {
         if (token == "*") return true;
         if (token.size() > 2 && token[0] == 'c' && token[1] == '(') {
-            long long count = 0;
-            if (at >= ops.size() || !IsInteger(ops[at]) || !ParseInteger(ops[at], count) || count < 0)
-                return false;
+            std::int32_t count = 0;
+            if (at >= ops.size() || !ReadInteger(ops[at], count) || count < 0) return false;
             ++at;
             const std::string_view inner = token.substr(2, token.size() - 3);
             std::string_view innerToken;
@@ -139,7 +149,7 @@ bool MatchAlternative(std::string_view alt, const std::vector<std::string>& ops)
             for (std::size_t j = 0; NextShapeToken(inner, j, innerToken);)
                 ++innerTokens;
             if (static_cast<unsigned long long>(count) * innerTokens > ops.size() - at) return false;
-            for (long long k = 0; k < count; ++k)
+            for (std::int32_t k = 0; k < count; ++k)
                 for (std::size_t j = 0; NextShapeToken(inner, j, innerToken);)
                     if (!MatchOperand(innerToken, ops[at++])) return false;
             continue;
@@ -150,27 +160,25 @@ bool MatchAlternative(std::string_view alt, const std::vector<std::string>& ops)
     return at == ops.size();
 }
 
-bool MatchShape(const CommandShape& shape, const std::vector<std::string>& ops) {
+} // namespace
+
+bool FitsShape(const CommandShape& shape, const std::vector<std::string>& ops) {
     return FindPiece(shape.shape, '|',
                      [&ops](std::string_view alt) { return MatchAlternative(Trim(alt), ops); });
 }
+
+namespace {
 
 bool HasRepeat(const CommandShape& shape) {
     return std::string_view(shape.shape).find("c(") != std::string_view::npos;
 }
 
+// An integer operand of a command whose operands fit its shape. Such
+// operands are 32-bit, so that the product of two of them fits a long long.
 long long Operand(const Item& item, int oneBased) {
-    long long v = 0;
-    ParseInteger(item.operands[static_cast<std::size_t>(oneBased - 1)], v);
+    std::int32_t v = 0;
+    ReadInteger(item.operands[static_cast<std::size_t>(oneBased - 1)], v);
     return v;
-}
-
-// a x b, held at the largest long long when it does not fit (operands have up
-// to ten digits, so their product may not).
-long long SaturatedProduct(long long a, long long b) {
-    long long product = 0;
-    if (!__builtin_mul_overflow(a, b, &product)) return product;
-    return (a < 0) != (b < 0) ? LLONG_MIN : LLONG_MAX;
 }
 
 // Agreement of the numbers of an image or pattern head with each other: the
@@ -191,7 +199,7 @@ std::string CheckImageHead(const Item& item) {
     if (stretched && (Operand(item, 4) <= 0 || Operand(item, 5) <= 0)) return "image without destination";
     if (bpr != (bits == 1 ? (w + 7) / 8 : w)) return "bytes per row do not fit the image width";
     bool raw = n[2] == 'm';
-    const long long rows = SaturatedProduct(h, bpr);
+    const long long rows = h * bpr;
     if (raw && count != rows) return "raw image block is not height x bytes per row";
     if (!raw && count >= rows) return "packed image block is not smaller than the raw rows";
     return "";
@@ -719,7 +727,7 @@ class Reader {
                     return false;
                 });
             }
-            if (!MatchShape(*shape, item.operands)) {
+            if (!FitsShape(*shape, item.operands)) {
                 Problem(start,
                         "operands of \"" + item.name + "\" do not fit its shape \"" + shape->shape + "\"");
                 shape = nullptr;
@@ -747,7 +755,7 @@ class Reader {
 
     static long long BlockLength(const CommandShape& shape, const Item& head) {
         long long length = Operand(head, shape.lengthFrom);
-        if (shape.lengthTimes) length = SaturatedProduct(length, Operand(head, shape.lengthTimes));
+        if (shape.lengthTimes) length *= Operand(head, shape.lengthTimes);
         return length;
     }
 

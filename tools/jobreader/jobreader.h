@@ -166,7 +166,7 @@ bool VisitStream(int fd, const std::string& name, const ReadOptions& options, It
 
 // The command grammar: one row per TVPDL command. The shape lists the
 // operands, blank-separated; alternatives are separated by " | ":
-//   i      integer, signed decimal without leading zeros
+//   i      integer, signed decimal without leading zeros, 32 bits
 //   x      colour or code: "#" and 2 to 8 upper-case hexadecimal digits
 //   d      decimal: "%", an optional "-", digits, an optional "." and 1 to 3 digits
 //   n      name: any bytes but blank, ";" and line feed
@@ -186,6 +186,24 @@ struct CommandShape {
 extern const CommandShape kCommandShapes[];
 extern const int kCommandShapeCount;
 const CommandShape* FindCommandShape(std::string_view name);
+
+// Whether a command's operands fit its shape: the check's verdict on them.
+bool FitsShape(const CommandShape& shape, const std::vector<std::string>& operands);
+
+// The reading of one operand, the same for the check and for the drawing:
+// an operand that reads is one the check passes, read to the value a page
+// is drawn with; one that does not is one the check names.
+// "i": a signed decimal without leading zeros ("0", "-12"; not "-0", "012"
+// or "+1") within the 32-bit integers.
+bool ReadInteger(std::string_view text, std::int32_t& value);
+// Whether the text is written as an integer, at any length: one that is and
+// does not read lies beyond the 32-bit integers.
+bool HasIntegerForm(std::string_view text);
+// "x": "#" and 2 to 8 upper-case hexadecimal digits, no leading zero beyond
+// two ("#00", "#C0C0C0"; not "#0C0", "#c0" or "#-1").
+bool ReadCode(std::string_view text, std::uint32_t& value);
+// "d": "%", an optional "-", digits, an optional "." and 1 to 3 digits.
+bool ReadDecimal(std::string_view text, double& value);
 
 // Longest line that one formatted write of the driver produces, line feed
 // included. Commands with a repeated operand group ("ltr", "bzr", "lnp") and

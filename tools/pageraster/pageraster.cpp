@@ -191,19 +191,13 @@ int Far(double v) {
     return std::isnan(v) ? 0 : int(std::clamp(v, double(-kFar), double(kFar)));
 }
 
-// An integer operand: optional "-" and decimal digits. False for anything
-// else, and for a value beyond 32 bits.
+// The operands as the job reader reads them (a command is carried out only
+// when they fit its shape, so these see only operands that read).
 bool ParseInt(const std::string& s, long& value) {
-    long long v = 0;
-    const char* end = s.data() + s.size();
-    const auto r = std::from_chars(s.data(), end, v);
-    if (r.ec != std::errc() || r.ptr != end || v < INT_MIN || v > INT_MAX) return false;
-    value = long(v);
+    std::int32_t v = 0;
+    if (!jobreader::ReadInteger(s, v)) return false;
+    value = v;
     return true;
-}
-bool LooksInteger(const std::string& s) {
-    const std::size_t digits = s.size() - (!s.empty() && s[0] == '-');
-    return digits > 0 && s.find_first_not_of("0123456789", s.size() - digits) == std::string::npos;
 }
 
 long Int(const std::string& s) {
@@ -212,12 +206,19 @@ long Int(const std::string& s) {
 }
 
 double Decimal(const std::string& s) {
-    return std::strtod(s.c_str() + (s.empty() || s[0] != '%' ? 0 : 1), nullptr);
+    double v = 0;
+    return jobreader::ReadDecimal(s, v) ? v : 0;
 }
 
-// A colour operand "#..." as its grey level (the lowest byte).
+// A colour or code operand "#..." as its value.
+std::uint32_t Code(const std::string& s) {
+    std::uint32_t v = 0;
+    return jobreader::ReadCode(s, v) ? v : 0;
+}
+
+// A colour operand as its grey level (the lowest byte).
 std::uint8_t Grey(const std::string& s) {
-    return std::uint8_t(std::strtoul(s.c_str() + (s.empty() || s[0] != '#' ? 0 : 1), nullptr, 16) & 0xFF);
+    return std::uint8_t(Code(s) & 0xFF);
 }
 
 // Whether a binary raster operation (1 to 16) reads the pattern: whether
@@ -299,7 +300,7 @@ class RowReader {
     std::uint64_t at_ = 0;
 };
 
-// The operands each command that is drawn needs at least.
+// The commands that are carried out, and the operands each needs at least.
 struct Need {
     const char* name;
     std::size_t operands;
@@ -309,6 +310,7 @@ constexpr Need kNeeds[] = {
     {"mcx", 1}, {"bru", 6}, {"brs", 1}, {"lnc", 2}, {"lnp", 2}, {"lns", 1}, {"brm", 1}, {"bri", 2},
     {"rop", 2}, {"cpc", 5}, {"cpb", 3}, {"csr", 3}, {"cpp", 1}, {"cps", 1}, {"sba", 3}, {"rcr", 4},
     {"rct", 4}, {"fop", 1}, {"txo", 3}, {"imt", 4}, {"imm", 4}, {"bmt", 6}, {"bmm", 6}, {"org", 2},
+    {"phc", 0}, {"phe", 0}, {"phd", 0}, {"cpe", 0},
 };
 
 // The operands' form, for a message: "1 operand", "2 operands".
@@ -531,9 +533,11 @@ class Painter : private Graphics {
     std::vector<std::string>* notDrawn;
     bool inMacro = false;
 
+  public:
     // Why the command cannot be carried out, or empty: too few operands, an
     // integer operand beyond 32 bits, a repeat count its operands do not
-    // fill.
+    // fill, or any other operand that does not fit the command's shape (as
+    // the job reader's check names it).
     static std::string Check(const jobreader::Item& it) {
         const std::vector<std::string>& o = it.operands;
         for (const Need& need : kNeeds) {
@@ -542,7 +546,7 @@ class Painter : private Graphics {
                 return "it has " + Operands(o.size()) + ", " + std::to_string(need.operands) + " needed";
             long value = 0;
             for (std::size_t k = 0; k < o.size(); ++k)
-                if (LooksInteger(o[k]) && !ParseInt(o[k], value))
+                if (jobreader::HasIntegerForm(o[k]) && !ParseInt(o[k], value))
                     return "its operand " + std::to_string(k + 1) + " is beyond the 32-bit integers";
             if (it.name == "ltr" || it.name == "bzr") {
                 const long count = Int(o[0]);
@@ -553,11 +557,15 @@ class Painter : private Graphics {
             }
             if (it.name == "rop" && (o[1].size() < 2 || o[1][0] != '#'))
                 return "its operation \"" + o[1] + "\" is no \"#\" and hexadecimal digits";
+            const jobreader::CommandShape* shape = jobreader::FindCommandShape(it.name);
+            if (shape && !jobreader::FitsShape(*shape, o))
+                return "its operands do not fit its shape \"" + std::string(shape->shape) + "\"";
             break;
         }
         return "";
     }
 
+  private:
     // The page origin, in millimetres (to the hundredth) from the sheet's
     // corner, as pixels of the picture.
     void Origin(const jobreader::Item& it, const std::string& where) {
@@ -642,7 +650,7 @@ class Painter : private Graphics {
             imageFg = Grey(o[0]);
             imageBg = Grey(o[1]);
         } else if (name == "rop") {
-            (o[0] == "2" ? rop2 : rop3) = int(std::strtol(o[1].c_str() + 1, nullptr, 16) & 0xFF);
+            (o[0] == "2" ? rop2 : rop3) = int(Code(o[1]) & 0xFF);
         } else if (name == "cpc") {
             rectClips.Replace(int(n(0))) = RectClip(Rect{int(n(1)), int(n(2)), int(n(3)), int(n(4))});
             Select();
@@ -1064,9 +1072,7 @@ class PageTaker : public jobreader::ItemVisitor {
         if (item.kind == jobreader::ItemKind::Binary) {
             Block(item);
         } else if (command) {
-            recording_ = item.name == "mcr"
-                             ? std::strtol(item.operands.empty() ? "" : item.operands[0].c_str(), nullptr, 10)
-                             : kNoMacro;
+            recording_ = item.name == "mcr" ? MacroNumber(item) : kNoMacro;
             if (found_ && item.name == "mcx") Call(item);
         }
         const bool ejected = command && item.name == "prn";
@@ -1095,6 +1101,12 @@ class PageTaker : public jobreader::ItemVisitor {
   private:
     static constexpr long kNoMacro = LONG_MIN;
 
+    // The macro that a command records or calls, read as the page reads
+    // it; kNoMacro for a command that is not carried out.
+    static long MacroNumber(const jobreader::Item& item) {
+        return Painter::Check(item).empty() ? Int(item.operands[0]) : kNoMacro;
+    }
+
     void Block(jobreader::Item& item) {
         const bool held = item.text.size() == item.length;
         held_ += item.text.size();
@@ -1121,7 +1133,8 @@ class PageTaker : public jobreader::ItemVisitor {
     // A macro the page calls: one the job did not record, or whose form was
     // too large to hold, is said to be missing from the picture.
     void Call(const jobreader::Item& item) {
-        const long number = std::strtol(item.operands.empty() ? "" : item.operands[0].c_str(), nullptr, 10);
+        const long number = MacroNumber(item);
+        if (number == kNoMacro) return; // the page names the command
         const std::string call = "the overlay macro " + std::to_string(number) + " called at offset " +
                                  std::to_string(item.offset);
         if (auto unheld = unheld_.find(number); unheld != unheld_.end())

@@ -85,8 +85,10 @@ using Macros = std::map<long, std::string>;
 // The page drawn; its binary blocks' bytes are the item texts that follow
 // their heads. Commands it cannot carry out are left out and, when notDrawn
 // is given, each named there with its offset and why: too few operands, an
-// integer beyond 32 bits, a count that its operands do not fill, a page
-// origin without a paper to place it on.
+// integer beyond 32 bits, a count that its operands do not fill, another
+// operand that does not fit the command's shape (operands are read as the
+// job reader's check reads them), a page origin without a paper to place
+// it on.
 Bitmap RenderPage(const jobreader::Page& page, const Options& options = {}, const Macros& macros = {},
                   std::vector<std::string>* notDrawn = nullptr);
 

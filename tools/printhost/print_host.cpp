@@ -93,7 +93,10 @@ const char kUsage[] = "usage: qrprint [options] [TEXTFILE]\n"
                       "                       Nup_Check; lpBorder and lpBooklet follow lpBorder2\n"
                       "                       and lpBooklet2, asked through either), bStoreOrder\n"
                       "                       and wBookletLayout from Layout_Check and\n"
-                      "                       lpLayout_Select (2: booklet), and\n"
+                      "                       lpLayout_Select (2: booklet), bZoomFitted from\n"
+                      "                       ZoomCheck and TVOutputPaperSize from lpOutputPaper\n"
+                      "                       (the sheet starts its zoom and output paper from\n"
+                      "                       them), and\n"
                       "                       the owner (szOwnerName, OwnerNameSum,\n"
                       "                       OwnerNameLength: the machine's user), for whom alone\n"
                       "                       the driver holds a job (secure print, box, timer).\n"
@@ -770,10 +773,17 @@ void AddLayoutFields(const std::vector<Setting>& settings, DRV_DEVMODE& devmode)
 // What a property sheet's OK adds to a person's choices, added to the
 // settings the same way, so that the job is the one the sheet would make of
 // them: the layout of its check boxes, the page-store order the layout
-// settings give (booklet order for a booklet layout) and the owner, the
+// settings give (booklet order for a booklet layout), the zoom switch and
+// output paper as chosen (bZoomFitted and TVOutputPaperSize, from which the
+// next sheet starts its zoom switch and output paper) and the owner, the
 // machine's user. A field that a setting names keeps the setting's value.
 void AddSheetDerivedFields(const std::vector<Setting>& settings, DRV_DEVMODE& devmode) {
     AddLayoutFields(settings, devmode);
+    if (Asked(settings, FindDevmodeField("ZoomCheck")) && !Asked(settings, FindDevmodeField("bZoomFitted")))
+        devmode.bZoomFitted = devmode.ZoomCheck;
+    if (Asked(settings, FindDevmodeField("lpOutputPaper")) &&
+        !Asked(settings, FindDevmodeField("TVOutputPaperSize")))
+        devmode.TVOutputPaperSize = devmode.lpOutputPaper;
     if (!Asked(settings, FindDevmodeField("bStoreOrder")) &&
         !Asked(settings, FindDevmodeField("wBookletLayout")))
         SetStoreOrder(&devmode, devmode.Layout_Check != 0, devmode.lpLayout_Select);
@@ -1703,6 +1713,7 @@ int Run(const std::vector<std::string>& args, std::ostream& standardOut, std::os
         }
         if (formMade) {
             const int status = ReportFormMade(printedWith, persistent, untouched, out, err);
+            ReportReplacedFields(options.settings, devmode, printedWith, false, err);
             if (!saved) err << "qrprint: " << saveError << "\n";
             return saved ? status : 1;
         }

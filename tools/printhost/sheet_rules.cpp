@@ -16,6 +16,7 @@
 #include "ui/constraints/feature_registry.h"
 #include "ui/constraints/resolution.h"
 #include "ui/entry/sheet_services.h"
+#include "ui/pages/setup_page.h"
 #include "ui/pages/zoom_geometry.h"
 
 namespace printhost {
@@ -51,27 +52,63 @@ void AddChange(SheetRules& rules, const RuleChange& change) {
     rules.changes.push_back(change);
 }
 
+// A cover's switch has no field of its own: OK writes it into the cover's
+// field, 1 (no cover) while the switch is off, else the kind of cover.
+void CoverField(UI_CONTEXT* context, const void* storage, const DEVMODE_FIELD*& field, SHORT& value) {
+    struct Cover {
+        const CHECK_VALUE* check;
+        const VALUE_LIST* list;
+        const char* field;
+    };
+    const Cover covers[] = {{&context->Front_Check, context->lpFrontCover, "lpFrontCover"},
+                            {&context->Back_Check, context->lpBackCover, "lpBackCover"}};
+    for (const Cover& cover : covers) {
+        if (storage != cover.check) continue;
+        field = FindDevmodeField(cover.field);
+        value = cover.check->current == 0 || cover.list == nullptr ? 1 : cover.list->current;
+    }
+}
+
 bool Listed(const OPTION_LIST& list, SHORT value) {
     for (WORD i = 0; i < list.count; ++i)
         if (list.items[i].value == value) return true;
     return false;
 }
 
-// A value of the record's list that is none of the list's values: the
-// context takes it repaired (the layout code) or as it is, and the sheet's
-// page then shows the list's default in its place; OK keeps what is shown.
-void AddUnlistedValues(UI_CONTEXT* context, const DRV_DEVMODE& record, SheetRules& rules) {
-    for (const FEATURE_ENTRY* row = g_FeatureRegistry; row->feature != 0; ++row) {
-        if (row->kind != kFeatureList || row->storage == nullptr) continue;
-        OPTION_LIST* list = static_cast<OPTION_LIST*>(row->storage);
-        const DEVMODE_FIELD* field = list->count == 0 ? nullptr : FieldOfRecord(context, list, true);
-        if (field == nullptr) continue;
-        const BYTE* at = reinterpret_cast<const BYTE*>(&record) + field->offset;
+// The lists of the Setup page, the page the sheet opens on and the only one
+// its OK applies when no other was shown: the page's refresh fills each
+// list's combo with the values the other settings leave selectable and
+// replaces one it does not offer (none of the list's values, or one the
+// layout excludes) as the page does, and OK keeps what is shown. A value
+// the context took repaired (the layout code) is changed as well. The lists
+// of the other pages keep their values, listed or not: OK writes them back
+// as they are.
+void AddSettledLists(UI_CONTEXT* context, const DRV_DEVMODE& record, SheetRules& rules) {
+    struct Kept {
+        const OPTION_LIST* list;
+        const DEVMODE_FIELD* field;
+        SHORT before;
+    };
+    std::vector<Kept> lists;
+    for (int i = 0; i < kDescriptorRowCount; ++i) {
+        const PARAM_DESCRIPTION& d = g_ParamDescriptions[i];
+        if (d.type != kTypeOptionList) continue;
+        void* slot = nullptr;
+        if (CallParamDescriptor(d.paramId, 0, context, &slot, nullptr, nullptr) == 0 || slot == nullptr)
+            continue;
+        const OPTION_LIST* list = static_cast<const OPTION_LIST*>(slot);
+        if (const DEVMODE_FIELD* field = FieldOfRecord(context, list, true))
+            lists.push_back({list, field, list->current});
+    }
+    context->Layout_Check2.current = 1; // as the page sets itself up
+    SettleSetupLists(context);
+    for (const Kept& kept : lists) {
+        const BYTE* at = reinterpret_cast<const BYTE*>(&record) + kept.field->offset;
         const SHORT value =
-            field->size == 1 ? static_cast<SHORT>(at[0]) : static_cast<SHORT>(at[0] | (at[1] << 8));
-        if (Listed(*list, value)) continue;
-        if (!Listed(*list, list->current)) list->current = list->defaultValue;
-        RuleChange change{field, std::u16string(), list->current, false};
+            kept.field->size == 1 ? static_cast<SHORT>(at[0]) : static_cast<SHORT>(at[0] | (at[1] << 8));
+        if (kept.list->current == value) continue;
+        if (kept.list->current == kept.before && Listed(*kept.list, value)) continue;
+        RuleChange change{kept.field, std::u16string(), kept.list->current, false};
         change.unlisted = change.onlyAsked = true;
         AddChange(rules, change);
     }
@@ -145,14 +182,15 @@ SheetRules CheckSheetRules(const std::u16string& printer, const DRV_DEVMODE& job
                                               [&](const auto& value) { return value.first == item.feature; });
                 if (was != before.end() && was->second == GetFeatureValue(item.feature)) continue;
                 const DEVMODE_FIELD* field = FieldOfRecord(context, item.storage);
+                SHORT value = static_cast<SHORT>(GetFeatureValue(item.feature));
+                if (field == nullptr) CoverField(context, item.storage, field, value);
                 const LPCWSTR name = field ? nullptr : GetFeatureName(item.feature);
                 rules.changes.push_back(
-                    {field, name ? std::u16string(name) : std::u16string(),
-                     static_cast<SHORT>(GetFeatureValue(item.feature)),
+                    {field, name ? std::u16string(name) : std::u16string(), value,
                      item.kind == kChangeDeviceDisabled || item.kind == kChangeDeviceOptionReset});
             }
         }
-        AddUnlistedValues(context, job, rules);
+        AddSettledLists(context, job, rules);
         AddLayoutMode(context, job, rules);
         DestroyUiContext(&context);
     } else {

@@ -45,8 +45,12 @@ struct SheetRules {
 // What the sheet opened on the printer with job, and closed with OK, would
 // make of it: the settings whose values it would change (none when the
 // rules allow the record as it is, or when no context can be made of it):
-// the resolution of its constraint rules; a value of a list that is none of
-// the list's values, which the sheet's page shows as the list's default; and
+// the resolution of its constraint rules (a cover switched off by its
+// field, lpFrontCover or lpBackCover, made 1); a value of a list of the
+// Setup page, the page the sheet opens on and applies, that the page's
+// combo does not offer (none of the list's values, or one the other
+// settings leave unselectable), which the page replaces as it shows the
+// list (the lists of the other pages are written back as they are); and
 // the layout the Setup page derives from its check boxes (Layout_Check and,
 // with the layout on, lpLayout_Select from Nup_Check and Booklet_Check, with
 // the layout switch Layout_Check2 on; lpBorder and lpBooklet from lpBorder2

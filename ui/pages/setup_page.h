@@ -157,6 +157,11 @@ void FillOrderCombo(HWND page);
 // The other option combos of the page by control id (120, 122, 125, 129,
 // 131, 133, 135, 137, 139, 141, 156, 160, 162, 172).
 void FillSetupOptionCombo(HWND page, WORD control);
+// The values of the page's lists as its refresh settles them, without a
+// window: each list filled as the page fills its combo, in the page's order,
+// a value that the combo does not offer replaced as the page replaces it
+// (the copies and zoom clamped to their ranges as well).
+void SettleSetupLists(UI_CONTEXT* context);
 
 // Pictures and owner-drawn items.
 enum : DWORD {

@@ -232,11 +232,33 @@ void FillOrderCombo(HWND page) {
     FillCombo(page, context, kSetupOrder, context->lpOrder, true, nullptr, OrderRule, OrderFallback);
 }
 
-void FillSetupOptionCombo(HWND page, WORD control) {
-    UI_CONTEXT* context = PageContext(page);
+namespace {
+
+void FillOptionCombo(HWND page, UI_CONTEXT* context, WORD control) {
     const SETUP_COMBO* combo = FindCombo(control);
     if (context == nullptr || combo == nullptr) return;
     FillCombo(page, context, control, context->*(combo->list), combo->ownerDrawn, nullptr);
+}
+
+} // namespace
+
+void FillSetupOptionCombo(HWND page, WORD control) {
+    FillOptionCombo(page, PageContext(page), control);
+}
+
+void SettleSetupLists(UI_CONTEXT* c) {
+    if (c == nullptr) return;
+    c->Copies.current = Clamp(c->Copies.current, c->Copies.minimum, c->Copies.maximum);
+    FillCombo(nullptr, c, kSetupDocumentSize, c->lpMediaSize, false, DocumentSizeRule);
+    FillCombo(nullptr, c, kSetupOutputPaper, c->lpOutputPaper, false, OutputPaperRule);
+    c->Zoom.current = Clamp(c->Zoom.current, c->Zoom.minimum, c->Zoom.maximum);
+    for (WORD control :
+         {kSetupPaperTray, kSetupOutputTray, kSetupOutputOrder, kSetupOutputMethod, kSetupMediaType,
+          kSetupBooklet2List, kSetupBooklet1List, kSetupCentreFinishList, kSetupStaplePosition,
+          kSetupDuplexBinding, kSetupPunchList, kSetupBindPosition, kSetupLayout})
+        FillOptionCombo(nullptr, c, control);
+    FillCombo(nullptr, c, kSetupOrder, c->lpOrder, true, nullptr, OrderRule, OrderFallback);
+    FillOptionCombo(nullptr, c, kSetupBorder);
 }
 
 void RefreshSetupPage(HWND page, UI_CONTEXT*) {
