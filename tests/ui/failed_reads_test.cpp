@@ -51,7 +51,10 @@ void SetText(const std::u16string& below, const char16_t* name, const std::u16st
 struct Outcome {
     bool told = false;
     std::string printed;
+    bool notSaved = false; // the notice that the settings were not saved
 };
+
+constexpr char16_t kNotSaved[] = u"#25701";
 
 class FailedReads;
 
@@ -116,7 +119,13 @@ class FailedReads : public uitest::UiLibraryTest, public ::testing::WithParamInt
         });
     }
     // Told: a box was shown, or the sheet did not open.
-    bool SheetTold(bool refused) const { return refused || !opened_ || BoxesSince(boxes_); }
+    Outcome SheetTold(bool refused) const {
+        Outcome outcome{refused || !opened_ || BoxesSince(boxes_), {}};
+        const auto boxes = w32test::MessageBoxes();
+        for (size_t i = boxes_; i < boxes.size(); ++i)
+            outcome.notSaved = outcome.notSaved || boxes[i].text == kNotSaved;
+        return outcome;
+    }
 
   public:
     // The roads.
@@ -125,7 +134,7 @@ class FailedReads : public uitest::UiLibraryTest, public ::testing::WithParamInt
         DRV_DEVMODE dm{};
         const LONG result = DocumentPropertiesW(nullptr, printer_, const_cast<LPWSTR>(kPrinter), &dm.dmPublic,
                                                 nullptr, DM_IN_PROMPT | DM_OUT_BUFFER);
-        return {SheetTold(result < 0), {}};
+        return SheetTold(result < 0);
     }
     Outcome DocumentSheetOk() { return DocumentSheet(PSBTN_OK); }
     Outcome DocumentSheetCancel() { return DocumentSheet(PSBTN_CANCEL); }
@@ -137,7 +146,7 @@ class FailedReads : public uitest::UiLibraryTest, public ::testing::WithParamInt
         Person(button);
         DWORD result = 0;
         const LONG shown = CommonPropertySheetUIW(nullptr, sheets, LPARAM(&header), &result);
-        return {SheetTold(shown < 0), {}};
+        return SheetTold(shown < 0);
     }
     Outcome DeviceSheetOk() { return DeviceSheet(PSBTN_OK); }
     Outcome DeviceSheetCancel() { return DeviceSheet(PSBTN_CANCEL); }
@@ -198,6 +207,9 @@ TEST_P(FailedReads, StoredValuesStandOrTheRoadSaysSo) {
     ASSERT_FALSE(clean.told);
     ASSERT_EQ(TakeStored(), before) << "the clean road changes what is stored";
     ASSERT_GT(count, 0);
+    RecordProperty("readPoints", count);
+    const bool deviceSheet =
+        c.road->run == &FailedReads::DeviceSheetOk || c.road->run == &FailedReads::DeviceSheetCancel;
 
     for (int n = 1; n <= count; ++n) {
         SCOPED_TRACE("failing read " + std::to_string(n) + " of " + std::to_string(count));
@@ -209,6 +221,12 @@ TEST_P(FailedReads, StoredValuesStandOrTheRoadSaysSo) {
         const Stored after = TakeStored();
         EXPECT_EQ(printerkey::FirstKeyDifference(before.key, after.key), "none");
         EXPECT_TRUE(after.devmode == before.devmode) << "the stored DEVMODE changed";
+        // One read failing says nothing of the printer key's version: the
+        // device sheet, which stores no settings of the key, does not say
+        // they were not saved.
+        if (deviceSheet && c.failing == Failing::Once) {
+            EXPECT_FALSE(faulted.notSaved);
+        }
         if (c.road->run == &FailedReads::Print && !faulted.told) {
             EXPECT_EQ(sweep::FirstDifference(clean.printed, faulted.printed), "");
         }
