@@ -104,13 +104,14 @@ int SerializeOneBlock(const BLOCK_KIND<Block>& kind, Block* block, const BLOCK_D
     return SerializeBlock(&set, part, kind.blockId, printerName, mode);
 }
 
-// Reads a block whose list count is stored with it: after a read that
-// succeeded the count is clamped to the list's capacity (ClampStoredCount).
+// Reads a block whose list count is stored with it: after the read the count
+// is clamped to the list's capacity (ClampStoredCount). 0 also for a read
+// that was not whole (SerializeBlock).
 template <typename Block>
 int LoadCountedBlock(const BLOCK_KIND<Block>& kind, Block* block, const BLOCK_DEF_PART* part,
                      LPCWSTR printerName, WORD Block::*count, WORD capacity) {
     const int result = SerializeOneBlock(kind, block, part, printerName, kSerializeRead);
-    if (IsBlockEnabled(kind.blockId) != 0 && result == 1) ClampStoredCount(&(block->*count), capacity);
+    if (IsBlockEnabled(kind.blockId) != 0 && block != nullptr) ClampStoredCount(&(block->*count), capacity);
     return result;
 }
 

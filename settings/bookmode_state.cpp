@@ -12,35 +12,33 @@ constexpr WCHAR kStatusValue[] = u"Status";
 constexpr WCHAR kResolutionValue[] = u"Resolution";
 constexpr WCHAR kVersionValue[] = u"Version";
 
-bool QueryDword(HKEY key, LPCWSTR valueName, DWORD* value) {
-    DWORD type = 0;
-    DWORD data = 0;
-    DWORD size = sizeof(data);
-    if (RegQueryValueExW(key, valueName, nullptr, &type, reinterpret_cast<LPBYTE>(&data), &size) !=
-            ERROR_SUCCESS ||
-        type != REG_DWORD || size != sizeof(data))
-        return false;
-    *value = data;
-    return true;
-}
-
 bool SetDword(HKEY key, LPCWSTR valueName, DWORD value) {
     return RegSetValueExW(key, valueName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
                           sizeof(value)) == ERROR_SUCCESS;
 }
 
+bool QueryDword(HKEY key, LPCWSTR valueName, DWORD* value) {
+    return ReadStoredDword(key, valueName, value) == StoredRead::Read;
+}
+
 // Opens the key and makes it current. Returns the open key, or null; `reset`
-// tells that the defaults were just written. The caller holds the person's
-// lock (UserStateLock) from here to its last value: another application
-// making the key current at the same time would reset a value just written.
+// tells that the defaults were just written. A version that could not be
+// read (not missing) resets nothing: the key is answered as it stands. The
+// caller holds the person's lock (UserStateLock) from here to its last
+// value: another application making the key current at the same time would
+// reset a value just written.
 HKEY OpenCurrentBookModeKey(LPCWSTR printerName, bool* reset) {
     *reset = false;
     HKEY key = nullptr;
     DWORD disposition = 0;
     if (!OpenBookModeKey(printerName, &key, &disposition)) return nullptr;
     DWORD version = 0;
-    bool current = disposition != REG_CREATED_NEW_KEY && QueryDword(key, kVersionValue, &version) &&
-                   (version & DRV_VERSION_MASK) == (DRV_DRIVER_VERSION & DRV_VERSION_MASK);
+    const StoredRead read = disposition == REG_CREATED_NEW_KEY
+                                ? StoredRead::Absent
+                                : ReadStoredDword(key, kVersionValue, &version);
+    bool current =
+        read == StoredRead::Failed ||
+        (read == StoredRead::Read && (version & DRV_VERSION_MASK) == (DRV_DRIVER_VERSION & DRV_VERSION_MASK));
     if (!current) {
         SetDword(key, kStatusValue, BOOKMODE_OUTSIDE_HOST);
         SetDword(key, kResolutionValue, BOOKMODE_DEFAULT_RESOLUTION);

@@ -79,7 +79,10 @@ LPBYTE GetJobEnvExtra(LPVOID jobSettings);
 enum : int {
     DRIVER_VERSION_SAME = 1,  // equal on the low 14 bits
     DRIVER_VERSION_OTHER = 2, // another version is recorded
-    DRIVER_VERSION_NONE = 3,  // no version can be read
+    DRIVER_VERSION_NONE = 3,  // no version is recorded (the key or the value is missing)
+    // The key or the value could not be read for another reason: a version
+    // may well be recorded, and nothing is rewritten on the strength of it.
+    DRIVER_VERSION_UNREAD = 4,
 };
 int CheckDriverVersion(LPCWSTR printerName, WORD version);
 // Creates the printer key, writes the defaults of every setting block and
@@ -100,9 +103,16 @@ BOOL WriteDriverVersion(LPCWSTR printerName, WORD version);
 // null. A mirror without a printer name has no key: nothing is written, and
 // the three settings are reset as for a printer seen for the first time.
 // 0 when the printer key could not be brought up to this version, else 1.
+// A version or a watermark count that could not be read (not missing: the
+// read failed) changes nothing: no write, no setting reset.
 BOOL RefreshPrinterRegistry(LPVOID drvExtra);
+// RefreshPrinterRegistry telling, in *versionRead, whether the recorded
+// driver version could be read (false: the stored blocks were left as they
+// are, and may be of another version).
+BOOL RefreshPrinterRegistryRead(LPVOID drvExtra, bool* versionRead);
 // Whether the printer key of a DRV_EXTRA's mirror holds the blocks of this
-// driver version (1 as well for a mirror that names no printer key).
+// driver version (1 as well for a mirror that names no printer key, and
+// for a version that cannot be read now).
 BOOL IsPrinterRegistryCurrent(LPCVOID drvExtra);
 
 // ---------------------------------------------------------------------------
@@ -125,11 +135,15 @@ BOOL WriteCoverTempCount(LPCWSTR printerName, DWORD count);
 // The REG_DWORD value named n (decimal) of "Tempfile Count"; 0 when it
 // cannot be read.
 DWORD ReadCoverTempCount(LPCWSTR printerName, int n);
+// The same, telling in *readFailed a read that failed for another reason
+// than the key's or value's absence (a count may well be recorded).
+DWORD ReadCoverTempCount(LPCWSTR printerName, int n, bool* readFailed);
 // Creates "Tempfile Name" and writes value n (decimal) = path as REG_SZ.
 BOOL WriteCoverTempName(LPCWSTR printerName, int n, LPCWSTR path);
 // Value n of "Tempfile Name" into `path` (COVER_TEMP_NAME_CHARS characters,
 // always terminated); an empty text and 0 when it cannot be read.
 BOOL ReadCoverTempName(LPCWSTR printerName, int n, LPWSTR path);
+BOOL ReadCoverTempName(LPCWSTR printerName, int n, LPWSTR path, bool* readFailed);
 // Mode 1: deletes value n (creating the key first when missing); any other
 // mode deletes the key "Tempfile Name". 1 done, 0 failed.
 BOOL DeleteCoverTempName(LPCWSTR printerName, int n, int mode);

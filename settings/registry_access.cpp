@@ -42,22 +42,45 @@ void FreeSpoolerFunctions(SPOOLER_FUNCTIONS* functions) {
     *functions = {};
 }
 
-DWORD ReadPrinterData(HANDLE printer, LPVOID /*ignored*/, LPCWSTR valueName, LPVOID buffer, DWORD size,
-                      LPDWORD needed) {
-    if (printer == nullptr || valueName == nullptr || buffer == nullptr || size == 0) return 1;
+namespace {
+
+// GetPrinterDataW's status for a read of a printer-data value; ERROR_INVALID_PARAMETER
+// for a null handle, name or buffer or a size of 0, ERROR_MOD_NOT_FOUND for a
+// missing spooler or function.
+DWORD QueryPrinterData(HANDLE printer, LPCWSTR valueName, LPVOID buffer, DWORD size, LPDWORD needed) {
+    if (printer == nullptr || valueName == nullptr || buffer == nullptr || size == 0)
+        return ERROR_INVALID_PARAMETER;
     SPOOLER_FUNCTIONS spooler;
-    if (!LoadSpoolerFunctions(&spooler)) return 1;
-    DWORD result = 1;
+    if (!LoadSpoolerFunctions(&spooler)) return ERROR_MOD_NOT_FOUND;
+    DWORD status = ERROR_MOD_NOT_FOUND;
     if (spooler.pfnGetPrinterDataW != nullptr) {
         DWORD type = 0;
         DWORD sizeNeeded = 0;
-        DWORD status = spooler.pfnGetPrinterDataW(printer, valueName, &type, static_cast<LPBYTE>(buffer),
-                                                  size, &sizeNeeded);
+        status = spooler.pfnGetPrinterDataW(printer, valueName, &type, static_cast<LPBYTE>(buffer), size,
+                                            &sizeNeeded);
         if (needed != nullptr) *needed = sizeNeeded;
-        result = status == ERROR_SUCCESS ? 0 : 1;
     }
     FreeSpoolerFunctions(&spooler);
-    return result;
+    return status;
+}
+
+} // namespace
+
+DWORD ReadPrinterData(HANDLE printer, LPVOID /*ignored*/, LPCWSTR valueName, LPVOID buffer, DWORD size,
+                      LPDWORD needed) {
+    return QueryPrinterData(printer, valueName, buffer, size, needed) == ERROR_SUCCESS ? 0 : 1;
+}
+
+StoredRead ReadStoredPrinterData(HANDLE printer, LPCWSTR valueName, LPVOID buffer, DWORD size,
+                                 LPDWORD needed) {
+    const DWORD status = QueryPrinterData(printer, valueName, buffer, size, needed);
+    if (status == ERROR_SUCCESS) return StoredRead::Read;
+    return IsReadFailure(status) ? StoredRead::Failed : StoredRead::Absent;
+}
+
+bool IsReadFailure(LSTATUS status) {
+    return status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND && status != ERROR_PATH_NOT_FOUND &&
+           status != ERROR_MORE_DATA;
 }
 
 namespace {
@@ -194,15 +217,39 @@ int BuildPrinterKeyPath(LPWSTR path, LPCWSTR printerName, LPCWSTR section, LPCWS
     return length;
 }
 
-int RegReadKeyValue(HKEY key, DWORD type, LPCWSTR valueName, LPVOID buffer, DWORD size) {
-    if (key == nullptr || buffer == nullptr) return 0;
+StoredRead ReadKeyValue(HKEY key, DWORD type, LPCWSTR valueName, LPVOID buffer, DWORD size) {
+    if (key == nullptr || buffer == nullptr) return StoredRead::Absent;
     DWORD storedType = 0;
     DWORD bytes = size;
-    if (RegQueryValueExW(key, valueName, nullptr, &storedType, static_cast<LPBYTE>(buffer), &bytes) !=
-        ERROR_SUCCESS)
-        return 0;
+    const LSTATUS status =
+        RegQueryValueExW(key, valueName, nullptr, &storedType, static_cast<LPBYTE>(buffer), &bytes);
+    if (status != ERROR_SUCCESS) return IsReadFailure(status) ? StoredRead::Failed : StoredRead::Absent;
     if (type == REG_SZ || type == REG_EXPAND_SZ) TerminateTextRead(buffer, size, bytes);
-    return 1;
+    return StoredRead::Read;
+}
+
+StoredRead ReadStoredDword(HKEY key, LPCWSTR valueName, DWORD* value) {
+    DWORD type = 0;
+    DWORD data = 0;
+    DWORD size = sizeof data;
+    const LSTATUS status =
+        RegQueryValueExW(key, valueName, nullptr, &type, reinterpret_cast<LPBYTE>(&data), &size);
+    if (IsReadFailure(status)) return StoredRead::Failed;
+    if (status != ERROR_SUCCESS || type != REG_DWORD || size != sizeof data) return StoredRead::Absent;
+    *value = data;
+    return StoredRead::Read;
+}
+
+StoredRead OpenStoredKey(HKEY root, LPCWSTR keyPath, REGSAM access, PHKEY key) {
+    *key = nullptr;
+    const LSTATUS status = RegOpenKeyExW(root, keyPath, 0, access, key);
+    if (status == ERROR_SUCCESS) return StoredRead::Read;
+    *key = nullptr;
+    return IsReadFailure(status) ? StoredRead::Failed : StoredRead::Absent;
+}
+
+int RegReadKeyValue(HKEY key, DWORD type, LPCWSTR valueName, LPVOID buffer, DWORD size) {
+    return ReadKeyValue(key, type, valueName, buffer, size) == StoredRead::Read ? 1 : 0;
 }
 
 int RegWriteKeyValue(HKEY key, DWORD type, LPCWSTR valueName, LPCVOID data, DWORD size) {

@@ -45,6 +45,28 @@ int ShortenPrinterName(LPCWSTR printerName, LPWSTR shortName);
 // characters; 0, with `path` emptied, when the parts do not fit.
 int BuildPrinterKeyPath(LPWSTR path, LPCWSTR printerName, LPCWSTR section, LPCWSTR keyName);
 
+// How the read of a stored value came out. A failed read is not a missing
+// value: the value may well be stored, and nothing may be written over it on
+// the strength of that read.
+enum class StoredRead {
+    Read,
+    // The value or its key is missing, or the value does not fit the buffer
+    // (a number: is not a REG_DWORD of 4 bytes); it counts as not stored.
+    Absent,
+    // Any other failure (no memory, access refused, ...).
+    Failed,
+};
+// Whether the status of a registry or printer-data read is a failure other
+// than the value's or key's absence or a buffer too small for the value.
+bool IsReadFailure(LSTATUS status);
+// RegReadKeyValue that tells a failed read from a missing value (a null key
+// or buffer: Absent).
+StoredRead ReadKeyValue(HKEY key, DWORD type, LPCWSTR valueName, LPVOID buffer, DWORD size);
+// A REG_DWORD of 4 bytes; `value` is set only when it was read.
+StoredRead ReadStoredDword(HKEY key, LPCWSTR valueName, DWORD* value);
+// RegOpenKeyExW of an existing key; `key` is null unless it was opened.
+StoredRead OpenStoredKey(HKEY root, LPCWSTR keyPath, REGSAM access, PHKEY key);
+
 // Reads a value of an existing key into `buffer` (at most `size` bytes):
 // 1 when it was read; 0 when the key cannot be opened or the value is
 // missing or larger than the buffer. For a text type (REG_SZ,
@@ -76,6 +98,10 @@ int DeletePrinterKeyTree(HKEY root, LPCWSTR printerName, LPCWSTR keyPath);
 // is then stored in *needed). `needed` may be null.
 DWORD ReadPrinterData(HANDLE printer, LPVOID ignored, LPCWSTR valueName, LPVOID buffer, DWORD size,
                       LPDWORD needed);
+// ReadPrinterData that tells a failed read from a missing value or a buffer
+// too small (Absent; the size needed is then in *needed).
+StoredRead ReadStoredPrinterData(HANDLE printer, LPCWSTR valueName, LPVOID buffer, DWORD size,
+                                 LPDWORD needed);
 // Writes a printer-data value: 1 on success; 0 for a null name or data, a
 // size of 0, a missing spooler, or a failure of SetPrinterDataW.
 int WritePrinterData(HANDLE printer, LPVOID ignored, LPCWSTR valueName, LPCVOID data, DWORD size, DWORD type);

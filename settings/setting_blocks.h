@@ -410,6 +410,10 @@ int BlockSetHolds(const BLOCK_SET* set, const BLOCK_SET* like);
 int ContextBlocksWhole(const UI_CONTEXT* context);
 void FreeBlockSet(BLOCK_SET** set);
 void CopyBlockSet(BLOCK_SET* destination, const BLOCK_SET* source);
+// Reads the set's registry blocks (and the user papers): 1; 0 without set
+// or definitions, or when a block could not be read whole (SerializeBlock):
+// the set then holds what could be read over its defaults and must not be
+// written over the stored blocks.
 int LoadBlockSet(BLOCK_SET* set, const BLOCK_DEFS* defs, LPCWSTR printerName, HANDLE printer);
 int SaveBlockSet(BLOCK_SET* set, const BLOCK_DEFS* defs, LPCWSTR printerName);
 // Writes the defaults of the five registry blocks: 1 when every block was
@@ -417,6 +421,7 @@ int SaveBlockSet(BLOCK_SET* set, const BLOCK_DEFS* defs, LPCWSTR printerName);
 // registry write failed (what was written then stays: a caller that needs
 // all or nothing writes through WriteBlocksAsOneChange, block_apply.h).
 int WriteBlockSetDefaults(const BLOCK_DEFS* defs, LPCWSTR printerName);
+// LoadBlockSet of the context's blocks; 0 also without context or set.
 int LoadContextBlocks(UI_CONTEXT* context);
 int SaveContextBlocks(UI_CONTEXT* context);
 // Deletes every direct subkey of the printer key except "QR_UIPROFILE",
@@ -426,7 +431,8 @@ int PurgePrinterSubkeys(const BLOCK_DEFS* defs, LPCWSTR printerName);
 // the printer key as a purge (PurgePrinterSubkeys) and a write would; the
 // keys of a block the context lacks (no memory for it) are left as they are.
 // 1 when saved; 0 when a write failed (the printer key is then put back as
-// it was) or the context has no blocks (nothing is changed). Reads of the
+// it was), the context has no blocks or did not read them whole
+// (kUnreadBlocks: nothing is changed). Reads of the
 // blocks see the printer key before the apply or after it (block_apply.h).
 int SaveSettingBlocksOnApply(UI_CONTEXT* context);
 
@@ -470,7 +476,9 @@ struct ITEM_LEVELS {
 
 // Reads (kSerializeRead) or writes the blocks of the set, all of them
 // (blockId 0) or one, under the printer key of `printerName`. 1; 0 for bad
-// arguments or another mode.
+// arguments or another mode, and 0 for a read that met a registry read
+// failing for another reason than a missing value or key (the items it could
+// not read keep what they held: the blocks were not read whole).
 int SerializeBlock(BLOCK_SET* set, const BLOCK_DEF_PART* part, WORD blockId, LPCWSTR printerName, int mode);
 int SerializeBlockItem(WORD itemId, LPCWSTR keyPath, LPCWSTR valueName, LONG sectionIndex, LONG keyIndex,
                        BLOCK_SET* set, const BLOCK_DEF_PART* part, int mode);

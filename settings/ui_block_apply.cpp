@@ -52,16 +52,9 @@ bool IsCopied(const std::u16string& relative, const void* kept) {
 // Writes the copied keys and values back (the printer key itself gets no
 // values); false when a write failed.
 bool WriteCopy(HKEY root, const std::u16string& base, const REG_KEY_COPY& copy) {
-    HKEY key = nullptr;
-    const std::u16string path = RegistryPathBelow(base, copy.relative);
-    if (RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
-        return false;
-    bool ok = true;
-    for (const REG_VALUE_COPY& value : copy.values)
-        ok = RegSetValueExW(key, value.name.c_str(), 0, value.type, value.data.data(),
-                            static_cast<DWORD>(value.data.size())) == ERROR_SUCCESS &&
-             ok;
+    bool ok = false;
+    HKEY key = WriteCopiedValues(root, base, copy, &ok);
+    if (key == nullptr) return false;
     RegCloseKey(key);
     for (const REG_KEY_COPY& below : copy.keys)
         ok = WriteCopy(root, base, below) && ok;
@@ -222,8 +215,10 @@ int SaveSettingBlocksOnApply(UI_CONTEXT* context) {
     if (printerName == nullptr || printerName[0] == 0 ||
         BuildPrinterKeyPath(printerKey, printerName, nullptr, nullptr) == 0)
         return SaveContextBlocks(context);
-    // Without blocks there is nothing to write, and nothing stored goes.
-    if (context->pBlockSet == nullptr) return 0;
+    // Without blocks there is nothing to write, and nothing stored goes; nor
+    // when they were not read whole: what stands in memory for the stored
+    // blocks are defaults, not what the person stored.
+    if (context->pBlockSet == nullptr || (context->lStoreUnread & kUnreadBlocks) != 0) return 0;
     std::unique_lock<std::shared_mutex> guard(SettingBlocksLock());
     return WriteBlocksAsOneChange(printerName, true, KeysOfMissingBlocks(context), SaveBlocksOf, nullptr,
                                   context);

@@ -66,40 +66,52 @@ bool CreateKey(LPCWSTR path) {
     return true;
 }
 
+// The reads of this thread that failed for another reason than the value's
+// or key's absence: a read of blocks that met one did not read them whole.
+thread_local int t_readFailures = 0;
+
+// A read's outcome, its failure counted; true when it was read.
+bool Counted(StoredRead read) {
+    if (read == StoredRead::Failed) ++t_readFailures;
+    return read == StoredRead::Read;
+}
+
 // The key of a path below HKEY_CURRENT_USER opened for reading and writing
-// its values; null when it cannot be opened.
+// its values; null when it cannot be opened (a failure other than its
+// absence counted).
 HKEY OpenUserKey(LPCWSTR path) {
     HKEY key = nullptr;
-    if (RegOpenKeyWrap(nullptr, GetUserRootKey(), path, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
-        return nullptr;
+    Counted(OpenStoredKey(GetUserRootKey(), path, KEY_ALL_ACCESS, &key));
     return key;
 }
 
 // Reads a value only when it holds exactly `size` bytes; nothing of the
-// buffer changes otherwise.
-bool ReadExactValue(HKEY key, LPCWSTR name, void* buffer, DWORD size) {
-    if (key == nullptr) return false;
+// buffer changes otherwise. A value of another size counts as missing.
+StoredRead ReadExactValue(HKEY key, LPCWSTR name, void* buffer, DWORD size) {
+    if (key == nullptr) return StoredRead::Absent;
     DWORD type = 0;
+    auto outcome = [](LSTATUS status) {
+        return IsReadFailure(status) ? StoredRead::Failed : StoredRead::Absent;
+    };
     // A small value is read whole at once into a buffer of its own; a value
     // of another size is then told by the size read or by the buffer being
     // too small for it.
     BYTE small[64];
     if (size <= sizeof small) {
         DWORD bytes = sizeof small;
-        if (RegQueryValueWrap(nullptr, key, name, nullptr, &type, small, &bytes) != ERROR_SUCCESS ||
-            bytes != size)
-            return false;
+        const LSTATUS status = RegQueryValueWrap(nullptr, key, name, nullptr, &type, small, &bytes);
+        if (status != ERROR_SUCCESS) return outcome(status);
+        if (bytes != size) return StoredRead::Absent;
         std::memcpy(buffer, small, size);
-        return true;
+        return StoredRead::Read;
     }
     DWORD bytes = 0;
-    if (RegQueryValueWrap(nullptr, key, name, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
-        bytes != size)
-        return false;
-    bytes = size;
-    return RegQueryValueWrap(nullptr, key, name, nullptr, &type, static_cast<LPBYTE>(buffer), &bytes) ==
-               ERROR_SUCCESS &&
-           bytes == size;
+    LSTATUS status = RegQueryValueWrap(nullptr, key, name, nullptr, &type, nullptr, &bytes);
+    if (status != ERROR_SUCCESS) return outcome(status);
+    if (bytes != size) return StoredRead::Absent;
+    status = RegQueryValueWrap(nullptr, key, name, nullptr, &type, static_cast<LPBYTE>(buffer), &bytes);
+    if (status != ERROR_SUCCESS) return outcome(status);
+    return bytes == size ? StoredRead::Read : StoredRead::Absent;
 }
 
 // One item read from or written into a value of a key already open (null
@@ -111,7 +123,7 @@ int ReadWriteItemOfKey(HKEY key, LPCWSTR name, void* address, SHORT widthCode, L
         if (size < itemBytes) return 0;
         DWORD value = 0xFFFFFFFF;
         if (mode == kSerializeRead) {
-            if (!ReadExactValue(key, name, &value, sizeof value)) return 0;
+            if (!Counted(ReadExactValue(key, name, &value, sizeof value))) return 0;
             std::memcpy(item, &value, itemBytes); // the low bytes, little-endian
             return 1;
         }
@@ -120,12 +132,14 @@ int ReadWriteItemOfKey(HKEY key, LPCWSTR name, void* address, SHORT widthCode, L
     }
     switch (widthCode) {
     case kWidthBytes:
-        if (mode == kSerializeRead) return ReadExactValue(key, name, item, static_cast<DWORD>(size)) ? 1 : 0;
+        if (mode == kSerializeRead)
+            return Counted(ReadExactValue(key, name, item, static_cast<DWORD>(size))) ? 1 : 0;
         return RegWriteKeyValue(key, REG_BINARY, name, item, static_cast<DWORD>(size));
     case kWidthText: {
         LONG chars = size / static_cast<LONG>(sizeof(WCHAR));
         if (chars <= 0) return 0;
-        if (mode == kSerializeRead) return RegReadKeyValue(key, REG_SZ, name, item, chars * sizeof(WCHAR));
+        if (mode == kSerializeRead)
+            return Counted(ReadKeyValue(key, REG_SZ, name, item, chars * sizeof(WCHAR))) ? 1 : 0;
         // The text and its terminator, within the item: a text that fills
         // the item without a terminator is written without its last
         // character, so that it reads back into the same item.
@@ -386,6 +400,7 @@ int SerializeBlock(BLOCK_SET* set, const BLOCK_DEF_PART* part, WORD blockId, LPC
     if (reading) readGuard.lock();
     const PrinterPaths paths(printerName);
     const int base = paths.BaseLength();
+    const int failuresBefore = t_readFailures;
     OpenKeys keys;
     WCHAR path[kRegistryPathChars];
     WCHAR section[kRegistryPathChars];
@@ -461,7 +476,9 @@ int SerializeBlock(BLOCK_SET* set, const BLOCK_DEF_PART* part, WORD blockId, LPC
             }
         }
     }
-    return 1;
+    // A read that failed leaves its item as it was, as a missing value
+    // does; the blocks were then not read whole.
+    return reading && t_readFailures != failuresBefore ? 0 : 1;
 }
 
 namespace {

@@ -340,7 +340,11 @@ int CreateUiContext(OPTION_LIB lib, UI_CONTEXT** out, DRV_DEVMODE* devmode, LPVO
                 kMirrorNameChars * sizeof(WCHAR));
     devmode->PublicMirror.dmDeviceName[kMirrorNameChars] = 0;
     devmode->PublicMirror.dmDriverVersion = devmode->dmPublic.dmDriverVersion;
-    RefreshPrinterRegistry(&devmode->PublicMirror);
+    // A driver version that could not be read leaves the stored blocks as
+    // they are: they may be of another driver, so the context's OK must not
+    // write them back.
+    bool versionRead = true;
+    RefreshPrinterRegistryRead(&devmode->PublicMirror, &versionRead);
 
     UI_CONTEXT* context = AllocateUiContext(lib, devmode, printer);
     if (context == nullptr) {
@@ -354,7 +358,8 @@ int CreateUiContext(OPTION_LIB lib, UI_CONTEXT** out, DRV_DEVMODE* devmode, LPVO
     std::memset(context->UpdateMask, 0, sizeof context->UpdateMask);
 
     context->pBlockSet = AllocBlockSet();
-    LoadContextBlocks(context);
+    if ((context->pBlockSet != nullptr && LoadContextBlocks(context) == 0) || !versionRead)
+        context->lStoreUnread |= kUnreadBlocks;
     BLOCK_SET* set = context->pBlockSet;
     if (set != nullptr && set->interSheet != nullptr && set->interSheet->lists != nullptr &&
         context->lpInterSheetList != nullptr) {

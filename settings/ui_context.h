@@ -30,6 +30,10 @@ constexpr DWORD kUiContextFixedSize = 48188;
 constexpr int kRecipientCapacity = 100;
 constexpr int kRecipientTextChars = 45;
 constexpr int kUpdateMaskCount = 21;
+// Bits of UI_CONTEXT::lStoreUnread: the setting blocks were not read whole;
+// the printer's stored DEVMODE could not be read.
+constexpr LONG kUnreadBlocks = 1;
+constexpr LONG kUnreadStoredDevmode = 2;
 
 // The update masks: a set bit asks the owning window to redraw one of its
 // controls; each owner defines its bits.
@@ -220,9 +224,13 @@ struct UI_CONTEXT {
     LONG lPasswordDialogMode;
     // 1 once a page of the sheet has been applied.
     LONG bApplied;
+    // What of the stored settings the context was made without, because a
+    // read of them failed (kUnread*): a sheet's OK must not write what it
+    // holds in their place over them.
+    LONG lStoreUnread;
     BYTE WorkArea[6124 - ValueListBytes(2) - 2 * sizeof(CHECK_VALUE) - 8 - 3 * sizeof(void*) - 8 -
                   2 * 6 * sizeof(LONG) - 2 * MAX_PATH * sizeof(WCHAR) - sizeof(PREVIEW_STATE) -
-                  sizeof(DETAIL_DIALOG_FIELDS) - 2 * sizeof(LONG)];
+                  sizeof(DETAIL_DIALOG_FIELDS) - 3 * sizeof(LONG)];
     // The settings files of a settings-library copy of the context: the file
     // its settings were last read from and its private working file in the
     // temporary directory. Empty in a sheet's own context.

@@ -61,18 +61,25 @@ BOOL WriteCoverTempCount(LPCWSTR printerName, DWORD count) {
 }
 
 DWORD ReadCoverTempCount(LPCWSTR printerName, int n) {
+    bool failed = false;
+    return ReadCoverTempCount(printerName, n, &failed);
+}
+
+DWORD ReadCoverTempCount(LPCWSTR printerName, int n, bool* readFailed) {
+    *readFailed = false;
     WCHAR path[kRegistryPathChars];
     if (!RecordKeyPath(path, printerName, kCoverTempCountKey)) return 0;
     HKEY key = nullptr;
-    if (RegOpenKeyExW(GetUserRootKey(), path, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
-    WCHAR name[16];
-    ValueName(name, n);
-    DWORD type = 0;
+    StoredRead read = OpenStoredKey(GetUserRootKey(), path, KEY_READ, &key);
     DWORD count = 0;
-    DWORD size = sizeof count;
-    LSTATUS status = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(&count), &size);
-    RegCloseKey(key);
-    return status == ERROR_SUCCESS && type == REG_DWORD && size == sizeof count ? count : 0;
+    if (read == StoredRead::Read) {
+        WCHAR name[16];
+        ValueName(name, n);
+        read = ReadStoredDword(key, name, &count);
+        RegCloseKey(key);
+    }
+    *readFailed = read == StoredRead::Failed;
+    return read == StoredRead::Read ? count : 0;
 }
 
 BOOL WriteCoverTempName(LPCWSTR printerName, int n, LPCWSTR path) {
@@ -88,14 +95,26 @@ BOOL WriteCoverTempName(LPCWSTR printerName, int n, LPCWSTR path) {
 }
 
 BOOL ReadCoverTempName(LPCWSTR printerName, int n, LPWSTR path) {
+    bool failed = false;
+    return ReadCoverTempName(printerName, n, path, &failed);
+}
+
+BOOL ReadCoverTempName(LPCWSTR printerName, int n, LPWSTR path, bool* readFailed) {
+    *readFailed = false;
     if (path == nullptr) return 0;
     path[0] = 0;
     WCHAR keyPath[kRegistryPathChars];
     if (!RecordKeyPath(keyPath, printerName, kCoverTempNameKey)) return 0;
     WCHAR name[16];
     ValueName(name, n);
-    if (RegReadValue(GetUserRootKey(), keyPath, REG_SZ, name, path, COVER_TEMP_NAME_CHARS * sizeof(WCHAR)) ==
-        0) {
+    HKEY key = nullptr;
+    StoredRead read = OpenStoredKey(GetUserRootKey(), keyPath, KEY_ALL_ACCESS, &key);
+    if (read == StoredRead::Read) {
+        read = ReadKeyValue(key, REG_SZ, name, path, COVER_TEMP_NAME_CHARS * sizeof(WCHAR));
+        RegCloseKey(key);
+    }
+    *readFailed = read == StoredRead::Failed;
+    if (read != StoredRead::Read) {
         path[0] = 0;
         return 0;
     }

@@ -23,14 +23,17 @@ BOOL LoadStoredDevmode(HANDLE printer, DRV_DEVMODE* target, LPCWSTR printerName,
         GetPrinterNameFromHandle(printer, name, CCHDEVICENAME);
     }
     DWORD stored = 0;
-    DWORD result = ReadPrinterData(printer, nullptr, STORED_DEVMODE_VALUE, target, DRV_DEVMODE_SIZE, &stored);
+    const StoredRead read =
+        ReadStoredPrinterData(printer, STORED_DEVMODE_VALUE, target, DRV_DEVMODE_SIZE, &stored);
     // The record carries the printer's present name, whatever was stored.
     CopyWideBounded(target->dmPublic.dmDeviceName, name, sizeof(target->dmPublic.dmDeviceName));
     target->dmPublic.dmDeviceName[DRV_DEVICE_NAME_CHARS] = 0;
-    if (result != 0 || stored != DRV_DEVMODE_SIZE || !IsValidDevmode(target)) {
-        InitDefaultDevmode(lib, target, printerName ? printerName : name, printer);
-        WritePrinterData(printer, nullptr, STORED_DEVMODE_VALUE, target, DRV_DEVMODE_SIZE, REG_BINARY);
-    }
+    if (read == StoredRead::Read && stored == DRV_DEVMODE_SIZE && IsValidDevmode(target)) return 1;
+    InitDefaultDevmode(lib, target, printerName ? printerName : name, printer);
+    // Only a record that is missing or unusable is replaced: a read that
+    // failed says nothing of the stored record, which stays as it is.
+    if (read == StoredRead::Failed) return 0;
+    WritePrinterData(printer, nullptr, STORED_DEVMODE_VALUE, target, DRV_DEVMODE_SIZE, REG_BINARY);
     return 1;
 }
 

@@ -183,11 +183,15 @@ int BuildFontSubstList(DRV_DEVMODE* dm) {
         WCHAR printerName[CCHDEVICENAME + 1] = {};
         std::memcpy(printerName, reinterpret_cast<const BYTE*>(dm) + offsetof(DEVMODEW, dmDeviceName),
                     CCHDEVICENAME * sizeof(WCHAR));
-        LoadFontSubBlock(block, &part, printerName);
-        const int pairs = static_cast<SHORT>(block->FontSubTblNum);
+        // A table that could not be read whole is not the person's: the
+        // list is not built, as when memory is short.
+        const bool whole = LoadFontSubBlock(block, &part, printerName) == 1;
+        const int pairs = whole ? static_cast<SHORT>(block->FontSubTblNum) : -1;
         auto* list = pairs > 0 ? static_cast<FONTSUB_ENTRY*>(AllocLockedBlock(pairs * sizeof(FONTSUB_ENTRY)))
                                : nullptr;
-        if (pairs <= 0) {
+        if (pairs < 0) {
+            n = -1;
+        } else if (pairs == 0) {
             n = 0;
         } else if (list != nullptr) {
             for (int i = 0; i < pairs; ++i) {

@@ -35,31 +35,23 @@ bool PrinterKeyPath(LPWSTR path, LPCWSTR printerName, LPCWSTR section) {
     return BuildPrinterKeyPath(path, printerName, section, nullptr) != 0;
 }
 
-bool QueryDword(HKEY key, LPCWSTR valueName, DWORD* value) {
-    DWORD type = 0;
-    DWORD data = 0;
-    DWORD size = sizeof data;
-    if (RegQueryValueExW(key, valueName, nullptr, &type, reinterpret_cast<LPBYTE>(&data), &size) !=
-            ERROR_SUCCESS ||
-        type != REG_DWORD || size != sizeof data)
-        return false;
-    *value = data;
-    return true;
-}
-
 // Stored watermarks: the keys WMarkListData0, 1, ... below "WaterMark" up to
-// the first that cannot be opened.
+// the first that is missing; -1 when a key could not be opened for another
+// reason (the count is then not known).
 LONG CountStoredWatermarks(LPCWSTR printerName) {
     WCHAR path[kRegistryPathChars];
     if (!PrinterKeyPath(path, printerName, u"WaterMark")) return 0;
     HKEY waterMark = nullptr;
-    if (RegOpenKeyExW(GetUserRootKey(), path, 0, KEY_READ, &waterMark) != ERROR_SUCCESS) return 0;
+    const StoredRead opened = OpenStoredKey(GetUserRootKey(), path, KEY_READ, &waterMark);
+    if (opened != StoredRead::Read) return opened == StoredRead::Failed ? -1 : 0;
     LONG count = 0;
     while (count < kMaxStoredWatermarks) {
         WCHAR name[32];
         wsprintfW(name, u"WMarkListData%d", static_cast<int>(count));
         HKEY entry = nullptr;
-        if (RegOpenKeyExW(waterMark, name, 0, KEY_READ, &entry) != ERROR_SUCCESS) break;
+        const StoredRead read = OpenStoredKey(waterMark, name, KEY_READ, &entry);
+        if (read == StoredRead::Failed) count = -1;
+        if (read != StoredRead::Read) break;
         RegCloseKey(entry);
         ++count;
     }
@@ -96,11 +88,14 @@ int CheckDriverVersion(LPCWSTR printerName, WORD version) {
     WCHAR path[kRegistryPathChars];
     if (!PrinterKeyPath(path, printerName, nullptr)) return DRIVER_VERSION_NONE;
     HKEY key = nullptr;
-    if (RegOpenKeyExW(GetUserRootKey(), path, 0, KEY_READ, &key) != ERROR_SUCCESS) return DRIVER_VERSION_NONE;
+    const StoredRead opened = OpenStoredKey(GetUserRootKey(), path, KEY_READ, &key);
+    if (opened != StoredRead::Read)
+        return opened == StoredRead::Failed ? DRIVER_VERSION_UNREAD : DRIVER_VERSION_NONE;
     DWORD stored = 0;
-    bool read = QueryDword(key, kDriverVersionValue, &stored);
+    const StoredRead read = ReadStoredDword(key, kDriverVersionValue, &stored);
     RegCloseKey(key);
-    if (!read) return DRIVER_VERSION_NONE;
+    if (read != StoredRead::Read)
+        return read == StoredRead::Failed ? DRIVER_VERSION_UNREAD : DRIVER_VERSION_NONE;
     return IsSameDriverVersion(static_cast<WORD>(stored), version) ? DRIVER_VERSION_SAME
                                                                    : DRIVER_VERSION_OTHER;
 }
@@ -172,28 +167,43 @@ BOOL WriteDriverVersion(LPCWSTR printerName, WORD version) {
 }
 
 BOOL RefreshPrinterRegistry(LPVOID drvExtra) {
+    bool versionRead = true;
+    return RefreshPrinterRegistryRead(drvExtra, &versionRead);
+}
+
+BOOL RefreshPrinterRegistryRead(LPVOID drvExtra, bool* versionRead) {
+    *versionRead = true;
     if (drvExtra == nullptr) return 1;
     auto* extra = static_cast<BYTE*>(drvExtra);
     WCHAR printerName[CCHDEVICENAME + 1];
     const WORD version = MirroredPrinter(extra, printerName);
 
     BOOL current = 1;
-    if (CheckDriverVersion(printerName, version) != DRIVER_VERSION_SAME) {
+    int check = CheckDriverVersion(printerName, version);
+    if (check != DRIVER_VERSION_SAME && check != DRIVER_VERSION_UNREAD) {
         // Readers of the blocks wait until they stand again. Another thread
         // may have brought the key up to date meanwhile: it is asked again
         // under the lock.
         std::unique_lock<std::shared_mutex> guard(SettingBlocksLock());
-        const int check = CheckDriverVersion(printerName, version);
+        check = CheckDriverVersion(printerName, version);
         WCHAR path[kRegistryPathChars];
-        if (check != DRIVER_VERSION_SAME && PrinterKeyPath(path, printerName, nullptr))
+        if (check != DRIVER_VERSION_SAME && check != DRIVER_VERSION_UNREAD &&
+            PrinterKeyPath(path, printerName, nullptr))
             current = RewriteBlockDefaults(printerName, version, check == DRIVER_VERSION_OTHER);
         guard.unlock();
-        extra[kExtraOverlay] = 1; // no overlay
-        extra[kExtraOverlayIndex] = 0;
-        extra[kExtraWatermarkIndex] = 0;
+        if (check != DRIVER_VERSION_SAME && check != DRIVER_VERSION_UNREAD) {
+            extra[kExtraOverlay] = 1; // no overlay
+            extra[kExtraOverlayIndex] = 0;
+            extra[kExtraWatermarkIndex] = 0;
+        }
     }
-    if (extra[kExtraWatermarkIndex] != 0 && extra[kExtraWatermarkIndex] >= CountStoredWatermarks(printerName))
-        extra[kExtraWatermarkIndex] = 0;
+    // A version that could not be read is not a version missing: the
+    // stored blocks stay as they are, and so do the settings at hand.
+    if (check == DRIVER_VERSION_UNREAD) *versionRead = false;
+    if (extra[kExtraWatermarkIndex] != 0) {
+        const LONG stored = CountStoredWatermarks(printerName);
+        if (stored >= 0 && extra[kExtraWatermarkIndex] >= stored) extra[kExtraWatermarkIndex] = 0;
+    }
     return current;
 }
 
@@ -202,8 +212,12 @@ BOOL IsPrinterRegistryCurrent(LPCVOID drvExtra) {
     WCHAR printerName[CCHDEVICENAME + 1];
     const WORD version = MirroredPrinter(static_cast<const BYTE*>(drvExtra), printerName);
     WCHAR path[kRegistryPathChars];
-    return !PrinterKeyPath(path, printerName, nullptr) ||
-           CheckDriverVersion(printerName, version) == DRIVER_VERSION_SAME;
+    if (!PrinterKeyPath(path, printerName, nullptr)) return 1;
+    // A version that cannot be read now says nothing of the key: the
+    // refresh that could not read it wrote nothing, and a sheet made
+    // without it stores nothing either.
+    const int check = CheckDriverVersion(printerName, version);
+    return check == DRIVER_VERSION_SAME || check == DRIVER_VERSION_UNREAD;
 }
 
 BOOL GetInterSheetPageCount(LPCWSTR printerName, int n, LONG* pageCount) {

@@ -62,3 +62,18 @@ bool CopyRegistryKey(HKEY root, const std::u16string& path, bool ownValues, RegC
                      const void* filterData, REG_KEY_COPY* copy, bool* present) {
     return CopyBelow(root, path, u"", ownValues, filter, filterData, copy, present);
 }
+
+HKEY WriteCopiedValues(HKEY root, const std::u16string& base, const REG_KEY_COPY& copy, bool* written) {
+    *written = false;
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(root, RegistryPathBelow(base, copy.relative).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                        nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return nullptr;
+    bool ok = true;
+    for (const REG_VALUE_COPY& value : copy.values)
+        ok = RegSetValueExW(key, value.name.c_str(), 0, value.type, value.data.data(),
+                            static_cast<DWORD>(value.data.size())) == ERROR_SUCCESS &&
+             ok;
+    *written = ok;
+    return key;
+}

@@ -38,3 +38,10 @@ std::u16string RegistryPathBelow(const std::u16string& path, const std::u16strin
 // copied); false when something there could not be read.
 bool CopyRegistryKey(HKEY root, const std::u16string& path, bool ownValues, RegCopyFilter filter,
                      const void* filterData, REG_KEY_COPY* copy, bool* present);
+
+// Writes a copy's own values back into its key below `root`\`base` (the
+// key made when missing; neither its other values nor its subkeys are
+// touched). The key, open with all access for the caller to close; null when
+// it could not be opened or made. `written` is false when a value could not
+// be written.
+HKEY WriteCopiedValues(HKEY root, const std::u16string& base, const REG_KEY_COPY& copy, bool* written);

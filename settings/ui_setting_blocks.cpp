@@ -211,16 +211,20 @@ void CopyBlockSet(BLOCK_SET* destination, const BLOCK_SET* source) {
 
 int LoadBlockSet(BLOCK_SET* set, const BLOCK_DEFS* defs, LPCWSTR printerName, HANDLE printer) {
     if (set == nullptr || defs == nullptr) return 0;
+    // Every block is read, even after one that could not be read whole.
+    bool whole = true;
+    auto read = [&whole](int result) { whole = result == 1 && whole; };
     if (set->interSheet != nullptr)
-        LoadInterSheetBlock(set->interSheet, &defs->blocks[kSlotInterSheet], printerName);
-    if (set->form != nullptr) LoadFormBlock(set->form, &defs->blocks[kSlotForm], printerName);
+        read(LoadInterSheetBlock(set->interSheet, &defs->blocks[kSlotInterSheet], printerName));
+    if (set->form != nullptr) read(LoadFormBlock(set->form, &defs->blocks[kSlotForm], printerName));
     if (set->waterMark != nullptr)
-        LoadWatermarkBlock(set->waterMark, &defs->blocks[kSlotWaterMark], printerName);
-    if (set->fontSub != nullptr) LoadFontSubBlock(set->fontSub, &defs->blocks[kSlotFontSubTbl], printerName);
+        read(LoadWatermarkBlock(set->waterMark, &defs->blocks[kSlotWaterMark], printerName));
+    if (set->fontSub != nullptr)
+        read(LoadFontSubBlock(set->fontSub, &defs->blocks[kSlotFontSubTbl], printerName));
     if (set->faxCover != nullptr)
-        LoadFaxCoverBlock(set->faxCover, &defs->blocks[kSlotFaxCoverSheet], printerName);
+        read(LoadFaxCoverBlock(set->faxCover, &defs->blocks[kSlotFaxCoverSheet], printerName));
     if (set->userPaper != nullptr) LoadUserPaperBlock(set->userPaper, &defs->blocks[kSlotUserPaper], printer);
-    return 1;
+    return whole ? 1 : 0;
 }
 
 int SaveBlockSet(BLOCK_SET* set, const BLOCK_DEFS* defs, LPCWSTR printerName) {

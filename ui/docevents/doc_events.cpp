@@ -310,7 +310,7 @@ int SendPageSettings(HANDLE printer, HDC hdc, int event, ULONG, PVOID, ULONG, PV
         CheckOverlayFormOnFirstPage(printer, hdc);
         break;
     case DOCUMENTEVENT_ENDPAGE:
-        DrawWatermarkOnPage(printer, hdc, nullptr);
+        if (DrawWatermarkOnPage(printer, hdc, nullptr) < 0) return -1;
         break;
     default:
         break;

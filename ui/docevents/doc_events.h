@@ -163,11 +163,15 @@ struct FORM_PROMPT_TEXT {
 };
 
 void CheckOverlayFormOnFirstPage(HANDLE printer, HDC hdc);
-void DrawWatermarkOnPage(HANDLE printer, HDC hdc, const RECT* clip);
+// Draws the job's watermark on the page ending: 1; -1 when the printer's
+// watermarks could not be read (the page would show another).
+int DrawWatermarkOnPage(HANDLE printer, HDC hdc, const RECT* clip);
 void GetFormPrompt(const BYTE* drvExtra, FORM_PROMPT_TEXT* out);
 void BuildFormPrompt(const BYTE* drvExtra, FORM_PROMPT_TEXT* out);
-void GetPageWatermark(const BYTE* drvExtra, PAGE_WATERMARK* out);
-void LookupPageWatermark(const BYTE* drvExtra, PAGE_WATERMARK* out);
+// The job's watermark from the printer's stored list: false when the list
+// could not be read whole (`out` is then empty).
+bool GetPageWatermark(const BYTE* drvExtra, PAGE_WATERMARK* out);
+bool LookupPageWatermark(const BYTE* drvExtra, PAGE_WATERMARK* out);
 
 // Sine of an angle in tenths of a degree, times 16384 (the table's whole
 // degrees, linear between them); cosine = sine of angle + 900.

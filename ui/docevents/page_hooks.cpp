@@ -153,18 +153,18 @@ void CheckOverlayFormOnFirstPage(HANDLE, HDC hdc) {
 // ---------------------------------------------------------------------------
 // Watermark
 
-void LookupPageWatermark(const BYTE* drvExtra, PAGE_WATERMARK* out) {
+bool LookupPageWatermark(const BYTE* drvExtra, PAGE_WATERMARK* out) {
     std::memset(out, 0, sizeof *out);
     WATERMARK_BLOCK* block = AllocWatermarkBlock();
-    if (block == nullptr) return;
+    if (block == nullptr) return true;
     BLOCK_DEF_PART part{};
     LoadWatermarkDefs(&part);
     const DRV_DEVMODE* dm = FromDrvExtra(drvExtra);
     WCHAR printer[CCHDEVICENAME + 1];
     MirrorPrinterName(dm, printer);
-    LoadWatermarkBlock(block, &part, printer);
+    const bool whole = LoadWatermarkBlock(block, &part, printer) == 1;
     const int index = dm->bWatermarkIndex;
-    if (block->list != nullptr && index < kWatermarkCapacity) {
+    if (whole && block->list != nullptr && index < kWatermarkCapacity) {
         const WATERMARK_ENTRY& e = block->list[index];
         out->style = e.style;
         out->size = e.size;
@@ -179,10 +179,11 @@ void LookupPageWatermark(const BYTE* drvExtra, PAGE_WATERMARK* out) {
     }
     FreeWatermarkDefs(&part);
     FreeWatermarkBlock(&block);
+    return whole;
 }
 
-void GetPageWatermark(const BYTE* drvExtra, PAGE_WATERMARK* out) {
-    LookupPageWatermark(drvExtra, out);
+bool GetPageWatermark(const BYTE* drvExtra, PAGE_WATERMARK* out) {
+    return LookupPageWatermark(drvExtra, out);
 }
 
 LONG SinDeciDegrees(LONG angle) {
@@ -245,12 +246,12 @@ LONG Clamp(LONG v, LONG low, LONG high) {
 
 } // namespace
 
-void DrawWatermarkOnPage(HANDLE, HDC hdc, const RECT* clip) {
+int DrawWatermarkOnPage(HANDLE, HDC hdc, const RECT* clip) {
     DRV_DEVMODE* dm = ReadJobDevmode(hdc);
-    if (dm == nullptr) return;
+    if (dm == nullptr) return 1;
     if (dm->bWatermarkIndex == 0 || dm->Watermark_Use == 0) {
         FreeLockedBlock(dm);
-        return;
+        return 1;
     }
     const int orientation = SendEscape(hdc, ESC_GET_ORIENTATION);
     // The rendering library counts a page when it starts drawing it. A DC
@@ -260,14 +261,19 @@ void DrawWatermarkOnPage(HANDLE, HDC hdc, const RECT* clip) {
     if (GetDeviceCaps(hdc, RASTERCAPS) & RC_BANDING) ++page;
     if (dm->FirstPageOnly != 0 && page != 1) {
         FreeLockedBlock(dm);
-        return;
+        return 1;
     }
     const SIZE paper = AreaSize(dm->PaperPrintAreaDots, orientation == 2);
     PAGE_WATERMARK wm;
-    GetPageWatermark(reinterpret_cast<const BYTE*>(dm) + DRV_EXTRA_OFFSET, &wm);
+    // A watermark list that could not be read would put another watermark,
+    // or none, on the page: the page fails instead.
+    if (!GetPageWatermark(reinterpret_cast<const BYTE*>(dm) + DRV_EXTRA_OFFSET, &wm)) {
+        FreeLockedBlock(dm);
+        return -1;
+    }
     if (wm.size == 0) {
         FreeLockedBlock(dm);
-        return;
+        return 1;
     }
     const LONG xDpi = dm->PublicMirror.dmPrintQuality;
     const LONG yDpi = dm->PublicMirror.dmYResolution;
@@ -380,4 +386,5 @@ void DrawWatermarkOnPage(HANDLE, HDC hdc, const RECT* clip) {
     SetWindowOrgEx(hdc, oldWindowOrg.x, oldWindowOrg.y, nullptr);
     if (mode == kVectorMode) SendEscape(hdc, ESC_END_WATERMARK);
     FreeLockedBlock(dm);
+    return 1;
 }

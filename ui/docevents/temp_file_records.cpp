@@ -67,16 +67,20 @@ std::vector<HeldFile>& HeldFiles() {
     return held;
 }
 
-std::vector<std::u16string> ReadRecords(LPCWSTR printerName) {
-    std::vector<std::u16string> paths;
-    DWORD count = ReadCoverTempCount(printerName, 0);
+// The recorded paths into `paths`; false when a read failed for another
+// reason than a missing record: the records are then not known, and are
+// neither rewritten nor acted on.
+bool ReadRecords(LPCWSTR printerName, std::vector<std::u16string>* paths) {
+    paths->clear();
+    bool failed = false;
+    DWORD count = ReadCoverTempCount(printerName, 0, &failed);
     if (count > kMaxRecordedFiles) count = kMaxRecordedFiles;
-    for (DWORD i = 0; i < count; ++i) {
+    for (DWORD i = 0; i < count && !failed; ++i) {
         WCHAR path[COVER_TEMP_NAME_CHARS] = {};
-        ReadCoverTempName(printerName, static_cast<int>(i), path);
-        paths.emplace_back(path);
+        ReadCoverTempName(printerName, static_cast<int>(i), path, &failed);
+        paths->emplace_back(path);
     }
-    return paths;
+    return !failed;
 }
 
 // Rewrites the records as `paths`, `before` being the list they held: the
@@ -119,7 +123,8 @@ bool IsHeldHere(const std::u16string& path) {
 
 // Adds the path to the records unless they list it; the lock is held.
 bool AddRecord(LPCWSTR printerName, const std::u16string& path) {
-    const std::vector<std::u16string> before = ReadRecords(printerName);
+    std::vector<std::u16string> before;
+    if (!ReadRecords(printerName, &before)) return false;
     if (IsListed(before, path)) return true;
     std::vector<std::u16string> paths = before;
     paths.push_back(path);
@@ -144,7 +149,8 @@ void DropRecord(LPCWSTR printerName, HDC hdc, const std::u16string& path) {
             break;
         }
     if (printerName == nullptr || IsHeldHere(path)) return;
-    const std::vector<std::u16string> before = ReadRecords(printerName);
+    std::vector<std::u16string> before;
+    if (!ReadRecords(printerName, &before)) return;
     std::vector<std::u16string> paths;
     for (const std::u16string& p : before)
         if (lstrcmpiW(p.c_str(), path.c_str()) != 0) paths.push_back(p);
@@ -230,7 +236,8 @@ void DeleteJobTempFiles(HANDLE printer, HDC hdc) {
         DeleteFileIfPresent(path.c_str());
     WCHAR name[32];
     if (!ReadPrinterName(printer, name)) return;
-    const std::vector<std::u16string> before = ReadRecords(name);
+    std::vector<std::u16string> before;
+    if (!ReadRecords(name, &before)) return;
     std::vector<std::u16string> paths;
     for (const std::u16string& path : before)
         if (!IsListed(mine, path)) paths.push_back(path);
@@ -241,11 +248,13 @@ void DeleteRecordedTempFiles(HANDLE printer) {
     WCHAR name[32];
     if (!ReadPrinterName(printer, name)) return;
     RecordLock guard;
-    const std::vector<std::u16string> before = ReadRecords(name);
-    std::vector<std::u16string> paths;
-    for (const std::u16string& path : before)
-        if (IsHeldHere(path) || !DeleteUnheldFile(path)) paths.push_back(path);
-    WriteRecords(name, paths, before);
+    std::vector<std::u16string> before;
+    if (ReadRecords(name, &before)) {
+        std::vector<std::u16string> paths;
+        for (const std::u16string& path : before)
+            if (IsHeldHere(path) || !DeleteUnheldFile(path)) paths.push_back(path);
+        WriteRecords(name, paths, before);
+    }
     // The phone lists that sheets of the printer left part-way written go
     // too.
     DeleteUnfinishedPhoneLists(printer, name);

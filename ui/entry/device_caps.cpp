@@ -305,7 +305,13 @@ DWORD QX_DrvDeviceCapabilities(HANDLE printer, LPWSTR deviceName, WORD index, PV
         CloseOptionLibrary(lib);
         return kUnsupported;
     }
-    LoadStoredDevmode(printer, dm, deviceName, lib);
+    // The answers are the printer's: one whose stored record cannot be read
+    // gives none.
+    if (!LoadStoredDevmode(printer, dm, deviceName, lib)) {
+        FreeLockedBlock(dm);
+        CloseOptionLibrary(lib);
+        return kUnsupported;
+    }
     // The trays are the printer's: its stored feed unit, whatever a caller's
     // DEVMODE carries.
     const BYTE sourceUnit = dm->lpSourceUnit;

@@ -31,15 +31,16 @@ constexpr DWORD kWorkSize = kStoredCopyOffset + DRV_DEVMODE_SIZE;
 
 // Steps 3 to 9 of the build: work[0] becomes the effective DEVMODE, the
 // second copy holds the printer's stored one. 0 when the defaults or PRINTER_INFO_2
-// cannot be had.
+// cannot be had, or the stored record cannot be read (its installed options
+// are not known).
 BOOL BuildEffectiveDevmode(OPTION_LIB lib, HANDLE printer, LPWSTR printerName, const DEVMODEW* input,
                            DRV_DEVMODE* work) {
     DRV_DEVMODE* result = &work[0];
     auto* stored = reinterpret_cast<DRV_DEVMODE*>(reinterpret_cast<BYTE*>(work) + kStoredCopyOffset);
     if (!InitDefaultDevmode(lib, result, printerName, printer)) return 0;
+    if (!LoadStoredDevmode(printer, stored, printerName, lib)) return 0;
     LPBYTE info = GetPrinterInfo(printer, 2);
     if (!info) return 0;
-    LoadStoredDevmode(printer, stored, printerName, lib);
     const DEVMODEW* printerDefault = reinterpret_cast<const PRINTER_INFO_2W*>(info)->pDevMode;
     if (printerDefault) MergeCallerDevmode(lib, printerDefault, result);
     if (input) MergeCallerDevmode(lib, input, result);

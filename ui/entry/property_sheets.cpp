@@ -319,7 +319,10 @@ void StoreDeviceSheetResult(PAGE_SET* pageSet, LPCWSTR printerName) {
     DRV_DEVMODE* dm = pageSet->pDevmode;
     UI_CONTEXT* context = pageSet->pUiContext;
     const DWORD bytes = DevmodeBytes(&dm->dmPublic);
-    BYTE* stored = static_cast<BYTE*>(AllocLockedBlock(bytes));
+    // A sheet that could not read the stored record shows the defaults:
+    // they are not stored over it.
+    const bool unread = context != nullptr && (context->lStoreUnread & kUnreadStoredDevmode) != 0;
+    BYTE* stored = unread ? nullptr : static_cast<BYTE*>(AllocLockedBlock(bytes));
     DWORD type = 0, needed = 0;
     const bool same = stored != nullptr &&
                       GetPrinterDataW(pageSet->hPrinter, STORED_DEVMODE_VALUE, &type, stored, bytes,
@@ -327,7 +330,9 @@ void StoreDeviceSheetResult(PAGE_SET* pageSet, LPCWSTR printerName) {
                       type == REG_BINARY && needed == bytes && std::memcmp(stored, dm, bytes) == 0;
     FreeLockedBlock(stored);
     DWORD status = ERROR_SUCCESS;
-    if (same) {
+    if (unread) {
+        status = ERROR_READ_FAULT;
+    } else if (same) {
         // Nothing to store: the values stand for the stored record already,
         // or are published again for it (a printer the user may not change
         // keeps what it has, without a word).
@@ -377,8 +382,13 @@ LONG QX_DrvDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
             FreePageSet(pageSet, 1);
             return RefuseSheetWithoutMemory();
         }
-        LoadStoredDevmode(header->hPrinter, pageSet->pDevmode, header->pszPrinterName, pageSet->optionLib);
-        return StartSheet(pageSet, info, header->hPrinter, header->Flags, TRUE);
+        // A stored record that could not be read leaves the sheet on the
+        // defaults: its OK stores nothing over the record (the person is told).
+        const bool read = LoadStoredDevmode(header->hPrinter, pageSet->pDevmode, header->pszPrinterName,
+                                            pageSet->optionLib);
+        const LONG started = StartSheet(pageSet, info, header->hPrinter, header->Flags, TRUE);
+        if (started == 1 && !read) pageSet->pUiContext->lStoreUnread |= kUnreadStoredDevmode;
+        return started;
     }
     case PROPSHEETUI_REASON_GET_INFO_HEADER:
         FillInfoHeader(lParam, header->pszPrinterName);

@@ -478,7 +478,12 @@ FAX_COVER_RENDER_STATE* CreateCoverRenderState(const BYTE* jobSettings) {
     LoadFaxCoverDefs(&state->definitions);
     WCHAR printer[33];
     GetJobPrinterName(jobSettings, printer);
-    LoadFaxCoverBlock(state->block, &state->definitions, printer);
+    // A cover sheet that could not be read whole would carry the defaults
+    // in place of what the person stored: the page is not made.
+    if (LoadFaxCoverBlock(state->block, &state->definitions, printer) != 1) {
+        FreeCoverRenderState(state);
+        return nullptr;
+    }
     return state;
 }
 

@@ -74,7 +74,8 @@ int GetCoverPaperArea(WORD paperCode, LONG* rect, DWORD row);
 int ScaleCoverPaperArea(DWORD resolution, WORD paperCode, LONG* rect, DWORD row);
 
 // The render state of one cover page (made with the printer's cover-sheet
-// block, filled from the job, freed with both).
+// block, filled from the job, freed with both); null when memory is short or
+// the printer's cover sheet could not be read whole.
 FAX_COVER_RENDER_STATE* CreateCoverRenderState(const BYTE* jobSettings);
 int FillCoverRenderState(const BYTE* jobSettings, FAX_COVER_RENDER_STATE* state, HDC hdc,
                          const FAX_DESTINATION_LIST* list, DWORD first, DWORD end, const SCHEDULE_TIME* time);

@@ -1,0 +1,251 @@
+// Registry reads that fail (the read itself, not a value missing) on the
+// roads that open the printer's settings: the document sheet's OK and
+// Cancel, the device sheet's OK and Cancel, DocumentPropertiesW and a print.
+// Each read a road makes fails once, and then from that read on. Afterwards
+// every stored value stands as before (the printer key with its blocks,
+// version and book mode, and the printer's stored DEVMODE), as the next
+// process would read them; a road that could not do its work said so (a box,
+// or an error the application sees); a print that went through printed what
+// the clean print printed.
+#include "ui/support/ui_fixture.h"
+
+#include "settings/drv_devmode.h"
+#include "support/fault_sweep.h"
+#include "support/printer_key.h"
+#include "support/print_document.h"
+
+#include <w32/testing.h>
+#include <w32/testing/comctl.h>
+#include <w32/testing/msgbox.h>
+#include <w32/testing/spooler.h>
+#include <w32/testing/user.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using uitest::kPrinter;
+
+// What the person stored, as the next process reads it.
+struct Stored {
+    printerkey::KeyContents key;
+    std::vector<BYTE> devmode;
+    bool operator==(const Stored&) const = default;
+};
+
+// Sets a text value of a key below the printer key.
+void SetText(const std::u16string& below, const char16_t* name, const std::u16string& text) {
+    HKEY key = nullptr;
+    const std::u16string path = printerkey::PrinterKeyPath(kPrinter) + u"\\" + below;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS)
+        << "key";
+    EXPECT_EQ(RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                             DWORD((text.size() + 1) * sizeof(char16_t))),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+// What a road did: whether it told a failure (a box, or an error answered to
+// the application) and, for a print, the bytes it printed.
+struct Outcome {
+    bool told = false;
+    std::string printed;
+    bool notSaved = false; // the notice that the settings were not saved
+};
+
+constexpr char16_t kNotSaved[] = u"#25701";
+
+class FailedReads;
+
+struct Road {
+    const char* name;
+    Outcome (FailedReads::*run)();
+};
+
+enum class Failing { Once, FromThenOn };
+
+struct ReadCase {
+    const Road* road;
+    Failing failing;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.road->name << (c.failing == Failing::Once ? " once" : " from then on");
+}
+
+class FailedReads : public uitest::UiLibraryTest, public ::testing::WithParamInterface<ReadCase> {
+  protected:
+    void SetUp() override {
+        UiLibraryTest::SetUp();
+        if (HasFatalFailure()) return;
+        // The fax unit, secure print on the hard disk, the PCL page language.
+        InstallFaxUnit();
+        EditStored([](DRV_DEVMODE& dm) {
+            dm.lpHardDisk = 2;
+            dm.lpPDLType = 1;
+        });
+        // The sheet's first opening writes this driver's blocks; the person
+        // then made them their own.
+        Run(&FailedReads::DocumentSheetCancel);
+        SetText(u"WaterMark\\WMarkListData0", u"Watermark String", u"Kept watermark");
+        SetText(u"FontSubTbl\\TTFont List", u"TTFaceName0", u"Kept Face");
+        SetText(u"Fax Cover Sheet", u"Subject", u"Kept subject");
+        // The book mode's first reading writes its record.
+        Run(&FailedReads::DocumentProperties);
+    }
+
+    Outcome Run(Outcome (FailedReads::*run)()) { return (this->*run)(); }
+
+    Stored TakeStored() { return {printerkey::PrinterKeyContents(kPrinter), StoredDevmode()}; }
+
+    // Boxes shown since `before` boxes had been.
+    static bool BoxesSince(size_t before) { return w32test::MessageBoxes().size() > before; }
+
+    // The person's hand in the next sheet: it presses `button`; when a box
+    // says the OK did not go through, the sheet stays open and the person
+    // gives up with Cancel. A sheet that does not open leaves the script for
+    // the next one (scripts are queued once).
+    void Person(int button) {
+        boxes_ = w32test::MessageBoxes().size();
+        opened_ = false;
+        button_ = button;
+        if (w32test::PendingUserScripts() != 0) return;
+        w32test::PushUserScript([this](HWND sheet) {
+            opened_ = true;
+            w32test::PressSheetButton(sheet, button_);
+            if (button_ == PSBTN_OK && BoxesSince(boxes_) && IsWindow(sheet))
+                w32test::PressSheetButton(sheet, PSBTN_CANCEL);
+        });
+    }
+    // Told: a box was shown, or the sheet did not open.
+    Outcome SheetTold(bool refused) const {
+        Outcome outcome{refused || !opened_ || BoxesSince(boxes_), {}};
+        const auto boxes = w32test::MessageBoxes();
+        for (size_t i = boxes_; i < boxes.size(); ++i)
+            outcome.notSaved = outcome.notSaved || boxes[i].text == kNotSaved;
+        return outcome;
+    }
+
+  public:
+    // The roads.
+    Outcome DocumentSheet(int button) {
+        Person(button);
+        DRV_DEVMODE dm{};
+        const LONG result = DocumentPropertiesW(nullptr, printer_, const_cast<LPWSTR>(kPrinter), &dm.dmPublic,
+                                                nullptr, DM_IN_PROMPT | DM_OUT_BUFFER);
+        return SheetTold(result < 0);
+    }
+    Outcome DocumentSheetOk() { return DocumentSheet(PSBTN_OK); }
+    Outcome DocumentSheetCancel() { return DocumentSheet(PSBTN_CANCEL); }
+
+    Outcome DeviceSheet(int button) {
+        auto sheets = Export<PFNPROPSHEETUI>("DrvDevicePropertySheets");
+        std::u16string name = kPrinter;
+        DEVICEPROPERTYHEADER header{sizeof header, 0, printer_, name.data()};
+        Person(button);
+        DWORD result = 0;
+        const LONG shown = CommonPropertySheetUIW(nullptr, sheets, LPARAM(&header), &result);
+        return SheetTold(shown < 0);
+    }
+    Outcome DeviceSheetOk() { return DeviceSheet(PSBTN_OK); }
+    Outcome DeviceSheetCancel() { return DeviceSheet(PSBTN_CANCEL); }
+
+    Outcome DocumentProperties() {
+        DRV_DEVMODE dm{};
+        const LONG result = DocumentPropertiesW(nullptr, printer_, const_cast<LPWSTR>(kPrinter), &dm.dmPublic,
+                                                nullptr, DM_OUT_BUFFER);
+        return {result != IDOK, {}};
+    }
+
+    // A page of text printed with the printer's settings as an application
+    // has them (asked before the print, outside the failing reads).
+    Outcome Print() {
+        HDC dc = CreateDCW(nullptr, kPrinter, nullptr, &job_.dmPublic);
+        if (dc == nullptr) return {true, {}};
+        bool ok = printing::StartDocument(dc, u"Reads") > 0;
+        const bool started = ok;
+        ok = ok && StartPage(dc) > 0;
+        ok = ok && TextOutW(dc, 300, 300, u"Text in a face", 14) && EndPage(dc) > 0;
+        if (ok)
+            ok = EndDoc(dc) > 0;
+        else if (started)
+            AbortDoc(dc);
+        DeleteDC(dc);
+        const auto jobs = w32test::Jobs(kPrinter);
+        const bool printed = ok && !jobs.empty() && jobs.back().state == w32test::PrintJob::State::Printed;
+        return {!ok, printed ? jobs.back().bytes : std::string()};
+    }
+
+  protected:
+    DRV_DEVMODE job_{};
+    size_t boxes_ = 0;
+    bool opened_ = false;
+    int button_ = PSBTN_CANCEL;
+};
+
+const Road kRoads[] = {
+    {"DocumentSheetOk", &FailedReads::DocumentSheetOk},
+    {"DocumentSheetCancel", &FailedReads::DocumentSheetCancel},
+    {"DeviceSheetOk", &FailedReads::DeviceSheetOk},
+    {"DeviceSheetCancel", &FailedReads::DeviceSheetCancel},
+    {"DocumentProperties", &FailedReads::DocumentProperties},
+    {"Print", &FailedReads::Print},
+};
+
+TEST_P(FailedReads, StoredValuesStandOrTheRoadSaysSo) {
+    const ReadCase c = GetParam();
+    ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, const_cast<LPWSTR>(kPrinter), &job_.dmPublic, nullptr,
+                                  DM_OUT_BUFFER),
+              IDOK);
+    // The clean road, twice: the first sets up what stays for the machine's
+    // life, the second gives the reads to fail and what the road does.
+    Run(c.road->run);
+    const Stored before = TakeStored();
+    Outcome clean;
+    const int count = sweep::CountOperations(w32test::Fault::RegistryRead, [&] { clean = Run(c.road->run); });
+    ASSERT_FALSE(clean.told);
+    ASSERT_EQ(TakeStored(), before) << "the clean road changes what is stored";
+    ASSERT_GT(count, 0);
+    RecordProperty("readPoints", count);
+    const bool deviceSheet =
+        c.road->run == &FailedReads::DeviceSheetOk || c.road->run == &FailedReads::DeviceSheetCancel;
+
+    for (int n = 1; n <= count; ++n) {
+        SCOPED_TRACE("failing read " + std::to_string(n) + " of " + std::to_string(count));
+        Outcome faulted;
+        {
+            sweep::FailingNth failing(w32test::Fault::RegistryRead, n, c.failing == Failing::FromThenOn);
+            faulted = Run(c.road->run);
+        }
+        const Stored after = TakeStored();
+        EXPECT_EQ(printerkey::FirstKeyDifference(before.key, after.key), "none");
+        EXPECT_TRUE(after.devmode == before.devmode) << "the stored DEVMODE changed";
+        // One read failing says nothing of the printer key's version: the
+        // device sheet, which stores no settings of the key, does not say
+        // they were not saved.
+        if (deviceSheet && c.failing == Failing::Once) {
+            EXPECT_FALSE(faulted.notSaved);
+        }
+        if (c.road->run == &FailedReads::Print && !faulted.told) {
+            EXPECT_EQ(sweep::FirstDifference(clean.printed, faulted.printed), "");
+        }
+        if (after != before) return; // one point is enough to see the fault
+    }
+}
+
+std::vector<ReadCase> AllCases() {
+    std::vector<ReadCase> cases;
+    for (const Road& road : kRoads)
+        for (Failing failing : {Failing::Once, Failing::FromThenOn})
+            cases.push_back({&road, failing});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, FailedReads, ::testing::ValuesIn(AllCases()),
+                         [](const ::testing::TestParamInfo<ReadCase>& info) {
+                             return std::string(info.param.road->name) +
+                                    (info.param.failing == Failing::Once ? "Once" : "FromThenOn");
+                         });
+
+} // namespace
