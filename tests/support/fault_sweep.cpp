@@ -61,6 +61,8 @@ const char* FaultName(w32test::Fault kind) {
         return "RegistryWrite";
     case w32test::Fault::StateWrite:
         return "StateWrite";
+    case w32test::Fault::RegistryRead:
+        return "RegistryRead";
     default:
         return "Other";
     }

@@ -67,12 +67,16 @@ std::string FirstDifference(const std::string& before, const std::string& after)
 // A file's bytes, or nothing when it cannot be opened.
 std::optional<std::string> ReadFileBytes(const std::u16string& path);
 
-// Sets the n-th operation of kind to fail for the life of the scope.
+// Sets the n-th operation of kind to fail for the life of the scope (with
+// `persists`, that one and every later one).
 class FailingNth {
   public:
-    FailingNth(w32test::Fault kind, int n) : kind_(kind) {
+    FailingNth(w32test::Fault kind, int n, bool persists = false) : kind_(kind) {
         w32test::ResetOperationCounts();
-        w32test::FailNth(kind, n);
+        if (persists)
+            w32test::FailFromNth(kind, n);
+        else
+            w32test::FailNth(kind, n);
     }
     ~FailingNth() { w32test::FailNth(kind_, 0); }
     FailingNth(const FailingNth&) = delete;
