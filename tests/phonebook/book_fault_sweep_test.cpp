@@ -132,5 +132,103 @@ std::vector<SweepCase> AllCases() {
 INSTANTIATE_TEST_SUITE_P(Book, PhoneBookSweep, ::testing::ValuesIn(AllCases()),
                          sweep::OperationAndFaultName());
 
+// A registry read that fails while the phone book opens or saves, once or
+// from then on (a failure that is not the value's absence). The person has
+// a remembered book, and the read-only section still names an older one. The
+// window either does not open, says so and hands the caller's destinations
+// back as they were; or it opens the remembered book, and OK hands back its
+// person and saves the book where it lies. The older book is never opened,
+// and the remembered book stays remembered.
+class PhoneBookReads : public PhoneBook {
+  protected:
+    void SetUp() override {
+        PhoneBook::SetUp();
+        PlaceBook(kBook, BookHeader(DefaultGroups()) + PersonRow("A,03-1111-0001,,,1,0,1") + "\x1A");
+        PutMachineFile(kOld, BookHeader(DefaultGroups()) + PersonRow("Z,03-9999-0001,,,1,0,1") + "\x1A");
+        Remember(kOld, u"Old.csv", u"PHONEBOOK");
+    }
+
+    struct Outcome {
+        bool opened = false;
+        int reads = 0;
+        PHONEBOOK_BLOCK block{};
+    };
+    // One call with one destination: the window adds the book's first person
+    // to it and a folder to the book, then OK; the n-th read failing (none
+    // for 0).
+    Outcome Session(int n, bool persists) {
+        Outcome outcome;
+        outcome.block.count = 1;
+        lstrcpyA(outcome.block.entries[0].name, "Keep");
+        lstrcpyA(outcome.block.entries[0].faxNumber, "0000");
+        w32test::PushUserScript([&](HWND w) {
+            HWND tree = GetDlgItem(w, kTree);
+            if (tree == nullptr) return; // not the window: the call ended before it opened
+            outcome.opened = true;
+            w32test::ClickTreeItem(tree, Root(tree));
+            w32test::ClickListRow(GetDlgItem(w, kPersons), 0);
+            w32test::ClickItem(w, kAdd);
+            w32test::PushUserScript([](HWND d) {
+                w32test::TypeText(GetDlgItem(d, 2004), u"New");
+                w32test::ClickItem(d, IDOK);
+            });
+            w32test::ClickItem(w, kNewFolder);
+            w32test::ClickItem(w, IDOK);
+        });
+        w32test::ClearMessageBoxes();
+        {
+            sweep::FailingNth failing(w32test::Fault::RegistryRead, n, persists);
+            Run(outcome.block);
+            outcome.reads = w32test::CountedOperations(w32test::Fault::RegistryRead);
+        }
+        if (!outcome.opened) {
+            // The script the window never took goes to a menu of the test's own.
+            HWND owner =
+                CreateWindowExW(0, u"Static", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+            HMENU menu = CreatePopupMenu();
+            TrackPopupMenu(menu, 0, 0, 0, 0, owner, nullptr);
+            DestroyMenu(menu);
+            DestroyWindow(owner);
+        }
+        return outcome;
+    }
+
+    const std::u16string kOld = u"C:\\Books\\Old.csv";
+    sweep::Watch watch_{{}, {u"C:\\Books"}, {}};
+};
+
+TEST_F(PhoneBookReads, AFailedReadNeverOpensAnotherBook) {
+    const sweep::MachineState before = sweep::TakeState(watch_);
+    const std::u16string remembered = RememberedPair();
+    const Outcome clean = Session(0, false);
+    ASSERT_TRUE(clean.opened);
+    ASSERT_EQ(clean.block.count, 2);
+    ASSERT_STREQ(clean.block.entries[1].faxNumber, "03-1111-0001");
+    ASSERT_GE(clean.reads, 4);
+    const sweep::MachineState done = sweep::TakeState(watch_);
+    ASSERT_NE(sweep::Changes(before, done), "");
+    for (bool persists : {false, true})
+        for (int n = 1; n <= clean.reads; ++n) {
+            SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(clean.reads) +
+                         (persists ? " failing from then on" : " failing once"));
+            for (const auto& [path, bytes] : before.files)
+                PutMachineFile(path, *bytes);
+            const Outcome faulted = Session(n, persists);
+            const sweep::MachineState after = sweep::TakeState(watch_);
+            EXPECT_EQ(RememberedPair(), remembered);
+            if (faulted.opened) {
+                EXPECT_EQ(faulted.block.count, 2);
+                EXPECT_STREQ(faulted.block.entries[1].faxNumber, "03-1111-0001");
+                EXPECT_EQ(sweep::Changes(done, after), "");
+            } else {
+                EXPECT_FALSE(MessageTexts().empty()) << "the person is told";
+                EXPECT_EQ(faulted.block.count, 1);
+                EXPECT_STREQ(faulted.block.entries[0].faxNumber, "0000");
+                EXPECT_EQ(sweep::Changes(before, after), "");
+            }
+            if (HasFailure()) return;
+        }
+}
+
 } // namespace
 } // namespace pbtest
