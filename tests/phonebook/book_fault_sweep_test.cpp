@@ -9,6 +9,11 @@
 
 #include <w32/testing/input.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -228,6 +233,142 @@ TEST_F(PhoneBookReads, AFailedReadNeverOpensAnotherBook) {
             }
             if (HasFailure()) return;
         }
+}
+
+// A save killed at each of its file writes (its record's, its staging
+// file's) on a kept machine: the book is whole, as it was or as saved, and
+// the next window removes the staging file and the record the dead save
+// left; a record that another save still holds keeps its file.
+class PhoneBookKilledSave : public PhoneBook {
+  protected:
+    void SetUp() override {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "qr586-book-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        setenv("QR_MACHINE", dir_.c_str(), 1);
+        PhoneBook::SetUp();
+        old_ = BookHeader(DefaultGroups()) + PersonRow("A,1,,,1,0,1") + "\x1A";
+        PlaceBook(kBook, old_);
+        ASSERT_TRUE(w32test::SaveMachine());
+    }
+    void TearDown() override {
+        PhoneBook::TearDown();
+        unsetenv("QR_MACHINE");
+        w32test::StartMachine();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    // A window that adds a folder and saves (killed at the n-th file write,
+    // none for 0), in a child process; true when it was killed.
+    bool SaveInChild(int n) {
+        const pid_t child = fork();
+        if (child == 0) {
+            w32test::ResetOperationCounts();
+            if (n > 0) w32test::KillAtNth(w32test::Fault::FileWrite, n);
+            PHONEBOOK_BLOCK block{};
+            w32test::PushUserScript([](HWND w) {
+                HWND tree = GetDlgItem(w, kTree);
+                w32test::ClickTreeItem(tree, Root(tree));
+                w32test::PushUserScript([](HWND d) {
+                    w32test::TypeText(GetDlgItem(d, 2004), u"New");
+                    w32test::ClickItem(d, IDOK);
+                });
+                w32test::ClickItem(w, kNewFolder);
+                w32test::PressKey(tree, 'S', w32test::kCtrl);
+                w32test::ClickItem(w, IDCANCEL);
+            });
+            Run(block);
+            _exit(0);
+        }
+        int status = 0;
+        if (child <= 0 || waitpid(child, &status, 0) != child) return false;
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+
+    // The machine as the next program finds it, and its window opened and
+    // cancelled.
+    void OpenNext() {
+        FreeLibrary(library_);
+        w32test::StartMachine();
+        library_ = LoadLibraryW((w32test::DriverDirectory() + u"TVPBK0.DLL").c_str());
+        ASSERT_NE(library_, nullptr);
+        proc_ =
+            reinterpret_cast<void(WINAPI*)(PHONEBOOK_BLOCK*)>(GetProcAddress(library_, "TV_PhoneBookProc"));
+        PHONEBOOK_BLOCK block{};
+        w32test::PushUserScript([](HWND w) { w32test::ClickItem(w, IDCANCEL); });
+        Run(block);
+    }
+
+    // Files of the staging's naming in the book's folder and of the records'
+    // in the temporary folder.
+    static std::vector<std::u16string> Left() {
+        std::vector<std::u16string> left;
+        WCHAR temporary[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, temporary);
+        const std::u16string patterns[] = {u"C:\\Books\\pbk*.tmp", std::u16string(temporary) + u"pbr*.tmp"};
+        for (const std::u16string& pattern : patterns) {
+            WIN32_FIND_DATAW found;
+            HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+            if (search == INVALID_HANDLE_VALUE) continue;
+            do
+                left.push_back(found.cFileName);
+            while (FindNextFileW(search, &found));
+            FindClose(search);
+        }
+        return left;
+    }
+
+    std::string dir_, old_;
+};
+
+TEST_F(PhoneBookKilledSave, TheNextWindowRemovesWhatTheDeadSaveLeft) {
+    ASSERT_FALSE(SaveInChild(0));
+    OpenNext();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string saved = ReadMachineFile(kBook);
+    ASSERT_NE(saved, old_);
+    EXPECT_TRUE(Left().empty());
+    int killed = 0;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE("killed at file write " + std::to_string(n));
+        PutMachineFile(kBook, old_);
+        ASSERT_TRUE(w32test::SaveMachine());
+        if (!SaveInChild(n)) break;
+        ++killed;
+        OpenNext();
+        ASSERT_FALSE(HasFatalFailure());
+        const std::string book = ReadMachineFile(kBook);
+        EXPECT_TRUE(book == old_ || book == saved) << "the book is whole";
+        EXPECT_TRUE(Left().empty()) << "left behind: " << Left().size();
+        if (HasFailure()) return;
+    }
+    EXPECT_GT(killed, 2) << "the record's write and the staging file's";
+
+    // A record that a living save holds keeps its staging file.
+    PutMachineFile(kBook, old_);
+    ASSERT_TRUE(w32test::SaveMachine());
+    ASSERT_TRUE(SaveInChild(2));
+    FreeLibrary(library_);
+    w32test::StartMachine();
+    std::vector<std::u16string> left = Left();
+    ASSERT_EQ(left.size(), 2u);
+    WCHAR temporary[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temporary);
+    const std::u16string record =
+        std::u16string(temporary) + (left[0].substr(0, 3) == u"pbr" ? left[0] : left[1]);
+    HANDLE held = CreateFileW(record.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    library_ = LoadLibraryW((w32test::DriverDirectory() + u"TVPBK0.DLL").c_str());
+    proc_ = reinterpret_cast<void(WINAPI*)(PHONEBOOK_BLOCK*)>(GetProcAddress(library_, "TV_PhoneBookProc"));
+    PHONEBOOK_BLOCK block{};
+    w32test::PushUserScript([](HWND w) { w32test::ClickItem(w, IDCANCEL); });
+    Run(block);
+    EXPECT_EQ(Left().size(), 2u);
+    CloseHandle(held);
+    Run(block);
+    EXPECT_TRUE(Left().empty());
 }
 
 } // namespace
