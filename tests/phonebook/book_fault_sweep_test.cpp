@@ -28,6 +28,17 @@ struct Operation {
     const char16_t* saveAs;
 };
 
+// Adds a folder of that name below the book's root, as the person does.
+void AddFolder(HWND w, const std::u16string& name) {
+    HWND tree = GetDlgItem(w, kTree);
+    w32test::ClickTreeItem(tree, Root(tree));
+    w32test::PushUserScript([name](HWND d) {
+        w32test::TypeText(GetDlgItem(d, 2004), name);
+        w32test::ClickItem(d, IDOK);
+    });
+    w32test::ClickItem(w, kNewFolder);
+}
+
 const Operation kOperations[] = {{"Save", nullptr}, {"SaveAs", u"C:\\Books\\Other.csv"}};
 
 struct SweepCase {
@@ -55,12 +66,7 @@ class PhoneBookSweep : public PhoneBook, public ::testing::WithParamInterface<Sw
         PHONEBOOK_BLOCK block{};
         w32test::PushUserScript([&](HWND w) {
             HWND tree = GetDlgItem(w, kTree);
-            w32test::ClickTreeItem(tree, Root(tree));
-            w32test::PushUserScript([](HWND d) {
-                w32test::TypeText(GetDlgItem(d, 2004), u"New");
-                w32test::ClickItem(d, IDOK);
-            });
-            w32test::ClickItem(w, kNewFolder);
+            AddFolder(w, u"New");
             w32test::ClearMessageBoxes();
             {
                 sweep::FailingNth failing(GetParam().fault, n);
@@ -173,11 +179,7 @@ class PhoneBookReads : public PhoneBook {
             w32test::ClickTreeItem(tree, Root(tree));
             w32test::ClickListRow(GetDlgItem(w, kPersons), 0);
             w32test::ClickItem(w, kAdd);
-            w32test::PushUserScript([](HWND d) {
-                w32test::TypeText(GetDlgItem(d, 2004), u"New");
-                w32test::ClickItem(d, IDOK);
-            });
-            w32test::ClickItem(w, kNewFolder);
+            AddFolder(w, u"New");
             w32test::ClickItem(w, IDOK);
         });
         w32test::ClearMessageBoxes();
@@ -268,14 +270,8 @@ class PhoneBookKilledSave : public PhoneBook {
             if (n > 0) w32test::KillAtNth(w32test::Fault::FileWrite, n);
             PHONEBOOK_BLOCK block{};
             w32test::PushUserScript([](HWND w) {
-                HWND tree = GetDlgItem(w, kTree);
-                w32test::ClickTreeItem(tree, Root(tree));
-                w32test::PushUserScript([](HWND d) {
-                    w32test::TypeText(GetDlgItem(d, 2004), u"New");
-                    w32test::ClickItem(d, IDOK);
-                });
-                w32test::ClickItem(w, kNewFolder);
-                w32test::PressKey(tree, 'S', w32test::kCtrl);
+                AddFolder(w, u"New");
+                w32test::PressKey(GetDlgItem(w, kTree), 'S', w32test::kCtrl);
                 w32test::ClickItem(w, IDCANCEL);
             });
             Run(block);
