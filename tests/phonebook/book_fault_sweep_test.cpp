@@ -6,6 +6,7 @@
 // or temporary file behind.
 #include "phonebook/support/phonebook_fixture.h"
 #include "support/fault_sweep.h"
+#include "support/unused_script.h"
 
 #include <w32/testing/input.h>
 
@@ -188,15 +189,7 @@ class PhoneBookReads : public PhoneBook {
             Run(outcome.block);
             outcome.reads = w32test::CountedOperations(w32test::Fault::RegistryRead);
         }
-        if (!outcome.opened) {
-            // The script the window never took goes to a menu of the test's own.
-            HWND owner =
-                CreateWindowExW(0, u"Static", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-            HMENU menu = CreatePopupMenu();
-            TrackPopupMenu(menu, 0, 0, 0, 0, owner, nullptr);
-            DestroyMenu(menu);
-            DestroyWindow(owner);
-        }
+        scripts::TakeUnusedScript();
         return outcome;
     }
 
