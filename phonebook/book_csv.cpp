@@ -406,13 +406,11 @@ enum class WriteResult { Written, NotCreated, NotWritten };
 WriteResult WriteReplacing(const std::string& path, const std::vector<std::string>& pieces) {
     const size_t cut = path.find_last_of("\\/");
     const std::u16string folder = Wide(cut == std::string::npos ? "." : path.substr(0, cut + 1));
-    WCHAR temp[MAX_PATH] = {};
-    if (!GetTempFileNameW(folder.c_str(), u"pbk", 0, temp)) return WriteResult::NotCreated;
-    HANDLE file = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        DeleteFileW(temp);
-        return WriteResult::NotCreated;
-    }
+    StagingFile staging;
+    HANDLE file = staging.Create(folder);
+    if (file == INVALID_HANDLE_VALUE)
+        return staging.FolderRefused() ? WriteResult::NotCreated : WriteResult::NotWritten;
+    const std::u16string temp = staging.Path();
     bool ok = true;
     for (const std::string& piece : pieces) {
         DWORD written = 0;
@@ -421,9 +419,10 @@ WriteResult WriteReplacing(const std::string& path, const std::vector<std::strin
     }
     ok = ok && FlushFileBuffers(file);
     ok = CloseHandle(file) && ok;
-    ok = ok && MoveFileExW(temp, Wide(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    ok = ok &&
+         MoveFileExW(temp.c_str(), Wide(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (ok) return WriteResult::Written;
-    DeleteFileW(temp);
+    DeleteFileW(temp.c_str());
     return WriteResult::NotWritten;
 }
 

@@ -95,17 +95,29 @@ std::string ProfileSection() {
     return std::string("PHONEBOOK") + "\\" + "JPN";
 }
 
-std::string GetProfileText(const std::string& section, const char* value) {
+namespace {
+
+// Whether a read's answer is the value, or that the key or value is not
+// there (or too long for its buffer, read as missing too); any other failure
+// is no answer at all.
+bool Answered(LSTATUS status) {
+    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND || status == ERROR_MORE_DATA;
+}
+
+} // namespace
+
+bool GetProfileText(const std::string& section, const char* value, std::string& text) {
+    text.clear();
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, AppKey(section).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return {};
+    const LSTATUS opened = RegOpenKeyExW(HKEY_CURRENT_USER, AppKey(section).c_str(), 0, KEY_READ, &key);
+    if (opened != ERROR_SUCCESS) return Answered(opened);
     WCHAR buf[1024] = {};
     DWORD type = 0, size = sizeof buf - sizeof(WCHAR);
     const std::u16string name = Wide(value);
     LSTATUS s = RegQueryValueExW(key, name.c_str(), nullptr, &type, reinterpret_cast<LPBYTE>(buf), &size);
     RegCloseKey(key);
-    if (s != ERROR_SUCCESS || type != REG_SZ) return {};
-    return Narrow(std::u16string(buf));
+    if (s == ERROR_SUCCESS && type == REG_SZ) text = Narrow(std::u16string(buf));
+    return Answered(s);
 }
 
 bool WriteProfileText(const std::string& section, const char* value, const std::string& text) {
@@ -126,14 +138,16 @@ bool RememberBook(const std::string& path, const std::string& name) {
     if (RegCreateKeyExW(HKEY_CURRENT_USER, AppKey(section).c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE,
                         nullptr, &key, nullptr) != ERROR_SUCCESS)
         return false;
-    // The path as it stands, to be put back should the name fail.
+    // The path as it stands, to be put back should the name fail; a path
+    // that cannot be read could not be put back, and nothing is written.
     const std::u16string pathName = Wide("PhoneBook_FullPath");
     DWORD type = 0, bytes = 0;
-    const bool hadPath =
-        RegQueryValueExW(key, pathName.c_str(), nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS;
+    const LSTATUS queried = RegQueryValueExW(key, pathName.c_str(), nullptr, &type, nullptr, &bytes);
+    const bool hadPath = queried == ERROR_SUCCESS;
     std::vector<BYTE> oldPath(bytes);
-    if (hadPath && bytes > 0 &&
-        RegQueryValueExW(key, pathName.c_str(), nullptr, &type, oldPath.data(), &bytes) != ERROR_SUCCESS) {
+    if ((!hadPath && queried != ERROR_FILE_NOT_FOUND) ||
+        (hadPath && bytes > 0 &&
+         RegQueryValueExW(key, pathName.c_str(), nullptr, &type, oldPath.data(), &bytes) != ERROR_SUCCESS)) {
         RegCloseKey(key);
         return false;
     }

@@ -521,7 +521,16 @@ BOOL CPB_MainDlg::OnInitDialog() {
     if (menu_) SetMenu(hwnd_, menu_);
     for (int id : {IDC_LOAD, IDC_SAVE_AS, IDC_FILE_FRAME})
         ShowWindow(Item(id), SW_HIDE);
-    ReadRememberedBook();
+    // What saves that died left in books' folders goes first.
+    RemoveDeadStagingFiles();
+    // Without the record of the book to open, any book shown would be a
+    // guess that a save would then record: the window does not open, and
+    // the caller's destinations come back as they were.
+    if (!ReadRememberedBook()) {
+        ShowMessage(hwnd_, IDS_REMEMBERED_UNREAD);
+        EndDialog(IDCANCEL);
+        return TRUE;
+    }
 
     st.destinationCount = 0;
     InsertColumns(Item(IDC_PERSON_LIST));
@@ -551,15 +560,15 @@ BOOL CPB_MainDlg::OnInitDialog() {
     return TRUE;
 }
 
-void CPB_MainDlg::ReadRememberedBook() {
+bool CPB_MainDlg::ReadRememberedBook() {
     LibraryState& st = State();
     const std::string section = ProfileSection();
-    st.bookPath = GetProfileText(section, "PhoneBook_FullPath");
-    st.bookName = GetProfileText(section, "PhoneBook_Name");
-    if (st.bookPath.empty()) {
-        st.bookPath = GetProfileText("PHONEBOOK", "PhoneBook_FullPath");
-        st.bookName = GetProfileText("PHONEBOOK", "PhoneBook_Name");
-    }
+    if (!GetProfileText(section, "PhoneBook_FullPath", st.bookPath) ||
+        !GetProfileText(section, "PhoneBook_Name", st.bookName))
+        return false;
+    if (st.bookPath.empty() && (!GetProfileText("PHONEBOOK", "PhoneBook_FullPath", st.bookPath) ||
+                                !GetProfileText("PHONEBOOK", "PhoneBook_Name", st.bookName)))
+        return false;
     if (st.bookPath.empty()) {
         st.bookPath = st.directory + kDefaultBook;
         EnableWindow(Item(IDC_APPLY), FALSE);
@@ -567,6 +576,7 @@ void CPB_MainDlg::ReadRememberedBook() {
         EnableWindow(Item(IDC_APPLY), TRUE);
     }
     if (st.bookName.empty()) st.bookName = kDefaultBook;
+    return true;
 }
 
 void CPB_MainDlg::DeleteAllPersons() {

@@ -92,6 +92,7 @@ enum : UINT {
     IDS_BREAKS_IN_CELLS = 87,     // line breaks inside quoted cells were read as blanks
     IDS_CHANGED_ON_DISK = 88,     // Save would replace a book file another program wrote since it was read
     IDS_BOOK_NOT_REMEMBERED = 89, // the book to open next time could not be recorded; the old one stays
+    IDS_REMEMBERED_UNREAD = 90,   // the record of the book to open could not be read: the window closes
 };
 
 // The library's texts from its string table, as multibyte text.
@@ -184,14 +185,48 @@ template <class From> CPB_Person& StoreNewPerson(const From& values, int slot) {
     return stored;
 }
 
-// The profile of the application key HKCU\Software\Tessaly\TVPBK.
-std::string GetProfileText(const std::string& section, const char* value);
+// The profile of the application key HKCU\Software\Tessaly\TVPBK. A text
+// read: false when the read failed for another reason than a missing key or
+// value (text is then empty, and is no missing value); a value that is
+// missing, not text or too long reads as empty text.
+bool GetProfileText(const std::string& section, const char* value, std::string& text);
 bool WriteProfileText(const std::string& section, const char* value, const std::string& text);
 // Records the book the next start opens: its path and its name, as one
 // change. False when a write failed; the book recorded before (both values,
 // or none) then stays.
 bool RememberBook(const std::string& path, const std::string& name);
 std::string ProfileSection(); // "PHONEBOOK\JPN"
+
+// A save's staging file in the book's folder, recorded before it is made (a
+// record in the temporary folder that the save holds): a save that dies
+// leaves it to the next window, which removes it (RemoveDeadStagingFiles).
+class StagingFile {
+  public:
+    StagingFile() = default;
+    StagingFile(const StagingFile&) = delete;
+    StagingFile& operator=(const StagingFile&) = delete;
+    // Lets the record go: deleted, unless the staging file is still there.
+    ~StagingFile();
+    // Records a new file's name in the folder (ending in "\"), then makes
+    // the file for writing; INVALID_HANDLE_VALUE when the record or the
+    // file cannot be made (nothing is left then).
+    HANDLE Create(const std::u16string& folder);
+    const std::u16string& Path() const { return path_; }
+    // After a Create that failed: whether the folder took no new file (else
+    // the record could not be written).
+    bool FolderRefused() const { return folderRefused_; }
+    void Close();
+
+  private:
+    HANDLE record_ = INVALID_HANDLE_VALUE;
+    std::u16string recordPath_;
+    std::u16string path_;
+    bool folderRefused_ = false;
+};
+// Removes the staging files that saves which died recorded, and their
+// records; a record its save still holds, or one that names no staging
+// file, stays.
+void RemoveDeadStagingFiles();
 
 // The library's application object: its name is the caption of every
 // message box, and with the registry key it names the profile's key
@@ -276,7 +311,8 @@ class CPB_MainDlg : public PbDialog {
     bool QuerySave();
     void BuildEmptyBook();
     void ShowUnreadBook(); // why the book file could not be read
-    void ReadRememberedBook();
+    // False when a record could not be read (not when it is missing).
+    bool ReadRememberedBook();
     LRESULT OnTreeRightClick();
     void ShowTreeMenu(int x, int y);
 

@@ -89,6 +89,8 @@ const W32_RESOURCE_STRING kStrings[] = {
      u"電話帳ファイル '%s' を、次に起動したときに開く電話帳として記録できませんでした。"
      u"次に起動したときは、前の電話帳が開きます。"},
     {IDS_BREAKS_IN_CELLS, u"電話帳ファイル '%s' のセル内の改行は、空白に置き換えて読み込みました。"},
+    {IDS_REMEMBERED_UNREAD, u"前回使用した電話帳の記録を読み込めませんでした。電話帳を開けません。しばらくし"
+                            u"てからもう一度お試しください。"},
 };
 
 // Template 141. The buttons 1003 and 1002 and their group box are created

@@ -4,7 +4,11 @@
 // notices it shows (by string id) and what its apply stores in the context.
 #include "ui/support/sheet_context.h"
 #include "ui/support/message_boxes.h"
+#include "support/fault_sweep.h"
 #include "support/list_view.h"
+#include "support/machine_file.h"
+#include "support/phone_book_profile.h"
+#include "support/unused_script.h"
 
 #include <w32/comctl_views.h>
 #include <w32/testing.h>
@@ -437,6 +441,62 @@ TEST_F(FaxPage, ThePhoneBookExchangesTheListAndCutsLongTexts) {
         EXPECT_EQ(Rows(page), 2);
         EXPECT_EQ(context->nRecipientsLoaded, 2);
     });
+}
+
+// The phone-book button while a registry read fails, once or from then on:
+// the person has a remembered book, and the read-only section of the phone
+// book's profile still names an older one. The page either keeps its list
+// (the phone book said it could not open) or gains the remembered book's
+// person; the older book's number never reaches the fax.
+TEST_F(FaxPage, APhoneBookReadThatFailsNeverBringsAnotherBooksNumber) {
+    const std::string header = "FILE = DIR\r\nname,fax\r\n";
+    machine::PutMachineFile(u"C:\\Book.csv", header + "A,03-1111-0001\r\n\x1A");
+    machine::PutMachineFile(u"C:\\Old.csv", header + "Z,03-9999-0001\r\n\x1A");
+    phonebookprofile::Remember(u"C:\\Book.csv", u"Book.csv");
+    phonebookprofile::Remember(u"C:\\Old.csv", u"Old.csv", u"PHONEBOOK");
+    // The button with the n-th read failing (none for 0): the page's numbers,
+    // and the reads made.
+    const auto press = [&](int n, bool persists, int* reads) {
+        std::vector<std::u16string> numbers;
+        RunPage([&](HWND page) {
+            w32test::ClickItem(page, 902);
+            AddDestination(page, u"Kept", u"0000");
+            w32test::PushUserScript([](HWND book) {
+                if (GetDlgItem(book, 1024) == nullptr) return; // not the phone book
+                w32test::ClickTreeItem(GetDlgItem(book, 1024),
+                                       reinterpret_cast<HTREEITEM>(
+                                           SendDlgItemMessageW(book, 1024, TVM_GETNEXTITEM, TVGN_ROOT, 0)));
+                w32test::ClickListRow(GetDlgItem(book, 1026), 0);
+                w32test::ClickItem(book, 1028);
+                w32test::ClickItem(book, IDOK);
+            });
+            w32test::ClearMessageBoxes();
+            {
+                sweep::FailingNth failing(w32test::Fault::RegistryRead, n, persists);
+                w32test::ClickItem(page, 921);
+                if (reads != nullptr) *reads = w32test::CountedOperations(w32test::Fault::RegistryRead);
+            }
+            if (w32test::PendingUserScripts() != 0) {
+                EXPECT_FALSE(MessageBoxes().empty()) << "the phone book said why it did not open";
+                scripts::TakeUnusedScript();
+            }
+            numbers = Column(page, 1);
+        });
+        return numbers;
+    };
+    int reads = 0;
+    const std::vector<std::u16string> kept = {u"0000"}, added = {u"0000", u"03-1111-0001"};
+    ASSERT_EQ(press(0, false, &reads), added);
+    ASSERT_GT(reads, 0);
+    for (bool persists : {false, true})
+        for (int n = 1; n <= reads; ++n) {
+            SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads) +
+                         (persists ? " failing from then on" : " failing once"));
+            const std::vector<std::u16string> numbers = press(n, persists, nullptr);
+            EXPECT_TRUE(numbers == kept || numbers == added)
+                << std::string(numbers.back().begin(), numbers.back().end());
+            if (HasFailure()) return;
+        }
 }
 
 TEST_F(FaxPage, TheCoverSheetDialogSeesThePageButChangesOnlyOnOk) {

@@ -247,6 +247,59 @@ TEST_F(LibraryOpenSweep, EveryFailedOpeningIsSaidOnce) {
         }
 }
 
+// A registry read that fails while the library opens or a set is added,
+// once or from then on (a failure that is not the value's absence): the
+// road tells the user and the index and the set files stay as they were, or
+// it ends as it does without the fault. Either way the next opening lists
+// every set that was listed.
+class LibraryReadSweep : public LibraryFaultSweep {};
+
+TEST_P(LibraryReadSweep, AFailedReadIsToldAndNeverPrunesTheIndex) {
+    const Operation& operation = *GetParam().operation;
+    const Index indexBefore = ReadIndex();
+    int cleanOk = 0;
+    const int count =
+        sweep::CountOperations(w32test::Fault::RegistryRead, [&] { cleanOk = Perform(operation, context); });
+    ASSERT_EQ(cleanOk, 1);
+    ASSERT_GT(count, 10);
+    const sweep::MachineState done = sweep::TakeState(watch_);
+    const Index indexDone = ReadIndex();
+    for (bool persists : {false, true})
+        for (int n = 1; n <= count; ++n) {
+            SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(count) +
+                         (persists ? " failing from then on" : " failing once"));
+            Restore();
+            w32test::ClearMessageBoxes();
+            int ok = 0;
+            {
+                sweep::FailingNth failing(w32test::Fault::RegistryRead, n, persists);
+                ok = Perform(operation, context);
+            }
+            const sweep::MachineState after = sweep::TakeState(watch_);
+            if (ok) {
+                EXPECT_EQ(sweep::Changes(done, after), "");
+                EXPECT_EQ(IndexChanges(indexDone, ReadIndex()), "");
+            } else {
+                EXPECT_FALSE(w32test::MessageBoxes().empty()) << "the user is told";
+                EXPECT_EQ(sweep::Changes(start_, after), "") << "a failed road stores nothing";
+                EXPECT_EQ(IndexChanges(indexBefore, ReadIndex()), "");
+            }
+            SETTINGS_LIBRARY* next = OpenSettingsLibrary(nullptr, context);
+            ASSERT_NE(next, nullptr);
+            EXPECT_GE(PositionOf(next, u"Existing"), 0) << "the set stays listed";
+            EXPECT_EQ(PositionOf(next, u"Added") >= 0, ok == 1 && operation.name == std::string("Add"));
+            CloseSettingsLibrary(next);
+            if (HasFailure()) return;
+        }
+}
+
+const Operation kOpening = {"Open", kLoadWithSettings, [](SETTINGS_LIBRARY*, UI_CONTEXT*) { return 1; }};
+
+INSTANTIATE_TEST_SUITE_P(Library, LibraryReadSweep,
+                         ::testing::Values(SweepCase{&kOpening, w32test::Fault::RegistryRead},
+                                           SweepCase{&kOperations[0], w32test::Fault::RegistryRead}),
+                         sweep::OperationAndFaultName());
+
 std::vector<SweepCase> AllCases() {
     std::vector<SweepCase> cases;
     for (const Operation& operation : kOperations)
@@ -548,6 +601,34 @@ TEST_F(LibraryKilledRename, OnlyWhatADeadProgramRecordedGoes) {
     outcome = Next();
     EXPECT_EQ(outcome.names, std::set<std::u16string>{u"Existing"});
     EXPECT_EQ(Text(LeftBehind(kOperations[2], outcome)), "");
+}
+
+// The opening that finds a dead program's record reads the index to tell
+// which of the files it left the index names: a read that fails there,
+// once or from then on, removes nothing it could not account for, and the
+// next opening without the fault finishes the clean-up.
+TEST_F(LibraryKilledRename, AFailedReadInTheRecoveryRemovesNothing) {
+    KillTheRename();
+    ASSERT_FALSE(HasFatalFailure());
+    const int count = sweep::CountOperations(w32test::Fault::RegistryRead, [&] {
+        CloseSettingsLibrary(OpenSettingsLibraryWithSettings(nullptr, context_));
+    });
+    ASSERT_GT(count, 0);
+    for (bool persists : {false, true})
+        for (int n : KillPoints(count, 11)) {
+            SCOPED_TRACE(std::to_string(n) + " of " + std::to_string(count) +
+                         (persists ? " from then on" : ""));
+            KillTheRename();
+            ASSERT_FALSE(HasFatalFailure());
+            {
+                sweep::FailingNth failing(w32test::Fault::RegistryRead, n, persists);
+                CloseSettingsLibrary(OpenSettingsLibraryWithSettings(nullptr, context_));
+            }
+            const Outcome outcome = Next();
+            EXPECT_EQ(outcome.names, std::set<std::u16string>{u"Existing"});
+            EXPECT_EQ(Text(LeftBehind(kOperations[2], outcome)), "");
+            if (HasFailure()) return;
+        }
 }
 
 // The opening that finds a dead program's record may itself meet a full

@@ -4,6 +4,7 @@
 // migration and the conversion question, corrupt indexes and allocation
 // faults.
 #include "ui/support/library_entries.h"
+#include "support/fault_sweep.h"
 #include "support/machine_file.h"
 #include "ui/support/sheet_context.h"
 #include "ui/support/message_boxes.h"
@@ -681,6 +682,62 @@ TEST_F(SettingsLibrary, AllocationFaultsNeverShrinkTheIndex) {
         EXPECT_GT(failed, 0);
         ASSERT_NE(Reopen(), nullptr);
         EXPECT_EQ(Stems(library), stems);
+    }
+}
+
+// A registry read that fails while the library opens, once or from then on,
+// also where the opening converts the index after a version change: the
+// opening fails (the user is told) and the index, with its identity, stays
+// as it was (or, failed after its conversion, converted whole); or the
+// opening lists every entry.
+TEST_F(SettingsLibrary, ReadFaultsNeverShrinkTheIndexNorConvertItHalfway) {
+    SeedStandardFiles();
+    MakeSettingsFile(kUserFolder, u"U1");
+    MakeSettingsFile(kUserFolder, u"U2");
+    std::vector<Row> rows = {{kUserFolder, u"U1", 1}, {kUserFolder, u"U2", 1}};
+    for (const Row& row : StandardRows())
+        rows.push_back(row);
+    for (const char16_t* version : {u"04.04", u"04.03"}) {
+        Identity id = kCurrent;
+        id.version = version;
+        const auto seed = [&] {
+            WriteIdentity(kBaseKey, id);
+            WriteIndex(kBaseKey, rows);
+        };
+        seed();
+        const std::vector<std::u16string> stems = IndexStems();
+        w32test::PushMessageBoxAnswer(IDYES);
+        const int reads = sweep::CountOperations(w32test::Fault::RegistryRead, [&] {
+            CloseSettingsLibrary(OpenSettingsLibraryWithSettings(nullptr, context));
+        });
+        ASSERT_GT(reads, 20);
+        for (bool persists : {false, true})
+            for (int n = 1; n <= reads; ++n) {
+                SCOPED_TRACE(std::string(version, version + 5) + " read " + std::to_string(n) +
+                             (persists ? " from then on" : " once"));
+                seed();
+                w32test::ClearMessageBoxes();
+                w32test::PushMessageBoxAnswer(IDYES);
+                SETTINGS_LIBRARY* faulted = nullptr;
+                {
+                    sweep::FailingNth failing(w32test::Fault::RegistryRead, n, persists);
+                    faulted = OpenSettingsLibraryWithSettings(nullptr, context);
+                }
+                // A conversion is written only from an index read whole:
+                // failed before it, the opening leaves the old version for
+                // the next one to convert; failed after it, the index is
+                // converted whole.
+                const std::u16string stored = ReadValue(kBaseKey, u"Version").Text();
+                EXPECT_TRUE(stored == version || stored == u"04.04");
+                if (faulted == nullptr) {
+                    EXPECT_FALSE(w32test::MessageBoxes().empty());
+                } else {
+                    EXPECT_EQ(Stems(faulted), stems);
+                }
+                CloseSettingsLibrary(faulted);
+                EXPECT_EQ(IndexStems(), stems);
+                if (HasFailure()) return;
+            }
     }
 }
 

@@ -90,14 +90,24 @@ bool IsSlot(LONG slot) {
     return slot >= 0 && slot < kLibraryMaxEntries;
 }
 
+// Whether a read's answer says only that the key or value is not there (or
+// does not fit its buffer, which reads as missing too); any other failure
+// is no answer at all.
+bool Answered(LSTATUS status) {
+    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND || status == ERROR_MORE_DATA;
+}
+
 // A key of the user's registry, opened once for the values read from it or
-// written into it; a key that is missing (or cannot be made) has none.
+// written into it; a key that is missing (or cannot be made) has none. A
+// read that failed for another reason than a missing key or value is kept
+// (Failed): the caller must not take it for a missing value.
 class OpenedKey {
   public:
     static OpenedKey ForReading(LPCWSTR path) {
         OpenedKey opened;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &opened.key_) != ERROR_SUCCESS)
-            opened.key_ = nullptr;
+        const LSTATUS status = RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &opened.key_);
+        if (status != ERROR_SUCCESS) opened.key_ = nullptr;
+        opened.failed_ = !Answered(status);
         return opened;
     }
     static OpenedKey ForWriting(LPCWSTR path) {
@@ -107,13 +117,15 @@ class OpenedKey {
             opened.key_ = nullptr;
         return opened;
     }
-    OpenedKey(OpenedKey&& other) : key_(other.key_) { other.key_ = nullptr; }
+    OpenedKey(OpenedKey&& other) : key_(other.key_), failed_(other.failed_) { other.key_ = nullptr; }
     OpenedKey(const OpenedKey&) = delete;
     OpenedKey& operator=(const OpenedKey&) = delete;
     ~OpenedKey() {
         if (key_ != nullptr) RegCloseKey(key_);
     }
     HKEY get() const { return key_; }
+    // A read of this key failed for another reason than absence.
+    bool Failed() const { return failed_; }
 
     // A REG_DWORD value of four bytes.
     bool Dword(LPCWSTR name, LONG* value) const {
@@ -123,6 +135,7 @@ class OpenedKey {
         DWORD bytes = sizeof data;
         LSTATUS status =
             RegQueryValueExW(key_, name, nullptr, &type, reinterpret_cast<LPBYTE>(&data), &bytes);
+        failed_ = failed_ || !Answered(status);
         if (status != ERROR_SUCCESS || type != REG_DWORD || bytes != sizeof data) return false;
         *value = static_cast<LONG>(data);
         return true;
@@ -134,6 +147,7 @@ class OpenedKey {
         DWORD type = 0;
         DWORD bytes = static_cast<DWORD>(capacity) * sizeof(WCHAR);
         LSTATUS status = RegQueryValueExW(key_, name, nullptr, &type, reinterpret_cast<LPBYTE>(out), &bytes);
+        failed_ = failed_ || !Answered(status);
         if (status != ERROR_SUCCESS || type != REG_SZ) return false;
         DWORD chars = bytes / sizeof(WCHAR);
         if (chars > 0 && out[chars - 1] == 0) return true;
@@ -156,10 +170,19 @@ class OpenedKey {
                RegSetValueExW(key_, name, 0, type, static_cast<const BYTE*>(data), bytes) == ERROR_SUCCESS;
     }
     HKEY key_ = nullptr;
+    mutable bool failed_ = false;
 };
 
-bool QueryDword(LPCWSTR path, LPCWSTR name, LONG* value) {
-    return OpenedKey::ForReading(path).Dword(name, value);
+// A read that failed marks the library: its opening then stores nothing.
+void NoteRead(SETTINGS_LIBRARY* library, const OpenedKey& key) {
+    if (key.Failed()) library->readFailed = 1;
+}
+
+bool QueryDword(SETTINGS_LIBRARY* library, LPCWSTR path, LPCWSTR name, LONG* value) {
+    const OpenedKey key = OpenedKey::ForReading(path);
+    const bool read = key.Dword(name, value);
+    NoteRead(library, key);
+    return read;
 }
 
 bool SetDword(LPCWSTR path, LPCWSTR name, LONG value) {
@@ -182,7 +205,8 @@ struct INDEX_SNAPSHOT {
     LONG type[kLibraryMaxEntries]; // "File Type" by slot
 };
 
-// 0 when the index's count is beyond the library's limit.
+// 0 when the index's count is beyond the library's limit, or a read failed
+// (the library is then marked).
 bool TakeSnapshot(SETTINGS_LIBRARY* library, INDEX_SNAPSHOT* snapshot) {
     std::memset(snapshot, 0, sizeof *snapshot);
     LONG count = ReadLibraryCount(library);
@@ -192,7 +216,7 @@ bool TakeSnapshot(SETTINGS_LIBRARY* library, INDEX_SNAPSHOT* snapshot) {
         snapshot->turn[k] = ReadLibraryTurn(library, k);
     for (LONG slot = 0; slot < kLibraryMaxEntries; ++slot)
         snapshot->type[slot] = ReadLibraryFileType(library, slot);
-    return true;
+    return library->readFailed == 0;
 }
 
 bool IsUserType(LONG type) {
@@ -283,6 +307,11 @@ int WriteOwnIdentity(SETTINGS_LIBRARY* library) {
 
 } // namespace
 
+std::recursive_mutex& LibraryIndexMutex() {
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
 void BuildOlderLibraryKey(LPWSTR out) {
     if (out == nullptr) return;
     out[0] = 0;
@@ -363,11 +392,16 @@ int CheckLibraryIdentity(SETTINGS_LIBRARY* library) {
     if (library == nullptr) return 0;
     WCHAR version[kIdentityChars + 1] = {};
     library->useEarlierKeys = 0;
+    // An identity that could not be read is no other driver's: nothing is
+    // replaced on its account, and the opening fails.
     if (!ReadAcceptedIdentity(library, false, version)) {
+        if (library->readFailed) return 0;
         library->useEarlierKeys = 1;
         if (!ReadAcceptedIdentity(library, true, version)) {
             library->useEarlierKeys = 0;
+            if (library->readFailed) return 0;
             CreateStandardLibraryIndex(library);
+            if (library->readFailed) return 0;
             WriteOwnIdentity(library);
             return 1;
         }
@@ -383,6 +417,8 @@ int CheckLibraryIdentity(SETTINGS_LIBRARY* library) {
         CreateStandardLibraryIndex(library);
     }
     library->useEarlierKeys = 0;
+    // The identity says the index is converted: not before it is.
+    if (library->readFailed) return 0;
     WriteOwnIdentity(library);
     return 1;
 }
@@ -391,14 +427,14 @@ LONG ReadLibraryCount(SETTINGS_LIBRARY* library) {
     WCHAR path[kSubkeyChars];
     LONG count = 0;
     if (library == nullptr || !IndexSubkey(path, ReadIndexKey(library), u"Count")) return 0;
-    return QueryDword(path, u"count", &count) ? count : 0;
+    return QueryDword(library, path, u"count", &count) ? count : 0;
 }
 
 int ReadLibraryCountValue(SETTINGS_LIBRARY* library, LONG* count) {
     WCHAR path[kSubkeyChars];
     if (library == nullptr || count == nullptr || !IndexSubkey(path, ReadIndexKey(library), u"Count"))
         return 0;
-    return QueryDword(path, u"count", count) ? 1 : 0;
+    return QueryDword(library, path, u"count", count) ? 1 : 0;
 }
 
 int ReadLibraryTurnValue(SETTINGS_LIBRARY* library, LONG position, LONG* slot) {
@@ -406,13 +442,15 @@ int ReadLibraryTurnValue(SETTINGS_LIBRARY* library, LONG position, LONG* slot) {
     WCHAR name[16];
     if (library == nullptr || slot == nullptr || !IndexSubkey(path, ReadIndexKey(library), u"Turn")) return 0;
     wsprintfW(name, u"%d", static_cast<int>(position));
-    return QueryDword(path, name, slot) ? 1 : 0;
+    return QueryDword(library, path, name, slot) ? 1 : 0;
 }
 
 int LibraryFileInfoExists(SETTINGS_LIBRARY* library, LONG slot) {
     WCHAR path[kSubkeyChars];
     if (library == nullptr || !IsSlot(slot) || !FileInfoSubkey(path, ReadIndexKey(library), slot)) return 0;
-    return OpenedKey::ForReading(path).get() != nullptr ? 1 : 0;
+    const OpenedKey key = OpenedKey::ForReading(path);
+    NoteRead(library, key);
+    return key.get() != nullptr ? 1 : 0;
 }
 
 int WriteLibraryCount(SETTINGS_LIBRARY* library, LONG count) {
@@ -427,7 +465,7 @@ LONG ReadLibraryTurn(SETTINGS_LIBRARY* library, LONG position) {
     LONG slot = 0;
     if (library == nullptr || !IndexSubkey(path, ReadIndexKey(library), u"Turn")) return 0;
     wsprintfW(name, u"%d", static_cast<int>(position));
-    return QueryDword(path, name, &slot) ? slot : 0;
+    return QueryDword(library, path, name, &slot) ? slot : 0;
 }
 
 int WriteLibraryTurn(SETTINGS_LIBRARY* library, LONG position, LONG slot) {
@@ -446,37 +484,46 @@ int ReadLibraryFileInfo(SETTINGS_LIBRARY* library, LONG slot, LPWSTR folder, LPW
     WCHAR path[kSubkeyChars];
     if (library == nullptr || !IsSlot(slot) || !FileInfoSubkey(path, ReadIndexKey(library), slot)) return 0;
     const OpenedKey key = OpenedKey::ForReading(path);
-    if (key.get() == nullptr) return 0;
+    if (key.get() == nullptr) {
+        NoteRead(library, key);
+        return 0;
+    }
     if (!key.Text(u"Name", stem, kLibraryNameChars + 1)) stem[0] = 0;
     if (!key.Text(u"Extent", extension, kLibraryExtensionChars + 1))
         CopyText(extension, kLibraryExtensionChars + 1, kLibraryExtension);
     if (!key.Text(u"Path", folder, kLibraryPathChars + 1)) folder[0] = 0;
+    NoteRead(library, key);
     return 1;
 }
 
 int LibraryIndexNamesFile(LPCWSTR indexKey, LPCWSTR file) {
     if (IsEmpty(indexKey) || IsEmpty(file)) return 0;
+    bool unknown = false;
     for (LONG slot = 0; slot < kLibraryMaxEntries; ++slot) {
         WCHAR path[kSubkeyChars];
         if (!FileInfoSubkey(path, indexKey, slot)) return 0;
         const OpenedKey key = OpenedKey::ForReading(path);
         WCHAR folder[kLibraryPathChars + 1], stem[kLibraryNameChars + 1],
             extension[kLibraryExtensionChars + 1], named[kLibraryPathChars];
-        if (key.get() == nullptr || !key.Text(u"Name", stem, kLibraryNameChars + 1) ||
-            !key.Text(u"Path", folder, kLibraryPathChars + 1))
-            continue;
-        if (!key.Text(u"Extent", extension, kLibraryExtensionChars + 1))
+        const bool read = key.get() != nullptr && key.Text(u"Name", stem, kLibraryNameChars + 1) &&
+                          key.Text(u"Path", folder, kLibraryPathChars + 1);
+        if (read && !key.Text(u"Extent", extension, kLibraryExtensionChars + 1))
             CopyText(extension, kLibraryExtensionChars + 1, kLibraryExtension);
-        if (MakeLibraryFilePath(named, folder, stem, extension) && SameText(named, file)) return 1;
+        // A record that could not be read may be the one naming the file.
+        if (key.Failed()) {
+            unknown = true;
+            continue;
+        }
+        if (read && MakeLibraryFilePath(named, folder, stem, extension) && SameText(named, file)) return 1;
     }
-    return 0;
+    return unknown ? -1 : 0;
 }
 
 LONG ReadLibraryFileType(SETTINGS_LIBRARY* library, LONG slot) {
     WCHAR path[kSubkeyChars];
     LONG type = 0;
     if (library == nullptr || !IsSlot(slot) || !FileInfoSubkey(path, ReadIndexKey(library), slot)) return 0;
-    return QueryDword(path, u"File Type", &type) ? (type & 0xFFFF) : 0;
+    return QueryDword(library, path, u"File Type", &type) ? (type & 0xFFFF) : 0;
 }
 
 int WriteLibraryFileInfo(SETTINGS_LIBRARY* library, LONG slot, LPCWSTR folder, LPCWSTR stem,
@@ -508,6 +555,7 @@ int DeleteLibraryIndexKeys(SETTINGS_LIBRARY* library) {
     // none).
     if (!FileInfoSubkey(path, library->indexKey, 0)) return 1;
     const OpenedKey index = OpenedKey::ForReading(library->indexKey);
+    NoteRead(library, index);
     if (index.get() == nullptr) return 1;
     for (LONG slot = 0; slot < kLibraryMaxEntries; ++slot) {
         WCHAR name[32];
@@ -521,14 +569,14 @@ int ReadLibraryIdentity(SETTINGS_LIBRARY* library, LPWSTR manufacturer, LPWSTR p
                         LPWSTR model, LPWSTR version, LONG* driverVersion, LONG* libraryVersion) {
     if (library == nullptr) return 0;
     const OpenedKey base = OpenedKey::ForReading(ReadBaseKey(library));
-    return base.Text(u"Manufacture", manufacturer, kIdentityChars + 1) &&
-                   base.Text(u"Product", product, kIdentityChars + 1) &&
-                   base.Text(u"System", system, kIdentityChars + 1) &&
-                   base.Text(u"Model", model, kIdentityChars + 1) &&
-                   base.Text(u"Version", version, kIdentityChars + 1) &&
-                   base.Dword(u"DrvVersion", driverVersion) && base.Dword(u"UsetVersion", libraryVersion)
-               ? 1
-               : 0;
+    const bool read = base.Text(u"Manufacture", manufacturer, kIdentityChars + 1) &&
+                      base.Text(u"Product", product, kIdentityChars + 1) &&
+                      base.Text(u"System", system, kIdentityChars + 1) &&
+                      base.Text(u"Model", model, kIdentityChars + 1) &&
+                      base.Text(u"Version", version, kIdentityChars + 1) &&
+                      base.Dword(u"DrvVersion", driverVersion) && base.Dword(u"UsetVersion", libraryVersion);
+    NoteRead(library, base);
+    return read ? 1 : 0;
 }
 
 int WriteLibraryIdentity(SETTINGS_LIBRARY* library, LPCWSTR manufacturer, LPCWSTR product, LPCWSTR system,
@@ -559,7 +607,7 @@ int CreateStandardLibraryIndex(SETTINGS_LIBRARY* library) {
 int AskConvertLibrary(SETTINGS_LIBRARY* library) {
     if (library == nullptr) return IDNO;
     INDEX_SNAPSHOT snapshot;
-    if (!TakeSnapshot(library, &snapshot)) return IDNO;
+    if (!TakeSnapshot(library, &snapshot)) return library->readFailed ? 0 : IDNO;
     LONG users = 0;
     for (LONG k = 0; k < snapshot.count; ++k) {
         LONG slot = snapshot.turn[k];
@@ -580,6 +628,7 @@ int AskConvertLibrary(SETTINGS_LIBRARY* library) {
         }
         ReadLibraryFileName(path, names[listed++]);
     }
+    if (library->readFailed) return 0;
 
     const LPCWSTR head = GetResString(25714);
     const LPCWSTR item = GetResString(25715);
@@ -616,6 +665,23 @@ int ConvertLibraryIndex(SETTINGS_LIBRARY* library) {
     bool taken[kStandardEntryCount];
     for (LONG j = 0; j < kStandardEntryCount; ++j)
         taken[j] = IsStandardNameTaken(library, snapshot, j);
+    // The records that are copied, read before anything is written (a
+    // standard slot's as step 1 leaves it: without a path).
+    struct FILE_INFO {
+        WCHAR folder[kLibraryPathChars + 1];
+        WCHAR stem[kLibraryNameChars + 1];
+        WCHAR extension[kLibraryExtensionChars + 1];
+    };
+    std::vector<FILE_INFO> infos(kLibraryMaxEntries);
+    for (LONG k = 0; k < snapshot.count; ++k) {
+        const LONG slot = snapshot.turn[k];
+        if (!IsSlot(slot)) continue;
+        FILE_INFO& info = infos[static_cast<size_t>(slot)];
+        ReadLibraryFileInfo(library, slot, info.folder, info.stem, info.extension);
+        if (snapshot.type[slot] == kEntryStandard || snapshot.type[slot] == kEntryStandardDeletable)
+            info.folder[0] = 0;
+    }
+    if (library->readFailed) return 0;
 
     // 1. Standard slots lose their path; they are re-added below.
     LONG i = snapshot.count;
@@ -641,10 +707,8 @@ int ConvertLibraryIndex(SETTINGS_LIBRARY* library) {
         if (!IsSlot(slot)) continue; // the opening drops it
         LONG type = snapshot.type[slot];
         if ((type != kEntryStandard && type != kEntryStandardDeletable) || j >= place) {
-            WCHAR folder[kLibraryPathChars + 1], stem[kLibraryNameChars + 1],
-                extension[kLibraryExtensionChars + 1];
-            ReadLibraryFileInfo(library, slot, folder, stem, extension);
-            WriteLibraryFileInfo(library, slot, folder, stem, extension, type);
+            const FILE_INFO& info = infos[static_cast<size_t>(slot)];
+            WriteLibraryFileInfo(library, slot, info.folder, info.stem, info.extension, type);
             continue;
         }
         if (taken[j])
@@ -795,6 +859,7 @@ bool RemoveUnusedIndexKeys(SETTINGS_LIBRARY* library, const REG_KEY_COPY& old, L
 int WriteLibraryIndex(SETTINGS_LIBRARY* library, const LIBRARY_ENTRY* const* records, LONG count) {
     if (library == nullptr || count < 0 || count > kLibraryMaxEntries || (count > 0 && records == nullptr))
         return 0;
+    const std::lock_guard guard(LibraryIndexMutex());
     const std::u16string indexKey = library->indexKey;
     REG_KEY_COPY old;
     bool present = false;

@@ -301,12 +301,20 @@ void RecoverLibraryFiles() {
         if (!ReadDeadRecord(path.c_str(), &contents)) return; // a living holder
     bool whole = true;
     // A set file the index does not name was never listed: the set is listed
-    // under its former name, or was never added.
+    // under its former name, or was never added. An index that could not be
+    // read decides nothing: both files stay, and so do the records, for the
+    // next opening.
     for (const PLACED& placed : contents.placed) {
-        if (LibraryIndexNamesFile(placed.indexKey.c_str(), placed.file.c_str())) {
-            if (!placed.oldFile.empty() && !SameText(placed.oldFile.c_str(), placed.file.c_str()) &&
-                !LibraryIndexNamesFile(placed.indexKey.c_str(), placed.oldFile.c_str()))
+        const int named = LibraryIndexNamesFile(placed.indexKey.c_str(), placed.file.c_str());
+        if (named < 0) {
+            whole = false;
+        } else if (named > 0) {
+            if (placed.oldFile.empty() || SameText(placed.oldFile.c_str(), placed.file.c_str())) continue;
+            const int oldNamed = LibraryIndexNamesFile(placed.indexKey.c_str(), placed.oldFile.c_str());
+            if (oldNamed == 0)
                 whole = Remove(placed.oldFile) && whole;
+            else if (oldNamed < 0)
+                whole = false;
         } else if (placed.created) {
             whole = Remove(placed.file) && whole;
         }

@@ -108,27 +108,35 @@ namespace {
 
 // The one word the user gets when the library cannot be opened; every
 // dialog and menu that asked for it then does nothing.
-SETTINGS_LIBRARY* NotOpened(HWND owner, SETTINGS_LIBRARY* library) {
+void SayNotOpened(HWND owner) {
+    MessageBoxW(owner, kNoticeLibraryNotOpened, GetResString(kCaptionLoad), MB_OK | MB_ICONWARNING);
+}
+
+SETTINGS_LIBRARY* NotOpened(SETTINGS_LIBRARY* library) {
     ReleaseLibraryFilesOf(library);
     FreeLockedBlock(library);
-    MessageBoxW(owner, kNoticeLibraryNotOpened, GetResString(kCaptionLoad), MB_OK | MB_ICONWARNING);
     return nullptr;
 }
 
-} // namespace
-
-SETTINGS_LIBRARY* CreateSettingsLibrary(HWND owner, UI_CONTEXT* context, BYTE loadMode) {
-    if (context == nullptr) return nullptr;
+// The opening up to its save, with the index held against the other
+// threads of the process: nothing of it is read while another thread writes
+// it, and the opening's own save is written from what was read. Null when
+// the library cannot be opened; `repaired` when the index was damaged.
+SETTINGS_LIBRARY* OpenHoldingIndex(HWND owner, UI_CONTEXT* context, BYTE loadMode, bool* repaired) {
+    const std::lock_guard guard(LibraryIndexMutex());
     auto* library = static_cast<SETTINGS_LIBRARY*>(AllocLockedBlock(sizeof(SETTINGS_LIBRARY)));
-    if (library == nullptr) return NotOpened(owner, nullptr);
+    if (library == nullptr) return nullptr;
     library->owner = owner;
     library->context = context;
     library->loadMode = loadMode;
     // What a program that died in an operation left goes first; then this
     // library's files are held until it closes.
     RecoverLibraryFiles();
-    if (!HoldLibraryFilesOf(library)) return NotOpened(owner, library);
-    if (!FillLibraryKeys(library) || !CheckLibraryIdentity(library)) return NotOpened(owner, library);
+    if (!HoldLibraryFilesOf(library)) return NotOpened(library);
+    // An index read that fails (for any reason but a missing key or value)
+    // ends the opening before anything is stored: the library is never
+    // rebuilt or pruned from what was not read.
+    if (!FillLibraryKeys(library) || !CheckLibraryIdentity(library)) return NotOpened(library);
     // A count that is missing while records are there, no number, or beyond
     // the limit is damage: the entries are taken from the records, and the
     // user is told once, as the save below writes the index whole again.
@@ -138,15 +146,15 @@ SETTINGS_LIBRARY* CreateSettingsLibrary(HWND owner, UI_CONTEXT* context, BYTE lo
         counted ? (count < 0 || count > kLibraryMaxEntries) : LibraryFileInfoExists(library, 0) != 0;
     if (!counted || countDamaged) count = 0;
     library->count = count;
-    const bool repaired = RecoverLibraryOrder(library, countDamaged ? 1 : 0) != 0;
+    *repaired = RecoverLibraryOrder(library, countDamaged ? 1 : 0) != 0;
+    if (library->readFailed) return NotOpened(library);
     // A library that lacks entries for want of memory is not saved: the save
     // would drop them from the index.
-    if (!LoadLibraryEntries(library)) {
+    if (!LoadLibraryEntries(library) || library->readFailed) {
         CloseSettingsLibrary(library);
-        return NotOpened(owner, nullptr);
+        return nullptr;
     }
     SaveSettingsLibrary(library);
-    if (repaired) ShowLibraryNotice(library, kNoticeIndexRepaired, nullptr, nullptr, kCaptionLoad);
     // An earlier index taken over as it stands: with its entries now under
     // the current index, the identity goes there too, so that the next
     // opening reads the current index.
@@ -156,6 +164,20 @@ SETTINGS_LIBRARY* CreateSettingsLibrary(HWND owner, UI_CONTEXT* context, BYTE lo
                              library->model, library->version, library->driverVersion,
                              library->libraryVersion);
     }
+    return library;
+}
+
+} // namespace
+
+SETTINGS_LIBRARY* CreateSettingsLibrary(HWND owner, UI_CONTEXT* context, BYTE loadMode) {
+    if (context == nullptr) return nullptr;
+    bool repaired = false;
+    SETTINGS_LIBRARY* library = OpenHoldingIndex(owner, context, loadMode, &repaired);
+    if (library == nullptr) {
+        SayNotOpened(owner);
+        return nullptr;
+    }
+    if (repaired) ShowLibraryNotice(library, kNoticeIndexRepaired, nullptr, nullptr, kCaptionLoad);
     return library;
 }
 
@@ -215,6 +237,7 @@ void DropMissingLibraryFiles(SETTINGS_LIBRARY* library) {
     LONG count = library->count;
     if (count < 0 || count > kLibraryMaxEntries) count = 0;
     bool used[kLibraryMaxEntries] = {};
+    SHORT order[kLibraryMaxEntries] = {};
     LONG kept = 0;
     for (LONG i = 0; i < count; ++i) {
         // A slot outside the library, or one that an earlier position already
@@ -225,15 +248,21 @@ void DropMissingLibraryFiles(SETTINGS_LIBRARY* library) {
             extension[kLibraryExtensionChars + 1];
         WCHAR path[kLibraryPathChars];
         ReadLibraryFileInfo(library, slot, folder, stem, extension);
+        // A record that could not be read drops nothing.
+        if (library->readFailed) return;
         if (!MakeLibraryFilePath(path, folder, stem, extension) || !FileExists(nullptr, path)) continue;
         used[slot] = true;
-        library->displayOrder[kept++] = static_cast<SHORT>(slot);
+        order[kept++] = static_cast<SHORT>(slot);
     }
+    if (library->readFailed) return;
+    std::memcpy(library->displayOrder, order, sizeof order);
     library->count = kept;
 }
 
 int RecoverLibraryOrder(SETTINGS_LIBRARY* library, int countDamaged) {
     if (library == nullptr) return 0;
+    // A read that fails marks the library; what is kept then is not used
+    // (the opening stores nothing), and no damage is reported.
     const LONG limit = countDamaged ? kLibraryMaxEntries : library->count;
     bool named[kLibraryMaxEntries] = {};
     bool damaged = countDamaged != 0;
@@ -272,7 +301,7 @@ int RecoverLibraryOrder(SETTINGS_LIBRARY* library, int countDamaged) {
         if (kept != before) damaged = true;
     }
     library->count = kept;
-    return damaged ? 1 : 0;
+    return damaged && !library->readFailed ? 1 : 0;
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <mutex>
 #include <w32/windows.h>
 
 struct UI_CONTEXT;
@@ -122,6 +123,10 @@ struct SETTINGS_LIBRARY {
     // entries hold the file's names and attributes only.
     LONG heldCount;
     LIBRARY_ENTRY* held[kLibraryMaxEntries];
+    // Set by an index read that failed for another reason than a missing
+    // key or value: what was read is not the index, and an opening that
+    // meets it stores nothing and fails.
+    LONG readFailed;
 };
 
 static_assert(offsetof(SETTINGS_LIBRARY, loadMode) == 8);
@@ -138,7 +143,8 @@ static_assert(offsetof(SETTINGS_LIBRARY, slots) == 3416);
 static_assert(offsetof(SETTINGS_LIBRARY, baseKey) == 3516);
 static_assert(offsetof(SETTINGS_LIBRARY, indexKey) == 4540);
 static_assert(offsetof(SETTINGS_LIBRARY, heldCount) == 5564);
-static_assert(sizeof(SETTINGS_LIBRARY) == 5668);
+static_assert(offsetof(SETTINGS_LIBRARY, readFailed) == 5668);
+static_assert(sizeof(SETTINGS_LIBRARY) == 5672);
 
 // The parts of a set that an apply copies: seven flags (1 = apply) in a
 // block of 12 bytes.
@@ -233,12 +239,17 @@ int ShowLibraryMessage(SETTINGS_LIBRARY* library, UINT textId, UINT captionId, U
 // while the library's use-earlier-keys flag is 1; writes go to the current
 // keys and create missing keys.
 
+// Held by every write of the index and by an opening from its first read
+// to its save: within the process, the index is read and written as one
+// step each.
+std::recursive_mutex& LibraryIndexMutex();
+
 // Fills both identities and the four key paths; 0 when the printer name
 // cannot be read or a path does not fit.
 int FillLibraryKeys(SETTINGS_LIBRARY* library);
 // The identity check and the version check of an opening; 0 when the
-// conversion question could not be asked (no memory): the index is then
-// left as it is and the opening fails.
+// conversion question could not be asked (no memory) or an index read
+// failed: the index is then left as it is and the opening fails.
 int CheckLibraryIdentity(SETTINGS_LIBRARY* library);
 
 LONG ReadLibraryCount(SETTINGS_LIBRARY* library);
@@ -256,7 +267,8 @@ int WriteLibraryTurn(SETTINGS_LIBRARY* library, LONG position, LONG slot);
 int ReadLibraryFileInfo(SETTINGS_LIBRARY* library, LONG slot, LPWSTR folder, LPWSTR stem, LPWSTR extension);
 LONG ReadLibraryFileType(SETTINGS_LIBRARY* library, LONG slot);
 // 1 when a record of the index under `indexKey` (listed at a position or
-// not) names the file `path`.
+// not) names the file `path`; 0 when none does; -1 when a record could not
+// be read (whether the file is named is not known).
 int LibraryIndexNamesFile(LPCWSTR indexKey, LPCWSTR path);
 int WriteLibraryFileInfo(SETTINGS_LIBRARY* library, LONG slot, LPCWSTR folder, LPCWSTR stem,
                          LPCWSTR extension, LONG attributes);

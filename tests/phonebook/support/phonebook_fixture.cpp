@@ -28,24 +28,6 @@ std::u16string Wide(const std::string& text) {
     return out;
 }
 
-namespace {
-std::u16string Key(const std::u16string& section) {
-    return u"Software\\Tessaly\\TVPBK\\" + section;
-}
-} // namespace
-
-void Remember(const std::u16string& path, const std::u16string& name, const std::u16string& section) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, Key(section).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                              &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExW(key, u"PhoneBook_FullPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
-                   DWORD((path.size() + 1) * 2));
-    RegSetValueExW(key, u"PhoneBook_Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()),
-                   DWORD((name.size() + 1) * 2));
-    RegCloseKey(key);
-}
-
 void PlaceBook(const std::u16string& path, const std::string& bytes) {
     PutMachineFile(path, bytes);
     Remember(path, path.substr(path.rfind(u'\\') + 1));
@@ -53,7 +35,8 @@ void PlaceBook(const std::u16string& path, const std::string& bytes) {
 
 std::u16string Remembered(const char16_t* value) {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, Key(u"PHONEBOOK\\JPN").c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, phonebookprofile::Key(u"PHONEBOOK\\JPN").c_str(), 0, KEY_READ,
+                      &key) != ERROR_SUCCESS)
         return u"<none>";
     WCHAR buf[512] = {};
     DWORD size = sizeof buf - 2, type = 0;

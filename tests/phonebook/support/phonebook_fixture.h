@@ -7,6 +7,7 @@
 #include "render/pdl/tgcmn/job_state.h"
 #include "support/list_view.h"
 #include "support/machine_file.h"
+#include "support/phone_book_profile.h"
 
 #include <gtest/gtest.h>
 #include <w32/comctl_views.h>
@@ -30,8 +31,7 @@ using machine::PutMachineFile;
 using machine::ReadMachineFile;
 
 // The book remembered in the profile section PHONEBOOK\JPN (or another one).
-void Remember(const std::u16string& path, const std::u16string& name,
-              const std::u16string& section = u"PHONEBOOK\\JPN");
+using phonebookprofile::Remember;
 std::u16string Remembered(const char16_t* value);
 // Writes the book file at path with bytes and remembers it (under its file
 // name) as the book the window opens.
