@@ -19,19 +19,15 @@
 #include <vector>
 
 #include "tests/render/support/driver_fixture.h"
+#include "tests/render/support/languages_modes.h"
 #include "tools/jobreader/jobreader.h"
 #include "tools/pageraster/pageraster.h"
 
 namespace {
 
-constexpr BYTE kLanguages[] = {0, 1, 2, 3}; // TVPDL, PCL, PCL XL, PCL XL
-
-struct Mode {
-    const char* name;
-    BYTE graphics; // 1 raster, 2 vector
-    short color;   // raster: 1 a 1-bit page, 2 a 24-bit one
-};
-constexpr Mode kModes[] = {{"vector", 2, 1}, {"raster 1-bit", 1, 1}, {"raster 24-bit", 1, 2}};
+using entrytest::kLanguages;
+using entrytest::kModes;
+using entrytest::Mode;
 
 // A millimetre at the job's 600 dpi, in pixels.
 constexpr int kMillimetre = 24;

@@ -800,15 +800,9 @@ bool IndexHolds(const REG_KEY_COPY& index, const LIBRARY_ENTRY* const* records, 
 // alike. False when a change failed.
 bool PutKeyBack(const std::u16string& top, const REG_KEY_COPY& copy) {
     const std::u16string path = RegistryPathBelow(top, copy.relative);
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS)
-        return false;
-    bool ok = true;
-    for (const REG_VALUE_COPY& value : copy.values)
-        ok = RegSetValueExW(key, value.name.c_str(), 0, value.type, value.data.data(),
-                            static_cast<DWORD>(value.data.size())) == ERROR_SUCCESS &&
-             ok;
+    bool ok = false;
+    HKEY key = WriteCopiedValues(HKEY_CURRENT_USER, top, copy, &ok);
+    if (key == nullptr) return false;
     std::vector<std::u16string> names, subkeys;
     ok = EnumRegistryNames(key, true, &names) && EnumRegistryNames(key, false, &subkeys) && ok;
     for (const std::u16string& name : names)
