@@ -91,21 +91,29 @@ run() {
   # a kernel without i386 support refuses), and logs to fuzz-<n>.log; the
   # processes share the corpus folder, which libFuzzer reads again every few
   # seconds, so each takes up what the others found.
-  local k pids=() status=0
+  # A process that outlives its time by ten minutes (stuck, not fuzzing) is
+  # ended, so that the run ends; it counts as a failure, said as such.
+  local k pids=() status=0 code stuck=0
   for ((k = 0; k < workers; k++)); do
-    (cd "$logs" && exec "${runner[@]}" "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=30 \
-      -print_final_stats=1 "${extra[@]}" "${dict[@]}" -artifact_prefix="$findings/" "$corpus" \
-      "$top/fuzz/corpus/$t" > "$logs/fuzz-$k.log" 2>&1) &
+    (cd "$logs" && exec timeout --kill-after=30 $((seconds + 600)) "${runner[@]}" "$build/fuzz/fuzz_$t" \
+      -max_total_time="$seconds" -timeout=30 -print_final_stats=1 "${extra[@]}" "${dict[@]}" \
+      -artifact_prefix="$findings/" "$corpus" "$top/fuzz/corpus/$t" > "$logs/fuzz-$k.log" 2>&1) &
     pids+=($!)
   done
   for k in "${pids[@]}"; do
-    wait "$k" || status=1
+    wait "$k"
+    code=$?
+    [ $code -eq 0 ] && continue
+    status=1
+    [ $code -eq 124 ] || [ $code -eq 137 ] && stuck=1
   done
   local took=$((SECONDS - start)) runs
   runs=$(cat "$logs"/fuzz-*.log | grep -a "stat::number_of_executed_units" | awk '{n += $2} END {print n + 0}')
   local what="$t: $runs runs in ${took} s ($((runs / (took > 0 ? took : 1)))/s, $workers process(es))"
   if [ $status -eq 0 ]; then
     echo "fuzz: $what, nothing found"
+  elif [ $stuck -eq 1 ]; then
+    echo "fuzz: $what: a process did not end within $((seconds + 600)) s and was killed (see $logs/)"
   else
     echo "fuzz: $what: FOUND something (see $logs/ and $findings/)"
   fi

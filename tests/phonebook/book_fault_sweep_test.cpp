@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "support/child_process.h"
 
 namespace pbtest {
 namespace {
@@ -257,7 +258,8 @@ class PhoneBookKilledSave : public PhoneBook {
     // A window that adds a folder and saves (killed at the n-th file write,
     // none for 0), in a child process; true when it was killed.
     bool SaveInChild(int n) {
-        const pid_t child = fork();
+        std::string why;
+        const pid_t child = testproc::Fork(why);
         if (child == 0) {
             w32test::ResetOperationCounts();
             if (n > 0) w32test::KillAtNth(w32test::Fault::FileWrite, n);
@@ -270,9 +272,9 @@ class PhoneBookKilledSave : public PhoneBook {
             Run(block);
             _exit(0);
         }
-        int status = 0;
-        if (child <= 0 || waitpid(child, &status, 0) != child) return false;
-        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        EXPECT_GT(child, 0) << why;
+        const int status = testproc::WaitOrFail(child);
+        return status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     }
 
     // The machine as the next program finds it, and its window opened and

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "support/child_process.h"
 
 namespace {
 
@@ -156,10 +157,12 @@ TEST_F(Mutexes, ThreadsTakeItOneAtATime) {
 // A child process (fork) runs `body` and ends with its answer as exit code;
 // -1 when it did not end so.
 template <class Body> int InChild(Body body) {
-    const pid_t child = fork();
+    std::string why;
+    const pid_t child = testproc::Fork(why);
     if (child == 0) _exit(body());
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+    EXPECT_GT(child, 0) << why;
+    const int status = testproc::WaitOrFail(child);
+    if (status == -1) return -1;
     if (WIFSIGNALED(status)) return 1000 + WTERMSIG(status);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -216,15 +219,16 @@ TEST_F(Mutexes, ProcessesShareANamedMutex) {
         return 0;
     };
     constexpr int kRounds = 150;
-    const pid_t child = fork();
+    std::string why;
+    const pid_t child = testproc::Fork(why);
     if (child == 0) {
         HANDLE m = OpenMutexW(SYNCHRONIZE, FALSE, u"Shared");
         _exit(m == nullptr ? 9 : add(m, kRounds));
     }
-    ASSERT_GT(child, 0);
+    ASSERT_GT(child, 0) << why;
     EXPECT_EQ(add(mutex, kRounds), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const int status = testproc::WaitOrFail(child);
+    ASSERT_NE(status, -1);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     int total = 0;
     EXPECT_EQ(pread(fd, &total, sizeof total, 0), ssize_t(sizeof total));

@@ -22,6 +22,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "support/child_process.h"
 
 namespace {
 
@@ -934,7 +935,8 @@ class KeptMachine : public ::testing::Test {
     // `fileLimit` bytes: the write that would is where the process is
     // killed (SIGXFSZ). The signal that ended it (0: it ended otherwise).
     template <class Changes> int SignalThatEnded(Changes changes, rlim_t fileLimit = RLIM_INFINITY) {
-        const pid_t child = fork();
+        std::string why;
+        const pid_t child = testproc::Fork(why);
         if (child == 0) {
             const rlimit noCore{0, 0}, limit{fileLimit, RLIM_INFINITY};
             setrlimit(RLIMIT_CORE, &noCore);
@@ -944,8 +946,9 @@ class KeptMachine : public ::testing::Test {
             raise(SIGKILL);
             _exit(1);
         }
-        int status = 0;
-        if (child <= 0 || waitpid(child, &status, 0) != child || !WIFSIGNALED(status)) return 0;
+        EXPECT_GT(child, 0) << why;
+        const int status = testproc::WaitOrFail(child);
+        if (status == -1 || !WIFSIGNALED(status)) return 0;
         return WTERMSIG(status);
     }
 

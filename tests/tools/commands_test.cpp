@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -24,13 +23,12 @@
 #include <vector>
 
 #include "settings/devmode_fields.h"
+#include "support/child_process.h"
 #include "settings/drv_devmode.h"
 #include "tools/jobreader/jobreader.h"
 #include "tools/printhost/print_host.h"
 #include "tools/support/lines_said.h"
 #include "tools/support/png_file.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -97,37 +95,45 @@ class Commands : public ::testing::Test {
         return Spawn(line, input);
     }
     // Starts /bin/sh -c line, SIGINT and SIGTERM at their defaults (and
-    // input as its standard input).
+    // input as its standard input), in a process group of its own. A test
+    // that still runs threads of its own starts nothing: it fails.
     static pid_t Spawn(const std::string& line, int input = -1) {
-        posix_spawnattr_t attr;
-        posix_spawnattr_init(&attr);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGINT);
-        sigaddset(&defaults, SIGTERM);
-        posix_spawnattr_setsigdefault(&attr, &defaults);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-        const char* argv[] = {"/bin/sh", "-c", line.c_str(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        if (input >= 0) posix_spawn_file_actions_adddup2(&actions, input, 0);
-        pid_t pid = -1;
-        posix_spawn(&pid, "/bin/sh", &actions, &attr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attr);
+        testproc::SpawnOptions options;
+        options.input = input;
+        options.defaults = {SIGINT, SIGTERM};
+        std::string why;
+        const pid_t pid = testproc::SpawnShell(line, options, why);
+        if (pid < 0) ADD_FAILURE() << why << "\n" << line;
         return pid;
     }
+    // Waits for the program pid, at most testproc::kChildSeconds: one that
+    // outlives it is killed and fails the test with the state it was in.
     static Output Finish(pid_t pid, const std::string& tag) {
         Output result;
-        int status = 0;
-        struct rusage usage {};
-        if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
-            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            result.peakKib = usage.ru_maxrss;
+        const testproc::Ended ended = testproc::WaitChild(pid);
+        if (ended.inTime) {
+            result.status =
+                WIFEXITED(ended.status) ? WEXITSTATUS(ended.status) : 128 + WTERMSIG(ended.status);
+            result.peakKib = ended.usage.ru_maxrss;
+        } else if (pid > 0) {
+            ADD_FAILURE() << "a program the test started did not end: " << ended.state;
         }
         result.out = ReadAll(scratch_ / (tag + ".out"));
         result.err = ReadAll(scratch_ / (tag + ".err"));
         return result;
+    }
+    // Starts a writer of a named pipe in the scratch folder (a shell line
+    // that opens it, as a program at the other end of a pipe would), then,
+    // once the reader is done, opens the pipe for reading so that a writer
+    // the reader never met is not left waiting, and waits for it.
+    static pid_t StartWriter(const std::string& line) {
+        return Spawn("cd '" + scratch_.string() + "' && " + line);
+    }
+    static void EndWriter(pid_t writer, const fs::path& fifo) {
+        const int release = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const testproc::Ended ended = testproc::WaitChild(writer);
+        if (release >= 0) close(release);
+        EXPECT_TRUE(ended.inTime) << "the writer of " << fifo.filename() << " did not end: " << ended.state;
     }
     static Output Run(const std::string& command) { return Finish(Start(command, "run"), "run"); }
     // Runs a shell script in the scratch folder, in which qrprint, qrjob and
@@ -382,15 +388,10 @@ TEST_F(Commands, ReadJobsOfAnySizeInBoundedMemory) {
     // job are one problem, and the job after them is read.
     const fs::path fifo = scratch_ / "zeros.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    std::thread writer([&] {
-        std::ofstream out(fifo, std::ios::binary);
-        const std::string zeros(1 << 20, '\0');
-        for (unsigned long long i = 0; i < kBig >> 20; ++i)
-            out << zeros;
-        out << ReadAll(scratch_ / "two.prn");
-    });
+    const pid_t writer =
+        StartWriter("{ head -c " + std::to_string(kBig) + " /dev/zero; cat two.prn; } >zeros.fifo");
     Output r = Run("qrjob --check zeros.fifo");
-    writer.join();
+    EndWriter(writer, fifo);
     fs::remove(fifo);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_EQ(r.err.rfind("zeros.fifo: offset 0: unexpected byte 0x00 where an item should start\n"
@@ -401,23 +402,6 @@ TEST_F(Commands, ReadJobsOfAnySizeInBoundedMemory) {
 #if !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(r.peakKib, 48 << 10);
 #endif
-}
-
-// Writes a file into a named pipe from a thread, as a program on the other
-// end of a shell pipe would; a reader that stops early ends the writing.
-std::thread FeedPipe(const fs::path& fifo, const fs::path& file) {
-    return std::thread([fifo, file] {
-        sigset_t pipeSignal;
-        sigemptyset(&pipeSignal);
-        sigaddset(&pipeSignal, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-        const int out = open(fifo.c_str(), O_WRONLY), in = open(file.c_str(), O_RDONLY);
-        std::vector<char> piece(1 << 20);
-        for (ssize_t got; out >= 0 && (got = read(in, piece.data(), piece.size())) > 0;)
-            if (write(out, piece.data(), static_cast<std::size_t>(got)) != got) break;
-        close(in);
-        close(out);
-    });
 }
 
 // qrjob reads standard input given as "-": a pipe or a file given there
@@ -472,9 +456,11 @@ TEST_F(Commands, ReadStandardInputAsTheNamedFile) {
             };
             const Output redirected = Run(mode + "- < " + c.file);
             ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-            std::thread writer = FeedPipe(fifo, scratch_ / c.file);
+            // The writer, as a program at the other end of a shell pipe; a
+            // reader that stops early ends its writing.
+            const pid_t writer = StartWriter("cat " + c.file + " >input.fifo");
             const Output piped = Run(mode + "- < input.fifo");
-            writer.join();
+            EndWriter(writer, fifo);
             fs::remove(fifo);
             for (const Output* r : {&redirected, &piped}) {
                 const std::string road = mode + c.file + (r == &piped ? " through a pipe" : " redirected");
@@ -598,17 +584,15 @@ TEST_F(Commands, SayEveryProblemCountedAndNothingMadeUp) {
     }
 }
 
-// Writes bytes to a descriptor from a thread, then closes it, as a program
-// on the other end of a pipe or socket would.
-std::thread FeedDescriptor(int fd, const std::string& bytes) {
-    return std::thread([fd, bytes] {
-        for (std::size_t at = 0; at < bytes.size();) {
-            const ssize_t put = write(fd, bytes.data() + at, bytes.size() - at);
-            if (put <= 0) break;
-            at += static_cast<std::size_t>(put);
-        }
-        close(fd);
-    });
+// Writes bytes whole to a descriptor, then closes it, as a program on the
+// other end of a pipe that has finished would (the pipe holds them all).
+void WriteAndClose(int fd, const std::string& bytes) {
+    for (std::size_t at = 0; at < bytes.size();) {
+        const ssize_t put = write(fd, bytes.data() + at, bytes.size() - at);
+        if (put <= 0) break;
+        at += static_cast<std::size_t>(put);
+    }
+    close(fd);
 }
 
 // qrpage reads the standard input it is given, from where it stands, as
@@ -638,12 +622,12 @@ TEST_F(Commands, QrpageReadsStandardInputAndNeverWritesOverItsJob) {
     const fs::path fifo = scratch_ / "page.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 
-    // Standard input made by the test: its descriptor, a thread that
+    // Standard input made by the test: its descriptor, a program that
     // writes to the other end (none when the writer has finished), and a
     // writer's descriptor held open until qrpage has ended.
     struct Input {
         int fd = -1;
-        std::thread writer;
+        pid_t writer = -1;
         int held = -1;
     };
     const int kPipeBytes = 1 << 20; // a pipe that holds the job whole
@@ -667,7 +651,7 @@ TEST_F(Commands, QrpageReadsStandardInputAndNeverWritesOverItsJob) {
              in.fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
              const int out = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
              fcntl(out, F_SETPIPE_SZ, kPipeBytes);
-             FeedDescriptor(out, two).join();
+             WriteAndClose(out, two);
              fcntl(in.fd, F_SETFL, O_RDONLY);
              return in;
          }},
@@ -687,14 +671,22 @@ TEST_F(Commands, QrpageReadsStandardInputAndNeverWritesOverItsJob) {
              int ends[2] = {-1, -1};
              EXPECT_EQ(pipe2(ends, O_CLOEXEC), 0);
              fcntl(ends[1], F_SETPIPE_SZ, kPipeBytes);
-             FeedDescriptor(ends[1], two).join();
-             return Input{ends[0], {}};
+             WriteAndClose(ends[1], two);
+             return Input{ends[0]};
          }},
         {"a socket", alone,
          [&] {
              int ends[2] = {-1, -1};
              EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
-             return Input{ends[0], FeedDescriptor(ends[1], two)};
+             // Its writer, a program that goes on writing while qrpage reads.
+             testproc::SpawnOptions writing;
+             writing.output = ends[1];
+             std::string why;
+             const pid_t writer =
+                 testproc::SpawnShell("cd '" + scratch_.string() + "' && exec cat two.prn", writing, why);
+             EXPECT_GT(writer, 0) << why;
+             close(ends[1]);
+             return Input{ends[0], writer};
          }},
     };
     for (const Road& road : kRoads) {
@@ -704,13 +696,15 @@ TEST_F(Commands, QrpageReadsStandardInputAndNeverWritesOverItsJob) {
         Input in = road.input ? road.input() : Input{};
         if (road.input && in.fd < 0) {
             ADD_FAILURE() << "no descriptor: " << std::strerror(errno);
-            if (in.writer.joinable()) in.writer.join();
             continue;
         }
         const Output r = Script(road.script, in.fd);
         for (int fd : {in.fd, in.held})
             if (fd >= 0) close(fd);
-        if (in.writer.joinable()) in.writer.join();
+        if (in.writer > 0) {
+            const testproc::Ended writer = testproc::WaitChild(in.writer);
+            EXPECT_TRUE(writer.inTime) << "the writer did not end: " << writer.state;
+        }
         EXPECT_EQ(ReadAll(scratch_ / "road.status"), "0\n") << r.err;
         EXPECT_EQ(r.err, "");
         const toolstest::DecodedPng drawn = toolstest::DecodeGreyPng(ReadAll(scratch_ / "road.png"));
@@ -871,27 +865,19 @@ TEST_F(Commands, SayAClosedPipe) {
         std::string tool, args;
         words >> tool;
         std::getline(words, args);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
         // As a shell starts a pipeline: SIGPIPE at its default.
-        posix_spawnattr_t attr;
-        posix_spawnattr_init(&attr);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGPIPE);
-        posix_spawnattr_setsigdefault(&attr, &defaults);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+        testproc::SpawnOptions options;
+        options.output = fds[1];
+        options.defaults = {SIGPIPE};
         const std::string line = "cd '" + scratch_.string() + "' && exec '" + QR_SOURCE_DIR +
                                  "/tools/run32' '" + QR_TOOLS_DIR + "/" + tool + "'" + args + " 2>closed.err";
-        const char* argv[] = {"/bin/sh", "-c", line.c_str(), nullptr};
-        pid_t pid = -1;
-        ASSERT_EQ(posix_spawn(&pid, "/bin/sh", &actions, &attr, const_cast<char**>(argv), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attr);
+        std::string why;
+        const pid_t pid = testproc::SpawnShell(line, options, why);
         close(fds[1]);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_GT(pid, 0) << why;
+        const testproc::Ended ended = testproc::WaitChild(pid);
+        ASSERT_TRUE(ended.inTime) << ended.state;
+        const int status = ended.status;
         EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
         const std::string said = ReadAll(scratch_ / "closed.err");
@@ -1114,11 +1100,6 @@ std::vector<std::string> MachineFilesHolding(const fs::path& machine, const std:
 // stream it does not need changes nothing. The machine keeps its state: the
 // next run starts from it and says nothing.
 TEST_F(Commands, SayAClosedStandardStreamAndWriteIntoNoOtherFile) {
-#if defined(__SANITIZE_ADDRESS__)
-    // Under the sanitizers and qemu a program this case starts was seen to
-    // stop before it ran, for good; the plain build runs every row.
-    GTEST_SKIP() << "not run under the sanitizers";
-#endif
     const fs::path machine = scratch_ / "unstreamed";
     const std::string kept = "QR_MACHINE=" + machine.string() + " ";
     ASSERT_EQ(Run(kept + "qrprint --pages 1").status, 0);
@@ -1228,11 +1209,6 @@ TEST_F(Commands, SayTheReasonOfTheWriteThatFailed) {
 // was in place. A private machine goes too, and the next run writes the
 // output as ever, on a kept machine from the state it kept.
 TEST_F(Commands, LeaveNoTemporaryBehindOnASignal) {
-#if defined(__SANITIZE_ADDRESS__)
-    // Under the sanitizers and qemu a program this case starts was seen to
-    // stop before it ran, for good; the plain build runs every row.
-    GTEST_SKIP() << "not run under the sanitizers";
-#endif
     // As a shell starts a program: the three signals at their defaults.
     struct sigaction hangup {};
     struct sigaction byDefault {};

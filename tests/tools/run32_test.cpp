@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "support/child_process.h"
 
 namespace fs = std::filesystem;
 
@@ -54,15 +55,17 @@ class Run32 : public ::testing::Test {
     Output Shell(const std::string& prefix, const std::string& line) {
         const std::string script = "cd '" + scratch_.string() + "' && unset QR_RUN32 && " + prefix + " && " +
                                    line + " >run.out 2>run.err";
-        const pid_t pid = fork();
+        std::string why;
+        const pid_t pid = testproc::Fork(why);
         if (pid == 0) {
+            setpgid(0, 0); // its own process group, all of which a time-out ends
             execl("/bin/bash", "bash", "-c", script.c_str(), static_cast<char*>(nullptr));
             _exit(126);
         }
+        EXPECT_GT(pid, 0) << why;
         Output r;
-        int status = 0;
-        if (pid > 0 && waitpid(pid, &status, 0) == pid)
-            r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        const int status = testproc::WaitOrFail(pid);
+        if (status != -1) r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         r.out = ReadAll(scratch_ / "run.out");
         r.err = ReadAll(scratch_ / "run.err");
         return r;

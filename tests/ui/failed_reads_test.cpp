@@ -23,6 +23,17 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sweep opens the sheets some 3,000 times in one process. The
+// sanitizer's quarantine of freed blocks, left at its default, grows past
+// 300 MB, which a 32-bit process under qemu has no room for beside the
+// sanitizer's shadow; a smaller one still holds every block freed within
+// the last few openings.
+extern "C" const char* __asan_default_options() {
+    return "quarantine_size_mb=32";
+}
+#endif
+
 namespace {
 
 using uitest::kPrinter;
@@ -211,15 +222,7 @@ TEST_P(FailedReads, StoredValuesStandOrTheRoadSaysSo) {
     const bool deviceSheet =
         c.road->run == &FailedReads::DeviceSheetOk || c.road->run == &FailedReads::DeviceSheetCancel;
 
-    // Under the sanitizers a sheet opened some 280 times in one 32-bit
-    // process outgrows the allocator's room: every fourth read point there
-    // (the plain build sweeps them all).
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr int kStep = 4;
-#else
-    constexpr int kStep = 1;
-#endif
-    for (int n = 1; n <= count; n += kStep) {
+    for (int n = 1; n <= count; ++n) {
         SCOPED_TRACE("failing read " + std::to_string(n) + " of " + std::to_string(count));
         Outcome faulted;
         {

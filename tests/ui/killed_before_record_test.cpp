@@ -30,6 +30,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include "support/child_process.h"
 
 namespace {
 
@@ -270,16 +271,17 @@ class KilledBeforeRecord : public ::testing::TestWithParam<Operation> {
     bool KillAt(Fault kind, int n) {
         uitest::WriteTwoDestinations(kFaxListId);
         w32test::SaveMachine();
-        const pid_t child = fork();
+        std::string why;
+        const pid_t child = testproc::Fork(why);
         if (child == 0) {
             w32test::ResetOperationCounts();
             w32test::KillAtNth(kind, n);
             Run();
             _exit(0);
         }
-        int status = 0;
-        return child > 0 && waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
-               WTERMSIG(status) == SIGKILL;
+        EXPECT_GT(child, 0) << why;
+        const int status = testproc::WaitOrFail(child);
+        return status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     }
     // The registry writes of a run between the operation's marks, and the
     // file writes of the whole run.

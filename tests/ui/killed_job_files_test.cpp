@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "support/child_process.h"
 
 namespace {
 
@@ -95,7 +96,8 @@ class KilledJobFiles : public ::testing::TestWithParam<KeepingJob> {
     // Prints the job in a child process that is killed (SIGKILL) after
     // `calls` calls of its document; true when it died so.
     bool KillAfter(int calls) {
-        const pid_t child = fork();
+        std::string why;
+        const pid_t child = testproc::Fork(why);
         if (child == 0) {
             HDC dc = CreateDCW(nullptr, kPrinter, nullptr, &dm_.dmPublic);
             if (!dc || printing::StartDocument(dc, u"Killed") <= 0) _exit(2);
@@ -106,9 +108,9 @@ class KilledJobFiles : public ::testing::TestWithParam<KeepingJob> {
                 if (pageStart) GetParam().draw(dc, page++);
             }
         }
-        int status = 0;
-        return child > 0 && waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
-               WTERMSIG(status) == SIGKILL;
+        EXPECT_GT(child, 0) << why;
+        const int status = testproc::WaitOrFail(child);
+        return status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     }
 
     std::string dir_;

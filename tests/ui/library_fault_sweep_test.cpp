@@ -30,6 +30,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include "support/child_process.h"
 
 namespace {
 
@@ -392,7 +393,9 @@ class LibraryKillSweep : public ::testing::TestWithParam<const Operation*> {
     bool RunInChild(const Operation& operation, w32test::Fault kind, int n, int (&counts)[2]) {
         int channel[2];
         if (pipe(channel) != 0) return false;
-        const pid_t child = fork();
+        std::string why;
+        const pid_t child = testproc::Fork(why);
+        EXPECT_NE(child, -1) << why;
         if (child == 0) {
             close(channel[0]);
             w32test::ResetOperationCounts();
@@ -407,8 +410,9 @@ class LibraryKillSweep : public ::testing::TestWithParam<const Operation*> {
         int made[3] = {};
         const bool told = read(channel[0], made, sizeof made) == ssize_t(sizeof made);
         close(channel[0]);
-        int status = 0;
-        if (child <= 0 || waitpid(child, &status, 0) != child) return false;
+        if (child <= 0) return false;
+        const int status = testproc::WaitOrFail(child);
+        if (status == -1) return false;
         counts[0] = made[1];
         counts[1] = made[2];
         if (told) {
