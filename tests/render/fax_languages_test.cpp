@@ -24,6 +24,7 @@
 #include "settings/drv_devmode.h"
 #include "settings/phonebook_block.h"
 #include "tests/render/support/driver_fixture.h"
+#include "tests/render/support/ink_cells.h"
 #include "tests/render/support/languages_modes.h"
 #include "tools/jobreader/jobreader.h"
 #include "tools/pageraster/pageraster.h"
@@ -242,19 +243,11 @@ std::vector<char> InkCells(const pageraster::Bitmap& b, int dpi, int columns, in
 std::string InkNotIn(const pageraster::Bitmap& a, int dpiA, const pageraster::Bitmap& b, int dpiB) {
     const int columns = static_cast<int>(std::max(a.width * 25.4 / dpiA, b.width * 25.4 / dpiB)) + 1;
     const int rows = static_cast<int>(std::max(a.height * 25.4 / dpiA, b.height * 25.4 / dpiB)) + 1;
-    const std::vector<char> ca = InkCells(a, dpiA, columns, rows), cb = InkCells(b, dpiB, columns, rows);
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c) {
-            if (!ca[size_t(r) * columns + c]) continue;
-            bool near = false;
-            for (int dr = -1; dr <= 1 && !near; ++dr)
-                for (int dc = -1; dc <= 1 && !near; ++dc) {
-                    const int rr = r + dr, cc = c + dc;
-                    near = rr >= 0 && cc >= 0 && rr < rows && cc < columns && cb[size_t(rr) * columns + cc];
-                }
-            if (!near) return "ink at " + std::to_string(c) + " mm, " + std::to_string(r) + " mm";
-        }
-    return "";
+    int c = 0, r = 0;
+    if (!inkcells::UnmatchedInk(InkCells(a, dpiA, columns, rows), InkCells(b, dpiB, columns, rows), columns,
+                                rows, &c, &r))
+        return "";
+    return "ink at " + std::to_string(c) + " mm, " + std::to_string(r) + " mm";
 }
 
 // The sheets of `got` from its sheet `from` on against those of `want`: as
