@@ -9,6 +9,7 @@
 #include "render/output/output_channel.h"
 #include "render/output/page_store.h"
 #include "render/pdl/tgcmn/output_links.h"
+#include "render/pdl/tgcmn/streamnt.h"
 #include "render/pdl/tgcmn/tgcmnnt.h"
 #include "render/pdl/tgcmn/tvpdlnt/tvclip.h"
 #include "render/pdl/tgcmn/tvpdlnt/tgientnt.h"
@@ -213,6 +214,22 @@ void RecordOverlayForm(PDEV* pdev) {
     // A block cut short would swallow the commands after it.
     if (!CopyOverlayForm(pdev->outputChannel, WriteFormPiece, pdev)) MarkOutputFailed(pdev);
     PdlEndOverlayMacro(pdev);
+}
+
+// A form holds the printer's dots of the print job that made it, and the
+// page language calls a macro as it was recorded, unscaled: a PC fax, drawn
+// at the fax's own resolution (200 or 400 dpi), would put the form's
+// drawing three or one and a half times as far from the page's origin as
+// the paper job does, or off the sheet. The fax goes without the form, and
+// the job says so where the form would have been recorded; the job's
+// settings name no form from then on, so no sheet calls it.
+bool LeavesFormOut(PDEV* pdev) {
+    DRV_DEVMODE& dm = pdev->devmode;
+    if (!IsFaxJob(pdev)) return false;
+    dm.lpOverlay = kOverlayNone;
+    StreamPrintf(pdev, "rem overlay form left out: a fax at %d dpi;\n",
+                 static_cast<LONG>(dm.PublicMirror.dmYResolution));
+    return true;
 }
 
 bool BeginsSheet(const PDEV* pdev, DWORD page) {
@@ -656,7 +673,7 @@ BOOL DevStartPage(SURFOBJ* pso) {
         PdlWriteJobHeader(pdev, pdev->documentName);
         // A job whose header could not go out has no page to start.
         if (!Flush(pdev)) return OutputResult(pdev);
-        if (dm.lpOverlay == kOverlayPrint) RecordOverlayForm(pdev);
+        if (dm.lpOverlay == kOverlayPrint && !LeavesFormOut(pdev)) RecordOverlayForm(pdev);
     }
     BeginSection(pdev, SECTION_PAGE_OPEN);
     if (BeginsSheet(pdev, page)) {

@@ -93,7 +93,9 @@ TEST_F(JobLifecycle, DocumentStartSetsUpANewJob) {
     EXPECT_EQ(Ptr(job.insertedSheets), nullptr);
 }
 
-TEST_F(JobLifecycle, BlankPagesAreBufferedOnlyForOtherLanguagesOfWrappedPrintJobs) {
+// A fax holds its pages back as a print job does, with a cover sheet too:
+// the pages it lets go of go on into its fax capture.
+TEST_F(JobLifecycle, BlankPagesAreBufferedOnlyForOtherLanguagesOfWrappedJobs) {
     struct Case {
         const char* name;
         BYTE pdlType, paperLess, overlay, output, coverSheet;
@@ -105,7 +107,7 @@ TEST_F(JobLifecycle, BlankPagesAreBufferedOnlyForOtherLanguagesOfWrappedPrintJob
         {"PCL XL with blank-page suppression", 3, 1, 1, 2, 0, 1},
         {"PCL without blank-page suppression", 1, 0, 1, 2, 0, 0},
         {"an overlay form being created", 1, 1, 2, 2, 0, 0},
-        {"a fax with a cover sheet", 1, 1, 1, 1, 1, 0},
+        {"a fax with a cover sheet", 1, 1, 1, 1, 1, 1},
         {"a fax without a cover sheet", 1, 1, 1, 1, 0, 1},
     };
     for (const Case& c : kCases) {

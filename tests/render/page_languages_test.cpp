@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/render/support/driver_fixture.h"
+#include "tests/render/support/ink_cells.h"
 #include "tests/render/support/languages_modes.h"
 #include "tools/jobreader/jobreader.h"
 #include "tools/pageraster/pageraster.h"
@@ -126,23 +127,11 @@ bool InkNear(const pageraster::Bitmap& a, const pageraster::Bitmap& b, int reach
                     inked[size_t(y / reach) * columns + x / reach] = 1;
         return inked;
     };
-    const std::vector<char> ca = cells(a), cb = cells(b);
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c) {
-            if (!ca[size_t(r) * columns + c]) continue;
-            bool near = false;
-            for (int dr = -1; dr <= 1 && !near; ++dr)
-                for (int dc = -1; dc <= 1 && !near; ++dc) {
-                    const int rr = r + dr, cc = c + dc;
-                    near = rr >= 0 && cc >= 0 && rr < rows && cc < columns && cb[size_t(rr) * columns + cc];
-                }
-            if (!near) {
-                *where = "ink at (" + std::to_string(c * reach) + ", " + std::to_string(r * reach) +
-                         ") with none near it";
-                return false;
-            }
-        }
-    return true;
+    int c = 0, r = 0;
+    if (!inkcells::UnmatchedInk(cells(a), cells(b), columns, rows, &c, &r)) return true;
+    *where =
+        "ink at (" + std::to_string(c * reach) + ", " + std::to_string(r * reach) + ") with none near it";
+    return false;
 }
 
 // The sheets of `other` against TVPDL's: as many, each on the same paper,

@@ -865,6 +865,18 @@ TEST(PrintHost, SaysWhatBecameOfTheJob) {
          0,
          {"sent \""},
          "PhoneListId"},
+        // A form holds a paper job's dots: a fax, drawn at its own
+        // resolution, goes without it and says so.
+        {{"--set", "lpOutput=1", "--set", "lpFAXUnit=2", "--set", "PhoneListId=" + std::to_string(kList),
+          "--set", "lpOverlay=3", "--set", "szOverlayFile=C:\\form.ovl", "--set", "lpQuality=400"},
+         0,
+         {"sent \"",
+          "qrprint: warning: the overlay form C:\\form.ovl (lpOverlay=3, szOverlayFile) was left out: "
+          "a form holds the dots of the 600-dpi paper job that made it, a PC fax is drawn at its own "
+          "resolution (lpQuality=400), and the form would land elsewhere on the sheet; the fax went "
+          "without it\n",
+          "qrprint: warning: lpOverlay: asked 3, printed 1\n"},
+         "printed \""},
         // Without the fax unit the fax prints on paper, as the property
         // sheet makes it, and the printer's fax unit is named as what decides.
         {{"--set", "lpOutput=1", "--set", "lpFAXUnit=1", "--set", "PhoneListId=" + std::to_string(kList)},
@@ -1096,6 +1108,10 @@ TEST(PrintHost, SaysWhatBecameOfTheJob) {
             EXPECT_EQ(bytes.find(faxNumber) != std::string::npos, faxUnit)
                 << "the destination travels with a fax alone";
             EXPECT_EQ(std::filesystem::exists(w32test::HostPath(list)), false) << "the phone list is used up";
+            const bool form = std::find(c.args.begin(), c.args.end(), "lpOverlay=3") != c.args.end();
+            EXPECT_EQ(bytes.find("mcr 1"), std::string::npos) << "no fax carries a form";
+            EXPECT_EQ(bytes.find("rem overlay form left out: a fax at 400 dpi;\n") != std::string::npos,
+                      form);
         }
         if (c.args[1] == "lpGraphicsMode=1") {
             EXPECT_TRUE(has("@PJL SET DUPLEX = ON") && has("@PJL SET BINDING = SHORTEDGE"))

@@ -155,7 +155,9 @@ const char kUsage[] = "usage: qrprint [options] [TEXTFILE]\n"
                       "  unit the job prints on paper, as the property sheet makes it. The driver\n"
                       "  clears PhoneListId of a fax sent with its destinations (not named). A\n"
                       "  form (lpOverlay=3) of another page language than the job's is refused\n"
-                      "  by the driver, which prints nothing: qrprint names it (exit 1).\n"
+                      "  by the driver, which prints nothing: qrprint names it (exit 1). A PC fax\n"
+                      "  goes without its form (made at 600 dpi, it would land elsewhere on a\n"
+                      "  200- or 400-dpi fax): qrprint warns.\n"
                       "\n"
                       "Exit status: 0 printed, or the form made; 1 the machine could not start\n"
                       "(QR_MACHINE is no usable folder or is in use), printing failed, nothing was\n"
@@ -939,16 +941,23 @@ class JobCounter : public jobreader::ItemVisitor {
         if (place.section == jobreader::Section::Page && item.kind == jobreader::ItemKind::Command &&
             item.name == "prn")
             ++ejected_;
+        static constexpr std::string_view kFormLeftOut = "rem overlay form left out: ";
+        if (item.kind == jobreader::ItemKind::Command && item.name == "rem" &&
+            item.text.rfind(kFormLeftOut, 0) == 0)
+            formLeftOut_ = true;
         return true;
     }
     void OnProblem(const jobreader::Problem&, bool) override {}
     bool WantsBlockDigests() const override { return false; }
     const std::string& Hold() const { return hold_; } // "" when the header names none
     int Ejected() const { return ejected_; }
+    // Whether the driver left the job's overlay form out (a PC fax).
+    bool FormLeftOut() const { return formLeftOut_; }
 
   private:
     std::string hold_;
     int ejected_ = 0;
+    bool formLeftOut_ = false;
 };
 
 // Whether the entry index of the printer's watermark list has a text to
@@ -1768,6 +1777,13 @@ int Run(const std::vector<std::string>& args, std::ostream& standardOut, std::os
             << (problems == 1 ? "" : "s") << " in the job"
             << (again.empty() ? "" : " (qrjob --check " + again + ")") << "\n";
     }
+    if (counter.FormLeftOut())
+        err << "qrprint: warning: the overlay form "
+            << Narrow(TextOfField(devmode.szOverlayFile, std::size(devmode.szOverlayFile)))
+            << " (lpOverlay=3, szOverlayFile) was left out: a form holds the dots of the 600-dpi paper job "
+               "that made it, a PC fax is drawn at its own resolution (lpQuality="
+            << (printedWithKnown ? printedWith.lpQuality : devmode.lpQuality)
+            << "), and the form would land elsewhere on the sheet; the fax went without it\n";
     if (printedWithKnown) {
         ReportReplacedFields(options.settings, devmode, printedWith, fax, err);
         if (!fax) ReportUnkeptRequests(printer, options.settings, devmode, printedWith, counter.Hold(), err);

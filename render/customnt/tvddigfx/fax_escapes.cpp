@@ -6,6 +6,7 @@
 #include "render/customnt/tvddigfx/pdev.h"
 #include "render/customnt/tvddigfx/pdev_lifecycle.h"
 #include "render/output/fax_capture.h"
+#include "render/pdl/tgcmn/blank_pages.h"
 #include "render/pdl/tgcmn/command_state.h"
 #include "render/pdl/tgcmn/streamnt.h"
 #include "render/pdl/tgcmn/tgcmnnt.h"
@@ -124,8 +125,11 @@ ULONG WriteFaxJobHeader(PDEV* pdev, const void* in) {
 // 1 for every selection, also when the bytes had no named file and were
 // discarded; 0 only when a named file did not take them (the job then fails).
 ULONG SelectFaxFile(PDEV* pdev, BYTE selection) {
-    const int flushed = FaxCaptureFlush(pdev);
     JOB_STATE* job = GetJobState(pdev);
+    // Bytes held between pages (a batch's job header) belong in the file
+    // selected when they were written.
+    if (job->blankPageBuffering && !job->bufferPageOpen) FlushPageBuffer(pdev);
+    const int flushed = FaxCaptureFlush(pdev);
     job->faxFileByteCount = 0;
     job->faxCaptureTarget =
         selection == FAX_TARGET_BATCH || selection == FAX_TARGET_COMMON ? selection : FAX_TARGET_NONE;

@@ -14,6 +14,7 @@
 #include "render/pdl/tgcmn/streamnt.h"
 #include "render/pdl/tgcmn/tvpdlnt/tgientnt.h"
 #include "render/pdl/tgcmn/tvpdlnt/tvclip.h"
+#include "settings/driver_services.h"
 
 namespace {
 
@@ -37,9 +38,22 @@ bool OutputFailed(const PDEV* pdev) {
     return (pdev->flags & PDEV_OUTPUT_FAILED) != 0;
 }
 
-// Hands bytes to the PDEV's write callback in pieces of FILE_SEND_PIECE
-// bytes (one call when fewer); false when the output refuses a piece.
+// Whether the bytes a held page lets go of belong in the fax capture: the
+// pages of a fax with a cover sheet go into its batch and common files, as
+// they do when no page is held back.
+bool GoesToFaxCapture(PDEV* pdev) {
+    return IsFaxThroughFiles(pdev) && HasFaxDestinations(pdev);
+}
+
+// Hands bytes on to where they go past the page buffer: the fax capture of a
+// fax with a cover sheet, else the PDEV's write callback in pieces of
+// FILE_SEND_PIECE bytes (one call when fewer); false when the output refuses
+// a piece.
 bool SendBytes(PDEV* pdev, const BYTE* bytes, DWORD count) {
+    if (GoesToFaxCapture(pdev)) {
+        if (count > 0) FaxCaptureWrite(pdev, bytes, count);
+        return !OutputFailed(pdev);
+    }
     while (count > 0) {
         if (!pdev->writeCallback) return false;
         const DWORD piece = count < FILE_SEND_PIECE ? count : FILE_SEND_PIECE;
@@ -59,10 +73,22 @@ void ReportLostBytes(PDEV* pdev, int line, const char* operation) {
     MarkOutputFailed(pdev);
 }
 
+// The spill file whole, handed on as SendBytes hands on the buffer's bytes;
+// 0 when it cannot be read, is empty, or the output refuses it.
+int SendSpilledFile(PDEV* pdev, LPCWSTR path) {
+    if (!GoesToFaxCapture(pdev)) return SendFile(pdev, path);
+    BYTE* buffer = nullptr;
+    DWORD size = 0;
+    if (!LoadFileBuffer(path, &buffer, &size)) return 0;
+    const bool sent = SendBytes(pdev, buffer, size);
+    FreeLockedBlock(buffer);
+    return sent ? 1 : 0;
+}
+
 // The spill file's bytes of the open page, sent; 1 also when there are none.
 int SendSpilledBytes(PDEV* pdev, JOB_STATE* job) {
     if (job->spillByteCount == 0 || !HasSpillPath(job)) return 1;
-    if (SendFile(pdev, job->spillFilePath)) return 1;
+    if (SendSpilledFile(pdev, job->spillFilePath)) return 1;
     ReportLostBytes(pdev, __LINE__, "SendFile");
     return 0;
 }

@@ -70,8 +70,10 @@ void InitJobState(PDEV* pdev) {
     // hold each page back. A booklet holds nothing in any language: its page
     // store needs every page's bytes in their own sections, keeps each
     // page's place and leaves a blank page's drawing out when it replays.
-    job->blankPageBuffering = (job->jobWrapperOff || IsFaxThroughFiles(pdev) || dm.lpPDLType == 0 ||
-                               pdev->orderMode == ORDER_BOOKLET)
+    // A fax with a cover sheet holds its pages as any job does: a page it
+    // lets go of goes on into the fax capture, so its cover adds the cover
+    // page and no blank page.
+    job->blankPageBuffering = (job->jobWrapperOff || dm.lpPDLType == 0 || pdev->orderMode == ORDER_BOOKLET)
                                   ? 0
                                   : dm.PaperLess_Check;
 
@@ -112,7 +114,11 @@ void TeardownJobState(PDEV* pdev) {
     FreeCapturedContent(pdev);
 
     // The closing sequence, written only when it is due and the wrapper is on.
-    if (WriteJobTrailer(pdev) && IsFaxThroughFiles(pdev)) ReplayFaxFiles(pdev);
+    // What is still held goes out with it before a fax's files are replayed:
+    // the last page and the closing sequence belong in its common file.
+    const bool trailerWritten = WriteJobTrailer(pdev);
+    EndBufferedDocument(pdev);
+    if (trailerWritten && IsFaxThroughFiles(pdev)) ReplayFaxFiles(pdev);
     FaxCaptureFree(pdev);
 
     job->documentOpen = 0;
@@ -121,7 +127,6 @@ void TeardownJobState(PDEV* pdev) {
     FreeSheetPlan(pdev);
     job->pageBlank = 1;
 
-    EndBufferedDocument(pdev); // what is still held goes out
     job->bufferedPageBlank = 0;
     job->bufferPageOpen = 0;
     FreePageBuffer(pdev);
