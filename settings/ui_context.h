@@ -31,9 +31,13 @@ constexpr int kRecipientCapacity = 100;
 constexpr int kRecipientTextChars = 45;
 constexpr int kUpdateMaskCount = 21;
 // Bits of UI_CONTEXT::lStoreUnread: the setting blocks were not read whole;
-// the printer's stored DEVMODE could not be read.
+// the printer's stored DEVMODE could not be read; the phone list the
+// DEVMODE names could not be read (no memory, or its file out of reach),
+// and with it, that memory ran out.
 constexpr LONG kUnreadBlocks = 1;
 constexpr LONG kUnreadStoredDevmode = 2;
+constexpr LONG kUnreadRecipients = 4;
+constexpr LONG kUnreadRecipientsMemory = 8;
 
 // The update masks: a set bit asks the owning window to redraw one of its
 // controls; each owner defines its bits.

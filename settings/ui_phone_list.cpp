@@ -92,11 +92,6 @@ int ReadRingValue(LPCWSTR path, LPCWSTR valueName, DWORD* value) {
     return status == ERROR_FILE_NOT_FOUND || status == ERROR_MORE_DATA ? 0 : -1;
 }
 
-void WriteRingValue(HKEY key, LPCWSTR valueName, DWORD value) {
-    if (key != nullptr)
-        RegSetValueExW(key, valueName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-}
-
 void SlotName(DWORD slot, WCHAR (&name)[12]) {
     wsprintfW(name, u"%d", static_cast<int>(slot));
 }
@@ -112,10 +107,12 @@ bool NamesPhoneList(const DEVMODEW* dm, DWORD id) {
 // not (or no DEVMODE), -1 it could not be read.
 int StoredDefaultNames(const SPOOLER_FUNCTIONS& spooler, HANDLE printer, DWORD level, DWORD id) {
     DWORD needed = 0;
-    // A printer the spooler does not know has no defaults.
-    if (spooler.pfnGetPrinterW(printer, level, nullptr, 0, &needed) ||
-        GetLastError() != ERROR_INSUFFICIENT_BUFFER)
-        return 0;
+    // A printer the spooler does not know has no defaults; a default the
+    // spooler cannot answer for may name the list.
+    if (spooler.pfnGetPrinterW(printer, level, nullptr, 0, &needed)) return 0;
+    const DWORD error = GetLastError();
+    if (error == ERROR_INVALID_HANDLE || error == ERROR_INVALID_PRINTER_NAME) return 0;
+    if (error != ERROR_INSUFFICIENT_BUFFER) return -1;
     if (needed < sizeof(PRINTER_INFO_8W)) return -1;
     auto* info = static_cast<BYTE*>(AllocLockedBlock(needed));
     int named = -1;
@@ -125,19 +122,28 @@ int StoredDefaultNames(const SPOOLER_FUNCTIONS& spooler, HANDLE printer, DWORD l
     return named;
 }
 
-// Whether the ring of the printer records the id in one of its slots; a
-// slot that cannot be read may record it.
-bool RingRecords(LPCWSTR printerName, DWORD id) {
+// Whether the ring of the printer records the id in one of its slots: 1 it
+// does, 0 not, -1 a slot that cannot be read may record it.
+int RingRecordsId(LPCWSTR printerName, DWORD id) {
     WCHAR path[kRegistryPathChars] = {};
     if (printerName == nullptr || BuildPrinterKeyPath(path, printerName, PHONE_LIST_RING_KEY, nullptr) == 0)
-        return false;
+        return 0;
+    int answer = 0;
     for (DWORD s = 1; s <= kPhoneListRingSize; ++s) {
         WCHAR name[12];
         SlotName(s, name);
         DWORD recorded = 0;
-        if (ReadRingValue(path, name, &recorded) < 0 || Low16(recorded) == Low16(id)) return true;
+        if (ReadRingValue(path, name, &recorded) < 0)
+            answer = -1;
+        else if (Low16(recorded) == Low16(id))
+            return 1;
     }
-    return false;
+    return answer;
+}
+
+// The same, a slot that cannot be read counting as recording it.
+bool RingRecords(LPCWSTR printerName, DWORD id) {
+    return RingRecordsId(printerName, id) != 0;
 }
 
 // A list being written is recorded in the ring's key before its file exists:
@@ -174,7 +180,9 @@ bool RecordUnfinished(LPCWSTR printerName, UINT number) {
 }
 
 void ForgetUnfinished(LPCWSTR printerName, UINT number) {
-    HKEY key = OpenRingKey(printerName, false);
+    // Opened as it was made (RecordUnfinished): a record that stayed for a
+    // failing read would be a change of a save that did not happen.
+    HKEY key = OpenRingKey(printerName, true);
     if (key == nullptr) return;
     WCHAR name[24];
     UnfinishedValueName(number, name);
@@ -284,9 +292,13 @@ int PrintersName(const SPOOLER_FUNCTIONS& spooler, DWORD id, LPCWSTR except, boo
     for (DWORD i = 0; i < count && named != 1; ++i) {
         LPCWSTR name = info[i].pPrinterName;
         if (name == nullptr || SamePrinterKey(name, except)) continue;
-        if (rings && RingRecords(name, id)) {
-            named = 1;
-            break;
+        if (rings) {
+            const int recorded = RingRecordsId(name, id);
+            if (recorded > 0) {
+                named = 1;
+                break;
+            }
+            if (recorded < 0) named = -1;
         }
         if (!defaults || spooler.pfnOpenPrinterW == nullptr) continue;
         HANDLE printer = nullptr;
@@ -304,16 +316,21 @@ int PrintersName(const SPOOLER_FUNCTIONS& spooler, DWORD id, LPCWSTR except, boo
 // names it (`defaults`) or its ring records it (`rings`); a printer of the
 // machine that cannot be asked counts as keeping it. `printer`, when the
 // printers cannot be listed, is asked for its defaults alone.
-bool KeptByPrinters(HANDLE printer, DWORD id, LPCWSTR except, bool defaults, bool rings) {
-    if (Low16(id) == 0) return false;
+// 1 kept, 0 not, -1 a printer could not be asked.
+int PrintersKeep(HANDLE printer, DWORD id, LPCWSTR except, bool defaults, bool rings) {
+    if (Low16(id) == 0) return 0;
     SPOOLER_FUNCTIONS spooler;
-    if (!LoadSpoolerFunctions(&spooler)) return false;
+    if (!LoadSpoolerFunctions(&spooler)) return -1;
     int named = PrintersName(spooler, id, except, defaults, rings);
     if (named == -1 && spooler.pfnEnumPrintersW == nullptr && printer != nullptr && defaults &&
         spooler.pfnGetPrinterW != nullptr)
         named = PrinterDefaultsName(spooler, printer, id);
     FreeSpoolerFunctions(&spooler);
-    return named != 0;
+    return named;
+}
+
+bool KeptByPrinters(HANDLE printer, DWORD id, LPCWSTR except, bool defaults, bool rings) {
+    return PrintersKeep(printer, id, except, defaults, rings) != 0;
 }
 
 } // namespace
@@ -332,24 +349,53 @@ UINT BuildPhoneListFileName(DWORD id, LPWSTR name) {
 
 void LoadRecipientTempFile(OPTION_LIB lib, UI_CONTEXT* context, DRV_DEVMODE* devmode) {
     if (context == nullptr || devmode == nullptr || devmode->PhoneListId == 0) return;
+    // A list that cannot be read is no empty list: the context is marked
+    // (kUnreadRecipients), and the DEVMODE keeps naming it.
+    auto unread = [&](DWORD error) {
+        ClearRecipients(context);
+        context->lStoreUnread |= kUnreadRecipients;
+        if (error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY)
+            context->lStoreUnread |= kUnreadRecipientsMemory;
+        SetLastError(error);
+    };
     auto* block = static_cast<PHONEBOOK_BLOCK*>(AllocLockedBlock(sizeof(PHONEBOOK_BLOCK)));
-    if (block == nullptr) return;
+    if (block == nullptr) {
+        unread(ERROR_NOT_ENOUGH_MEMORY);
+        return;
+    }
 
     WCHAR name[MAX_PATH] = {};
     HANDLE file = INVALID_HANDLE_VALUE;
-    if (BuildPhoneListFileName(devmode->PhoneListId, name) != 0)
+    DWORD error = ERROR_FILE_NOT_FOUND; // an id that names no file
+    if (BuildPhoneListFileName(devmode->PhoneListId, name) != 0) {
         file = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                            nullptr);
+        error = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    } else if (Low16(devmode->PhoneListId) != 0) {
+        error = ERROR_BAD_PATHNAME; // no temporary folder to look in
+    }
     if (file == INVALID_HANDLE_VALUE) {
+        FreeLockedBlock(block);
+        // Only a list that is not there is gone; one held by another program
+        // or out of reach is still the DEVMODE's.
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+            unread(error);
+            return;
+        }
         ClearRecipients(context);
         devmode->wRecipientCount = 0;
         devmode->PhoneListId = 0;
-        FreeLockedBlock(block);
         return;
     }
     DWORD bytesRead = 0;
-    if (!ReadFile(file, block, sizeof(PHONEBOOK_BLOCK), &bytesRead, nullptr)) bytesRead = 0;
+    const bool read = ReadFile(file, block, sizeof(PHONEBOOK_BLOCK), &bytesRead, nullptr) != 0;
+    const DWORD readError = read ? ERROR_SUCCESS : GetLastError();
     CloseHandle(file);
+    if (!read) {
+        FreeLockedBlock(block);
+        unread(readError);
+        return;
+    }
 
     // The count is believed only as far as the file holds whole rows.
     LONG count = bytesRead >= sizeof(LONG) ? block->count : 0;
@@ -421,6 +467,135 @@ void DeletePrinterPhoneLists(HANDLE printer, LPCWSTR printerName) {
     FreeSpoolerFunctions(&spooler);
 }
 
+namespace {
+
+// A change of the ring planned from what it holds: the slot that records
+// the id, what the slot and "idx" held before, and the list the slot lets go.
+struct RingChange {
+    WCHAR path[kRegistryPathChars] = {};
+    bool fresh = false; // no "idx" yet: the ring is made
+    DWORD slot = 0;     // the slot that records the id
+    DWORD id = 0;
+    DWORD previousIdx = 0; // "idx" as it was (not for a fresh ring)
+    DWORD replaced = 0;    // the id the slot held
+    bool releases = false; // the slot's old list goes once the id is in place
+};
+
+// Reads what the ring holds and plans the id's slot: 1 planned; 0 the
+// current slot records the id already; -1 a value of the ring could not be
+// read (the ring is left as it is: made anew or moved on, it would forget or
+// delete lists it records).
+int PlanRingChange(const UI_CONTEXT* context, DWORD id, RingChange* change) {
+    if (BuildPrinterKeyPath(change->path, context->lpShortPrinterName, PHONE_LIST_RING_KEY, nullptr) == 0)
+        return -1;
+    change->id = id;
+    DWORD stored = 0;
+    const int index = ReadRingValue(change->path, u"idx", &stored);
+    if (index < 0) return -1;
+    WCHAR name[12];
+    DWORD slot = 1;
+    change->fresh = index == 0;
+    if (!change->fresh) {
+        change->previousIdx = stored;
+        // A stored slot outside the ring continues it from its last slot.
+        slot = stored >= 1 && stored <= kPhoneListRingSize ? stored : kPhoneListRingSize;
+        SlotName(slot, name);
+        DWORD current = 0;
+        const int read = ReadRingValue(change->path, name, &current);
+        if (read < 0) return -1;
+        if (read > 0 && Low16(current) == Low16(id)) return 0;
+        slot = slot % kPhoneListRingSize + 1;
+
+        // A slot recording the list of a stored default keeps it: the ring
+        // takes the next slot. The list leaves the ring in its turn once no
+        // stored default names it any more.
+        DWORD old = 0;
+        bool kept = false;
+        for (DWORD tries = 0; tries < kPhoneListRingSize; ++tries) {
+            SlotName(slot, name);
+            if (ReadRingValue(change->path, name, &old) < 0) return -1;
+            kept = old != 0 && Low16(old) != Low16(id) && IsStoredDefaultPhoneList(context->hPrinter, old);
+            if (!kept) break;
+            slot = slot % kPhoneListRingSize + 1;
+        }
+        // Every slot keeping a stored default's list: the last one tried
+        // records the id, and its list stays.
+        change->replaced = kept ? 0 : old;
+    }
+    change->slot = slot;
+    // The slot may hold this very id from ten saves ago: its file is the one
+    // just written and stays. So does the file of an id that another slot
+    // still records (a DEVMODE saved again after others), or the ring of
+    // another printer.
+    const DWORD old = change->replaced;
+    bool recordedElsewhere = false;
+    for (DWORD s = 1; s <= kPhoneListRingSize && old != 0 && !recordedElsewhere; ++s) {
+        if (s == slot) continue;
+        SlotName(s, name);
+        DWORD value = 0;
+        if (ReadRingValue(change->path, name, &value) < 0) return -1;
+        recordedElsewhere = Low16(value) == Low16(old);
+    }
+    change->releases = old != 0 && Low16(old) != Low16(id) && !recordedElsewhere;
+    return 1;
+}
+
+bool SetRingValue(HKEY key, LPCWSTR valueName, DWORD value) {
+    return RegSetValueExW(key, valueName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                          sizeof value) == ERROR_SUCCESS;
+}
+
+// Puts the ring back as the plan found it (as far as the registry lets it).
+void UndoRingChange(HKEY key, const RingChange& change) {
+    WCHAR name[12];
+    if (change.fresh) {
+        RegDeleteValueW(key, u"idx");
+        for (DWORD s = 1; s <= kPhoneListRingSize; ++s) {
+            SlotName(s, name);
+            RegDeleteValueW(key, name);
+        }
+        return;
+    }
+    SlotName(change.slot, name);
+    SetRingValue(key, name, change.replaced);
+    SetRingValue(key, u"idx", change.previousIdx);
+}
+
+// Writes the planned change: the slot's value, then "idx" (a fresh ring
+// gets all its slots first). False when a write failed: the ring is put back.
+bool WriteRingChange(const UI_CONTEXT* context, const RingChange& change) {
+    HKEY key = OpenRingKey(context->lpShortPrinterName, true);
+    if (key == nullptr) return false;
+    WCHAR name[12];
+    bool written = true;
+    for (DWORD s = 1; change.fresh && written && s <= kPhoneListRingSize; ++s) {
+        SlotName(s, name);
+        written = SetRingValue(key, name, 0);
+    }
+    SlotName(change.slot, name);
+    written = written && SetRingValue(key, name, change.id) && SetRingValue(key, u"idx", change.slot);
+    if (!written) UndoRingChange(key, change);
+    RegCloseKey(key);
+    return written;
+}
+
+void UndoWrittenRingChange(const UI_CONTEXT* context, const RingChange& change) {
+    HKEY key = OpenRingKey(context->lpShortPrinterName, false);
+    if (key == nullptr) return;
+    UndoRingChange(key, change);
+    RegCloseKey(key);
+}
+
+// The id is in place: the list its slot let go is deleted, unless the ring
+// of another printer records it.
+void FinishRingChange(const UI_CONTEXT* context, const RingChange& change) {
+    if (change.releases &&
+        !KeptByPrinters(nullptr, change.replaced, context->lpShortPrinterName, false, true))
+        DeletePhoneListFile(change.replaced);
+}
+
+} // namespace
+
 int SaveRecipientTempFile(UI_CONTEXT* context, DRV_DEVMODE* devmode) {
     if (context == nullptr || devmode == nullptr) return 0;
     // One save at a time among all the person's applications: the clean-up
@@ -477,22 +652,36 @@ int SaveRecipientTempFile(UI_CONTEXT* context, DRV_DEVMODE* devmode) {
     // An id GetTempFileNameW cannot carry, or the list of a stored default,
     // gets the new file as its list; any other id keeps its number. The new
     // file stays held until it is in place and named by the ring, and its
-    // record of a list being written goes last.
+    // record of a list being written goes last. The ring records the list
+    // before it takes the old list's place: a ring that cannot be read or
+    // written leaves the old list, the ring and the DEVMODE as they were,
+    // and no list outside the ring for a document to delete.
     const UINT staged = number;
     WCHAR name[MAX_PATH] = {};
-    bool placed = true;
-    if (Low16(oldId) != 0 && !printers && GetTempFileNameW(directory, PHONE_LIST_PREFIX, oldId, name) != 0) {
+    const bool replaces =
+        Low16(oldId) != 0 && !printers && GetTempFileNameW(directory, PHONE_LIST_PREFIX, oldId, name) != 0;
+    if (replaces) number = oldId;
+    RingChange change;
+    const int planned = PlanRingChange(context, number, &change);
+    bool placed = planned == 0 || (planned > 0 && WriteRingChange(context, change));
+    DWORD error = placed ? ERROR_SUCCESS : kPhoneListRingError;
+    if (placed && replaces) {
         placed = MoveFileExW(written, name, MOVEFILE_REPLACE_EXISTING) != 0;
-        number = oldId;
+        if (!placed) {
+            error = GetLastError();
+            if (planned > 0) UndoWrittenRingChange(context, change);
+        }
     }
     if (placed) {
         devmode->PhoneListId = number;
-        RecordTempPlistId(context, devmode, number);
+        if (planned > 0) FinishRingChange(context, change);
     }
     CloseHandle(file);
     if (!placed) DeleteFileW(written);
     ForgetUnfinished(printerName, staged);
-    return placed ? 1 : 0;
+    if (placed) return 1;
+    SetLastError(error);
+    return 0;
 }
 
 void DeleteUnfinishedPhoneLists(HANDLE printer, LPCWSTR printerName) {
@@ -501,6 +690,9 @@ void DeleteUnfinishedPhoneLists(HANDLE printer, LPCWSTR printerName) {
     HKEY key = OpenRingKey(printerName, false);
     if (key == nullptr) return;
     // The records first, then their files: the values change as they go.
+    // A value too long for the buffers (ERROR_MORE_DATA) is no record; any
+    // other failure ends the listing, and with it the clean-up: the next
+    // save or document does it with records it can read.
     std::vector<UINT> numbers;
     for (DWORD index = 0;; ++index) {
         WCHAR valueName[64] = {};
@@ -508,8 +700,12 @@ void DeleteUnfinishedPhoneLists(HANDLE printer, LPCWSTR printerName) {
         const LSTATUS status = RegEnumValueW(key, index, valueName, &chars, nullptr, &type,
                                              reinterpret_cast<BYTE*>(&value), &size);
         if (status == ERROR_NO_MORE_ITEMS) break;
-        if (status != ERROR_SUCCESS || type != REG_DWORD || size != sizeof value || Low16(value) == 0)
-            continue;
+        if (status == ERROR_MORE_DATA) continue;
+        if (status != ERROR_SUCCESS) {
+            RegCloseKey(key);
+            return;
+        }
+        if (type != REG_DWORD || size != sizeof value || Low16(value) == 0) continue;
         WCHAR expected[24];
         UnfinishedValueName(value, expected);
         if (lstrcmpiW(valueName, expected) == 0) numbers.push_back(value);
@@ -527,8 +723,11 @@ void DeleteUnfinishedPhoneLists(HANDLE printer, LPCWSTR printerName) {
         } else {
             CloseHandle(probe);
             // A list the ring or a stored default names is in place: only
-            // its record goes.
-            if (!IsKeptPhoneList(printer, printerName, number) && !DeleteFileW(name)) continue;
+            // its record goes. One whose keeping cannot be told (a read
+            // failed) stays with its record for the next clean-up.
+            int kept = RingRecordsId(printerName, number);
+            if (kept == 0) kept = PrintersKeep(printer, number, nullptr, true, true);
+            if (kept < 0 || (kept == 0 && !DeleteFileW(name))) continue;
         }
         ForgetUnfinished(printerName, number);
     }
@@ -538,76 +737,11 @@ int RecordTempPlistId(UI_CONTEXT* context, DRV_DEVMODE* /*devmode*/, DWORD id) {
     if (context == nullptr) return 0;
     // The ring changes in one step for all the person's applications.
     UserStateLock lock;
-    if (!lock.held()) return 0;
-    WCHAR path[kRegistryPathChars] = {};
-    BuildPrinterKeyPath(path, context->lpShortPrinterName, PHONE_LIST_RING_KEY, nullptr);
-
-    // An index that cannot be read leaves the ring as it is: made anew, it
-    // would forget every list it records.
-    DWORD slot = kNoSlot;
-    DWORD stored = 0;
-    const int index = ReadRingValue(path, u"idx", &stored);
-    if (index < 0) return 0;
-    if (index > 0) slot = stored;
-
-    // Failures of the ring's writes go unreported: a key that cannot be
-    // created takes no writes.
-    HKEY key = nullptr;
-    if (path[0] == 0 || RegCreateKeyExW(GetUserRootKey(), path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                        nullptr) != ERROR_SUCCESS)
-        key = nullptr;
-
-    WCHAR name[12];
-    if (slot == kNoSlot) {
-        slot = 1;
-        WriteRingValue(key, u"idx", 0);
-        for (DWORD s = 1; s <= kPhoneListRingSize; ++s) {
-            SlotName(s, name);
-            WriteRingValue(key, name, 0);
-        }
-    } else {
-        // A stored slot outside the ring continues it from its last slot.
-        if (slot < 1 || slot > kPhoneListRingSize) slot = kPhoneListRingSize;
-        SlotName(slot, name);
-        DWORD current = 0;
-        if (ReadRingValue(path, name, &current) > 0 && Low16(current) == Low16(id)) {
-            if (key != nullptr) RegCloseKey(key);
-            return 0;
-        }
-        slot = slot % kPhoneListRingSize + 1;
-    }
-
-    // A slot recording the list of a stored default keeps it: the ring
-    // takes the next slot. The list leaves the ring in its turn once no
-    // stored default names it any more. A slot that cannot be read may
-    // record a list too: it is passed over the same way.
-    DWORD old = 0;
-    bool oldKept = false;
-    for (DWORD tries = 0; tries < kPhoneListRingSize; ++tries) {
-        SlotName(slot, name);
-        oldKept = ReadRingValue(path, name, &old) < 0 ||
-                  (old != 0 && Low16(old) != Low16(id) && IsStoredDefaultPhoneList(context->hPrinter, old));
-        if (!oldKept) break;
-        slot = slot % kPhoneListRingSize + 1;
-    }
-    // The slot may hold this very id from ten saves ago: its file is the one
-    // just written and stays. So does the file of an id that another slot
-    // still records (a DEVMODE saved again after others), or may record (it
-    // cannot be read): it leaves the ring only with its last slot.
-    bool recordedElsewhere = false;
-    for (DWORD s = 1; s <= kPhoneListRingSize && old != 0; ++s) {
-        if (s == slot) continue;
-        WCHAR other[12];
-        SlotName(s, other);
-        DWORD value = 0;
-        if (ReadRingValue(path, other, &value) < 0 || Low16(value) == Low16(old)) recordedElsewhere = true;
-    }
-    // Nor does the file that another printer's ring records.
-    if (old != 0 && Low16(old) != Low16(id) && !recordedElsewhere && !oldKept &&
-        !KeptByPrinters(nullptr, old, context->lpShortPrinterName, false, true))
-        DeletePhoneListFile(old);
-    WriteRingValue(key, u"idx", slot);
-    WriteRingValue(key, name, id);
-    if (key != nullptr) RegCloseKey(key);
+    if (!lock.held()) return -1;
+    RingChange change;
+    const int planned = PlanRingChange(context, id, &change);
+    if (planned <= 0) return planned;
+    if (!WriteRingChange(context, change)) return -1;
+    FinishRingChange(context, change);
     return 1;
 }

@@ -16,6 +16,9 @@ struct DRV_DEVMODE;
 #define PHONE_LIST_RING_KEY u"TempPlistID"
 constexpr DWORD kPhoneListRingSize = 10;
 constexpr DWORD kPhoneListFileBytes = 18004;
+// The last error of a save whose ring could not be read or written
+// (ERROR_REGISTRY_IO_FAILED).
+constexpr DWORD kPhoneListRingError = 1016;
 // Option lists of the recipients' check values: ECM, overseas, V.34.
 constexpr SHORT kRecipientEcmList = 69;
 constexpr SHORT kRecipientOverseasList = 70;
@@ -27,9 +30,12 @@ constexpr SHORT kRecipientV34List = 183;
 UINT BuildPhoneListFileName(DWORD id, LPWSTR name);
 
 // Fills the context's recipients from the file named by the DEVMODE's id
-// (nothing for id 0). A file that cannot be opened clears the DEVMODE's id
-// and recipient count. The count is bounded to 0..100 and to the complete
-// rows the file holds. The file stays in place.
+// (nothing for id 0). A file that is not there clears the DEVMODE's id and
+// recipient count. A list that cannot be read (no memory for it, its file
+// held by another program or failing to read) leaves the DEVMODE as it is,
+// the context without recipients and kUnreadRecipients set in its
+// lStoreUnread (and kUnreadRecipientsMemory when memory ran out). The count is bounded to
+// 0..100 and to the complete rows the file holds. The file stays in place.
 void LoadRecipientTempFile(OPTION_LIB lib, UI_CONTEXT* context, DRV_DEVMODE* devmode);
 // Writes the context's recipients into the file of the DEVMODE's id (a new
 // file for id 0, and for the list of a stored default, which the sheet
@@ -37,7 +43,9 @@ void LoadRecipientTempFile(OPTION_LIB lib, UI_CONTEXT* context, DRV_DEVMODE* dev
 // deletes the file of the id (never a stored default's) and clears it. The
 // new list is written beside the old one and replaces it only when whole.
 // 1 when the whole block was written or there was nothing to write; 0 on
-// failure: the old list and the DEVMODE's id are then as they were. The new
+// failure, with the reason as the last error (kPhoneListRingError: the ring
+// could not be read or written): the old list, the ring and the DEVMODE's id
+// are then as they were, and no new list is left. The new
 // list's number is recorded under the ring's key before its file is made and
 // until the list is in place, so that a save killed part-way leaves nothing
 // that the next save or document does not delete.
@@ -46,7 +54,8 @@ int SaveRecipientTempFile(UI_CONTEXT* context, DRV_DEVMODE* devmode);
 // written and left unfinished (their program was killed), with their
 // records. A list the ring records or a stored default names is in place
 // and stays (only its record goes); a list whose writer still holds it open
-// stays with its record.
+// stays with its record. Records that cannot be listed (a failed read) are
+// left, with their files, for the next clean-up.
 void DeleteUnfinishedPhoneLists(HANDLE printer, LPCWSTR printerName);
 // Whether a stored default of a printer of the machine (its default
 // DEVMODE, PRINTER_INFO level 8, or the user's, level 9) is a DEVMODE of this
@@ -66,7 +75,9 @@ BOOL IsKeptPhoneList(HANDLE printer, LPCWSTR printerName, DWORD id);
 // printer's stored default names or another printer's ring records stays.
 void DeletePrinterPhoneLists(HANDLE printer, LPCWSTR printerName);
 // Records the id in the ring of the context's printer: 1 when recorded, 0
-// when the current slot already holds it (compared on the low 16 bits). The
+// when the current slot already holds it (compared on the low 16 bits), -1
+// when a value of the ring could not be read or written (the ring is then as
+// it was, as far as the registry lets it be put back). The
 // file of the id that the chosen slot held before is deleted unless another
 // printer's ring records it; a slot that records the list of a stored
 // default (of any printer) is passed over and keeps it.

@@ -286,6 +286,7 @@ std::optional<DriverRecord> LoadDriver(const std::u16string& name) {
     d.name = name;
     // The key's own spelling of the name.
     if (Reg parent; parent.Open(HKEY_LOCAL_MACHINE, kDriversKey, false)) {
+        SystemScope system; // the spooler's own listing
         for (DWORD i = 0; cch = 256, RegEnumKeyExW(parent.get(), i, buf, &cch, nullptr, nullptr, nullptr,
                                                    nullptr) == ERROR_SUCCESS;
              ++i)
@@ -538,6 +539,7 @@ W32API BOOL DeletePrinterDriverW(LPCWSTR pName, LPCWSTR pEnvironment, LPCWSTR pD
     if (Reg printers; printers.Open(HKEY_LOCAL_MACHINE, kPrintersKey, false)) {
         WCHAR name[256];
         DWORD cch = 256;
+        SystemScope system; // the spooler's own listing
         for (DWORD i = 0; cch = 256, RegEnumKeyExW(printers.get(), i, name, &cch, nullptr, nullptr, nullptr,
                                                    nullptr) == ERROR_SUCCESS;
              ++i) {
@@ -726,6 +728,8 @@ W32API BOOL EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinter
     if (Flags & PRINTER_ENUM_LOCAL) {
         Reg all;
         if (all.Open(HKEY_LOCAL_MACHINE, kPrintersKey, false)) {
+            // The spooler's own listing: a program's failing reads are not its.
+            SystemScope system;
             WCHAR key[256];
             DWORD cch = 256;
             for (DWORD i = 0; cch = 256, RegEnumKeyExW(all.get(), i, key, &cch, nullptr, nullptr, nullptr,

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -24,6 +25,7 @@
 #include "settings/ui_context.h"
 #include "settings/ui_context_lifecycle.h"
 #include "settings/ui_phone_list.h"
+#include "support/fault_sweep.h"
 #include "support/field_text.h"
 
 namespace {
@@ -69,9 +71,9 @@ std::vector<BYTE> ReadAll(const std::u16string& file) {
     std::vector<BYTE> bytes;
     FILE* f = std::fopen(w32test::HostPath(file).c_str(), "rb");
     if (f == nullptr) return bytes;
-    int c;
-    while ((c = std::fgetc(f)) != EOF)
-        bytes.push_back(static_cast<BYTE>(c));
+    BYTE chunk[4096];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+        bytes.insert(bytes.end(), chunk, chunk + got);
     std::fclose(f);
     return bytes;
 }
@@ -525,6 +527,143 @@ TEST_F(PhoneListTest, SavesOnSeveralThreadsAtOnceKeepEveryList) {
             RegCloseKey(key);
         }
         EXPECT_EQ(others, std::vector<std::u16string>{}) << "records of lists being written";
+    }
+}
+
+// Everything of the person's lists: the ring's values and each list file's
+// bytes by id.
+struct Lists {
+    std::map<std::u16string, long long> ring;
+    std::map<DWORD, std::vector<BYTE>> files;
+    bool operator==(const Lists&) const = default;
+};
+Lists TakeLists() {
+    Lists lists;
+    for (const char16_t* name : {u"idx", u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9", u"10"})
+        lists.ring[name] = Ring(name);
+    for (DWORD id : ListFiles())
+        lists.files[id] = ReadAll(FileOf(id));
+    return lists;
+}
+
+// A save with registry reads failing (once, or from that read on) or an
+// allocation failing, at each point in turn, on a printer whose ring holds
+// the DEVMODE's own list, beside the list of the user's stored default and
+// a record that a killed save left. Each save ends. One that answers 1 names
+// a list holding its recipients, recorded in the ring; one that answers 0
+// leaves the lists and the ring as they were (the killed save's leftovers
+// aside, which the clean-up may take). The stored default's list never
+// changes.
+TEST_F(PhoneListTest, ASaveWithReadsOrMemoryFailingEndsAndKeepsEveryListOrSaysSo) {
+    HANDLE admin = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &admin, &all));
+    const DWORD kept = SaveOne(u"Default");
+    DRV_DEVMODE stored = dm;
+    PRINTER_INFO_8W info{&stored.dmPublic};
+    ASSERT_TRUE(SetPrinterW(admin, 9, reinterpret_cast<LPBYTE>(&info), 0));
+    ClosePrinter(admin);
+    const DWORD own = SaveOne(u"Own");
+    const Lists machine = TakeLists();
+    // A save killed before its list was in place: a record and its file.
+    constexpr DWORD kKilled = 0x7A11;
+    const std::vector<BYTE> killedBytes(18004, 0);
+    auto putBack = [&] {
+        for (DWORD id : ListFiles())
+            if (!machine.files.count(id)) DeleteFileW(FileOf(id).c_str());
+        for (const auto& [id, bytes] : machine.files)
+            WriteAll(FileOf(id), bytes.data(), bytes.size());
+        for (const auto& [name, value] : machine.ring)
+            SetRing(name, DWORD(value));
+        SetRing(u"Writing 7A11", kKilled);
+        WriteAll(FileOf(kKilled), killedBytes.data(), killedBytes.size());
+    };
+    // The lists but for the killed save's.
+    auto lists = [&] {
+        Lists now = TakeLists();
+        now.files.erase(kKilled);
+        return now;
+    };
+
+    struct Road {
+        const char* what;
+        DWORD list; // the DEVMODE's list
+        LONG count; // recipients saved
+    };
+    const Road roads[] = {
+        {"its own list rewritten", own, 2},
+        {"a new list", 0, 2},
+        {"on the stored default's list", kept, 2},
+        {"its own list emptied", own, 0},
+    };
+    struct Fault {
+        const char* what;
+        w32test::Fault kind;
+        bool fromThenOn;
+    };
+    const Fault faults[] = {{"reads once", w32test::Fault::RegistryRead, false},
+                            {"reads from then on", w32test::Fault::RegistryRead, true},
+                            {"an allocation", w32test::Fault::Alloc, false}};
+    auto save = [&](const Road& road) {
+        dm.PhoneListId = road.list;
+        context->nRecipients = road.count;
+        SetRecipient(0, u"First", u"0311112222", 1, 0, 0);
+        SetRecipient(1, u"Second", u"0322223333", 1, 0, 0);
+        return SaveRecipientTempFile(context, &dm);
+    };
+    for (const Road& road : roads) {
+        for (const Fault& fault : faults) {
+            SCOPED_TRACE(std::string(road.what) + ", " + fault.what);
+            putBack();
+            const int points = sweep::CountOperations(fault.kind, [&] { ASSERT_EQ(save(road), 1); });
+            ASSERT_GT(points, 0);
+            for (int n = 1; n <= points; ++n) {
+                SCOPED_TRACE("point " + std::to_string(n) + " of " + std::to_string(points));
+                putBack();
+                const Lists before = lists();
+                int saved = 0, made = 0;
+                {
+                    sweep::FailingNth failing(fault.kind, n, fault.fromThenOn);
+                    saved = save(road);
+                    made = w32test::CountedOperations(fault.kind);
+                }
+                EXPECT_LE(made, 2 * points) << "the save went on past its reads";
+                const Lists after = lists();
+                EXPECT_EQ(after.files.at(kept), machine.files.at(kept)) << "the stored default's list";
+                if (saved == 0) {
+                    EXPECT_EQ(+dm.PhoneListId, road.list);
+                    EXPECT_TRUE(after == before) << "a failed save changed the lists or the ring";
+                    continue;
+                }
+                if (road.count == 0) {
+                    EXPECT_EQ(+dm.PhoneListId, 0u);
+                    continue;
+                }
+                const DWORD id = dm.PhoneListId;
+                ASSERT_TRUE(after.files.count(id)) << "the saved list is not there";
+                EXPECT_EQ(reinterpret_cast<const PHONEBOOK_BLOCK*>(after.files.at(id).data())->count, 2);
+                EXPECT_TRUE(RingIds().count(id)) << "the saved list is outside the ring";
+            }
+        }
+    }
+    // The clean-up of a killed save alone, its reads failing: it ends, and
+    // the killed save's file never stays without its record (a record
+    // without its file is taken by the next clean-up).
+    for (const bool fromThenOn : {false, true}) {
+        SCOPED_TRACE(fromThenOn ? "clean-up, reads from then on" : "clean-up, reads once");
+        putBack();
+        const int points = sweep::CountOperations(w32test::Fault::RegistryRead,
+                                                  [&] { DeleteUnfinishedPhoneLists(printer, kPrinter); });
+        ASSERT_GT(points, 0);
+        for (int n = 1; n <= points; ++n) {
+            putBack();
+            {
+                sweep::FailingNth failing(w32test::Fault::RegistryRead, n, fromThenOn);
+                DeleteUnfinishedPhoneLists(printer, kPrinter);
+            }
+            EXPECT_TRUE(!Exists(kKilled) || Ring(u"Writing 7A11") == kKilled) << "point " << n;
+            EXPECT_TRUE(lists() == machine) << "point " << n;
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "settings/ui_context.h"
 #include "settings/ui_context_lifecycle.h"
 #include "settings/ui_devmode_writeback.h"
+#include "settings/ui_phone_list.h"
 #include "settings/res_library.h"
 #include "settings/setting_blocks.h"
 #include "ui/constraints/enable_rules.h"
@@ -39,6 +40,7 @@ constexpr int kDocumentPageCount = 8;
 // temporary folder is named; the caption is the one of a fax without
 // destinations.
 constexpr UINT kDestinationsLostText = 22308;
+constexpr UINT kDestinationsUnreadText = 22312; // the phone list cannot be read: its file
 constexpr UINT kFaxWithoutDestinationsCaption = 22302;
 constexpr int kNoticeChars = 1025; // wsprintfW's limit and the terminator
 
@@ -244,6 +246,26 @@ LONG StartSheet(PAGE_SET* pageSet, PROPSHEETUI_INFO* info, HANDLE printer, DWORD
         FreePageSet(pageSet, deviceSheet);
         return RefuseSheetWithoutMemory();
     }
+    // Nor does a sheet whose DEVMODE names a phone list it could not read:
+    // its Fax page would show no destinations, and its OK would store that
+    // over the list. The person is told what failed: memory, or the list's
+    // file, which is named.
+    const LONG unread = pageSet->pUiContext->lStoreUnread;
+    if ((unread & kUnreadRecipients) != 0) {
+        if ((unread & kUnreadRecipientsMemory) != 0) {
+            FreePageSet(pageSet, deviceSheet);
+            return RefuseSheetWithoutMemory();
+        }
+        WCHAR list[MAX_PATH] = {};
+        BuildPhoneListFileName(pageSet->pDevmode->PhoneListId, list);
+        FreePageSet(pageSet, deviceSheet);
+        LoadResLibrary();
+        WCHAR text[kNoticeChars] = {};
+        wsprintfW(text, GetResString(kDestinationsUnreadText), list);
+        MessageBoxW(GetActiveWindow(), text, GetResString(kFaxWithoutDestinationsCaption), MB_ICONWARNING);
+        FreeResLibrary();
+        return -1;
+    }
     // The printer key that could not be brought up to this driver keeps
     // the blocks it had; the person is told.
     if (!IsPrinterRegistryCurrent(&pageSet->pDevmode->PublicMirror)) ShowSettingsNotSaved(GetActiveWindow());
@@ -271,6 +293,11 @@ bool WriteSheetResult(PAGE_SET* pageSet) {
     if (pageSet->pUiContext != nullptr) pageSet->pUiContext->wSheetStoreRefused = 1;
     if (error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY) {
         ShowNotEnoughMemory(GetActiveWindow());
+        return false;
+    }
+    // The ring of the printer's lists could not be read or written.
+    if (error == kPhoneListRingError) {
+        ShowSettingsNotSaved(GetActiveWindow());
         return false;
     }
     WCHAR folder[MAX_PATH + 1] = {};
