@@ -1194,8 +1194,10 @@ void OrganizeDialogCommand(HWND dialog, WORD command, WORD code) {
         }
         if (command != kOrganizeClose && EntryCount(record) > 0)
             SetLibraryEntryComment(record->library, record->selection, b.comment);
-        WriteLibraryString(record->library, u"UsetEdit LoadFile", b.folder);
-        SaveSettingsLibrary(record->library);
+        // The folder is remembered when the close stored the library: a
+        // close that could not store it changes nothing stored.
+        if (SaveSettingsLibrary(record->library))
+            WriteLibraryString(record->library, u"UsetEdit LoadFile", b.folder);
         EndLibraryDialog(dialog, command);
         return;
     default:
@@ -1212,8 +1214,8 @@ namespace {
 void AbandonOrganizeDialog(HWND dialog) {
     LIBRARY_DIALOG* record = RecordOf(dialog);
     if (record != nullptr && record->buffers != nullptr && record->library != nullptr) {
-        WriteLibraryString(record->library, u"UsetEdit LoadFile", record->buffers->folder);
-        SaveSettingsLibrary(record->library);
+        if (SaveSettingsLibrary(record->library))
+            WriteLibraryString(record->library, u"UsetEdit LoadFile", record->buffers->folder);
     }
     DestroyOrganizeDialog(dialog);
 }

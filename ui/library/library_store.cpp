@@ -361,14 +361,15 @@ int LoadLibraryEntries(SETTINGS_LIBRARY* library) {
 namespace {
 
 // What the index lists, in display order: every entry but a new one whose
-// file is not on disk, then the held records. Their number.
-LONG CollectIndexRecords(SETTINGS_LIBRARY* library, const LIBRARY_ENTRY** records) {
+// file is not on disk (with `allWritten`, as if every file were), then the
+// held records. Their number.
+LONG CollectIndexRecords(SETTINGS_LIBRARY* library, const LIBRARY_ENTRY** records, bool allWritten = false) {
     LONG count = 0;
     for (LONG i = 0; i < library->count && i < kLibraryMaxEntries; ++i) {
         const LIBRARY_ENTRY* entry = library->slots[library->displayOrder[i]];
         WCHAR path[kLibraryPathChars];
-        if (entry == nullptr ||
-            (entry->state == kEntryNew && !(EntryFilePath(entry, path) && FileExists(nullptr, path))))
+        if (entry == nullptr || (!allWritten && entry->state == kEntryNew &&
+                                 !(EntryFilePath(entry, path) && FileExists(nullptr, path))))
             continue;
         records[count++] = entry;
     }
@@ -468,9 +469,14 @@ int SaveLibrary(SETTINGS_LIBRARY* library, bool tellIndex) {
     // under its name) is copied aside first: when the index cannot be
     // stored, the file the index names is put back as it was, so that the
     // save changed nothing it did not say it stored.
+    // A save whose index stays as this library stored it has nothing to
+    // take back.
     WCHAR kept[kLibraryMaxEntries][MAX_PATH];
     BYTE states[kLibraryMaxEntries] = {};
     bool wrote[kLibraryMaxEntries] = {};
+    const LIBRARY_ENTRY* planned[kLibraryMaxEntries] = {};
+    const bool indexChanges =
+        !StoredIndexHolds(library, planned, CollectIndexRecords(library, planned, true));
     for (LONG i = 0; i < library->count; ++i) {
         oldFiles[i][0] = 0;
         kept[i][0] = 0;
@@ -486,7 +492,7 @@ int SaveLibrary(SETTINGS_LIBRARY* library, bool tellIndex) {
         const bool existed = named && FileExists(nullptr, path);
         const bool rewrites =
             state == kEntryNew || (state == kEntryModified && library->loadMode != kLoadHeadersOnly);
-        if (existed && rewrites &&
+        if (indexChanges && existed && rewrites &&
             MakeLibraryFilePath(writtenPath, entry->writtenDirectory, entry->writtenStem,
                                 entry->writtenExtension) &&
             SameText(writtenPath, path))
