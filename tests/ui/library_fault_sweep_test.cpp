@@ -1,22 +1,27 @@
-// Every failure a settings-library save, rename or delete can meet, swept:
-// each operation is made once to count its allocations, file writes and
-// registry writes, then again from the same start with the 1st, 2nd, ...
-// n-th of them failing. A faulted operation either reports failure and
-// leaves the library's index and set files exactly as they were, or reports
-// success and leaves exactly what the clean operation left; either way no
-// memory block, handle or temporary file stays behind. A failed registry
-// write is told, and the operation made again without the fault reaches its
-// end.
+// Every failure a settings-library operation or dialog can meet, swept:
+// each road is taken once to count its allocations, file writes, registry
+// writes or registry reads, then again from the same start with the 1st,
+// 2nd, ... n-th of them failing (a read also from then on). A faulted road
+// either reports success and leaves exactly what the clean road left, or
+// says that it failed and leaves the library's index and set files exactly
+// as they were; what it says is true of what is stored afterwards, the next
+// opening lists every set once, and no memory block, handle or temporary
+// file stays behind. A failed registry write is told, and the operation
+// made again without the fault reaches its end.
+#include "ui/support/library_roads.h"
+#include "ui/support/message_boxes.h"
 #include "ui/support/sheet_context.h"
 
 #include "fuzz/support/registry_tree.h"
 #include "settings/res_library.h"
+#include "settings/ui_context.h"
 #include "settings/ui_context_lifecycle.h"
 #include "support/fault_sweep.h"
 #include "ui/library/library_notices.h"
 #include "ui/library/settings_library.h"
 
 #include <w32/testing.h>
+#include <w32/testing/user.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,7 +39,14 @@
 
 namespace {
 
-constexpr char16_t kFolder[] = u"C:\\Settings";
+using libroads::kFolder;
+using libroads::kOperations;
+using libroads::kOtherFolder;
+using libroads::Operation;
+using libroads::Perform;
+using libroads::PositionOf;
+using libroads::SeedLibrary;
+
 constexpr char16_t kDriverKey[] = u"Software\\TESSALY VARROW";
 
 // The library's index: every value under the driver's key of the user.
@@ -60,62 +72,47 @@ std::string IndexChanges(const Index& before, const Index& after) {
     return out;
 }
 
-int PositionOf(SETTINGS_LIBRARY* library, const std::u16string& name) {
+std::string Narrow(const std::u16string& text) {
+    return std::string(text.begin(), text.end());
+}
+
+// A box's text as a message shows it: a resource string by its id, the
+// library's own notices by their first characters' codes.
+std::string Shown(const std::u16string& text) {
+    if (!text.empty() && text[0] == u'#') return Narrow(text);
+    std::string shown;
+    for (size_t i = 0; i < text.size() && i < 12; ++i)
+        shown += "\\u" + std::to_string(unsigned(text[i]));
+    return shown;
+}
+
+// What the next opening lists: the display names in display order, and
+// one line for each set it lists twice (by name or by file).
+struct Listing {
+    std::vector<std::u16string> names;
+    std::string twice;
+};
+
+Listing ListedByNextOpening(UI_CONTEXT* context) {
+    Listing listing;
+    SETTINGS_LIBRARY* library = OpenSettingsLibrary(nullptr, context);
+    EXPECT_NE(library, nullptr);
+    if (library == nullptr) return listing;
+    std::set<std::u16string> names, files;
     for (LONG i = 0; i < library->count; ++i) {
         const LIBRARY_ENTRY* entry = library->slots[library->displayOrder[i]];
-        if (entry != nullptr && entry->displayName == name) return int(i);
+        if (entry == nullptr) continue;
+        listing.names.push_back(entry->displayName);
+        WCHAR path[kLibraryPathChars];
+        MakeLibraryFilePath(path, entry->directory, entry->stem, entry->extension);
+        std::u16string file = path;
+        std::transform(file.begin(), file.end(), file.begin(),
+                       [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; });
+        if (!names.insert(entry->displayName).second) listing.twice += " name " + Narrow(entry->displayName);
+        if (!files.insert(file).second) listing.twice += " file " + Narrow(file);
     }
-    return -1;
-}
-
-// A library of one user entry, "Existing", beside the standard ones.
-void SeedLibrary(UI_CONTEXT* context) {
-    ASSERT_TRUE(CreateDirectoryW(kFolder, nullptr));
-    SETTINGS_LIBRARY* library = OpenSettingsLibrary(nullptr, context);
-    ASSERT_NE(library, nullptr);
-    ASSERT_EQ(AddLibraryEntryFromCurrent(library, context, kFolder, u"Existing", u"a note"), 1);
-    ASSERT_EQ(SaveSettingsLibrary(library), 1);
     CloseSettingsLibrary(library);
-}
-
-// The operations as the dialogs make them: the library opened, one change,
-// the save.
-struct Operation {
-    const char* name;
-    BYTE loadMode;
-    int (*change)(SETTINGS_LIBRARY* library, UI_CONTEXT* context);
-};
-
-const Operation kOperations[] = {
-    {"Add", kLoadHeadersOnly,
-     [](SETTINGS_LIBRARY* library, UI_CONTEXT* context) {
-         return AddLibraryEntryFromCurrent(library, context, kFolder, u"Added", u"a note\r\nof two lines");
-     }},
-    {"Comment", kLoadWithSettings,
-     [](SETTINGS_LIBRARY* library, UI_CONTEXT*) {
-         return SetLibraryEntryComment(library, PositionOf(library, u"Existing"), u"another note");
-     }},
-    {"Rename", kLoadWithSettings,
-     [](SETTINGS_LIBRARY* library, UI_CONTEXT*) {
-         return RenameLibraryEntry(library, PositionOf(library, u"Existing"), u"Renamed");
-     }},
-    {"Overwrite", kLoadHeadersOnly,
-     [](SETTINGS_LIBRARY* library, UI_CONTEXT* context) {
-         return AddLibraryEntryFromCurrent(library, context, kFolder, u"Existing", u"a new note");
-     }},
-    {"Delete", kLoadWithSettings,
-     [](SETTINGS_LIBRARY* library, UI_CONTEXT*) {
-         return MoveOrDeleteLibraryEntry(library, PositionOf(library, u"Existing"), kDeleteEntry);
-     }},
-};
-
-// 1 when the whole operation reported success.
-int Perform(const Operation& operation, UI_CONTEXT* context) {
-    SETTINGS_LIBRARY* library = CreateSettingsLibrary(nullptr, context, operation.loadMode);
-    if (library == nullptr) return 0;
-    const int ok = operation.change(library, context) && SaveSettingsLibrary(library);
-    CloseSettingsLibrary(library);
-    return ok;
+    return listing;
 }
 
 // Makes the watched files what they were in `start` (`now` is what they are).
@@ -132,31 +129,95 @@ void PutBackFiles(const sweep::MachineState& start, const sweep::MachineState& n
     }
 }
 
+// A machine holding the seeded library, put back between the points of a
+// sweep; what a road leaves is compared with `start_` and with what the
+// clean road left.
+class LibraryMachine : public uitest::SheetContextTest {
+  protected:
+    void SetUp() override {
+        uitest::SheetContextTest::SetUp();
+        context->bMayEdit = 1;
+        SeedLibrary(context);
+        ASSERT_FALSE(HasFatalFailure());
+        index_ = std::make_unique<fuzzing::RegistryTree>(HKEY_CURRENT_USER, kDriverKey);
+        start_ = sweep::TakeState(watch_);
+        startIndex_ = ReadIndex();
+        startListing_ = ListedByNextOpening(context);
+    }
+
+    // Puts the library back as SetUp left it, and the sheet's stapling
+    // (what a recall of "Existing" changes) off.
+    void Restore() {
+        PutBackFiles(start_, sweep::TakeState(watch_));
+        index_->Restore();
+        context->Staple_Check.current = 0;
+    }
+
+    // What the clean road left, taken after it.
+    void TakeDone() {
+        done_ = sweep::TakeState(watch_);
+        doneIndex_ = ReadIndex();
+        doneStaple_ = context->Staple_Check.current;
+        doneListing_ = ListedByNextOpening(context);
+    }
+
+    // The promises at one point: a road that said it succeeded left what the
+    // clean road left; one that did not said so (`told`) and left the
+    // library as it was; the next opening lists what the stored library
+    // holds, each set once. "" when they hold, else what broke.
+    std::string BrokenPromises(bool succeeded, bool told) {
+        std::string broken;
+        const sweep::MachineState after = sweep::TakeState(watch_);
+        const auto add = [&](const std::string& what, const std::string& detail) {
+            if (!detail.empty()) broken += what + ": " + detail + "\n";
+        };
+        if (succeeded) {
+            add("a road that succeeded is whole", sweep::Changes(done_, after));
+            add("its index is the clean road's", IndexChanges(doneIndex_, ReadIndex()));
+            if (context->Staple_Check.current != doneStaple_) broken += "the recall was not applied\n";
+        } else {
+            if (!told) broken += "a road that failed said nothing\n";
+            add("a failed road stores nothing", sweep::Changes(start_, after));
+            add("its index is as it was", IndexChanges(startIndex_, ReadIndex()));
+            if (context->Staple_Check.current != 0) broken += "a failed recall applied the set\n";
+        }
+        const Listing next = ListedByNextOpening(context);
+        add("the next opening lists a set twice", next.twice);
+        if (next.names != (succeeded ? doneListing_.names : startListing_.names)) {
+            std::string names;
+            for (const std::u16string& name : next.names)
+                names += " " + Narrow(name);
+            add("the next opening lists", names);
+        }
+        return broken;
+    }
+
+    // Counts a point whose promises broke; the first few are told whole.
+    void Tally(const std::string& point, const std::string& broken) {
+        if (broken.empty()) return;
+        std::string boxes;
+        for (const auto& box : w32test::MessageBoxes())
+            boxes += " [" + Shown(box.text) + "/" + Shown(box.caption) + "]";
+        if (++failedPoints_ <= 3)
+            ADD_FAILURE() << point << ":\n" << broken << "boxes:" << boxes << " result " << lastResult_;
+    }
+
+    const sweep::Watch watch_{{}, {kFolder, kOtherFolder}, {}};
+    std::unique_ptr<fuzzing::RegistryTree> index_;
+    sweep::MachineState start_, done_;
+    Index startIndex_, doneIndex_;
+    int doneStaple_ = 0;
+    Listing startListing_, doneListing_;
+    int failedPoints_ = 0;
+    INT_PTR lastResult_ = 0;
+};
+
 struct SweepCase {
     const Operation* operation;
     w32test::Fault fault;
 };
 
-class LibraryFaultSweep : public uitest::SheetContextTest, public ::testing::WithParamInterface<SweepCase> {
-  protected:
-    void SetUp() override {
-        uitest::SheetContextTest::SetUp();
-        SeedLibrary(context);
-        ASSERT_FALSE(HasFatalFailure());
-        index_ = std::make_unique<fuzzing::RegistryTree>(HKEY_CURRENT_USER, kDriverKey);
-        start_ = sweep::TakeState(watch_);
-    }
-
-    // Puts the library back as SetUp left it.
-    void Restore() {
-        PutBackFiles(start_, sweep::TakeState(watch_));
-        index_->Restore();
-    }
-
-    const sweep::Watch watch_{{}, {kFolder}, {}};
-    std::unique_ptr<fuzzing::RegistryTree> index_;
-    sweep::MachineState start_;
-};
+class LibraryFaultSweep : public LibraryMachine, public ::testing::WithParamInterface<SweepCase> {};
 
 TEST_P(LibraryFaultSweep, EveryFailureIsReportedAndKeepsTheLibrary) {
     const w32test::Fault fault = GetParam().fault;
@@ -248,27 +309,23 @@ TEST_F(LibraryOpenSweep, EveryFailedOpeningIsSaidOnce) {
         }
 }
 
-// A registry read that fails while the library opens or a set is added,
-// once or from then on (a failure that is not the value's absence): the
-// road tells the user and the index and the set files stay as they were, or
-// it ends as it does without the fault. Either way the next opening lists
-// every set that was listed.
-class LibraryReadSweep : public LibraryFaultSweep {};
+// A registry read that fails in any operation of the store, once or from
+// then on (a failure that is not the value's absence): the operation ends
+// as it does without the fault, or tells the user and leaves the index and
+// the set files as they were. Either way the next opening lists what is
+// stored, each set once.
+class LibraryReadSweep : public LibraryMachine, public ::testing::WithParamInterface<SweepCase> {};
 
-TEST_P(LibraryReadSweep, AFailedReadIsToldAndNeverPrunesTheIndex) {
+TEST_P(LibraryReadSweep, AFailedReadIsToldAndWhatIsSaidIsStored) {
     const Operation& operation = *GetParam().operation;
-    const Index indexBefore = ReadIndex();
     int cleanOk = 0;
     const int count =
         sweep::CountOperations(w32test::Fault::RegistryRead, [&] { cleanOk = Perform(operation, context); });
     ASSERT_EQ(cleanOk, 1);
     ASSERT_GT(count, 10);
-    const sweep::MachineState done = sweep::TakeState(watch_);
-    const Index indexDone = ReadIndex();
+    TakeDone();
     for (bool persists : {false, true})
         for (int n = 1; n <= count; ++n) {
-            SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(count) +
-                         (persists ? " failing from then on" : " failing once"));
             Restore();
             w32test::ClearMessageBoxes();
             int ok = 0;
@@ -276,42 +333,116 @@ TEST_P(LibraryReadSweep, AFailedReadIsToldAndNeverPrunesTheIndex) {
                 sweep::FailingNth failing(w32test::Fault::RegistryRead, n, persists);
                 ok = Perform(operation, context);
             }
-            const sweep::MachineState after = sweep::TakeState(watch_);
-            if (ok) {
-                EXPECT_EQ(sweep::Changes(done, after), "");
-                EXPECT_EQ(IndexChanges(indexDone, ReadIndex()), "");
-            } else {
-                EXPECT_FALSE(w32test::MessageBoxes().empty()) << "the user is told";
-                EXPECT_EQ(sweep::Changes(start_, after), "") << "a failed road stores nothing";
-                EXPECT_EQ(IndexChanges(indexBefore, ReadIndex()), "");
-            }
-            SETTINGS_LIBRARY* next = OpenSettingsLibrary(nullptr, context);
-            ASSERT_NE(next, nullptr);
-            EXPECT_GE(PositionOf(next, u"Existing"), 0) << "the set stays listed";
-            EXPECT_EQ(PositionOf(next, u"Added") >= 0, ok == 1 && operation.name == std::string("Add"));
-            CloseSettingsLibrary(next);
-            if (HasFailure()) return;
+            Tally("read " + std::to_string(n) + (persists ? " failing from then on" : " failing once"),
+                  BrokenPromises(ok == 1, !w32test::MessageBoxes().empty()));
         }
+    EXPECT_EQ(failedPoints_, 0) << "points of " << 2 * count << " whose promises broke";
 }
 
-const Operation kOpening = {"Open", kLoadWithSettings, [](SETTINGS_LIBRARY*, UI_CONTEXT*) { return 1; }};
+const Operation kOpening = {"Open", kLoadWithSettings, [](SETTINGS_LIBRARY*, UI_CONTEXT*) { return 1; },
+                            true};
 
-INSTANTIATE_TEST_SUITE_P(Library, LibraryReadSweep,
-                         ::testing::Values(SweepCase{&kOpening, w32test::Fault::RegistryRead},
-                                           SweepCase{&kOperations[0], w32test::Fault::RegistryRead}),
+std::vector<SweepCase> ReadCases() {
+    std::vector<SweepCase> cases = {{&kOpening, w32test::Fault::RegistryRead}};
+    for (const Operation& operation : kOperations)
+        cases.push_back({&operation, w32test::Fault::RegistryRead});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, LibraryReadSweep, ::testing::ValuesIn(ReadCases()),
                          sweep::OperationAndFaultName());
 
+// Every operation that changes the library (a recall changes the sheet
+// only), under allocations, file writes and registry writes failing.
 std::vector<SweepCase> AllCases() {
     std::vector<SweepCase> cases;
     for (const Operation& operation : kOperations)
-        for (w32test::Fault fault :
-             {w32test::Fault::Alloc, w32test::Fault::FileWrite, w32test::Fault::RegistryWrite})
-            cases.push_back({&operation, fault});
+        if (operation.saves)
+            for (w32test::Fault fault :
+                 {w32test::Fault::Alloc, w32test::Fault::FileWrite, w32test::Fault::RegistryWrite})
+                cases.push_back({&operation, fault});
     return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Library, LibraryFaultSweep, ::testing::ValuesIn(AllCases()),
                          sweep::OperationAndFaultName());
+
+// ---------------------------------------------------------------------------
+// The dialogs as a person drives them, each allocation failing in turn and
+// each registry read failing once or from then on: the dialog ends; it ends
+// as the clean road does, having done it and said nothing, or it says why
+// (a dialog that cannot open too) and the library is stored as it was.
+
+enum class DialogFault { Alloc, ReadOnce, ReadFromThenOn };
+
+struct DialogCase {
+    const libroads::DialogRoad* road;
+    DialogFault fault;
+};
+
+class LibraryDialogSweep : public LibraryMachine, public ::testing::WithParamInterface<DialogCase> {
+  protected:
+    // Runs the road; true when it did what it does, showing what the clean
+    // road shows (a question it asks) and at most notices that say what it
+    // did: a set whose settings could not all be read, recalled or kept
+    // with the values it could give.
+    bool Take(const libroads::DialogRoad& road) {
+        w32test::ClearMessageBoxes();
+        lastResult_ = libroads::RunDialogRoad(road, context);
+        std::vector<std::u16string> shown;
+        const std::u16string incomplete(kNoticeSetIncomplete, 6); // up to the name
+        for (const std::u16string& text : uitest::BoxTexts())
+            if (text.compare(0, incomplete.size(), incomplete) != 0) shown.push_back(text);
+        return lastResult_ == road.done && shown == cleanBoxes_;
+    }
+    std::vector<std::u16string> cleanBoxes_;
+};
+
+TEST_P(LibraryDialogSweep, TheDialogEndsAndSaysWhatItDidNotDo) {
+    const libroads::DialogRoad& road = *GetParam().road;
+    const DialogFault kind = GetParam().fault;
+    const w32test::Fault fault =
+        kind == DialogFault::Alloc ? w32test::Fault::Alloc : w32test::Fault::RegistryRead;
+    const int count = sweep::CountOperations(fault, [&] {
+        w32test::ClearMessageBoxes();
+        lastResult_ = libroads::RunDialogRoad(road, context);
+    });
+    ASSERT_EQ(lastResult_, road.done);
+    cleanBoxes_ = uitest::BoxTexts();
+    ASSERT_GT(count, 0);
+    TakeDone();
+    for (int n = 1; n <= count; ++n) {
+        Restore();
+        bool succeeded = false;
+        {
+            sweep::FailingNth failing(fault, n, kind == DialogFault::ReadFromThenOn);
+            succeeded = Take(road);
+        }
+        Tally("operation " + std::to_string(n) + " failing",
+              BrokenPromises(succeeded, uitest::BoxTexts() != cleanBoxes_));
+        // A dialog that never opened left its script: taken by a clean run.
+        while (w32test::PendingUserScripts() > 0) {
+            libroads::RunDialogRoad(road, context);
+            Restore();
+        }
+    }
+    EXPECT_EQ(failedPoints_, 0) << "points of " << count << " whose promises broke";
+}
+
+std::vector<DialogCase> DialogCases() {
+    std::vector<DialogCase> cases;
+    for (const libroads::DialogRoad& road : libroads::kDialogRoads)
+        for (DialogFault fault : {DialogFault::Alloc, DialogFault::ReadOnce, DialogFault::ReadFromThenOn})
+            cases.push_back({&road, fault});
+    return cases;
+}
+
+std::string DialogCaseName(const ::testing::TestParamInfo<DialogCase>& info) {
+    static const char* const kFaultNames[] = {"Alloc", "ReadOnce", "ReadFromThenOn"};
+    return std::string(info.param.road->name) + kFaultNames[int(info.param.fault)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, LibraryDialogSweep, ::testing::ValuesIn(DialogCases()), DialogCaseName);
 
 // ---------------------------------------------------------------------------
 // Kills. On a kept machine the operation runs in a child process that is

@@ -14,6 +14,7 @@
 #include "settings/res_library.h"
 #include "settings/ui_context.h"
 #include "ui/entry/entry.h"
+#include "ui/library/library_notices.h"
 #include "ui/library/library_services.h"
 #include "ui/library/recall_details.h"
 #include "ui/library/settings_library.h"
@@ -369,13 +370,25 @@ void EndLibraryDialog(HWND dialog, INT_PTR result) {
     EndDialog(dialog, result);
 }
 
+// A dialog that cannot open for want of memory (its record, its buffers or
+// what it shows could not be made): the person is told, and the dialog ends
+// with IDCANCEL before it is shown.
+void EndDialogWithoutMemory(HWND dialog) {
+    ShowNotEnoughMemory(dialog);
+    EndLibraryDialog(dialog, IDCANCEL);
+}
+
 // The start of a dialog at WM_INITDIALOG: its record, for the dialog `id`,
-// with the buffers cleared. Null, the dialog ended with IDCANCEL, without the
-// record, its buffers or a context.
+// with the buffers cleared. Null, the dialog ended with IDCANCEL, without a
+// context, or without memory for the record or its buffers (then told).
 LIBRARY_DIALOG* StartLibraryDialog(HWND dialog, UI_CONTEXT* context, WORD id) {
+    if (context == nullptr) {
+        EndDialog(dialog, IDCANCEL);
+        return nullptr;
+    }
     LIBRARY_DIALOG* record = CreateLibraryDialogRecord(dialog, context);
-    if (record == nullptr || record->buffers == nullptr || context == nullptr) {
-        EndLibraryDialog(dialog, IDCANCEL);
+    if (record == nullptr || record->buffers == nullptr) {
+        EndDialogWithoutMemory(dialog);
         return nullptr;
     }
     record->dialogId = id;
@@ -393,12 +406,20 @@ bool TakeDialogLibrary(HWND dialog, LIBRARY_DIALOG* record, SETTINGS_LIBRARY* li
 }
 
 // The folder the dialog offers: the one its file dialog last chose, kept in
-// the library under `key`, else the default settings folder.
-void ReadRememberedFolder(LIBRARY_DIALOG* record, LPCWSTR key) {
+// the library under `key`, else the default settings folder. A remembered
+// folder that cannot be read is not taken for a missing one (a set would be
+// saved elsewhere, and the closing dialog would store the default over it):
+// the dialog says that the library could not be opened, and ends; false.
+bool ReadRememberedFolder(HWND dialog, LIBRARY_DIALOG* record, LPCWSTR key) {
     DIALOG_BUFFERS& b = *record->buffers;
     GetDefaultSettingsFolder(b.folder, kLibraryPathChars + 1);
-    ReadLibraryString(record->library, key, b.path, b.folder, sizeof b.path);
+    bool failed = false;
+    ReadLibraryString(record->library, key, b.path, b.folder, sizeof b.path, &failed);
     CopyText(b.folder, kLibraryPathChars + 1, b.path);
+    if (!failed) return true;
+    MessageBoxW(dialog, kNoticeLibraryNotOpened, GetResString(21102), MB_OK | MB_ICONWARNING);
+    EndLibraryDialog(dialog, IDCANCEL);
+    return false;
 }
 
 // A command to a dialog whose record or buffers are missing (memory ran out
@@ -718,11 +739,17 @@ void MarkSaveDialogControl(HWND dialog, WORD control) {
 void InitSaveDialog(HWND dialog, UI_CONTEXT* context) {
     LIBRARY_DIALOG* record = StartLibraryDialog(dialog, context, kSaveSettingsDialog);
     if (record == nullptr || !TakeDialogLibrary(dialog, record, OpenSettingsLibrary(dialog, context))) return;
-    ReadRememberedFolder(record, u"UsetSave SaveFile");
+    if (!ReadRememberedFolder(dialog, record, u"UsetSave SaveFile")) return;
     SetLibraryEditLimits(dialog, kSaveName, kSaveComment);
     ResetLibraryList(dialog, kSaveList);
     record->options = CreateRecallOptions();
+    // Without the settings to save (no memory, no working file) OK could
+    // store nothing.
     record->shown = CloneSettingsForSave(record->library, context);
+    if (record->shown == nullptr) {
+        EndDialogWithoutMemory(dialog);
+        return;
+    }
     MaskOf(record) = 0x1F;
     RefreshSaveDialog(dialog);
     SubclassEdits(dialog, record, kSaveName, kSaveComment);
@@ -882,7 +909,12 @@ void InitRecallDialog(HWND dialog, UI_CONTEXT* context) {
     SetLibraryEditLimits(dialog, kRecallName, kRecallComment);
     ResetLibraryList(dialog, kRecallList);
     if (!TakeDialogLibrary(dialog, record, OpenSettingsLibraryWithSettings(dialog, context))) return;
+    // Without the recall options OK could apply nothing.
     record->options = CreateRecallOptions();
+    if (record->options == nullptr) {
+        EndDialogWithoutMemory(dialog);
+        return;
+    }
     GetSelectedEntrySettings(record);
     MaskOf(record) = 0x3F;
     RefreshRecallDialog(dialog);
@@ -1008,7 +1040,7 @@ void InitOrganizeDialog(HWND dialog, UI_CONTEXT* context) {
     if (record == nullptr ||
         !TakeDialogLibrary(dialog, record, OpenSettingsLibraryWithSettings(dialog, context)))
         return;
-    ReadRememberedFolder(record, u"UsetEdit LoadFile");
+    if (!ReadRememberedFolder(dialog, record, u"UsetEdit LoadFile")) return;
     SetLibraryEditLimits(dialog, kOrganizeName, kOrganizeComment);
     ResetLibraryList(dialog, kOrganizeList);
     record->options = CreateRecallOptions();
@@ -1162,8 +1194,10 @@ void OrganizeDialogCommand(HWND dialog, WORD command, WORD code) {
         }
         if (command != kOrganizeClose && EntryCount(record) > 0)
             SetLibraryEntryComment(record->library, record->selection, b.comment);
-        WriteLibraryString(record->library, u"UsetEdit LoadFile", b.folder);
-        SaveSettingsLibrary(record->library);
+        // The folder is remembered when the close stored the library: a
+        // close that could not store it changes nothing stored.
+        if (SaveSettingsLibrary(record->library))
+            WriteLibraryString(record->library, u"UsetEdit LoadFile", b.folder);
         EndLibraryDialog(dialog, command);
         return;
     default:
@@ -1180,8 +1214,8 @@ namespace {
 void AbandonOrganizeDialog(HWND dialog) {
     LIBRARY_DIALOG* record = RecordOf(dialog);
     if (record != nullptr && record->buffers != nullptr && record->library != nullptr) {
-        WriteLibraryString(record->library, u"UsetEdit LoadFile", record->buffers->folder);
-        SaveSettingsLibrary(record->library);
+        if (SaveSettingsLibrary(record->library))
+            WriteLibraryString(record->library, u"UsetEdit LoadFile", record->buffers->folder);
     }
     DestroyOrganizeDialog(dialog);
 }

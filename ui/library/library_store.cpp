@@ -118,6 +118,8 @@ SETTINGS_LIBRARY* NotOpened(SETTINGS_LIBRARY* library) {
     return nullptr;
 }
 
+int SaveLibrary(SETTINGS_LIBRARY* library, bool tellIndex);
+
 // The opening up to its save, with the index held against the other
 // threads of the process: nothing of it is read while another thread writes
 // it, and the opening's own save is written from what was read. Null when
@@ -154,16 +156,11 @@ SETTINGS_LIBRARY* OpenHoldingIndex(HWND owner, UI_CONTEXT* context, BYTE loadMod
         CloseSettingsLibrary(library);
         return nullptr;
     }
-    SaveSettingsLibrary(library);
-    // An earlier index taken over as it stands: with its entries now under
-    // the current index, the identity goes there too, so that the next
-    // opening reads the current index.
-    if (library->useEarlierKeys) {
-        library->useEarlierKeys = 0;
-        WriteLibraryIdentity(library, library->manufacturer, library->product, library->system,
-                             library->model, library->version, library->driverVersion,
-                             library->libraryVersion);
-    }
+    // The opening's save stores the index as read (cleaned of missing files,
+    // converted); one that cannot be stored leaves the index as it was for
+    // the next opening to try again, and the library is used as read.
+    const bool stored = SaveLibrary(library, false) != 0 || library->storedKnown != 0;
+    if (!stored) *repaired = false;
     return library;
 }
 
@@ -364,14 +361,15 @@ int LoadLibraryEntries(SETTINGS_LIBRARY* library) {
 namespace {
 
 // What the index lists, in display order: every entry but a new one whose
-// file is not on disk, then the held records. Their number.
-LONG CollectIndexRecords(SETTINGS_LIBRARY* library, const LIBRARY_ENTRY** records) {
+// file is not on disk (with `allWritten`, as if every file were), then the
+// held records. Their number.
+LONG CollectIndexRecords(SETTINGS_LIBRARY* library, const LIBRARY_ENTRY** records, bool allWritten = false) {
     LONG count = 0;
     for (LONG i = 0; i < library->count && i < kLibraryMaxEntries; ++i) {
         const LIBRARY_ENTRY* entry = library->slots[library->displayOrder[i]];
         WCHAR path[kLibraryPathChars];
-        if (entry == nullptr ||
-            (entry->state == kEntryNew && !(EntryFilePath(entry, path) && FileExists(nullptr, path))))
+        if (entry == nullptr || (!allWritten && entry->state == kEntryNew &&
+                                 !(EntryFilePath(entry, path) && FileExists(nullptr, path))))
             continue;
         records[count++] = entry;
     }
@@ -380,17 +378,72 @@ LONG CollectIndexRecords(SETTINGS_LIBRARY* library, const LIBRARY_ENTRY** record
     return count;
 }
 
-// The index written to list what the library holds on disk; the user is
-// told when it could not be, the index then left as it was.
+bool SameRecord(const LIBRARY_INDEX_RECORD& stored, const LIBRARY_ENTRY* record) {
+    return lstrcmpW(stored.directory, record->directory) == 0 && lstrcmpW(stored.stem, record->stem) == 0 &&
+           lstrcmpW(stored.extension, record->extension) == 0 && stored.attributes == record->attributes;
+}
+
+// Whether the index this library last stored is made of these records.
+bool StoredIndexHolds(const SETTINGS_LIBRARY* library, const LIBRARY_ENTRY* const* records, LONG count) {
+    if (!library->storedKnown || library->storedCount != count) return false;
+    for (LONG i = 0; i < count; ++i)
+        if (!SameRecord(library->stored[i], records[i])) return false;
+    return true;
+}
+
+void NoteStoredIndex(SETTINGS_LIBRARY* library, const LIBRARY_ENTRY* const* records, LONG count) {
+    for (LONG i = 0; i < count; ++i) {
+        LIBRARY_INDEX_RECORD& stored = library->stored[i];
+        std::memcpy(stored.directory, records[i]->directory, sizeof stored.directory);
+        std::memcpy(stored.stem, records[i]->stem, sizeof stored.stem);
+        std::memcpy(stored.extension, records[i]->extension, sizeof stored.extension);
+        stored.attributes = records[i]->attributes;
+    }
+    library->storedCount = count;
+    library->storedKnown = 1;
+}
+
+// The index written to list what the library holds on disk, as one change;
+// 0 when it could not be, the index then left as it was. An index that
+// this library stored already as it stands now is not read or written
+// again: a save that changed no record (a comment, a set written over its
+// own file, a rename the rename itself stored) has no index step to fail.
 int SaveLibraryIndex(SETTINGS_LIBRARY* library) {
     const LIBRARY_ENTRY* records[kLibraryMaxEntries] = {};
     const LONG count = CollectIndexRecords(library, records);
-    return WriteLibraryIndex(library, records, count);
+    if (StoredIndexHolds(library, records, count)) return 1;
+    if (!WriteLibraryIndex(library, records, count)) {
+        library->storedKnown = 0;
+        return 0;
+    }
+    NoteStoredIndex(library, records, count);
+    return 1;
 }
 
-} // namespace
+// A copy of `file` made beside it in `folder` under a name of the library's
+// own ("vsk*.tmp", its folder noted for the clean-up after a kill), so that
+// a change of the file can be taken back. None: no copy, because no name
+// could be made or the file is held open by another program (which keeps a
+// write from replacing it too); Failed: the copy could not be written.
+enum class KeptCopy { Made, None, Failed };
 
-int SaveSettingsLibrary(SETTINGS_LIBRARY* library) {
+KeptCopy KeepCopyBeside(LPCWSTR folder, LPCWSTR file, LPWSTR kept) {
+    NoteLibraryFolder(folder);
+    if (GetTempFileNameW(folder, u"vsk", 0, kept) == 0) {
+        kept[0] = 0;
+        return KeptCopy::None;
+    }
+    if (CopyFileW(file, kept, FALSE)) return KeptCopy::Made;
+    const DWORD error = GetLastError();
+    DeleteFileW(kept);
+    kept[0] = 0;
+    return error == ERROR_SHARING_VIOLATION ? KeptCopy::None : KeptCopy::Failed;
+}
+
+// SaveSettingsLibrary; with `tellIndex` 0 an index that cannot be stored is
+// not told (the opening's own save: nothing of the person's is at stake,
+// and the index stays as the opening read it).
+int SaveLibrary(SETTINGS_LIBRARY* library, bool tellIndex) {
     if (library == nullptr || library->count < 0 || library->count > kLibraryMaxEntries) return 0;
     // Slots emptied since the last compaction are not written.
     CompactLibraryEntries(library);
@@ -412,19 +465,41 @@ int SaveSettingsLibrary(SETTINGS_LIBRARY* library) {
                   sizeof(WrittenNames::stem) == sizeof(LIBRARY_ENTRY::writtenStem) &&
                   sizeof(WrittenNames::extension) == sizeof(LIBRARY_ENTRY::writtenExtension));
     WrittenNames before[kLibraryMaxEntries];
+    // A file written over in place (a changed comment, a set saved again
+    // under its name) is copied aside first: when the index cannot be
+    // stored, the file the index names is put back as it was, so that the
+    // save changed nothing it did not say it stored.
+    // A save whose index stays as this library stored it has nothing to
+    // take back.
+    WCHAR kept[kLibraryMaxEntries][MAX_PATH];
+    BYTE states[kLibraryMaxEntries] = {};
+    bool wrote[kLibraryMaxEntries] = {};
+    const LIBRARY_ENTRY* planned[kLibraryMaxEntries] = {};
+    const bool indexChanges =
+        !StoredIndexHolds(library, planned, CollectIndexRecords(library, planned, true));
     for (LONG i = 0; i < library->count; ++i) {
         oldFiles[i][0] = 0;
+        kept[i][0] = 0;
         LIBRARY_ENTRY* entry = library->slots[library->displayOrder[i]];
         if (entry == nullptr || entry->attributes != kEntryUser) continue;
         std::memcpy(before[i].directory, entry->writtenDirectory, sizeof before[i].directory);
         std::memcpy(before[i].stem, entry->writtenStem, sizeof before[i].stem);
         std::memcpy(before[i].extension, entry->writtenExtension, sizeof before[i].extension);
-        WCHAR path[kLibraryPathChars];
+        WCHAR path[kLibraryPathChars], writtenPath[kLibraryPathChars];
         const BYTE state = entry->state;
+        states[i] = state;
         const bool named = EntryFilePath(entry, path);
         const bool existed = named && FileExists(nullptr, path);
+        const bool rewrites =
+            state == kEntryNew || (state == kEntryModified && library->loadMode != kLoadHeadersOnly);
+        if (indexChanges && existed && rewrites &&
+            MakeLibraryFilePath(writtenPath, entry->writtenDirectory, entry->writtenStem,
+                                entry->writtenExtension) &&
+            SameText(writtenPath, path))
+            KeepCopyBeside(entry->directory, path, kept[i]);
         if (named && WriteLibraryEntryKeepingOld(library, entry, path, 0, oldFiles[i], &notes[i])) {
             made[i] = !existed;
+            wrote[i] = rewrites;
             continue;
         }
         saved = 0;
@@ -455,12 +530,34 @@ int SaveSettingsLibrary(SETTINGS_LIBRARY* library) {
                 std::memcpy(entry->writtenExtension, before[i].extension, sizeof before[i].extension);
                 entry->state = kEntryModified;
             }
+            // The file written over goes back as it was; the set keeps its
+            // change for the next save.
+            if (!indexed && wrote[i] && kept[i][0] != 0 &&
+                MoveFileExW(kept[i], path, MOVEFILE_REPLACE_EXISTING))
+                entry->state = states[i];
         }
+        if (kept[i][0] != 0) DeleteFileW(kept[i]);
         SettleSetFile(notes[i]);
     }
+    // An earlier index taken over as it stands: with its entries now under
+    // the current index, the identity goes there too, so that the next
+    // opening reads the current index (not before: the current index would
+    // then be read without the entries).
+    if (indexed && library->useEarlierKeys) {
+        library->useEarlierKeys = 0;
+        WriteLibraryIdentity(library, library->manufacturer, library->product, library->system,
+                             library->model, library->version, library->driverVersion,
+                             library->libraryVersion);
+    }
     if (indexed) return saved;
-    ShowLibraryNotice(library, kNoticeIndexNotSaved, nullptr, nullptr, kCaptionSave);
+    if (tellIndex) ShowLibraryNotice(library, kNoticeIndexNotSaved, nullptr, nullptr, kCaptionSave);
     return 0;
+}
+
+} // namespace
+
+int SaveSettingsLibrary(SETTINGS_LIBRARY* library) {
+    return SaveLibrary(library, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -633,17 +730,12 @@ int RenameLibraryEntry(SETTINGS_LIBRARY* library, int position, LPCWSTR name) {
     const bool hadOld =
         MakeLibraryFilePath(oldPath, entry->writtenDirectory, entry->writtenStem, entry->writtenExtension) &&
         FileExists(nullptr, oldPath);
-    if (hadOld) NoteLibraryFolder(entry->writtenDirectory);
-    bool haveKept = hadOld && GetTempFileNameW(entry->writtenDirectory, u"vsk", 0, kept) != 0;
-    if (haveKept && !CopyFileW(oldPath, kept, FALSE)) {
-        const DWORD error = GetLastError();
-        DeleteFileW(kept);
-        haveKept = false;
-        if (error != ERROR_SHARING_VIOLATION) {
-            Warn(library, kMsgRenameRefused, kCaptionOrganise);
-            return 0;
-        }
+    const KeptCopy copy = hadOld ? KeepCopyBeside(entry->writtenDirectory, oldPath, kept) : KeptCopy::None;
+    if (copy == KeptCopy::Failed) {
+        Warn(library, kMsgRenameRefused, kCaptionOrganise);
+        return 0;
     }
+    const bool haveKept = copy == KeptCopy::Made;
     WCHAR oldDisplayName[kLibraryNameChars + 1], oldStem[kLibraryNameChars + 1];
     std::memcpy(oldDisplayName, entry->displayName, sizeof oldDisplayName);
     std::memcpy(oldStem, entry->stem, sizeof oldStem);
@@ -767,20 +859,38 @@ int IsLibraryTargetReadOnly(UI_CONTEXT* context, LPCWSTR folder, LPCWSTR name, L
 // Remembered folders.
 
 int ReadLibraryString(SETTINGS_LIBRARY* library, LPCWSTR valueName, LPWSTR out, LPCWSTR defaultText,
-                      DWORD outBytes) {
+                      DWORD outBytes, bool* failed) {
+    if (failed != nullptr) *failed = false;
     int capacity = static_cast<int>(outBytes / sizeof(WCHAR));
     if (out == nullptr || capacity < 1) return 0;
     CopyText(out, capacity, defaultText);
     if (library == nullptr || valueName == nullptr) return 0;
+    // A read that fails for another reason than a missing key or value (or
+    // one too long for the buffer) is told apart from the value's absence.
+    const auto answered = [](LSTATUS status) {
+        return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND || status == ERROR_MORE_DATA;
+    };
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, library->baseKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
-    LPWSTR value = static_cast<LPWSTR>(AllocLockedBlock(static_cast<DWORD>(capacity) * sizeof(WCHAR)));
-    if (value != nullptr) {
+    const LSTATUS opened = RegOpenKeyExW(HKEY_CURRENT_USER, library->baseKey, 0, KEY_READ, &key);
+    if (opened != ERROR_SUCCESS) {
+        if (failed != nullptr) *failed = !answered(opened);
+        return 0;
+    }
+    // The value is read on the stack where it fits, so that a folder is never
+    // taken for missing for want of memory.
+    WCHAR local[kLibraryPathChars + 1];
+    LPWSTR value = capacity <= kLibraryPathChars + 1
+                       ? local
+                       : static_cast<LPWSTR>(AllocLockedBlock(static_cast<DWORD>(capacity) * sizeof(WCHAR)));
+    if (value == nullptr) {
+        if (failed != nullptr) *failed = true;
+    } else {
         DWORD type = 0;
         DWORD bytes = static_cast<DWORD>(capacity) * sizeof(WCHAR);
-        if (RegQueryValueExW(key, valueName, nullptr, &type, reinterpret_cast<LPBYTE>(value), &bytes) ==
-                ERROR_SUCCESS &&
-            type == REG_SZ) {
+        const LSTATUS status =
+            RegQueryValueExW(key, valueName, nullptr, &type, reinterpret_cast<LPBYTE>(value), &bytes);
+        if (failed != nullptr) *failed = !answered(status);
+        if (status == ERROR_SUCCESS && type == REG_SZ) {
             DWORD chars = bytes / sizeof(WCHAR);
             // A value stored without its terminator is taken when one fits.
             if ((chars > 0 && value[chars - 1] == 0) || chars < static_cast<DWORD>(capacity)) {
@@ -788,7 +898,7 @@ int ReadLibraryString(SETTINGS_LIBRARY* library, LPCWSTR valueName, LPWSTR out, 
                 CopyText(out, capacity, value);
             }
         }
-        FreeLockedBlock(value);
+        if (value != local) FreeLockedBlock(value);
     }
     RegCloseKey(key);
     return 1;

@@ -87,6 +87,14 @@ static_assert(offsetof(LIBRARY_ENTRY, manufacturer) == 2372);
 static_assert(offsetof(LIBRARY_ENTRY, versionNumber) == 3012);
 static_assert(sizeof(LIBRARY_ENTRY) == 3020);
 
+// One record of the index as stored: a set's file and its attributes.
+struct LIBRARY_INDEX_RECORD {
+    WCHAR directory[kLibraryPathChars + 1];
+    WCHAR stem[kLibraryNameChars + 1];
+    WCHAR extension[kLibraryExtensionChars + 1];
+    LONG attributes;
+};
+
 struct SETTINGS_LIBRARY {
     HWND owner;          // parent of every message box the library shows
     UI_CONTEXT* context; // the property sheet's settings
@@ -127,6 +135,13 @@ struct SETTINGS_LIBRARY {
     // key or value: what was read is not the index, and an opening that
     // meets it stores nothing and fails.
     LONG readFailed;
+    // The records this library last stored as the index (1 in storedKnown):
+    // a save whose records are these has no index to write, and nothing of
+    // it can fail for the index. 0 until the first index write succeeds and
+    // again after one that failed.
+    LONG storedKnown;
+    LONG storedCount;
+    LIBRARY_INDEX_RECORD stored[kLibraryMaxEntries];
 };
 
 static_assert(offsetof(SETTINGS_LIBRARY, loadMode) == 8);
@@ -144,7 +159,7 @@ static_assert(offsetof(SETTINGS_LIBRARY, baseKey) == 3516);
 static_assert(offsetof(SETTINGS_LIBRARY, indexKey) == 4540);
 static_assert(offsetof(SETTINGS_LIBRARY, heldCount) == 5564);
 static_assert(offsetof(SETTINGS_LIBRARY, readFailed) == 5668);
-static_assert(sizeof(SETTINGS_LIBRARY) == 5672);
+static_assert(offsetof(SETTINGS_LIBRARY, storedKnown) == 5672);
 
 // The parts of a set that an apply copies: seven flags (1 = apply) in a
 // block of 12 bytes.
@@ -214,9 +229,12 @@ int IsLibraryTargetReadOnly(UI_CONTEXT* context, LPCWSTR folder, LPCWSTR name, L
 
 // REG_SZ values of the base key (the remembered folders). Read: 1 when the
 // base key opened; `out` holds `outBytes` bytes and is always terminated
-// (the default when the value is missing, not text or too long).
+// (the default when the value is missing, not text or too long). `failed`,
+// when given, is set when the key or the value could not be read for
+// another reason than its absence (or memory ran out): the default then
+// stands for a value that is not known.
 int ReadLibraryString(SETTINGS_LIBRARY* library, LPCWSTR valueName, LPWSTR out, LPCWSTR defaultText,
-                      DWORD outBytes);
+                      DWORD outBytes, bool* failed = nullptr);
 int WriteLibraryString(SETTINGS_LIBRARY* library, LPCWSTR valueName, LPCWSTR text);
 // The user's documents folder (the Windows folder when it cannot be found).
 int GetDefaultSettingsFolder(LPWSTR out, UINT chars);

@@ -11,6 +11,7 @@
 #include "ui/library/library_services.h"
 #include "ui/library/recall_details.h"
 #include "ui/library/settings_library.h"
+#include "ui/pages/dialog_helpers.h"
 
 namespace {
 
@@ -221,9 +222,12 @@ int DrawSettingsMenuItem(DRAWITEMSTRUCT* item) {
 int RecallEntryFromMenu(HWND page, UI_CONTEXT* context, UINT id) {
     SETTINGS_LIBRARY* library = OpenSettingsLibraryWithSettings(page, context);
     if (library == nullptr) return 0;
+    // Without the recall options nothing could be applied: said, as the
+    // recall dialog says it.
     BYTE* options = CreateRecallOptions();
     if (options == nullptr) {
         CloseSettingsLibrary(library);
+        ShowNotEnoughMemory(page);
         return 0;
     }
     const UINT command = LOWORD(id);
