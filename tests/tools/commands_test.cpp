@@ -1160,12 +1160,15 @@ TEST_F(Commands, SayAClosedStandardStreamAndWriteIntoNoOtherFile) {
         {"qrjob two.prn <&-", 0, "1 job, 2 pages", ""},
         {"qrjob --check two.prn 2>&-", 0, "two.prn: well-formed", ""},
         {"qrjob --check cut.prn 2>&-", 1, "", ""},
+        {"qrjob --check /dev/stderr 2>&-", 2, "", ""},
         {"qrjob - <&-", 2, "qrjob: cannot read standard input" + bad, ""},
         {"qrjob --help >&-", 2, "qrjob: cannot write to standard output" + bad, ""},
         {"qrpage two.prn 1 cs.png <&-", 0, "", "png"},
         {"qrpage two.prn 1 cs.png >&-", 0, "", "png"},
         {"qrpage two.prn 1 cs.png 2>&-", 0, "", "png"},
         {"qrpage - 1 cs.png <&-", 2, "qrpage: cannot read standard input" + bad, ""},
+        {"qrpage two.prn 1 /dev/stdout >&-", 2, "qrpage: cannot write standard output (/dev/stdout)" + bad,
+         ""},
         {"qrpage --help >&-", 2, "qrpage: cannot write to standard output" + bad, ""},
     };
     for (const Case& c : kCases) {

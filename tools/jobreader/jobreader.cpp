@@ -1067,9 +1067,8 @@ bool IsOwnDescriptorFolder(std::string_view folder) {
            IsDigits(folder.substr(kTask.size(), folder.size() - kTask.size() - kFd.size()));
 }
 
-// The descriptor of this process that a path names through its folder of
-// descriptors, whatever links lead there (/dev/stdin, /dev/fd/0 and
-// /proc/self/fd/0 name 0); -1 for any other path.
+} // namespace
+
 int OwnDescriptorNamed(std::string path) {
     for (int links = 0; links < 40; ++links) {
         const std::size_t slash = path.find_last_of('/');
@@ -1093,6 +1092,8 @@ int OwnDescriptorNamed(std::string path) {
     }
     return -1;
 }
+
+namespace {
 
 // A descriptor that reads nothing: a closed standard stream that a tool
 // holds as a path descriptor (O_PATH) reads as the closed descriptor it was.

@@ -102,6 +102,14 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& err
 // that is no regular file (a pipe, a device).
 std::FILE* OpenForReading(const std::string& path, Offset& size, std::string& error);
 
+// The descriptor of this process that a path names through the folder of
+// its descriptors (/proc/PID/fd), whatever links lead there: /dev/stdin,
+// /dev/fd/0 and /proc/self/fd/0 name 0; -1 for any other path. A name of a
+// descriptor that reads nothing (a closed standard stream that a tool
+// holds) is refused as reading the descriptor is (EBADF, "standard input"
+// named), not as the folder it holds.
+int OwnDescriptorNamed(std::string path);
+
 // Reading a file piece by piece, for files of any size: the items are handed
 // over in stream order with their place, and only the line being read is
 // held (at most kMaxHeldLine bytes: a longer line is one problem at its
