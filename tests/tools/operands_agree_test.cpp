@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -242,6 +243,52 @@ TEST(OperandsAgree, ASetUpCommandThatDoesNotFitIsNamedAndLeftOut) {
             }
         }
     }
+}
+
+// Seeded changes of one byte in the operands of a command of a driver's
+// job (its header or its first page, a command without a binary block,
+// every other one of the set-up): a
+// command the checker names for its shape is one that the page rasteriser
+// names and leaves out, and one it passes is not named.
+TEST(OperandsAgree, EveryChangedOperandIsNamedByBothOrByNeither) {
+    w32test::StartMachine();
+    const std::string job = DriverJob(0);
+    const jobreader::Job read = jobreader::ReadJob(job).jobs.at(0);
+    std::vector<jobreader::Item> setUp, commands; // every other change is made to the set-up
+    for (const std::vector<jobreader::Item>* items : {&read.header, &read.pages.at(0).items})
+        for (std::size_t i = 0; i < items->size(); ++i) {
+            const jobreader::Item& it = (*items)[i];
+            const bool block = i + 1 < items->size() && (*items)[i + 1].kind == jobreader::ItemKind::Binary;
+            if (it.kind != jobreader::ItemKind::Command || it.text.size() <= 4 || block || it.name == "rem")
+                continue;
+            const bool setting = std::string("ini org pps ppt ppd htn").find(it.name) != std::string::npos;
+            (setting ? setUp : commands).push_back(it);
+        }
+    ASSERT_EQ(setUp.size(), 6u);
+    ASSERT_GT(commands.size(), 50u);
+    std::mt19937 random(81);
+    const std::string bytes = "0123456789-%#.ABCDEFLNPSQxel ";
+    int named = 0;
+    for (int round = 0; round < 40; ++round) {
+        const std::vector<jobreader::Item>& from = round % 2 ? commands : setUp;
+        const jobreader::Item& it = from[random() % from.size()];
+        const std::size_t at = std::size_t(it.offset) + 4 + random() % (it.text.size() - 4);
+        std::string changed = job;
+        changed[at] = bytes[random() % bytes.size()];
+        SCOPED_TRACE(it.text + " -> " + changed.substr(std::size_t(it.offset), it.text.size()));
+        const jobreader::JobFile checked = jobreader::ReadJob(changed);
+        bool shapeNamed = false;
+        for (const jobreader::Problem& problem : checked.problems)
+            shapeNamed |= problem.offset == it.offset && problem.message.rfind("operands of", 0) == 0;
+        const pageraster::FilePage page = DrawnPage(changed, 1);
+        const std::string where = "\" at offset " + std::to_string(it.offset);
+        int drawnNamed = 0;
+        for (const std::string& line : page.leftOut)
+            drawnNamed += line.rfind("the command \"", 0) == 0 && line.find(where) != std::string::npos;
+        EXPECT_EQ(drawnNamed, shapeNamed ? 1 : 0) << ::testing::PrintToString(page.leftOut);
+        named += shapeNamed;
+    }
+    EXPECT_GT(named, 10) << "most changes break the command";
 }
 
 } // namespace
