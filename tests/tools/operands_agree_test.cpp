@@ -153,36 +153,36 @@ bool SamePixels(const pageraster::Bitmap& a, const pageraster::Bitmap& b) {
 
 // One set-up command of a driver's job changed in place so that its
 // operands do not fit: the checker names it, and the page rasteriser names
-// it too (on its page, or on every page for one of the job's header) and
-// leaves it out: each page is drawn as the job without that command draws
-// it, pixel for pixel, and where the command changed nothing the earlier
-// set-up gives (the resolution 600 is also the one without "ini", a later
-// page of a TVPDL job repeats the set-up of the page before it), as the
-// job whole draws it.
+// it too (on its page, and before each later page it would have set up:
+// every page for one of the job's header) and leaves it out: each page is drawn as the job without that
+// command draws it, pixel for pixel, and where the command changed nothing the earlier set-up gives (the
+// resolution 600 is also the one without "ini", a later page of a TVPDL job repeats the set-up of the page
+// before it), as the job whole draws it.
 TEST(OperandsAgree, ASetUpCommandThatDoesNotFitIsNamedAndLeftOut) {
     w32test::StartMachine();
     struct Row {
-        int language;     // lpPDLType
-        std::string from; // the command's text as the driver wrote it
-        std::string to;   // the same length
-        int page;         // the page it stands on; 0 the header
-        std::string same; // the pages drawn as the job whole draws them ("123": all)
+        int language;       // lpPDLType
+        std::string from;   // the command's text as the driver wrote it
+        std::string to;     // the same length
+        int page;           // the page it stands on; 0 the header
+        std::string naming; // the pages that name it: its own, and those it would set up
+        std::string same;   // the pages drawn as the job whole draws them ("123": all)
     };
     const Row kRows[] = {
-        {1, "ini 600 1 S", "ini 600 1 Q", 0, "123"},
-        {1, "ini 600 1 S", "ini 060 1 S", 0, "123"},
+        {1, "ini 600 1 S", "ini 600 1 Q", 0, "123", "123"},
+        {1, "ini 600 1 S", "ini 060 1 S", 0, "123", "123"},
         // The back side's origin is mirrored by "ppd" L alone: without it
         // page 2 is drawn as the front of a one-sided sheet.
-        {1, "ppd L", "ppd Q", 1, "13"},
-        {1, "ppd L", "ppd l", 1, "13"},
+        {1, "ppd L", "ppd Q", 1, "123", "13"},
+        {1, "ppd L", "ppd l", 1, "123", "13"},
         // Without its paper no page can be placed on a sheet.
-        {1, "pps PCR P", "pps PCR Q", 1, ""},
-        {1, "org %16.06 %4.06", "org %16.06 %4,06", 2, "13"},
-        {0, "htn D 33", "htn D 3x", 2, "123"},
-        {0, "htn D 33", "htn Q 33", 2, "123"},
-        {0, "ppd L", "ppd Q", 2, "123"},
-        {0, "pps PCR P", "pps PCR Q", 2, "123"},
-        {0, "org %-7.94 %4.06", "org %-7.94 %4.0-", 2, "13"},
+        {1, "pps PCR P", "pps PCR Q", 1, "123", ""},
+        {1, "org %16.06 %4.06", "org %16.06 %4,06", 2, "2", "13"},
+        {0, "htn D 33", "htn D 3x", 2, "2", "123"},
+        {0, "htn D 33", "htn Q 33", 2, "2", "123"},
+        {0, "ppd L", "ppd Q", 2, "2", "123"},
+        {0, "pps PCR P", "pps PCR Q", 2, "2", "123"},
+        {0, "org %-7.94 %4.06", "org %-7.94 %4.0-", 2, "2", "13"},
     };
     std::string jobs[2];
     std::vector<pageraster::FilePage> wholes[2];
@@ -220,13 +220,14 @@ TEST(OperandsAgree, ASetUpCommandThatDoesNotFitIsNamedAndLeftOut) {
                   "operands of \"" + item->name + "\" do not fit its shape \"" + shape->shape + "\"");
         EXPECT_TRUE(jobreader::ReadJob(without).problems.empty());
 
-        const std::string named = "the command \"" + row.to + ";\" at offset " + std::to_string(at) +
-                                  (row.page == 0 ? " (before the page)" : "") +
-                                  ": its operands do not fit its shape \"" + shape->shape + "\"";
+        const std::string named0 = "the command \"" + row.to + ";\" at offset " + std::to_string(at);
+        const std::string named1 =
+            ": its operands do not fit its shape \"" + std::string(shape->shape) + "\"";
         for (int number = 1; number <= 3; ++number) {
             SCOPED_TRACE("page " + std::to_string(number));
             const pageraster::FilePage page = DrawnPage(changed, number);
-            const bool here = row.page == 0 || row.page == number;
+            const bool here = row.naming.find(char('0' + number)) != std::string::npos;
+            const std::string named = named0 + (number == row.page ? "" : " (before the page)") + named1;
             const bool same = row.same.find(char('0' + number)) != std::string::npos;
             const pageraster::FilePage reference =
                 same ? wholes[row.language][std::size_t(number) - 1] : DrawnPage(without, number);

@@ -1057,13 +1057,7 @@ class PageTaker : public jobreader::ItemVisitor {
         }
         const bool command = item.kind == jobreader::ItemKind::Command;
         if (place.section != jobreader::Section::Page) {
-            // A header's "ini" whose operands do not fit is left out, and
-            // named on every page it would have set up.
-            if (command && item.name == "ini" && !found_) {
-                const bool fits = Painter::Check(item).empty();
-                setup_[fits ? "ini" : "ini left out"] = item;
-                if (fits) setup_.erase("ini left out");
-            }
+            if (command && item.name == "ini" && !found_) Keep(item);
             if (IsEnterLanguage(item) && !found_) setup_["language"] = item;
             return !found_;
         }
@@ -1074,11 +1068,9 @@ class PageTaker : public jobreader::ItemVisitor {
             found_ = pages_ == wanted_;
         }
         // The set-up of earlier pages stays in force for a page that does
-        // not give its own; one whose operands do not fit was left out (and
-        // named) on its own page, and the one before it stays in force.
-        if (command && !found_ && (item.name == "org" || item.name == "pps" || item.name == "ppd") &&
-            Painter::Check(item).empty())
-            setup_[item.name] = item;
+        // not give its own.
+        if (command && !found_ && (item.name == "org" || item.name == "pps" || item.name == "ppd"))
+            Keep(item);
         if (item.kind == jobreader::ItemKind::Binary) {
             Block(item);
         } else if (command) {
@@ -1110,6 +1102,15 @@ class PageTaker : public jobreader::ItemVisitor {
 
   private:
     static constexpr long kNoMacro = LONG_MIN;
+
+    // A set-up command before the page: in force when its operands fit;
+    // else left out, the one before it staying in force, and kept to be
+    // named on the page (until one that fits comes after it).
+    void Keep(const jobreader::Item& item) {
+        const bool fits = Painter::Check(item).empty();
+        setup_[fits ? item.name : item.name + " left out"] = item;
+        if (fits) setup_.erase(item.name + " left out");
+    }
 
     // The macro that a command records or calls, read as the page reads
     // it; kNoMacro for a command that is not carried out.
@@ -1165,8 +1166,8 @@ class PageTaker : public jobreader::ItemVisitor {
     std::map<long, jobreader::Offset> unheld_; // macros whose form was too large: its offset
     jobreader::Offset held_ = 0;
     std::vector<std::string> leftOut_;
-    // The job's "ini" (and one of its header left out) and language, the
-    // last "org", "pps" and "ppd" before the page.
+    // The job's "ini" and language, the last "org", "pps" and "ppd" before
+    // the page, and of each name the last left out after it.
     std::map<std::string, jobreader::Item> setup_;
 };
 
@@ -1365,8 +1366,13 @@ Bitmap RenderPage(const jobreader::Page& page, const Options& options, const Mac
     b.height = std::clamp(b.height, 1, largest);
     b.gray.assign(std::size_t(b.width) * b.height, kWhite);
     Painter painter(b, macros, notDrawn);
+    // One the page replaces with its own changes nothing of it.
     for (const jobreader::Item* it : setupLeftOut)
-        painter.NotDrawn(*it, " (before the page)", Painter::Check(*it));
+        if (std::none_of(page.items.begin(), page.items.end(), [it](const jobreader::Item& own) {
+                return own.kind == jobreader::ItemKind::Command && own.name == it->name &&
+                       Painter::Check(own).empty();
+            }))
+            painter.NotDrawn(*it, " (before the page)", Painter::Check(*it));
     if (options.sheet) {
         painter.placeOrigin = true;
         painter.originScale = sheet ? dpi / 25.4 : 0;

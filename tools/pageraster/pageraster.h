@@ -71,8 +71,8 @@ struct Options {
     // The set-up in force before the page: the job's "ini" and its "@PJL
     // ENTER LANGUAGE" line, and the last "org", "pps" and "ppd" that
     // earlier pages of its job gave (a page's own replace them). One whose
-    // operands do not fit its shape is left out and named (before the
-    // page).
+    // operands do not fit its shape is left out, the one before it staying
+    // in force, and named (before the page) unless the page gives its own.
     std::vector<jobreader::Item> setup;
     // The sheets its job ejected before the page ("prn"): the page's sheet
     // is the next one.
