@@ -92,6 +92,14 @@ int Main(const std::vector<std::string>& args) {
                   << "): the picture would write over it; name another file\n";
         return 2;
     }
+    // A name of a standard stream that qrpage was started without is the
+    // closed stream it stands for, not the folder that holds its place.
+    if (const int fd = jobreader::OwnDescriptorNamed(output); fd >= 0 && tooloutput::WasClosed(fd)) {
+        static const char* const kStreams[] = {"standard input", "standard output", "standard error"};
+        std::cerr << "qrpage: cannot write " << kStreams[fd] << " (" << output
+                  << "): " << std::strerror(EBADF) << "\n";
+        return 2;
+    }
     pageraster::FilePage page;
     std::string error;
     try {

@@ -198,8 +198,9 @@ std::shared_ptr<ProcessMutex> JoinName(const std::u16string& name, bool create, 
     return m;
 }
 
-// The name without its namespace prefix; false with the last error set for a
-// name Windows refuses.
+// The name without its namespace prefix (empty for an empty name or a
+// prefix alone: no name); false with the last error set for a name Windows
+// refuses.
 bool ObjectName(LPCWSTR lpName, std::u16string& name) {
     name = lpName;
     for (const std::u16string prefix : {u"Global\\", u"Local\\"})
@@ -329,11 +330,14 @@ using namespace w32::kernel;
 W32API HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner, LPCWSTR lpName) {
     std::shared_ptr<ProcessMutex> m;
     bool existed = false;
-    if (lpName == nullptr) {
+    std::u16string name;
+    if (lpName != nullptr && !ObjectName(lpName, name)) return nullptr;
+    // An empty name (also a namespace prefix alone) makes an unnamed mutex,
+    // as no name does.
+    if (name.empty()) {
         m = std::make_shared<ProcessMutex>();
+        if (bInitialOwner) Wait(m, 0);
     } else {
-        std::u16string name;
-        if (!ObjectName(lpName, name)) return nullptr;
         NamesGuard guard;
         if (!guard.held()) return Fail(ERROR_PATH_NOT_FOUND, HANDLE(nullptr));
         m = JoinName(name, true, existed);
@@ -341,7 +345,6 @@ W32API HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner, LPCWSTR lp
         // Owned from the start while no other process can open it.
         if (bInitialOwner && !existed && Wait(m, 0) != WAIT_OBJECT_0) return nullptr;
     }
-    if (lpName == nullptr && bInitialOwner) Wait(m, 0);
     HANDLE h = NewHandle(std::move(m));
     SetLastError(existed ? ERROR_ALREADY_EXISTS : 0);
     return h;
@@ -351,6 +354,8 @@ W32API HANDLE OpenMutexW(DWORD, BOOL, LPCWSTR lpName) {
     if (lpName == nullptr) return Fail(ERROR_INVALID_PARAMETER, HANDLE(nullptr));
     std::u16string name;
     if (!ObjectName(lpName, name)) return nullptr;
+    // An empty name names no mutex: one made with it has no name.
+    if (name.empty()) return Fail(ERROR_FILE_NOT_FOUND, HANDLE(nullptr));
     NamesGuard guard;
     if (!guard.held()) return Fail(ERROR_FILE_NOT_FOUND, HANDLE(nullptr));
     bool existed = false;

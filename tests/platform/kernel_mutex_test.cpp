@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,6 +79,52 @@ TEST_F(Mutexes, ANameIsOneObjectWhileAHandleOfItIsOpen) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
     EXPECT_EQ(OpenMutexW(MUTEX_ALL_ACCESS, FALSE, nullptr), nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+}
+
+// The descriptors the process holds open.
+int OpenDescriptors() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+// An empty name, or a namespace prefix alone, makes an unnamed mutex, as no
+// name does: each making is a mutex of its own that holds nothing of the
+// host and never exists already, free while another is owned; no mutex is
+// opened by such a name.
+TEST_F(Mutexes, AnEmptyNameMakesAnUnnamedMutex) {
+    const char16_t* const kNames[] = {u"", u"Local\\", u"Global\\"};
+    const int before = OpenDescriptors();
+    for (int i = 0; i < 200; ++i) {
+        HANDLE mutex = CreateMutexW(nullptr, i % 2, kNames[i % 3]);
+        ASSERT_NE(mutex, nullptr) << i;
+        EXPECT_TRUE(CloseHandle(mutex));
+    }
+    EXPECT_EQ(OpenDescriptors(), before) << "made and closed 200 times";
+    std::vector<HANDLE> made;
+    for (int i = 0; i < 200; ++i) {
+        const char16_t* name = kNames[i % 3];
+        SetLastError(5);
+        HANDLE mutex = CreateMutexW(nullptr, i == 0, name);
+        ASSERT_NE(mutex, nullptr) << i;
+        EXPECT_EQ(GetLastError(), 0u) << i;
+        made.push_back(mutex);
+    }
+    EXPECT_EQ(OpenDescriptors(), before) << "200 held";
+    EXPECT_EQ(WaitElsewhere(made[0], 0), DWORD(WAIT_TIMEOUT)) << "owned by its maker";
+    for (HANDLE other : {made[1], made[2], made[3], made[199]})
+        EXPECT_EQ(WaitElsewhere(other, 0), DWORD(WAIT_OBJECT_0)) << "free while the first is owned";
+    EXPECT_TRUE(ReleaseMutex(made[0]));
+    EXPECT_EQ(WaitElsewhere(made[0], 0), DWORD(WAIT_OBJECT_0));
+    for (HANDLE mutex : made)
+        EXPECT_TRUE(CloseHandle(mutex));
+    EXPECT_EQ(OpenDescriptors(), before) << "200 held and closed";
+    for (const char16_t* name : kNames) {
+        SetLastError(0);
+        EXPECT_EQ(OpenMutexW(SYNCHRONIZE, FALSE, name), nullptr);
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+    }
 }
 
 // The owner takes it again and releases it as often; nobody else may

@@ -213,6 +213,17 @@ TEST_F(Commands, AnswerEachUseWithItsStatusAndLine) {
         {"qrpage - 1 page.png < folder", 2, "qrpage: cannot read standard input: it is a folder, not a file"},
         {"qrpage - 3 page.png < two.prn", 2, "qrpage: standard input has 2 pages; page 3 is not in it"},
         {"qrpage - 1 page.png < notes.txt", 2, "qrpage: standard input is not a print job"},
+        // A closed standard input named by a path is closed, not a folder.
+        {"qrjob /dev/stdin <&-", 2, "qrjob: cannot read standard input (/dev/stdin): Bad file descriptor"},
+        {"qrjob --check /proc/self/fd/0 <&-", 2,
+         "qrjob: cannot read standard input (/proc/self/fd/0): Bad file descriptor"},
+        {"qrpage /dev/stdin 1 page.png <&-", 2,
+         "qrpage: cannot read standard input (/dev/stdin): Bad file descriptor"},
+        {"qrpage /dev/fd/0 1 page.png <&-", 2,
+         "qrpage: cannot read standard input (/dev/fd/0): Bad file descriptor"},
+        {"qrprint /dev/fd/0 <&-", 2, "qrprint: cannot read standard input (/dev/fd/0): Bad file descriptor"},
+        {"qrprint /proc/self/fd/0 <&-", 2,
+         "qrprint: cannot read standard input (/proc/self/fd/0): Bad file descriptor"},
         {"qrpage two.prn 2 page.png", 0, ""},
     };
     for (const Case& c : kCases) {
@@ -1130,12 +1141,15 @@ TEST_F(Commands, SayAClosedStandardStreamAndWriteIntoNoOtherFile) {
         {"qrjob two.prn <&-", 0, "1 job, 2 pages", ""},
         {"qrjob --check two.prn 2>&-", 0, "two.prn: well-formed", ""},
         {"qrjob --check cut.prn 2>&-", 1, "", ""},
+        {"qrjob --check /dev/stderr 2>&-", 2, "", ""},
         {"qrjob - <&-", 2, "qrjob: cannot read standard input" + bad, ""},
         {"qrjob --help >&-", 2, "qrjob: cannot write to standard output" + bad, ""},
         {"qrpage two.prn 1 cs.png <&-", 0, "", "png"},
         {"qrpage two.prn 1 cs.png >&-", 0, "", "png"},
         {"qrpage two.prn 1 cs.png 2>&-", 0, "", "png"},
         {"qrpage - 1 cs.png <&-", 2, "qrpage: cannot read standard input" + bad, ""},
+        {"qrpage two.prn 1 /dev/stdout >&-", 2, "qrpage: cannot write standard output (/dev/stdout)" + bad,
+         ""},
         {"qrpage --help >&-", 2, "qrpage: cannot write to standard output" + bad, ""},
     };
     for (const Case& c : kCases) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <arpa/inet.h>
@@ -851,6 +852,45 @@ TEST(JobReader, SaysNothingOfAStreamThatFailsPartWay) {
     EXPECT_EQ(error, "cannot read the socket: Connection reset by peer");
     EXPECT_EQ(check.lines, std::vector<std::string>{});
     EXPECT_EQ(summary.unfinished, 0u);
+}
+
+// A descriptor that reads nothing (a path descriptor, as a tool holds a
+// standard stream it was started without) is refused as the closed
+// descriptor it stands for: given as a descriptor, or named through the
+// folder of the process's descriptors by whatever links lead there; the
+// folder it holds is not what is read. A folder otherwise is one.
+TEST(JobReader, RefusesADescriptorThatReadsNothingAsClosed) {
+    const int held = open("/", O_PATH | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    const std::string number = std::to_string(held);
+    const std::string link = ::testing::TempDir() + "held_link_" + std::to_string(getpid());
+    std::remove(link.c_str());
+    ASSERT_EQ(symlink(("/dev/fd/" + number).c_str(), link.c_str()), 0);
+    for (const std::string& path :
+         {"/proc/self/fd/" + number, "/dev/fd/" + number,
+          "/proc/" + std::to_string(getpid()) + "/fd/" + number, "/proc/thread-self/fd/" + number, link}) {
+        std::string bytes, error;
+        EXPECT_FALSE(jobreader::ReadFileBytes(path, bytes, error));
+        EXPECT_EQ(error, "cannot read " + path + ": Bad file descriptor");
+    }
+    ProblemLines check;
+    jobreader::StreamSummary summary;
+    std::string error;
+    EXPECT_FALSE(jobreader::VisitStream(held, "the held descriptor", {}, check, summary, error));
+    EXPECT_EQ(error, "cannot read the held descriptor: Bad file descriptor");
+    close(held);
+    std::remove(link.c_str());
+
+    const int folder = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    for (const std::string& path : {std::string("/"), "/proc/self/fd/" + std::to_string(folder)}) {
+        std::string bytes;
+        EXPECT_FALSE(jobreader::ReadFileBytes(path, bytes, error));
+        EXPECT_EQ(error, "cannot read " + path + ": it is a folder, not a file");
+    }
+    EXPECT_FALSE(jobreader::VisitStream(folder, "the folder", {}, check, summary, error));
+    EXPECT_EQ(error, "cannot read the folder: it is a folder, not a file");
+    close(folder);
 }
 
 std::string Repeat(const std::string& text, std::size_t times) {

@@ -1,16 +1,22 @@
 // The job checker and the page rasteriser read a command's operands alike:
 // what the checker passes is drawn with the value it stands for, and what
 // cannot be drawn is what the checker names.
+#include <w32/testing.h>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tools/jobreader/jobreader.h"
 #include "tools/pageraster/pageraster.h"
+#include "tools/printhost/print_host.h"
 
 namespace {
 
@@ -102,6 +108,188 @@ TEST(OperandsAgree, TheCheckerPassesWhatThePageDraws) {
         }
     }
     std::remove(path.c_str());
+}
+
+// A two-sided job of three postcard pages with a binding margin, as the
+// driver writes it in the page language (lpPDLType: 0 TVPDL, 1 PCL).
+std::string DriverJob(int language) {
+    const std::string path = ::testing::TempDir() + "operands_agree_job_" + std::to_string(getpid()) + ".prn";
+    std::vector<std::string> args = {"--pages", "3", "-o", path};
+    const std::string settings[] = {"lpPDLType=" + std::to_string(language),
+                                    "dmPaperSize=43",
+                                    "Layout_Check2=1",
+                                    "BindMargin_Check=1",
+                                    "lpBindMargin=1",
+                                    "fMargin=10",
+                                    "bMargin=12",
+                                    "Duplex_Check=1",
+                                    "dmDuplex=2"};
+    for (const std::string& setting : settings)
+        args.insert(args.end(), {"--set", setting});
+    std::ostringstream out, err;
+    EXPECT_EQ(printhost::Run(args, out, err), 0) << err.str();
+    std::string bytes, error;
+    EXPECT_TRUE(jobreader::ReadFileBytes(path, bytes, error)) << error;
+    std::remove(path.c_str());
+    return bytes;
+}
+
+// Page number of the file drawn as qrpage draws it.
+pageraster::FilePage DrawnPage(const std::string& bytes, int number) {
+    const std::string path =
+        ::testing::TempDir() + "operands_agree_page_" + std::to_string(getpid()) + ".prn";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    pageraster::FilePage page;
+    std::string error;
+    EXPECT_TRUE(pageraster::DrawFilePage(path, number, page, error)) << error;
+    EXPECT_TRUE(page.found);
+    std::remove(path.c_str());
+    return page;
+}
+
+bool SamePixels(const pageraster::Bitmap& a, const pageraster::Bitmap& b) {
+    return a.width == b.width && a.height == b.height && a.gray == b.gray;
+}
+
+// One set-up command of a driver's job changed in place so that its
+// operands do not fit: the checker names it, and the page rasteriser names
+// it too (on its page, and before each later page it would have set up:
+// every page for one of the job's header) and leaves it out: each page is drawn as the job without that
+// command draws it, pixel for pixel, and where the command changed nothing the earlier set-up gives (the
+// resolution 600 is also the one without "ini", a later page of a TVPDL job repeats the set-up of the page
+// before it), as the job whole draws it.
+TEST(OperandsAgree, ASetUpCommandThatDoesNotFitIsNamedAndLeftOut) {
+    w32test::StartMachine();
+    struct Row {
+        int language;       // lpPDLType
+        std::string from;   // the command's text as the driver wrote it
+        std::string to;     // the same length
+        int page;           // the page it stands on; 0 the header
+        std::string naming; // the pages that name it: its own, and those it would set up
+        std::string same;   // the pages drawn as the job whole draws them ("123": all)
+    };
+    const Row kRows[] = {
+        {1, "ini 600 1 S", "ini 600 1 Q", 0, "123", "123"},
+        {1, "ini 600 1 S", "ini 060 1 S", 0, "123", "123"},
+        // The back side's origin is mirrored by "ppd" L alone: without it
+        // page 2 is drawn as the front of a one-sided sheet.
+        {1, "ppd L", "ppd Q", 1, "123", "13"},
+        {1, "ppd L", "ppd l", 1, "123", "13"},
+        // Without its paper no page can be placed on a sheet.
+        {1, "pps PCR P", "pps PCR Q", 1, "123", ""},
+        {1, "org %16.06 %4.06", "org %16.06 %4,06", 2, "2", "13"},
+        {0, "htn D 33", "htn D 3x", 2, "2", "123"},
+        {0, "htn D 33", "htn Q 33", 2, "2", "123"},
+        {0, "ppd L", "ppd Q", 2, "2", "123"},
+        {0, "pps PCR P", "pps PCR Q", 2, "2", "123"},
+        {0, "org %-7.94 %4.06", "org %-7.94 %4.0-", 2, "2", "13"},
+    };
+    std::string jobs[2];
+    std::vector<pageraster::FilePage> wholes[2];
+    for (int language : {0, 1}) {
+        jobs[language] = DriverJob(language);
+        const jobreader::JobFile file = jobreader::ReadJob(jobs[language]);
+        ASSERT_TRUE(file.problems.empty() && file.unfinished.empty()) << "language " << language;
+        ASSERT_EQ(jobreader::PageCount(file), 3);
+        for (int number = 1; number <= 3; ++number) {
+            wholes[language].push_back(DrawnPage(jobs[language], number));
+            EXPECT_EQ(wholes[language].back().leftOut, std::vector<std::string>{});
+        }
+    }
+    for (const Row& row : kRows) {
+        SCOPED_TRACE((row.language ? "PCL: " : "TVPDL: ") + row.to);
+        ASSERT_EQ(row.from.size(), row.to.size());
+        const std::string& job = jobs[row.language];
+        const jobreader::Job read = jobreader::ReadJob(job).jobs.at(0);
+        const std::vector<jobreader::Item>& items =
+            row.page == 0 ? read.header : read.pages.at(std::size_t(row.page) - 1).items;
+        const auto item = std::find_if(items.begin(), items.end(),
+                                       [&row](const jobreader::Item& it) { return it.text == row.from; });
+        ASSERT_NE(item, items.end());
+        const std::size_t at = std::size_t(item->offset);
+        std::string changed = job, without = job;
+        changed.replace(at, row.to.size(), row.to);
+        without.erase(at, row.from.size() + 2); // with its ";\n"
+        const jobreader::CommandShape* shape = jobreader::FindCommandShape(item->name);
+        ASSERT_NE(shape, nullptr);
+
+        const jobreader::JobFile checked = jobreader::ReadJob(changed);
+        ASSERT_EQ(checked.problems.size(), 1u);
+        EXPECT_EQ(checked.problems[0].offset, at);
+        EXPECT_EQ(checked.problems[0].message,
+                  "operands of \"" + item->name + "\" do not fit its shape \"" + shape->shape + "\"");
+        EXPECT_TRUE(jobreader::ReadJob(without).problems.empty());
+
+        const std::string named0 = "the command \"" + row.to + ";\" at offset " + std::to_string(at);
+        const std::string named1 =
+            ": its operands do not fit its shape \"" + std::string(shape->shape) + "\"";
+        for (int number = 1; number <= 3; ++number) {
+            SCOPED_TRACE("page " + std::to_string(number));
+            const pageraster::FilePage page = DrawnPage(changed, number);
+            const bool here = row.naming.find(char('0' + number)) != std::string::npos;
+            const std::string named = named0 + (number == row.page ? "" : " (before the page)") + named1;
+            const bool same = row.same.find(char('0' + number)) != std::string::npos;
+            const pageraster::FilePage reference =
+                same ? wholes[row.language][std::size_t(number) - 1] : DrawnPage(without, number);
+            EXPECT_EQ(std::count(page.leftOut.begin(), page.leftOut.end(), named), here ? 1 : 0)
+                << ::testing::PrintToString(page.leftOut);
+            EXPECT_EQ(page.leftOut.size(), reference.leftOut.size() + (here ? 1 : 0))
+                << ::testing::PrintToString(page.leftOut);
+            EXPECT_TRUE(SamePixels(page.bitmap, reference.bitmap))
+                << page.bitmap.width << " x " << page.bitmap.height << " against " << reference.bitmap.width
+                << " x " << reference.bitmap.height;
+            if (!same) {
+                EXPECT_FALSE(SamePixels(page.bitmap, wholes[row.language][std::size_t(number) - 1].bitmap))
+                    << "the command changes this page";
+            }
+        }
+    }
+}
+
+// Seeded changes of one byte in the operands of a command of a driver's
+// job (its header or its first page, a command without a binary block,
+// every other one of the set-up): a
+// command the checker names for its shape is one that the page rasteriser
+// names and leaves out, and one it passes is not named.
+TEST(OperandsAgree, EveryChangedOperandIsNamedByBothOrByNeither) {
+    w32test::StartMachine();
+    const std::string job = DriverJob(0);
+    const jobreader::Job read = jobreader::ReadJob(job).jobs.at(0);
+    std::vector<jobreader::Item> setUp, commands; // every other change is made to the set-up
+    for (const std::vector<jobreader::Item>* items : {&read.header, &read.pages.at(0).items})
+        for (std::size_t i = 0; i < items->size(); ++i) {
+            const jobreader::Item& it = (*items)[i];
+            const bool block = i + 1 < items->size() && (*items)[i + 1].kind == jobreader::ItemKind::Binary;
+            if (it.kind != jobreader::ItemKind::Command || it.text.size() <= 4 || block || it.name == "rem")
+                continue;
+            const bool setting = std::string("ini org pps ppt ppd htn").find(it.name) != std::string::npos;
+            (setting ? setUp : commands).push_back(it);
+        }
+    ASSERT_EQ(setUp.size(), 6u);
+    ASSERT_GT(commands.size(), 50u);
+    std::mt19937 random(81);
+    const std::string bytes = "0123456789-%#.ABCDEFLNPSQxel ";
+    int named = 0;
+    for (int round = 0; round < 40; ++round) {
+        const std::vector<jobreader::Item>& from = round % 2 ? commands : setUp;
+        const jobreader::Item& it = from[random() % from.size()];
+        const std::size_t at = std::size_t(it.offset) + 4 + random() % (it.text.size() - 4);
+        std::string changed = job;
+        changed[at] = bytes[random() % bytes.size()];
+        SCOPED_TRACE(it.text + " -> " + changed.substr(std::size_t(it.offset), it.text.size()));
+        const jobreader::JobFile checked = jobreader::ReadJob(changed);
+        bool shapeNamed = false;
+        for (const jobreader::Problem& problem : checked.problems)
+            shapeNamed |= problem.offset == it.offset && problem.message.rfind("operands of", 0) == 0;
+        const pageraster::FilePage page = DrawnPage(changed, 1);
+        const std::string where = "\" at offset " + std::to_string(it.offset);
+        int drawnNamed = 0;
+        for (const std::string& line : page.leftOut)
+            drawnNamed += line.rfind("the command \"", 0) == 0 && line.find(where) != std::string::npos;
+        EXPECT_EQ(drawnNamed, shapeNamed ? 1 : 0) << ::testing::PrintToString(page.leftOut);
+        named += shapeNamed;
+    }
+    EXPECT_GT(named, 10) << "most changes break the command";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -1047,6 +1048,67 @@ JobFile ReadJob(std::string_view bytes, const ReadOptions& options) {
     return file;
 }
 
+namespace {
+
+bool IsDigits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether a folder is this process's folder of descriptors: /proc/PID/fd,
+// or /proc/PID/task/TID/fd of one of its threads.
+bool IsOwnDescriptorFolder(std::string_view folder) {
+    const std::string own = "/proc/" + std::to_string(::getpid());
+    if (folder.substr(0, own.size()) != own) return false;
+    folder.remove_prefix(own.size());
+    if (folder == "/fd") return true;
+    constexpr std::string_view kTask = "/task/", kFd = "/fd";
+    return folder.size() > kTask.size() + kFd.size() && folder.substr(0, kTask.size()) == kTask &&
+           folder.substr(folder.size() - kFd.size()) == kFd &&
+           IsDigits(folder.substr(kTask.size(), folder.size() - kTask.size() - kFd.size()));
+}
+
+} // namespace
+
+int OwnDescriptorNamed(std::string path) {
+    for (int links = 0; links < 40; ++links) {
+        const std::size_t slash = path.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? "."
+                                   : slash == 0               ? "/"
+                                                              : path.substr(0, slash);
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        char* real = ::realpath(folder.c_str(), nullptr);
+        if (!real) return -1;
+        const std::string place = real;
+        std::free(real);
+        if (IsOwnDescriptorFolder(place) && IsDigits(name) && name.size() < 10 &&
+            (name == "0" || name[0] != '0'))
+            return std::atoi(name.c_str());
+        const std::string full = (place == "/" ? "" : place) + "/" + name;
+        char target[4096];
+        const ssize_t length = ::readlink(full.c_str(), target, sizeof target);
+        if (length <= 0 || std::size_t(length) >= sizeof target) return -1;
+        path = target[0] == '/' ? std::string(target, std::size_t(length))
+                                : place + "/" + std::string(target, std::size_t(length));
+    }
+    return -1;
+}
+
+namespace {
+
+// A descriptor that reads nothing: a closed standard stream that a tool
+// holds as a path descriptor (O_PATH) reads as the closed descriptor it was.
+bool ReadsNothing(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_PATH) != 0;
+}
+
+// The name of a standard stream in messages, or empty.
+std::string StreamName(int fd) {
+    return fd == 0 ? "standard input" : fd == 1 ? "standard output" : fd == 2 ? "standard error" : "";
+}
+
+} // namespace
+
 std::FILE* OpenForReading(const std::string& path, Offset& size, std::string& error) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
@@ -1054,6 +1116,15 @@ std::FILE* OpenForReading(const std::string& path, Offset& size, std::string& er
         return nullptr;
     }
     if (S_ISDIR(info.st_mode)) {
+        // A name of a descriptor that reads nothing (a closed standard
+        // stream, held) is refused as reading the descriptor is.
+        const int fd = OwnDescriptorNamed(path);
+        if (fd >= 0 && ReadsNothing(fd)) {
+            const std::string stream = StreamName(fd);
+            error = "cannot read " + (stream.empty() ? path : stream + " (" + path + ")") + ": " +
+                    std::strerror(EBADF);
+            return nullptr;
+        }
         error = "cannot read " + path + ": it is a folder, not a file";
         return nullptr;
     }
@@ -1112,14 +1183,15 @@ bool VisitStream(int fd, const std::string& name, const ReadOptions& options, It
         error = "cannot read " + name + ": " + std::strerror(errno);
         return false;
     }
-    if (S_ISDIR(info.st_mode)) {
-        error = "cannot read " + name + ": it is a folder, not a file";
+    // A descriptor open for writing alone is not read, not even as empty,
+    // nor one that reads nothing (a closed standard stream, held).
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_WRONLY || (flags & O_PATH) != 0) {
+        error = "cannot read " + name + ": " + std::strerror(flags < 0 ? errno : EBADF);
         return false;
     }
-    // A descriptor open for writing alone is not read, not even as empty.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || (flags & O_ACCMODE) == O_WRONLY) {
-        error = "cannot read " + name + ": " + std::strerror(flags < 0 ? errno : EBADF);
+    if (S_ISDIR(info.st_mode)) {
+        error = "cannot read " + name + ": it is a folder, not a file";
         return false;
     }
     const bool whole = S_ISREG(info.st_mode) && ::lseek(fd, 0, SEEK_CUR) == 0;

@@ -99,8 +99,17 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& err
 
 // Opens a file for reading; null with a message as ReadFileBytes gives when
 // it cannot be read as a file. size is its size, kUnknownSize for a file
-// that is no regular file (a pipe, a device).
+// that is no regular file (a pipe, a device). A name of a descriptor that
+// reads nothing (a closed standard stream that a tool holds as a path
+// descriptor) is refused as reading the descriptor is, "Bad file
+// descriptor", a standard stream named as such ("standard input
+// (/dev/stdin)"), not as the folder the descriptor holds.
 std::FILE* OpenForReading(const std::string& path, Offset& size, std::string& error);
+
+// The descriptor of this process that a path names through the folder of
+// its descriptors (/proc/PID/fd), whatever links lead there: /dev/stdin,
+// /dev/fd/0 and /proc/self/fd/0 name 0; -1 for any other path.
+int OwnDescriptorNamed(std::string path);
 
 // Reading a file piece by piece, for files of any size: the items are handed
 // over in stream order with their place, and only the line being read is

@@ -537,9 +537,11 @@ class Painter : private Graphics {
     // Why the command cannot be carried out, or empty: too few operands, an
     // integer operand beyond 32 bits, a repeat count its operands do not
     // fill, or any other operand that does not fit the command's shape (as
-    // the job reader's check names it).
+    // the job reader's check names it). Every command of the grammar is
+    // checked, those of the set-up too, whatever it draws.
     static std::string Check(const jobreader::Item& it) {
         const std::vector<std::string>& o = it.operands;
+        if (it.kind != jobreader::ItemKind::Command) return "";
         for (const Need& need : kNeeds) {
             if (it.name != need.name) continue;
             if (o.size() < need.operands)
@@ -557,11 +559,11 @@ class Painter : private Graphics {
             }
             if (it.name == "rop" && (o[1].size() < 2 || o[1][0] != '#'))
                 return "its operation \"" + o[1] + "\" is no \"#\" and hexadecimal digits";
-            const jobreader::CommandShape* shape = jobreader::FindCommandShape(it.name);
-            if (shape && !jobreader::FitsShape(*shape, o))
-                return "its operands do not fit its shape \"" + std::string(shape->shape) + "\"";
             break;
         }
+        const jobreader::CommandShape* shape = jobreader::FindCommandShape(it.name);
+        if (shape && !jobreader::FitsShape(*shape, o))
+            return "its operands do not fit its shape \"" + std::string(shape->shape) + "\"";
         return "";
     }
 
@@ -1055,7 +1057,7 @@ class PageTaker : public jobreader::ItemVisitor {
         }
         const bool command = item.kind == jobreader::ItemKind::Command;
         if (place.section != jobreader::Section::Page) {
-            if (command && item.name == "ini" && !found_) setup_["ini"] = item;
+            if (command && item.name == "ini" && !found_) Keep(item);
             if (IsEnterLanguage(item) && !found_) setup_["language"] = item;
             return !found_;
         }
@@ -1068,7 +1070,7 @@ class PageTaker : public jobreader::ItemVisitor {
         // The set-up of earlier pages stays in force for a page that does
         // not give its own.
         if (command && !found_ && (item.name == "org" || item.name == "pps" || item.name == "ppd"))
-            setup_[item.name] = item;
+            Keep(item);
         if (item.kind == jobreader::ItemKind::Binary) {
             Block(item);
         } else if (command) {
@@ -1100,6 +1102,15 @@ class PageTaker : public jobreader::ItemVisitor {
 
   private:
     static constexpr long kNoMacro = LONG_MIN;
+
+    // A set-up command before the page: in force when its operands fit;
+    // else left out, the one before it staying in force, and kept to be
+    // named on the page (until one that fits comes after it).
+    void Keep(const jobreader::Item& item) {
+        const bool fits = Painter::Check(item).empty();
+        setup_[fits ? item.name : item.name + " left out"] = item;
+        if (fits) setup_.erase(item.name + " left out");
+    }
 
     // The macro that a command records or calls, read as the page reads
     // it; kNoMacro for a command that is not carried out.
@@ -1155,8 +1166,9 @@ class PageTaker : public jobreader::ItemVisitor {
     std::map<long, jobreader::Offset> unheld_; // macros whose form was too large: its offset
     jobreader::Offset held_ = 0;
     std::vector<std::string> leftOut_;
-    std::map<std::string, jobreader::Item>
-        setup_; // the job's "ini" and language, the last "org", "pps" and "ppd" before the page
+    // The job's "ini" and language, the last "org", "pps" and "ppd" before
+    // the page, and of each name the last left out after it.
+    std::map<std::string, jobreader::Item> setup_;
 };
 
 } // namespace
@@ -1297,9 +1309,16 @@ Bitmap RenderPage(const jobreader::Page& page, const Options& options, const Mac
     const jobreader::Item* origin = nullptr;
     Placement placement;
     placement.sheet = options.sheetsBefore + 1;
+    // Set-up commands whose operands do not fit are left out, and named
+    // once the picture is made.
+    std::vector<const jobreader::Item*> setupLeftOut;
     for (const jobreader::Item& it : options.setup) {
         if (IsEnterLanguage(it)) placement.language = LanguageOf(it.text);
         if (it.kind != jobreader::ItemKind::Command) continue;
+        if (!Painter::Check(it).empty()) {
+            setupLeftOut.push_back(&it);
+            continue;
+        }
         if (it.name == "ini") ini = &it;
         if (it.name == "pps") pps = &it;
         if (it.name == "ppd") ppd = &it;
@@ -1308,7 +1327,7 @@ Bitmap RenderPage(const jobreader::Page& page, const Options& options, const Mac
     const jobreader::Item *ppsDrawn = nullptr, *ppdDrawn = nullptr;
     bool drawn = false;
     for (const jobreader::Item& it : page.items) {
-        if (it.kind != jobreader::ItemKind::Command) continue;
+        if (it.kind != jobreader::ItemKind::Command || !Painter::Check(it).empty()) continue;
         if (it.name == "pps") {
             pps = &it;
         } else if (it.name == "ppd") {
@@ -1336,7 +1355,8 @@ Bitmap RenderPage(const jobreader::Page& page, const Options& options, const Mac
     }
     if (!b.width || !b.height)
         for (const jobreader::Item& it : page.items)
-            if (it.name == "cpc" && it.operands.size() == 5 && it.operands[0] == "0") {
+            if (it.name == "cpc" && it.operands.size() == 5 && it.operands[0] == "0" &&
+                Painter::Check(it).empty()) {
                 b.width = int(Int(it.operands[3]));
                 b.height = int(Int(it.operands[4]));
                 break;
@@ -1346,6 +1366,13 @@ Bitmap RenderPage(const jobreader::Page& page, const Options& options, const Mac
     b.height = std::clamp(b.height, 1, largest);
     b.gray.assign(std::size_t(b.width) * b.height, kWhite);
     Painter painter(b, macros, notDrawn);
+    // One the page replaces with its own changes nothing of it.
+    for (const jobreader::Item* it : setupLeftOut)
+        if (std::none_of(page.items.begin(), page.items.end(), [it](const jobreader::Item& own) {
+                return own.kind == jobreader::ItemKind::Command && own.name == it->name &&
+                       Painter::Check(own).empty();
+            }))
+            painter.NotDrawn(*it, " (before the page)", Painter::Check(*it));
     if (options.sheet) {
         painter.placeOrigin = true;
         painter.originScale = sheet ? dpi / 25.4 : 0;

@@ -70,7 +70,9 @@ struct Options {
     bool sheet = false;
     // The set-up in force before the page: the job's "ini" and its "@PJL
     // ENTER LANGUAGE" line, and the last "org", "pps" and "ppd" that
-    // earlier pages of its job gave (a page's own replace them).
+    // earlier pages of its job gave (a page's own replace them). One whose
+    // operands do not fit its shape is left out, the one before it staying
+    // in force, and named (before the page) unless the page gives its own.
     std::vector<jobreader::Item> setup;
     // The sheets its job ejected before the page ("prn"): the page's sheet
     // is the next one.
@@ -87,8 +89,9 @@ using Macros = std::map<long, std::string>;
 // is given, each named there with its offset and why: too few operands, an
 // integer beyond 32 bits, a count that its operands do not fill, another
 // operand that does not fit the command's shape (operands are read as the
-// job reader's check reads them), a page origin without a paper to place
-// it on.
+// job reader's check reads them, for every command of its grammar: the
+// set-up's "ini", "pps", "ppd", "org" and "htn" as the drawing commands), a
+// page origin without a paper to place it on.
 Bitmap RenderPage(const jobreader::Page& page, const Options& options = {}, const Macros& macros = {},
                   std::vector<std::string>* notDrawn = nullptr);
 

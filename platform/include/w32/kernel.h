@@ -416,7 +416,9 @@ W32API int MulDiv(int nNumber, int nNumerator, int nDenominator);
 // every process of the machine's session (the prefixes "Global\" and
 // "Local\" name the same one; names are case-sensitive, at most MAX_PATH
 // characters, without another backslash: ERROR_PATH_NOT_FOUND) and lives
-// while any process holds a handle of it.
+// while any process holds a handle of it. An empty name, or a prefix alone,
+// makes an unnamed mutex, which OpenMutexW cannot open
+// (ERROR_FILE_NOT_FOUND).
 // CreateMutexW of a name that exists opens it (bInitialOwner is then
 // ignored) and sets ERROR_ALREADY_EXISTS; otherwise the last error is 0.
 // OpenMutexW of a name no process holds fails with ERROR_FILE_NOT_FOUND.
