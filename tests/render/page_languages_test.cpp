@@ -41,7 +41,8 @@ using Drawing = std::function<void(HDC dc, int page)>;
 // draws it.
 struct Printed {
     std::string listing;
-    std::vector<std::string> papers; // the "pps" each sheet is printed on
+    std::vector<std::string> papers;   // the "pps" each sheet is printed on
+    std::vector<std::string> duplexes; // the "ppd" in force for each sheet
     std::vector<pageraster::Bitmap> sheets;
 };
 
@@ -96,10 +97,13 @@ Printed PrintIn(BYTE language, const Mode& mode, const Setting& setting, int pag
     const std::string path = JobPath();
     std::ofstream(path, std::ios::binary) << bytes;
     const std::vector<jobreader::Page>& all = file.jobs[0].pages;
-    std::string paper;
+    std::string paper, duplex;
     for (size_t i = 0; i < all.size(); ++i) {
-        for (const jobreader::Item& item : all[i].items)
-            if (item.kind == jobreader::ItemKind::Command && item.name == "pps") paper = item.text;
+        for (const jobreader::Item& item : all[i].items) {
+            if (item.kind != jobreader::ItemKind::Command) continue;
+            if (item.name == "pps") paper = item.text;
+            if (item.name == "ppd") duplex = item.text;
+        }
         if (!all[i].ejected) continue;
         pageraster::FilePage page;
         std::string error;
@@ -108,6 +112,7 @@ Printed PrintIn(BYTE language, const Mode& mode, const Setting& setting, int pag
             << "sheet " << out.sheets.size() + 1 << ": " << page.leftOut.front();
         out.sheets.push_back(page.bitmap);
         out.papers.push_back(paper);
+        out.duplexes.push_back(duplex);
     }
     std::remove(path.c_str());
     return out;
@@ -382,5 +387,125 @@ TEST(PageLanguages, SeededDocumentsPrintTheSameSheetsInEveryLanguage) {
         }
     }
 }
+
+// A block and a line of text in the middle of the page, clear of its edges
+// by more than the widest binding margin moves them.
+void MiddleBlock(HDC dc, int) {
+    const int w = GetDeviceCaps(dc, HORZRES), h = GetDeviceCaps(dc, VERTRES);
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    Rectangle(dc, w * 2 / 5, h * 2 / 5, w * 3 / 5, h / 2);
+    SetTextColor(dc, RGB(0, 0, 0));
+    SetBkMode(dc, TRANSPARENT);
+    TextOutW(dc, w * 2 / 5, h / 2 + 20, u"Bound", 5);
+}
+
+// The box around a picture's ink (empty when it has none).
+RECT InkBox(const pageraster::Bitmap& b) {
+    RECT box{b.width, b.height, 0, 0};
+    for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x)
+            if (b.gray[size_t(y) * b.width + x] != pageraster::kWhite) {
+                box.left = std::min<LONG>(box.left, x), box.top = std::min<LONG>(box.top, y);
+                box.right = std::max<LONG>(box.right, x + 1), box.bottom = std::max<LONG>(box.bottom, y + 1);
+            }
+    return box;
+}
+
+// A binding margin of `margin` millimetres on both sides at `edge`, on a
+// booklet (duplex 0) or on two-sided sheets.
+struct BoundJob {
+    bool landscape;
+    short duplex;
+    BYTE edge, margin;
+};
+
+std::string Describe(const BoundJob& j) {
+    return std::string(j.landscape ? "landscape" : "portrait") +
+           (j.duplex == 0                ? " booklet"
+            : j.duplex == DMDUP_VERTICAL ? ", long edge"
+                                         : ", short edge") +
+           ", edge " + std::to_string(j.edge) + " by " + std::to_string(j.margin) + " mm";
+}
+
+// The move of the page that a binding margin at the edge gives, in mm.
+POINT BindingMove(int edge, int margin) {
+    switch (edge) {
+    case 1:
+        return {margin, 0};
+    case 2:
+        return {-margin, 0};
+    case 3:
+        return {0, margin};
+    default:
+        return {0, -margin};
+    }
+}
+
+class BindingMargins : public ::testing::TestWithParam<Mode> {};
+
+// Booklets with a binding margin, portrait and landscape, at each edge by
+// 5, 10 and 20 mm, and two-sided sheets bound at either edge: every
+// language puts each side where TVPDL does, on the paper and with the
+// duplex TVPDL names. TVPDL's back side lies against its front where the
+// turned sheet puts the bound edge: a portrait booklet's sheet (landscape)
+// turns over left to right, a landscape one's top to bottom, and a
+// two-sided sheet over the axis along its bound edge.
+TEST_P(BindingMargins, PutEachSideWhereTvpdlPutsIt) {
+    constexpr BYTE kMargins[] = {5, 10, 20};
+    std::vector<BoundJob> jobs;
+    int n = 0;
+    for (const bool landscape : {false, true}) {
+        for (BYTE edge = 1; edge <= 4; ++edge, ++n)
+            jobs.push_back({landscape, 0, edge, kMargins[n % 3]});
+        for (const short duplex : {DMDUP_VERTICAL, DMDUP_HORIZONTAL}) {
+            jobs.push_back({landscape, duplex, BYTE(1 + n % 4), kMargins[n % 3]});
+            ++n;
+        }
+    }
+    const Mode& mode = GetParam();
+    for (const BoundJob& job : jobs) {
+        SCOPED_TRACE(Describe(job));
+        const bool booklet = job.duplex == 0;
+        const Setting setting = [&](entrytest::JobDevmode& dm) {
+            Landscape(dm, job.landscape);
+            Binding(job.edge, job.margin, job.margin, job.duplex)(dm);
+            if (booklet) {
+                entrytest::SetLayout(dm, 0, 1);
+                dm->Booklet_Check = 1; // as the property sheet ticks it with the booklet layout
+            }
+        };
+        const Printed tvpdl = PrintIn(0, mode, setting, 4, nullptr, MiddleBlock);
+        ASSERT_EQ(tvpdl.sheets.size(), booklet ? 2u : 4u) << tvpdl.listing;
+        const bool shortEdge = booklet || job.duplex == DMDUP_HORIZONTAL;
+        for (const std::string& ppd : tvpdl.duplexes)
+            EXPECT_EQ(ppd, shortEdge ? "ppd S" : "ppd L");
+
+        const bool portraitSheet = job.landscape == booklet;
+        const bool turnsLeftToRight = portraitSheet != shortEdge;
+        int backEdge = job.edge;
+        if (turnsLeftToRight && backEdge <= 2) backEdge = 3 - backEdge;
+        if (!turnsLeftToRight && backEdge >= 3) backEdge = 7 - backEdge;
+        const POINT front = BindingMove(job.edge, job.margin), back = BindingMove(backEdge, job.margin);
+        const RECT frontInk = InkBox(tvpdl.sheets[0]), backInk = InkBox(tvpdl.sheets[1]);
+        ASSERT_LT(frontInk.left, frontInk.right) << tvpdl.listing;
+        const double mm = 600 / 25.4;
+        EXPECT_NEAR(backInk.left - frontInk.left, (back.x - front.x) * mm, mm) << tvpdl.listing;
+        EXPECT_NEAR(backInk.top - frontInk.top, (back.y - front.y) * mm, mm) << tvpdl.listing;
+
+        for (const BYTE language : kLanguages) {
+            if (language == 0) continue;
+            SCOPED_TRACE("language " + std::to_string(language));
+            const Printed other = PrintIn(language, mode, setting, 4, nullptr, MiddleBlock);
+            ExpectSheetsAsTvpdl(tvpdl, other);
+            EXPECT_EQ(other.duplexes, tvpdl.duplexes) << other.listing;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, BindingMargins, ::testing::ValuesIn(kModes),
+                         [](const ::testing::TestParamInfo<Mode>& info) {
+                             return entrytest::TestName(info.param.name);
+                         });
 
 } // namespace

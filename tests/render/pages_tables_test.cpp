@@ -249,6 +249,27 @@ TEST_F(PagesTest, OriginMapsByLanguageAndBackSide) {
     dm().PublicMirror.dmDuplex = 2;
     job().printedPage = 4;
     EXPECT_EQ(MapOrigin(pdev, 1000, 2000).x, -594 + 500);
+
+    // A booklet is sent two-sided on the short edge, whatever dmDuplex and
+    // the duplex switch say: its back side (the sheet's turned page) is
+    // mirrored top to bottom, its front side left alone.
+    dm().POD_Check = 0;
+    dm().POD_Duplex_Check = 0;
+    dm().Layout_Check2 = 1;
+    dm().Duplex_Check = 0;
+    dm().Booklet_Check = 1;
+    dm().PublicMirror.dmOrientation = 2;
+    for (const SHORT duplex : {SHORT(DMDUP_SIMPLEX), SHORT(DMDUP_VERTICAL), SHORT(DMDUP_HORIZONTAL)}) {
+        dm().PublicMirror.dmDuplex = duplex;
+        job().printedPage = 1;
+        POINTL p = MapOrigin(pdev, 1000, 2000);
+        EXPECT_EQ(p.x, 1300 + 500) << duplex;
+        EXPECT_EQ(p.y, -594 + 700) << duplex;
+        job().printedPage = 2;
+        p = MapOrigin(pdev, 1000, 2000);
+        EXPECT_EQ(p.x, 1300 + 500) << duplex;
+        EXPECT_EQ(p.y, 594 + 700) << duplex;
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "render/customnt/tvddigfx/pdev.h"
+#include "render/pdl/tgcmn/page_setup.h"
 
 namespace {
 
@@ -163,11 +164,6 @@ const TRAY_ENTRY* TrayRow(SHORT code) {
     return nullptr;
 }
 
-// Two-sided printing as the origin mapping sees it.
-bool IsTwoSided(const DRV_DEVMODE& dm) {
-    return (dm.Layout_Check2 == 1 && dm.Duplex_Check == 1) || (dm.POD_Check == 1 && dm.POD_Duplex_Check == 1);
-}
-
 } // namespace
 
 // Built at compile time from the family list above: constant data.
@@ -299,12 +295,20 @@ POINTL MapOrigin(PDEV* pdev, LONG x, LONG y) {
             dx = dy;
             dy = -t;
         }
+        // The printer mirrors the origin of a back side across the binding
+        // it was told for the sheet, so the back side is sent mirrored the
+        // same way: by the sides and edge of the page's own set-up, which
+        // makes a booklet (two-sided, short edge) and a page of a sheet plan
+        // one-sided or two-sided as the printer turns them.
+        int sides = 1;
+        int binding = 0;
+        GetDuplexSetting(pdev, &sides, &binding);
         const JOB_STATE* job = GetJobState(pdev);
-        if (IsTwoSided(dm) && job->printedPage % 2 == 0) {
-            if (dm.PublicMirror.dmDuplex == DMDUP_VERTICAL)
-                dx = -dx;
-            else
+        if (sides == 2 && job->printedPage % 2 == 0) {
+            if (binding == 3)
                 dy = -dy;
+            else
+                dx = -dx;
         }
         return {dx + left, dy + top};
     }
