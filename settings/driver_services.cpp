@@ -14,10 +14,18 @@ LPVOID AllocLockedBlock(DWORD bytes) {
 
 void FreeLockedBlock(LPVOID block) {
     if (!block) return;
+    const DWORD error = GetLastError();
     HGLOBAL handle = GlobalHandle(block);
+    if (handle) UnlockAndFreeBlock(handle);
+    SetLastError(error);
+}
+
+void UnlockAndFreeBlock(HGLOBAL handle) {
     if (!handle) return;
+    const DWORD error = GetLastError();
     GlobalUnlock(handle);
     GlobalFree(handle);
+    SetLastError(error);
 }
 
 WORD CopyDevmode(const DEVMODEW* source, LPVOID target) {
@@ -96,10 +104,15 @@ constexpr WCHAR kUserStateLockName[] = u"Local\\QR586 user printer state";
 } // namespace
 
 UserStateLock::UserStateLock() {
+    // A lock taken leaves the thread's last error as it was (CreateMutexW
+    // says ERROR_ALREADY_EXISTS of the mutex another holder made): a
+    // clean-up under the lock after a failure keeps the failure's reason.
+    const DWORD error = GetLastError();
     mutex_ = CreateMutexW(nullptr, FALSE, kUserStateLockName);
     if (mutex_ == nullptr) return;
     const DWORD answer = WaitForSingleObject(mutex_, INFINITE);
     held_ = answer == WAIT_OBJECT_0 || answer == WAIT_ABANDONED;
+    if (held_) SetLastError(error);
 }
 
 UserStateLock::~UserStateLock() {

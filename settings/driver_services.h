@@ -12,8 +12,15 @@ LPVOID AllocLockedBlock(DWORD bytes);
 
 // For a non-null pointer into a locked block of moveable global memory:
 // unlocks the block and frees it, both through the block's handle found from
-// the pointer. A null pointer does nothing.
+// the pointer. A null pointer does nothing. The thread's last error stays as
+// it was (see UnlockAndFreeBlock).
 void FreeLockedBlock(LPVOID block);
+
+// Unlocks a locked block of moveable global memory and frees it; a null
+// handle does nothing. The thread's last error stays as it was: the unlock
+// that ends a block's lock sets NO_ERROR, and the blocks a failed call frees
+// on its way out must not hide from its caller why it failed.
+void UnlockAndFreeBlock(HGLOBAL handle);
 
 // Copies dmSize + dmDriverExtra bytes of the source DEVMODE to the target and
 // returns dmDriverExtra. The target must hold that many bytes (2615 for a

@@ -742,7 +742,8 @@ BOOL ValidateDevmodeSettingsRender(OPTION_LIB lib, DRV_DEVMODE* dm, HANDLE print
 // by the printer name); a missing, wrongly sized or foreign value is rebuilt
 // from the defaults and stored again. 1; 0 for a null target, and 0 when the
 // value could not be read for another reason than its absence: the target
-// then holds the defaults, and nothing is stored.
+// then holds the defaults, nothing is stored, and the thread's last error is
+// the read's status.
 BOOL LoadStoredDevmode(HANDLE printer, DRV_DEVMODE* target, LPCWSTR printerName, OPTION_LIB lib);
 // MergeOwnPublicFields, then the input's private area over the target's (at
 // most 2395 bytes). For an input that passes IsSameDevmodeHeader. 0 for a

@@ -68,19 +68,27 @@ DWORD QueryPrinterData(HANDLE printer, LPCWSTR valueName, LPVOID buffer, DWORD s
 
 DWORD ReadPrinterData(HANDLE printer, LPVOID /*ignored*/, LPCWSTR valueName, LPVOID buffer, DWORD size,
                       LPDWORD needed) {
-    return QueryPrinterData(printer, valueName, buffer, size, needed) == ERROR_SUCCESS ? 0 : 1;
+    const DWORD status = QueryPrinterData(printer, valueName, buffer, size, needed);
+    NoteReadFailure(status);
+    return status == ERROR_SUCCESS ? 0 : 1;
 }
 
 StoredRead ReadStoredPrinterData(HANDLE printer, LPCWSTR valueName, LPVOID buffer, DWORD size,
                                  LPDWORD needed) {
     const DWORD status = QueryPrinterData(printer, valueName, buffer, size, needed);
     if (status == ERROR_SUCCESS) return StoredRead::Read;
-    return IsReadFailure(status) ? StoredRead::Failed : StoredRead::Absent;
+    return NoteReadFailure(status) ? StoredRead::Failed : StoredRead::Absent;
 }
 
 bool IsReadFailure(LSTATUS status) {
     return status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND && status != ERROR_PATH_NOT_FOUND &&
            status != ERROR_MORE_DATA;
+}
+
+bool NoteReadFailure(LSTATUS status) {
+    if (!IsReadFailure(status)) return false;
+    SetLastError(static_cast<DWORD>(status));
+    return true;
 }
 
 namespace {
@@ -119,9 +127,7 @@ LPWSTR AllocPathBuffer(HGLOBAL* handle) {
 }
 
 void FreePathBuffer(HGLOBAL handle) {
-    if (handle == nullptr) return;
-    GlobalUnlock(handle);
-    GlobalFree(handle);
+    UnlockAndFreeBlock(handle);
 }
 
 // Makes sure a text read into `buffer` (`bytesRead` of `size` bytes) ends
@@ -223,7 +229,7 @@ StoredRead ReadKeyValue(HKEY key, DWORD type, LPCWSTR valueName, LPVOID buffer, 
     DWORD bytes = size;
     const LSTATUS status =
         RegQueryValueExW(key, valueName, nullptr, &storedType, static_cast<LPBYTE>(buffer), &bytes);
-    if (status != ERROR_SUCCESS) return IsReadFailure(status) ? StoredRead::Failed : StoredRead::Absent;
+    if (status != ERROR_SUCCESS) return NoteReadFailure(status) ? StoredRead::Failed : StoredRead::Absent;
     if (type == REG_SZ || type == REG_EXPAND_SZ) TerminateTextRead(buffer, size, bytes);
     return StoredRead::Read;
 }
@@ -234,7 +240,7 @@ StoredRead ReadStoredDword(HKEY key, LPCWSTR valueName, DWORD* value) {
     DWORD size = sizeof data;
     const LSTATUS status =
         RegQueryValueExW(key, valueName, nullptr, &type, reinterpret_cast<LPBYTE>(&data), &size);
-    if (IsReadFailure(status)) return StoredRead::Failed;
+    if (NoteReadFailure(status)) return StoredRead::Failed;
     if (status != ERROR_SUCCESS || type != REG_DWORD || size != sizeof data) return StoredRead::Absent;
     *value = data;
     return StoredRead::Read;
@@ -245,7 +251,7 @@ StoredRead OpenStoredKey(HKEY root, LPCWSTR keyPath, REGSAM access, PHKEY key) {
     const LSTATUS status = RegOpenKeyExW(root, keyPath, 0, access, key);
     if (status == ERROR_SUCCESS) return StoredRead::Read;
     *key = nullptr;
-    return IsReadFailure(status) ? StoredRead::Failed : StoredRead::Absent;
+    return NoteReadFailure(status) ? StoredRead::Failed : StoredRead::Absent;
 }
 
 int RegReadKeyValue(HKEY key, DWORD type, LPCWSTR valueName, LPVOID buffer, DWORD size) {
@@ -261,7 +267,11 @@ int RegWriteKeyValue(HKEY key, DWORD type, LPCWSTR valueName, LPCVOID data, DWOR
 int RegReadValue(HKEY root, LPCWSTR keyPath, DWORD type, LPCWSTR valueName, LPVOID buffer, DWORD size) {
     if (keyPath == nullptr || keyPath[0] == 0 || buffer == nullptr) return 0;
     HKEY key = nullptr;
-    if (RegOpenKeyExW(root, keyPath, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return 0;
+    const LSTATUS opened = RegOpenKeyExW(root, keyPath, 0, KEY_ALL_ACCESS, &key);
+    if (opened != ERROR_SUCCESS) {
+        NoteReadFailure(opened);
+        return 0;
+    }
     const int result = RegReadKeyValue(key, type, valueName, buffer, size);
     RegCloseKey(key);
     return result;

@@ -59,6 +59,11 @@ enum class StoredRead {
 // Whether the status of a registry or printer-data read is a failure other
 // than the value's or key's absence or a buffer too small for the value.
 bool IsReadFailure(LSTATUS status);
+// IsReadFailure that also makes a failure's status the thread's last error.
+// The registry functions return their status and leave the last error
+// alone: a call of the driver that fails because of the read tells its
+// caller why through this (the clean-up on its way out keeps it).
+bool NoteReadFailure(LSTATUS status);
 // RegReadKeyValue that tells a failed read from a missing value (a null key
 // or buffer: Absent).
 StoredRead ReadKeyValue(HKEY key, DWORD type, LPCWSTR valueName, LPVOID buffer, DWORD size);

@@ -7,6 +7,8 @@
 // always lies whole inside one block.
 #include "settings/res_library.h"
 
+#include "settings/driver_services.h"
+
 #include <cstring>
 #include <mutex>
 
@@ -60,9 +62,7 @@ void* AllocLocked(SIZE_T bytes, HGLOBAL* handle) {
 }
 
 void FreeLocked(HGLOBAL& handle) {
-    if (handle == nullptr) return;
-    GlobalUnlock(handle);
-    GlobalFree(handle);
+    UnlockAndFreeBlock(handle);
     handle = nullptr;
 }
 

@@ -91,7 +91,7 @@ StoredRead ReadExactValue(HKEY key, LPCWSTR name, void* buffer, DWORD size) {
     if (key == nullptr) return StoredRead::Absent;
     DWORD type = 0;
     auto outcome = [](LSTATUS status) {
-        return IsReadFailure(status) ? StoredRead::Failed : StoredRead::Absent;
+        return NoteReadFailure(status) ? StoredRead::Failed : StoredRead::Absent;
     };
     // A small value is read whole at once into a buffer of its own; a value
     // of another size is then told by the size read or by the buffer being

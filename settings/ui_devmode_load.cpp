@@ -29,10 +29,15 @@ BOOL LoadStoredDevmode(HANDLE printer, DRV_DEVMODE* target, LPCWSTR printerName,
     CopyWideBounded(target->dmPublic.dmDeviceName, name, sizeof(target->dmPublic.dmDeviceName));
     target->dmPublic.dmDeviceName[DRV_DEVICE_NAME_CHARS] = 0;
     if (read == StoredRead::Read && stored == DRV_DEVMODE_SIZE && IsValidDevmode(target)) return 1;
+    // The defaults' own calls must not hide why the read failed.
+    const DWORD readError = GetLastError();
     InitDefaultDevmode(lib, target, printerName ? printerName : name, printer);
     // Only a record that is missing or unusable is replaced: a read that
     // failed says nothing of the stored record, which stays as it is.
-    if (read == StoredRead::Failed) return 0;
+    if (read == StoredRead::Failed) {
+        SetLastError(readError);
+        return 0;
+    }
     WritePrinterData(printer, nullptr, STORED_DEVMODE_VALUE, target, DRV_DEVMODE_SIZE, REG_BINARY);
     return 1;
 }

@@ -606,7 +606,12 @@ void AnnounceRasterWatermark(PDEV* pdev, SURFOBJ* pso) {
     const LONG rowBytes = (pso->sizlBitmap.cx + 7) / 8;
     HSURF mask =
         reinterpret_cast<HSURF>(EngCreateBitmap(pso->sizlBitmap, rowBytes, BMF_1BPP, BMF_TOPDOWN, nullptr));
-    if (!mask) return;
+    if (!mask) {
+        // The text would land in the page's bitmap in black: the page fails
+        // rather than print its watermark without its grey.
+        MarkOutputFailed(pdev);
+        return;
+    }
     if (SURFOBJ* bits = EngLockSurface(mask)) {
         PaintWhite(bits);
         EngUnlockSurface(bits);

@@ -11,13 +11,18 @@
 #include "settings/res_library.h"
 #include "settings/setting_blocks.h"
 #include "settings/ui_context.h"
+#include "ui/dialogs/detail_dialogs.h"
+#include "ui/dialogs/watermark_editor.h"
 #include "ui/fax/fax_dialogs.h"
 #include "ui/pages/dialog_helpers.h"
 #include "ui/pages/fax_cover_services.h"
+#include "ui/pages/user_box.h"
+#include "support/fault_sweep.h"
 #include "support/machine_file.h"
 #include "ui/support/dialog_items.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -530,6 +535,62 @@ TEST_F(CoverDialogs, NoticesByKind) {
         if (!c.texts.empty()) {
             EXPECT_EQ(MessageBoxes()[0].caption, u"#31610");
         }
+    }
+}
+
+// ---- A dialog without its block -----------------------------------------------
+
+// Each detail dialog whose first allocation, its own block, fails: it says
+// the memory ran out and ends as cancelled before it shows, never opening
+// blank and never answering OK for a change it did not take.
+TEST_F(CoverDialogs, ADialogWithoutItsBlockSaysSoAndEndsCancelled) {
+    WCHAR address[16] = u"10.0.0.1";
+    struct Case {
+        const char* name;
+        WORD dialog;
+        DLGPROC proc;
+        LPARAM parameter; // 0: the context
+    };
+    const Case cases[] = {
+        {"cover sheet", kCoverSheetDialog, CoverSheetDlgProc, 0},
+        {"sender", kSenderInfoDialog, SenderInfoDlgProc, 0},
+        {"destination", kDestinationInfoDialog, DestinationInfoDlgProc, 0},
+        {"layout check", kCoverCheckDialog, CoverSheetCheckDlgProc, 0},
+        {"gutter", kGutterDialog, GutterDlgProc, 0},
+        {"booklet", kBookletDialog, BookletDlgProc, 0},
+        {"punch", kPunchDialog, PunchDlgProc, 0},
+        {"image shift", kImageShiftDialog, ImageShiftDlgProc, 0},
+        {"print position", kPrintPositionDialog, PrintPositionDlgProc, 0},
+        {"OHP interleave", kOhpInterleaveDialog, OhpInterleaveDlgProc, 0},
+        {"user paper", kUserPaperDialog, UserPaperDlgProc, 0},
+        {"timer print", kTimerPrintDialog, TimerPrintDlgProc, 0},
+        {"network address", kNetworkAddressDialog, IpAddressDlgProc, LPARAM(address)},
+        {"user settings", kUserSettingsDialog, UserPasswordDlgProc, 0},
+        {"box save", kBoxSaveDialog, BoxSaveDlgProc, 0},
+        {"watermark editor", kWatermarkEditorTemplate, WatermarkEditDlgProc, 0},
+    };
+    // The person presses OK in a dialog that shows; a dialog that does not
+    // leaves the script to the next one.
+    auto shown = std::make_shared<bool>(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w32test::ClearMessageBoxes();
+        *shown = false;
+        if (w32test::PendingUserScripts() == 0)
+            w32test::PushUserScript([shown](HWND dialog) {
+                *shown = true;
+                w32test::ClickItem(dialog, IDOK);
+                if (IsWindow(dialog)) w32test::ClickItem(dialog, IDCANCEL);
+            });
+        INT_PTR result = 0;
+        {
+            sweep::FailingNth failing(w32test::Fault::Alloc, 1);
+            result = DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(c.dialog), nullptr, c.proc,
+                                     c.parameter != 0 ? c.parameter : reinterpret_cast<LPARAM>(context));
+        }
+        EXPECT_FALSE(*shown) << "the dialog opened without its block";
+        EXPECT_EQ(result, IDCANCEL);
+        EXPECT_EQ(BoxTexts(), std::vector<std::u16string>{u"#25702"});
     }
 }
 

@@ -10,6 +10,7 @@
 #include "settings/setting_blocks.h"
 #include "tools/jobreader/jobreader.h"
 #include "support/job_lines.h"
+#include "support/fault_sweep.h"
 #include "support/machine_file.h"
 #include "ui/support/dialog_items.h"
 
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -268,6 +270,145 @@ TEST_F(DocEvents, PagesWithAWatermarkPrintInBothGraphicsModes) {
             ASSERT_EQ(file.jobs.size(), 1u);
             EXPECT_EQ(file.jobs[0].pages.size(), 2u);
             EXPECT_TRUE(w32test::MessageBoxes().empty());
+        }
+    }
+}
+
+// A job as the printer takes it, for comparing two prints: its items in
+// order, a pattern brush named by its pattern (the brush's number is a slot
+// of the printer's cache, another one when the cache had no room) and a
+// binary block by its digest.
+std::vector<std::string> PrintedItems(const std::string& bytes) {
+    const jobreader::JobFile file = jobreader::ReadJob(bytes);
+    std::vector<std::string> out;
+    std::map<std::string, std::uint32_t> patterns; // brush slot -> its pattern's digest
+    std::string defining;                          // the slot whose pattern follows
+    const auto add = [&](const jobreader::Item& item) {
+        if (item.kind == jobreader::ItemKind::Binary) {
+            if (!defining.empty()) patterns[defining] = item.digest;
+            defining.clear();
+            out.push_back("binary " + std::to_string(item.digest));
+            return;
+        }
+        defining.clear();
+        if (item.kind == jobreader::ItemKind::Command && item.name == "bru" && !item.operands.empty()) {
+            defining = item.operands[0];
+            std::string text = "bru";
+            for (size_t i = 1; i < item.operands.size(); ++i)
+                text += " " + item.operands[i];
+            out.push_back(text);
+            return;
+        }
+        if (item.kind == jobreader::ItemKind::Command && item.name == "brs" && item.operands.size() == 1 &&
+            patterns.count(item.operands[0]) != 0) {
+            out.push_back("brs pattern " + std::to_string(patterns[item.operands[0]]));
+            return;
+        }
+        out.push_back(item.text);
+    };
+    for (const jobreader::Job& job : file.jobs) {
+        for (const jobreader::Item& item : job.header)
+            add(item);
+        for (const jobreader::Page& page : job.pages) {
+            out.push_back("page");
+            for (const jobreader::Item& item : page.items)
+                add(item);
+        }
+        for (const jobreader::Item& item : job.trailer)
+            add(item);
+    }
+    return out;
+}
+
+// "" when two prints put the same on paper; else the first item where they
+// part.
+std::string PrintDifference(const std::string& clean, const std::string& faulted) {
+    const std::vector<std::string> a = PrintedItems(clean), b = PrintedItems(faulted);
+    for (size_t i = 0; i < a.size() || i < b.size(); ++i) {
+        const std::string x = i < a.size() ? a[i] : "(none)", y = i < b.size() ? b[i] : "(none)";
+        if (x != y) return "item " + std::to_string(i) + ": \"" + x + "\" against \"" + y + "\"";
+    }
+    return "";
+}
+
+// Each allocation of a watermarked print failing in turn, in both graphics
+// modes and both orders: the print either fails and says why (a call that
+// fails with the last error set), or prints what the clean print printed; a
+// page without its watermark, with it in black or in another font is
+// neither.
+TEST_F(DocEvents, AWatermarkedPrintIsWholeOrFailsWhenMemoryRunsOut) {
+    struct Run {
+        bool failed = false;
+        DWORD error = 0;
+        std::string bytes;
+    };
+    const auto print = [](const DRV_DEVMODE& dm) {
+        Run run;
+        const auto fail = [&run] {
+            run.failed = true;
+            run.error = GetLastError();
+        };
+        const size_t jobsBefore = w32test::Jobs(kPrinter).size();
+        HDC dc = CreateDCW(nullptr, kPrinter, nullptr, &dm.dmPublic);
+        if (dc == nullptr) {
+            fail();
+            return run;
+        }
+        DOCINFOW doc{sizeof doc, u"Watermarked", nullptr, nullptr, 0};
+        bool ok = StartDocW(dc, &doc) > 0;
+        if (!ok) fail();
+        for (int page = 0; ok && page < 2; ++page) {
+            ok = StartPage(dc) > 0;
+            if (ok) {
+                SelectObject(dc, GetStockObject(BLACK_BRUSH));
+                Rectangle(dc, 200 + 100 * page, 200, 400 + 100 * page, 300);
+                ok = EndPage(dc) > 0;
+            }
+            if (!ok) {
+                fail();
+                AbortDoc(dc);
+            }
+        }
+        if (ok && EndDoc(dc) <= 0) fail();
+        DeleteDC(dc);
+        const auto jobs = w32test::Jobs(kPrinter);
+        if (!run.failed && jobs.size() > jobsBefore && jobs.back().state == w32test::PrintJob::State::Printed)
+            run.bytes = jobs.back().bytes;
+        return run;
+    };
+    for (BYTE mode : {BYTE(1), BYTE(2)}) {
+        for (BYTE order : {BYTE(1), BYTE(2)}) {
+            SCOPED_TRACE("graphics mode " + std::to_string(mode) + ", order " + std::to_string(order));
+            DRV_DEVMODE dm = Defaults();
+            dm.lpGraphicsMode = mode;
+            dm.Watermark_Use = 1;
+            dm.bWatermarkIndex = 2;
+            dm.lpWatermarkOrder = order;
+            const Run clean = print(dm);
+            ASSERT_FALSE(clean.failed);
+            ASSERT_FALSE(clean.bytes.empty());
+            DRV_DEVMODE plain = dm;
+            plain.Watermark_Use = 0;
+            ASSERT_NE(PrintDifference(clean.bytes, print(plain).bytes), "") << "no watermark printed";
+            const int count = sweep::CountOperations(w32test::Fault::Alloc, [&] { print(dm); });
+            ASSERT_GT(count, 0);
+            int failed = 0;
+            for (int n = 1; n <= count; ++n) {
+                SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(count));
+                Run faulted;
+                {
+                    sweep::FailingNth failing(w32test::Fault::Alloc, n);
+                    faulted = print(dm);
+                }
+                if (faulted.failed) {
+                    ++failed;
+                    EXPECT_NE(faulted.error, 0u) << "a failed call without a reason";
+                } else {
+                    EXPECT_EQ(PrintDifference(clean.bytes, faulted.bytes), "");
+                }
+            }
+            RecordProperty("allocations" + std::to_string(mode) + std::to_string(order), count);
+            RecordProperty("failed" + std::to_string(mode) + std::to_string(order), failed);
         }
     }
 }

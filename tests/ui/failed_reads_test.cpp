@@ -20,6 +20,7 @@
 #include <w32/testing/spooler.h>
 #include <w32/testing/user.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,46 +68,33 @@ struct Outcome {
 
 constexpr char16_t kNotSaved[] = u"#25701";
 
-class FailedReads;
-
-struct Road {
-    const char* name;
-    Outcome (FailedReads::*run)();
-};
-
-enum class Failing { Once, FromThenOn };
-
-struct ReadCase {
-    const Road* road;
-    Failing failing;
-};
-
-void PrintTo(const ReadCase& c, std::ostream* os) {
-    *os << c.road->name << (c.failing == Failing::Once ? " once" : " from then on");
-}
-
-class FailedReads : public uitest::UiLibraryTest, public ::testing::WithParamInterface<ReadCase> {
+// The person's machine: the printer with the fax unit, secure print on the
+// hard disk, a stapling output unit and the PCL page language, whose setting
+// blocks the person made their own; and the roads that read it.
+class KeptMachine : public uitest::UiLibraryTest {
   protected:
     void SetUp() override {
         UiLibraryTest::SetUp();
         if (HasFatalFailure()) return;
-        // The fax unit, secure print on the hard disk, the PCL page language.
         InstallFaxUnit();
         EditStored([](DRV_DEVMODE& dm) {
             dm.lpHardDisk = 2;
             dm.lpPDLType = 1;
+            dm.lpOutputUnit = 2; // an output unit that staples
         });
         // The sheet's first opening writes this driver's blocks; the person
         // then made them their own.
-        Run(&FailedReads::DocumentSheetCancel);
+        DocumentSheetCancel();
         SetText(u"WaterMark\\WMarkListData0", u"Watermark String", u"Kept watermark");
         SetText(u"FontSubTbl\\TTFont List", u"TTFaceName0", u"Kept Face");
         SetText(u"Fax Cover Sheet", u"Subject", u"Kept subject");
         // The book mode's first reading writes its record.
-        Run(&FailedReads::DocumentProperties);
+        DocumentProperties();
+        // The settings an application prints with, asked outside any fault.
+        ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, const_cast<LPWSTR>(kPrinter), &job_.dmPublic,
+                                      nullptr, DM_OUT_BUFFER),
+                  IDOK);
     }
-
-    Outcome Run(Outcome (FailedReads::*run)()) { return (this->*run)(); }
 
     Stored TakeStored() { return {printerkey::PrinterKeyContents(kPrinter), StoredDevmode()}; }
 
@@ -195,20 +183,38 @@ class FailedReads : public uitest::UiLibraryTest, public ::testing::WithParamInt
     int button_ = PSBTN_CANCEL;
 };
 
+struct Road {
+    const char* name;
+    Outcome (KeptMachine::*run)();
+};
+
+enum class Failing { Once, FromThenOn };
+
+struct ReadCase {
+    const Road* road;
+    Failing failing;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.road->name << (c.failing == Failing::Once ? " once" : " from then on");
+}
+
+class FailedReads : public KeptMachine, public ::testing::WithParamInterface<ReadCase> {
+  protected:
+    Outcome Run(Outcome (KeptMachine::*run)()) { return (this->*run)(); }
+};
+
 const Road kRoads[] = {
-    {"DocumentSheetOk", &FailedReads::DocumentSheetOk},
-    {"DocumentSheetCancel", &FailedReads::DocumentSheetCancel},
-    {"DeviceSheetOk", &FailedReads::DeviceSheetOk},
-    {"DeviceSheetCancel", &FailedReads::DeviceSheetCancel},
-    {"DocumentProperties", &FailedReads::DocumentProperties},
-    {"Print", &FailedReads::Print},
+    {"DocumentSheetOk", &KeptMachine::DocumentSheetOk},
+    {"DocumentSheetCancel", &KeptMachine::DocumentSheetCancel},
+    {"DeviceSheetOk", &KeptMachine::DeviceSheetOk},
+    {"DeviceSheetCancel", &KeptMachine::DeviceSheetCancel},
+    {"DocumentProperties", &KeptMachine::DocumentProperties},
+    {"Print", &KeptMachine::Print},
 };
 
 TEST_P(FailedReads, StoredValuesStandOrTheRoadSaysSo) {
     const ReadCase c = GetParam();
-    ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, const_cast<LPWSTR>(kPrinter), &job_.dmPublic, nullptr,
-                                  DM_OUT_BUFFER),
-              IDOK);
     // The clean road, twice: the first sets up what stays for the machine's
     // life, the second gives the reads to fail and what the road does.
     Run(c.road->run);
@@ -220,7 +226,7 @@ TEST_P(FailedReads, StoredValuesStandOrTheRoadSaysSo) {
     ASSERT_GT(count, 0);
     RecordProperty("readPoints", count);
     const bool deviceSheet =
-        c.road->run == &FailedReads::DeviceSheetOk || c.road->run == &FailedReads::DeviceSheetCancel;
+        c.road->run == &KeptMachine::DeviceSheetOk || c.road->run == &KeptMachine::DeviceSheetCancel;
 
     for (int n = 1; n <= count; ++n) {
         SCOPED_TRACE("failing read " + std::to_string(n) + " of " + std::to_string(count));
@@ -238,7 +244,7 @@ TEST_P(FailedReads, StoredValuesStandOrTheRoadSaysSo) {
         if (deviceSheet && c.failing == Failing::Once) {
             EXPECT_FALSE(faulted.notSaved);
         }
-        if (c.road->run == &FailedReads::Print && !faulted.told) {
+        if (c.road->run == &KeptMachine::Print && !faulted.told) {
             EXPECT_EQ(sweep::FirstDifference(clean.printed, faulted.printed), "");
         }
         if (after != before) return; // one point is enough to see the fault
@@ -257,6 +263,149 @@ INSTANTIATE_TEST_SUITE_P(Roads, FailedReads, ::testing::ValuesIn(AllCases()),
                          [](const ::testing::TestParamInfo<ReadCase>& info) {
                              return std::string(info.param.road->name) +
                                     (info.param.failing == Failing::Once ? "Once" : "FromThenOn");
+                         });
+
+// ---- Why a call failed --------------------------------------------------------
+
+// An application's calls that read the printer's settings, each with a read
+// or an allocation of its own failing: the call either answers what the
+// clean call answers, or fails and leaves the thread's last error saying
+// why (the status of the read that failed, or the memory that ran out),
+// whatever the driver freed on its way out. An answer of its own (no
+// papers, no stapling) for settings it could not read is neither.
+struct Answer {
+    bool failed = false;
+    LONG value = 0;
+    DWORD error = 0; // the last error after a failed call
+};
+
+struct Call {
+    const char* name;
+    // Runs the call with the thread's last error cleared first.
+    Answer (*run)(HANDLE printer);
+};
+
+Answer Answered(bool failed, LONG value) {
+    return {failed, value, failed ? GetLastError() : 0};
+}
+
+Answer RunDocumentProperties(HANDLE printer) {
+    DRV_DEVMODE dm{};
+    SetLastError(0);
+    const LONG result = DocumentPropertiesW(nullptr, printer, const_cast<LPWSTR>(kPrinter), &dm.dmPublic,
+                                            nullptr, DM_OUT_BUFFER);
+    return Answered(result != IDOK, result);
+}
+
+template <WORD kCapability> Answer RunDeviceCapabilities(HANDLE) {
+    std::vector<BYTE> out(64 * 1024);
+    SetLastError(0);
+    const int result =
+        DeviceCapabilitiesW(kPrinter, nullptr, kCapability, reinterpret_cast<LPWSTR>(out.data()), nullptr);
+    return Answered(result == -1, result);
+}
+
+// StartDocW on a DC made before the faults (the document ended after them):
+// the value is whether it started, the job's number differing from run to
+// run.
+HDC g_dc = nullptr;
+Answer RunStartDoc(HANDLE) {
+    SetLastError(0);
+    const bool started = printing::StartDocument(g_dc, u"Reasons") > 0;
+    return Answered(!started, started ? 1 : 0);
+}
+
+const Call kCalls[] = {
+    {"DocumentPropertiesW", &RunDocumentProperties},
+    {"DeviceCapabilitiesBins", &RunDeviceCapabilities<DC_BINS>},
+    {"DeviceCapabilitiesPapers", &RunDeviceCapabilities<DC_PAPERS>},
+    {"DeviceCapabilitiesPaperNames", &RunDeviceCapabilities<DC_PAPERNAMES>},
+    {"DeviceCapabilitiesStaple", &RunDeviceCapabilities<DC_STAPLE>},
+    {"StartDoc", &RunStartDoc},
+};
+
+struct CallFault {
+    w32test::Fault kind;
+    bool fromThenOn;
+    const char* name;
+};
+
+const CallFault kCallFaults[] = {
+    {w32test::Fault::RegistryRead, false, "ReadOnce"},
+    {w32test::Fault::RegistryRead, true, "ReadFromThenOn"},
+    {w32test::Fault::Alloc, false, "Alloc"},
+};
+
+struct CallCase {
+    const Call* call;
+    const CallFault* fault;
+};
+
+void PrintTo(const CallCase& c, std::ostream* os) {
+    *os << c.call->name << " " << c.fault->name;
+}
+
+class FailedCalls : public KeptMachine, public ::testing::WithParamInterface<CallCase> {
+  protected:
+    // One run of the call, under the n-th operation of the fault failing
+    // (none for n = 0).
+    Answer Run(const Call& call, const CallFault& fault, int n) {
+        const bool startDoc = call.run == &RunStartDoc;
+        if (startDoc) {
+            g_dc = CreateDCW(nullptr, kPrinter, nullptr, &job_.dmPublic);
+            EXPECT_NE(g_dc, nullptr);
+        }
+        Answer answer;
+        {
+            std::optional<sweep::FailingNth> failing;
+            if (n > 0) failing.emplace(fault.kind, n, fault.fromThenOn);
+            answer = call.run(printer_);
+        }
+        if (startDoc) {
+            if (!answer.failed) AbortDoc(g_dc);
+            DeleteDC(g_dc);
+            g_dc = nullptr;
+        }
+        return answer;
+    }
+};
+
+TEST_P(FailedCalls, AFailedCallSaysWhy) {
+    const CallCase c = GetParam();
+    Run(*c.call, *c.fault, 0); // what stays for the machine's life is set up
+    Answer clean;
+    const int count = sweep::CountOperations(c.fault->kind, [&] { clean = Run(*c.call, *c.fault, 0); });
+    ASSERT_FALSE(clean.failed) << "the clean call fails";
+    int failures = 0;
+    for (int n = 1; n <= count; ++n) {
+        SCOPED_TRACE(std::string(c.fault->name) + " " + std::to_string(n) + " of " + std::to_string(count));
+        const Answer faulted = Run(*c.call, *c.fault, n);
+        if (!faulted.failed) {
+            EXPECT_EQ(faulted.value, clean.value) << "an answer other than the clean call's";
+            continue;
+        }
+        ++failures;
+        // A registry read fails here with ERROR_OUTOFMEMORY; memory that runs
+        // out says ERROR_NOT_ENOUGH_MEMORY, or ERROR_OUTOFMEMORY as some
+        // calls of Windows have it.
+        EXPECT_TRUE(faulted.error == ERROR_OUTOFMEMORY || faulted.error == ERROR_NOT_ENOUGH_MEMORY)
+            << "last error " << faulted.error;
+    }
+    RecordProperty("points", count);
+    RecordProperty("failures", failures);
+}
+
+std::vector<CallCase> AllCallCases() {
+    std::vector<CallCase> cases;
+    for (const Call& call : kCalls)
+        for (const CallFault& fault : kCallFaults)
+            cases.push_back({&call, &fault});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, FailedCalls, ::testing::ValuesIn(AllCallCases()),
+                         [](const ::testing::TestParamInfo<CallCase>& info) {
+                             return std::string(info.param.call->name) + info.param.fault->name;
                          });
 
 } // namespace

@@ -328,14 +328,23 @@ TEST_F(GutterDialog, HelpGoesToTheSharedTopics) {
     EXPECT_EQ(calls[1].command, UINT(HELP_CONTEXTMENU));
 }
 
-TEST_F(GutterDialog, WithoutItsBlockTheDialogCanOnlyBeLeft) {
+// Without memory for its block the dialog says so and ends as cancelled
+// before it shows: no OK for a change it could not take.
+TEST_F(GutterDialog, WithoutItsBlockTheDialogSaysSoAndNeverOpens) {
+    const SHORT mode = context->lpMarginMode->current;
     w32test::FailNth(w32test::Fault::Alloc, 1);
-    const INT_PTR result = Run([this](HWND dialog) {
+    bool shown = false;
+    const INT_PTR result = Run([&shown](HWND dialog) {
+        shown = true;
         w32test::ClickItem(dialog, 2302);
-        EXPECT_EQ(context->lpMarginMode->current, 1);
         w32test::ClickItem(dialog, IDOK);
     });
-    EXPECT_EQ(result, IDOK);
+    w32test::FailNth(w32test::Fault::Alloc, 0);
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(context->lpMarginMode->current, mode);
+    ASSERT_EQ(w32test::MessageBoxes().size(), 1u);
+    EXPECT_EQ(w32test::MessageBoxes()[0].text, u"#25702");
 }
 
 } // namespace

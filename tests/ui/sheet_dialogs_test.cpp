@@ -5,6 +5,9 @@
 #include "ui/support/sheet_dialogs_fixture.h"
 
 #include "settings/page_lists.h"
+#include "support/fault_sweep.h"
+
+#include <memory>
 
 namespace {
 
@@ -381,6 +384,54 @@ TEST_F(IndexPaper, WithoutTheListsTheDialogHasNothingToEdit) {
               IDOK);
     context->pBlockSet->interSheet = block;
     EXPECT_EQ(context->lpTabIndexNum->current, 5);
+}
+
+// ---------------------------------------------------------------------------
+// Without memory for their block.
+
+// Each dialog of the inserted-sheet lists and the cover insertion whose
+// block cannot be allocated says so and ends as cancelled before it shows,
+// never opening blank and never answering OK for a change it did not take.
+class DialogsWithoutMemory : public uitest::SheetDialogsTest {};
+
+TEST_F(DialogsWithoutMemory, TheDialogSaysSoAndEndsCancelled) {
+    struct Case {
+        const char* name;
+        WORD dialog;
+        DLGPROC proc;
+    };
+    const Case cases[] = {
+        {"cover insertion", kCoverInsertDialog, CoverInsertDlgProc},
+        {"list rename", kListRenameDialog, RenameListDlgProc},
+        {"index paper", kIndexPaperDialog, IndexPaperDlgProc},
+        {"insert sheet", kInsertSheetDialog, InsertSheetDlgProc},
+        {"tab text", kTabTextDetailDialog, TabTextDetailDlgProc},
+    };
+    // The person presses OK in a dialog that shows; a dialog that does not
+    // leaves the script to the next one.
+    auto shown = std::make_shared<bool>(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w32test::ClearMessageBoxes();
+        *shown = false;
+        if (w32test::PendingUserScripts() == 0)
+            w32test::PushUserScript([shown](HWND dialog) {
+                *shown = true;
+                w32test::ClickItem(dialog, IDOK);
+                if (IsWindow(dialog)) w32test::ClickItem(dialog, IDCANCEL);
+            });
+        INT_PTR result = 0;
+        {
+            sweep::FailingNth failing(w32test::Fault::Alloc, 1);
+            result = DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(c.dialog), nullptr, c.proc,
+                                     reinterpret_cast<LPARAM>(context));
+        }
+        EXPECT_FALSE(*shown) << "the dialog opened without its block";
+        EXPECT_EQ(result, IDCANCEL);
+        const auto& boxes = w32test::MessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, u"#25702");
+    }
 }
 
 } // namespace

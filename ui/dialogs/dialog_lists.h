@@ -27,13 +27,15 @@ void FreeRowValues(SHORT* values);
 
 // The block of a dialog with a combo box over a list of `rows` rows
 // (StartDialogBlock) and its buffer of row values (members rowValues and
-// rowValuesAgain); null, and nothing kept, when either cannot be had.
+// rowValuesAgain); null, and nothing kept, when either cannot be had (the
+// dialog ended as EndDialogWithoutMemory says).
 template <typename Block> Block* StartListDialogBlock(HWND dialog, UI_CONTEXT* context, WORD rows) {
     auto* block = StartDialogBlock<Block>(dialog, context);
     if (block == nullptr) return nullptr;
     block->rowValues = AllocRowValues(rows);
     if (block->rowValues == nullptr) {
         FreeDialogBlock(dialog);
+        EndDialogWithoutMemory(dialog);
         return nullptr;
     }
     block->rowValuesAgain = block->rowValues;

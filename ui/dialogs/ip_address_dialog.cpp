@@ -48,7 +48,10 @@ LRESULT CALLBACK OctetProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam
 
 void InitAddressDialog(HWND dialog, LPWSTR buffer) {
     auto* block = static_cast<ADDRESS_BLOCK*>(AllocDialogBlock(dialog, sizeof(ADDRESS_BLOCK)));
-    if (block == nullptr) return;
+    if (block == nullptr) {
+        EndDialogWithoutMemory(dialog);
+        return;
+    }
     block->buffer = buffer;
     if (buffer != nullptr && buffer[0] != 0) {
         const WCHAR* p = buffer;
@@ -120,7 +123,7 @@ INT_PTR IpAddressDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
         if (control != IDOK && control != IDCANCEL) return 0;
         ADDRESS_BLOCK* block = Block(dialog);
         if (block == nullptr) {
-            EndDialog(dialog, control);
+            EndDialog(dialog, IDCANCEL); // no address was taken
             return 1;
         }
         if (control == IDOK)

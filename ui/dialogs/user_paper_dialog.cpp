@@ -289,7 +289,10 @@ void InitUserPaperDialog(HWND dialog, UI_CONTEXT* context) {
         ShowWindow(GetDlgItem(dialog, id), SW_HIDE);
     if (context == nullptr) return;
     auto* record = static_cast<USERPAPER_RECORD*>(AllocDialogBlock(dialog, sizeof(USERPAPER_RECORD)));
-    if (record == nullptr) return;
+    if (record == nullptr) {
+        EndDialogWithoutMemory(dialog);
+        return;
+    }
     DETAIL_DIALOG_FIELDS& w = Working(context);
     const bool document = w.userPaperMode == 1;
     w.userPaperNumbers = document ? context->lpUDPaperType : context->lpUDMediaType;
@@ -297,6 +300,7 @@ void InitUserPaperDialog(HWND dialog, UI_CONTEXT* context) {
     record->numbers = AllocRowValues(count);
     if (record->numbers == nullptr) {
         FreeDialogBlock(dialog);
+        EndDialogWithoutMemory(dialog);
         return;
     }
     record->context = context;

@@ -412,7 +412,10 @@ void InitEditor(HWND dialog, UI_CONTEXT* context) {
         !context->pBlockSet->waterMark->list || !context->pBlockSet->waterMark->current)
         return;
     auto* block = static_cast<EDITOR_BLOCK*>(AllocDialogBlock(dialog, sizeof(EDITOR_BLOCK)));
-    if (!block) return;
+    if (!block) {
+        EndDialogWithoutMemory(dialog);
+        return;
+    }
     block->context = context;
     WATERMARK_BLOCK* w = context->pBlockSet->waterMark;
     const int count = w->WMarkListNum < kWatermarkCapacity ? w->WMarkListNum : kWatermarkCapacity;

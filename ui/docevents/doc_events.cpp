@@ -307,7 +307,7 @@ int SendPageSettings(HANDLE printer, HDC hdc, int event, ULONG, PVOID, ULONG, PV
         break;
     }
     case DOCUMENTEVENT_STARTPAGE:
-        CheckOverlayFormOnFirstPage(printer, hdc);
+        if (CheckOverlayFormOnFirstPage(printer, hdc) < 0) return -1;
         break;
     case DOCUMENTEVENT_ENDPAGE:
         if (DrawWatermarkOnPage(printer, hdc, nullptr) < 0) return -1;

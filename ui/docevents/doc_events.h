@@ -162,14 +162,23 @@ struct FORM_PROMPT_TEXT {
     WCHAR formPath[260];
 };
 
-void CheckOverlayFormOnFirstPage(HANDLE printer, HDC hdc);
-// Draws the job's watermark on the page ending: 1; -1 when the printer's
-// watermarks could not be read (the page would show another).
+// The overlay-form check before the first page: 1; -1 when the job's
+// settings cannot be read, or its prompt is due and cannot be made (the
+// form would print unasked).
+int CheckOverlayFormOnFirstPage(HANDLE printer, HDC hdc);
+// Draws the job's watermark on the page ending: 1; -1 when the job's
+// settings or the printer's watermarks could not be read, their block could
+// not be allocated or the screen's DC that gives the face's character set
+// could not be had (the page would show another watermark, none, or it in
+// another font).
 int DrawWatermarkOnPage(HANDLE printer, HDC hdc, const RECT* clip);
-void GetFormPrompt(const BYTE* drvExtra, FORM_PROMPT_TEXT* out);
-void BuildFormPrompt(const BYTE* drvExtra, FORM_PROMPT_TEXT* out);
+// The overlay prompt of the job's form: false when the printer's form
+// block is on and could not be allocated or read whole.
+bool GetFormPrompt(const BYTE* drvExtra, FORM_PROMPT_TEXT* out);
+bool BuildFormPrompt(const BYTE* drvExtra, FORM_PROMPT_TEXT* out);
 // The job's watermark from the printer's stored list: false when the list
-// could not be read whole (`out` is then empty).
+// could not be read whole or its block could not be allocated (`out` is
+// then empty); true and `out` empty when the list is switched off.
 bool GetPageWatermark(const BYTE* drvExtra, PAGE_WATERMARK* out);
 bool LookupPageWatermark(const BYTE* drvExtra, PAGE_WATERMARK* out);
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "settings/driver_services.h"
+#include "settings/feature_switches.h"
 #include "settings/setting_blocks.h"
 #include "ui/docevents/doc_events.h"
 
@@ -71,7 +72,7 @@ void SafePromptFormat(const WCHAR* message, int chars, WCHAR* out, int outChars)
 // ---------------------------------------------------------------------------
 // Overlay form
 
-void BuildFormPrompt(const BYTE* drvExtra, FORM_PROMPT_TEXT* out) {
+bool BuildFormPrompt(const BYTE* drvExtra, FORM_PROMPT_TEXT* out) {
     std::memset(out, 0, sizeof *out);
     const DRV_DEVMODE* dm = FromDrvExtra(drvExtra);
     std::memcpy(out->formPath, dm->szOverlayFile, sizeof out->formPath);
@@ -80,10 +81,13 @@ void BuildFormPrompt(const BYTE* drvExtra, FORM_PROMPT_TEXT* out) {
     FORM_BLOCK* block = AllocFormBlock();
     BLOCK_DEF_PART part{};
     LoadFormDefs(&part);
+    // With the form list switched off there are no prompts; a block that
+    // cannot be had or read leaves the prompt unknown.
+    bool whole = IsBlockEnabled(kBlockForm) == 0;
     if (block != nullptr) {
         WCHAR printer[CCHDEVICENAME + 1];
         MirrorPrinterName(dm, printer);
-        LoadFormBlock(block, &part, printer);
+        whole = LoadFormBlock(block, &part, printer) == 1;
     }
     const int which = dm->lpOverlay == kPrintWithForm ? 1 : dm->lpOverlay == kCreateForm ? 2 : -1;
     if (block != nullptr && block->prompts != nullptr && which >= 0) {
@@ -105,22 +109,26 @@ void BuildFormPrompt(const BYTE* drvExtra, FORM_PROMPT_TEXT* out) {
     }
     FreeFormBlock(&block);
     FreeFormDefs(&part);
+    return whole;
 }
 
-void GetFormPrompt(const BYTE* drvExtra, FORM_PROMPT_TEXT* out) {
-    BuildFormPrompt(drvExtra, out);
+bool GetFormPrompt(const BYTE* drvExtra, FORM_PROMPT_TEXT* out) {
+    return BuildFormPrompt(drvExtra, out);
 }
 
-void CheckOverlayFormOnFirstPage(HANDLE, HDC hdc) {
-    if (SendEscape(hdc, ESC_GET_PAGE_NUMBER) != 0) return;
+int CheckOverlayFormOnFirstPage(HANDLE, HDC hdc) {
+    if (SendEscape(hdc, ESC_GET_PAGE_NUMBER) != 0) return 1;
+    // Without the job's settings it is not known whether a form or its
+    // prompt is due: the page fails.
     DRV_DEVMODE* dm = ReadJobDevmode(hdc);
-    if (dm == nullptr) return;
+    if (dm == nullptr) return -1;
     if (dm->lpOverlay == kNoForm) {
         FreeLockedBlock(dm);
-        return;
+        return 1;
     }
     auto* prompt = static_cast<FORM_PROMPT_TEXT*>(AllocLockedBlock(sizeof(FORM_PROMPT_TEXT)));
-    if (prompt != nullptr) GetFormPrompt(reinterpret_cast<const BYTE*>(dm) + DRV_EXTRA_OFFSET, prompt);
+    const bool promptKnown =
+        prompt != nullptr && GetFormPrompt(reinterpret_cast<const BYTE*>(dm) + DRV_EXTRA_OFFSET, prompt);
 
     if (dm->lpOverlay == kPrintWithForm) {
         WCHAR path[kFormPathChars + 1] = {};
@@ -138,7 +146,14 @@ void CheckOverlayFormOnFirstPage(HANDLE, HDC hdc) {
             CloseHandle(file);
         }
     }
-    if (dm->OverlayPrompt != 0 && dm->lpOverlay == kPrintWithForm && prompt != nullptr) {
+    if (dm->OverlayPrompt != 0 && dm->lpOverlay == kPrintWithForm) {
+        // The person is asked before the form prints; a prompt that could
+        // not be made would print the form unasked (or ask nothing).
+        if (!promptKnown) {
+            FreeLockedBlock(prompt);
+            FreeLockedBlock(dm);
+            return -1;
+        }
         const int answer = MessageBoxW(nullptr, prompt->prompt, prompt->formPath, prompt->style);
         if (answer == IDNO || answer == IDCANCEL) {
             dm->lpOverlay = kNoForm;
@@ -148,6 +163,7 @@ void CheckOverlayFormOnFirstPage(HANDLE, HDC hdc) {
     SendEscape(hdc, ESC_SET_DEVMODE, DRV_DEVMODE_SIZE, dm);
     FreeLockedBlock(prompt);
     FreeLockedBlock(dm);
+    return 1;
 }
 
 // ---------------------------------------------------------------------------
@@ -155,8 +171,11 @@ void CheckOverlayFormOnFirstPage(HANDLE, HDC hdc) {
 
 bool LookupPageWatermark(const BYTE* drvExtra, PAGE_WATERMARK* out) {
     std::memset(out, 0, sizeof *out);
+    // With the watermark list switched off there is no watermark; a block
+    // that cannot be had leaves the watermark unknown, not absent.
+    if (IsBlockEnabled(kBlockWaterMark) == 0) return true;
     WATERMARK_BLOCK* block = AllocWatermarkBlock();
-    if (block == nullptr) return true;
+    if (block == nullptr) return false;
     BLOCK_DEF_PART part{};
     LoadWatermarkDefs(&part);
     const DRV_DEVMODE* dm = FromDrvExtra(drvExtra);
@@ -247,8 +266,10 @@ LONG Clamp(LONG v, LONG low, LONG high) {
 } // namespace
 
 int DrawWatermarkOnPage(HANDLE, HDC hdc, const RECT* clip) {
+    // Without the job's settings the page's watermark is unknown: the page
+    // fails rather than end without it.
     DRV_DEVMODE* dm = ReadJobDevmode(hdc);
-    if (dm == nullptr) return 1;
+    if (dm == nullptr) return -1;
     if (dm->bWatermarkIndex == 0 || dm->Watermark_Use == 0) {
         FreeLockedBlock(dm);
         return 1;
@@ -284,10 +305,16 @@ int DrawWatermarkOnPage(HANDLE, HDC hdc, const RECT* clip) {
     lf.lfWeight = wm.style == 2 || wm.style == 4 ? FW_BOLD : FW_NORMAL;
     lf.lfItalic = wm.style == 3 || wm.style == 4 ? 1 : 0;
     std::memcpy(lf.lfFaceName, wm.face, sizeof lf.lfFaceName);
-    // The character set and pitch of the face as the screen has it.
+    // The character set and pitch of the face as the screen has it. Without
+    // the screen's DC they are unknown, and the text would come out in
+    // another font: the page fails.
     HDC screen = GetDC(nullptr);
+    if (screen == nullptr) {
+        FreeLockedBlock(dm);
+        return -1;
+    }
     EnumFontFamiliesW(screen, lf.lfFaceName, CopyFontCharsetProc, reinterpret_cast<LPARAM>(&lf));
-    if (screen != nullptr) ReleaseDC(nullptr, screen);
+    ReleaseDC(nullptr, screen);
 
     const BYTE mode = dm->lpGraphicsMode;
     const BYTE order = dm->lpWatermarkOrder;

@@ -39,17 +39,22 @@ LONG InchThousandthsToTenthMm(LONG v) {
 }
 
 // The codes of every paper of list 0 (at most kMaxPapers) from the worker:
-// their number, 0 when there are none, more than kMaxPapers or no answer.
+// their number, 0 when there are none or more than kMaxPapers; -1 when the
+// worker failed (the printer's settings could not be read: no papers is not
+// the answer then).
 int ReadAllPaperCodes(HANDLE printer, LPWSTR name, DEVMODEW* devmode, WORD* codes) {
     LONG count = LONG(QX_DrvDeviceCapabilities(printer, name, DC_PAPERS, nullptr, devmode));
-    if (count <= 0 || count > kMaxPapers) return 0;
-    if (LONG(QX_DrvDeviceCapabilities(printer, name, DC_PAPERS, codes, devmode)) != count) return 0;
-    return count;
+    if (count < 0) return -1;
+    if (count == 0 || count > kMaxPapers) return 0;
+    const LONG listed = LONG(QX_DrvDeviceCapabilities(printer, name, DC_PAPERS, codes, devmode));
+    if (listed < 0) return -1;
+    return listed == count ? count : 0;
 }
 
 int CountDevicePapers(HANDLE printer, LPWSTR name, DEVMODEW* devmode) {
     WORD codes[kMaxPapers];
     int all = ReadAllPaperCodes(printer, name, devmode, codes), passing = 0;
+    if (all < 0) return -1;
     for (int i = 0; i < all; ++i)
         passing += !IsHiddenPaper(codes[i]);
     return passing;
@@ -58,18 +63,20 @@ int CountDevicePapers(HANDLE printer, LPWSTR name, DEVMODEW* devmode) {
 int ListDevicePaperCodes(HANDLE printer, LPWSTR name, DEVMODEW* devmode, WORD* out) {
     WORD codes[kMaxPapers];
     int all = ReadAllPaperCodes(printer, name, devmode, codes), passing = 0;
+    if (all < 0) return -1;
     for (int i = 0; i < all; ++i)
         if (!IsHiddenPaper(codes[i])) out[passing++] = codes[i];
     return passing;
 }
 
 // For every passing paper its index in list 0 and its user paper number (0
-// for a paper that is no user paper). Returns how many pass and, in *all,
-// how many papers the list holds.
+// for a paper that is no user paper). Returns how many pass (-1 when the
+// worker failed) and, in *all, how many papers the list holds.
 int ListDevicePaperIndexes(HANDLE printer, LPWSTR name, DEVMODEW* devmode, WORD* indexes, SHORT* userNumbers,
                            int* all) {
     WORD codes[kMaxPapers];
     *all = ReadAllPaperCodes(printer, name, devmode, codes);
+    if (*all < 0) return -1;
     int passing = 0;
     for (int i = 0; i < *all; ++i) {
         if (IsHiddenPaper(codes[i])) continue;
@@ -80,7 +87,9 @@ int ListDevicePaperIndexes(HANDLE printer, LPWSTR name, DEVMODEW* devmode, WORD*
     return passing;
 }
 
-// DC_PAPERS, DC_PAPERSIZE and DC_PAPERNAMES without the hidden variants.
+// DC_PAPERS, DC_PAPERSIZE and DC_PAPERNAMES without the hidden variants;
+// kUnsupported (-1) when the list cannot be had (settings that cannot be
+// read, memory that runs out), with the reason in the last error.
 DWORD DeviceCapsPapers(HANDLE printer, LPWSTR name, WORD index, PVOID output, DEVMODEW* devmode) {
     if (!output) return DWORD(CountDevicePapers(printer, name, devmode));
     if (index == DC_PAPERS)
@@ -90,14 +99,16 @@ DWORD DeviceCapsPapers(HANDLE printer, LPWSTR name, WORD index, PVOID output, DE
     SHORT userNumbers[kMaxPapers];
     int all = 0;
     const int passing = ListDevicePaperIndexes(printer, name, devmode, indexes, userNumbers, &all);
+    if (passing < 0) return kUnsupported;
     if (passing == 0) return 0;
     const bool sizes = index == DC_PAPERSIZE;
     const DWORD entryBytes = sizes ? sizeof(POINT) : kPaperNameChars * sizeof(WCHAR);
     auto* full = static_cast<BYTE*>(AllocLockedBlock(DWORD(all) * entryBytes));
-    if (!full) return 0;
-    if (LONG(QX_DrvDeviceCapabilities(printer, name, index, full, devmode)) != all) {
+    if (!full) return kUnsupported;
+    const LONG listed = LONG(QX_DrvDeviceCapabilities(printer, name, index, full, devmode));
+    if (listed != all) {
         FreeLockedBlock(full);
-        return 0;
+        return listed < 0 ? kUnsupported : 0;
     }
     auto* out = static_cast<BYTE*>(output);
     for (int i = 0; i < passing; ++i) {
@@ -122,9 +133,10 @@ DWORD DeviceCapsPapers(HANDLE printer, LPWSTR name, WORD index, PVOID output, DE
 }
 
 // DC_STAPLE: 1 when the printer's stored output unit staples, as the
-// document sheet and the published printStaplingSupported have it.
+// document sheet and the published printStaplingSupported have it;
+// kUnsupported when the stored record cannot be had (not known is not "no").
 DWORD StapleCapability(HANDLE printer, LPWSTR name) {
-    DWORD answer = 0;
+    DWORD answer = kUnsupported;
     OPTION_LIB lib = OpenOptionLibrary();
     auto* stored = static_cast<DRV_DEVMODE*>(AllocLockedBlock(DRV_DEVMODE_SIZE));
     if (lib && stored && LoadStoredDevmode(printer, stored, name, lib))

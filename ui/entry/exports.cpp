@@ -47,11 +47,12 @@ W32API BOOL WINAPI DrvPrinterEvent(LPWSTR printerName, int event, DWORD flags, L
 
 W32API int WINAPI DrvDocumentEvent(HANDLE printer, HDC hdc, int event, ULONG cbIn, PVOID pvIn, ULONG cbOut,
                                    PVOID pvOut) {
-    if (event != DOCUMENTEVENT_ENDDOCPOST)
+    if (event != DOCUMENTEVENT_ENDDOCPOST && event != DOCUMENTEVENT_ABORTDOC)
         return DispatchDocumentEvent(printer, hdc, event, cbIn, pvIn, cbOut, pvOut);
-    // The event after the end of a document: the application reads why the
-    // document failed once it is over, so the reason the rendering library
-    // left stays the thread's last error.
+    // The events after the end of a document and at its abort (also the
+    // abort of a document whose start failed): the application reads why
+    // the document failed once it is over, so the reason the rendering
+    // library or the failed start left stays the thread's last error.
     const DWORD error = GetLastError();
     const int result = DispatchDocumentEvent(printer, hdc, event, cbIn, pvIn, cbOut, pvOut);
     SetLastError(error);

@@ -231,7 +231,10 @@ void InitCoverSheetDialog(HWND dialog, UI_CONTEXT* c) {
     FAXCOVER_BLOCK* block = GetCoverSheetRecord(c);
     if (block == nullptr) return;
     COVER_SHEET_BLOCK* b = CreateCoverSheetDialogBlock(dialog, c);
-    if (b == nullptr) return;
+    if (b == nullptr) {
+        EndDialogWithoutMemory(dialog);
+        return;
+    }
     ShowWindow(GetDlgItem(dialog, kPreviewArea), SW_HIDE);
     SendDlgItemMessageW(dialog, kZoomSpin, UDM_SETRANGE, 0, MAKELONG(800, 50));
     SendDlgItemMessageW(dialog, kXSpin, UDM_SETRANGE, 0, MAKELONG(100, 0));
@@ -426,7 +429,8 @@ void CoverSheetCommand(HWND dialog, WPARAM wParam) {
     COVER_SHEET_BLOCK* b = BlockOf(dialog);
     const WORD id = LOWORD(wParam), code = HIWORD(wParam);
     if (b == nullptr) {
-        if (id == IDOK || id == IDCANCEL) EndDialog(dialog, id);
+        // Without its block the dialog took no change: OK is no success.
+        if (id == IDOK || id == IDCANCEL) EndDialog(dialog, IDCANCEL);
         return;
     }
     UI_CONTEXT* c = b->context;

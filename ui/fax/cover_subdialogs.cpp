@@ -121,7 +121,10 @@ INT_PTR RunInfoDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, c
     case WM_INITDIALOG: {
         auto* c = reinterpret_cast<UI_CONTEXT*>(lParam);
         auto* b = c ? static_cast<INFO_BLOCK*>(AllocDialogBlock(dialog, sizeof(INFO_BLOCK))) : nullptr;
-        if (b == nullptr) return TRUE;
+        if (b == nullptr) {
+            if (c != nullptr) EndDialogWithoutMemory(dialog);
+            return TRUE;
+        }
         for (int i = 0; i < d.fieldCount; ++i)
             SendDlgItemMessageW(dialog, d.fields[i].edit, EM_LIMITTEXT, kFieldChars, 0);
         c->UpdateMask[d.maskSlot] = d.allBits;
@@ -267,7 +270,10 @@ void RefreshCheck(HWND dialog, CHECK_BLOCK* b) {
 void InitCheck(HWND dialog, UI_CONTEXT* c) {
     ShowWindow(GetDlgItem(dialog, kCheckPreview), SW_HIDE);
     auto* b = static_cast<CHECK_BLOCK*>(AllocDialogBlock(dialog, sizeof(CHECK_BLOCK)));
-    if (b == nullptr) return;
+    if (b == nullptr) {
+        EndDialogWithoutMemory(dialog);
+        return;
+    }
     b->context = c;
     SetClassLongW(dialog, GCL_HCURSOR, 0);
     c->UpdateMask[kMaskFaxCoverCheckDialog] = kCheckAll;

@@ -4,6 +4,7 @@
 #include <w32/comctl.h>
 #include <w32/window_tree.h>
 
+#include "settings/driver_services.h"
 #include "settings/res_library.h"
 #include "settings/setting_blocks.h"
 #include "settings/ui_context.h"
@@ -258,10 +259,7 @@ void FreeDialogBlock(HWND window) {
     void* block = GetDialogBlock(window);
     if (!block) return;
     SetWindowLongW(window, DWL_USER, 0);
-    HGLOBAL handle = GlobalHandle(block);
-    if (!handle) return;
-    GlobalUnlock(handle);
-    GlobalFree(handle);
+    FreeLockedBlock(block);
 }
 
 void AppendFitting(LPWSTR buffer, int capacity, LPCWSTR text) {
@@ -281,6 +279,11 @@ UI_CONTEXT* SheetPageContext(LPARAM initParam) {
 void EndBlockDialog(HWND dialog, INT_PTR result) {
     FreeDialogBlock(dialog);
     EndDialog(dialog, result);
+}
+
+void EndDialogWithoutMemory(HWND dialog) {
+    ShowNotEnoughMemory(dialog);
+    EndDialog(dialog, IDCANCEL);
 }
 
 DWORD GetOsClass() {

@@ -25,6 +25,11 @@ void FreeDialogBlock(HWND window);
 // A modal dialog with a block ends: the block freed, then EndDialog with the
 // result.
 void EndBlockDialog(HWND dialog, INT_PTR result);
+// A modal dialog that cannot have its block (or what it needs to show its
+// settings) at WM_INITDIALOG: the person is told (ShowNotEnoughMemory) and
+// the dialog ends with IDCANCEL before it shows, so that it never opens
+// blank and never answers OK for a change it could not take.
+void EndDialogWithoutMemory(HWND dialog);
 // The context a dialog's block holds (its member `context`); null without a
 // block.
 template <typename Block> UI_CONTEXT* DialogContextOf(HWND dialog) {
@@ -33,11 +38,15 @@ template <typename Block> UI_CONTEXT* DialogContextOf(HWND dialog) {
 }
 // The block of a dialog that edits a UI_CONTEXT, allocated as above with its
 // members `dialog` and `context` filled in; null (nothing kept) without a
-// context or when memory runs out.
+// context, or when memory runs out: then the dialog is ended as
+// EndDialogWithoutMemory says.
 template <typename Block> Block* StartDialogBlock(HWND dialog, UI_CONTEXT* context) {
     if (context == nullptr) return nullptr;
     auto* block = static_cast<Block*>(AllocDialogBlock(dialog, sizeof(Block)));
-    if (block == nullptr) return nullptr;
+    if (block == nullptr) {
+        EndDialogWithoutMemory(dialog);
+        return nullptr;
+    }
     block->dialog = dialog;
     block->context = context;
     return block;
@@ -69,9 +78,11 @@ class PageMessageScope {
     SHORT outer_;
 };
 
-// A command to a dialog whose block is missing (its memory ran out at
-// WM_INITDIALOG): true, and OK or Cancel end the dialog with their own id;
-// every other control does nothing. False while the block is there.
+// A command to a dialog whose block is missing (it had nothing to edit, say
+// the lists it edits are switched off; a dialog whose memory ran out at
+// WM_INITDIALOG ended there, EndDialogWithoutMemory): true, and OK or
+// Cancel end the dialog with their own id; every other control does
+// nothing. False while the block is there.
 bool DialogBlockMissing(HWND dialog, const void* block, WORD control);
 // A command to a dialog that edits a UI_CONTEXT: the dialog's block, its
 // context's wSubDialogId set to the dialog's template (the constraint engine

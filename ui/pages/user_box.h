@@ -47,7 +47,8 @@ struct USER_BOX_BLOCK {
 };
 
 // A zeroed block holding the dialog and the context, kept in the dialog's
-// user data; null when memory runs out.
+// user data; null when memory runs out (the dialog then ended as
+// EndDialogWithoutMemory says).
 USER_BOX_BLOCK* CreateUserBoxBlock(HWND dialog, UI_CONTEXT* context);
 // Puts the edits' own procedures back and frees the block.
 void ReleaseUserBoxBlock(HWND dialog, USER_BOX_BLOCK* block);

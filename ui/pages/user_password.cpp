@@ -119,7 +119,10 @@ void Show(HWND dialog, WORD control, bool shown) {
 
 USER_BOX_BLOCK* CreateUserBoxBlock(HWND dialog, UI_CONTEXT* context) {
     auto* block = static_cast<USER_BOX_BLOCK*>(AllocDialogBlock(dialog, sizeof(USER_BOX_BLOCK)));
-    if (!block) return nullptr;
+    if (!block) {
+        EndDialogWithoutMemory(dialog);
+        return nullptr;
+    }
     block->dialog = dialog;
     block->context = context;
     return block;

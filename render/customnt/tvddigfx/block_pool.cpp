@@ -1,5 +1,7 @@
 #include "render/customnt/tvddigfx/block_pool.h"
 
+#include "settings/driver_services.h"
+
 namespace {
 
 constexpr DWORD kLinkSize = 4;
@@ -18,10 +20,7 @@ void* LockedAlloc(DWORD size) {
 }
 
 void LockedFree(void* p) {
-    HGLOBAL handle = GlobalHandle(p);
-    if (!handle) return;
-    GlobalUnlock(handle);
-    GlobalFree(handle);
+    FreeLockedBlock(p);
 }
 
 // Unlinks the block at address from pool; false when pool holds no such block.

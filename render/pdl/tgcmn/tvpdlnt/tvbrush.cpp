@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "render/customnt/tvddigfx/pdev.h"
+#include "render/output/output_buffer.h"
 #include "render/pdl/tgcmn/command_state.h"
 #include "render/pdl/tgcmn/streamnt.h"
 #include "render/pdl/tgcmn/tgcmnnt.h"
@@ -541,7 +542,10 @@ LONG update_pattern_brush_ext(PDEV* pdev, const REALIZED_BRUSH* brush, LONG fact
     const DWORD bitsSize = BrushBitsSize(brush->format, w, h);
     auto* big = static_cast<REALIZED_BRUSH*>(PoolAlloc(pdev->pool, RecordSize(bitsSize, count)));
     if (!big) {
+        // The pattern at the device's scale cannot be made: the fill would
+        // come out in a pattern of another size, so the job fails instead.
         StreamPrintf(pdev, "rem error: update_pattern_brush_ext;\n");
+        MarkOutputFailed(pdev);
         return SelectPatternBrush(pdev, brush);
     }
     *big = *brush;
@@ -594,7 +598,10 @@ int WriteMonoPatternBrush(PDEV* pdev, const BYTE* pattern) {
     const DWORD bitsSize = BrushBitsSize(BMF_1BPP, kSize, kSize);
     auto* rb = static_cast<REALIZED_BRUSH*>(PoolAlloc(pdev->pool, RecordSize(bitsSize, 2)));
     if (!rb) {
+        // Without its pattern the drawing would take the brush selected
+        // before (a watermark in black instead of grey): the job fails.
         StreamPrintf(pdev, "rem error: output dither brush;\n");
+        MarkOutputFailed(pdev);
         return 0;
     }
     rb->width = kSize;
