@@ -556,6 +556,7 @@ TEST_F(CoverDialogs, ADialogWithoutItsBlockSaysSoAndEndsCancelled) {
         {"sender", kSenderInfoDialog, SenderInfoDlgProc, 0},
         {"destination", kDestinationInfoDialog, DestinationInfoDlgProc, 0},
         {"layout check", kCoverCheckDialog, CoverSheetCheckDlgProc, 0},
+        {"fax details", kFaxDetailsDialog, FaxDetailsDlgProc, 0},
         {"gutter", kGutterDialog, GutterDlgProc, 0},
         {"booklet", kBookletDialog, BookletDlgProc, 0},
         {"punch", kPunchDialog, PunchDlgProc, 0},

@@ -179,8 +179,10 @@ void OnOk(HWND dialog, FAX_DETAILS_BLOCK* b) {
 void Command(HWND dialog, WPARAM wParam) {
     FAX_DETAILS_BLOCK* b = BlockOf(dialog);
     const WORD id = LOWORD(wParam);
+    // Without its block nothing was shown or taken: OK changes nothing
+    // either.
     if (b == nullptr) {
-        if (id == IDOK || id == IDCANCEL) EndDialog(dialog, id);
+        if (id == IDOK || id == IDCANCEL) EndDialog(dialog, IDCANCEL);
         return;
     }
     UI_CONTEXT* c = b->context;
@@ -240,7 +242,12 @@ void Spin(HWND dialog, WPARAM wParam, LPARAM lParam) {
 void Init(HWND dialog, UI_CONTEXT* c) {
     auto* b =
         c ? static_cast<FAX_DETAILS_BLOCK*>(AllocDialogBlock(dialog, sizeof(FAX_DETAILS_BLOCK))) : nullptr;
-    if (b == nullptr) return;
+    if (b == nullptr) {
+        // Without memory for its block the dialog would open blank: the
+        // person is told, and it ends before it shows.
+        if (c != nullptr) EndDialogWithoutMemory(dialog);
+        return;
+    }
     b->context = nullptr; // the set-up's own change notifications change nothing
     for (int i = 0; i < 4; ++i)
         Settings(c, i)->current = Settings(c, i)->committed;

@@ -373,7 +373,7 @@ void EndLibraryDialog(HWND dialog, INT_PTR result) {
 // A dialog that cannot open for want of memory (its record, its buffers or
 // what it shows could not be made): the person is told, and the dialog ends
 // with IDCANCEL before it is shown.
-void EndDialogWithoutMemory(HWND dialog) {
+static void EndLibraryDialogWithoutMemory(HWND dialog) {
     ShowNotEnoughMemory(dialog);
     EndLibraryDialog(dialog, IDCANCEL);
 }
@@ -388,7 +388,7 @@ LIBRARY_DIALOG* StartLibraryDialog(HWND dialog, UI_CONTEXT* context, WORD id) {
     }
     LIBRARY_DIALOG* record = CreateLibraryDialogRecord(dialog, context);
     if (record == nullptr || record->buffers == nullptr) {
-        EndDialogWithoutMemory(dialog);
+        EndLibraryDialogWithoutMemory(dialog);
         return nullptr;
     }
     record->dialogId = id;
@@ -747,7 +747,7 @@ void InitSaveDialog(HWND dialog, UI_CONTEXT* context) {
     // store nothing.
     record->shown = CloneSettingsForSave(record->library, context);
     if (record->shown == nullptr) {
-        EndDialogWithoutMemory(dialog);
+        EndLibraryDialogWithoutMemory(dialog);
         return;
     }
     MaskOf(record) = 0x1F;
@@ -912,7 +912,7 @@ void InitRecallDialog(HWND dialog, UI_CONTEXT* context) {
     // Without the recall options OK could apply nothing.
     record->options = CreateRecallOptions();
     if (record->options == nullptr) {
-        EndDialogWithoutMemory(dialog);
+        EndLibraryDialogWithoutMemory(dialog);
         return;
     }
     GetSelectedEntrySettings(record);
