@@ -13,6 +13,7 @@
 #include "phonebook/support/phonebook_fixture.h"
 #include "ui/support/keeping_jobs.h"
 #include "ui/support/library_entries.h"
+#include "ui/support/library_operations.h"
 #include "ui/support/phone_list_file.h"
 #include "ui/support/ui_fixture.h"
 
@@ -41,6 +42,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -99,6 +101,12 @@ std::string Bytes(const void* data, size_t size) {
     return std::string(static_cast<const char*>(data), size);
 }
 
+// Scripts no window took (a window that never opened).
+void TakeUnusedScripts() {
+    for (int i = 0; i < 4 && w32test::PendingUserScripts() > 0; ++i)
+        scripts::TakeUnusedScript();
+}
+
 // The sheet as an application opens it: the script acts in it, then the
 // button is pressed; a sheet that says its OK did not go through stays open
 // and the person gives up with Cancel. A sheet that does not open leaves its
@@ -112,6 +120,7 @@ struct SheetRun {
 SheetRun RunSheet(const std::function<LONG()>& open, const std::function<void(HWND)>& acts, int button) {
     SheetRun run;
     w32test::PushUserScript([&](HWND sheet) {
+        if (w32test::SheetPageCount(sheet) <= 0) return; // not the sheet: it never opened
         run.opened = true;
         acts(sheet);
         const size_t boxes = w32test::MessageBoxes().size();
@@ -122,6 +131,7 @@ SheetRun RunSheet(const std::function<LONG()>& open, const std::function<void(HW
     SetLastError(0);
     run.result = open();
     run.error = GetLastError();
+    TakeUnusedScripts(); // the script refers to this call's frame
     return run;
 }
 
@@ -275,23 +285,11 @@ INT_PTR RunDialog(WORD dialog, DLGPROC proc, std::function<void(HWND)> script) {
                            reinterpret_cast<LPARAM>(M().context));
 }
 
-int PositionOf(SETTINGS_LIBRARY* library, const std::u16string& name) {
-    for (LONG i = 0; i < library->count; ++i) {
-        const LIBRARY_ENTRY* entry = library->slots[library->displayOrder[i]];
-        if (entry != nullptr && entry->displayName == name) return int(i);
-    }
-    return -1;
-}
-
-// A library operation as the dialogs make it: opened, one change, saved.
-Outcome LibraryOperation(BYTE mode, const std::function<int(SETTINGS_LIBRARY*)>& change) {
+// A library operation as the dialogs make it (the library's sweeps make the
+// same).
+Outcome LibraryOperation(const uitest::LibraryOperation& operation) {
     Outcome outcome;
-    SETTINGS_LIBRARY* library = CreateSettingsLibrary(nullptr, M().context, mode);
-    if (library != nullptr) {
-        outcome.ok = change(library) && SaveSettingsLibrary(library);
-        CloseSettingsLibrary(library);
-    }
-    outcome.told = Told();
+    outcome.ok = uitest::PerformLibraryOperation(operation, M().context) == 1;
     return outcome;
 }
 
@@ -307,6 +305,7 @@ Outcome PhoneBook(const std::function<void(HWND)>& acts) {
         acts(w);
     });
     M().bookProc(&block);
+    TakeUnusedScripts();
     Outcome outcome;
     outcome.ok = true;
     outcome.told = Told();
@@ -356,7 +355,7 @@ std::vector<std::u16string> ApplicationList() {
     return {uitest::PhoneListPath(M().applicationFax.PhoneListId)};
 }
 std::vector<std::u16string> SetFiles() {
-    return {kSetFolder + u"\\Draft.vsf", kSetFolder + u"\\Final.vsf"};
+    return {kSetFolder + u"\\Existing.vsf", kSetFolder + u"\\Final.vsf"};
 }
 std::vector<std::u16string> BookFile() {
     return {kBook};
@@ -587,35 +586,16 @@ const Road kRoads[] = {
          return Outcome{result == 2575, Told(), "result " + std::to_string(result)};
      },
      true, SetFiles, OpenContext, CloseContext, true},
-    {"LibraryComment",
-     [] {
-         return LibraryOperation(kLoadWithSettings, [](SETTINGS_LIBRARY* library) {
-             return SetLibraryEntryComment(library, PositionOf(library, u"Draft"), u"another note");
-         });
-     },
-     true, SetFiles, OpenContext, CloseContext},
-    {"LibraryRename",
-     [] {
-         return LibraryOperation(kLoadWithSettings, [](SETTINGS_LIBRARY* library) {
-             return RenameLibraryEntry(library, PositionOf(library, u"Draft"), u"Renamed");
-         });
-     },
-     true, SetFiles, OpenContext, CloseContext},
-    {"LibraryOverwrite",
-     [] {
-         return LibraryOperation(kLoadHeadersOnly, [](SETTINGS_LIBRARY* library) {
-             return AddLibraryEntryFromCurrent(library, M().context, kSetFolder.c_str(), u"Draft",
-                                               u"a new note");
-         });
-     },
-     true, SetFiles, OpenContext, CloseContext},
-    {"LibraryDelete",
-     [] {
-         return LibraryOperation(kLoadWithSettings, [](SETTINGS_LIBRARY* library) {
-             return MoveOrDeleteLibraryEntry(library, PositionOf(library, u"Draft"), kDeleteEntry);
-         });
-     },
-     true, SetFiles, OpenContext, CloseContext},
+    {"LibraryAdd", [] { return LibraryOperation(uitest::kLibraryOperations[0]); }, true, SetFiles,
+     OpenContext, CloseContext},
+    {"LibraryComment", [] { return LibraryOperation(uitest::kLibraryOperations[1]); }, true, SetFiles,
+     OpenContext, CloseContext},
+    {"LibraryRename", [] { return LibraryOperation(uitest::kLibraryOperations[2]); }, true, SetFiles,
+     OpenContext, CloseContext},
+    {"LibraryOverwrite", [] { return LibraryOperation(uitest::kLibraryOperations[3]); }, true, SetFiles,
+     OpenContext, CloseContext},
+    {"LibraryDelete", [] { return LibraryOperation(uitest::kLibraryOperations[4]); }, true, SetFiles,
+     OpenContext, CloseContext},
     {"LibraryExport",
      [] {
          const int ok = ExportSettingsFile(M().context, u"C:\\Settings\\exported.txt");
@@ -811,7 +791,7 @@ void MakeMachine() {
     if (m.context == nullptr) {
         m.setupError += "the library's context; ";
     } else {
-        uitest::SaveLibraryEntry(m.context, u"Draft", u"first");
+        uitest::SaveLibraryEntry(m.context, u"Existing", u"a note");
         m.context->Staple_Check.current = 1;
         uitest::SaveLibraryEntry(m.context, u"Final");
         if (ExportSettingsFile(m.context, u"C:\\Settings\\kept.txt") != 1)
@@ -888,8 +868,7 @@ RoadRun RunRoad(const Road& road, const FaultKind* kind, int n, int bound) {
             run.operations[k] = w32test::CountedOperations(w32test::Fault(k));
         run.boundPassed = armed.has_value() && armed->BoundPassed();
     }
-    for (int i = 0; i < 4 && w32test::PendingUserScripts() > 0; ++i)
-        scripts::TakeUnusedScript();
+    TakeUnusedScripts();
     if (road.finish) road.finish();
     for (const auto& box : w32test::MessageBoxes())
         run.boxes.push_back(box.text);
@@ -947,7 +926,11 @@ TEST_P(FaultMatrix, EveryPointKeepsThePromises) {
     RecordProperty("swept", int(points.size()));
     std::string failures;
     int failed = 0;
+    // QR_MATRIX_TRACE=1 names each point before it runs (for a point that
+    // ends the process).
+    const bool trace = std::getenv("QR_MATRIX_TRACE") != nullptr;
     for (int n : points) {
+        if (trace) std::fprintf(stderr, "%s %s point %d of %d\n", road.name, kind.name, n, count);
         RoadRun run = RunRoad(road, &kind, n, bound);
         // A box the clean road does not show is the road's word of a
         // failure; a road without a result succeeded when it said nothing.
