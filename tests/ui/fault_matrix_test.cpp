@@ -63,6 +63,8 @@ const std::u16string kBook = u"C:\\Books\\Book.csv";
 constexpr char16_t kKeptForm[] = u"C:\\forms\\kept.ovl";
 constexpr char16_t kMadeForm[] = u"C:\\forms\\made.ovl";
 const std::u16string& kSetFolder = uitest::kLibraryFolder;
+// A set's file outside the library, which the Organise dialog registers.
+constexpr char16_t kSpareSet[] = u"C:\\Other\\Spare.vsf";
 
 // ---------------------------------------------------------------------------
 // The machine a person keeps, made once for the program.
@@ -357,6 +359,9 @@ std::vector<std::u16string> ApplicationList() {
 std::vector<std::u16string> SetFiles() {
     return {kSetFolder + u"\\Existing.vsf", kSetFolder + u"\\Final.vsf"};
 }
+std::vector<std::u16string> SpareSet() {
+    return {kSpareSet};
+}
 std::vector<std::u16string> BookFile() {
     return {kBook};
 }
@@ -596,19 +601,19 @@ const Road kRoads[] = {
      OpenContext, CloseContext},
     {"LibraryDelete", [] { return LibraryOperation(uitest::kLibraryOperations[4]); }, true, SetFiles,
      OpenContext, CloseContext},
-    {"LibraryExport",
+    {"LibraryOrganiseRegister",
      [] {
-         const int ok = ExportSettingsFile(M().context, u"C:\\Settings\\exported.txt");
-         return Outcome{ok == 1, Told(), {}};
+         const INT_PTR result = RunDialog(kOrganizeLibraryDialog, OrganizeLibraryDlgProc, [](HWND dialog) {
+             w32test::PushUserScript([](HWND files) {
+                 w32test::TypeText(GetDlgItem(files, OPENFILENAME_FILE_EDIT), kSpareSet);
+                 w32test::ClickItem(files, IDOK);
+             });
+             w32test::ClickItem(dialog, 2572);
+             w32test::ClickItem(dialog, 2575);
+         });
+         return Outcome{result == 2575, Told(), "result " + std::to_string(result)};
      },
-     true, nullptr, OpenContext, CloseContext},
-    {"LibraryImport",
-     [] {
-         const int ok = ImportSettingsFile(M().context, u"C:\\Settings\\kept.txt");
-         return Outcome{ok == 1, Told(),
-                        "staple " + std::to_string(M().context ? M().context->Staple_Check.current : -1)};
-     },
-     true, nullptr, OpenContext, CloseContext},
+     true, SpareSet, OpenContext, CloseContext, true},
     // The phone book.
     {"BookOpenAndCancel", [] { return PhoneBook([](HWND w) { w32test::ClickItem(w, IDCANCEL); }); }, true,
      BookFile, nullptr, nullptr, true},
@@ -774,15 +779,14 @@ void MakeMachine() {
     if (!SetPrinterW(m.printer, 9, reinterpret_cast<LPBYTE>(&info), 0)) m.setupError += "the fax default; ";
     m.applicationFax = FaxChosen(DM_IN_PROMPT | DM_OUT_BUFFER, u"0322223333");
 
-    // A form made by a print, and kept.
+    // A form kept in the stored page language (PCL: a macro).
     CreateDirectoryW(u"C:\\forms", nullptr);
-    const DRV_DEVMODE form =
-        Edited(m.defaults, [](DRV_DEVMODE& d) { uitest::EditFormCreation(d, kKeptForm); });
-    if (!Print(&form).ok) m.setupError += "the form print; ";
-    m.keptFormSize = LONG(machine::ReadMachineFile(kKeptForm).size());
+    const std::string macro = "\x1B&f16Y\x1B&f0X";
+    machine::PutMachineFile(kKeptForm, macro);
+    m.keptFormSize = LONG(macro.size());
 
-    // The settings library of two sets, the second stapled; a settings file
-    // kept for import.
+    // The settings library of two sets, the second stapled; a set's file
+    // outside it.
     CreateDirectoryW(kSetFolder.c_str(), nullptr);
     const std::u16string base = settingstest::kDriverKeyPath + kPrinter + u"\\QR_UIPROFILE";
     settingstest::WriteTextValue(base, u"UsetSave SaveFile", kSetFolder);
@@ -794,8 +798,10 @@ void MakeMachine() {
         uitest::SaveLibraryEntry(m.context, u"Existing", u"a note");
         m.context->Staple_Check.current = 1;
         uitest::SaveLibraryEntry(m.context, u"Final");
-        if (ExportSettingsFile(m.context, u"C:\\Settings\\kept.txt") != 1)
-            m.setupError += "the kept settings; ";
+        CreateDirectoryW(u"C:\\Other", nullptr);
+        if (!CopyFileW((kSetFolder + u"\\Final.vsf").c_str(), kSpareSet, FALSE) ||
+            !WritePrivateProfileStringW(u"QR_SETTING LIBRARY NAME", u"name", u"*Spare*", kSpareSet))
+            m.setupError += "the spare set; ";
     }
     CloseContext();
 
@@ -814,6 +820,23 @@ void MakeMachine() {
 
 // ---------------------------------------------------------------------------
 // The runner and the checker.
+
+std::string Utf8(const std::u16string& text) {
+    std::string out;
+    for (char16_t c : text) {
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
 
 struct Row {
     const Road* road;
@@ -945,7 +968,7 @@ TEST_P(FaultMatrix, EveryPointKeepsThePromises) {
         if (++failed <= 3) {
             std::string boxes;
             for (const std::u16string& box : run.boxes)
-                boxes += " " + std::string(box.begin(), box.end());
+                boxes += " \"" + Utf8(box) + "\"";
             failures += "point " + std::to_string(n) + " of " + std::to_string(count) +
                         (run.outcome.ok ? " (said it succeeded)" : " (failed)") + ", boxes:" + boxes + "\n" +
                         broken;
