@@ -1,5 +1,8 @@
 #include "support/fault_matrix.h"
 
+#include "support/fault_sweep.h"
+#include "support/printer_key.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
@@ -22,12 +25,7 @@ const FaultKind kFaultKinds[7] = {
 
 namespace {
 
-std::string Narrow(const std::u16string& s) {
-    std::string out;
-    for (char16_t c : s)
-        out += c < 0x80 ? char(c) : '?';
-    return out;
-}
+using sweep::Narrow;
 
 std::string Shown(const std::string& bytes, size_t from, size_t count) {
     std::string out = bytes.substr(std::min(from, bytes.size()), count);
@@ -36,31 +34,12 @@ std::string Shown(const std::string& bytes, size_t from, size_t count) {
     return out;
 }
 
-// Every value below the key, by "reg:<path>|<name>", and every key by
-// "reg:<path>\".
+// Every key and value below the key, by "reg:" and its path.
 void ReadKey(HKEY root, const std::u16string& path, Stored& out) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
-    const std::string name = "reg:" + Narrow(path);
-    out[name + "\\"] = "key";
-    for (DWORD i = 0;; ++i) {
-        WCHAR value[260];
-        DWORD chars = 260, type = 0, bytes = 0;
-        if (RegEnumValueW(key, i, value, &chars, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS) break;
-        std::string data(bytes, '\0');
-        RegQueryValueExW(key, value, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &bytes);
-        out[name + "|" + Narrow(value)] = std::to_string(type) + ":" + data;
-    }
-    std::vector<std::u16string> subkeys;
-    for (DWORD i = 0;; ++i) {
-        WCHAR sub[260];
-        DWORD chars = 260;
-        if (RegEnumKeyExW(key, i, sub, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        subkeys.emplace_back(sub);
-    }
-    RegCloseKey(key);
-    for (const std::u16string& sub : subkeys)
-        ReadKey(root, path + u"\\" + sub, out);
+    printerkey::KeyContents contents;
+    printerkey::ReadKeyContents(root, path, u"", &contents);
+    for (const auto& [name, value] : contents)
+        out["reg:" + Narrow(path + name)] = value;
 }
 
 std::string DriveRoot() {

@@ -348,6 +348,9 @@ struct Road {
     // The road's success is that nothing new was said (a window without a
     // result).
     bool okWhenSilent = false;
+    // A notice may tell of a save that went through but was not remembered:
+    // the files as the clean road leaves them, the registry as it was.
+    bool noticeKeepsFiles = false;
 };
 
 std::vector<std::u16string> RingLists() {
@@ -625,7 +628,7 @@ const Road kRoads[] = {
              LeaveBook(w);
          });
      },
-     true, BookFile, nullptr, nullptr, true},
+     true, BookFile, nullptr, nullptr, true, true},
     {"BookSaveAs",
      [] {
          return PhoneBook([](HWND w) {
@@ -638,7 +641,7 @@ const Road kRoads[] = {
              LeaveBook(w);
          });
      },
-     true, BookFile, nullptr, nullptr, true},
+     true, BookFile, nullptr, nullptr, true, true},
     {"BookPersonToDestinations",
      [] {
          return PhoneBook([](HWND w) {
@@ -674,7 +677,7 @@ std::string HandedBackText(const DRV_DEVMODE& dm) {
 // keep their names.
 faultmatrix::Stored Canonical(const faultmatrix::Stored& stored) {
     const faultmatrix::Stored& taken = M().copy->Taken();
-    const std::string prefix = "file:C:/WINDOWS/Temp/vpb", ring = "\\TempPlistID|";
+    const std::string prefix = "file:C:/WINDOWS/Temp/vpb", ring = "\\TempPlistID\\";
     std::vector<std::pair<std::string, std::string>> fresh; // bytes, name
     for (const auto& [name, bytes] : stored)
         if (name.rfind(prefix, 0) == 0 && !taken.count(name)) fresh.push_back({bytes, name});
@@ -778,6 +781,10 @@ void MakeMachine() {
     PRINTER_INFO_8W info{&m.faxDefault.dmPublic};
     if (!SetPrinterW(m.printer, 9, reinterpret_cast<LPBYTE>(&info), 0)) m.setupError += "the fax default; ";
     m.applicationFax = FaxChosen(DM_IN_PROMPT | DM_OUT_BUFFER, u"0322223333");
+
+    // The person has printed before: a print's first reading of the book
+    // mode writes its record.
+    if (!Print(&m.defaults).ok) m.setupError += "the first print; ";
 
     // A form kept in the stored page language (PCL: a macro).
     CreateDirectoryW(u"C:\\forms", nullptr);
@@ -962,8 +969,16 @@ TEST_P(FaultMatrix, EveryPointKeepsThePromises) {
             newBox = newBox || std::find(clean.boxes.begin(), clean.boxes.end(), box) == clean.boxes.end();
         run.outcome.told = run.outcome.told || newBox;
         if (road.okWhenSilent) run.outcome.ok = run.outcome.ok && !newBox;
-        const std::string broken = faultmatrix::Check(clean.clean, run.before, run.countsBefore, run.outcome,
-                                                      run.after, run.countsAfter, run.boundPassed);
+        faultmatrix::Stored kept; // the files saved, the registry as it was
+        if (road.noticeKeepsFiles && run.outcome.told) {
+            for (const auto& [name, value] : run.before)
+                if (name.rfind("reg:", 0) == 0) kept[name] = value;
+            for (const auto& [name, value] : clean.clean.stored)
+                if (name.rfind("file:", 0) == 0) kept[name] = value;
+        }
+        const std::string broken =
+            faultmatrix::Check(clean.clean, !kept.empty() && run.after == kept ? kept : run.before,
+                               run.countsBefore, run.outcome, run.after, run.countsAfter, run.boundPassed);
         if (broken.empty()) continue;
         if (++failed <= 3) {
             std::string boxes;
