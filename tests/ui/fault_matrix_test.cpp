@@ -955,6 +955,7 @@ TEST_P(FaultMatrix, EveryPointKeepsThePromises) {
     RecordProperty("points", count);
     RecordProperty("swept", int(points.size()));
     std::string failures;
+    std::map<std::string, std::vector<int>> byPromise;
     int failed = 0;
     // QR_MATRIX_TRACE=1 names each point before it runs (for a point that
     // ends the process).
@@ -980,6 +981,15 @@ TEST_P(FaultMatrix, EveryPointKeepsThePromises) {
             faultmatrix::Check(clean.clean, !kept.empty() && run.after == kept ? kept : run.before,
                                run.countsBefore, run.outcome, run.after, run.countsAfter, run.boundPassed);
         if (broken.empty()) continue;
+        // Each promise's broken points, by the promise's first line.
+        for (size_t at = 0; at < broken.size();) {
+            const size_t end = broken.find('\n', at);
+            const std::string line = broken.substr(at, end - at);
+            if (line.rfind("the road", 0) == 0 || line.rfind("memory", 0) == 0 ||
+                line.rfind("kernel", 0) == 0)
+                byPromise[line.substr(0, line.find(" (from byte"))].push_back(n);
+            at = end == std::string::npos ? broken.size() : end + 1;
+        }
         if (++failed <= 3) {
             std::string boxes;
             for (const std::u16string& box : run.boxes)
@@ -990,8 +1000,16 @@ TEST_P(FaultMatrix, EveryPointKeepsThePromises) {
         }
     }
     M().copy->PutBack();
+    std::string summary;
+    for (const auto& [promise, at] : byPromise) {
+        summary += promise + ": points";
+        for (int n : at)
+            summary += " " + std::to_string(n);
+        summary += "\n";
+    }
     EXPECT_EQ(failed, 0) << failed << " of " << points.size() << " points swept (" << count
-                         << " in all) broke a promise; the first:\n"
+                         << " in all) broke a promise:\n"
+                         << summary << "the first:\n"
                          << failures;
 }
 
