@@ -987,7 +987,7 @@ TEST_P(FaultMatrix, EveryPointKeepsThePromises) {
             const std::string line = broken.substr(at, end - at);
             if (line.rfind("the road", 0) == 0 || line.rfind("memory", 0) == 0 ||
                 line.rfind("kernel", 0) == 0)
-                byPromise[line.substr(0, line.find(" (from byte"))].push_back(n);
+                byPromise[line.substr(0, std::min(line.find(" (from byte"), line.find(':')))].push_back(n);
             at = end == std::string::npos ? broken.size() : end + 1;
         }
         if (++failed <= 3) {
