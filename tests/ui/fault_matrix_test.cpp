@@ -594,16 +594,12 @@ const Road kRoads[] = {
          return Outcome{result == 2575, Told(), "result " + std::to_string(result)};
      },
      true, SetFiles, OpenContext, CloseContext, true},
-    {"LibraryAdd", [] { return LibraryOperation("Add"); }, true, SetFiles,
-     OpenContext, CloseContext},
-    {"LibraryComment", [] { return LibraryOperation("Comment"); }, true, SetFiles,
-     OpenContext, CloseContext},
-    {"LibraryRename", [] { return LibraryOperation("Rename"); }, true, SetFiles,
-     OpenContext, CloseContext},
-    {"LibraryOverwrite", [] { return LibraryOperation("Overwrite"); }, true, SetFiles,
-     OpenContext, CloseContext},
-    {"LibraryDelete", [] { return LibraryOperation("Delete"); }, true, SetFiles,
-     OpenContext, CloseContext},
+    {"LibraryAdd", [] { return LibraryOperation("Add"); }, true, SetFiles, OpenContext, CloseContext},
+    {"LibraryComment", [] { return LibraryOperation("Comment"); }, true, SetFiles, OpenContext, CloseContext},
+    {"LibraryRename", [] { return LibraryOperation("Rename"); }, true, SetFiles, OpenContext, CloseContext},
+    {"LibraryOverwrite", [] { return LibraryOperation("Overwrite"); }, true, SetFiles, OpenContext,
+     CloseContext},
+    {"LibraryDelete", [] { return LibraryOperation("Delete"); }, true, SetFiles, OpenContext, CloseContext},
     {"LibraryOrganiseRegister",
      [] {
          const INT_PTR result = RunDialog(kOrganizeLibraryDialog, OrganizeLibraryDlgProc, [](HWND dialog) {
