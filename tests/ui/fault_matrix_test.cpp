@@ -287,6 +287,17 @@ INT_PTR RunDialog(WORD dialog, DLGPROC proc, std::function<void(HWND)> script) {
                            reinterpret_cast<LPARAM>(M().context));
 }
 
+// The set of that name picked in a library dialog's list, as a person picks
+// the set by what the list shows; false when it is not listed (its file
+// could not be read, and the opening said so).
+bool PickSet(HWND dialog, int list, const char16_t* name) {
+    const LRESULT at =
+        SendDlgItemMessageW(dialog, list, LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(name));
+    if (at == LB_ERR) return false;
+    w32test::SelectItem(GetDlgItem(dialog, list), int(at));
+    return true;
+}
+
 // A library operation as the dialogs make it (the library's sweeps make the
 // same).
 Outcome LibraryOperation(const char* name) {
@@ -563,8 +574,7 @@ const Road kRoads[] = {
     {"LibraryRecallDialog",
      [] {
          const INT_PTR result = RunDialog(kRecallSettingsDialog, RecallSettingsDlgProc, [](HWND dialog) {
-             w32test::SelectItem(GetDlgItem(dialog, 2523), 1);
-             w32test::ClickItem(dialog, IDOK);
+             if (PickSet(dialog, 2523, u"Final")) w32test::ClickItem(dialog, IDOK);
              if (IsWindow(dialog)) w32test::ClickItem(dialog, IDCANCEL);
          });
          return Outcome{result == IDOK, Told(),
@@ -574,24 +584,33 @@ const Road kRoads[] = {
      true, SetFiles, OpenContext, CloseContext},
     {"LibraryOrganiseRenameAndComment",
      [] {
+         static bool picked;
+         picked = false;
          const INT_PTR result = RunDialog(kOrganizeLibraryDialog, OrganizeLibraryDlgProc, [](HWND dialog) {
-             w32test::TypeText(GetDlgItem(dialog, 2565), u"Rough");
-             w32test::TypeText(GetDlgItem(dialog, 2567), u"second");
-             w32test::MoveFocus(GetDlgItem(dialog, 2570));
+             picked = PickSet(dialog, 2563, u"Existing");
+             if (picked) {
+                 w32test::TypeText(GetDlgItem(dialog, 2565), u"Rough");
+                 w32test::TypeText(GetDlgItem(dialog, 2567), u"second");
+                 w32test::MoveFocus(GetDlgItem(dialog, 2570));
+             }
              w32test::ClickItem(dialog, 2575);
          });
-         return Outcome{result == 2575, Told(), "result " + std::to_string(result)};
+         return Outcome{result == 2575 && picked, Told(), "result " + std::to_string(result)};
      },
      true, SetFiles, OpenContext, CloseContext, true},
     {"LibraryOrganiseDelete",
      [] {
+         static bool picked;
+         picked = false;
          const INT_PTR result = RunDialog(kOrganizeLibraryDialog, OrganizeLibraryDlgProc, [](HWND dialog) {
-             w32test::SelectItem(GetDlgItem(dialog, 2563), 0);
-             w32test::PushMessageBoxAnswer(IDYES);
-             w32test::ClickItem(dialog, 2571);
+             picked = PickSet(dialog, 2563, u"Existing");
+             if (picked) {
+                 w32test::PushMessageBoxAnswer(IDYES);
+                 w32test::ClickItem(dialog, 2571);
+             }
              w32test::ClickItem(dialog, 2575);
          });
-         return Outcome{result == 2575, Told(), "result " + std::to_string(result)};
+         return Outcome{result == 2575 && picked, Told(), "result " + std::to_string(result)};
      },
      true, SetFiles, OpenContext, CloseContext, true},
     {"LibraryAdd", [] { return LibraryOperation("Add"); }, true, SetFiles, OpenContext, CloseContext},
@@ -962,8 +981,17 @@ TEST_P(FaultMatrix, EveryPointKeepsThePromises) {
         // A box the clean road does not show is the road's word of a
         // failure; a road without a result succeeded when it said nothing.
         bool newBox = false;
-        for (const std::u16string& box : run.boxes)
+        // The notice that names the held file as unreadable is true of it and
+        // tells the person why that set is not listed: it is a word said, but
+        // the road's own work (on the other sets) is judged by the rest.
+        const std::u16string heldPath = kind.heldFile ? road.held()[size_t(n - 1)] : u"";
+        for (const std::u16string& box : run.boxes) {
+            if (!heldPath.empty() && box.find(heldPath) != std::u16string::npos) {
+                run.outcome.told = true;
+                continue;
+            }
             newBox = newBox || std::find(clean.boxes.begin(), clean.boxes.end(), box) == clean.boxes.end();
+        }
         run.outcome.told = run.outcome.told || newBox;
         if (road.okWhenSilent) run.outcome.ok = run.outcome.ok && !newBox;
         faultmatrix::Stored kept; // the files saved, the registry as it was

@@ -395,6 +395,20 @@ LONG CollectIndexRecords(SETTINGS_LIBRARY* library, const LIBRARY_ENTRY** record
     return count;
 }
 
+// Whether a held record has the stem (any folder), or with `folder` names
+// that very file.
+bool HeldRecordNames(const SETTINGS_LIBRARY* library, LPCWSTR stem, LPCWSTR folder = nullptr,
+                     LPCWSTR extension = nullptr) {
+    for (LONG h = 0; h < library->heldCount && h < kLibraryMaxEntries; ++h) {
+        const LIBRARY_ENTRY* record = library->held[h];
+        if (record != nullptr && SameText(record->stem, stem) &&
+            (folder == nullptr ||
+             (SameText(record->directory, folder) && SameText(record->extension, extension))))
+            return true;
+    }
+    return false;
+}
+
 // The held records that follow `from` follow `to` from now on (`from` is
 // freed or replaced).
 void PassHeldRecords(SETTINGS_LIBRARY* library, const LIBRARY_ENTRY* from, const LIBRARY_ENTRY* to) {
@@ -597,7 +611,11 @@ int AddLibraryEntryFromCurrent(SETTINGS_LIBRARY* library, UI_CONTEXT* settings, 
         Warn(library, kMsgNotWritable, kCaptionAdd);
         return 0;
     }
+    // The file of a set that could not be read at the opening (held open by
+    // another program, damaged) is not written over: the set stays listed
+    // in the index as it is.
     if (!IsFolderWritable(library->context, folder) ||
+        HeldRecordNames(library, name, folder, kLibraryExtension) ||
         (FileExists(nullptr, path) && !IsFileWritable(library->context, path))) {
         Warn(library, kMsgNotWritable, kCaptionAdd);
         return 0;
@@ -643,6 +661,10 @@ int ImportLibraryFile(SETTINGS_LIBRARY* library, LPCWSTR folder, LPCWSTR stem, L
             Warn(library, kMsgNameExists, kCaptionOrganise);
             return 0;
         }
+    }
+    if (HeldRecordNames(library, stem)) {
+        Warn(library, kMsgNameExists, kCaptionOrganise);
+        return 0;
     }
     if (LibraryRecordCount(library) >= kLibraryMaxEntries) return 0;
     LONG error = 0;
@@ -718,6 +740,7 @@ int RenameLibraryEntry(SETTINGS_LIBRARY* library, int position, LPCWSTR name) {
         LIBRARY_ENTRY* other = EntryAt(library, i);
         if (other != nullptr && other != entry && SameText(other->stem, name)) usable = false;
     }
+    if (HeldRecordNames(library, name)) usable = false;
     if (!usable) {
         Warn(library, kMsgRenameRefused, kCaptionOrganise);
         return 0;
