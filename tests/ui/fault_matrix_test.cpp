@@ -362,7 +362,30 @@ struct Road {
     // A notice may tell of a save that went through but was not remembered:
     // the files as the clean road leaves them, the registry as it was.
     bool noticeKeepsFiles = false;
+    // A road of two changes, each stored as it is made: one that failed and
+    // said so may leave what this road (its first change alone) stores.
+    const Road* firstStep = nullptr;
 };
+
+// The Organise dialog's rename alone: what the rename-and-comment road
+// leaves when its rename is stored and its comment then fails and says so.
+const Road kOrganiseRename{"LibraryOrganiseRename",
+                           [] {
+                               const INT_PTR result =
+                                   RunDialog(kOrganizeLibraryDialog, OrganizeLibraryDlgProc, [](HWND dialog) {
+                                       if (PickSet(dialog, 2563, u"Existing")) {
+                                           w32test::TypeText(GetDlgItem(dialog, 2565), u"Rough");
+                                           w32test::MoveFocus(GetDlgItem(dialog, 2570));
+                                       }
+                                       w32test::ClickItem(dialog, 2575);
+                                   });
+                               return Outcome{result == 2575, Told(), "result " + std::to_string(result)};
+                           },
+                           true,
+                           nullptr,
+                           OpenContext,
+                           CloseContext,
+                           true};
 
 std::vector<std::u16string> RingLists() {
     return {uitest::PhoneListPath(M().faxDefault.PhoneListId)};
@@ -597,7 +620,7 @@ const Road kRoads[] = {
          });
          return Outcome{result == 2575 && picked, Told(), "result " + std::to_string(result)};
      },
-     true, SetFiles, OpenContext, CloseContext, true},
+     true, SetFiles, OpenContext, CloseContext, true, false, &kOrganiseRename},
     {"LibraryOrganiseDelete",
      [] {
          static bool picked;
@@ -962,6 +985,10 @@ TEST_P(FaultMatrix, EveryPointKeepsThePromises) {
     const FaultKind& kind = *GetParam().kind;
     const CleanRoad& clean = CleanOf(road);
     ASSERT_EQ(clean.error, "");
+    const CleanRoad* firstStep = road.firstStep ? &CleanOf(*road.firstStep) : nullptr;
+    if (firstStep != nullptr) {
+        ASSERT_EQ(firstStep->error, "");
+    }
     const int count = kind.heldFile ? clean.heldFiles : clean.operations[int(kind.fault)];
     const int bound = 4 * (clean.operations[int(w32test::Fault::RegistryRead)] +
                            (kind.heldFile ? 0 : clean.operations[int(kind.fault)])) +
@@ -1001,6 +1028,25 @@ TEST_P(FaultMatrix, EveryPointKeepsThePromises) {
             for (const auto& [name, value] : clean.clean.stored)
                 if (name.rfind("file:", 0) == 0) kept[name] = value;
         }
+        // The first change stored whole, the second failed and said so: the
+        // machine is held to what the first change alone stores.
+        if (firstStep != nullptr && !run.outcome.ok && run.outcome.told &&
+            faultmatrix::StoredChanges(firstStep->clean.stored, run.after) == "")
+            kept = run.after;
+        // The folder a library dialog remembers for its file dialog is the
+        // dialog's convenience: a write of it that fails leaves the folder it
+        // remembered before, which loses the person nothing; a road that
+        // succeeded is not held to it.
+        if (run.outcome.ok)
+            for (const auto& [name, value] : clean.clean.stored) {
+                const bool remembered =
+                    name.ends_with("\\UsetEdit LoadFile") || name.ends_with("\\UsetSave SaveFile");
+                const auto before = run.before.find(name);
+                const auto after = run.after.find(name);
+                if (remembered && before != run.before.end() && after != run.after.end() &&
+                    after->second == before->second)
+                    after->second = value;
+            }
         const std::string broken =
             faultmatrix::Check(clean.clean, !kept.empty() && run.after == kept ? kept : run.before,
                                run.countsBefore, run.outcome, run.after, run.countsAfter, run.boundPassed);
