@@ -1008,10 +1008,12 @@ TEST_P(FaultMatrix, EveryPointKeepsThePromises) {
         // A box the clean road does not show is the road's word of a
         // failure; a road without a result succeeded when it said nothing.
         bool newBox = false;
-        // The notice that names the held file as unreadable is true of it and
-        // tells the person why that set is not listed: it is a word said, but
-        // the road's own work (on the other sets) is judged by the rest.
-        const std::u16string heldPath = kind.heldFile ? road.held()[size_t(n - 1)] : u"";
+        // The settings library's notice that names the held set file as
+        // unreadable is true of it and tells the person why that set is not
+        // listed: it is a word said, but the road's own work (on the other
+        // sets) is judged by the rest.
+        const bool libraryRoad = std::string(road.name).rfind("Library", 0) == 0;
+        const std::u16string heldPath = kind.heldFile && libraryRoad ? road.held()[size_t(n - 1)] : u"";
         for (const std::u16string& box : run.boxes) {
             if (!heldPath.empty() && box.find(heldPath) != std::u16string::npos) {
                 run.outcome.told = true;
