@@ -95,6 +95,13 @@ TEST_F(RecallDetails, TheChoicesBecomeRecallOptionsInTheirOrder) {
     EXPECT_EQ(
         GetPrinterDataW(printer, u"DUMMY", &type, reinterpret_cast<LPBYTE>(&value), sizeof value, &needed),
         DWORD(ERROR_FILE_NOT_FOUND));
+    // Also when its first removal fails (the second registry write).
+    w32test::FailNth(w32test::Fault::RegistryWrite, 2);
+    EXPECT_EQ(CanWritePrinterData(printer), 1);
+    w32test::FailNth(w32test::Fault::RegistryWrite, 0);
+    EXPECT_EQ(
+        GetPrinterDataW(printer, u"DUMMY", &type, reinterpret_cast<LPBYTE>(&value), sizeof value, &needed),
+        DWORD(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(CanWritePrinterData(nullptr), 0);
     EXPECT_EQ(IsPrinterDataEditable(nullptr), 0);
 

@@ -472,38 +472,63 @@ TEST_F(SettingsLibrary, DamagedIndexesKeepTheirEntriesAndAreReportedOnce) {
     }
 }
 
-// A file whose driver identity cannot be read is reported once at the
-// opening and keeps its index record through every save, so that the set
-// comes back when the file is mended.
+// A set file that cannot be read at the opening (its driver identity
+// unreadable, or held open by another program without sharing) is reported
+// once and keeps its index record in its place through every save, so that
+// the set comes back where it stood when the file can be read again; its
+// file is not written over, and no other set takes its name.
 TEST_F(SettingsLibrary, AnUnreadableSetKeepsItsPlaceInTheIndex) {
-    for (const char16_t* stem : {u"A", u"B", u"C"})
-        MakeSettingsFile(kUserFolder, stem);
-    WriteIdentity(kBaseKey, kCurrent);
-    WriteIndex(kBaseKey, {{kUserFolder, u"A", 1}, {kUserFolder, u"B", 1}, {kUserFolder, u"C", 1}});
-    const std::u16string damaged = kUserFolder + u"\\B.vsf";
-    ASSERT_TRUE(
-        WritePrivateProfileStringW(u"QR_SETTING LIBRARY DRIVERINFO", u"manufacture", u"", damaged.c_str()));
+    for (const bool heldOpen : {false, true}) {
+        SCOPED_TRACE(heldOpen ? "held open" : "no driver identity");
+        for (const char16_t* stem : {u"A", u"B", u"C", u"D"})
+            DeleteFileW((kUserFolder + u"\\" + stem + u".vsf").c_str());
+        for (const char16_t* stem : {u"A", u"B", u"C"})
+            MakeSettingsFile(kUserFolder, stem);
+        WriteIdentity(kBaseKey, kCurrent);
+        WriteIndex(kBaseKey, {{kUserFolder, u"A", 1}, {kUserFolder, u"B", 1}, {kUserFolder, u"C", 1}});
+        const std::u16string unreadable = kUserFolder + u"\\B.vsf";
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (heldOpen) {
+            held = CreateFileW(unreadable.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        } else {
+            ASSERT_TRUE(WritePrivateProfileStringW(u"QR_SETTING LIBRARY DRIVERINFO", u"manufacture", u"",
+                                                   unreadable.c_str()));
+        }
 
-    w32test::ClearMessageBoxes();
-    ASSERT_NE(Reopen(), nullptr);
-    EXPECT_EQ(Stems(library), (std::vector<std::u16string>{u"A", u"C"}));
-    ASSERT_EQ(w32test::MessageBoxes().size(), 1u);
-    EXPECT_NE(w32test::MessageBoxes()[0].text.find(damaged), std::u16string::npos);
-    EXPECT_EQ(IndexStems(), (std::vector<std::u16string>{u"A", u"C", u"B"}));
+        w32test::ClearMessageBoxes();
+        ASSERT_NE(Reopen(), nullptr);
+        EXPECT_EQ(Stems(library), (std::vector<std::u16string>{u"A", u"C"}));
+        ASSERT_EQ(w32test::MessageBoxes().size(), 1u);
+        EXPECT_NE(w32test::MessageBoxes()[0].text.find(unreadable), std::u16string::npos);
+        EXPECT_EQ(IndexStems(), (std::vector<std::u16string>{u"A", u"B", u"C"}));
 
-    // A save of the library keeps the record; the library counts it.
-    ASSERT_EQ(AddLibraryEntryFromCurrent(library, context, kUserFolder.c_str(), u"D", u""), 1);
-    ASSERT_EQ(SaveSettingsLibrary(library), 1);
-    EXPECT_EQ(IndexStems(), (std::vector<std::u16string>{u"A", u"C", u"D", u"B"}));
-    EXPECT_EQ(LibraryRecordCount(library), 4);
+        // Its file is not written over, and no other set is renamed to it.
+        w32test::ClearMessageBoxes();
+        EXPECT_EQ(AddLibraryEntryFromCurrent(library, context, kUserFolder.c_str(), u"B", u""), 0);
+        EXPECT_EQ(RenameLibraryEntry(library, 1, u"B"), 0);
+        EXPECT_EQ(w32test::MessageBoxes().size(), 2u);
 
-    // Mended, the set is listed again.
-    ASSERT_TRUE(WritePrivateProfileStringW(u"QR_SETTING LIBRARY DRIVERINFO", u"manufacture",
-                                           kCurrent.manufacturer.c_str(), damaged.c_str()));
-    w32test::ClearMessageBoxes();
-    ASSERT_NE(Reopen(), nullptr);
-    EXPECT_EQ(Stems(library), (std::vector<std::u16string>{u"A", u"C", u"D", u"B"}));
-    EXPECT_TRUE(BoxTextsWithCaptions().empty());
+        // A save of the library keeps the record in its place, also when the
+        // set before it goes; the library counts it.
+        ASSERT_EQ(AddLibraryEntryFromCurrent(library, context, kUserFolder.c_str(), u"D", u""), 1);
+        ASSERT_EQ(MoveOrDeleteLibraryEntry(library, 0, kDeleteEntry), 1);
+        ASSERT_EQ(SaveSettingsLibrary(library), 1);
+        EXPECT_EQ(IndexStems(), (std::vector<std::u16string>{u"B", u"C", u"D"}));
+        EXPECT_EQ(LibraryRecordCount(library), 3);
+
+        // Readable again, the set is listed in its place.
+        if (heldOpen) {
+            CloseHandle(held);
+        } else {
+            ASSERT_TRUE(WritePrivateProfileStringW(u"QR_SETTING LIBRARY DRIVERINFO", u"manufacture",
+                                                   kCurrent.manufacturer.c_str(), unreadable.c_str()));
+        }
+        w32test::ClearMessageBoxes();
+        ASSERT_NE(Reopen(), nullptr);
+        EXPECT_EQ(Stems(library), (std::vector<std::u16string>{u"B", u"C", u"D"}));
+        EXPECT_TRUE(BoxTextsWithCaptions().empty());
+    }
 }
 
 // ---- Identity, migration and conversion ---------------------------------------

@@ -305,8 +305,8 @@ namespace {
 
 // Keeps the index record of a file that cannot be read: it is not listed,
 // and every save writes it back. False without memory for it.
-bool HoldLibraryRecord(SETTINGS_LIBRARY* library, LONG slot, LPCWSTR folder, LPCWSTR stem,
-                       LPCWSTR extension) {
+bool HoldLibraryRecord(SETTINGS_LIBRARY* library, LONG slot, LPCWSTR folder, LPCWSTR stem, LPCWSTR extension,
+                       const LIBRARY_ENTRY* after) {
     if (library->heldCount >= kLibraryMaxEntries) return false;
     auto* record = static_cast<LIBRARY_ENTRY*>(AllocLockedBlock(sizeof(LIBRARY_ENTRY)));
     if (record == nullptr) return false;
@@ -314,6 +314,7 @@ bool HoldLibraryRecord(SETTINGS_LIBRARY* library, LONG slot, LPCWSTR folder, LPC
     CopyText(record->stem, kLibraryNameChars + 1, stem);
     CopyText(record->extension, kLibraryExtensionChars + 1, extension);
     record->attributes = ReadLibraryFileType(library, slot);
+    library->heldAfter[library->heldCount] = after;
     library->held[library->heldCount++] = record;
     return true;
 }
@@ -335,6 +336,10 @@ int LoadLibraryEntries(SETTINGS_LIBRARY* library) {
             extension[kLibraryExtensionChars + 1];
         ReadLibraryFileInfo(library, named[i], folder, stem, extension);
         LONG error = 0;
+        // The listed entry before this position, which a held record follows.
+        const LIBRARY_ENTRY* after = nullptr;
+        for (LONG k = i - 1; k >= 0 && after == nullptr; --k)
+            after = library->slots[k];
         library->slots[i] = LoadLibraryEntry(library, folder, stem, extension, &error, 1);
         library->displayOrder[i] = static_cast<SHORT>(i);
         if (library->slots[i] == nullptr &&
@@ -343,7 +348,7 @@ int LoadLibraryEntries(SETTINGS_LIBRARY* library) {
         // A file that is there but cannot be read keeps its record: the
         // save must not drop a set the user may still mend.
         if (library->slots[i] == nullptr && (error == kLoadNoDriverInfo || error == kLoadUnreadable)) {
-            if (!HoldLibraryRecord(library, named[i], folder, stem, extension)) complete = 0;
+            if (!HoldLibraryRecord(library, named[i], folder, stem, extension, after)) complete = 0;
             WCHAR path[kLibraryPathChars];
             if (list != nullptr && MakeLibraryFilePath(path, folder, stem, extension)) {
                 if (list[0] != 0) lstrcatW(list, u"\n");
@@ -361,21 +366,54 @@ int LoadLibraryEntries(SETTINGS_LIBRARY* library) {
 namespace {
 
 // What the index lists, in display order: every entry but a new one whose
-// file is not on disk (with `allWritten`, as if every file were), then the
-// held records. Their number.
+// file is not on disk (with `allWritten`, as if every file were), each held
+// record in its place after the entry it follows (one whose entry is gone
+// last). Their number.
 LONG CollectIndexRecords(SETTINGS_LIBRARY* library, const LIBRARY_ENTRY** records, bool allWritten = false) {
     LONG count = 0;
+    bool placed[kLibraryMaxEntries] = {};
+    auto placeHeldAfter = [&](const LIBRARY_ENTRY* after, bool any) {
+        for (LONG h = 0; h < library->heldCount && h < kLibraryMaxEntries && count < kLibraryMaxEntries;
+             ++h) {
+            if (placed[h] || (!any && library->heldAfter[h] != after)) continue;
+            placed[h] = true;
+            records[count++] = library->held[h];
+        }
+    };
+    placeHeldAfter(nullptr, false);
     for (LONG i = 0; i < library->count && i < kLibraryMaxEntries; ++i) {
         const LIBRARY_ENTRY* entry = library->slots[library->displayOrder[i]];
         WCHAR path[kLibraryPathChars];
-        if (entry == nullptr || (!allWritten && entry->state == kEntryNew &&
-                                 !(EntryFilePath(entry, path) && FileExists(nullptr, path))))
-            continue;
-        records[count++] = entry;
+        if (entry != nullptr &&
+            (allWritten || entry->state != kEntryNew ||
+             (EntryFilePath(entry, path) && FileExists(nullptr, path))) &&
+            count < kLibraryMaxEntries)
+            records[count++] = entry;
+        if (entry != nullptr) placeHeldAfter(entry, false);
     }
-    for (LONG h = 0; h < library->heldCount && count < kLibraryMaxEntries; ++h)
-        records[count++] = library->held[h];
+    placeHeldAfter(nullptr, true);
     return count;
+}
+
+// Whether a held record has the stem (any folder), or with `folder` names
+// that very file.
+bool HeldRecordNames(const SETTINGS_LIBRARY* library, LPCWSTR stem, LPCWSTR folder = nullptr,
+                     LPCWSTR extension = nullptr) {
+    for (LONG h = 0; h < library->heldCount && h < kLibraryMaxEntries; ++h) {
+        const LIBRARY_ENTRY* record = library->held[h];
+        if (record != nullptr && SameText(record->stem, stem) &&
+            (folder == nullptr ||
+             (SameText(record->directory, folder) && SameText(record->extension, extension))))
+            return true;
+    }
+    return false;
+}
+
+// The held records that follow `from` follow `to` from now on (`from` is
+// freed or replaced).
+void PassHeldRecords(SETTINGS_LIBRARY* library, const LIBRARY_ENTRY* from, const LIBRARY_ENTRY* to) {
+    for (LONG h = 0; h < library->heldCount && h < kLibraryMaxEntries; ++h)
+        if (library->heldAfter[h] == from) library->heldAfter[h] = to;
 }
 
 bool SameRecord(const LIBRARY_INDEX_RECORD& stored, const LIBRARY_ENTRY* record) {
@@ -573,7 +611,11 @@ int AddLibraryEntryFromCurrent(SETTINGS_LIBRARY* library, UI_CONTEXT* settings, 
         Warn(library, kMsgNotWritable, kCaptionAdd);
         return 0;
     }
+    // The file of a set that could not be read at the opening (held open by
+    // another program, damaged) is not written over: the set stays listed
+    // in the index as it is.
     if (!IsFolderWritable(library->context, folder) ||
+        HeldRecordNames(library, name, folder, kLibraryExtension) ||
         (FileExists(nullptr, path) && !IsFileWritable(library->context, path))) {
         Warn(library, kMsgNotWritable, kCaptionAdd);
         return 0;
@@ -596,6 +638,7 @@ int AddLibraryEntryFromCurrent(SETTINGS_LIBRARY* library, UI_CONTEXT* settings, 
     }
     if (position < library->count) {
         SHORT slot = library->displayOrder[position];
+        PassHeldRecords(library, library->slots[slot], entry);
         FreeLibraryEntry(library->slots[slot]);
         library->slots[slot] = entry;
         return 1;
@@ -618,6 +661,10 @@ int ImportLibraryFile(SETTINGS_LIBRARY* library, LPCWSTR folder, LPCWSTR stem, L
             Warn(library, kMsgNameExists, kCaptionOrganise);
             return 0;
         }
+    }
+    if (HeldRecordNames(library, stem)) {
+        Warn(library, kMsgNameExists, kCaptionOrganise);
+        return 0;
     }
     if (LibraryRecordCount(library) >= kLibraryMaxEntries) return 0;
     LONG error = 0;
@@ -669,6 +716,7 @@ int MoveOrDeleteLibraryEntry(SETTINGS_LIBRARY* library, int position, int operat
             Warn(library, kMsgDeleteStandard, kCaptionOrganise);
             return 0;
         }
+        PassHeldRecords(library, entry, position > 0 ? EntryAt(library, position - 1) : nullptr);
         FreeLibraryEntry(entry);
         library->slots[order[position]] = nullptr;
         CompactLibraryEntries(library);
@@ -692,6 +740,7 @@ int RenameLibraryEntry(SETTINGS_LIBRARY* library, int position, LPCWSTR name) {
         LIBRARY_ENTRY* other = EntryAt(library, i);
         if (other != nullptr && other != entry && SameText(other->stem, name)) usable = false;
     }
+    if (HeldRecordNames(library, name)) usable = false;
     if (!usable) {
         Warn(library, kMsgRenameRefused, kCaptionOrganise);
         return 0;

@@ -210,6 +210,8 @@ int CanWritePrinterData(HANDLE printer) {
     if (SetPrinterDataW(printer, u"DUMMY", REG_DWORD, reinterpret_cast<LPBYTE>(&zero), sizeof zero) !=
         ERROR_SUCCESS)
         return 0;
-    DeletePrinterDataW(printer, u"DUMMY");
+    // The probe's value goes again; a removal that fails once is tried once
+    // more, so that a passing failure leaves nothing of the probe behind.
+    if (DeletePrinterDataW(printer, u"DUMMY") != ERROR_SUCCESS) DeletePrinterDataW(printer, u"DUMMY");
     return 1;
 }

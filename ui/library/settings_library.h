@@ -142,6 +142,9 @@ struct SETTINGS_LIBRARY {
     LONG storedKnown;
     LONG storedCount;
     LIBRARY_INDEX_RECORD stored[kLibraryMaxEntries];
+    // For each held record, the listed entry it follows in the index (null:
+    // it comes first), so that every save writes it back in its place.
+    const LIBRARY_ENTRY* heldAfter[kLibraryMaxEntries];
 };
 
 static_assert(offsetof(SETTINGS_LIBRARY, loadMode) == 8);
