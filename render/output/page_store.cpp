@@ -30,7 +30,11 @@ LONG CopyPart(PAGE_STORE* store, DWORD offset, DWORD length) {
         }
         length -= piece;
     }
+    // Why the copy failed stays the thread's last error for the job's
+    // caller; a short read or write that gave no reason is a write fault.
+    const DWORD error = result > 0 ? 0 : GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
     PoolFree(store->pool, buffer);
+    if (error != 0) SetLastError(error);
     return result;
 }
 
@@ -184,6 +188,8 @@ LONG WritePageStore(PAGE_STORE* store, const void* bytes, DWORD count) {
 
     DWORD written = 0;
     if (!WriteFile(store->tempFile, bytes, count, &written, nullptr) || written != count) {
+        // A file that took fewer bytes than given without a reason is full.
+        if (GetLastError() == 0) SetLastError(ERROR_DISK_FULL);
         DestroyPageStore(store);
         return STORE_SHORT_WRITE;
     }
@@ -228,10 +234,14 @@ LONG ReplayPageStore(PAGE_STORE* store) {
 
 void DestroyPageStore(PAGE_STORE* store) {
     if (!store) return;
+    // A store given up because a write failed keeps that write's reason as
+    // the thread's last error: the clean-up does not answer for it.
+    const DWORD error = GetLastError();
     FreeNodes(store);
     if (store->tempFile != INVALID_HANDLE_VALUE) CloseHandle(store->tempFile);
     if (store->tempFileName[0]) DeleteFileW(store->tempFileName);
     PoolFree(store->pool, store);
+    SetLastError(error);
 }
 
 void MovePageStore(PAGE_STORE* store, BLOCK_POOL* to) {

@@ -18,6 +18,7 @@ struct Case {
     BYTE language;
     BYTE suppress; // pages held back for blank-page suppression
     BYTE overlay;  // 1 none, 2 make a form
+    BYTE order;    // 0 as drawn, 4 booklet (the pages kept in a file until the end)
     w32test::Fault fault;
     DWORD error; // what the fault says
 };
@@ -36,6 +37,7 @@ std::vector<Failed> PrintWithFault(HANDLE printer, const Case& c, int n) {
     dm->lpGraphicsMode = 2;
     dm->PaperLess_Check = c.suppress;
     dm->lpOverlay = c.overlay;
+    dm->bStoreOrder = c.order;
     if (c.overlay == 2) {
         WCHAR folder[MAX_PATH];
         GetTempPathW(MAX_PATH, folder);
@@ -77,10 +79,12 @@ std::vector<Failed> PrintWithFault(HANDLE printer, const Case& c, int n) {
 // the write's error, and so does the next call of the failed job.
 TEST(FailureReason, EveryFailedWriteIsSaidByTheCallThatFails) {
     const Case kCases[] = {
-        {"TVPDL", 0, 0, 1, w32test::Fault::WritePrinter, ERROR_WRITE_FAULT},
-        {"PCL, pages held", 1, 1, 1, w32test::Fault::WritePrinter, ERROR_WRITE_FAULT},
-        {"PCL XL, pages held", 2, 1, 1, w32test::Fault::WritePrinter, ERROR_WRITE_FAULT},
-        {"a form made", 0, 0, 2, w32test::Fault::FileWrite, ERROR_DISK_FULL},
+        {"TVPDL", 0, 0, 1, 0, w32test::Fault::WritePrinter, ERROR_WRITE_FAULT},
+        {"PCL, pages held", 1, 1, 1, 0, w32test::Fault::WritePrinter, ERROR_WRITE_FAULT},
+        {"PCL XL, pages held", 2, 1, 1, 0, w32test::Fault::WritePrinter, ERROR_WRITE_FAULT},
+        {"a form made", 0, 0, 2, 0, w32test::Fault::FileWrite, ERROR_DISK_FULL},
+        {"a booklet, its pages' file full", 0, 0, 1, 4, w32test::Fault::FileWrite, ERROR_DISK_FULL},
+        {"a booklet, replayed", 1, 0, 1, 4, w32test::Fault::WritePrinter, ERROR_WRITE_FAULT},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);

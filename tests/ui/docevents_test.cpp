@@ -580,6 +580,42 @@ TEST_F(DocEvents, FormOfAnotherPageLanguageDiscardsTheJobAfterANotice) {
     }
 }
 
+// A form that cannot be read says nothing of its page language: the person
+// is told the form cannot be read, and the document fails with the reason
+// (a form that is gone, one another program holds open without sharing).
+TEST_F(DocEvents, FormThatCannotBeReadFailsTheDocumentAfterANotice) {
+    const std::u16string path = u"C:\\form.ovl";
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held open" : "gone");
+        DeleteFileW(path.c_str());
+        if (held) PutMachineFile(path.c_str(), "foc 1;\n");
+        HANDLE holder = held ? CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                             : INVALID_HANDLE_VALUE;
+        w32test::ClearMessageBoxes();
+        w32test::ForgetFinishedJobs();
+        DRV_DEVMODE dm = Defaults();
+        dm.lpOverlay = 3;
+        dm.OverlayPrompt = 0;
+        SetText(dm.szOverlayFile, 260, path);
+        dm.OverlayFileSize = 7;
+        HDC dc = CreateDCW(nullptr, kPrinter, nullptr, &dm.dmPublic);
+        ASSERT_NE(dc, nullptr);
+        DOCINFOW doc{sizeof doc, u"Events", nullptr, nullptr, 0};
+        SetLastError(0);
+        EXPECT_LE(StartDocW(dc, &doc), 0);
+        EXPECT_EQ(GetLastError(), DWORD(held ? ERROR_SHARING_VIOLATION : ERROR_FILE_NOT_FOUND));
+        EXPECT_TRUE(DeleteDC(dc));
+        if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
+        const auto& boxes = w32test::MessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, u"#29510");
+        EXPECT_EQ(boxes[0].text, u"#29515[" + path + u"]");
+        for (const auto& job : w32test::Jobs(kPrinter))
+            EXPECT_NE(job.state, w32test::PrintJob::State::Printed) << "no job prints";
+    }
+}
+
 // A person makes a form on the Form page and prints; on a new sheet chooses
 // to print with the form just made and prints four pages. The form goes into
 // the job's header once as macro 1, whole, and every page calls it: the

@@ -20,6 +20,7 @@ enum : UINT {
     kTextEmpty = 21006,
     kFormCaption = 29510,
     kCreateFormCaption = 29511,
+    kFormUnreadableText = 29515,
     kFormLanguageText = 29522,
     kCreateFormText = 29546,
     kConfirmTail = 32001,
@@ -223,15 +224,20 @@ int ConfirmAtStartDocPost(HDC hdc) {
 }
 
 // The file's first bytes (at most 11) and its size; false when it cannot be
-// opened or read.
+// opened or read, with the reason as the thread's last error (never 0).
 bool ReadFileHead(LPCWSTR fileName, BYTE (&head)[11], DWORD* size) {
     HANDLE file = CreateFileW(fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    if (file == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == 0) SetLastError(ERROR_READ_FAULT);
+        return false;
+    }
     *size = GetFileSize(file, nullptr);
     DWORD read = 0;
     const bool ok = *size != INVALID_FILE_SIZE && ReadFile(file, head, sizeof head, &read, nullptr);
+    const DWORD error = ok ? 0 : GetLastError() != 0 ? GetLastError() : ERROR_READ_FAULT;
     CloseHandle(file);
+    if (!ok) SetLastError(error);
     return ok;
 }
 
@@ -247,10 +253,15 @@ int ConfirmJobOutput(HANDLE, HDC hdc, int event, ULONG, PVOID, ULONG, PVOID) {
     return 1;
 }
 
-int DetectFormFileLanguage(LPCWSTR fileName) {
+int DetectFormFileLanguage(LPCWSTR fileName, DWORD* readError) {
     BYTE head[11] = {};
     DWORD size = 0;
-    if (fileName == nullptr || !ReadFileHead(fileName, head, &size)) return 255;
+    if (readError != nullptr) *readError = 0;
+    if (fileName == nullptr) return 255;
+    if (!ReadFileHead(fileName, head, &size)) {
+        if (readError != nullptr) *readError = GetLastError();
+        return 255;
+    }
     if (StartsWith(head, size, "foc ", 4) || StartsWith(head, size, "org %", 5)) return 0;
     if (StartsWith(head, size, "\x1B&f16Y", 6)) return 1;
     if (StartsWith(head, size, ") HP-PCL XL", 11)) return 2;
@@ -277,6 +288,20 @@ void ShortenPathForMessage(LPWSTR out, LPCWSTR path) {
     out[n] = 0;
 }
 
+namespace {
+
+// The notice of the job's form: the text formatted with the form's path as a
+// message shows it.
+void ShowFormNotice(UINT textId, LPCWSTR path, UINT icon) {
+    WCHAR shortened[72] = {};
+    ShortenPathForMessage(shortened, path);
+    WCHAR text[kFormatChars] = {};
+    wsprintfW(text, GetResString(textId), shortened);
+    MessageBoxW(nullptr, text, GetResString(kFormCaption), icon);
+}
+
+} // namespace
+
 int CheckFormLanguage(HANDLE, HDC hdc, int event, ULONG, PVOID, ULONG, PVOID) {
     if (event != DOCUMENTEVENT_STARTDOC) return 1;
     BYTE* settings = ReadJobSettings(hdc);
@@ -284,6 +309,7 @@ int CheckFormLanguage(HANDLE, HDC hdc, int event, ULONG, PVOID, ULONG, PVOID) {
     const DRV_DEVMODE* dm = JobDevmode(settings);
     LoadResLibrary();
     int result = 1;
+    DWORD readError = 0;
     if (dm->lpOverlay == 2 && dm->lpPDLType == 1 && dm->lpGraphicsMode == 2) {
         MessageBoxW(nullptr, GetResString(kCreateFormText), GetResString(kCreateFormCaption),
                     MB_ICONINFORMATION);
@@ -291,20 +317,25 @@ int CheckFormLanguage(HANDLE, HDC hdc, int event, ULONG, PVOID, ULONG, PVOID) {
     } else if (dm->lpOverlay == 3) {
         WCHAR path[kFormPathChars + 1] = {};
         CopyField(path, dm->szOverlayFile, kFormPathChars, kFormPathChars);
-        const int language = DetectFormFileLanguage(path);
+        const int language = DetectFormFileLanguage(path, &readError);
         const int page = dm->lpPDLType;
         const bool suits = (page == 0 && language == 0) || (page == 1 && language == 1) ||
                            (page == 2 && language == 2) || (page == 3 && language == 2);
-        if (!suits) {
-            WCHAR shortened[72] = {};
-            ShortenPathForMessage(shortened, path);
-            WCHAR text[kFormatChars] = {};
-            wsprintfW(text, GetResString(kFormLanguageText), shortened);
-            MessageBoxW(nullptr, text, GetResString(kFormCaption), MB_ICONINFORMATION);
+        if (readError != 0) {
+            // A form that cannot be read (another program holds it, it is
+            // gone) says nothing of its page language: the person is told
+            // it cannot be read, and the document fails with the reason,
+            // as a job whose form cannot be embedded fails.
+            ShowFormNotice(kFormUnreadableText, path, MB_ICONWARNING);
+            result = -1;
+        } else if (!suits) {
+            ShowFormNotice(kFormLanguageText, path, MB_ICONINFORMATION);
             if (!DiscardJobOutput(hdc)) result = -1;
         }
     }
     FreeResLibrary();
     FreeLockedBlock(settings);
+    // The reason of a failed document stays the thread's last error.
+    if (readError != 0) SetLastError(readError);
     return result;
 }

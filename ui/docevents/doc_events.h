@@ -110,8 +110,9 @@ int DeleteFileIfPresent(LPCWSTR path);
 // Form language
 
 // 0 TVPDL form, 1 PCL macro, 2 PCL XL stream, 255 anything else (also a file
-// that cannot be read).
-int DetectFormFileLanguage(LPCWSTR fileName);
+// that cannot be read). readError, when given, is set to why the file could
+// not be opened or read (never 0 then), or to 0 when it was read.
+int DetectFormFileLanguage(LPCWSTR fileName, DWORD* readError = nullptr);
 // The path for a message: directory and file name, each longer than 31
 // characters cut to its first 29 and "...". out holds at least 64 characters.
 void ShortenPathForMessage(LPWSTR out, LPCWSTR path);

@@ -92,8 +92,15 @@ bool ReadRecords(LPCWSTR printerName, std::vector<std::u16string>* paths) {
 bool WriteRecords(LPCWSTR printerName, const std::vector<std::u16string>& paths,
                   const std::vector<std::u16string>& before) {
     if (paths.empty()) {
-        DeleteCoverTempName(printerName, 0, 0);
-        return WriteCoverTempCount(printerName, 0) != 0;
+        // Both keys go. A removal that failed is tried once more when there
+        // were records to remove; what still stands after that is removed
+        // by the start of a later document.
+        bool namesGone = false, countGone = false;
+        for (int round = 0; round < (before.empty() ? 1 : 2) && !(namesGone && countGone); ++round) {
+            if (!namesGone) namesGone = DeleteCoverTempName(printerName, 0, 0) != 0;
+            if (!countGone) countGone = WriteCoverTempCount(printerName, 0) != 0;
+        }
+        return countGone;
     }
     if (paths == before) return true;
     for (size_t i = 0; i < paths.size(); ++i)
