@@ -227,6 +227,11 @@ std::atomic<bool> g_faultFailing[int(w32test::Fault::Count)];
 std::atomic<int> g_faultOperations[int(w32test::Fault::Count)];
 // Operations of a kind left before the process is killed (KillAtNth).
 std::atomic<int> g_killCountdown[int(w32test::Fault::Count)];
+// LimitOperations: the bound of each kind (0: none), the count since it was
+// set and whether the count passed it.
+std::atomic<int> g_operationBound[int(w32test::Fault::Count)];
+std::atomic<int> g_boundedOperations[int(w32test::Fault::Count)];
+std::atomic<bool> g_boundPassed[int(w32test::Fault::Count)];
 
 // The driver directory is a real folder of the machine; the built driver
 // libraries appear in it as links to the build's driver folder, so that a
@@ -267,6 +272,15 @@ bool InjectFault(w32test::Fault kind) {
             if (left == 1) raise(SIGKILL);
             break;
         }
+    if (g_operationBound[int(kind)] > 0 && ++g_boundedOperations[int(kind)] > g_operationBound[int(kind)]) {
+        // Past the bound: the test has its answer; the operations succeed
+        // from here on so that the caller's loop can end.
+        g_boundPassed[int(kind)] = true;
+        g_faultFailing[int(kind)] = false;
+        g_faultPersists[int(kind)] = false;
+        g_faultCountdown[int(kind)] = 0;
+        return false;
+    }
     if (g_faultFailing[int(kind)]) return true;
     std::atomic<int>& n = g_faultCountdown[int(kind)];
     // Of the threads that find the countdown above zero, the one that takes
@@ -413,6 +427,10 @@ bool Start(const char* root, bool wait, std::string& error) {
         n = 0;
     for (std::atomic<int>& n : g_faultOperations)
         n = 0;
+    for (std::atomic<int>& n : g_operationBound)
+        n = 0;
+    for (std::atomic<bool>& b : g_boundPassed)
+        b = false;
     if (!fs::create_directories(g_root + "/drive_c", ec) && ec) {
         error = "cannot use the machine folder " + g_root + ": " + ec.message();
         g_root.clear();
@@ -519,6 +537,16 @@ void FailNth(Fault kind, int n) {
 void FailFromNth(Fault kind, int n) {
     FailNth(kind, n);
     g_faultPersists[int(kind)] = n > 0;
+}
+
+void LimitOperations(Fault kind, int bound) {
+    g_boundPassed[int(kind)] = false;
+    g_boundedOperations[int(kind)] = 0;
+    g_operationBound[int(kind)] = bound < 0 ? 0 : bound;
+}
+
+bool OperationBoundPassed(Fault kind) {
+    return g_boundPassed[int(kind)];
 }
 
 void KillAtNth(Fault kind, int n) {

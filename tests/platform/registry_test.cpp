@@ -760,6 +760,49 @@ TEST_F(Registry, AnInjectedReadFailureIsNoMissingValue) {
     EXPECT_EQ(value, two);
 }
 
+// A bound on the operations of a kind: a loop that reads until a read
+// succeeds, under a failure that persists, meets a success once the count
+// passes the bound, and the bound says it was passed; a new bound, or a
+// fresh machine, starts unpassed.
+TEST_F(Registry, ABoundEndsALoopThatWaitsForASuccess) {
+    const DWORD one = 1;
+    ASSERT_EQ(RegSetValueExW(key_, u"v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4),
+              ERROR_SUCCESS);
+    w32test::ResetOperationCounts();
+    w32test::LimitOperations(w32test::Fault::RegistryRead, 50);
+    w32test::FailFromNth(w32test::Fault::RegistryRead, 3);
+    int reads = 0;
+    for (;;) {
+        DWORD type = 0, value = 0, cb = 4;
+        ++reads;
+        if (RegQueryValueExW(key_, u"v", nullptr, &type, reinterpret_cast<BYTE*>(&value), &cb) ==
+                ERROR_SUCCESS &&
+            reads > 2)
+            break;
+        ASSERT_LT(reads, 1000) << "the bound did not end the loop";
+    }
+    EXPECT_EQ(reads, 51);
+    EXPECT_TRUE(w32test::OperationBoundPassed(w32test::Fault::RegistryRead));
+    EXPECT_FALSE(w32test::OperationBoundPassed(w32test::Fault::Alloc));
+    // Lifted, the bound is no longer passed, and a new failure fails again.
+    w32test::LimitOperations(w32test::Fault::RegistryRead, 0);
+    EXPECT_FALSE(w32test::OperationBoundPassed(w32test::Fault::RegistryRead));
+    w32test::FailNth(w32test::Fault::RegistryRead, 1);
+    DWORD type = 0, value = 0, cb = 4;
+    EXPECT_EQ(RegQueryValueExW(key_, u"v", nullptr, &type, reinterpret_cast<BYTE*>(&value), &cb),
+              ERROR_OUTOFMEMORY);
+    // Within its bound a road is left alone.
+    w32test::LimitOperations(w32test::Fault::RegistryRead, 5);
+    w32test::FailNth(w32test::Fault::RegistryRead, 2);
+    EXPECT_EQ(RegQueryValueExW(key_, u"v", nullptr, &type, reinterpret_cast<BYTE*>(&value), &cb),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExW(key_, u"v", nullptr, &type, reinterpret_cast<BYTE*>(&value), &cb),
+              ERROR_OUTOFMEMORY);
+    EXPECT_FALSE(w32test::OperationBoundPassed(w32test::Fault::RegistryRead));
+    w32test::StartMachine();
+    EXPECT_FALSE(w32test::OperationBoundPassed(w32test::Fault::RegistryRead));
+}
+
 TEST(RegistryPersistence, ARestartedMachineFindsWhatWasSaved) {
     std::string tmpl = (std::filesystem::temp_directory_path() / "qr586-registry-XXXXXX").string();
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);

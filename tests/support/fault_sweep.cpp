@@ -5,7 +5,6 @@
 #include <algorithm>
 
 namespace sweep {
-namespace {
 
 std::string Narrow(const std::u16string& s) {
     std::string out;
@@ -13,6 +12,8 @@ std::string Narrow(const std::u16string& s) {
         out += c < 0x80 ? char(c) : '?';
     return out;
 }
+
+namespace {
 
 // Every file under folder (a Windows path without the trailing backslash),
 // into files by full path.

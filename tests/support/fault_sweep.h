@@ -64,6 +64,9 @@ std::string Changes(const MachineState& before, const MachineState& after);
 // of each from there.
 std::string FirstDifference(const std::string& before, const std::string& after);
 
+// ASCII text of a wide text, '?' for every other character.
+std::string Narrow(const std::u16string& s);
+
 // A file's bytes, or nothing when it cannot be opened.
 std::optional<std::string> ReadFileBytes(const std::u16string& path);
 

@@ -7,6 +7,7 @@
 // memory block, handle or temporary file stays behind. A failed registry
 // write is told, and the operation made again without the fault reaches its
 // end.
+#include "ui/support/library_operations.h"
 #include "ui/support/sheet_context.h"
 
 #include "fuzz/support/registry_tree.h"
@@ -60,13 +61,7 @@ std::string IndexChanges(const Index& before, const Index& after) {
     return out;
 }
 
-int PositionOf(SETTINGS_LIBRARY* library, const std::u16string& name) {
-    for (LONG i = 0; i < library->count; ++i) {
-        const LIBRARY_ENTRY* entry = library->slots[library->displayOrder[i]];
-        if (entry != nullptr && entry->displayName == name) return int(i);
-    }
-    return -1;
-}
+using uitest::LibraryPositionOf;
 
 // A library of one user entry, "Existing", beside the standard ones.
 void SeedLibrary(UI_CONTEXT* context) {
@@ -80,42 +75,11 @@ void SeedLibrary(UI_CONTEXT* context) {
 
 // The operations as the dialogs make them: the library opened, one change,
 // the save.
-struct Operation {
-    const char* name;
-    BYTE loadMode;
-    int (*change)(SETTINGS_LIBRARY* library, UI_CONTEXT* context);
-};
+using Operation = uitest::LibraryOperation;
+const auto& kOperations = uitest::kLibraryOperations;
 
-const Operation kOperations[] = {
-    {"Add", kLoadHeadersOnly,
-     [](SETTINGS_LIBRARY* library, UI_CONTEXT* context) {
-         return AddLibraryEntryFromCurrent(library, context, kFolder, u"Added", u"a note\r\nof two lines");
-     }},
-    {"Comment", kLoadWithSettings,
-     [](SETTINGS_LIBRARY* library, UI_CONTEXT*) {
-         return SetLibraryEntryComment(library, PositionOf(library, u"Existing"), u"another note");
-     }},
-    {"Rename", kLoadWithSettings,
-     [](SETTINGS_LIBRARY* library, UI_CONTEXT*) {
-         return RenameLibraryEntry(library, PositionOf(library, u"Existing"), u"Renamed");
-     }},
-    {"Overwrite", kLoadHeadersOnly,
-     [](SETTINGS_LIBRARY* library, UI_CONTEXT* context) {
-         return AddLibraryEntryFromCurrent(library, context, kFolder, u"Existing", u"a new note");
-     }},
-    {"Delete", kLoadWithSettings,
-     [](SETTINGS_LIBRARY* library, UI_CONTEXT*) {
-         return MoveOrDeleteLibraryEntry(library, PositionOf(library, u"Existing"), kDeleteEntry);
-     }},
-};
-
-// 1 when the whole operation reported success.
 int Perform(const Operation& operation, UI_CONTEXT* context) {
-    SETTINGS_LIBRARY* library = CreateSettingsLibrary(nullptr, context, operation.loadMode);
-    if (library == nullptr) return 0;
-    const int ok = operation.change(library, context) && SaveSettingsLibrary(library);
-    CloseSettingsLibrary(library);
-    return ok;
+    return uitest::PerformLibraryOperation(operation, context);
 }
 
 // Makes the watched files what they were in `start` (`now` is what they are).
@@ -287,8 +251,9 @@ TEST_P(LibraryReadSweep, AFailedReadIsToldAndNeverPrunesTheIndex) {
             }
             SETTINGS_LIBRARY* next = OpenSettingsLibrary(nullptr, context);
             ASSERT_NE(next, nullptr);
-            EXPECT_GE(PositionOf(next, u"Existing"), 0) << "the set stays listed";
-            EXPECT_EQ(PositionOf(next, u"Added") >= 0, ok == 1 && operation.name == std::string("Add"));
+            EXPECT_GE(LibraryPositionOf(next, u"Existing"), 0) << "the set stays listed";
+            EXPECT_EQ(LibraryPositionOf(next, u"Added") >= 0,
+                      ok == 1 && operation.name == std::string("Add"));
             CloseSettingsLibrary(next);
             if (HasFailure()) return;
         }

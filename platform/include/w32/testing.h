@@ -70,6 +70,15 @@ void KillAtNth(Fault kind, int n);
 // can be swept by failing its 1st, 2nd, ... n-th in turn.
 int CountedOperations(Fault kind);
 void ResetOperationCounts();
+// A bound on the operations of a kind counted from now on (bound >= 1;
+// 0 lifts it), for a test whose operation could go round for ever where a
+// failure is never met by its end: once the count passes the bound, the
+// operations of that kind stop failing (a pending or persisting fault of
+// the kind is cancelled, so a loop that waits for a success meets one) and
+// OperationBoundPassed answers true until the next LimitOperations or
+// StartMachine.
+void LimitOperations(Fault kind, int bound);
+bool OperationBoundPassed(Fault kind);
 
 // The Windows path of the driver directory (the system directory followed by
 // spool, drivers, w32x86 and 3, with a trailing backslash) and the host path

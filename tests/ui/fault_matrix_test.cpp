@@ -1,0 +1,1040 @@
+// The fault matrix: one table of the roads a person or an application takes
+// (the sheets and their pages, the entry points, prints of each kind, the
+// settings library's dialogs and operations, the phone book, the Fax page),
+// one table of the faults the machine gives (tests/support/fault_matrix.h),
+// and one checker, on one machine that holds everything a person keeps: a
+// watermark list, a font table, a settings library of two sets, the fax
+// unit with kept phone lists and their ring, a phone book with groups,
+// secure print on the hard disk and a form. The machine is made once for
+// the program and put back before each run of a road.
+//
+// The suite runs every point of the fast roads and a few points spread over
+// each long one; QR_SWEEP=all (make sweep) runs every point of every road.
+#include "phonebook/support/phonebook_fixture.h"
+#include "ui/support/keeping_jobs.h"
+#include "ui/support/library_entries.h"
+#include "ui/support/library_operations.h"
+#include "ui/support/phone_list_file.h"
+#include "ui/support/ui_fixture.h"
+
+#include "settings/drv_devmode.h"
+#include "settings/phonebook_block.h"
+#include "settings/res_library.h"
+#include "settings/support/registry_readback.h"
+#include "settings/ui_context.h"
+#include "settings/ui_context_lifecycle.h"
+#include "settings/ui_settings_text.h"
+#include "support/fault_matrix.h"
+#include "support/machine_file.h"
+#include "support/printer_key.h"
+#include "support/unused_script.h"
+#include "tools/jobreader/jobreader.h"
+#include "ui/library/settings_library.h"
+#include "ui/library/settings_menu.h"
+
+#include <w32/testing.h>
+#include <w32/testing/comctl.h>
+#include <w32/testing/keyboard.h>
+#include <w32/testing/msgbox.h>
+#include <w32/testing/spooler.h>
+#include <w32/testing/user.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using faultmatrix::FaultKind;
+using faultmatrix::Outcome;
+using uitest::kPrinter;
+
+constexpr int kFaxPage = 6;
+constexpr DWORD kPrintingPreferences = 0x4E; // DM_USER_DEFAULT | DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER
+const std::u16string kBook = u"C:\\Books\\Book.csv";
+constexpr char16_t kKeptForm[] = u"C:\\forms\\kept.ovl";
+constexpr char16_t kMadeForm[] = u"C:\\forms\\made.ovl";
+const std::u16string& kSetFolder = uitest::kLibraryFolder;
+// A set's file outside the library, which the Organise dialog registers.
+constexpr char16_t kSpareSet[] = u"C:\\Other\\Spare.vsf";
+
+// ---------------------------------------------------------------------------
+// The machine a person keeps, made once for the program.
+
+struct Machine {
+    HANDLE printer = nullptr;
+    HMODULE library = nullptr; // the interface library, as an application loads it
+    HMODULE book = nullptr;    // the phone book
+    void(WINAPI* bookProc)(PHONEBOOK_BLOCK*) = nullptr;
+    DRV_DEVMODE defaults{};       // the printer's defaults as an application has them
+    DRV_DEVMODE faxDefault{};     // the person's stored default: a fax to a ring-kept list
+    DRV_DEVMODE applicationFax{}; // an application's fax, its list written by its sheet
+    LONG keptFormSize = 0;
+    std::unique_ptr<faultmatrix::MachineCopy> copy;
+    // The settings library's context, made for each run of a library road.
+    OPTION_LIB options = nullptr;
+    DRV_DEVMODE contextDevmode{};
+    UI_CONTEXT* context = nullptr;
+    // What the last road handed back as a DEVMODE (its list read afterwards).
+    std::optional<DRV_DEVMODE> handedBack;
+    std::string setupError;
+};
+
+Machine& M() {
+    static Machine machine;
+    return machine;
+}
+
+// A road's own word of a failure is a failed call with a reason; the boxes
+// it shows are weighed by the runner against the clean road's.
+constexpr bool Told() {
+    return false;
+}
+
+std::string Bytes(const void* data, size_t size) {
+    return std::string(static_cast<const char*>(data), size);
+}
+
+// Scripts no window took (a window that never opened).
+void TakeUnusedScripts() {
+    for (int i = 0; i < 4 && w32test::PendingUserScripts() > 0; ++i)
+        scripts::TakeUnusedScript();
+}
+
+// The sheet as an application opens it: the script acts in it, then the
+// button is pressed; a sheet that says its OK did not go through stays open
+// and the person gives up with Cancel. A sheet that does not open leaves its
+// script, which the run takes away afterwards.
+struct SheetRun {
+    LONG result = 0;
+    DWORD error = 0;
+    bool opened = false;
+};
+
+SheetRun RunSheet(const std::function<LONG()>& open, const std::function<void(HWND)>& acts, int button) {
+    SheetRun run;
+    w32test::PushUserScript([&](HWND sheet) {
+        if (w32test::SheetPageCount(sheet) <= 0) return; // not the sheet: it never opened
+        run.opened = true;
+        acts(sheet);
+        const size_t boxes = w32test::MessageBoxes().size();
+        w32test::PressSheetButton(sheet, button);
+        if (button == PSBTN_OK && w32test::MessageBoxes().size() > boxes && IsWindow(sheet))
+            w32test::PressSheetButton(sheet, PSBTN_CANCEL);
+    });
+    SetLastError(0);
+    run.result = open();
+    run.error = GetLastError();
+    TakeUnusedScripts(); // the script refers to this call's frame
+    return run;
+}
+
+// The outcome of a sheet's road: OK must answer IDOK, Cancel IDCANCEL.
+Outcome SheetOutcome(const SheetRun& run, int button) {
+    Outcome outcome;
+    outcome.ok = run.opened && run.result == (button == PSBTN_OK ? IDOK : IDCANCEL);
+    outcome.told = Told() || (run.result < 0 && run.error != 0);
+    outcome.answer = "result " + std::to_string(run.result);
+    return outcome;
+}
+
+void VisitEveryPage(HWND sheet) {
+    const int pages = w32test::SheetPageCount(sheet);
+    for (int i = 1; i < pages; ++i)
+        w32test::SelectSheetPage(sheet, i);
+    w32test::SelectSheetPage(sheet, 0);
+}
+
+Outcome DocumentSheet(const DRV_DEVMODE* input, DWORD mode, const std::function<void(HWND)>& acts,
+                      int button) {
+    DRV_DEVMODE out{};
+    const SheetRun run = RunSheet(
+        [&] {
+            return DocumentPropertiesW(nullptr, M().printer, const_cast<LPWSTR>(kPrinter), &out.dmPublic,
+                                       input ? const_cast<DEVMODEW*>(&input->dmPublic) : nullptr,
+                                       input ? mode | DM_IN_BUFFER : mode);
+        },
+        acts, button);
+    Outcome outcome = SheetOutcome(run, button);
+    if (outcome.ok && button == PSBTN_OK) M().handedBack = out;
+    return outcome;
+}
+
+Outcome DeviceSheet(int button) {
+    auto sheets = reinterpret_cast<PFNPROPSHEETUI>(GetProcAddress(M().library, "DrvDevicePropertySheets"));
+    std::u16string name = kPrinter;
+    DEVICEPROPERTYHEADER header{sizeof header, 0, M().printer, name.data()};
+    const SheetRun run = RunSheet(
+        [&] {
+            DWORD result = 0;
+            const LONG shown = CommonPropertySheetUIW(nullptr, sheets, LPARAM(&header), &result);
+            return shown < 0 ? shown : LONG(result == CPSUI_OK ? IDOK : IDCANCEL);
+        },
+        VisitEveryPage, button);
+    return SheetOutcome(run, button);
+}
+
+// The Fax page of a sheet started from `input`: fax chosen, the acts, the
+// sheet's button.
+Outcome FaxPage(const DRV_DEVMODE& input, DWORD mode, const std::function<void(HWND page)>& acts) {
+    return DocumentSheet(
+        &input, mode,
+        [&](HWND sheet) {
+            w32test::SelectSheetPage(sheet, kFaxPage);
+            HWND page = w32test::SheetPage(sheet, kFaxPage);
+            if (page == nullptr) return;
+            if (IsDlgButtonChecked(page, 902) != BST_CHECKED) w32test::ClickItem(page, 902);
+            acts(page);
+        },
+        PSBTN_OK);
+}
+
+void AddDestination(HWND page, const std::u16string& number) {
+    w32test::TypeText(GetDlgItem(page, 916), number);
+    w32test::ClickItem(page, 919);
+}
+
+// A document of two pages printed as an application prints it (aborted
+// when a call fails); the job read back through the job reader.
+Outcome Print(const DRV_DEVMODE* dm) {
+    Outcome outcome;
+    DWORD error = 0;
+    auto failed = [&] {
+        error = GetLastError();
+        return false;
+    };
+    SetLastError(0);
+    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, dm ? &dm->dmPublic : nullptr);
+    if (dc == nullptr) {
+        outcome.told = Told() || GetLastError() != 0;
+        return outcome;
+    }
+    DOCINFOW doc{sizeof doc, u"Matrix", nullptr, nullptr, 0};
+    bool ok = StartDocW(dc, &doc) > 0 || failed();
+    const bool started = ok;
+    for (int page = 0; ok && page < 2; ++page) {
+        ok = StartPage(dc) > 0 || failed();
+        if (!ok) break;
+        SelectObject(dc, GetStockObject(BLACK_BRUSH));
+        Rectangle(dc, 100 + 50 * page, 100, 400, 300);
+        MoveToEx(dc, 0, 0, nullptr);
+        LineTo(dc, 500, 200 + page);
+        TextOutW(dc, 100, 400, u"Matrix", 6);
+        ok = EndPage(dc) > 0 || failed();
+    }
+    if (ok) {
+        ok = EndDoc(dc) > 0 || failed();
+    } else if (started) {
+        AbortDoc(dc);
+    }
+    DeleteDC(dc);
+    const auto jobs = w32test::Jobs(kPrinter);
+    const bool printed = ok && !jobs.empty() && jobs.back().state == w32test::PrintJob::State::Printed;
+    outcome.ok = printed;
+    outcome.told = Told() || error != 0;
+    if (printed) outcome.answer = jobreader::Listing(jobreader::ReadJob(jobs.back().bytes));
+    return outcome;
+}
+
+DRV_DEVMODE Edited(const DRV_DEVMODE& from, const std::function<void(DRV_DEVMODE&)>& edit) {
+    DRV_DEVMODE dm = from;
+    edit(dm);
+    return dm;
+}
+
+// The stored DEVMODE edited (outside the faulted run: a road's preparing).
+void EditStored(const std::function<void(DRV_DEVMODE&)>& edit) {
+    DRV_DEVMODE stored{};
+    DWORD type = 0, needed = 0;
+    GetPrinterDataW(M().printer, STORED_DEVMODE_VALUE, &type, reinterpret_cast<LPBYTE>(&stored),
+                    sizeof stored, &needed);
+    edit(stored);
+    SetPrinterDataW(M().printer, STORED_DEVMODE_VALUE, REG_BINARY, reinterpret_cast<LPBYTE>(&stored),
+                    sizeof stored);
+}
+
+// The settings library's context on the printer, as a sheet builds it.
+void OpenContext() {
+    Machine& m = M();
+    m.options = OpenOptionLibrary();
+    if (m.options == nullptr) return;
+    if (!InitDefaultDevmode(m.options, &m.contextDevmode, nullptr, m.printer)) return;
+    LoadResLibrary();
+    if (CreateUiContext(m.options, &m.context, &m.contextDevmode, nullptr, m.printer) != 1)
+        m.context = nullptr;
+    if (m.context != nullptr) m.context->bMayEdit = 1;
+}
+
+void CloseContext() {
+    Machine& m = M();
+    if (m.context != nullptr) DestroyUiContext(&m.context);
+    if (m.options != nullptr) CloseOptionLibrary(m.options);
+    m.context = nullptr;
+    m.options = nullptr;
+}
+
+INT_PTR RunDialog(WORD dialog, DLGPROC proc, std::function<void(HWND)> script) {
+    w32test::PushUserScript(std::move(script));
+    return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(dialog), nullptr, proc,
+                           reinterpret_cast<LPARAM>(M().context));
+}
+
+// A library operation as the dialogs make it (the library's sweeps make the
+// same).
+Outcome LibraryOperation(const uitest::LibraryOperation& operation) {
+    Outcome outcome;
+    outcome.ok = uitest::PerformLibraryOperation(operation, M().context) == 1;
+    return outcome;
+}
+
+// The phone book's window on a block of one destination; the script acts in
+// it. The road succeeds when nothing new is said (the runner decides).
+Outcome PhoneBook(const std::function<void(HWND)>& acts) {
+    PHONEBOOK_BLOCK block{};
+    block.count = 1;
+    lstrcpyA(block.entries[0].name, "Keep");
+    lstrcpyA(block.entries[0].faxNumber, "0000");
+    w32test::PushUserScript([&](HWND w) {
+        if (GetDlgItem(w, pbtest::kTree) == nullptr) return;
+        acts(w);
+    });
+    M().bookProc(&block);
+    TakeUnusedScripts();
+    Outcome outcome;
+    outcome.ok = true;
+    outcome.told = Told();
+    outcome.answer = std::to_string(block.count);
+    for (LONG i = 0; i < block.count && i < 100; ++i)
+        outcome.answer += std::string("|") + block.entries[i].name + "," + block.entries[i].faxNumber;
+    return outcome;
+}
+
+void AddFolder(HWND w, const std::u16string& name) {
+    HWND tree = GetDlgItem(w, pbtest::kTree);
+    w32test::ClickTreeItem(tree, pbtest::Root(tree));
+    w32test::PushUserScript([name](HWND d) {
+        w32test::TypeText(GetDlgItem(d, 2004), name);
+        w32test::ClickItem(d, IDOK);
+    });
+    w32test::ClickItem(w, pbtest::kNewFolder);
+}
+
+// Leaves the window; a book left changed is let go unsaved.
+void LeaveBook(HWND w) {
+    w32test::PushMessageBoxAnswer(IDNO);
+    w32test::ClickItem(w, IDCANCEL);
+}
+
+// ---------------------------------------------------------------------------
+// The roads.
+
+struct Road {
+    const char* name;
+    Outcome (*run)();
+    bool longRoad;
+    // The files the road reads that another program may hold (none: no
+    // held-file row).
+    std::vector<std::u16string> (*held)() = nullptr;
+    void (*prepare)() = nullptr; // made before the run, outside its faults
+    void (*finish)() = nullptr;  // after the run, outside its faults
+    // The road's success is that nothing new was said (a window without a
+    // result).
+    bool okWhenSilent = false;
+    // A notice may tell of a save that went through but was not remembered:
+    // the files as the clean road leaves them, the registry as it was.
+    bool noticeKeepsFiles = false;
+};
+
+std::vector<std::u16string> RingLists() {
+    return {uitest::PhoneListPath(M().faxDefault.PhoneListId)};
+}
+std::vector<std::u16string> ApplicationList() {
+    return {uitest::PhoneListPath(M().applicationFax.PhoneListId)};
+}
+std::vector<std::u16string> SetFiles() {
+    return {kSetFolder + u"\\Existing.vsf", kSetFolder + u"\\Final.vsf"};
+}
+std::vector<std::u16string> SpareSet() {
+    return {kSpareSet};
+}
+std::vector<std::u16string> BookFile() {
+    return {kBook};
+}
+std::vector<std::u16string> KeptForm() {
+    return {kKeptForm};
+}
+
+void Language(BYTE language) {
+    EditStored([language](DRV_DEVMODE& dm) { dm.lpPDLType = language; });
+}
+
+const Road kRoads[] = {
+    // The entry points an application calls.
+    {"DocumentProperties",
+     [] {
+         DRV_DEVMODE dm{};
+         SetLastError(0);
+         const LONG result = DocumentPropertiesW(nullptr, M().printer, const_cast<LPWSTR>(kPrinter),
+                                                 &dm.dmPublic, nullptr, DM_OUT_BUFFER);
+         Outcome outcome{result == IDOK, Told() || (result != IDOK && GetLastError() != 0), {}};
+         if (outcome.ok) M().handedBack = dm;
+         return outcome;
+     },
+     false},
+    {"DeviceCapabilities",
+     [] {
+         Outcome outcome{true, false, {}};
+         for (WORD index : {WORD(DC_PAPERS), WORD(DC_BINS), WORD(DC_PAPERNAMES), WORD(DC_COPIES)}) {
+             std::vector<char> buffer(64 * 1024);
+             SetLastError(0);
+             const int got = DeviceCapabilitiesW(kPrinter, nullptr, index,
+                                                 reinterpret_cast<LPWSTR>(buffer.data()), nullptr);
+             if (got < 0) {
+                 outcome.ok = false;
+                 outcome.told = outcome.told || GetLastError() != 0;
+                 continue;
+             }
+             outcome.answer += std::to_string(index) + ":" + std::to_string(got) + ";";
+         }
+         outcome.told = outcome.told || Told();
+         return outcome;
+     },
+     false},
+    {"StartDocAbortDoc",
+     [] {
+         Outcome outcome;
+         SetLastError(0);
+         HDC dc = CreateDCW(nullptr, kPrinter, nullptr, &M().defaults.dmPublic);
+         if (dc == nullptr) return Outcome{false, Told() || GetLastError() != 0, {}};
+         DOCINFOW doc{sizeof doc, u"Matrix", nullptr, nullptr, 0};
+         outcome.ok = StartDocW(dc, &doc) > 0;
+         DWORD error = GetLastError();
+         if (outcome.ok) {
+             StartPage(dc);
+             outcome.ok = AbortDoc(dc) > 0;
+             error = GetLastError();
+         }
+         DeleteDC(dc);
+         outcome.told = Told() || error != 0;
+         return outcome;
+     },
+     false},
+    // The sheets, every page visited, closed each way.
+    {"DocumentSheetOk",
+     [] { return DocumentSheet(nullptr, DM_IN_PROMPT | DM_OUT_BUFFER, VisitEveryPage, PSBTN_OK); }, true},
+    {"DocumentSheetCancel",
+     [] { return DocumentSheet(nullptr, DM_IN_PROMPT | DM_OUT_BUFFER, VisitEveryPage, PSBTN_CANCEL); }, true},
+    {"DocumentSheetApplyThenOk",
+     [] {
+         return DocumentSheet(
+             nullptr, DM_IN_PROMPT | DM_OUT_BUFFER,
+             [](HWND sheet) {
+                 w32test::ClickItem(w32test::SheetPage(sheet, 0), 107); // landscape
+                 w32test::PressSheetButton(sheet, PSBTN_APPLYNOW);
+             },
+             PSBTN_OK);
+     },
+     true},
+    {"PrintingPreferencesOk",
+     [] {
+         return DocumentSheet(nullptr, kPrintingPreferences & ~DWORD(DM_IN_BUFFER), VisitEveryPage, PSBTN_OK);
+     },
+     true, RingLists},
+    {"DeviceSheetOk", [] { return DeviceSheet(PSBTN_OK); }, true},
+    {"DeviceSheetCancel", [] { return DeviceSheet(PSBTN_CANCEL); }, true},
+    // The Fax page's list.
+    {"FaxPageOkUnchangedFromTheStoredDefault",
+     [] { return FaxPage(M().faxDefault, DM_IN_PROMPT | DM_OUT_BUFFER, [](HWND) {}); }, true, RingLists},
+    {"FaxPageAddDestinationFromTheStoredDefault",
+     [] {
+         return FaxPage(M().faxDefault, DM_IN_PROMPT | DM_OUT_BUFFER,
+                        [](HWND page) { AddDestination(page, u"0333334444"); });
+     },
+     true, RingLists},
+    {"FaxPageOkUnchangedFromTheApplications",
+     [] { return FaxPage(M().applicationFax, DM_IN_PROMPT | DM_OUT_BUFFER, [](HWND) {}); }, true,
+     ApplicationList},
+    {"FaxPageCoverSheetDialog",
+     [] {
+         return FaxPage(M().applicationFax, DM_IN_PROMPT | DM_OUT_BUFFER, [](HWND page) {
+             if (IsDlgButtonChecked(page, 909) != BST_CHECKED) w32test::ClickItem(page, 909);
+             w32test::PushUserScript([](HWND dialog) {
+                 w32test::ClickItem(dialog, 1210); // the subject switched
+                 w32test::ClickItem(dialog, IDOK);
+             });
+             w32test::ClickItem(page, 910);
+         });
+     },
+     true, ApplicationList},
+    // Prints of each kind: a plain one in each page language, the others in
+    // the stored one.
+    {"PrintPlainTvpdl", [] { return Print(&M().defaults); }, true, nullptr, [] { Language(0); }},
+    {"PrintPlainPcl", [] { return Print(&M().defaults); }, true, nullptr, [] { Language(1); }},
+    {"PrintPlainPclXl", [] { return Print(&M().defaults); }, true, nullptr, [] { Language(2); }},
+    {"PrintPlainPclXlColour", [] { return Print(&M().defaults); }, true, nullptr, [] { Language(3); }},
+    {"PrintTwoUp",
+     [] {
+         const DRV_DEVMODE dm = Edited(M().defaults, [](DRV_DEVMODE& d) {
+             d.lpGraphicsMode = 2;
+             d.Layout_Check = 1;
+             d.lpLayout = 3;
+         });
+         return Print(&dm);
+     },
+     true},
+    {"PrintBooklet",
+     [] {
+         const DRV_DEVMODE dm = Edited(M().defaults, uitest::EditBooklet);
+         return Print(&dm);
+     },
+     true},
+    {"PrintWatermark",
+     [] {
+         const DRV_DEVMODE dm = Edited(M().defaults, [](DRV_DEVMODE& d) {
+             d.Watermark_Use = 1;
+             d.bWatermarkIndex = 1;
+         });
+         return Print(&dm);
+     },
+     true},
+    {"PrintFormMade",
+     [] {
+         const DRV_DEVMODE dm =
+             Edited(M().defaults, [](DRV_DEVMODE& d) { uitest::EditFormCreation(d, kMadeForm); });
+         return Print(&dm);
+     },
+     true},
+    {"PrintFormUsed",
+     [] {
+         const DRV_DEVMODE dm = Edited(M().defaults, [](DRV_DEVMODE& d) {
+             d.lpOverlay = 3;
+             d.OverlayPrompt = 0;
+             std::memcpy(d.szOverlayFile, kKeptForm, sizeof kKeptForm);
+             d.OverlayFileSize = M().keptFormSize;
+         });
+         return Print(&dm);
+     },
+     true, KeptForm},
+    {"PrintFaxWithCover",
+     [] {
+         const DRV_DEVMODE dm = Edited(M().applicationFax, uitest::EditCoverSheets);
+         return Print(&dm);
+     },
+     true, ApplicationList},
+    {"PrintFaxWithoutCover",
+     [] {
+         const DRV_DEVMODE dm = Edited(M().applicationFax, [](DRV_DEVMODE& d) { d.CoverSheet = 0; });
+         return Print(&dm);
+     },
+     true, ApplicationList},
+    {"PrintTheStoredFaxDefault", [] { return Print(nullptr); }, true, RingLists},
+    {"PrintSecure",
+     [] {
+         const DRV_DEVMODE dm = Edited(M().defaults, [](DRV_DEVMODE& d) {
+             d.lpOutputMethod = 2;
+             d.Password_Check = 1;
+             lstrcpyW(d.szSecureId, u"4711");
+             lstrcpyW(d.szSecurePassword, u"1234");
+         });
+         return Print(&dm);
+     },
+     true},
+    // The settings library: its dialogs, and its operations as they make
+    // them.
+    {"LibrarySaveDialog",
+     [] {
+         const INT_PTR result = RunDialog(kSaveSettingsDialog, SaveSettingsDlgProc, [](HWND dialog) {
+             w32test::TypeText(GetDlgItem(dialog, 2505), u"Weekly");
+             w32test::TypeText(GetDlgItem(dialog, 2507), u"for the reports");
+             w32test::ClickItem(dialog, IDOK);
+             if (IsWindow(dialog)) w32test::ClickItem(dialog, IDCANCEL);
+         });
+         return Outcome{result == IDOK, Told(), "result " + std::to_string(result)};
+     },
+     true, SetFiles, OpenContext, CloseContext},
+    {"LibraryRecallDialog",
+     [] {
+         const INT_PTR result = RunDialog(kRecallSettingsDialog, RecallSettingsDlgProc, [](HWND dialog) {
+             w32test::SelectItem(GetDlgItem(dialog, 2523), 1);
+             w32test::ClickItem(dialog, IDOK);
+             if (IsWindow(dialog)) w32test::ClickItem(dialog, IDCANCEL);
+         });
+         return Outcome{result == IDOK, Told(),
+                        "result " + std::to_string(result) + " staple " +
+                            std::to_string(M().context ? M().context->Staple_Check.current : -1)};
+     },
+     true, SetFiles, OpenContext, CloseContext},
+    {"LibraryOrganiseRenameAndComment",
+     [] {
+         const INT_PTR result = RunDialog(kOrganizeLibraryDialog, OrganizeLibraryDlgProc, [](HWND dialog) {
+             w32test::TypeText(GetDlgItem(dialog, 2565), u"Rough");
+             w32test::TypeText(GetDlgItem(dialog, 2567), u"second");
+             w32test::MoveFocus(GetDlgItem(dialog, 2570));
+             w32test::ClickItem(dialog, 2575);
+         });
+         return Outcome{result == 2575, Told(), "result " + std::to_string(result)};
+     },
+     true, SetFiles, OpenContext, CloseContext, true},
+    {"LibraryOrganiseDelete",
+     [] {
+         const INT_PTR result = RunDialog(kOrganizeLibraryDialog, OrganizeLibraryDlgProc, [](HWND dialog) {
+             w32test::SelectItem(GetDlgItem(dialog, 2563), 0);
+             w32test::PushMessageBoxAnswer(IDYES);
+             w32test::ClickItem(dialog, 2571);
+             w32test::ClickItem(dialog, 2575);
+         });
+         return Outcome{result == 2575, Told(), "result " + std::to_string(result)};
+     },
+     true, SetFiles, OpenContext, CloseContext, true},
+    {"LibraryAdd", [] { return LibraryOperation(uitest::kLibraryOperations[0]); }, true, SetFiles,
+     OpenContext, CloseContext},
+    {"LibraryComment", [] { return LibraryOperation(uitest::kLibraryOperations[1]); }, true, SetFiles,
+     OpenContext, CloseContext},
+    {"LibraryRename", [] { return LibraryOperation(uitest::kLibraryOperations[2]); }, true, SetFiles,
+     OpenContext, CloseContext},
+    {"LibraryOverwrite", [] { return LibraryOperation(uitest::kLibraryOperations[3]); }, true, SetFiles,
+     OpenContext, CloseContext},
+    {"LibraryDelete", [] { return LibraryOperation(uitest::kLibraryOperations[4]); }, true, SetFiles,
+     OpenContext, CloseContext},
+    {"LibraryOrganiseRegister",
+     [] {
+         const INT_PTR result = RunDialog(kOrganizeLibraryDialog, OrganizeLibraryDlgProc, [](HWND dialog) {
+             w32test::PushUserScript([](HWND files) {
+                 w32test::TypeText(GetDlgItem(files, OPENFILENAME_FILE_EDIT), kSpareSet);
+                 w32test::ClickItem(files, IDOK);
+             });
+             w32test::ClickItem(dialog, 2572);
+             w32test::ClickItem(dialog, 2575);
+         });
+         return Outcome{result == 2575, Told(), "result " + std::to_string(result)};
+     },
+     true, SpareSet, OpenContext, CloseContext, true},
+    // The phone book.
+    {"BookOpenAndCancel", [] { return PhoneBook([](HWND w) { w32test::ClickItem(w, IDCANCEL); }); }, true,
+     BookFile, nullptr, nullptr, true},
+    {"BookAddFolderAndSave",
+     [] {
+         return PhoneBook([](HWND w) {
+             AddFolder(w, u"New");
+             w32test::PressKey(GetDlgItem(w, pbtest::kTree), 'S', w32test::kCtrl);
+             LeaveBook(w);
+         });
+     },
+     true, BookFile, nullptr, nullptr, true, true},
+    {"BookSaveAs",
+     [] {
+         return PhoneBook([](HWND w) {
+             AddFolder(w, u"New");
+             w32test::PushUserScript([](HWND files) {
+                 w32test::TypeText(GetDlgItem(files, OPENFILENAME_FILE_EDIT), u"C:\\Books\\Other.csv");
+                 w32test::ClickItem(files, IDOK);
+             });
+             SendMessageW(w, WM_COMMAND, MAKELONG(32818, BN_CLICKED), 0);
+             LeaveBook(w);
+         });
+     },
+     true, BookFile, nullptr, nullptr, true, true},
+    {"BookPersonToDestinations",
+     [] {
+         return PhoneBook([](HWND w) {
+             HWND tree = GetDlgItem(w, pbtest::kTree);
+             w32test::ClickTreeItem(tree, pbtest::Root(tree));
+             w32test::ClickListRow(GetDlgItem(w, pbtest::kPersons), 0);
+             w32test::ClickItem(w, pbtest::kAdd);
+             w32test::ClickItem(w, IDOK);
+         });
+     },
+     true, BookFile, nullptr, nullptr, true},
+};
+
+// The DEVMODE a road handed back, as text: its bytes without the list's id,
+// and the destinations of the list it names.
+std::string HandedBackText(const DRV_DEVMODE& dm) {
+    DRV_DEVMODE shown = dm;
+    shown.PhoneListId = 0;
+    std::string text = Bytes(&shown, sizeof shown);
+    if (dm.PhoneListId != 0) {
+        const std::optional<std::string> list =
+            machine::FileExists(uitest::PhoneListPath(dm.PhoneListId))
+                ? std::optional<std::string>(machine::ReadMachineFile(uitest::PhoneListPath(dm.PhoneListId)))
+                : std::nullopt;
+        text += list ? "|list " + *list : "|no list file";
+    }
+    return text;
+}
+
+// What is stored, with the phone lists a road wrote named by their order
+// rather than by their ids: a list's file takes a new unique name each time
+// it is written, and the ring names it by that id. Lists the machine kept
+// keep their names.
+faultmatrix::Stored Canonical(const faultmatrix::Stored& stored) {
+    const faultmatrix::Stored& taken = M().copy->Taken();
+    const std::string prefix = "file:C:/WINDOWS/Temp/vpb", ring = "\\TempPlistID\\";
+    std::vector<std::pair<std::string, std::string>> fresh; // bytes, name
+    for (const auto& [name, bytes] : stored)
+        if (name.rfind(prefix, 0) == 0 && !taken.count(name)) fresh.push_back({bytes, name});
+    std::sort(fresh.begin(), fresh.end());
+    std::map<std::string, std::string> alias; // the id in hexadecimal -> the list's place
+    for (size_t i = 0; i < fresh.size(); ++i) {
+        const std::string& name = fresh[i].second;
+        std::string id = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+        for (char& c : id)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        alias[id] = "written" + std::to_string(i + 1);
+    }
+    if (alias.empty()) return stored;
+    faultmatrix::Stored out;
+    for (const auto& [name, value] : stored) {
+        std::string n = name, v = value;
+        if (name.rfind(prefix, 0) == 0 && name.size() > prefix.size() + 4) {
+            std::string id = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+            for (char& c : id)
+                c = char(std::toupper(static_cast<unsigned char>(c)));
+            if (alias.count(id)) n = prefix + alias[id] + ".tmp";
+        } else if (name.find(ring) != std::string::npos && value.size() == 6 && value.rfind("4:", 0) == 0) {
+            DWORD id = 0;
+            std::memcpy(&id, value.data() + 2, 4);
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "%X", unsigned(id & 0xFFFF));
+            if (alias.count(hex)) v = "4:" + alias[hex];
+        }
+        out[n] = v;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// The machine's making.
+
+void SetText(const std::u16string& below, const char16_t* name, const std::u16string& text) {
+    HKEY key = nullptr;
+    const std::u16string path = printerkey::PrinterKeyPath(kPrinter) + u"\\" + below;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
+        M().setupError += "no key " + std::string(below.begin(), below.end()) + "; ";
+        return;
+    }
+    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                   DWORD((text.size() + 1) * sizeof(char16_t)));
+    RegCloseKey(key);
+}
+
+// One fax destination typed on a sheet's Fax page and OK; the DEVMODE the
+// sheet handed back.
+DRV_DEVMODE FaxChosen(DWORD mode, const char16_t* number) {
+    M().handedBack.reset();
+    FaxPage(M().defaults, mode, [number](HWND page) { AddDestination(page, number); });
+    if (!M().handedBack) {
+        M().setupError += "a fax sheet did not hand back its DEVMODE; ";
+        return {};
+    }
+    return *M().handedBack;
+}
+
+void MakeMachine() {
+    Machine& m = M();
+    w32test::StartMachine();
+    SYSTEMTIME noon{2026, 3, 2, 10, 12, 0, 0, 0};
+    w32test::SetClock(noon);
+    if (!w32test::InstallQr586Printer(kPrinter) ||
+        w32test::SendPrinterEvent(kPrinter, PRINTER_EVENT_INITIALIZE) != TRUE) {
+        m.setupError = "the printer could not be installed";
+        return;
+    }
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    OpenPrinterW(const_cast<LPWSTR>(kPrinter), &m.printer, &all);
+    m.library = LoadLibraryW((w32test::DriverDirectory() + u"V586QBU3.DLL").c_str());
+    m.book = LoadLibraryW((w32test::DriverDirectory() + u"TVPBK0.DLL").c_str());
+    if (m.printer == nullptr || m.library == nullptr || m.book == nullptr) {
+        m.setupError = "the printer or a library could not be opened";
+        return;
+    }
+    m.bookProc =
+        reinterpret_cast<void(WINAPI*)(PHONEBOOK_BLOCK*)>(GetProcAddress(m.book, "TV_PhoneBookProc"));
+
+    // The fax unit, secure print's hard disk, the PCL page language.
+    EditStored([](DRV_DEVMODE& dm) {
+        dm.lpFAXUnit = 2;
+        dm.lpHardDisk = 2;
+        dm.lpPDLType = 1;
+    });
+    // The sheet's first opening writes this driver's blocks; the person then
+    // made them their own.
+    DocumentSheet(
+        nullptr, DM_IN_PROMPT | DM_OUT_BUFFER, [](HWND) {}, PSBTN_CANCEL);
+    SetText(u"WaterMark\\WMarkListData0", u"Watermark String", u"Kept watermark");
+    SetText(u"FontSubTbl\\TTFont List", u"TTFaceName0", u"Kept Face");
+    SetText(u"Fax Cover Sheet", u"Subject", u"Kept subject");
+    DocumentPropertiesW(nullptr, m.printer, const_cast<LPWSTR>(kPrinter), &m.defaults.dmPublic, nullptr,
+                        DM_OUT_BUFFER);
+
+    // The fax: the person's stored default faxes to a list the ring keeps,
+    // and an application's sheet wrote a list of its own.
+    m.faxDefault = FaxChosen(kPrintingPreferences & ~DWORD(DM_IN_BUFFER), u"0311112222");
+    PRINTER_INFO_8W info{&m.faxDefault.dmPublic};
+    if (!SetPrinterW(m.printer, 9, reinterpret_cast<LPBYTE>(&info), 0)) m.setupError += "the fax default; ";
+    m.applicationFax = FaxChosen(DM_IN_PROMPT | DM_OUT_BUFFER, u"0322223333");
+
+    // The person has printed before: a print's first reading of the book
+    // mode writes its record.
+    if (!Print(&m.defaults).ok) m.setupError += "the first print; ";
+
+    // A form kept in the stored page language (PCL: a macro).
+    CreateDirectoryW(u"C:\\forms", nullptr);
+    const std::string macro = "\x1B&f16Y\x1B&f0X";
+    machine::PutMachineFile(kKeptForm, macro);
+    m.keptFormSize = LONG(macro.size());
+
+    // The settings library of two sets, the second stapled; a set's file
+    // outside it.
+    CreateDirectoryW(kSetFolder.c_str(), nullptr);
+    const std::u16string base = settingstest::kDriverKeyPath + kPrinter + u"\\QR_UIPROFILE";
+    settingstest::WriteTextValue(base, u"UsetSave SaveFile", kSetFolder);
+    settingstest::WriteTextValue(base, u"UsetEdit LoadFile", kSetFolder);
+    OpenContext();
+    if (m.context == nullptr) {
+        m.setupError += "the library's context; ";
+    } else {
+        uitest::SaveLibraryEntry(m.context, u"Existing", u"a note");
+        m.context->Staple_Check.current = 1;
+        uitest::SaveLibraryEntry(m.context, u"Final");
+        CreateDirectoryW(u"C:\\Other", nullptr);
+        if (!CopyFileW((kSetFolder + u"\\Final.vsf").c_str(), kSpareSet, FALSE) ||
+            !WritePrivateProfileStringW(u"QR_SETTING LIBRARY NAME", u"name", u"*Spare*", kSpareSet))
+            m.setupError += "the spare set; ";
+    }
+    CloseContext();
+
+    // The phone book with its groups.
+    CreateDirectoryW(u"C:\\Books", nullptr);
+    pbtest::PlaceBook(kBook, pbtest::BookHeader(pbtest::DefaultGroups()) +
+                                 pbtest::PersonRow("A,03-1111-0001,,,1,0,1") +
+                                 pbtest::PersonRow("B,03-1111-0002,,,1,0,1") + "\x1A");
+
+    w32test::ClearMessageBoxes();
+    w32test::ForgetFinishedJobs();
+    const std::u16string printers = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers";
+    m.copy = std::make_unique<faultmatrix::MachineCopy>(std::vector<faultmatrix::MachineCopy::Key>{
+        {HKEY_CURRENT_USER, u"Software"}, {HKEY_CURRENT_USER, u"Printers"}, {HKEY_LOCAL_MACHINE, printers}});
+}
+
+// ---------------------------------------------------------------------------
+// The runner and the checker.
+
+std::string Utf8(const std::u16string& text) {
+    std::string out;
+    for (char16_t c : text) {
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+struct Row {
+    const Road* road;
+    const FaultKind* kind;
+};
+
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << row.road->name << " " << row.kind->name;
+}
+
+// One run of a road from the machine put back, with the point armed (none:
+// clean); the outcome as the checker takes it.
+struct RoadRun {
+    Outcome outcome;
+    std::vector<std::u16string> boxes;
+    faultmatrix::Stored before, after;
+    faultmatrix::Counts countsBefore, countsAfter;
+    bool boundPassed = false;
+    int operations[int(w32test::Fault::Count)] = {};
+};
+
+// What the clean road counted and did, kept for the program.
+struct CleanRoad {
+    faultmatrix::Clean clean;
+    std::vector<std::u16string> boxes;
+    int operations[int(w32test::Fault::Count)] = {};
+    int heldFiles = 0;
+    std::string error;
+};
+
+RoadRun RunRoad(const Road& road, const FaultKind* kind, int n, int bound) {
+    Machine& m = M();
+    RoadRun run;
+    m.copy->PutBack();
+    if (road.prepare) road.prepare();
+    run.before = road.prepare ? Canonical(m.copy->TakeStored()) : m.copy->Taken();
+    w32test::ClearMessageBoxes();
+    m.handedBack.reset();
+    run.countsBefore = faultmatrix::TakeCounts();
+    {
+        std::optional<faultmatrix::ArmedPoint> armed;
+        std::optional<faultmatrix::HeldFile> held;
+        if (kind != nullptr && kind->heldFile) {
+            held.emplace(road.held()[size_t(n - 1)]);
+        } else if (kind != nullptr) {
+            armed.emplace(*kind, n, bound);
+        } else {
+            w32test::ResetOperationCounts();
+        }
+        run.outcome = road.run();
+        for (int k = 0; k < int(w32test::Fault::Count); ++k)
+            run.operations[k] = w32test::CountedOperations(w32test::Fault(k));
+        run.boundPassed = armed.has_value() && armed->BoundPassed();
+    }
+    TakeUnusedScripts();
+    if (road.finish) road.finish();
+    for (const auto& box : w32test::MessageBoxes())
+        run.boxes.push_back(box.text);
+    if (m.handedBack) run.outcome.answer += HandedBackText(*m.handedBack);
+    run.countsAfter = faultmatrix::TakeCounts();
+    run.after = Canonical(m.copy->TakeStored());
+    w32test::ForgetFinishedJobs();
+    return run;
+}
+
+const CleanRoad& CleanOf(const Road& road) {
+    static std::map<const Road*, CleanRoad> cleans;
+    auto at = cleans.find(&road);
+    if (at != cleans.end()) return at->second;
+    CleanRoad& clean = cleans[&road];
+    // Twice: the first sets up what stays for the process's life, the
+    // second is the clean road.
+    const RoadRun first = RunRoad(road, nullptr, 0, 0);
+    const RoadRun second = RunRoad(road, nullptr, 0, 0);
+    if (!second.outcome.ok) clean.error = "the clean road does not succeed";
+    if (first.outcome.answer != second.outcome.answer ||
+        faultmatrix::StoredChanges(first.after, second.after) != "")
+        clean.error += "the clean road does not do the same twice: " +
+                       faultmatrix::StoredChanges(first.after, second.after);
+    clean.clean.outcome = second.outcome;
+    clean.clean.stored = second.after;
+    clean.clean.counts = {second.countsAfter.blocks - second.countsBefore.blocks,
+                          second.countsAfter.handles - second.countsBefore.handles};
+    clean.boxes = second.boxes;
+    std::copy(std::begin(second.operations), std::end(second.operations), clean.operations);
+    clean.heldFiles = road.held ? int(road.held().size()) : 0;
+    M().copy->PutBack();
+    return clean;
+}
+
+class FaultMatrix : public ::testing::TestWithParam<Row> {
+  protected:
+    static void SetUpTestSuite() {
+        if (!M().copy) MakeMachine();
+    }
+};
+
+TEST_P(FaultMatrix, EveryPointKeepsThePromises) {
+    ASSERT_EQ(M().setupError, "") << "the machine could not be made";
+    const Road& road = *GetParam().road;
+    const FaultKind& kind = *GetParam().kind;
+    const CleanRoad& clean = CleanOf(road);
+    ASSERT_EQ(clean.error, "");
+    const int count = kind.heldFile ? clean.heldFiles : clean.operations[int(kind.fault)];
+    const int bound = 4 * (clean.operations[int(w32test::Fault::RegistryRead)] +
+                           (kind.heldFile ? 0 : clean.operations[int(kind.fault)])) +
+                      2000;
+    const std::vector<int> points = faultmatrix::Points(count, road.longRoad);
+    RecordProperty("points", count);
+    RecordProperty("swept", int(points.size()));
+    std::string failures;
+    std::map<std::string, std::vector<int>> byPromise;
+    int failed = 0;
+    // QR_MATRIX_TRACE=1 names each point before it runs (for a point that
+    // ends the process).
+    const bool trace = std::getenv("QR_MATRIX_TRACE") != nullptr;
+    for (int n : points) {
+        if (trace) std::fprintf(stderr, "%s %s point %d of %d\n", road.name, kind.name, n, count);
+        RoadRun run = RunRoad(road, &kind, n, bound);
+        // A box the clean road does not show is the road's word of a
+        // failure; a road without a result succeeded when it said nothing.
+        bool newBox = false;
+        for (const std::u16string& box : run.boxes)
+            newBox = newBox || std::find(clean.boxes.begin(), clean.boxes.end(), box) == clean.boxes.end();
+        run.outcome.told = run.outcome.told || newBox;
+        if (road.okWhenSilent) run.outcome.ok = run.outcome.ok && !newBox;
+        faultmatrix::Stored kept; // the files saved, the registry as it was
+        if (road.noticeKeepsFiles && run.outcome.told) {
+            for (const auto& [name, value] : run.before)
+                if (name.rfind("reg:", 0) == 0) kept[name] = value;
+            for (const auto& [name, value] : clean.clean.stored)
+                if (name.rfind("file:", 0) == 0) kept[name] = value;
+        }
+        const std::string broken =
+            faultmatrix::Check(clean.clean, !kept.empty() && run.after == kept ? kept : run.before,
+                               run.countsBefore, run.outcome, run.after, run.countsAfter, run.boundPassed);
+        if (broken.empty()) continue;
+        // Each promise's broken points, by the promise's first line.
+        for (size_t at = 0; at < broken.size();) {
+            const size_t end = broken.find('\n', at);
+            const std::string line = broken.substr(at, end - at);
+            if (line.rfind("the road", 0) == 0 || line.rfind("memory", 0) == 0 ||
+                line.rfind("kernel", 0) == 0)
+                byPromise[line.substr(0, std::min(line.find(" (from byte"), line.find(':')))].push_back(n);
+            at = end == std::string::npos ? broken.size() : end + 1;
+        }
+        if (++failed <= 3) {
+            std::string boxes;
+            for (const std::u16string& box : run.boxes)
+                boxes += " \"" + Utf8(box) + "\"";
+            failures += "point " + std::to_string(n) + " of " + std::to_string(count) +
+                        (run.outcome.ok ? " (said it succeeded)" : " (failed)") + ", boxes:" + boxes + "\n" +
+                        broken;
+        }
+    }
+    M().copy->PutBack();
+    std::string summary;
+    for (const auto& [promise, at] : byPromise) {
+        summary += promise + ": points";
+        for (int n : at)
+            summary += " " + std::to_string(n);
+        summary += "\n";
+    }
+    EXPECT_EQ(failed, 0) << failed << " of " << points.size() << " points swept (" << count
+                         << " in all) broke a promise:\n"
+                         << summary << "the first:\n"
+                         << failures;
+}
+
+std::vector<Row> AllRows() {
+    std::vector<Row> rows;
+    for (const Road& road : kRoads)
+        for (const FaultKind& kind : faultmatrix::kFaultKinds) {
+            if (kind.heldFile && road.held == nullptr) continue;
+            rows.push_back({&road, &kind});
+        }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, FaultMatrix, ::testing::ValuesIn(AllRows()),
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                             return std::string(info.param.road->name) + "_" + info.param.kind->name;
+                         });
+
+} // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// The matrix runs thousands of roads in one 32-bit process: a smaller
+// quarantine for freed memory keeps the allocator within the address space
+// (the environment's ASAN_OPTIONS still has the last word).
+extern "C" const char* __asan_default_options() {
+    return "quarantine_size_mb=32";
+}
+#endif
