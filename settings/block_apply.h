@@ -46,7 +46,8 @@ void LogBlockWrite(LPCWSTR path, int baseLength, LPCWSTR valueName, bool written
 // a purge of it (PurgePrinterSubkeys) followed by the writes would leave it;
 // the subkeys named in `kept` (folded paths below the printer key) are never
 // touched. Then `seal(data)`, when given, marks the change done (a value of
-// the printer key itself, which the change neither removes nor puts back).
+// the printer key itself, which the change neither removes nor puts back) or
+// stores what must go with it.
 // When a write, a removal or the seal fails, or the printer key cannot be
 // read whole beforehand, the printer key is as it was before: 0. 1 when
 // everything was written.

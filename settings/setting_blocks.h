@@ -435,6 +435,11 @@ int PurgePrinterSubkeys(const BLOCK_DEFS* defs, LPCWSTR printerName);
 // (kUnreadBlocks: nothing is changed). Reads of the
 // blocks see the printer key before the apply or after it (block_apply.h).
 int SaveSettingBlocksOnApply(UI_CONTEXT* context);
+// The same, `seal(context)` (when given) storing after the blocks what must
+// go with them: when it answers 0 the printer key is put back as it was
+// before the apply, and the apply answers 0. The seal runs while the blocks'
+// change holds its lock: it reads no block.
+int SaveSettingBlocksOnApply(UI_CONTEXT* context, int (*seal)(UI_CONTEXT*));
 
 // What the blocks' item functions share. ReportBlockItem hands an item's
 // description (address, size in bytes, width code) to the outs a caller gave

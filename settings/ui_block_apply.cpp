@@ -202,13 +202,28 @@ std::set<std::u16string> KeysOfMissingBlocks(const UI_CONTEXT* context) {
     return missing;
 }
 
-int SaveBlocksOf(void* context) {
-    return SaveContextBlocks(static_cast<UI_CONTEXT*>(context));
+// A context's blocks and what must be stored with them.
+struct ContextSave {
+    UI_CONTEXT* context;
+    int (*seal)(UI_CONTEXT*);
+};
+
+int SaveBlocksOf(void* save) {
+    return SaveContextBlocks(static_cast<ContextSave*>(save)->context);
+}
+
+int SealOf(void* save) {
+    auto* s = static_cast<ContextSave*>(save);
+    return s->seal(s->context);
 }
 
 } // namespace
 
 int SaveSettingBlocksOnApply(UI_CONTEXT* context) {
+    return SaveSettingBlocksOnApply(context, nullptr);
+}
+
+int SaveSettingBlocksOnApply(UI_CONTEXT* context, int (*seal)(UI_CONTEXT*)) {
     if (context == nullptr) return 0;
     LPCWSTR printerName = context->lpShortPrinterName;
     WCHAR printerKey[kRegistryPathChars];
@@ -220,6 +235,7 @@ int SaveSettingBlocksOnApply(UI_CONTEXT* context) {
     // blocks are defaults, not what the person stored.
     if (context->pBlockSet == nullptr || (context->lStoreUnread & kUnreadBlocks) != 0) return 0;
     std::unique_lock<std::shared_mutex> guard(SettingBlocksLock());
-    return WriteBlocksAsOneChange(printerName, true, KeysOfMissingBlocks(context), SaveBlocksOf, nullptr,
-                                  context);
+    ContextSave save{context, seal};
+    return WriteBlocksAsOneChange(printerName, true, KeysOfMissingBlocks(context), SaveBlocksOf,
+                                  seal != nullptr ? SealOf : nullptr, &save);
 }

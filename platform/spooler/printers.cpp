@@ -979,6 +979,49 @@ W32API DWORD DeletePrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pVa
     return DeleteData(hPrinter, pKeyName, pValueName);
 }
 
+W32API DWORD EnumPrinterKeyW(HANDLE hPrinter, LPCWSTR pKeyName, LPWSTR pSubkey, DWORD cbSubkey,
+                             LPDWORD pcbSubkey) {
+    std::lock_guard lock(Mutex());
+    PrinterHandle* ph = FromHandle(hPrinter);
+    if (!ph) return ERROR_INVALID_HANDLE;
+    if (!pKeyName || !pcbSubkey) return ERROR_INVALID_PARAMETER;
+    if (w32::machine::InjectFault(w32test::Fault::RegistryRead)) return ERROR_OUTOFMEMORY;
+    Reg k;
+    if (!k.Open(HKEY_LOCAL_MACHINE,
+                PrinterKey(ph->printer) + (*pKeyName ? u"\\" + std::u16string(pKeyName) : u""), false))
+        return ERROR_FILE_NOT_FOUND;
+    std::u16string names;
+    SystemScope system;
+    for (DWORD i = 0;; ++i) {
+        WCHAR name[256];
+        DWORD chars = 256;
+        const LSTATUS rc = RegEnumKeyExW(k.get(), i, name, &chars, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_NO_MORE_ITEMS) break;
+        if (rc != ERROR_SUCCESS) return DWORD(rc);
+        names.append(name, chars);
+        names.push_back(u'\0');
+    }
+    names.push_back(u'\0');
+    *pcbSubkey = DWORD(names.size() * sizeof(char16_t));
+    if (cbSubkey < *pcbSubkey || !pSubkey) return ERROR_MORE_DATA;
+    std::memcpy(pSubkey, names.data(), *pcbSubkey);
+    return ERROR_SUCCESS;
+}
+
+W32API DWORD DeletePrinterKeyW(HANDLE hPrinter, LPCWSTR pKeyName) {
+    std::lock_guard lock(Mutex());
+    PrinterHandle* ph = FromHandle(hPrinter);
+    if (!ph) return ERROR_INVALID_HANDLE;
+    if (!pKeyName || !*pKeyName) return ERROR_INVALID_PARAMETER;
+    if (IsReadOnly(ph->printer)) return ERROR_ACCESS_DENIED;
+    {
+        Reg k;
+        if (!k.Open(HKEY_LOCAL_MACHINE, DataKey(ph->printer, pKeyName), false)) return ERROR_FILE_NOT_FOUND;
+    }
+    SystemScope system;
+    return DWORD(w32::registry::DeleteTree(HKEY_LOCAL_MACHINE, DataKey(ph->printer, pKeyName)));
+}
+
 // ---- Test-facing interface ----------------------------------------------------
 
 namespace w32test {

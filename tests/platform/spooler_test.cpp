@@ -314,6 +314,34 @@ TEST_F(Spooler, PrinterDataIsTheDriverDataKeyOfThePrinterInTheRegistry) {
               DWORD(ERROR_FILE_NOT_FOUND));
 }
 
+TEST_F(Spooler, APrintersDataKeysAreListedAndDeletedWhole) {
+    DWORD needed = 0;
+    WCHAR names[64] = {};
+    EXPECT_EQ(EnumPrinterKeyW(printer_, u"DsDriver", names, sizeof names, &needed),
+              DWORD(ERROR_FILE_NOT_FOUND));
+    BYTE one = 1;
+    ASSERT_EQ(SetPrinterDataExW(printer_, u"DsDriver\\Sub", u"v", REG_BINARY, &one, 1), DWORD(ERROR_SUCCESS));
+    // The subkeys' names, each terminated, and one terminator more.
+    EXPECT_EQ(EnumPrinterKeyW(printer_, u"DsDriver", nullptr, 0, &needed), DWORD(ERROR_MORE_DATA));
+    EXPECT_EQ(needed, DWORD(5 * sizeof(WCHAR)));
+    ASSERT_EQ(EnumPrinterKeyW(printer_, u"DsDriver", names, sizeof names, &needed), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(std::u16string(names, 5), std::u16string(u"Sub\0\0", 5));
+
+    DWORD zero = 0, type = 0;
+    ASSERT_EQ(SetPrinterDataW(printer_, u"Kept", REG_DWORD, reinterpret_cast<LPBYTE>(&zero), 4),
+              DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(DeletePrinterKeyW(printer_, u"DsDriver"), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(EnumPrinterKeyW(printer_, u"DsDriver", names, sizeof names, &needed),
+              DWORD(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(DeletePrinterKeyW(printer_, u"DsDriver"), DWORD(ERROR_FILE_NOT_FOUND));
+    // The plain data stays.
+    EXPECT_EQ(GetPrinterDataW(printer_, u"Kept", &type, reinterpret_cast<LPBYTE>(&zero), 4, &needed),
+              DWORD(ERROR_SUCCESS));
+    ASSERT_TRUE(w32test::SetPrinterDataReadOnly(kPrinter, true));
+    EXPECT_EQ(DeletePrinterKeyW(printer_, u"PrinterDriverData"), DWORD(ERROR_ACCESS_DENIED));
+    ASSERT_TRUE(w32test::SetPrinterDataReadOnly(kPrinter, false));
+}
+
 TEST_F(Spooler, AReadOnlyPrinterRefusesChangesToItsData) {
     DWORD zero = 0, type = 0, needed = 0;
     ASSERT_EQ(SetPrinterDataW(printer_, u"Kept", REG_DWORD, reinterpret_cast<LPBYTE>(&zero), 4),
@@ -654,9 +682,9 @@ TEST_F(Spooler, PrinterEventsNeedAPrinterAndItsInterfaceLibrary) {
 }
 
 TEST_F(Spooler, ThePrinterFunctionsAreExportedByName) {
-    for (const char* name :
-         {"OpenPrinterW", "GetPrinterW", "GetPrinterDriverW", "GetPrinterDataW", "SetPrinterDataW",
-          "DeletePrinterDataW", "ClosePrinter", "SetPrinterDataExW", "WritePrinter", "EnumPrintersW"})
+    for (const char* name : {"OpenPrinterW", "GetPrinterW", "GetPrinterDriverW", "GetPrinterDataW",
+                             "SetPrinterDataW", "DeletePrinterDataW", "ClosePrinter", "SetPrinterDataExW",
+                             "WritePrinter", "EnumPrintersW", "EnumPrinterKeyW", "DeletePrinterKeyW"})
         EXPECT_NE(dlsym(RTLD_DEFAULT, name), nullptr) << name;
 }
 

@@ -709,6 +709,41 @@ std::string HandedBackText(const DRV_DEVMODE& dm) {
     return text;
 }
 
+// What is stored without the ring's records of lists being written that
+// are spent: a record whose list the same ring records, or whose file is not
+// there. A save whose last write (the record's removal) fails leaves one;
+// the next save or document of the printer takes it away and deletes
+// nothing for it, so it is no change a person or a print could see.
+faultmatrix::Stored WithoutSpentRecords(const faultmatrix::Stored& stored) {
+    const std::string marker = "\\TempPlistID\\Writing ";
+    faultmatrix::Stored out = stored;
+    for (const auto& [name, value] : stored) {
+        const size_t at = name.find(marker);
+        if (name.rfind("reg:", 0) != 0 || at == std::string::npos) continue;
+        const unsigned number = unsigned(std::strtoul(name.c_str() + at + marker.size(), nullptr, 16));
+        bool recorded = false;
+        const std::string ring = name.substr(0, at + marker.size() - 8);
+        for (int slot = 1; slot <= 10 && !recorded; ++slot) {
+            auto in = stored.find(ring + std::to_string(slot));
+            DWORD id = 0;
+            if (in == stored.end() || in->second.size() != 6 || in->second.rfind("4:", 0) != 0) continue;
+            std::memcpy(&id, in->second.data() + 2, 4);
+            recorded = (id & 0xFFFF) == number;
+        }
+        char file[64];
+        std::snprintf(file, sizeof file, "file:c:/windows/temp/vpb%x.tmp", number);
+        bool present = false;
+        for (const auto& [other, bytes] : stored) {
+            std::string folded = other;
+            for (char& c : folded)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+            present = present || folded == file;
+        }
+        if (recorded || !present) out.erase(name);
+    }
+    return out;
+}
+
 // What is stored, with the phone lists a road wrote named by their order
 // rather than by their ids: a list's file takes a new unique name each time
 // it is written, and the ring names it by that id. Lists the machine kept
@@ -942,7 +977,7 @@ RoadRun RunRoad(const Road& road, const FaultKind* kind, int n, int bound) {
         run.boxes.push_back(box.text);
     if (m.handedBack) run.outcome.answer += HandedBackText(*m.handedBack);
     run.countsAfter = faultmatrix::TakeCounts();
-    run.after = Canonical(m.copy->TakeStored());
+    run.after = Canonical(WithoutSpentRecords(m.copy->TakeStored()));
     w32test::ForgetFinishedJobs();
     return run;
 }

@@ -312,6 +312,8 @@ namespace {
 
 // One of the directory service's published values as it stood, to be put
 // back when the sheet's result cannot be stored whole.
+constexpr WCHAR kDirectoryServiceKey[] = u"DsDriver";
+
 struct PublishedValue {
     LPCWSTR name;
     BYTE value = 0;
@@ -320,16 +322,16 @@ struct PublishedValue {
 
 void ReadPublished(HANDLE printer, PublishedValue* v) {
     DWORD type = 0, needed = 0;
-    v->present =
-        GetPrinterDataExW(printer, u"DsDriver", v->name, &type, &v->value, 1, &needed) == ERROR_SUCCESS &&
-        needed == 1;
+    v->present = GetPrinterDataExW(printer, kDirectoryServiceKey, v->name, &type, &v->value, 1, &needed) ==
+                     ERROR_SUCCESS &&
+                 needed == 1;
 }
 
 void PutBackPublished(HANDLE printer, PublishedValue* v) {
     if (v->present)
-        SetPrinterDataExW(printer, u"DsDriver", v->name, REG_BINARY, &v->value, 1);
+        SetPrinterDataExW(printer, kDirectoryServiceKey, v->name, REG_BINARY, &v->value, 1);
     else
-        DeletePrinterDataExW(printer, u"DsDriver", v->name);
+        DeletePrinterDataExW(printer, kDirectoryServiceKey, v->name);
 }
 
 } // namespace
@@ -337,7 +339,8 @@ void PutBackPublished(HANDLE printer, PublishedValue* v) {
 // Stores the device sheet's DEVMODE as the printer's "QXING NT" with the
 // directory service's stapling and duplex values it implies, as one change:
 // the values are published first and the record stored last, and when a
-// write fails the published values are put back as they were. The record is
+// write fails the published values are put back as they were (their key
+// goes again when this store made it). The record is
 // not written again when the printer holds it already. A store the spooler
 // refuses (a printer whose data the user may not change, a failed write) is
 // told, and the context's wSheetStoreRefused says so to the page that
@@ -368,13 +371,19 @@ void StoreDeviceSheetResult(PAGE_SET* pageSet, LPCWSTR printerName) {
         PublishedValue published[] = {{u"printStaplingSupported"}, {u"printDuplexSupported"}};
         for (PublishedValue& v : published)
             ReadPublished(pageSet->hPrinter, &v);
+        // The values' key made by this store goes with them.
+        DWORD subkeys = 0;
+        const bool keyMade = EnumPrinterKeyW(pageSet->hPrinter, kDirectoryServiceKey, nullptr, 0, &subkeys) ==
+                             ERROR_FILE_NOT_FOUND;
         if (context != nullptr) status = WriteDirectoryServiceValues(context);
         if (status == ERROR_SUCCESS)
             status = SetPrinterDataW(pageSet->hPrinter, STORED_DEVMODE_VALUE, REG_BINARY,
                                      reinterpret_cast<LPBYTE>(dm), bytes);
-        if (status != ERROR_SUCCESS)
+        if (status != ERROR_SUCCESS) {
             for (PublishedValue& v : published)
                 PutBackPublished(pageSet->hPrinter, &v);
+            if (keyMade) DeletePrinterKeyW(pageSet->hPrinter, kDirectoryServiceKey);
+        }
     }
     if (context) context->wSheetStoreRefused = status == ERROR_SUCCESS ? 0 : 1;
     if (status == ERROR_SUCCESS) return;

@@ -210,8 +210,11 @@ int CanWritePrinterData(HANDLE printer) {
     if (SetPrinterDataW(printer, u"DUMMY", REG_DWORD, reinterpret_cast<LPBYTE>(&zero), sizeof zero) !=
         ERROR_SUCCESS)
         return 0;
-    // The probe's value goes again; a removal that fails once is tried once
-    // more, so that a passing failure leaves nothing of the probe behind.
-    if (DeletePrinterDataW(printer, u"DUMMY") != ERROR_SUCCESS) DeletePrinterDataW(printer, u"DUMMY");
+    // The probe leaves nothing: a deletion refused once is tried again (a
+    // value left all the same goes with the next probe's deletion).
+    for (int tries = 0; tries < 2; ++tries) {
+        const DWORD deleted = DeletePrinterDataW(printer, u"DUMMY");
+        if (deleted == ERROR_SUCCESS || deleted == ERROR_FILE_NOT_FOUND) break;
+    }
     return 1;
 }

@@ -309,10 +309,32 @@ BOOL IsWindowsNT6OrLater() {
     return GetVersionExW(&info) && info.dwPlatformId == 2 && info.dwMajorVersion >= 6;
 }
 
+namespace {
+
+// The context whose sheet result went out with its blocks' save (the save
+// sets it, AnswerPageApplied takes it).
+thread_local const UI_CONTEXT* t_reportedWithSave = nullptr;
+
+// The sheet's result stored with the blocks: a result the sheet cannot keep
+// (its fax destinations could not be written; the person is told) puts the
+// blocks back, so that a Cancel then leaves everything as it was.
+int ReportWithBlocks(UI_CONTEXT* context) {
+    context->wSheetStoreRefused = 0;
+    ReportSheetResultOk(context);
+    t_reportedWithSave = context;
+    return context->wSheetStoreRefused ? 0 : 1;
+}
+
+} // namespace
+
 int SaveSettingBlocksOnApply(UI_CONTEXT* context, int mode) {
     if (mode != kSaveBlocksOnApply || !context) return 0;
     if (!context->lpShortPrinterName || !context->lpShortPrinterName[0]) return 1;
-    return SaveSettingBlocksOnApply(context);
+    t_reportedWithSave = nullptr;
+    if (SaveSettingBlocksOnApply(context, ReportWithBlocks) == 1) return 1;
+    // A refused result was told already: the page answers it through
+    // AnswerPageApplied, which keeps the sheet open.
+    return t_reportedWithSave == context && context->wSheetStoreRefused ? 1 : 0;
 }
 
 bool LaterPageApplies(HWND page) {
@@ -406,8 +428,11 @@ void ReportSheetResultOk(UI_CONTEXT* context) {
 
 INT_PTR AnswerPageApplied(HWND page, UI_CONTEXT* context) {
     if (!LaterPageApplies(page) && context != nullptr) {
-        context->wSheetStoreRefused = 0;
-        ReportSheetResultOk(context);
+        if (t_reportedWithSave != context) {
+            context->wSheetStoreRefused = 0;
+            ReportSheetResultOk(context);
+        }
+        t_reportedWithSave = nullptr;
         // The sheet could not keep the result and told so: it stays open
         // with the changes for another try, answering as before.
         if (context->wSheetStoreRefused) {

@@ -124,7 +124,10 @@ constexpr int kSaveBlocksOnApply = 2;
 // not be saved (the per-printer key then holds the old ones). It saves at
 // once: a page that other pages of its sheet may follow in the same Apply
 // saves through the page's form below (the Fax page, the last page of the
-// document sheet that applies, may use this one).
+// document sheet that applies, may use this one). The sheet's result is
+// reported with the blocks (ReportSheetResultOk): a result the sheet refuses
+// (wSheetStoreRefused, the person told) puts the blocks back, and the save
+// answers 1 for AnswerPageApplied to keep the sheet open.
 int SaveSettingBlocksOnApply(UI_CONTEXT* context, int mode);
 
 // The sheet applies its pages in their order, each page committing what it

@@ -260,6 +260,14 @@ W32API DWORD GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValue
 W32API DWORD SetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, DWORD Type,
                                LPBYTE pData, DWORD cbData);
 W32API DWORD DeletePrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName);
+// EnumPrinterKeyW: the names of the key's direct subkeys, each terminated,
+// and one more terminator, into pSubkey (the bytes needed in *pcbSubkey;
+// ERROR_MORE_DATA when cbSubkey is too small); ERROR_FILE_NOT_FOUND for a
+// missing key. DeletePrinterKeyW deletes the key with all its subkeys and
+// values.
+W32API DWORD EnumPrinterKeyW(HANDLE hPrinter, LPCWSTR pKeyName, LPWSTR pSubkey, DWORD cbSubkey,
+                             LPDWORD pcbSubkey);
+W32API DWORD DeletePrinterKeyW(HANDLE hPrinter, LPCWSTR pKeyName);
 
 // ---- Jobs ----------------------------------------------------------------
 // StartDocPrinterW (level 1) returns the job id, 0 on failure. The job's
