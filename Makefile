@@ -37,8 +37,8 @@ asan: setup
 
 sweep: setup
 	@cmake --preset default >/dev/null
-	@cmake --build --preset default -j $(JOBS) --target test_ui_fault_matrix_test
-	@QR_SWEEP=all ctest --preset default -R '^test_ui_fault_matrix_test' -j $(JOBS) --timeout 86400
+	@cmake --build --preset default -j $(JOBS) --target test_ui_fault_matrix_test test_ui_fax_list_faults_test
+	@JOBS=$(JOBS) bash tools/sweep.sh
 
 fuzz:
 	@JOBS=$(JOBS) bash tools/fuzz.sh -t $(FUZZ_SECONDS) -p 4

@@ -12,11 +12,11 @@
 #include "ui/support/phone_list_file.h"
 
 #include "settings/drv_devmode.h"
+#include "support/fault_matrix.h"
 #include "support/fault_sweep.h"
 
 #include <w32/testing.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -190,9 +190,10 @@ TEST_P(FaxListFaults, TheRoadEndsAndGoesThroughWholeOrSaysSo) {
 
     // A sheet's OK makes over a thousand reads: the suite takes every
     // sixteenth read of a road that long (the list's own reads are swept
-    // whole by the phone-list tests); QR_FULL_SWEEP takes every point.
+    // whole by the phone-list tests); QR_SWEEP=all (make sweep) takes every
+    // point.
     const bool longReads = fault.kind == w32test::Fault::RegistryRead && points > 200;
-    const int stride = longReads && std::getenv("QR_FULL_SWEEP") == nullptr ? 16 : 1;
+    const int stride = longReads && !faultmatrix::WholeSweep() ? 16 : 1;
     for (int n = 1; n <= points; n += stride) {
         SCOPED_TRACE("point " + std::to_string(n) + " of " + std::to_string(points));
         PutBack();
