@@ -1016,12 +1016,6 @@ struct OpenRow {
     const char* fault;
 };
 constexpr OpenRow kOpenRows[] = {
-    {"PrintPlainTvpdl_ReadOnce", "the job's first registry read failing once prints user-size PJL lines of "
-                                 "another page language, and the job says nothing"},
-    {"PrintPlainPclXl_ReadOnce", "one registry read failing prints a job that differs from the clean one, "
-                                 "and the job says nothing"},
-    {"PrintPlainPclXlColour_ReadOnce", "one registry read failing prints a job that differs from the clean "
-                                       "one, and the job says nothing"},
     {"DocumentSheetApplyThenOk_Alloc",
      "the OK's last allocation failing stores the unchanged destinations as a "
      "new list in another ring slot (the same numbers)"},

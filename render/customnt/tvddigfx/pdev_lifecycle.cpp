@@ -196,6 +196,7 @@ DHPDEV GfxEnablePDEV(DEVMODEW* devmode, LPWSTR logAddress, ULONG patternCount, H
     auto* stored = static_cast<DRV_DEVMODE*>(AllocLockedBlock(DRV_DEVMODE_SIZE));
     PDEV* pdev = nullptr;
     bool faxOnPaper = false;
+    DWORD unread = ERROR_SUCCESS; // the error of a stored record that could not be read
     if (job && stored) {
         InitDefaultDevmodeRender(lib, job, deviceName, printer);
         if (IsSameDevmodeHeader(reinterpret_cast<const DRV_DEVMODE*>(devmode), job))
@@ -204,15 +205,23 @@ DHPDEV GfxEnablePDEV(DEVMODEW* devmode, LPWSTR logAddress, ULONG patternCount, H
             MergePublicFields(lib, devmode, job);
         // The printer's installed options hold for every job: a DEVMODE kept
         // from before the administrator removed an option asks for none of it.
-        if (ReadPrinterData(printer, nullptr, STORED_DEVMODE_VALUE, stored, DRV_DEVMODE_SIZE, nullptr) == 0) {
+        // A stored record that is there but cannot be read now starts no job:
+        // the job would go out in a page language, or with options, the
+        // printer may not have.
+        const StoredRead read =
+            ReadStoredPrinterData(printer, STORED_DEVMODE_VALUE, stored, DRV_DEVMODE_SIZE, nullptr);
+        if (read == StoredRead::Failed) unread = GetLastError();
+        if (read == StoredRead::Read) {
             CopyDeviceConfig(stored, job);
             const bool fax = job->lpOutput == kFaxOutput;
             AgreeWithInstalledOptions(job);
             faxOnPaper = fax && job->lpOutput != kFaxOutput;
         }
-        ValidateDevmodeSettingsRender(lib, job, printer);
-        pdev = DevEnablePDEV(job, devmode, logAddress, patternCount, patterns, cjCaps, gdiinfo, cjDevInfo,
-                             devinfo, hdev, deviceName, printer);
+        if (read != StoredRead::Failed) {
+            ValidateDevmodeSettingsRender(lib, job, printer);
+            pdev = DevEnablePDEV(job, devmode, logAddress, patternCount, patterns, cjCaps, gdiinfo, cjDevInfo,
+                                 devinfo, hdev, deviceName, printer);
+        }
         // The user-interface library tells the person at the first page.
         if (pdev && faxOnPaper) GetJobState(pdev)->faxOnPaper = FAX_ON_PAPER;
         if (pdev && devinfo) {
@@ -227,6 +236,7 @@ DHPDEV GfxEnablePDEV(DEVMODEW* devmode, LPWSTR logAddress, ULONG patternCount, H
     FreeLockedBlock(job);
     FreeLockedBlock(stored);
     GfxFreeResourceLibrary(lib);
+    if (unread != ERROR_SUCCESS) SetLastError(unread);
     return reinterpret_cast<DHPDEV>(pdev);
 }
 
