@@ -74,14 +74,14 @@ struct Machine {
     HMODULE library = nullptr; // the interface library, as an application loads it
     HMODULE book = nullptr;    // the phone book
     void(WINAPI* bookProc)(PHONEBOOK_BLOCK*) = nullptr;
-    DRV_DEVMODE defaults{};       // the printer's defaults as an application has them
-    DRV_DEVMODE faxDefault{};     // the person's stored default: a fax to a ring-kept list
-    DRV_DEVMODE applicationFax{}; // an application's fax, its list written by its sheet
+    alignas(8) DRV_DEVMODE defaults{};       // the printer's defaults as an application has them
+    alignas(8) DRV_DEVMODE faxDefault{};     // the person's stored default: a fax to a ring-kept list
+    alignas(8) DRV_DEVMODE applicationFax{}; // an application's fax, its list written by its sheet
     LONG keptFormSize = 0;
     std::unique_ptr<faultmatrix::MachineCopy> copy;
     // The settings library's context, made for each run of a library road.
     OPTION_LIB options = nullptr;
-    DRV_DEVMODE contextDevmode{};
+    alignas(8) DRV_DEVMODE contextDevmode{};
     UI_CONTEXT* context = nullptr;
     // What the last road handed back as a DEVMODE (its list read afterwards).
     std::optional<DRV_DEVMODE> handedBack;
@@ -155,7 +155,7 @@ void VisitEveryPage(HWND sheet) {
 
 Outcome DocumentSheet(const DRV_DEVMODE* input, DWORD mode, const std::function<void(HWND)>& acts,
                       int button) {
-    DRV_DEVMODE out{};
+    alignas(8) DRV_DEVMODE out{};
     const SheetRun run = RunSheet(
         [&] {
             return DocumentPropertiesW(nullptr, M().printer, const_cast<LPWSTR>(kPrinter), &out.dmPublic,
@@ -245,14 +245,14 @@ Outcome Print(const DRV_DEVMODE* dm) {
 }
 
 DRV_DEVMODE Edited(const DRV_DEVMODE& from, const std::function<void(DRV_DEVMODE&)>& edit) {
-    DRV_DEVMODE dm = from;
+    alignas(8) DRV_DEVMODE dm = from;
     edit(dm);
     return dm;
 }
 
 // The stored DEVMODE edited (outside the faulted run: a road's preparing).
 void EditStored(const std::function<void(DRV_DEVMODE&)>& edit) {
-    DRV_DEVMODE stored{};
+    alignas(8) DRV_DEVMODE stored{};
     DWORD type = 0, needed = 0;
     GetPrinterDataW(M().printer, STORED_DEVMODE_VALUE, &type, reinterpret_cast<LPBYTE>(&stored),
                     sizeof stored, &needed);
@@ -414,7 +414,7 @@ const Road kRoads[] = {
     // The entry points an application calls.
     {"DocumentProperties",
      [] {
-         DRV_DEVMODE dm{};
+         alignas(8) DRV_DEVMODE dm{};
          SetLastError(0);
          const LONG result = DocumentPropertiesW(nullptr, M().printer, const_cast<LPWSTR>(kPrinter),
                                                  &dm.dmPublic, nullptr, DM_OUT_BUFFER);
@@ -516,7 +516,7 @@ const Road kRoads[] = {
     {"PrintPlainPclXlColour", [] { return Print(&M().defaults); }, true, nullptr, [] { Language(3); }},
     {"PrintTwoUp",
      [] {
-         const DRV_DEVMODE dm = Edited(M().defaults, [](DRV_DEVMODE& d) {
+         alignas(8) const DRV_DEVMODE dm = Edited(M().defaults, [](DRV_DEVMODE& d) {
              d.lpGraphicsMode = 2;
              d.Layout_Check = 1;
              d.lpLayout = 3;
@@ -526,13 +526,13 @@ const Road kRoads[] = {
      true},
     {"PrintBooklet",
      [] {
-         const DRV_DEVMODE dm = Edited(M().defaults, uitest::EditBooklet);
+         alignas(8) const DRV_DEVMODE dm = Edited(M().defaults, uitest::EditBooklet);
          return Print(&dm);
      },
      true},
     {"PrintWatermark",
      [] {
-         const DRV_DEVMODE dm = Edited(M().defaults, [](DRV_DEVMODE& d) {
+         alignas(8) const DRV_DEVMODE dm = Edited(M().defaults, [](DRV_DEVMODE& d) {
              d.Watermark_Use = 1;
              d.bWatermarkIndex = 1;
          });
@@ -541,14 +541,14 @@ const Road kRoads[] = {
      true},
     {"PrintFormMade",
      [] {
-         const DRV_DEVMODE dm =
+         alignas(8) const DRV_DEVMODE dm =
              Edited(M().defaults, [](DRV_DEVMODE& d) { uitest::EditFormCreation(d, kMadeForm); });
          return Print(&dm);
      },
      true},
     {"PrintFormUsed",
      [] {
-         const DRV_DEVMODE dm = Edited(M().defaults, [](DRV_DEVMODE& d) {
+         alignas(8) const DRV_DEVMODE dm = Edited(M().defaults, [](DRV_DEVMODE& d) {
              d.lpOverlay = 3;
              d.OverlayPrompt = 0;
              std::memcpy(d.szOverlayFile, kKeptForm, sizeof kKeptForm);
@@ -559,20 +559,21 @@ const Road kRoads[] = {
      true, KeptForm},
     {"PrintFaxWithCover",
      [] {
-         const DRV_DEVMODE dm = Edited(M().applicationFax, uitest::EditCoverSheets);
+         alignas(8) const DRV_DEVMODE dm = Edited(M().applicationFax, uitest::EditCoverSheets);
          return Print(&dm);
      },
      true, ApplicationList},
     {"PrintFaxWithoutCover",
      [] {
-         const DRV_DEVMODE dm = Edited(M().applicationFax, [](DRV_DEVMODE& d) { d.CoverSheet = 0; });
+         alignas(8) const DRV_DEVMODE dm =
+             Edited(M().applicationFax, [](DRV_DEVMODE& d) { d.CoverSheet = 0; });
          return Print(&dm);
      },
      true, ApplicationList},
     {"PrintTheStoredFaxDefault", [] { return Print(nullptr); }, true, RingLists},
     {"PrintSecure",
      [] {
-         const DRV_DEVMODE dm = Edited(M().defaults, [](DRV_DEVMODE& d) {
+         alignas(8) const DRV_DEVMODE dm = Edited(M().defaults, [](DRV_DEVMODE& d) {
              d.lpOutputMethod = 2;
              d.Password_Check = 1;
              lstrcpyW(d.szSecureId, u"4711");
@@ -696,7 +697,7 @@ const Road kRoads[] = {
 // The DEVMODE a road handed back, as text: its bytes without the list's id,
 // and the destinations of the list it names.
 std::string HandedBackText(const DRV_DEVMODE& dm) {
-    DRV_DEVMODE shown = dm;
+    alignas(8) DRV_DEVMODE shown = dm;
     shown.PhoneListId = 0;
     std::string text = Bytes(&shown, sizeof shown);
     if (dm.PhoneListId != 0) {

@@ -165,8 +165,8 @@ class FaxListMachine : public uitest::FaxPrinterTest {
         return false;
     }
 
-    DRV_DEVMODE default_{};
-    DRV_DEVMODE application_{};
+    alignas(8) DRV_DEVMODE default_{};
+    alignas(8) DRV_DEVMODE application_{};
     Lists machine_;
     int made_ = 0;
 };

@@ -35,7 +35,7 @@ inline constexpr int kFaxPage = 6; // the Fax page's place in the document sheet
 struct Outcome {
     bool done = false;
     bool told = false;
-    DRV_DEVMODE dm{};
+    alignas(8) DRV_DEVMODE dm{};
     std::vector<std::u16string> boxes; // "text/caption" of the boxes the road showed
 };
 
