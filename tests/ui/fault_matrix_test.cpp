@@ -576,8 +576,9 @@ const Road kRoads[] = {
          alignas(8) const DRV_DEVMODE dm = Edited(M().defaults, [](DRV_DEVMODE& d) {
              d.lpOutputMethod = 2;
              d.Password_Check = 1;
-             lstrcpyW(d.szSecureId, u"4711");
-             lstrcpyW(d.szSecurePassword, u"1234");
+             // The record is packed: its texts may lie on odd addresses.
+             std::memcpy(d.szSecureId, u"4711", sizeof u"4711");
+             std::memcpy(d.szSecurePassword, u"1234", sizeof u"1234");
          });
          return Print(&dm);
      },
