@@ -29,7 +29,6 @@ namespace {
 constexpr int kAnsiTextBytes = sizeof(PHONEBOOK_ENTRY::name); // 44
 constexpr int kWideTextChars = kRecipientTextChars - 1;       // 44, the 45th is the terminator
 static_assert(kAnsiTextBytes == kWideTextChars);
-constexpr DWORD kNoSlot = 999; // the ring has no "idx" yet
 
 constexpr WORD Low16(DWORD id) {
     return static_cast<WORD>(id & 0xFFFF);
