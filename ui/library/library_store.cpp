@@ -478,6 +478,14 @@ KeptCopy KeepCopyBeside(LPCWSTR folder, LPCWSTR file, LPWSTR kept) {
     return error == ERROR_SHARING_VIOLATION ? KeptCopy::None : KeptCopy::Failed;
 }
 
+// The warning of a set whose file a save could not write, by its state.
+void WarnNotWritten(SETTINGS_LIBRARY* library, BYTE state) {
+    if (state == kEntryNew)
+        Warn(library, kMsgNotWritable, kCaptionAdd);
+    else if (state == kEntryModified)
+        Warn(library, kMsgWriteModifiedFailed, kCaptionSave);
+}
+
 // SaveSettingsLibrary; with `tellIndex` 0 an index that cannot be stored is
 // not told (the opening's own save: nothing of the person's is at stake,
 // and the index stays as the opening read it).
@@ -508,10 +516,13 @@ int SaveLibrary(SETTINGS_LIBRARY* library, bool tellIndex) {
     // stored, the file the index names is put back as it was, so that the
     // save changed nothing it did not say it stored.
     // A save whose index stays as this library stored it has nothing to
-    // take back.
+    // take back. A file that cannot be copied aside is written only once
+    // the index is stored (`afterIndex`): the index names it either way,
+    // and what could not be put back is not written before.
     WCHAR kept[kLibraryMaxEntries][MAX_PATH];
     BYTE states[kLibraryMaxEntries] = {};
     bool wrote[kLibraryMaxEntries] = {};
+    bool afterIndex[kLibraryMaxEntries] = {};
     const LIBRARY_ENTRY* planned[kLibraryMaxEntries] = {};
     const bool indexChanges =
         !StoredIndexHolds(library, planned, CollectIndexRecords(library, planned, true));
@@ -533,20 +544,33 @@ int SaveLibrary(SETTINGS_LIBRARY* library, bool tellIndex) {
         if (indexChanges && existed && rewrites &&
             MakeLibraryFilePath(writtenPath, entry->writtenDirectory, entry->writtenStem,
                                 entry->writtenExtension) &&
-            SameText(writtenPath, path))
-            KeepCopyBeside(entry->directory, path, kept[i]);
+            SameText(writtenPath, path) &&
+            KeepCopyBeside(entry->directory, path, kept[i]) != KeptCopy::Made) {
+            afterIndex[i] = true;
+            continue;
+        }
         if (named && WriteLibraryEntryKeepingOld(library, entry, path, 0, oldFiles[i], &notes[i])) {
             made[i] = !existed;
             wrote[i] = rewrites;
             continue;
         }
         saved = 0;
-        if (state == kEntryNew)
-            Warn(library, kMsgNotWritable, kCaptionAdd);
-        else if (state == kEntryModified)
-            Warn(library, kMsgWriteModifiedFailed, kCaptionSave);
+        WarnNotWritten(library, state);
     }
     const bool indexed = SaveLibraryIndex(library) != 0;
+    // The files that could not be copied aside: written now that the index
+    // stands; with the index as it was, not at all (the set keeps its change
+    // for the next save).
+    for (LONG i = 0; indexed && i < library->count; ++i) {
+        LIBRARY_ENTRY* entry = library->slots[library->displayOrder[i]];
+        WCHAR path[kLibraryPathChars];
+        if (!afterIndex[i] || entry == nullptr) continue;
+        if (EntryFilePath(entry, path) &&
+            WriteLibraryEntryKeepingOld(library, entry, path, 0, oldFiles[i], &notes[i]))
+            continue;
+        saved = 0;
+        WarnNotWritten(library, states[i]);
+    }
     for (LONG i = 0; i < library->count; ++i) {
         LIBRARY_ENTRY* entry = library->slots[library->displayOrder[i]];
         WCHAR path[kLibraryPathChars];
