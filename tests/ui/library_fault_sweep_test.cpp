@@ -504,6 +504,30 @@ const Operation kInPlaceWithIndexChange[] = {
 INSTANTIATE_TEST_SUITE_P(Library, LibraryIndexRefused, ::testing::ValuesIn(kInPlaceWithIndexChange),
                          [](const ::testing::TestParamInfo<Operation>& info) { return info.param.name; });
 
+// The library's folder taken away by another program between an
+// operation's change and its save, and put back after: the save fails and
+// says so, the set files are as they were, and the next opening lists every
+// set it listed before (a set whose file is whole stays listed).
+class LibraryFolderAway : public LibraryMachine, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LibraryFolderAway, ASetWhoseFileIsWholeStaysListed) {
+    const Operation& operation = libroads::OperationNamed(GetParam());
+    const std::filesystem::path folder = w32test::HostPath(kFolder);
+    const std::filesystem::path away = folder.string() + ".away";
+    SETTINGS_LIBRARY* library = CreateSettingsLibrary(nullptr, context, operation.loadMode);
+    ASSERT_NE(library, nullptr);
+    ASSERT_EQ(operation.change(library, context), 1);
+    std::filesystem::rename(folder, away);
+    w32test::ClearMessageBoxes();
+    EXPECT_EQ(SaveSettingsLibrary(library), 0);
+    std::filesystem::rename(away, folder);
+    CloseSettingsLibrary(library);
+    EXPECT_EQ(BrokenPromises(false, !w32test::MessageBoxes().empty()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, LibraryFolderAway, ::testing::Values("Add", "Comment", "Overwrite"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return info.param; });
+
 // ---------------------------------------------------------------------------
 // Kills. On a kept machine the operation runs in a child process that is
 // killed at its n-th file or registry write; the next program's opening of

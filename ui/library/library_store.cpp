@@ -365,10 +365,25 @@ int LoadLibraryEntries(SETTINGS_LIBRARY* library) {
 
 namespace {
 
+// Whether the index this library last stored names the entry's file.
+bool StoredIndexNames(const SETTINGS_LIBRARY* library, const LIBRARY_ENTRY* entry) {
+    if (!library->storedKnown) return false;
+    for (LONG i = 0; i < library->storedCount && i < kLibraryMaxEntries; ++i) {
+        const LIBRARY_INDEX_RECORD& stored = library->stored[i];
+        if (SameText(stored.directory, entry->directory) && SameText(stored.stem, entry->stem) &&
+            SameText(stored.extension, entry->extension))
+            return true;
+    }
+    return false;
+}
+
 // What the index lists, in display order: every entry but a new one whose
 // file is not on disk (with `allWritten`, as if every file were), each held
 // record in its place after the entry it follows (one whose entry is gone
-// last). Their number.
+// last). Their number. A new entry that takes the place of a set the index
+// names (a set saved again under its name) stays listed while its file
+// cannot be seen: a folder taken away for a moment leaves the set's file
+// whole, and the next opening drops a record whose file is truly gone.
 LONG CollectIndexRecords(SETTINGS_LIBRARY* library, const LIBRARY_ENTRY** records, bool allWritten = false) {
     LONG count = 0;
     bool placed[kLibraryMaxEntries] = {};
@@ -385,7 +400,7 @@ LONG CollectIndexRecords(SETTINGS_LIBRARY* library, const LIBRARY_ENTRY** record
         const LIBRARY_ENTRY* entry = library->slots[library->displayOrder[i]];
         WCHAR path[kLibraryPathChars];
         if (entry != nullptr &&
-            (allWritten || entry->state != kEntryNew ||
+            (allWritten || entry->state != kEntryNew || StoredIndexNames(library, entry) ||
              (EntryFilePath(entry, path) && FileExists(nullptr, path))) &&
             count < kLibraryMaxEntries)
             records[count++] = entry;
