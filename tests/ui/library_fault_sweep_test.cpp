@@ -269,18 +269,41 @@ TEST_P(LibraryFaultSweep, EveryFailureIsReportedAndKeepsTheLibrary) {
 
 // An opening of the library that fails at any allocation or file write
 // tells the user once that the library could not be opened, and leaves
-// nothing behind; an opening that succeeds says nothing of the kind.
+// nothing behind; an opening that succeeds says nothing of the kind and
+// lists every set. Memory running out while a set is read is never said as
+// a set whose file cannot be read.
 class LibraryOpenSweep : public uitest::SheetContextTest {};
+
+std::vector<std::u16string> ListedNames(const SETTINGS_LIBRARY* library) {
+    std::vector<std::u16string> names;
+    for (LONG i = 0; library != nullptr && i < library->count; ++i)
+        if (const LIBRARY_ENTRY* entry = library->slots[library->displayOrder[i]]; entry != nullptr)
+            names.push_back(entry->displayName);
+    return names;
+}
 
 TEST_F(LibraryOpenSweep, EveryFailedOpeningIsSaidOnce) {
     SeedLibrary(context);
     ASSERT_FALSE(HasFatalFailure());
     const std::u16string notice = kNoticeLibraryNotOpened;
+    // The notices of sets whose files cannot be read, or hold settings that
+    // cannot be read, by their text after the detail.
+    std::vector<std::u16string> unreadable;
+    for (const std::u16string text : {kNoticeEntriesUnreadable, kNoticeSetIncomplete})
+        unreadable.push_back(text.substr(text.find(u"%s") + 2));
     for (BYTE mode : {kLoadHeadersOnly, kLoadWithSettings})
-        for (w32test::Fault fault : {w32test::Fault::Alloc, w32test::Fault::FileWrite}) {
-            SCOPED_TRACE(std::string(sweep::FaultName(fault)) + " load mode " + std::to_string(mode));
-            const int count = sweep::CountOperations(
-                fault, [&] { CloseSettingsLibrary(CreateSettingsLibrary(nullptr, context, mode)); });
+        for (const auto& [fault, fromThenOn] : {std::pair{w32test::Fault::Alloc, false},
+                                                {w32test::Fault::Alloc, true},
+                                                {w32test::Fault::FileWrite, false}}) {
+            SCOPED_TRACE(std::string(sweep::FaultName(fault)) + (fromThenOn ? " from then on" : " once") +
+                         ", load mode " + std::to_string(mode));
+            std::vector<std::u16string> names;
+            const int count = sweep::CountOperations(fault, [&] {
+                SETTINGS_LIBRARY* library = CreateSettingsLibrary(nullptr, context, mode);
+                names = ListedNames(library);
+                CloseSettingsLibrary(library);
+            });
+            ASSERT_FALSE(names.empty());
             int failed = 0;
             for (int n = 1; n <= count; ++n) {
                 SCOPED_TRACE(n);
@@ -288,16 +311,23 @@ TEST_F(LibraryOpenSweep, EveryFailedOpeningIsSaidOnce) {
                 const sweep::MachineState before = sweep::TakeState();
                 SETTINGS_LIBRARY* library = nullptr;
                 {
-                    sweep::FailingNth failing(fault, n);
+                    sweep::FailingNth failing(fault, n, fromThenOn);
                     library = CreateSettingsLibrary(nullptr, context, mode);
                 }
                 int notices = 0;
-                for (const auto& box : w32test::MessageBoxes())
+                for (const auto& box : w32test::MessageBoxes()) {
                     if (box.text == notice) {
                         ++notices;
                         EXPECT_EQ(box.caption, u"#21102");
                     }
+                    for (const std::u16string& said : unreadable)
+                        EXPECT_EQ(box.text.find(said), std::u16string::npos)
+                            << "point " << n << ": no set is unreadable";
+                }
                 EXPECT_EQ(notices, library == nullptr ? 1 : 0);
+                if (library != nullptr) {
+                    EXPECT_EQ(ListedNames(library), names);
+                }
                 failed += library == nullptr;
                 CloseSettingsLibrary(library);
                 EXPECT_EQ(sweep::Changes(before, sweep::TakeState()), "");
