@@ -13,9 +13,11 @@
 #include "ui/support/sheet_context.h"
 
 #include "fuzz/support/registry_tree.h"
+#include "settings/page_lists.h"
 #include "settings/res_library.h"
 #include "settings/ui_context.h"
 #include "settings/ui_context_lifecycle.h"
+#include "settings/ui_settings_text.h"
 #include "support/fault_sweep.h"
 #include "ui/library/library_notices.h"
 #include "ui/library/settings_library.h"
@@ -274,17 +276,26 @@ TEST_P(LibraryFaultSweep, EveryFailureIsReportedAndKeepsTheLibrary) {
 // a set whose file cannot be read.
 class LibraryOpenSweep : public uitest::SheetContextTest {};
 
+// The display names of the listed sets, each with the page lists read
+// with its settings.
 std::vector<std::u16string> ListedNames(const SETTINGS_LIBRARY* library) {
     std::vector<std::u16string> names;
     for (LONG i = 0; library != nullptr && i < library->count; ++i)
-        if (const LIBRARY_ENTRY* entry = library->slots[library->displayOrder[i]]; entry != nullptr)
-            names.push_back(entry->displayName);
+        if (const LIBRARY_ENTRY* entry = library->slots[library->displayOrder[i]]; entry != nullptr) {
+            WCHAR pages[kSettingsValueChars] = {};
+            if (entry->settings != nullptr && library->loadMode == kLoadWithSettings)
+                FormatPageSpec(entry->settings, pages);
+            names.push_back(std::u16string(entry->displayName) + u" " + pages);
+        }
     return names;
 }
 
 TEST_F(LibraryOpenSweep, EveryFailedOpeningIsSaidOnce) {
     SeedLibrary(context);
     ASSERT_FALSE(HasFatalFailure());
+    // The set's chapter and cover pages.
+    ASSERT_TRUE(WritePrivateProfileStringW(u"QR_SETTING LIBRARY UIPARAM", u"pagenumStr", u"/C1-3/P5",
+                                           (std::u16string(kFolder) + u"\\Existing.vsf").c_str()));
     const std::u16string notice = kNoticeLibraryNotOpened;
     // The notices of sets whose files cannot be read, or hold settings that
     // cannot be read, by their text after the detail.
