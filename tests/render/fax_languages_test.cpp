@@ -500,51 +500,62 @@ INSTANTIATE_TEST_SUITE_P(Languages, FaxLanguages, ::testing::ValuesIn(kLanguages
 // cover page), and one with a form sends those of the paper job without
 // the form, saying it left the form out.
 TEST(FaxCross, AFaxPutsThePaperJobsSheetsOnPaperInEveryLanguage) {
-    // The layout, the drawing mode and the fax's resolution go round; the
-    // seed gives forms to one page a sheet and to both N-ups, covers to one
-    // page a sheet and to 4-up, binding margins to every layout but 2-up,
-    // suppression to every round but the 4-up one, and blank pages at the
-    // start or the end of the document.
+    // The layout, the drawing mode and the fax's resolution go round; every
+    // layout but 2-up has a cover sheet (the booklet's included), one page a
+    // sheet a two-sided job with binding margins behind it; the seed gives
+    // the rest two-sided printing, binding margins, suppression, a form to
+    // print with or to make (the prompt on or off), and pages blank or on
+    // a paper or in an orientation of their own anywhere in the document.
     std::mt19937 random(0x830A);
     constexpr BYTE kLayouts[] = {1, 2, 4, 0};
+    constexpr short kPapers[] = {DMPAPER_JAPANESE_POSTCARD, DMPAPER_A5};
     for (int round = 0; round < 4; ++round) {
         Job base;
         base.mode = kModes[round % 3];
         base.layout = kLayouts[round % 4];
         base.resolution = round % 2 ? 400 : 200;
-        // A booklet fax goes without a cover sheet here: with one, its pages
-        // go into the fax capture past the page store, which never imposes
-        // them (each page comes out on a sheet of its own).
-        const bool cover = random() % 2 != 0;
-        base.cover = cover && base.layout != 0;
+        base.cover = base.layout != 2;
+        base.duplex = round == 0 || random() % 2 ? DMDUP_VERTICAL : 0;
+        base.bindMargin = round == 0 || random() % 2 != 0;
         base.suppress = static_cast<BYTE>(random() % 2);
-        base.bindMargin = random() % 2 != 0;
-        base.form = random() % 2 != 0;
+        const int formKind = static_cast<int>(random() % 3); // none, print with, make
+        base.form = formKind == 1;
+        base.makeForm = formKind == 2;
+        base.prompt = random() % 2 != 0;
         std::vector<PageDrawing> pages(2 + random() % 3);
+        std::string drawn;
         for (PageDrawing& d : pages) {
-            d.blank = random() % 3 == 0;
-            d = d.blank ? PageDrawing{true, {}, {}}
-                        : Inked(10 + static_cast<LONG>(random() % 40), 8 + static_cast<LONG>(random() % 25));
+            const bool blank = random() % 3 == 0;
+            d = blank ? PageDrawing{true, {}, {}}
+                      : Inked(10 + static_cast<LONG>(random() % 40), 8 + static_cast<LONG>(random() % 25));
+            d.paper = random() % 3 == 0 ? kPapers[random() % 2] : 0;
+            d.orientation = random() % 3 == 0 ? DMORIENT_LANDSCAPE : 0;
+            drawn += std::string(blank ? "_" : "#") + (d.paper == DMPAPER_A5 ? "5" : "") +
+                     (d.orientation ? "L" : "") + " ";
         }
-        std::string blanks;
-        for (const PageDrawing& d : pages)
-            blanks += d.blank ? "_" : "#";
-        SCOPED_TRACE("round " + std::to_string(round) + ": " + Describe(base) + ", pages " + blanks);
+        SCOPED_TRACE("round " + std::to_string(round) + ": " + Describe(base) + ", pages " + drawn);
 
         Printed tvpdlFax, tvpdlPaper;
         for (const BYTE language : kLanguages) {
+            // The paper job prints with the form or none: one that makes
+            // the form prints nothing.
             Job paper = base;
             paper.language = language;
             paper.cover = false;
-            const std::string form = base.form ? MakeForm(paper) : "";
-            Job fax = paper;
+            paper.makeForm = false;
+            const std::string form = base.form || base.makeForm ? MakeForm(paper) : "";
+            Job fax = base;
+            fax.language = language;
             fax.fax = true;
-            fax.cover = base.cover;
             const Printed onPaper = Print(paper, pages, form);
             const Printed faxed = Print(fax, pages, form);
             EXPECT_EQ(faxed.dpi, base.resolution);
             EXPECT_FALSE(faxed.formCalled) << faxed.listing;
             EXPECT_EQ(faxed.formLeftOut, base.form) << faxed.listing;
+            EXPECT_EQ(faxed.formNotMade, base.makeForm) << faxed.listing;
+            EXPECT_EQ(faxed.formAfter, form) << "the form file";
+            for (const std::u16string& box : faxed.boxes)
+                ADD_FAILURE() << "the fax asked or told: " << std::string(box.begin(), box.end());
             if (language == 0) {
                 tvpdlFax = faxed;
                 tvpdlPaper = onPaper;
