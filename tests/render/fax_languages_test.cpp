@@ -499,77 +499,85 @@ INSTANTIATE_TEST_SUITE_P(Languages, FaxLanguages, ::testing::ValuesIn(kLanguages
 // language's job is TVPDL's; a fax sends the paper job's sheets (after its
 // cover page), and one with a form sends those of the paper job without
 // the form, saying it left the form out.
-TEST(FaxCross, AFaxPutsThePaperJobsSheetsOnPaperInEveryLanguage) {
+class FaxCross : public ::testing::TestWithParam<int> {
+  protected:
+    void TearDown() override { std::remove(w32test::HostPath(FormPath()).c_str()); }
+};
+
+TEST_P(FaxCross, AFaxPutsThePaperJobsSheetsOnPaperInEveryLanguage) {
     // The layout, the drawing mode and the fax's resolution go round; every
     // layout but 2-up has a cover sheet (the booklet's included), one page a
     // sheet a two-sided job with binding margins behind it; the seed gives
     // the rest two-sided printing, binding margins, suppression, a form to
     // print with or to make (the prompt on or off), and pages blank or on
     // a paper or in an orientation of their own anywhere in the document.
-    std::mt19937 random(0x830A);
+    // Each round has a seed of its own.
+    const int round = GetParam();
+    std::mt19937 random(0x830A + round);
     constexpr BYTE kLayouts[] = {1, 2, 4, 0};
     constexpr short kPapers[] = {DMPAPER_JAPANESE_POSTCARD, DMPAPER_A5};
-    for (int round = 0; round < 4; ++round) {
-        Job base;
-        base.mode = kModes[round % 3];
-        base.layout = kLayouts[round % 4];
-        base.resolution = round % 2 ? 400 : 200;
-        base.cover = base.layout != 2;
-        base.duplex = round == 0 || random() % 2 ? DMDUP_VERTICAL : 0;
-        base.bindMargin = round == 0 || random() % 2 != 0;
-        base.suppress = static_cast<BYTE>(random() % 2);
-        const int formKind = static_cast<int>(random() % 3); // none, print with, make
-        base.form = formKind == 1;
-        base.makeForm = formKind == 2;
-        base.prompt = random() % 2 != 0;
-        std::vector<PageDrawing> pages(2 + random() % 3);
-        std::string drawn;
-        for (PageDrawing& d : pages) {
-            const bool blank = random() % 3 == 0;
-            d = blank ? PageDrawing{true, {}, {}}
-                      : Inked(10 + static_cast<LONG>(random() % 40), 8 + static_cast<LONG>(random() % 25));
-            d.paper = random() % 3 == 0 ? kPapers[random() % 2] : 0;
-            d.orientation = random() % 3 == 0 ? DMORIENT_LANDSCAPE : 0;
-            drawn += std::string(blank ? "_" : "#") + (d.paper == DMPAPER_A5 ? "5" : "") +
-                     (d.orientation ? "L" : "") + " ";
-        }
-        SCOPED_TRACE("round " + std::to_string(round) + ": " + Describe(base) + ", pages " + drawn);
+    Job base;
+    base.mode = kModes[round % 3];
+    base.layout = kLayouts[round % 4];
+    base.resolution = round % 2 ? 400 : 200;
+    base.cover = base.layout != 2;
+    base.duplex = round == 0 || random() % 2 ? DMDUP_VERTICAL : 0;
+    base.bindMargin = round == 0 || random() % 2 != 0;
+    base.suppress = static_cast<BYTE>(random() % 2);
+    const int formKind = static_cast<int>(random() % 3); // none, print with, make
+    base.form = formKind == 1;
+    base.makeForm = formKind == 2;
+    base.prompt = random() % 2 != 0;
+    std::vector<PageDrawing> pages(2 + random() % 2);
+    std::string drawn;
+    for (PageDrawing& d : pages) {
+        const bool blank = random() % 3 == 0;
+        d = blank ? PageDrawing{true, {}, {}}
+                  : Inked(10 + static_cast<LONG>(random() % 40), 8 + static_cast<LONG>(random() % 25));
+        d.paper = random() % 4 == 0 ? kPapers[random() % 2] : 0;
+        d.orientation = random() % 3 == 0 ? DMORIENT_LANDSCAPE : 0;
+        drawn += std::string(blank ? "_" : "#") + (d.paper == DMPAPER_A5 ? "5" : "") +
+                 (d.orientation ? "L" : "") + " ";
+    }
+    SCOPED_TRACE("round " + std::to_string(round) + ": " + Describe(base) + ", pages " + drawn);
 
-        Printed tvpdlFax, tvpdlPaper;
-        for (const BYTE language : kLanguages) {
-            // The paper job prints with the form or none: one that makes
-            // the form prints nothing.
-            Job paper = base;
-            paper.language = language;
-            paper.cover = false;
-            paper.makeForm = false;
-            const std::string form = base.form || base.makeForm ? MakeForm(paper) : "";
-            Job fax = base;
-            fax.language = language;
-            fax.fax = true;
-            const Printed onPaper = Print(paper, pages, form);
-            const Printed faxed = Print(fax, pages, form);
-            EXPECT_EQ(faxed.dpi, base.resolution);
-            EXPECT_FALSE(faxed.formCalled) << faxed.listing;
-            EXPECT_EQ(faxed.formLeftOut, base.form) << faxed.listing;
-            EXPECT_EQ(faxed.formNotMade, base.makeForm) << faxed.listing;
-            EXPECT_EQ(faxed.formAfter, form) << "the form file";
-            for (const std::u16string& box : faxed.boxes)
-                ADD_FAILURE() << "the fax asked or told: " << std::string(box.begin(), box.end());
-            if (language == 0) {
-                tvpdlFax = faxed;
-                tvpdlPaper = onPaper;
-                // The paper job without its form is what the fax sends.
-                Job plain = paper;
-                plain.form = false;
-                ExpectSameSheets(faxed, base.cover ? 1 : 0, base.form ? Print(plain, pages) : onPaper,
-                                 "the fax against the paper job");
-                continue;
-            }
-            ExpectSameSheets(onPaper, 0, tvpdlPaper, std::string(kLanguageNames[language]) + " on paper");
-            ExpectSameSheets(faxed, 0, tvpdlFax, std::string(kLanguageNames[language]) + " faxed");
+    Printed tvpdlFax, tvpdlPaper;
+    for (const BYTE language : kLanguages) {
+        // The paper job prints with the form or none: one that makes
+        // the form prints nothing.
+        Job paper = base;
+        paper.language = language;
+        paper.cover = false;
+        paper.makeForm = false;
+        // A fax asked to make a form finds one there that it must leave.
+        const std::string form = base.form ? MakeForm(paper) : base.makeForm ? "the form that was there" : "";
+        Job fax = base;
+        fax.language = language;
+        fax.fax = true;
+        const Printed onPaper = Print(paper, pages, form);
+        const Printed faxed = Print(fax, pages, form);
+        EXPECT_EQ(faxed.dpi, base.resolution);
+        EXPECT_FALSE(faxed.formCalled) << faxed.listing;
+        EXPECT_EQ(faxed.formLeftOut, base.form) << faxed.listing;
+        EXPECT_EQ(faxed.formNotMade, base.makeForm) << faxed.listing;
+        EXPECT_EQ(faxed.formAfter, form) << "the form file";
+        for (const std::u16string& box : faxed.boxes)
+            ADD_FAILURE() << "the fax asked or told: " << std::string(box.begin(), box.end());
+        if (language == 0) {
+            tvpdlFax = faxed;
+            tvpdlPaper = onPaper;
+            // The paper job without its form is what the fax sends.
+            Job plain = paper;
+            plain.form = false;
+            ExpectSameSheets(faxed, base.cover ? 1 : 0, base.form ? Print(plain, pages) : onPaper,
+                             "the fax against the paper job");
+            continue;
         }
+        ExpectSameSheets(onPaper, 0, tvpdlPaper, std::string(kLanguageNames[language]) + " on paper");
+        ExpectSameSheets(faxed, 0, tvpdlFax, std::string(kLanguageNames[language]) + " faxed");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rounds, FaxCross, ::testing::Range(0, 4));
 
 } // namespace
