@@ -539,6 +539,11 @@ TEST_P(FaxCross, AFaxPutsThePaperJobsSheetsOnPaperInEveryLanguage) {
         drawn += std::string(blank ? "_" : "#") + (d.paper == DMPAPER_A5 ? "5" : "") +
                  (d.orientation ? "L" : "") + " ";
     }
+    // Every round turns a page at least.
+    if (drawn.find_first_of("5L") == std::string::npos) {
+        pages.back().orientation = DMORIENT_LANDSCAPE;
+        drawn.insert(drawn.size() - 1, "L");
+    }
     SCOPED_TRACE("round " + std::to_string(round) + ": " + Describe(base) + ", pages " + drawn);
 
     Printed tvpdlFax, tvpdlPaper;
