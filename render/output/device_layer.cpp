@@ -248,8 +248,7 @@ bool LeavesFormOut(PDEV* pdev) {
 // The document's first page of a PC fax asked to make a form says that the
 // fax made none (a cover page, drawn into a batch's file, does not).
 void SayFormNotMade(PDEV* pdev) {
-    if (!(pdev->flags & PDEV_FORM_NOT_MADE) || GetJobState(pdev)->faxCaptureTarget == FAX_TARGET_BATCH)
-        return;
+    if (!(pdev->flags & PDEV_FORM_NOT_MADE) || IsFaxCoverPage(pdev)) return;
     pdev->flags &= ~PDEV_FORM_NOT_MADE;
     StreamPrintf(pdev, "rem overlay form not made: a fax at %d dpi;\n",
                  static_cast<LONG>(pdev->devmode.PublicMirror.dmYResolution));
