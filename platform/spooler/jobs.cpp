@@ -159,7 +159,7 @@ W32API DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
         const std::filesystem::path folder = std::filesystem::path(host).parent_path();
         std::error_code ec;
         if (EqualNoCase(port, w32test::kQrPort) && !(di->pOutputFile && *di->pOutputFile))
-            std::filesystem::create_directories(folder, ec);
+            w32::machine::MakeFolders(folder.string());
         if (!std::filesystem::is_directory(folder, ec)) return Fail(ERROR_PATH_NOT_FOUND, 0);
     }
     Job job;
@@ -171,8 +171,7 @@ W32API DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
     std::snprintf(name, sizeof name, "%05lu.SPL", static_cast<unsigned long>(job.info.id));
     job.info.spoolFile = SpoolFolder() + std::u16string(name, name + std::strlen(name));
     job.spoolHost = w32::machine::HostPath(job.info.spoolFile);
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(job.spoolHost).parent_path(), ec);
+    w32::machine::MakeFolders(std::filesystem::path(job.spoolHost).parent_path().string());
     job.spoolFd = open(job.spoolHost.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (job.spoolFd < 0) {
         SetLastError(w32::kernel::ErrorFromErrno(errno));
