@@ -306,17 +306,24 @@ bool MakeFolders(const std::string& path) {
         errno = ENOENT;
         return false;
     }
+    // Each folder below the root is made or found as a folder, never
+    // through a link.
     for (std::size_t at = root.size(); at < path.size();) {
         std::size_t end = path.find('/', at + 1);
         if (end == std::string::npos) end = path.size();
-        if (end > at + 1 && mkdir(path.substr(0, end).c_str(), 0755) != 0 && errno != EEXIST) return false;
+        if (end > at + 1) {
+            const std::string folder = path.substr(0, end);
+            if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return false;
+            struct stat st {};
+            if (lstat(folder.c_str(), &st) != 0) return false;
+            if (!S_ISDIR(st.st_mode)) {
+                errno = S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR;
+                return false;
+            }
+        }
         at = end;
     }
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return false;
-    if (S_ISDIR(st.st_mode)) return true;
-    errno = ENOTDIR;
-    return false;
+    return true;
 }
 
 void ReportDamagedState(const std::string& file, const std::string& why) {

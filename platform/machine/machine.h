@@ -86,7 +86,9 @@ bool RootInPlace();
 
 // Makes the folders of a host path inside the machine that are missing,
 // never the machine's folder itself nor anything when RootInPlace() is
-// false. False with errno set when the path is no folder after it.
+// false. False with errno set when a folder of the path below the root is
+// none after it (ENOTDIR) or a link (ELOOP): what is written there would
+// land elsewhere.
 bool MakeFolders(const std::string& path);
 
 // Called by a part's load when a file of its saved state cannot be read

@@ -40,6 +40,7 @@ struct Row {
     const char* said;  // what qrprint says after the file's path
     bool setAside;     // put aside as <file>.damaged
     bool keepsPrinter; // the saved registry still holds the printer
+    bool named = true; // said after the file's path (else said anywhere)
 };
 
 // What each row leaves: the lock and the machine's own folders stop the
@@ -67,6 +68,10 @@ const Row kRows[] = {
     {"drive_c", Kind::File, 1, " is a file, not a folder", false, true},
     {"drive_c", Kind::Link, 1, " is a symbolic link, not a folder", false, true},
     {"kernel-objects", Kind::Link, 1, " is a symbolic link, not a folder", false, true},
+    // The spool folder: the printer's port file is never written through a
+    // link (the print host names the failed step, not the folder).
+    {"drive_c/spool", Kind::Link, 1, "StartDoc failed (error 3: the path was not found)", false, true, false},
+    {"drive_c/spool", Kind::File, 1, "StartDoc failed (error 3: the path was not found)", false, true, false},
     {"state.old", Kind::Fixed, 1, ": Operation not permitted", false, true},
 };
 
@@ -147,7 +152,7 @@ TEST_F(KeptMachine, AFileOrFolderOfTheWrongKindIsNamedAndNothingOutsideIsWritten
         std::error_code ec;
         fs::remove_all(path, ec);
         const std::string outsideFile = base_ + "/outside/file", nowhere = base_ + "/outside/nowhere";
-        const bool folderEntry = std::string(row.file).find('.') == std::string::npos;
+        const bool folderEntry = fs::path(row.file).extension().empty();
         switch (row.kind) {
         case Kind::Folder:
             fs::create_directories(path + "/inside");
@@ -178,7 +183,7 @@ TEST_F(KeptMachine, AFileOrFolderOfTheWrongKindIsNamedAndNothingOutsideIsWritten
         ASSERT_EQ(setenv("QR_MACHINE", machine.c_str(), 1), 0);
         const Result faulty = RunHost({});
         EXPECT_EQ(faulty.status, row.status) << faulty.err;
-        EXPECT_NE(faulty.err.find(path + row.said), std::string::npos) << faulty.err;
+        EXPECT_NE(faulty.err.find(row.named ? path + row.said : row.said), std::string::npos) << faulty.err;
         EXPECT_EQ(faulty.err.find("terminate"), std::string::npos) << faulty.err;
         if (row.setAside) {
             EXPECT_NE(faulty.err.find("it was put aside as " + path +
