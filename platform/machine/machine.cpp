@@ -271,15 +271,16 @@ std::atomic<bool> g_boundPassed[int(w32test::Fault::Count)];
 // The driver directory is a real folder of the machine; the built driver
 // libraries appear in it as links to the build's driver folder, so that a
 // test may add or remove files there without touching the build.
-void LinkDriverLibraries() {
+bool LinkDriverLibraries() {
     std::string dir = HostPath(DriverDirectory());
-    fs::create_directories(dir);
+    if (!MakeFolders(dir)) return false;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(QR_BUILD_DRIVER_DIR, ec)) {
         fs::path link = fs::path(dir) / e.path().filename();
         fs::remove(link, ec);
         fs::create_symlink(e.path(), link, ec);
     }
+    return true;
 }
 
 } // namespace
@@ -558,7 +559,17 @@ bool Start(const char* root, bool wait, std::string& error) {
         ReleaseLock();
         return false;
     }
-    LinkDriverLibraries();
+    if (!LinkDriverLibraries()) {
+        const int code = errno;
+        error = "cannot use the machine folder " + g_root + ": cannot make " + HostPath(DriverDirectory()) +
+                ": " +
+                (code == ELOOP     ? std::string("a folder of it is a symbolic link")
+                 : code == ENOTDIR ? std::string("a folder of it is a file")
+                                   : std::string(std::strerror(code)));
+        g_root.clear();
+        ReleaseLock();
+        return false;
+    }
     for (const MachinePart& p : Parts())
         p.reset();
     // A save cut between putting the old state away and the new one in place.

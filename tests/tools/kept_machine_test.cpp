@@ -68,6 +68,7 @@ const Row kRows[] = {
     {"drive_c", Kind::File, 1, " is a file, not a folder", false, true},
     {"drive_c", Kind::Link, 1, " is a symbolic link, not a folder", false, true},
     {"kernel-objects", Kind::Link, 1, " is a symbolic link, not a folder", false, true},
+    {"drive_c/WINDOWS", Kind::Link, 1, "a folder of it is a symbolic link", false, true, false},
     // The spool folder: the printer's port file is never written through a
     // link (the print host names the failed step, not the folder).
     {"drive_c/spool", Kind::Link, 1, "StartDoc failed (error 3: the path was not found)", false, true, false},
