@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -30,7 +32,8 @@ enum class Kind {
     Link,     // a link to a file or folder outside the machine
     Dangling, // a link to a path outside the machine where nothing is
     Loop,     // a link to itself
-    Fixed,    // a folder holding a file that cannot be removed (chattr +i)
+    Fixed,    // a folder holding a file that cannot be removed (chattr +i, or
+              // a folder without write access for a user other than root)
 };
 
 struct Row {
@@ -73,7 +76,7 @@ const Row kRows[] = {
     // link (the print host names the failed step, not the folder).
     {"drive_c/spool", Kind::Link, 1, "StartDoc failed (error 3: the path was not found)", false, true, false},
     {"drive_c/spool", Kind::File, 1, "StartDoc failed (error 3: the path was not found)", false, true, false},
-    {"state.old", Kind::Fixed, 1, ": Operation not permitted", false, true},
+    {"state.old", Kind::Fixed, 1, ": ", false, true}, // and why it cannot be removed
 };
 
 const char* KindName(Kind kind) {
@@ -144,6 +147,7 @@ class KeptMachine : public ::testing::Test {
 
 TEST_F(KeptMachine, AFileOrFolderOfTheWrongKindIsNamedAndNothingOutsideIsWritten) {
     std::vector<std::string> notRun;
+    std::string denial; // why the unremovable file cannot be removed
     int n = 0;
     for (const Row& row : kRows) {
         const std::string machine = base_ + "/machine-" + std::to_string(++n);
@@ -173,7 +177,12 @@ TEST_F(KeptMachine, AFileOrFolderOfTheWrongKindIsNamedAndNothingOutsideIsWritten
         case Kind::Fixed:
             fs::create_directories(path);
             std::ofstream(path + "/registry.txt") << "left by a save cut short\n";
-            if (Shell("chattr +i '" + path + "/registry.txt' 2>/dev/null") != 0) {
+            if (geteuid() != 0) {
+                fs::permissions(path, fs::perms::owner_read | fs::perms::owner_exec);
+                denial = std::strerror(EACCES);
+            } else if (Shell("chattr +i '" + path + "/registry.txt' 2>/dev/null") == 0) {
+                denial = std::strerror(EPERM);
+            } else {
                 notRun.push_back(row.file);
                 continue;
             }
@@ -184,7 +193,8 @@ TEST_F(KeptMachine, AFileOrFolderOfTheWrongKindIsNamedAndNothingOutsideIsWritten
         ASSERT_EQ(setenv("QR_MACHINE", machine.c_str(), 1), 0);
         const Result faulty = RunHost({});
         EXPECT_EQ(faulty.status, row.status) << faulty.err;
-        EXPECT_NE(faulty.err.find(row.named ? path + row.said : row.said), std::string::npos) << faulty.err;
+        const std::string said = std::string(row.said) + (row.kind == Kind::Fixed ? denial : "");
+        EXPECT_NE(faulty.err.find(row.named ? path + said : said), std::string::npos) << faulty.err;
         EXPECT_EQ(faulty.err.find("terminate"), std::string::npos) << faulty.err;
         if (row.setAside) {
             EXPECT_NE(faulty.err.find("it was put aside as " + path +
@@ -203,7 +213,8 @@ TEST_F(KeptMachine, AFileOrFolderOfTheWrongKindIsNamedAndNothingOutsideIsWritten
 
         // With the fault gone (a refused entry removed, a set aside one left
         // where it was put), the next run prints and says nothing of it.
-        if (row.kind == Kind::Fixed) Shell("chattr -i '" + path + "/registry.txt'");
+        if (row.kind == Kind::Fixed && geteuid() == 0) Shell("chattr -i '" + path + "/registry.txt'");
+        if (row.kind == Kind::Fixed) fs::permissions(path, fs::perms::owner_all);
         if (!row.setAside) fs::remove_all(path, ec);
         const Result next = RunHost({});
         EXPECT_EQ(next.status, 0) << next.err;
@@ -215,7 +226,8 @@ TEST_F(KeptMachine, AFileOrFolderOfTheWrongKindIsNamedAndNothingOutsideIsWritten
         }
     }
     if (!notRun.empty())
-        GTEST_SKIP() << "chattr cannot make a file unremovable here: rows not run for " << notRun[0];
+        GTEST_SKIP() << "chattr cannot make a file unremovable here: the row of " << notRun[0]
+                     << " was not run";
 }
 
 } // namespace
