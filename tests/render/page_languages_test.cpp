@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -21,6 +22,8 @@
 #include "tests/render/support/driver_fixture.h"
 #include "tests/render/support/ink_cells.h"
 #include "tests/render/support/languages_modes.h"
+#include "tests/support/fault_sweep.h"
+#include "tests/support/pixels.h"
 #include "tools/jobreader/jobreader.h"
 #include "tools/pageraster/pageraster.h"
 
@@ -124,14 +127,7 @@ Printed PrintIn(BYTE language, const Mode& mode, const Setting& setting, int pag
 bool InkNear(const pageraster::Bitmap& a, const pageraster::Bitmap& b, int reach, std::string* where) {
     const int columns = (std::max(a.width, b.width) + reach - 1) / reach;
     const int rows = (std::max(a.height, b.height) + reach - 1) / reach;
-    auto cells = [&](const pageraster::Bitmap& m) {
-        std::vector<char> inked(size_t(columns) * rows, 0);
-        for (int y = 0; y < m.height; ++y)
-            for (int x = 0; x < m.width; ++x)
-                if (m.gray[size_t(y) * m.width + x] != pageraster::kWhite)
-                    inked[size_t(y / reach) * columns + x / reach] = 1;
-        return inked;
-    };
+    auto cells = [&](const pageraster::Bitmap& m) { return pixels::InkedCells(m, reach, columns, rows); };
     int c = 0, r = 0;
     if (!inkcells::UnmatchedInk(cells(a), cells(b), columns, rows, &c, &r)) return true;
     *where =
@@ -326,7 +322,11 @@ TEST(PageLanguages, SeededDocumentsPrintTheSameSheetsInEveryLanguage) {
     std::mt19937 random(0x586076);
     constexpr short kDuplex[] = {0, DMDUP_VERTICAL, DMDUP_HORIZONTAL};
     constexpr short kPapers[] = {DMPAPER_JAPANESE_POSTCARD, DMPAPER_B6_JIS, DMPAPER_A5};
-    for (int round = 0; round < 6; ++round) {
+    // Every round's document is drawn from the seed; a spread of them is
+    // printed (every one under QR_SWEEP=all).
+    constexpr int kRounds = 6;
+    const std::vector<int> printed = sweep::Spread(kRounds, 3);
+    for (int round = 0; round < kRounds; ++round) {
         const Mode mode = kModes[random() % 3];
         const bool suppress = random() % 2 == 0;
         const BYTE edge = static_cast<BYTE>(random() % 4); // 0: no binding margin
@@ -348,6 +348,7 @@ TEST(PageLanguages, SeededDocumentsPrintTheSameSheetsInEveryLanguage) {
                             y + 60 + static_cast<LONG>(random() % 600)};
             page.text = POINT{static_cast<LONG>(random() % 2000), static_cast<LONG>(100 + random() % 2000)};
         }
+        if (std::find(printed.begin(), printed.end(), round + 1) == printed.end()) continue;
         std::ostringstream what;
         what << "round " << round << ": " << mode.name << (suppress ? ", suppression" : "")
              << ", binding edge " << int(edge) << " " << front << "/" << back << " mm, duplex " << duplex
@@ -402,14 +403,7 @@ void MiddleBlock(HDC dc, int) {
 
 // The box around a picture's ink (empty when it has none).
 RECT InkBox(const pageraster::Bitmap& b) {
-    RECT box{b.width, b.height, 0, 0};
-    for (int y = 0; y < b.height; ++y)
-        for (int x = 0; x < b.width; ++x)
-            if (b.gray[size_t(y) * b.width + x] != pageraster::kWhite) {
-                box.left = std::min<LONG>(box.left, x), box.top = std::min<LONG>(box.top, y);
-                box.right = std::max<LONG>(box.right, x + 1), box.bottom = std::max<LONG>(box.bottom, y + 1);
-            }
-    return box;
+    return pixels::InkBox(b);
 }
 
 // A binding margin of `margin` millimetres on both sides at `edge`, on a
@@ -464,7 +458,13 @@ TEST_P(BindingMargins, PutEachSideWhereTvpdlPutsIt) {
         }
     }
     const Mode& mode = GetParam();
-    for (const BoundJob& job : jobs) {
+    // Each mode prints its share of the jobs, every job with one of them
+    // (with each under QR_SWEEP=all).
+    const size_t part = size_t(std::find_if(std::begin(kModes), std::end(kModes),
+                                            [&](const Mode& m) { return m.name == mode.name; }) -
+                               std::begin(kModes));
+    for (const size_t j : sweep::Share(jobs.size(), part, std::size(kModes))) {
+        const BoundJob& job = jobs[j];
         SCOPED_TRACE(Describe(job));
         const bool booklet = job.duplex == 0;
         const Setting setting = [&](entrytest::JobDevmode& dm) {
