@@ -29,7 +29,6 @@
 
 namespace {
 
-using entrytest::kLanguages;
 using entrytest::kModes;
 using entrytest::Mode;
 
@@ -154,6 +153,18 @@ void ExpectSheetsAsTvpdl(const Printed& tvpdl, const Printed& other) {
     }
 }
 
+// The languages besides TVPDL that the `document`-th document of a test is
+// held against TVPDL in: PCL and PCL XL (`all`: PCL XL's second number too);
+// under QR_SWEEP=least (the sanitizers' run in CI) the document's share of
+// them, every language still met over the documents.
+std::vector<BYTE> Others(size_t document, bool all = false) {
+    const std::vector<BYTE> others = all ? std::vector<BYTE>{1, 2, 3} : std::vector<BYTE>{1, 2};
+    std::vector<BYTE> taken;
+    for (const size_t k : sweep::LeastShare(others.size(), document, others.size()))
+        taken.push_back(others[k]);
+    return taken;
+}
+
 // A black frame along the page's printable edges and a block in its middle:
 // whatever of it lies off the sheet is lost.
 void Frame(HDC dc, int) {
@@ -196,6 +207,7 @@ TEST(PageLanguages, EachPagePrintsOnItsOwnPaperAndOrientation) {
     };
     for (const Mode& mode : kModes) {
         SCOPED_TRACE(mode.name);
+        const size_t document = size_t(&mode - kModes);
         const Printed tvpdl = PrintIn(0, mode, nullptr, pages, perPage, Frame);
         ASSERT_EQ(tvpdl.sheets.size(), size_t(pages)) << tvpdl.listing;
         for (int p = 0; p < pages; ++p) {
@@ -204,7 +216,7 @@ TEST(PageLanguages, EachPagePrintsOnItsOwnPaperAndOrientation) {
             EXPECT_EQ(tvpdl.sheets[size_t(p)].width > tvpdl.sheets[size_t(p)].height, kSheets[p].landscape)
                 << "sheet " << p + 1;
         }
-        for (const BYTE language : {1, 2}) {
+        for (const BYTE language : Others(document)) {
             SCOPED_TRACE("language " + std::to_string(language));
             ExpectSheetsAsTvpdl(tvpdl, PrintIn(language, mode, nullptr, pages, perPage, Frame));
         }
@@ -246,9 +258,10 @@ TEST(PageLanguages, TextThatPutsNoPixelOnThePageIsNoInk) {
     };
     for (const Mode& mode : kModes) {
         SCOPED_TRACE(mode.name);
+        const size_t document = size_t(&mode - kModes);
         const Printed tvpdl = PrintIn(0, mode, setting, 2 * count + 1, nullptr, draw);
         EXPECT_EQ(tvpdl.sheets.size(), size_t(count + 2)) << tvpdl.listing;
-        for (const BYTE language : {1, 2}) {
+        for (const BYTE language : Others(document)) {
             SCOPED_TRACE("language " + std::to_string(language));
             ExpectSheetsAsTvpdl(tvpdl, PrintIn(language, mode, setting, 2 * count + 1, nullptr, draw));
         }
@@ -295,6 +308,7 @@ TEST(PageLanguages, QrpagePicturesEachLanguagesSheetsWhereItsPrinterPutsThem) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
+        const size_t document = size_t(&c - kCases);
         const Setting setting = [&](entrytest::JobDevmode& dm) {
             Landscape(dm, c.landscape);
             if (c.setting) c.setting(dm);
@@ -307,7 +321,7 @@ TEST(PageLanguages, QrpagePicturesEachLanguagesSheetsWhereItsPrinterPutsThem) {
         EXPECT_EQ(first.At(x, y), pageraster::kBlack) << tvpdl.listing;
         EXPECT_EQ(first.At(x - 1, y + 30), pageraster::kWhite) << tvpdl.listing;
         EXPECT_EQ(first.At(x + 30, y - 1), pageraster::kWhite) << tvpdl.listing;
-        for (const BYTE language : {1, 2}) {
+        for (const BYTE language : Others(document)) {
             SCOPED_TRACE("language " + std::to_string(language));
             ExpectSheetsAsTvpdl(tvpdl, PrintIn(language, kModes[0], setting, 4, nullptr, Frame));
         }
@@ -381,8 +395,7 @@ TEST(PageLanguages, SeededDocumentsPrintTheSameSheetsInEveryLanguage) {
             Frame(dc, p);
         };
         const Printed tvpdl = PrintIn(0, mode, setting, int(pages.size()), perPage, draw);
-        for (const BYTE language : kLanguages) {
-            if (language == 0) continue;
+        for (const BYTE language : Others(size_t(round), true)) {
             SCOPED_TRACE("language " + std::to_string(language));
             ExpectSheetsAsTvpdl(tvpdl, PrintIn(language, mode, setting, int(pages.size()), perPage, draw));
         }
@@ -493,8 +506,7 @@ TEST_P(BindingMargins, PutEachSideWhereTvpdlPutsIt) {
         EXPECT_NEAR(backInk.left - frontInk.left, (back.x - front.x) * mm, mm) << tvpdl.listing;
         EXPECT_NEAR(backInk.top - frontInk.top, (back.y - front.y) * mm, mm) << tvpdl.listing;
 
-        for (const BYTE language : kLanguages) {
-            if (language == 0) continue;
+        for (const BYTE language : Others(j, true)) {
             SCOPED_TRACE("language " + std::to_string(language));
             const Printed other = PrintIn(language, mode, setting, 4, nullptr, MiddleBlock);
             ExpectSheetsAsTvpdl(tvpdl, other);

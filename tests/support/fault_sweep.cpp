@@ -211,6 +211,10 @@ std::vector<size_t> Share(size_t count, size_t part, size_t parts) {
     return rows;
 }
 
+std::vector<size_t> LeastShare(size_t count, size_t part, size_t parts) {
+    return Least() ? Share(count, part, parts) : Share(count, 0, 1);
+}
+
 std::vector<size_t> SpreadRows(size_t count, size_t most) {
     std::vector<size_t> rows;
     for (const int n : Spread(int(count), int(most)))

@@ -120,5 +120,7 @@ std::vector<size_t> SpreadRows(size_t count, size_t most = kSpreadPoints);
 // several settings meets each row with one of them, every row of it with
 // each when Whole().
 std::vector<size_t> Share(size_t count, size_t part, size_t parts);
+// As Share under QR_SWEEP=least; every row otherwise.
+std::vector<size_t> LeastShare(size_t count, size_t part, size_t parts);
 
 } // namespace sweep
