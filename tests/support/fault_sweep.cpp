@@ -190,10 +190,12 @@ std::vector<int> Spread(int count, int most) {
             points.push_back(n);
         return points;
     }
-    // The k-th of `most` points lies k/(most-1) of the way from the first
-    // to the last, rounded down: evenly spread, both ends met.
-    for (int k = 0; k < most; ++k)
-        points.push_back(1 + int((long long)(count - 1) * k / (most - 1)));
+    // Every stride-th point from the first, the stride as short as leaves
+    // at most `most` with the last: evenly spread, both ends met.
+    const int stride = (count + most - 2) / (most - 1);
+    for (int n = 1; n < count; n += stride)
+        points.push_back(n);
+    points.push_back(count);
     return points;
 }
 
