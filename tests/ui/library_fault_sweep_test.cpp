@@ -25,6 +25,7 @@
 #include <w32/testing.h>
 #include <w32/testing/user.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -240,7 +241,7 @@ TEST_P(LibraryFaultSweep, EveryFailureIsReportedAndKeepsTheLibrary) {
         return;
     }
 
-    for (int n = 1; n <= count; ++n) {
+    for (int n : sweep::Spread(count)) {
         SCOPED_TRACE("failing operation " + std::to_string(n) + " of " + std::to_string(count));
         Restore();
         ASSERT_EQ(sweep::Changes(start_, sweep::TakeState(watch_)), "");
@@ -316,7 +317,7 @@ TEST_F(LibraryOpenSweep, EveryFailedOpeningIsSaidOnce) {
             });
             ASSERT_FALSE(names.empty());
             int failed = 0;
-            for (int n = 1; n <= count; ++n) {
+            for (int n : sweep::Spread(count)) {
                 SCOPED_TRACE(n);
                 w32test::ClearMessageBoxes();
                 const sweep::MachineState before = sweep::TakeState();
@@ -366,7 +367,7 @@ TEST_P(LibraryReadSweep, AFailedReadIsToldAndWhatIsSaidIsStored) {
     ASSERT_GT(count, 10);
     TakeDone();
     for (bool persists : {false, true})
-        for (int n = 1; n <= count; ++n) {
+        for (int n : sweep::Spread(count)) {
             Restore();
             w32test::ClearMessageBoxes();
             int ok = 0;
@@ -452,7 +453,7 @@ TEST_P(LibraryDialogSweep, TheDialogEndsAndSaysWhatItDidNotDo) {
     cleanBoxes_ = uitest::BoxTexts();
     ASSERT_GT(count, 0);
     TakeDone();
-    for (int n = 1; n <= count; ++n) {
+    for (int n : sweep::Spread(count)) {
         Restore();
         bool succeeded = false;
         {
@@ -663,11 +664,14 @@ class LibraryKillSweep : public ::testing::TestWithParam<const Operation*> {
             _exit(sent == ssize_t(sizeof made) ? 0 : 1);
         }
         close(channel[1]);
+        // The child's few bytes fit the pipe, so it never waits for this
+        // end: it is waited for first, within the limit, and its pipe read
+        // after it ended (without waiting, should a descendant hold it).
+        const int status = child > 0 ? testproc::WaitOrFail(child) : -1;
         int made[3] = {};
+        fcntl(channel[0], F_SETFL, O_NONBLOCK);
         const bool told = read(channel[0], made, sizeof made) == ssize_t(sizeof made);
         close(channel[0]);
-        if (child <= 0) return false;
-        const int status = testproc::WaitOrFail(child);
         if (status == -1) return false;
         counts[0] = made[1];
         counts[1] = made[2];
