@@ -216,45 +216,52 @@ TEST(PageRaster, NamesEachCommandItCannotDraw) {
 }
 
 // Positions and sizes at the ends of the 32-bit integers are drawn as far
-// as they reach onto the page: sums that pass the end of int, a pattern
-// brush as wide as int, an image whose columns lie gigabytes into its rows
-// (read as blank, not from memory past the block).
+// as they reach onto the page: sums that pass the end of int, an image
+// whose columns lie gigabytes into its rows (read as blank, not from memory
+// past the block). A head as wide as int whose bytes per row or block
+// cannot hold its width is the check's to name, and is left out, named.
 TEST(PageRaster, DrawsExtremePositionsAndSizesAsFarAsTheyReach) {
     struct Case {
         const char* name;
         std::string commands;
         std::string picture; // rows 0 to 3, columns 0 to 9
+        std::string named;   // what the check says of the head, "" when drawn
     };
     const std::string bits = "\xF0";
     const Case kCases[] = {
         {"a solid box to the end of int", "sba 7 1 2147483647;\n",
-         "..........\n.......###\n..........\n..........\n"},
+         "..........\n.......###\n..........\n..........\n", ""},
         {"a rectangle from far left, as wide as int",
          "rcr -2147483648 2 2147483647 1;\nrcr 8 0 2147483647 1;\n",
-         "........##\n..........\n..........\n..........\n"},
+         "........##\n..........\n..........\n..........\n", ""},
         {"a rectangle list's box past the end of int",
          "cpb 4 0 0 20 20;\ncsr 2147483647 0 2147483647;\ncsr -2147483647 1 1 2147483647;\ncpe;\ncps 4;\n"
          "rcr 0 0 20 20;\n",
-         "..........\n#.........\n#.........\n#.........\n"},
+         "..........\n#.........\n#.........\n#.........\n", ""},
         {"text at the end of int",
          "fop %12.00 %12.00;\ntxo #41 2147483647 3;\ntxo #41 -2147483648 3;\n"
          "txo #41 8 2147483647;\ntxo #41 8 3;\n",
-         "........++\n........++\n........++\n..........\n"},
+         "........++\n........++\n........++\n..........\n", ""},
         {"a pattern brush as wide as int",
          "bru 11 #00 #FF 2147483647 1 1 <!" + bits + "!>;\nbrs 11;\nrcr 0 0 20 2;\n",
-         "####......\n####......\n..........\n..........\n"},
+         "##########\n##########\n..........\n..........\n",
+         "the command \"bru 11 #00 #FF 2147483647 1 1 <!\" at offset 24: "
+         "bytes per row do not fit the pattern width"},
         {"an image shrunk from two billion columns",
          "mta 0 3;\nbmm 1 2000000000 1 4 1 250000000 1 <!\xC0!>;\n",
-         "..........\n..........\n..........\n#.........\n"},
+         "..........\n..........\n..........\n..........\n",
+         "the command \"bmm 1 2000000000 1 4 1 250000000 1 <!\" at offset 33: "
+         "raw image block is not height x bytes per row"},
         {"a packed image of two billion columns",
          "mta 2 3;\nimt 1 2000000000 1 250000000 3 <!\x01\xA0\x50!>;\n",
-         "..........\n..........\n..........\n..#.#.....\n"},
+         "..........\n..........\n..........\n..#.#.....\n", ""},
     };
     for (const Case& c : kCases) {
         std::vector<std::string> notDrawn;
         const Bitmap b = DrawNaming(c.commands, notDrawn);
         EXPECT_EQ(Picture(b, 0, 0, 10, 4), c.picture) << c.name;
-        EXPECT_EQ(notDrawn, std::vector<std::string>{}) << c.name;
+        EXPECT_EQ(notDrawn, c.named.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.named})
+            << c.name;
     }
 }
 
