@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -482,6 +483,45 @@ TEST_F(Brushes, TheTonerSavingPatternIsAnInvertedDitherBrush) {
     // AA AA 55 55 ... inverted; 1 bits black.
     EXPECT_EQ(brushAndPen, (Lines{"lns -1", "bru 11 #00 #FFFFFF 8 8 1", "<5555AAAA5555AAAA>", "brs 11",
                                   "rct 0 0 4800 6600"}));
+}
+
+// On a cell of an N-up sheet (half size, moved right) the toner-saving
+// pattern is clipped to the whole page, not to the cell, and the cell's
+// drawing scale is left as it was; with any one of its allocations refused
+// the page is what a clean run writes, or the job fails and says so.
+TEST_F(Brushes, TheTonerSavingPatternKeepsItsClipAndTheCellsScaleWhenMemoryIsShort) {
+    job().pageWidth = 4800;
+    job().pageHeight = 6600;
+    dm().SaveToner = 1;
+    const auto fresh = [&] {
+        ResetCommandCache(pdev);
+        pdev->flags &= ~PDEV_OUTPUT_FAILED;
+        pdev->scale = 5000;
+        pdev->cellX = 2400;
+        pdev->cellY = 100;
+    };
+    fresh();
+    w32test::ResetOperationCounts();
+    const Lines clean = Out([&] { DrawPageBackground(pdev); });
+    const int count = w32test::CountedOperations(w32test::Fault::Alloc);
+    ASSERT_GT(count, 0);
+    for (int n = 1; n <= count; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(count) + " refused");
+        fresh();
+        w32test::FailNth(w32test::Fault::Alloc, n);
+        const Lines out = Out([&] { DrawPageBackground(pdev); });
+        w32test::FailNth(w32test::Fault::Alloc, 0);
+        EXPECT_EQ(pdev->scale, 5000);
+        EXPECT_EQ(pdev->cellX, 2400);
+        EXPECT_EQ(pdev->cellY, 100);
+        if (pdev->flags & PDEV_OUTPUT_FAILED) {
+            EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](const std::string& line) {
+                return line.rfind("rem error", 0) == 0;
+            })) << ::testing::PrintToString(out);
+        } else {
+            EXPECT_EQ(out, clean);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
