@@ -1445,7 +1445,10 @@ Bitmap RenderPage(const jobreader::Page& page, const Options& options, const Mac
 
 // The rows go through the compressor one at a time (each with filter type
 // 0, none) and the compressed stream is written as IDAT chunks of at most
-// kIdatBytes, so that no more than the bitmap and one chunk are held.
+// kIdatBytes, so that no more than the bitmap and one chunk are held. The
+// compressor looks for runs of a byte only (a page is mostly long runs of
+// white): a sheet is compressed in a fraction of the time a search for
+// repeated strings takes, at about twice the size.
 bool WritePng(const Bitmap& bitmap, const std::string& path, std::string& error) {
     constexpr std::size_t kIdatBytes = 65536;
     PngFile png(path);
@@ -1456,7 +1459,7 @@ bool WritePng(const Bitmap& bitmap, const std::string& path, std::string& error)
     png.Chunk("IHDR", head.data(), head.size());
 
     z_stream z{};
-    bool ok = deflateInit(&z, Z_DEFAULT_COMPRESSION) == Z_OK;
+    bool ok = deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_RLE) == Z_OK;
     std::vector<unsigned char> out(kIdatBytes);
     z.next_out = out.data();
     z.avail_out = uInt(out.size());
