@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -23,6 +24,7 @@
 #include "render/pdl/tgcmn/pdl_links.h"
 #include "tests/render/support/driver_fixture.h"
 #include "tests/render/support/pdev_fixture.h"
+#include "tests/support/fault_sweep.h"
 #include "tests/support/job_lines.h"
 #include "tools/jobreader/jobreader.h"
 #include "tools/pageraster/pageraster.h"
@@ -336,6 +338,22 @@ class RasterBlankPages : public BlankPages, public ::testing::WithParamInterface
         (*devmode)->lpGraphicsMode = mode.graphicsMode;
         (*devmode)->dmPublic.dmColor = mode.color;
     }
+    // The drawing mode's place in kModes.
+    static size_t ModeIndex() {
+        size_t i = 0;
+        while (i + 1 < std::size(kModes) && std::string(kModes[i].name) != GetParam().name)
+            ++i;
+        return i;
+    }
+    // Whether the case `row` of a table prints in the page language
+    // kLanguages[language]: every one does, but under the sanitizers' least
+    // sweep each case takes one language in turn, shifted with the drawing
+    // mode, so that every case still meets every language over the modes.
+    static bool Prints(size_t row, size_t language) {
+        const std::vector<size_t> taken =
+            sweep::LeastShare(std::size(kLanguages), row + ModeIndex(), std::size(kLanguages));
+        return std::find(taken.begin(), taken.end(), language) != taken.end();
+    }
     // The pages that reach the paper.
     static std::vector<const jobreader::Page*> Ejected(const jobreader::JobFile& file) {
         std::vector<const jobreader::Page*> pages;
@@ -366,7 +384,9 @@ TEST_P(RasterBlankPages, AThreePageTextWithABlankSecondPagePrintsTwoPagesInEvery
         if (p == 0) BlackText(dc, 300, u"The first page");
         if (p == 2) BlackText(dc, 1200, u"The third page");
     };
-    for (const Language& language : kLanguages) {
+    for (size_t l = 0; l < std::size(kLanguages); ++l) {
+        if (!Prints(0, l)) continue;
+        const Language& language = kLanguages[l];
         SCOPED_TRACE(int(language.type));
         Restart();
         Use(GetParam());
@@ -399,8 +419,11 @@ TEST_P(RasterBlankPages, PagesDrawnOnlyInWhiteAreLeftOut) {
         {"figure under R2_WHITE", WhiteOperation},
         {"blank characters in black", BlankText},
     };
-    for (const Case& c : kCases) {
-        for (const Language& language : kLanguages) {
+    for (size_t k = 0; k < std::size(kCases); ++k) {
+        const Case& c = kCases[k];
+        for (size_t l = 0; l < std::size(kLanguages); ++l) {
+            if (!Prints(k, l)) continue;
+            const Language& language = kLanguages[l];
             SCOPED_TRACE(std::string(c.name) + " in language " + std::to_string(language.type));
             Restart();
             Use(GetParam());
@@ -425,7 +448,8 @@ TEST_P(RasterBlankPages, SeededPagesOfSmallDrawingsKeepExactlyTheInkedOnes) {
     std::mt19937 random(0x586);
     constexpr int kPages = 10;
     for (int round = 0; round < 3; ++round) {
-        for (const Language& language : kLanguages) {
+        for (size_t l = 0; l < std::size(kLanguages); ++l) {
+            const Language& language = kLanguages[l];
             SCOPED_TRACE("round " + std::to_string(round) + " language " + std::to_string(language.type));
             std::vector<int> kinds(kPages);
             for (int& k : kinds)
@@ -434,6 +458,9 @@ TEST_P(RasterBlankPages, SeededPagesOfSmallDrawingsKeepExactlyTheInkedOnes) {
             std::vector<POINT> spots(kPages);
             for (POINT& spot : spots)
                 spot = POINT{static_cast<LONG>(random() % 1000), static_cast<LONG>(random() % 1000)};
+            // Drawn for every language, so that the seeded pages stay the
+            // same whichever of them print.
+            if (!Prints(size_t(round), l)) continue;
             Restart();
             Use(GetParam());
             (*devmode)->lpPDLType = language.type;
@@ -478,8 +505,14 @@ TEST_P(RasterBlankPages, SeededPagesOfSmallDrawingsKeepExactlyTheInkedOnes) {
 // is the picture it is without suppression; the blank page's cell stays
 // empty.
 TEST_P(RasterBlankPages, ABookletKeepsEveryInkedPageInItsCellInEveryLanguage) {
-    for (const int blank : {0, 4}) {
-        for (const BYTE type : {0, 1, 2, 3}) {
+    const int kBlanks[] = {0, 4};
+    for (size_t b = 0; b < std::size(kBlanks); ++b) {
+        const int blank = kBlanks[b];
+        // Under the sanitizers' least sweep each booklet prints in every
+        // other language, shifted with the drawing mode: every language
+        // still meets both booklets over the modes.
+        for (const size_t t : sweep::LeastShare(4, b + ModeIndex(), 2)) {
+            const BYTE type = BYTE(t);
             SCOPED_TRACE("blank page " + std::to_string(blank) + ", language " + std::to_string(type));
             std::vector<pageraster::Bitmap> sides[2];
             for (const BYTE suppress : {0, 1}) {

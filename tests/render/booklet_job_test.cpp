@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "tests/render/support/driver_fixture.h"
 #include "tests/render/support/pdev_fixture.h"
+#include "tests/support/fault_sweep.h"
 #include "tools/jobreader/jobreader.h"
 
 namespace {
@@ -148,8 +150,13 @@ TEST_F(BookletBlankPages, EveryPageKeepsItsSideAndCell) {
         int pages, blank;
     };
     const Case kCases[] = {{4, 1}, {4, 2}, {4, 4}, {8, 1}, {8, 5}, {8, 8}};
-    for (const Case& c : kCases) {
-        for (Extras extras : {Extras::None, Extras::Watermark, Extras::WatermarkFormCopies}) {
+    const Extras kExtras[] = {Extras::None, Extras::Watermark, Extras::WatermarkFormCopies};
+    for (size_t k = 0; k < std::size(kCases); ++k) {
+        const Case& c = kCases[k];
+        // Under the sanitizers' least sweep each booklet takes one of the
+        // extras in turn: every booklet and every extra is still printed.
+        for (const size_t e : sweep::LeastShare(std::size(kExtras), k, std::size(kExtras))) {
+            const Extras extras = kExtras[e];
             const std::string where = std::to_string(c.pages) + " pages, page " + std::to_string(c.blank) +
                                       " blank, extras " + std::to_string(int(extras));
             SCOPED_TRACE(where);

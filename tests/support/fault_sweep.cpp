@@ -208,6 +208,11 @@ std::vector<int> Spread(int first, int last, int most) {
     return points;
 }
 
+std::vector<int> LeastSpread(int count) {
+    // Spread never thins a sweep of at most `most` points but under Least().
+    return Spread(count, std::max(count, 2));
+}
+
 std::vector<size_t> Share(size_t count, size_t part, size_t parts) {
     std::vector<size_t> rows;
     for (size_t row = 0; row < count; ++row)

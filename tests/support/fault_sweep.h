@@ -112,6 +112,12 @@ std::vector<int> Spread(int count, int most = kSpreadPoints);
 // As Spread, over the points first..last.
 std::vector<int> Spread(int first, int last, int most);
 
+// The points 1..count of a sweep that reprints or reopens a whole job at
+// each point (several times as long under the sanitizers): under Least()
+// the fewest of Spread (the first, the last and one between), every point
+// otherwise.
+std::vector<int> LeastSpread(int count);
+
 // As Spread, for the indices 0..count-1 of a table's rows.
 std::vector<size_t> SpreadRows(size_t count, size_t most = kSpreadPoints);
 

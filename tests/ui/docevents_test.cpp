@@ -393,7 +393,7 @@ TEST_F(DocEvents, AWatermarkedPrintIsWholeOrFailsWhenMemoryRunsOut) {
             const int count = sweep::CountOperations(w32test::Fault::Alloc, [&] { print(dm); });
             ASSERT_GT(count, 0);
             int failed = 0;
-            for (int n = 1; n <= count; ++n) {
+            for (int n : sweep::LeastSpread(count)) {
                 SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(count));
                 Run faulted;
                 {

@@ -690,7 +690,7 @@ TEST_F(SettingsLibrary, AllocationFaultsNeverShrinkTheIndex) {
         WriteIndex(kBaseKey, rows);
         const std::vector<std::u16string> stems = IndexStems();
         int failed = 0;
-        for (int n = 1; n <= 40; ++n) {
+        for (int n : sweep::LeastSpread(40)) {
             SCOPED_TRACE(n);
             w32test::ClearMessageBoxes();
             w32test::PushMessageBoxAnswer(IDYES);
@@ -737,7 +737,7 @@ TEST_F(SettingsLibrary, ReadFaultsNeverShrinkTheIndexNorConvertItHalfway) {
         });
         ASSERT_GT(reads, 20);
         for (bool persists : {false, true})
-            for (int n = 1; n <= reads; ++n) {
+            for (int n : sweep::LeastSpread(reads)) {
                 SCOPED_TRACE(std::string(version, version + 5) + " read " + std::to_string(n) +
                              (persists ? " from then on" : " once"));
                 seed();

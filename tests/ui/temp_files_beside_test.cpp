@@ -421,7 +421,7 @@ TEST_P(TempFilesAtAFaultedEnd, TheJobsRecordsGoWithItOrItSaysSo) {
             count = sweep::CountOperations(fault.kind, [&] { doc.End(); });
             ASSERT_TRUE(RecordedFiles().empty());
         }
-        for (int n = 1; n <= count; ++n) {
+        for (int n : sweep::LeastSpread(count)) {
             SCOPED_TRACE(std::string(fault.name) + " at " + std::to_string(n) + " of " +
                          std::to_string(count));
             const std::vector<std::u16string> before = FilesOfJobs();
