@@ -3,6 +3,8 @@
 #   make test   sets up, builds and runs the whole test suite
 # and the sanitizer suite that CI runs after it (make asan); make fuzz runs
 # every fuzz target for FUZZ_SECONDS (default an hour) each, four at a time.
+# make build builds everything make test builds and the benchmarks, which
+# the suite does not run.
 #
 # How much of the long sweeps and tables of the suite a run takes (QR_SWEEP,
 # tests/support/fault_sweep.h): make test takes a fixed spread of their
@@ -29,7 +31,7 @@ setup:
 
 build: setup
 	@cmake --preset default -DQR_SWEEP= >/dev/null
-	@cmake --build --preset default -j $(JOBS)
+	@cmake --build --preset default -j $(JOBS) --target all benchmarks
 
 demo: setup
 	@cmake --preset default >/dev/null
@@ -37,7 +39,9 @@ demo: setup
 	@tools/run32 build/default/tools/qrprint --pages 2 -o build/default/sample.prn
 	@tools/run32 build/default/tools/qrjob --pages 1 build/default/sample.prn
 
-test: build
+test: setup
+	@cmake --preset default -DQR_SWEEP= >/dev/null
+	@cmake --build --preset default -j $(JOBS)
 	@ctest --preset default -j $(JOBS)
 
 asan: setup
