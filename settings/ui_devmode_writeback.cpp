@@ -131,13 +131,18 @@ void WriteBookModeStatus(UI_CONTEXT* context, const DRV_DEVMODE* devmode) {
 
 } // namespace
 
+constexpr LONG kLocalPaperCodes = 256;
+
 void GetPaperSizeByCode(OPTION_LIB lib, SHORT code, LONG* width, LONG* length) {
     LONG size[2] = {0, 0};
     if (lib != nullptr) {
         LONG count = QueryOptionList(lib, OPTLIST_PAPER, OPTQ_COUNT, nullptr, 0, 0);
-        auto* values = count > 0
+        // The paper list's codes fit a buffer of the frame: a size is found
+        // without an allocation that could fail and leave the default one.
+        LONG local[kLocalPaperCodes];
+        auto* values = count > kLocalPaperCodes
                            ? static_cast<LONG*>(AllocLockedBlock(static_cast<DWORD>(count) * sizeof(LONG)))
-                           : nullptr;
+                           : (count > 0 ? local : nullptr);
         if (values == nullptr) {
             QueryOptionList(lib, OPTLIST_PAPER, OPTQ_DEFAULT_SIZE, size, 0, 0);
         } else {
@@ -150,7 +155,7 @@ void GetPaperSizeByCode(OPTION_LIB lib, SHORT code, LONG* width, LONG* length) {
                 }
             }
             QueryOptionList(lib, OPTLIST_PAPER, OPTQ_SIZE, size, index, 0);
-            FreeLockedBlock(values);
+            if (values != local) FreeLockedBlock(values);
         }
     }
     if (width != nullptr) *width = size[0];

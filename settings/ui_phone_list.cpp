@@ -513,7 +513,13 @@ int PlanRingChange(const UI_CONTEXT* context, DWORD id, RingChange* change) {
         for (DWORD tries = 0; tries < kPhoneListRingSize; ++tries) {
             SlotName(slot, name);
             if (ReadRingValue(change->path, name, &old) < 0) return -1;
-            kept = old != 0 && Low16(old) != Low16(id) && IsStoredDefaultPhoneList(context->hPrinter, old);
+            // A printer that cannot be asked leaves the question open: the
+            // ring is not changed on a guess.
+            const int keeps = old != 0 && Low16(old) != Low16(id)
+                                  ? PrintersKeep(context->hPrinter, old, nullptr, true, false)
+                                  : 0;
+            if (keeps < 0) return -1;
+            kept = keeps > 0;
             if (!kept) break;
             slot = slot % kPhoneListRingSize + 1;
         }
@@ -618,6 +624,18 @@ int SaveRecipientTempFile(UI_CONTEXT* context, DRV_DEVMODE* devmode) {
         return 1;
     }
 
+    // Whether the DEVMODE's list is a stored default's, which keeps it: a
+    // printer that cannot be asked (memory running out) fails the save and
+    // says why, rather than taking the list for a stored default's on a
+    // guess and writing the same destinations as a new list in another slot.
+    const int keptByDefault = PrintersKeep(context->hPrinter, oldId, nullptr, true, false);
+    if (keptByDefault < 0) {
+        const DWORD why = GetLastError();
+        SetLastError(why == ERROR_NOT_ENOUGH_MEMORY || why == ERROR_OUTOFMEMORY ? why : kPhoneListRingError);
+        return 0;
+    }
+    const bool printers = keptByDefault > 0;
+
     // The new list is written whole into a file of its own and only then
     // takes the old list's name: a failing write leaves the old list and the
     // DEVMODE's id as they were.
@@ -646,7 +664,6 @@ int SaveRecipientTempFile(UI_CONTEXT* context, DRV_DEVMODE* devmode) {
     UINT number = WriteNewListFile(printerName, directory, *block, written, &file);
     FreeLockedBlock(block);
     if (number == 0) return 0;
-    const bool printers = IsStoredDefaultPhoneList(context->hPrinter, oldId) != 0;
 
     // An id GetTempFileNameW cannot carry, or the list of a stored default,
     // gets the new file as its list; any other id keeps its number. The new

@@ -285,6 +285,14 @@ LONG StartSheet(PAGE_SET* pageSet, PROPSHEETUI_INFO* info, HANDLE printer, DWORD
 // folder, which is named. False then: the sheet keeps its answer as before.
 bool WriteSheetResult(PAGE_SET* pageSet) {
     DRV_DEVMODE* dm = pageSet->pDevmode;
+    // A page that could not be made never set up its settings: the result
+    // would not be the one the person sees. Nothing is kept, and the person
+    // is told again why.
+    if (pageSet->pUiContext != nullptr && (pageSet->pUiContext->lStoreUnread & kUnreadPage) != 0) {
+        pageSet->pUiContext->wSheetStoreRefused = 1;
+        ShowNotEnoughMemory(GetActiveWindow());
+        return false;
+    }
     BYTE before[DRV_DEVMODE_SIZE];
     std::memcpy(before, dm, DRV_DEVMODE_SIZE);
     if (WriteContextToDevmode(pageSet->pUiContext, dm, pageSet->optionLib)) return true;
@@ -334,24 +342,47 @@ void PutBackPublished(HANDLE printer, PublishedValue* v) {
         DeletePrinterDataExW(printer, kDirectoryServiceKey, v->name);
 }
 
+// The device sheet's record on its way to being stored: written whole
+// before the store's first change and removed after its last, so that a
+// store cut short (the program killed) is finished by the next program that
+// uses the printer (FinishDeviceSheetStore).
+constexpr WCHAR kStoringValue[] = u"QXING NT Storing";
+
+// The directory service's values for a stored output unit: stapling as the
+// unit staples, duplex always.
+DWORD PublishForOutputUnit(HANDLE printer, BYTE outputUnit) {
+    BYTE stapling = OutputUnitStaples(outputUnit) ? 1 : 0;
+    BYTE duplex = 1;
+    DWORD status =
+        SetPrinterDataExW(printer, kDirectoryServiceKey, u"printStaplingSupported", REG_BINARY, &stapling, 1);
+    if (status == ERROR_SUCCESS)
+        status =
+            SetPrinterDataExW(printer, kDirectoryServiceKey, u"printDuplexSupported", REG_BINARY, &duplex, 1);
+    return status;
+}
+
 } // namespace
 
 // Stores the device sheet's DEVMODE as the printer's "QXING NT" with the
 // directory service's stapling and duplex values it implies, as one change:
-// the values are published first and the record stored last, and when a
-// write fails the published values are put back as they were (their key
-// goes again when this store made it). The record is
-// not written again when the printer holds it already. A store the spooler
-// refuses (a printer whose data the user may not change, a failed write) is
-// told, and the context's wSheetStoreRefused says so to the page that
-// reported the result.
+// the record is written whole beside them first (kStoringValue), the values
+// are published, the record stored, and the one beside removed last; a
+// program killed between them leaves the record beside, and the next
+// program's use of the printer finishes the store. When a write fails the
+// published values are put back as they were (their key goes again when
+// this store made it), then the record beside goes. The record is not written
+// again when the printer holds it already. A store the spooler refuses (a
+// printer whose data the user may not change, a failed write) is told, and
+// the context's wSheetStoreRefused says so to the page that reported the
+// result.
 void StoreDeviceSheetResult(PAGE_SET* pageSet, LPCWSTR printerName) {
     DRV_DEVMODE* dm = pageSet->pDevmode;
     UI_CONTEXT* context = pageSet->pUiContext;
     const DWORD bytes = DevmodeBytes(&dm->dmPublic);
     // A sheet that could not read the stored record shows the defaults:
     // they are not stored over it.
-    const bool unread = context != nullptr && (context->lStoreUnread & kUnreadStoredDevmode) != 0;
+    const bool unread =
+        context != nullptr && (context->lStoreUnread & (kUnreadStoredDevmode | kUnreadPage)) != 0;
     BYTE* stored = unread ? nullptr : static_cast<BYTE*>(AllocLockedBlock(bytes));
     DWORD type = 0, needed = 0;
     const bool same = stored != nullptr &&
@@ -375,14 +406,30 @@ void StoreDeviceSheetResult(PAGE_SET* pageSet, LPCWSTR printerName) {
         DWORD subkeys = 0;
         const bool keyMade = EnumPrinterKeyW(pageSet->hPrinter, kDirectoryServiceKey, nullptr, 0, &subkeys) ==
                              ERROR_FILE_NOT_FOUND;
-        if (context != nullptr) status = WriteDirectoryServiceValues(context);
+        status = SetPrinterDataW(pageSet->hPrinter, kStoringValue, REG_BINARY, reinterpret_cast<LPBYTE>(dm),
+                                 bytes);
+        const bool beside = status == ERROR_SUCCESS;
+        if (status == ERROR_SUCCESS && context != nullptr) status = WriteDirectoryServiceValues(context);
         if (status == ERROR_SUCCESS)
             status = SetPrinterDataW(pageSet->hPrinter, STORED_DEVMODE_VALUE, REG_BINARY,
                                      reinterpret_cast<LPBYTE>(dm), bytes);
-        if (status != ERROR_SUCCESS) {
+        if (status == ERROR_SUCCESS) {
+            // Stored whole: the record beside goes (tried twice: a failed
+            // write is seldom failed again at once; one left is the same
+            // change, which the next program finishes again).
+            if (DeletePrinterDataW(pageSet->hPrinter, kStoringValue) != ERROR_SUCCESS)
+                DeletePrinterDataW(pageSet->hPrinter, kStoringValue);
+        } else {
             for (PublishedValue& v : published)
                 PutBackPublished(pageSet->hPrinter, &v);
             if (keyMade) DeletePrinterKeyW(pageSet->hPrinter, kDirectoryServiceKey);
+            // The record beside goes last: a put-back cut short is finished
+            // forward by the next program, as the person was not yet told.
+            // Its removal is tried twice (a failed write is seldom failed
+            // again at once), so that no later program finishes a store the
+            // person is told failed.
+            if (beside && DeletePrinterDataW(pageSet->hPrinter, kStoringValue) != ERROR_SUCCESS)
+                DeletePrinterDataW(pageSet->hPrinter, kStoringValue);
         }
     }
     if (context) context->wSheetStoreRefused = status == ERROR_SUCCESS ? 0 : 1;
@@ -399,6 +446,26 @@ void EndSheet(PROPSHEETUI_INFO* info, PAGE_SET* pageSet, BOOL deviceSheet) {
 }
 
 } // namespace
+
+void FinishDeviceSheetStore(HANDLE printer) {
+    if (printer == nullptr) return;
+    const DWORD error = GetLastError();
+    alignas(8) BYTE buffer[DRV_DEVMODE_SIZE];
+    auto* record = reinterpret_cast<DRV_DEVMODE*>(buffer);
+    DWORD type = 0, needed = 0;
+    // A record that cannot be read now waits for a later program.
+    if (GetPrinterDataW(printer, kStoringValue, &type, buffer, DRV_DEVMODE_SIZE, &needed) == ERROR_SUCCESS) {
+        if (type != REG_BINARY || needed != DRV_DEVMODE_SIZE || !IsValidDevmode(record)) {
+            // Not a record this store wrote whole: it is no change.
+            DeletePrinterDataW(printer, kStoringValue);
+        } else if (PublishForOutputUnit(printer, BYTE(record->lpOutputUnit)) == ERROR_SUCCESS &&
+                   SetPrinterDataW(printer, STORED_DEVMODE_VALUE, REG_BINARY,
+                                   reinterpret_cast<LPBYTE>(record), DRV_DEVMODE_SIZE) == ERROR_SUCCESS) {
+            DeletePrinterDataW(printer, kStoringValue);
+        }
+    }
+    SetLastError(error);
+}
 
 LONG QX_DrvDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
     UI_TRACE(u"QX_DrvDevicePropertySheets");

@@ -262,7 +262,7 @@ void RefreshCoverPage(HWND page, COVER_PAGE_BLOCK* block) {
 void InitCoverPage(HWND page, UI_CONTEXT* context, HINSTANCE instance) {
     if (context == nullptr) return;
     auto* block = static_cast<COVER_PAGE_BLOCK*>(AllocPageBlock(page, sizeof(COVER_PAGE_BLOCK), kDialogId));
-    if (block == nullptr) return DisableDeadPage(page);
+    if (block == nullptr) return DisableDeadPage(page, context);
     block->page = page;
     block->context = context;
     block->instance = instance;

@@ -470,7 +470,8 @@ void ShowNotEnoughMemory(HWND owner) {
     ShowWarning(owner, kNotEnoughMemoryText, kNotEnoughMemoryCaption);
 }
 
-void DisableDeadPage(HWND page) {
+void DisableDeadPage(HWND page, UI_CONTEXT* context) {
+    if (context != nullptr) context->lStoreUnread |= kUnreadPage;
     for (HWND child = GetWindow(page, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
         EnableWindow(child, FALSE);
     ShowNotEnoughMemory(page);

@@ -304,7 +304,7 @@ void InitFontPage(HWND page, UI_CONTEXT* context) {
     if (context == nullptr) return;
     auto* block =
         static_cast<FONT_PAGE_BLOCK*>(AllocPageBlock(page, sizeof(FONT_PAGE_BLOCK), kFontPageTemplate));
-    if (block == nullptr) return DisableDeadPage(page);
+    if (block == nullptr) return DisableDeadPage(page, context);
     block->context = context;
     block->page = page;
     DetectDefaultsSheet(page, context);

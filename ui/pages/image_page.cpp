@@ -313,7 +313,7 @@ void InitImagePage(HWND page, UI_CONTEXT* context) {
     if (!context) return;
     auto* block =
         static_cast<IMAGE_PAGE_BLOCK*>(AllocPageBlock(page, sizeof(IMAGE_PAGE_BLOCK), kImagePageTemplate));
-    if (!block) return DisableDeadPage(page);
+    if (!block) return DisableDeadPage(page, context);
     block->context = context;
     HWND density = GetDlgItem(page, kDensity);
     SendMessageW(density, TBM_SETPAGESIZE, 0, 1);

@@ -89,7 +89,13 @@ void UserSizeFlow(HWND page, SETUP_PAGE_BLOCK* block, WORD control) {
         // The dialog works on a copy, which replaces the sheet's settings
         // only when it is confirmed.
         UI_CONTEXT* copy = DuplicateContext(context);
-        if (copy == nullptr) return;
+        if (copy == nullptr) {
+            // The dialog cannot open without its copy: the person is told,
+            // and the list shows the size the settings hold.
+            ShowNotEnoughMemory(page);
+            SelectValue(page, control, context->*member);
+            return;
+        }
         block->context = copy;
         copy->DetailDialogs.userPaperMode = document ? 1 : 0;
         const SHORT code = (copy->*member)->current;
@@ -427,7 +433,7 @@ SETUP_PAGE_BLOCK* CreateSetupPageBlock(HWND page, UI_CONTEXT* context) {
 void InitSetupPage(HWND page, UI_CONTEXT* context) {
     if (context == nullptr) return;
     SETUP_PAGE_BLOCK* block = CreateSetupPageBlock(page, context);
-    if (block == nullptr) return DisableDeadPage(page);
+    if (block == nullptr) return DisableDeadPage(page, context);
     DetectDefaultsSheet(page, context);
     context->UpdateMask[kMaskSetupPage] = kSetupMaskAll;
     block->suppressZoomWarning = 1;
