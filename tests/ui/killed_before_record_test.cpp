@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 #include "support/child_process.h"
+#include "support/fault_matrix.h"
 
 namespace {
 
@@ -284,14 +285,37 @@ class KilledBeforeRecord : public ::testing::TestWithParam<Operation> {
         return status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     }
     // The registry writes of a run between the operation's marks, and the
-    // file writes of the whole run.
+    // file writes of the whole run, as a child that is not killed makes
+    // them (the killed ones are children of this process as it is then: its
+    // own first run makes writes of its first use that they do not).
     void Count(int& from, int& to, int& files) {
-        w32test::ResetOperationCounts();
-        ASSERT_TRUE(Run());
-        from = g_marks[GetParam().from];
-        to = g_marks[GetParam().to];
-        files = w32test::CountedOperations(Fault::FileWrite);
         uitest::WriteTwoDestinations(kFaxListId);
+        w32test::SaveMachine();
+        int channel[2];
+        ASSERT_EQ(pipe(channel), 0);
+        std::string why;
+        const pid_t child = testproc::Fork(why);
+        if (child == 0) {
+            close(channel[0]);
+            w32test::ResetOperationCounts();
+            int counts[4] = {Run() ? 1 : 0, 0, 0, 0};
+            counts[1] = g_marks[GetParam().from];
+            counts[2] = g_marks[GetParam().to];
+            counts[3] = w32test::CountedOperations(Fault::FileWrite);
+            _exit(write(channel[1], counts, sizeof counts) == ssize_t(sizeof counts) ? 0 : 1);
+        }
+        close(channel[1]);
+        ASSERT_GT(child, 0) << why;
+        const int status = testproc::WaitOrFail(child);
+        int counts[4] = {};
+        const bool told = read(channel[0], counts, sizeof counts) == ssize_t(sizeof counts);
+        close(channel[0]);
+        ASSERT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && told);
+        ASSERT_EQ(counts[0], 1) << "the operation failed";
+        from = counts[1];
+        to = counts[2];
+        files = counts[3];
+        w32test::StartMachine(dir_.c_str());
     }
 
     // The machine as the next program finds it after its next document: no
@@ -321,6 +345,15 @@ class KilledBeforeRecord : public ::testing::TestWithParam<Operation> {
     std::string defaultList_;
 };
 
+// The writes from + 1 .. to that a run kills at: each in turn under
+// QR_SWEEP=all, else the fault sweeps' spread of a long road's points.
+std::vector<int> KillPoints(int from, int to) {
+    std::vector<int> points;
+    for (int n : faultmatrix::Points(to - from, true))
+        points.push_back(from + n);
+    return points;
+}
+
 // A seeded sample of `count` of the points from + 1 .. to, in order.
 std::vector<int> Sample(int from, int to, int count, unsigned seed) {
     std::vector<int> points;
@@ -332,9 +365,10 @@ std::vector<int> Sample(int from, int to, int count, unsigned seed) {
     return points;
 }
 
-// Killed at a sample of the registry writes where the operation names its
-// files (a sample of its file writes too), the operation leaves nothing
-// that the next document keeps, and no phone list that nothing names.
+// Killed at the registry writes where the operation names its files (each
+// in turn in the whole sweep) and at a sample of its file writes, the operation leaves
+// nothing that the next document keeps, and no phone list that nothing
+// names. Each kill point is one the child reaches.
 TEST_P(KilledBeforeRecord, KilledAtAnyWriteItLeavesNothingTheNextDocumentKeeps) {
     int from = 0, to = 0, files = 0;
     Count(from, to, files);
@@ -345,23 +379,21 @@ TEST_P(KilledBeforeRecord, KilledAtAnyWriteItLeavesNothingTheNextDocumentKeeps) 
         int n;
     };
     std::vector<Point> points;
-    for (int n : Sample(from, to, 4, 586))
+    for (int n : KillPoints(from, to))
         points.push_back({Fault::RegistryWrite, n});
     for (int n : Sample(0, files, 1, 587))
         points.push_back({Fault::FileWrite, n});
-    int killed = 0;
     for (const Point& p : points) {
         const std::string where = std::string(p.kind == Fault::RegistryWrite ? "registry" : "file") +
                                   " write " + std::to_string(p.n);
         const bool died = KillAt(p.kind, p.n);
         // The machine as the next program finds it.
         w32test::StartMachine(dir_.c_str());
-        if (!died) continue;
-        ++killed;
+        EXPECT_TRUE(died) << where << ": the child was not killed there (from " << from << " to " << to
+                          << ", " << files << " file writes)";
         ExpectCleanAfterTheNextDocument(before, where);
         if (HasFailure()) return;
     }
-    EXPECT_GT(killed, 0);
 }
 
 // A full disk at a sample of the registry writes where the operation names
