@@ -162,7 +162,8 @@ void GetPaperSizeByCode(OPTION_LIB lib, SHORT code, LONG* width, LONG* length) {
     if (length != nullptr) *length = size[1];
 }
 
-int WriteContextToDevmode(UI_CONTEXT* context, DRV_DEVMODE* devmode, OPTION_LIB lib) {
+int WriteContextToDevmode(UI_CONTEXT* context, DRV_DEVMODE* devmode, OPTION_LIB lib,
+                          LPCWSTR bookModePrinter) {
     if (context == nullptr || devmode == nullptr) return 0;
     DEVMODEW& pub = devmode->dmPublic;
 
@@ -229,8 +230,15 @@ int WriteContextToDevmode(UI_CONTEXT* context, DRV_DEVMODE* devmode, OPTION_LIB 
     if (context->szNetworkAddress[0] != 0)
         CopyText(devmode->szNetworkAddress, context->szNetworkAddress, 16, 16);
 
-    // 11. BookMode status.
+    // 11. BookMode status; for the print dialog's sheet, the resolution the
+    // spreadsheet host prints with, kept before anything of the recipients
+    // is written.
     WriteBookModeStatus(context, devmode);
+    if (bookModePrinter != nullptr &&
+        !SetBookModeResolution(bookModePrinter, devmode->lpOutput == 1 ? DWORD(devmode->lpQuality) : 600)) {
+        SetLastError(kPhoneListRingError);
+        return 0;
+    }
 
     // 12, 13. Recipients: their count, then the phone-list file. A list
     // that cannot be written leaves the DEVMODE with its old list, its id

@@ -283,7 +283,9 @@ LONG StartSheet(PAGE_SET* pageSet, PROPSHEETUI_INFO* info, HANDLE printer, DWORD
 // stays as it was (with the list it names, which the failed write left in
 // place) and the person is told what failed: memory, or the temporary
 // folder, which is named. False then: the sheet keeps its answer as before.
-bool WriteSheetResult(PAGE_SET* pageSet) {
+// With a printer name (the print dialog's sheet) the resolution the
+// spreadsheet host prints with is kept with the result.
+bool WriteSheetResult(PAGE_SET* pageSet, LPCWSTR bookModePrinter) {
     DRV_DEVMODE* dm = pageSet->pDevmode;
     // A page that could not be made never set up its settings: the result
     // would not be the one the person sees. Nothing is kept, and the person
@@ -295,7 +297,7 @@ bool WriteSheetResult(PAGE_SET* pageSet) {
     }
     BYTE before[DRV_DEVMODE_SIZE];
     std::memcpy(before, dm, DRV_DEVMODE_SIZE);
-    if (WriteContextToDevmode(pageSet->pUiContext, dm, pageSet->optionLib)) return true;
+    if (WriteContextToDevmode(pageSet->pUiContext, dm, pageSet->optionLib, bookModePrinter)) return true;
     const DWORD error = GetLastError();
     std::memcpy(dm, before, DRV_DEVMODE_SIZE);
     if (pageSet->pUiContext != nullptr) pageSet->pUiContext->wSheetStoreRefused = 1;
@@ -503,7 +505,7 @@ LONG QX_DrvDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
         const auto* result = reinterpret_cast<const SETRESULT_INFO*>(lParam);
         if (!result) return -1;
         info->Result = ULONG_PTR(result->Result);
-        if (result->Result == CPSUI_OK && pageSet && WriteSheetResult(pageSet))
+        if (result->Result == CPSUI_OK && pageSet && WriteSheetResult(pageSet, nullptr))
             StoreDeviceSheetResult(pageSet, header->pszPrinterName);
         return 1;
     }
@@ -566,7 +568,10 @@ LONG QX_DrvDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
             // the answer: the last Apply's stands, else the caller's own (the
             // sheet library, which took this result as the answer, is told
             // Cancel).
-            if (!WriteSheetResult(pageSet)) {
+            // The print dialog's sheet keeps the resolution the
+            // spreadsheet host prints with, with the result.
+            if (!WriteSheetResult(pageSet,
+                                  header->fMode == kPrintDialogMode ? header->pszPrinterName : nullptr)) {
                 if (!pageSet->bResultKept && pageSet->pfnComPropSheet)
                     pageSet->pfnComPropSheet(pageSet->hComPropSheet, CPSFUNC_SET_RESULT,
                                              pageSet->lLastPageResult, CPSUI_CANCEL);
@@ -604,11 +609,6 @@ LONG WrapDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
     const LONG result = QX_DrvDocumentPropertySheets(info, lParam);
     header->pdmIn = callerInput;
     FreeLockedBlock(merged);
-    if (info && info->Reason == PROPSHEETUI_REASON_SET_RESULT && header->fMode == kPrintDialogMode &&
-        info->Result == CPSUI_OK && header->pdmOut) {
-        const auto* out = reinterpret_cast<const DRV_DEVMODE*>(header->pdmOut);
-        SetBookModeResolution(header->pszPrinterName, out->lpOutput == 1 ? DWORD(out->lpQuality) : 600);
-    }
     // Only an output this call wrote is adjusted: a failed call, a cancelled
     // sheet and the sheet's other reasons leave the caller's buffer as it was.
     const bool wrote = info ? info->Reason == PROPSHEETUI_REASON_SET_RESULT && info->Result == CPSUI_OK
