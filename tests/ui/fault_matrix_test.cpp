@@ -772,12 +772,13 @@ const Road kRoads[] = {
      [] {
          return PhoneBook([](HWND w) {
              HWND tree = GetDlgItem(w, pbtest::kTree);
-             pbtest::ChooseFromMenu(32782);
+             w32test::ClickTreeItem(tree, pbtest::Root(tree));
+             pbtest::ChooseFromMenu(32799);
              w32test::PushUserScript([](HWND d) {
                  w32test::TypeText(GetDlgItem(d, 5002), u"03-1111-0009");
                  w32test::ClickItem(d, IDOK);
              });
-             w32test::RightClickTreeItem(tree, pbtest::Child(tree, pbtest::Root(tree), u"A"));
+             w32test::RightClickListRow(GetDlgItem(w, pbtest::kPersons), 0);
              SaveBook(w);
          });
      },
@@ -807,8 +808,9 @@ const Road kRoads[] = {
                  w32test::ClickItem(d, IDOK);
              });
              w32test::RightClickTreeItem(tree, pbtest::Group(tree, 1));
+             w32test::ClickTreeItem(tree, pbtest::Root(tree));
              pbtest::ChooseFromMenu(33001);
-             w32test::RightClickTreeItem(tree, pbtest::Child(tree, pbtest::Root(tree), u"B"));
+             w32test::RightClickListRow(GetDlgItem(w, pbtest::kPersons), 1);
              SaveBook(w);
          });
      },
@@ -1138,8 +1140,9 @@ struct CleanRoad {
 
 // A program's start on the machine as a killed one left it: the printer
 // and libraries opened, the application's defaults asked for, the settings
-// library opened and closed, and a document started and abandoned (the
-// start that takes away what a killed job left).
+// library opened and closed, the phone book opened and left, and a
+// document started and abandoned (the starts that take away what a killed
+// save or job left).
 void NextStart() {
     alignas(8) DRV_DEVMODE dm{};
     DocumentPropertiesW(nullptr, M().printer, const_cast<LPWSTR>(kPrinter), &dm.dmPublic, nullptr,
@@ -1150,6 +1153,7 @@ void NextStart() {
             CloseSettingsLibrary(library);
     }
     CloseContext();
+    PhoneBook([](HWND w) { w32test::ClickItem(w, IDCANCEL); });
     HDC dc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
     if (dc == nullptr) return;
     DOCINFOW doc{sizeof doc, u"Next", nullptr, nullptr, 0};
