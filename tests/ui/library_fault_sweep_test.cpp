@@ -445,6 +445,90 @@ std::string DialogCaseName(const ::testing::TestParamInfo<DialogCase>& info) {
 INSTANTIATE_TEST_SUITE_P(Library, LibraryDialogSweep, ::testing::ValuesIn(DialogCases()), DialogCaseName);
 
 // ---------------------------------------------------------------------------
+// Saves that write a set over its own file and change the index at once,
+// with the index refused (every registry write failing) and each file write
+// failing in turn, the copy of the set's file kept aside among them: the
+// save fails and says so, and every set file and the index stay as they
+// were. A file that could not be copied aside is not written over before
+// the index stands.
+
+class LibraryIndexRefused : public LibraryMachine, public ::testing::WithParamInterface<Operation> {};
+
+TEST_P(LibraryIndexRefused, ASetThatCannotBePutBackIsNotWrittenOver) {
+    const Operation& operation = GetParam();
+    w32test::ResetOperationCounts();
+    w32test::FailFromNth(w32test::Fault::RegistryWrite, 1);
+    EXPECT_EQ(Perform(operation, context), 0) << "the index cannot be stored";
+    w32test::FailNth(w32test::Fault::RegistryWrite, 0);
+    const int writes = w32test::CountedOperations(w32test::Fault::FileWrite);
+    ASSERT_GT(writes, 2);
+    for (int n = 1; n <= writes; ++n) {
+        Restore();
+        w32test::ClearMessageBoxes();
+        int ok = 0;
+        {
+            sweep::FailingNth fileWrite(w32test::Fault::FileWrite, n);
+            w32test::FailFromNth(w32test::Fault::RegistryWrite, 1);
+            ok = Perform(operation, context);
+            w32test::FailNth(w32test::Fault::RegistryWrite, 0);
+        }
+        Tally("file write " + std::to_string(n) + " of " + std::to_string(writes),
+              BrokenPromises(ok == 1, !w32test::MessageBoxes().empty()));
+    }
+    EXPECT_EQ(failedPoints_, 0) << "points of " << writes << " whose promises broke";
+}
+
+// Registers "Spare" beside "Existing": the index changes, and no file is
+// written for it.
+int ImportSpare(SETTINGS_LIBRARY* library) {
+    return ImportLibraryFile(library, kOtherFolder, u"Spare", u"vsf");
+}
+
+// A set's comment changed (its file written over) or the set saved again
+// under its name, and another set registered.
+const Operation kInPlaceWithIndexChange[] = {
+    {"CommentAndImport", kLoadWithSettings,
+     [](SETTINGS_LIBRARY* library, UI_CONTEXT*) -> int {
+         return SetLibraryEntryComment(library, PositionOf(library, u"Existing"), u"another note") &&
+                ImportSpare(library);
+     },
+     true},
+    {"OverwriteAndImport", kLoadHeadersOnly,
+     [](SETTINGS_LIBRARY* library, UI_CONTEXT* context) -> int {
+         return AddLibraryEntryFromCurrent(library, context, kFolder, u"Existing", u"a new note") &&
+                ImportSpare(library);
+     },
+     true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Library, LibraryIndexRefused, ::testing::ValuesIn(kInPlaceWithIndexChange),
+                         [](const ::testing::TestParamInfo<Operation>& info) { return info.param.name; });
+
+// The library's folder taken away by another program between an
+// operation's change and its save, and put back after: the save fails and
+// says so, the set files are as they were, and the next opening lists every
+// set it listed before (a set whose file is whole stays listed).
+class LibraryFolderAway : public LibraryMachine, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LibraryFolderAway, ASetWhoseFileIsWholeStaysListed) {
+    const Operation& operation = libroads::OperationNamed(GetParam());
+    const std::filesystem::path folder = w32test::HostPath(kFolder);
+    const std::filesystem::path away = folder.string() + ".away";
+    SETTINGS_LIBRARY* library = CreateSettingsLibrary(nullptr, context, operation.loadMode);
+    ASSERT_NE(library, nullptr);
+    ASSERT_EQ(operation.change(library, context), 1);
+    std::filesystem::rename(folder, away);
+    w32test::ClearMessageBoxes();
+    EXPECT_EQ(SaveSettingsLibrary(library), 0);
+    std::filesystem::rename(away, folder);
+    CloseSettingsLibrary(library);
+    EXPECT_EQ(BrokenPromises(false, !w32test::MessageBoxes().empty()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, LibraryFolderAway, ::testing::Values("Add", "Comment", "Overwrite"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return info.param; });
+
+// ---------------------------------------------------------------------------
 // Kills. On a kept machine the operation runs in a child process that is
 // killed at its n-th file or registry write; the next program's opening of
 // the library finds every set listed once, under its old or its new name,

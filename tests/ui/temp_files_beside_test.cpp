@@ -13,10 +13,12 @@
 
 #include "settings/drv_devmode.h"
 #include "settings/printer_state.h"
+#include "support/fault_sweep.h"
 #include "support/print_document.h"
 #include "tools/jobreader/jobreader.h"
 
 #include <w32/testing.h>
+#include <w32/testing/msgbox.h>
 
 #include <algorithm>
 #include <atomic>
@@ -26,6 +28,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -125,7 +128,8 @@ const KeepingJob kKeepingJobs[] = {
      [] { CreateDirectoryW(kFormFolder, nullptr); }, uitest::DrawRectangle},
 };
 
-class TempFilesBeside : public uitest::FaxPrinterTest, public ::testing::WithParamInterface<KeepingJob> {
+// A printer with the fax unit, on which the keeping jobs print.
+class KeepingJobsPrinter : public uitest::FaxPrinterTest {
   protected:
     void SetUp() override {
         FaxPrinterTest::SetUp();
@@ -145,6 +149,8 @@ class TempFilesBeside : public uitest::FaxPrinterTest, public ::testing::WithPar
         return dm;
     }
 };
+
+class TempFilesBeside : public KeepingJobsPrinter, public ::testing::WithParamInterface<KeepingJob> {};
 
 // One document of two pages on its own DC, split so that a test can step
 // between its calls.
@@ -363,6 +369,113 @@ INSTANTIATE_TEST_SUITE_P(Jobs, TempFilesBeside, ::testing::ValuesIn(kKeepingJobs
                          [](const ::testing::TestParamInfo<KeepingJob>& info) {
                              return std::string(info.param.id);
                          });
+
+// A fault at the end of a keeping job: a registry read failing once or from
+// then on, or an allocation failing.
+struct EndFault {
+    const char* name;
+    w32test::Fault kind;
+    bool fromThenOn;
+};
+constexpr EndFault kEndFaults[] = {
+    {"ReadOnce", w32test::Fault::RegistryRead, false},
+    {"ReadFromThenOn", w32test::Fault::RegistryRead, true},
+    {"Alloc", w32test::Fault::Alloc, false},
+};
+
+// What the job said when its records could not be removed.
+bool ToldRecordsKept() {
+    for (const w32test::MessageBoxRecord& box : w32test::MessageBoxes())
+        if (box.text == u"#32032") return true;
+    return false;
+}
+
+std::string Listed(const std::vector<std::u16string>& paths) {
+    std::string out;
+    for (const std::u16string& path : paths)
+        out += " " + std::string(path.begin(), path.end());
+    return out;
+}
+
+// A keeping job and the page language it prints in.
+using JobInLanguage = std::tuple<KeepingJob, BYTE>;
+
+class TempFilesAtAFaultedEnd : public KeepingJobsPrinter,
+                               public ::testing::WithParamInterface<JobInLanguage> {};
+
+// The end of a keeping job in each page language (its EndDoc and DeleteDC),
+// with each registry read or allocation of it failing in turn (a read also
+// from then on): the job's files go, and its records go with them, or the
+// job says that it could not remove them; a later document removes those.
+// Nothing is said when the records went.
+TEST_P(TempFilesAtAFaultedEnd, TheJobsRecordsGoWithItOrItSaysSo) {
+    const auto& [job, language] = GetParam();
+    EditStored([language = language](DRV_DEVMODE& dm) { dm.lpPDLType = language; });
+    const DRV_DEVMODE dm = DevmodeOf(job);
+    for (const EndFault& fault : kEndFaults) {
+        int count = 0;
+        {
+            Document doc;
+            ASSERT_TRUE(doc.Start(job, dm) && doc.Page() && doc.Page());
+            ASSERT_FALSE(RecordedFiles().empty()) << "the job records its files while it prints";
+            count = sweep::CountOperations(fault.kind, [&] { doc.End(); });
+            ASSERT_TRUE(RecordedFiles().empty());
+        }
+        for (int n = 1; n <= count; ++n) {
+            SCOPED_TRACE(std::string(fault.name) + " at " + std::to_string(n) + " of " +
+                         std::to_string(count));
+            const std::vector<std::u16string> before = FilesOfJobs();
+            Document doc;
+            ASSERT_TRUE(doc.Start(job, dm) && doc.Page() && doc.Page());
+            const std::vector<std::u16string> files = NewFiles(before, FilesOfJobs());
+            w32test::ClearMessageBoxes();
+            {
+                sweep::FailingNth failing(fault.kind, n, fault.fromThenOn);
+                doc.End();
+            }
+            for (const std::u16string& path : files)
+                EXPECT_FALSE(FileExists(path)) << std::string(path.begin(), path.end());
+            const std::vector<std::u16string> records = RecordedFiles();
+            EXPECT_EQ(ToldRecordsKept(), !records.empty()) << "records left:" << Listed(records);
+            if (!records.empty()) {
+                ASSERT_TRUE(PrintPlain());
+                EXPECT_TRUE(RecordedFiles().empty()) << "a later document removes them";
+            }
+            if (HasFailure()) return;
+        }
+    }
+}
+
+std::string JobInLanguageName(const ::testing::TestParamInfo<JobInLanguage>& info) {
+    static const char* const kLanguages[] = {"Tvpdl", "Pcl", "PclXl", "PclXlColour"};
+    return std::string(std::get<0>(info.param).id) + kLanguages[std::get<1>(info.param)];
+}
+
+const KeepingJob& JobNamed(const std::string& id) {
+    for (const KeepingJob& job : kKeepingJobs)
+        if (id == job.id) return job;
+    ADD_FAILURE() << "no keeping job " << id;
+    return kKeepingJobs[0];
+}
+
+// The keeping jobs in the page languages in which they keep files: the
+// fax's files (the job makes them, as it makes blank-page suppression's
+// spill file) and the booklet's page store (the rendering library makes it)
+// in every language, the staging file of a form made in each language that
+// makes one, and both in one job.
+std::vector<JobInLanguage> FaultedEndCases() {
+    std::vector<JobInLanguage> cases;
+    for (BYTE language : {0, 1, 2, 3}) {
+        cases.emplace_back(JobNamed("FaxWithACoverSheet"), language);
+        cases.emplace_back(JobNamed("Booklet"), language);
+        if (language != 1) cases.emplace_back(JobNamed("FormCreation"), language);
+    }
+    cases.emplace_back(JobNamed("BookletFormCreation"), BYTE(0));
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(JobsAndLanguages, TempFilesAtAFaultedEnd, ::testing::ValuesIn(FaultedEndCases()),
+                         JobInLanguageName);
 
 // Two faxes of 60 destinations each printing at once hold 122 files (a
 // batch file per destination and a common file each), more than a job of

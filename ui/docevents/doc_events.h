@@ -94,7 +94,11 @@ void ReserveRenderingFiles(HANDLE printer, HDC hdc);
 // Nothing when it names none.
 void RecordRenderingFiles(HANDLE printer, HDC hdc);
 // The job of the DC is over: it lets go of its files, deletes them and
-// removes their records. Nothing when the DC holds no file.
+// removes the records it made of them, under the printer it made them for
+// (the printer is not asked again). A read or a rewrite of the records that
+// fails is tried again; records that still cannot be removed are said (a
+// warning with the printer's name, text 32032): a later document's start
+// removes them. Nothing when the DC holds no file.
 void DeleteJobTempFiles(HANDLE printer, HDC hdc);
 // Deletes every recorded file that no job holds (its job ended or died) with
 // its record; the records of held files stay, and so do the records a job of

@@ -27,8 +27,11 @@
 
 #include "settings/driver_services.h"
 #include "settings/printer_state.h"
+#include "settings/res_library.h"
 #include "settings/ui_phone_list.h"
 #include "ui/docevents/doc_events.h"
+
+#include <w32/user.h>
 
 namespace {
 
@@ -36,12 +39,28 @@ namespace {
 // damaged count costs one long read, and the clean-up writes the list anew.
 constexpr DWORD kMaxRecordedFiles = 65536;
 
+// How often a removal of a job's records reads and rewrites them before the
+// job gives up and says so: a read or a write that failed for a moment
+// (memory, a busy registry) is tried again.
+constexpr int kRemovalTries = 3;
+
+// The job's records could not be removed (the printer's name is the
+// caption): their files are gone, and a later document removes the records.
+constexpr UINT kRecordsKeptText = 32032;
+
 // A file of the job of a DC: held open by this library, or (handle
-// INVALID_HANDLE_VALUE) held by the rendering library.
+// INVALID_HANDLE_VALUE) held by the rendering library. The job keeps the
+// printer under which it recorded the file ("" while the records do not
+// name it), so that its end removes the record without asking for the
+// printer again. A record of a file the job could not make (`recordOnly`)
+// stays here until the record goes: the job's end removes it and deletes no
+// file of that name.
 struct HeldFile {
     HDC dc;
     HANDLE handle;
     std::u16string path;
+    std::u16string printer = {};
+    bool recordOnly = false;
 };
 
 // Guards the held files and every change of the records, so that one
@@ -138,6 +157,27 @@ bool AddRecord(LPCWSTR printerName, const std::u16string& path) {
     return WriteRecords(printerName, paths, before);
 }
 
+// Adds the path to the records and notes the printer in the held file when
+// they name it; the lock is held.
+void RecordHeld(HeldFile& file, LPCWSTR printerName) {
+    if (AddRecord(printerName, file.path)) file.printer = printerName;
+}
+
+// Removes the paths from the records, but those a job of this process still
+// holds; the lock is held. A read or a rewrite that fails is tried again.
+// True when the records name none of them.
+bool RemoveRecords(const std::u16string& printerName, const std::vector<std::u16string>& gone) {
+    for (int attempt = 0; attempt < kRemovalTries; ++attempt) {
+        std::vector<std::u16string> before;
+        if (!ReadRecords(printerName.c_str(), &before)) continue;
+        std::vector<std::u16string> paths;
+        for (const std::u16string& path : before)
+            if (!IsListed(gone, path) || IsHeldHere(path)) paths.push_back(path);
+        if (WriteRecords(printerName.c_str(), paths, before)) return true;
+    }
+    return false;
+}
+
 // The held file of the DC with the path, or null; the lock is held.
 HeldFile* HeldBy(HDC hdc, const std::u16string& path) {
     for (HeldFile& file : HeldFiles())
@@ -146,22 +186,27 @@ HeldFile* HeldBy(HDC hdc, const std::u16string& path) {
 }
 
 // Lets go of the DC's file with the path, and of its record; the lock is
-// held.
-void DropRecord(LPCWSTR printerName, HDC hdc, const std::u16string& path) {
+// held. A record that cannot be removed now stays the job's, for its end.
+void DropRecord(HDC hdc, const std::u16string& path) {
     std::vector<HeldFile>& held = HeldFiles();
+    std::u16string printerName;
     for (size_t i = 0; i < held.size(); ++i)
         if (held[i].dc == hdc && lstrcmpiW(held[i].path.c_str(), path.c_str()) == 0) {
             if (held[i].handle != INVALID_HANDLE_VALUE) CloseHandle(held[i].handle);
+            printerName = held[i].printer;
             held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
             break;
         }
-    if (printerName == nullptr || IsHeldHere(path)) return;
-    std::vector<std::u16string> before;
-    if (!ReadRecords(printerName, &before)) return;
-    std::vector<std::u16string> paths;
-    for (const std::u16string& p : before)
-        if (lstrcmpiW(p.c_str(), path.c_str()) != 0) paths.push_back(p);
-    WriteRecords(printerName, paths, before);
+    if (printerName.empty() || IsHeldHere(path)) return;
+    if (!RemoveRecords(printerName, {path}))
+        held.push_back(HeldFile{hdc, INVALID_HANDLE_VALUE, path, printerName, true});
+}
+
+// Says that the records of a job's files could not be removed.
+void TellRecordsKept(const std::u16string& printerName) {
+    LoadResLibrary();
+    MessageBoxW(nullptr, GetResString(kRecordsKeptText), printerName.c_str(), MB_OK | MB_ICONWARNING);
+    FreeResLibrary();
 }
 
 // Deletes a file nobody holds: 1 deleted or gone, 0 still there (a running
@@ -179,7 +224,8 @@ void RecordJobTempFile(HANDLE printer, HDC hdc, LPCWSTR path) {
     RecordLock guard;
     HANDLE handle = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (HeldFile* held = HeldBy(hdc, path); held != nullptr) {
+    HeldFile* held = HeldBy(hdc, path);
+    if (held != nullptr) {
         // Recorded before it was made: now the job holds it.
         if (held->handle == INVALID_HANDLE_VALUE)
             held->handle = handle;
@@ -187,8 +233,9 @@ void RecordJobTempFile(HANDLE printer, HDC hdc, LPCWSTR path) {
             CloseHandle(handle);
     } else {
         HeldFiles().push_back(HeldFile{hdc, handle, path});
+        held = &HeldFiles().back();
     }
-    AddRecord(name, path);
+    RecordHeld(*held, name);
 }
 
 UINT MakeJobTempFile(HANDLE printer, HDC hdc, LPCWSTR directory, LPCWSTR prefix, LPWSTR path) {
@@ -203,7 +250,7 @@ UINT MakeJobTempFile(HANDLE printer, HDC hdc, LPCWSTR directory, LPCWSTR prefix,
             RecordLock guard;
             if (IsHeldHere(path)) continue;
             HeldFiles().push_back(HeldFile{hdc, INVALID_HANDLE_VALUE, path});
-            AddRecord(name, path);
+            RecordHeld(HeldFiles().back(), name);
         }
         HANDLE file =
             CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -211,7 +258,7 @@ UINT MakeJobTempFile(HANDLE printer, HDC hdc, LPCWSTR directory, LPCWSTR prefix,
             const DWORD error = GetLastError();
             if (named) {
                 RecordLock guard;
-                DropRecord(name, hdc, path);
+                DropRecord(hdc, path);
             }
             if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
             return 0;
@@ -225,30 +272,38 @@ UINT MakeJobTempFile(HANDLE printer, HDC hdc, LPCWSTR directory, LPCWSTR prefix,
     return 0;
 }
 
-void DeleteJobTempFiles(HANDLE printer, HDC hdc) {
-    RecordLock guard;
-    std::vector<HeldFile>& held = HeldFiles();
-    std::vector<std::u16string> mine;
-    for (size_t i = 0; i < held.size();) {
-        if (held[i].dc != hdc) {
-            ++i;
-            continue;
+void DeleteJobTempFiles(HANDLE, HDC hdc) {
+    // The printers whose records still name files of the job, told once the
+    // lock is let go.
+    std::vector<std::u16string> kept;
+    {
+        RecordLock guard;
+        std::vector<HeldFile>& held = HeldFiles();
+        std::vector<HeldFile> mine;
+        for (size_t i = 0; i < held.size();) {
+            if (held[i].dc != hdc) {
+                ++i;
+                continue;
+            }
+            if (held[i].handle != INVALID_HANDLE_VALUE) CloseHandle(held[i].handle);
+            mine.push_back(std::move(held[i]));
+            held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
         }
-        if (held[i].handle != INVALID_HANDLE_VALUE) CloseHandle(held[i].handle);
-        mine.push_back(held[i].path);
-        held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
+        for (const HeldFile& file : mine)
+            if (!file.recordOnly) DeleteFileIfPresent(file.path.c_str());
+        // The records the job made go, under the printer it made them for.
+        std::vector<std::u16string> printers;
+        for (const HeldFile& file : mine)
+            if (!file.printer.empty() && !IsListed(printers, file.printer)) printers.push_back(file.printer);
+        for (const std::u16string& printerName : printers) {
+            std::vector<std::u16string> gone;
+            for (const HeldFile& file : mine)
+                if (file.printer == printerName) gone.push_back(file.path);
+            if (!RemoveRecords(printerName, gone)) kept.push_back(printerName);
+        }
     }
-    if (mine.empty()) return;
-    for (const std::u16string& path : mine)
-        DeleteFileIfPresent(path.c_str());
-    WCHAR name[32];
-    if (!ReadPrinterName(printer, name)) return;
-    std::vector<std::u16string> before;
-    if (!ReadRecords(name, &before)) return;
-    std::vector<std::u16string> paths;
-    for (const std::u16string& path : before)
-        if (!IsListed(mine, path)) paths.push_back(path);
-    WriteRecords(name, paths, before);
+    for (const std::u16string& printerName : kept)
+        TellRecordsKept(printerName);
 }
 
 void DeleteRecordedTempFiles(HANDLE printer) {
@@ -292,7 +347,7 @@ void ReserveRenderingFiles(HANDLE printer, HDC hdc) {
         if (path[0] == 0 || HeldBy(hdc, path) != nullptr) continue;
         // Not yet made: the rendering library holds it once it is.
         HeldFiles().push_back(HeldFile{hdc, INVALID_HANDLE_VALUE, path});
-        AddRecord(name, path);
+        RecordHeld(HeldFiles().back(), name);
     }
 }
 

@@ -365,10 +365,25 @@ int LoadLibraryEntries(SETTINGS_LIBRARY* library) {
 
 namespace {
 
+// Whether the index this library last stored names the entry's file.
+bool StoredIndexNames(const SETTINGS_LIBRARY* library, const LIBRARY_ENTRY* entry) {
+    if (!library->storedKnown) return false;
+    for (LONG i = 0; i < library->storedCount && i < kLibraryMaxEntries; ++i) {
+        const LIBRARY_INDEX_RECORD& stored = library->stored[i];
+        if (SameText(stored.directory, entry->directory) && SameText(stored.stem, entry->stem) &&
+            SameText(stored.extension, entry->extension))
+            return true;
+    }
+    return false;
+}
+
 // What the index lists, in display order: every entry but a new one whose
 // file is not on disk (with `allWritten`, as if every file were), each held
 // record in its place after the entry it follows (one whose entry is gone
-// last). Their number.
+// last). Their number. A new entry that takes the place of a set the index
+// names (a set saved again under its name) stays listed while its file
+// cannot be seen: a folder taken away for a moment leaves the set's file
+// whole, and the next opening drops a record whose file is truly gone.
 LONG CollectIndexRecords(SETTINGS_LIBRARY* library, const LIBRARY_ENTRY** records, bool allWritten = false) {
     LONG count = 0;
     bool placed[kLibraryMaxEntries] = {};
@@ -385,7 +400,7 @@ LONG CollectIndexRecords(SETTINGS_LIBRARY* library, const LIBRARY_ENTRY** record
         const LIBRARY_ENTRY* entry = library->slots[library->displayOrder[i]];
         WCHAR path[kLibraryPathChars];
         if (entry != nullptr &&
-            (allWritten || entry->state != kEntryNew ||
+            (allWritten || entry->state != kEntryNew || StoredIndexNames(library, entry) ||
              (EntryFilePath(entry, path) && FileExists(nullptr, path))) &&
             count < kLibraryMaxEntries)
             records[count++] = entry;
@@ -478,6 +493,14 @@ KeptCopy KeepCopyBeside(LPCWSTR folder, LPCWSTR file, LPWSTR kept) {
     return error == ERROR_SHARING_VIOLATION ? KeptCopy::None : KeptCopy::Failed;
 }
 
+// The warning of a set whose file a save could not write, by its state.
+void WarnNotWritten(SETTINGS_LIBRARY* library, BYTE state) {
+    if (state == kEntryNew)
+        Warn(library, kMsgNotWritable, kCaptionAdd);
+    else if (state == kEntryModified)
+        Warn(library, kMsgWriteModifiedFailed, kCaptionSave);
+}
+
 // SaveSettingsLibrary; with `tellIndex` 0 an index that cannot be stored is
 // not told (the opening's own save: nothing of the person's is at stake,
 // and the index stays as the opening read it).
@@ -508,10 +531,13 @@ int SaveLibrary(SETTINGS_LIBRARY* library, bool tellIndex) {
     // stored, the file the index names is put back as it was, so that the
     // save changed nothing it did not say it stored.
     // A save whose index stays as this library stored it has nothing to
-    // take back.
+    // take back. A file that cannot be copied aside is written only once
+    // the index is stored (`afterIndex`): the index names it either way,
+    // and what could not be put back is not written before.
     WCHAR kept[kLibraryMaxEntries][MAX_PATH];
     BYTE states[kLibraryMaxEntries] = {};
     bool wrote[kLibraryMaxEntries] = {};
+    bool afterIndex[kLibraryMaxEntries] = {};
     const LIBRARY_ENTRY* planned[kLibraryMaxEntries] = {};
     const bool indexChanges =
         !StoredIndexHolds(library, planned, CollectIndexRecords(library, planned, true));
@@ -533,20 +559,33 @@ int SaveLibrary(SETTINGS_LIBRARY* library, bool tellIndex) {
         if (indexChanges && existed && rewrites &&
             MakeLibraryFilePath(writtenPath, entry->writtenDirectory, entry->writtenStem,
                                 entry->writtenExtension) &&
-            SameText(writtenPath, path))
-            KeepCopyBeside(entry->directory, path, kept[i]);
+            SameText(writtenPath, path) &&
+            KeepCopyBeside(entry->directory, path, kept[i]) != KeptCopy::Made) {
+            afterIndex[i] = true;
+            continue;
+        }
         if (named && WriteLibraryEntryKeepingOld(library, entry, path, 0, oldFiles[i], &notes[i])) {
             made[i] = !existed;
             wrote[i] = rewrites;
             continue;
         }
         saved = 0;
-        if (state == kEntryNew)
-            Warn(library, kMsgNotWritable, kCaptionAdd);
-        else if (state == kEntryModified)
-            Warn(library, kMsgWriteModifiedFailed, kCaptionSave);
+        WarnNotWritten(library, state);
     }
     const bool indexed = SaveLibraryIndex(library) != 0;
+    // The files that could not be copied aside: written now that the index
+    // stands; with the index as it was, not at all (the set keeps its change
+    // for the next save).
+    for (LONG i = 0; indexed && i < library->count; ++i) {
+        LIBRARY_ENTRY* entry = library->slots[library->displayOrder[i]];
+        WCHAR path[kLibraryPathChars];
+        if (!afterIndex[i] || entry == nullptr) continue;
+        if (EntryFilePath(entry, path) &&
+            WriteLibraryEntryKeepingOld(library, entry, path, 0, oldFiles[i], &notes[i]))
+            continue;
+        saved = 0;
+        WarnNotWritten(library, states[i]);
+    }
     for (LONG i = 0; i < library->count; ++i) {
         LIBRARY_ENTRY* entry = library->slots[library->displayOrder[i]];
         WCHAR path[kLibraryPathChars];
