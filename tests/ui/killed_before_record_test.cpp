@@ -286,11 +286,13 @@ class KilledBeforeRecord : public ::testing::TestWithParam<Operation> {
     }
     // The registry writes of a run between the operation's marks, and the
     // file writes of the whole run, as a child that is not killed makes
-    // them (the killed ones are children of this process as it is then: its
-    // own first run makes writes of its first use that they do not).
+    // them on the machine started again from its folder, as the killed ones
+    // are (this process's own first run makes writes they do not).
     void Count(int& from, int& to, int& files) {
         uitest::WriteTwoDestinations(kFaxListId);
         w32test::SaveMachine();
+        // Started again from its folder, as before each kill.
+        w32test::StartMachine(dir_.c_str());
         int channel[2];
         ASSERT_EQ(pipe(channel), 0);
         std::string why;
