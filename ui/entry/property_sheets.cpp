@@ -18,6 +18,7 @@
 #include "ui/constraints/paper_table.h"
 #include "ui/constraints/table_rules.h"
 #include "ui/entry/sheet_services.h"
+#include "ui/library/recall_details.h"
 #include "ui/pages/device_options_page.h"
 #include "ui/pages/dialog_helpers.h"
 #include "ui/pages/pages.h"
@@ -466,6 +467,7 @@ void FinishDeviceSheetStore(HANDLE printer) {
             DeletePrinterDataW(printer, kStoringValue);
         }
     }
+    RemoveLeftProbe(printer);
     SetLastError(error);
 }
 
