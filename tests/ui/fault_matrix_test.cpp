@@ -416,6 +416,10 @@ struct Road {
     // The file a person names after the road's first reading (a book saved
     // as, another book opened): what is done to it is the person's asking.
     const char16_t* named = nullptr;
+    // The road without a step of it that may fail and say so (a dialog it
+    // opens, a button's work): the person told of that failure who then
+    // answers OK asked for what this road hands back and stores.
+    const Road* withoutStep = nullptr;
 };
 
 // The Organise dialog's rename alone: what the rename-and-comment road
@@ -535,6 +539,24 @@ const PageLanguage kPageLanguages[] = {{"Tvpdl", StoredLanguage<0>},
                                        {"PclXl", StoredLanguage<2>},
                                        {"PclXlColour", StoredLanguage<3>}};
 
+// The cover-sheet road without its dialog: the cover switched on, OK.
+const Road kFaxPageCoverOn{"FaxPageCoverOn",
+                           [] {
+                               return FaxPage(M().applicationFax, DM_IN_PROMPT | DM_OUT_BUFFER,
+                                              [](HWND page) {
+                                                  if (IsDlgButtonChecked(page, 909) != BST_CHECKED)
+                                                      w32test::ClickItem(page, 909);
+                                              });
+                           },
+                           true, ApplicationList};
+
+// The font page's pair changed, then OK, without Restore Defaults.
+void ChangeFontPair(HWND page) {
+    w32test::SelectItem(GetDlgItem(page, 705), 2);
+    w32test::SelectItem(GetDlgItem(page, 709), 29);
+}
+const Road kFontPairThenOk{"FontPairThenOk", [] { return PageChangeThenOk(5, ChangeFontPair); }, true};
+
 const Road kRoads[] = {
     // The entry points an application calls.
     {"DocumentProperties",
@@ -638,12 +660,11 @@ const Road kRoads[] = {
     {"FontSubstituteThenOk",
      [] {
          return PageChangeThenOk(5, [](HWND page) {
-             w32test::SelectItem(GetDlgItem(page, 705), 2);
-             w32test::SelectItem(GetDlgItem(page, 709), 29);
+             ChangeFontPair(page);
              w32test::ClickItem(page, 711);
          });
      },
-     true},
+     true, nullptr, nullptr, nullptr, false, false, nullptr, nullptr, &kFontPairThenOk},
     // The Fax page's list.
     {"FaxPageOkUnchangedFromTheStoredDefault",
      [] { return FaxPage(M().faxDefault, DM_IN_PROMPT | DM_OUT_BUFFER, [](HWND) {}); }, true, RingLists},
@@ -667,7 +688,7 @@ const Road kRoads[] = {
              w32test::ClickItem(page, 910);
          });
      },
-     true, ApplicationList},
+     true, ApplicationList, nullptr, nullptr, false, false, nullptr, nullptr, &kFaxPageCoverOn},
     // The settings library: its dialogs, and its operations as they make
     // them.
     {"LibrarySaveDialog",
@@ -1332,6 +1353,10 @@ void RunKillRow(const Road& road, const FaultKind& kind) {
     if (count == 0) return;
     const KillReference& reference = KillReferenceOf(road);
     ASSERT_EQ(reference.error, "");
+    const KillReference* firstStep = road.firstStep ? &KillReferenceOf(*road.firstStep) : nullptr;
+    if (firstStep != nullptr) {
+        ASSERT_EQ(firstStep->error, "");
+    }
     const std::vector<int> points = OnlyAsked(faultmatrix::Points(count, road.longRoad));
     ::testing::Test::RecordProperty("points", count);
     ::testing::Test::RecordProperty("swept", int(points.size()));
@@ -1349,7 +1374,13 @@ void RunKillRow(const Road& road, const FaultKind& kind) {
             continue;
         }
         NextStart();
-        const std::string promise = faultmatrix::CheckKilled(reference.old, reference.made, StoredNow());
+        const faultmatrix::Stored now = StoredNow();
+        std::string promise = faultmatrix::CheckKilled(reference.old, reference.made, now);
+        // A road of two changes, each stored as it is made: killed between
+        // them it leaves its first change whole.
+        if (!promise.empty() && firstStep != nullptr &&
+            faultmatrix::StoredChanges(firstStep->made, now).empty())
+            promise.clear();
         if (promise.empty()) continue;
         broken.push_back(n);
         if (broken.size() <= 3)
@@ -1382,6 +1413,10 @@ TEST_P(FaultMatrix, EveryPointKeepsThePromises) {
     const CleanRoad* firstStep = road.firstStep ? &CleanOf(*road.firstStep) : nullptr;
     if (firstStep != nullptr) {
         ASSERT_EQ(firstStep->error, "");
+    }
+    const CleanRoad* withoutStep = road.withoutStep ? &CleanOf(*road.withoutStep) : nullptr;
+    if (withoutStep != nullptr) {
+        ASSERT_EQ(withoutStep->error, "");
     }
     const int count = kind.heldFile ? clean.heldFiles : clean.operations[int(kind.fault)];
     const int bound = 4 * (clean.operations[int(w32test::Fault::RegistryRead)] +
@@ -1455,8 +1490,16 @@ TEST_P(FaultMatrix, EveryPointKeepsThePromises) {
                     after->second == before->second)
                     after->second = value;
             }
+        // A step the person was told failed was not made: the person's OK
+        // after the notice that hands back exactly what the road without
+        // that step hands back asked for that road, and the machine is held
+        // to what it stores. Any other answer is held to the whole road.
+        const CleanRoad& asked = withoutStep != nullptr && run.outcome.ok && run.outcome.told &&
+                                         run.outcome.answer == withoutStep->clean.outcome.answer
+                                     ? *withoutStep
+                                     : clean;
         const std::string broken =
-            faultmatrix::Check(clean.clean, !kept.empty() && run.after == kept ? kept : run.before,
+            faultmatrix::Check(asked.clean, !kept.empty() && run.after == kept ? kept : run.before,
                                run.countsBefore, run.outcome, run.after, run.countsAfter, run.boundPassed);
         if (broken.empty()) continue;
         // Each promise's broken points, by the promise's first line.
