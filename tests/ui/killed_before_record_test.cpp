@@ -185,11 +185,32 @@ class KilledBeforeRecord : public ::testing::TestWithParam<Operation> {
             ASSERT_NE(DWORD{dm_.PhoneListId}, 0u);
         }
         ASSERT_TRUE(w32test::SaveMachine());
+        // The machine as set up, kept aside: every counted and every killed
+        // run starts from it, so that each makes the same writes (a run of
+        // the next document between them makes first-use writes of its own).
+        kept_ = dir_ + "-kept";
+        std::error_code ec;
+        fs::copy(dir_, kept_, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+        ASSERT_FALSE(ec) << ec.message();
     }
     void TearDown() override {
         w32test::StartMachine();
         std::error_code ec;
         fs::remove_all(dir_, ec);
+        if (!kept_.empty()) fs::remove_all(kept_, ec);
+    }
+
+    // The machine started again from the copy kept at the set-up, with the
+    // fax job's input list written.
+    void StartAsSetUp() {
+        w32test::StartMachine();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+        fs::copy(kept_, dir_, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+        ASSERT_FALSE(ec) << ec.message();
+        w32test::StartMachine(dir_.c_str());
+        uitest::WriteTwoDestinations(kFaxListId);
+        ASSERT_TRUE(w32test::SaveMachine());
     }
 
     static HANDLE OpenAdmin() {
@@ -270,8 +291,7 @@ class KilledBeforeRecord : public ::testing::TestWithParam<Operation> {
     // The operation run in a child process killed at the n-th write of the
     // kind; true when it died so.
     bool KillAt(Fault kind, int n) {
-        uitest::WriteTwoDestinations(kFaxListId);
-        w32test::SaveMachine();
+        StartAsSetUp();
         std::string why;
         const pid_t child = testproc::Fork(why);
         if (child == 0) {
@@ -286,13 +306,9 @@ class KilledBeforeRecord : public ::testing::TestWithParam<Operation> {
     }
     // The registry writes of a run between the operation's marks, and the
     // file writes of the whole run, as a child that is not killed makes
-    // them on the machine started again from its folder, as the killed ones
-    // are (this process's own first run makes writes they do not).
+    // them on the machine as set up, as the killed ones start from it.
     void Count(int& from, int& to, int& files) {
-        uitest::WriteTwoDestinations(kFaxListId);
-        w32test::SaveMachine();
-        // Started again from its folder, as before each kill.
-        w32test::StartMachine(dir_.c_str());
+        StartAsSetUp();
         int channel[2];
         ASSERT_EQ(pipe(channel), 0);
         std::string why;
@@ -342,7 +358,7 @@ class KilledBeforeRecord : public ::testing::TestWithParam<Operation> {
         EXPECT_EQ(FileBytes(uitest::PhoneListPath(kDefaultListId)), defaultList_) << where;
     }
 
-    std::string dir_;
+    std::string dir_, kept_;
     DRV_DEVMODE dm_{};
     std::string defaultList_;
 };
