@@ -132,65 +132,6 @@ bool WriteProfileText(const std::string& section, const char* value, const std::
     return s == ERROR_SUCCESS;
 }
 
-namespace {
-
-// A remembering under way: the book's path and name in one value (two
-// strings), written before the two values and removed once they stand, so
-// that a program that ends between them leaves the next start the whole
-// record to finish.
-constexpr char16_t kRemembering[] = u"PhoneBook_Remembering";
-
-bool WriteRemembering(const std::string& section, const std::string& path, const std::string& name) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, AppKey(section).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS)
-        return false;
-    std::u16string both = Wide(path);
-    both.push_back(u'\0');
-    both += Wide(name);
-    both.push_back(u'\0');
-    both.push_back(u'\0');
-    const LSTATUS s =
-        RegSetValueExW(key, kRemembering, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(both.data()),
-                       DWORD(both.size() * sizeof(WCHAR)));
-    RegCloseKey(key);
-    return s == ERROR_SUCCESS;
-}
-
-bool RemoveRemembering(const std::string& section) {
-    HKEY key = nullptr;
-    const LSTATUS opened = RegOpenKeyExW(HKEY_CURRENT_USER, AppKey(section).c_str(), 0, KEY_WRITE, &key);
-    if (opened == ERROR_FILE_NOT_FOUND) return true;
-    if (opened != ERROR_SUCCESS) return false;
-    const LSTATUS s = RegDeleteValueW(key, kRemembering);
-    RegCloseKey(key);
-    return s == ERROR_SUCCESS || s == ERROR_FILE_NOT_FOUND;
-}
-
-} // namespace
-
-bool FinishRemembering(const std::string& section) {
-    HKEY key = nullptr;
-    const LSTATUS opened = RegOpenKeyExW(HKEY_CURRENT_USER, AppKey(section).c_str(), 0, KEY_READ, &key);
-    if (opened != ERROR_SUCCESS) return Answered(opened);
-    WCHAR buf[2048] = {};
-    DWORD type = 0, size = sizeof buf - 2 * sizeof(WCHAR);
-    const LSTATUS s =
-        RegQueryValueExW(key, kRemembering, nullptr, &type, reinterpret_cast<LPBYTE>(buf), &size);
-    RegCloseKey(key);
-    if (s == ERROR_FILE_NOT_FOUND) return true;
-    if (s != ERROR_SUCCESS && s != ERROR_MORE_DATA) return false;
-    // A record that is not two strings (or longer than any path) is no remembering this program
-    // wrote: it goes, and the values stand as they are.
-    const std::u16string path(buf);
-    const size_t nameAt = path.size() + 1;
-    if (s != ERROR_SUCCESS || type != REG_MULTI_SZ || path.empty() || nameAt * sizeof(WCHAR) >= size)
-        return RemoveRemembering(section);
-    const std::u16string name(buf + nameAt);
-    return WriteProfileText(section, "PhoneBook_FullPath", Narrow(path)) &&
-           WriteProfileText(section, "PhoneBook_Name", Narrow(name)) && RemoveRemembering(section);
-}
-
 bool RememberBook(const std::string& path, const std::string& name) {
     const std::string section = ProfileSection();
     HKEY key = nullptr;
@@ -211,19 +152,8 @@ bool RememberBook(const std::string& path, const std::string& name) {
         return false;
     }
     RegCloseKey(key);
-    // The whole record first: a program that ends after it leaves the next
-    // start the book to finish remembering, one that ends before it the
-    // book remembered before.
-    if (!WriteRemembering(section, path, name)) return false;
-    if (!WriteProfileText(section, "PhoneBook_FullPath", path)) {
-        RemoveRemembering(section);
-        return false;
-    }
-    if (WriteProfileText(section, "PhoneBook_Name", name)) {
-        // Both values stand: a record left behind names the same book.
-        RemoveRemembering(section);
-        return true;
-    }
+    if (!WriteProfileText(section, "PhoneBook_FullPath", path)) return false;
+    if (WriteProfileText(section, "PhoneBook_Name", name)) return true;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, AppKey(section).c_str(), 0, KEY_WRITE, &key) == ERROR_SUCCESS) {
         if (hadPath)
             RegSetValueExW(key, pathName.c_str(), 0, type, oldPath.data(), bytes);
@@ -231,7 +161,6 @@ bool RememberBook(const std::string& path, const std::string& name) {
             RegDeleteValueW(key, pathName.c_str());
         RegCloseKey(key);
     }
-    RemoveRemembering(section);
     return false;
 }
 

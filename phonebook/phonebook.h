@@ -195,11 +195,6 @@ bool WriteProfileText(const std::string& section, const char* value, const std::
 // change. False when a write failed; the book recorded before (both values,
 // or none) then stays.
 bool RememberBook(const std::string& path, const std::string& name);
-// Finishes a remembering a program that ended left under way (its record
-// of the book written, the two values not yet): the values written from the
-// record, the record removed. False when the record could not be read or
-// the values not written (the record then stays for the next start).
-bool FinishRemembering(const std::string& section);
 std::string ProfileSection(); // "PHONEBOOK\JPN"
 
 // A save's staging file in the book's folder, recorded before it is made (a
