@@ -450,11 +450,8 @@ LONG ReadMultiLineValue(const KEY_LEVELS* levels, WORD keyId, LPCWSTR sectionNam
     WORD type = GetKeyTextType(keyId);
     LONG before = GuardsBefore(type), after = GuardsAfter(type);
     bool counted = IsLineCountedKey(keyId) != 0;
-    auto* line = static_cast<WCHAR*>(AllocLockedBlock(kSettingsValueChars * sizeof(WCHAR)));
-    if (line == nullptr) {
-        CopyCut(output, outputChars, defaultText);
-        return 1;
-    }
+    // On the stack: a text is never read as missing for want of memory.
+    WCHAR line[kSettingsValueChars];
     output[0] = 0;
     LONG used = 0;
     bool first = false, asWritten = true;
@@ -482,7 +479,6 @@ LONG ReadMultiLineValue(const KEY_LEVELS* levels, WORD keyId, LPCWSTR sectionNam
         used += text;
         output[used] = 0;
     }
-    FreeLockedBlock(line);
     if (!first) CopyCut(output, outputChars, defaultText);
     return asWritten ? 1 : -1;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (preset fuzz: clang, libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs each for a bounded time.
+# UndefinedBehaviorSanitizer; the targets and the libraries they link, no
+# other program) and runs each for a bounded time.
 #
 #   tools/fuzz.sh [-t SECONDS] [-p PARALLEL] [-w WORKERS] [-n RUNS] [TARGET...]
 #
@@ -55,7 +56,7 @@ shift $((OPTIND - 1))
 
 QR_FUZZ_SETUP=1 bash tools/setup.sh
 cmake --preset fuzz >/dev/null || exit 1
-cmake --build --preset fuzz ${JOBS:+-j "$JOBS"} || exit 1
+cmake --build --preset fuzz ${JOBS:+-j "$JOBS"} --target qr_fuzz_targets || exit 1
 
 build=$top/build/fuzz
 if [ $# -gt 0 ]; then targets=("$@"); else mapfile -t targets < "$build/fuzz/targets.txt"; fi

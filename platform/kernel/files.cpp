@@ -100,9 +100,8 @@ void ResetFiles() {
         s.attributes.clear();
         s.tempCounter = 1;
     }
-    std::error_code ec;
-    fs::create_directories(machine::HostPath(kTempDirectory), ec);
-    fs::create_directories(machine::HostPath(machine::SystemDirectory()), ec);
+    machine::MakeFolders(machine::HostPath(kTempDirectory));
+    machine::MakeFolders(machine::HostPath(machine::SystemDirectory()));
 }
 
 const bool g_registered = machine::RegisterPart({"kernel.files", ResetFiles, nullptr, nullptr, nullptr});

@@ -120,9 +120,11 @@ std::string KeyOf(const std::u16string& name) {
 class NamesGuard {
   public:
     NamesGuard() {
-        std::error_code ec;
-        std::filesystem::create_directories(ObjectFolder(), ec);
-        fd_ = open((ObjectFolder() + "/names.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        // Never made again at a path the machine no longer owns (moved
+        // while it runs), and never a file a link names.
+        if (machine::MakeFolders(ObjectFolder()))
+            fd_ = open((ObjectFolder() + "/names.lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                       0644);
         while (fd_ >= 0 && flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
         }
     }
@@ -160,7 +162,7 @@ ProcessMutex::~ProcessMutex() {
 
 // Whether another process holds the name (the names guard is held).
 bool HeldElsewhere(const std::string& key) {
-    const int fd = open((key + ".open").c_str(), O_RDWR | O_CLOEXEC);
+    const int fd = open((key + ".open").c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
     const bool held = TakeFlock(fd, LOCK_EX | LOCK_NB) != 0;
     close(fd);
@@ -187,8 +189,8 @@ std::shared_ptr<ProcessMutex> JoinName(const std::u16string& name, bool create, 
     auto m = std::make_shared<ProcessMutex>();
     m->name = name;
     m->key = key;
-    m->openFd = open((key + ".open").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    m->ownFd = open((key + ".own").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    m->openFd = open((key + ".open").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    m->ownFd = open((key + ".own").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (m->openFd < 0 || m->ownFd < 0 || TakeFlock(m->openFd, LOCK_SH) != 0)
         return Fail(ErrorFromErrno(errno), nullptr);
     // A new object starts free, whatever an owner of an earlier one left.

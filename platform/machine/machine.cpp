@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -149,6 +150,26 @@ void CatchEndingSignals() {
     }
 }
 
+// What a path is, itself and not what a link names ("a file", "a folder",
+// "a symbolic link", ...), "" when there is nothing to look at.
+std::string KindOf(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return "";
+    if (S_ISREG(st.st_mode)) return "a file";
+    if (S_ISLNK(st.st_mode)) return "a symbolic link";
+    if (S_ISDIR(st.st_mode)) return "a folder";
+    if (S_ISFIFO(st.st_mode)) return "a FIFO";
+    if (S_ISSOCK(st.st_mode)) return "a socket";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+    return "";
+}
+
+// The folder the machine started in, as the host knows it: a machine moved
+// or removed while it runs no longer owns its path, and nothing is made
+// there again.
+dev_t g_rootDevice = 0;
+ino_t g_rootInode = 0;
+
 // The lock of a kept machine: a file of its folder locked by the process
 // that holds the machine. The kernel lets it go when the process ends.
 int g_lockFd = -1;
@@ -164,9 +185,23 @@ bool TakeLock(const std::string& root, bool wait, std::string& error) {
     if (g_lockFd >= 0 && g_lockedRoot == root) return true;
     ReleaseLock();
     const std::string path = root + "/machine.lock";
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // The lock is a plain file of the folder, never one a link names: the
+    // holder's number written into it stays inside the machine.
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) {
-        error = "cannot use the machine folder " + root + ": " + std::strerror(errno);
+        const int code = errno;
+        const std::string kind = KindOf(path);
+        error = "cannot use the machine folder " + root + ": its lock " + path +
+                (kind.empty() || kind == "a file" ? std::string(" cannot be opened: ") + std::strerror(code)
+                                                  : " is " + kind + ", not a file");
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) {
+        close(fd);
+        error = "cannot use the machine folder " + root + ": its lock " + path + " is " +
+                (S_ISREG(st.st_mode) ? "a file with other names (hard links)" : "no plain file") +
+                ", not a file of its own";
         return false;
     }
     while (flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
@@ -180,7 +215,7 @@ bool TakeLock(const std::string& root, bool wait, std::string& error) {
             if (got > 0) error += std::string(" (process ") + std::to_string(std::atol(holder)) + ")";
             error += "; a kept machine serves one program at a time: try again when it has ended";
         } else {
-            error = "cannot lock the machine folder " + root + ": " + std::strerror(code);
+            error = "cannot lock the machine folder " + root + " (" + path + "): " + std::strerror(code);
         }
         return false;
     }
@@ -236,15 +271,16 @@ std::atomic<bool> g_boundPassed[int(w32test::Fault::Count)];
 // The driver directory is a real folder of the machine; the built driver
 // libraries appear in it as links to the build's driver folder, so that a
 // test may add or remove files there without touching the build.
-void LinkDriverLibraries() {
+bool LinkDriverLibraries() {
     std::string dir = HostPath(DriverDirectory());
-    fs::create_directories(dir);
+    if (!MakeFolders(dir)) return false;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(QR_BUILD_DRIVER_DIR, ec)) {
         fs::path link = fs::path(dir) / e.path().filename();
         fs::remove(link, ec);
         fs::create_symlink(e.path(), link, ec);
     }
+    return true;
 }
 
 } // namespace
@@ -256,6 +292,39 @@ bool RegisterPart(const MachinePart& part) {
 
 const std::string& Root() {
     return g_root;
+}
+
+bool RootInPlace() {
+    struct stat st {};
+    return !g_root.empty() && stat(g_root.c_str(), &st) == 0 && st.st_dev == g_rootDevice &&
+           st.st_ino == g_rootInode;
+}
+
+bool MakeFolders(const std::string& path) {
+    const std::string& root = g_root;
+    if (root.empty() || path.compare(0, root.size(), root) != 0 ||
+        (path.size() > root.size() && path[root.size()] != '/') || !RootInPlace()) {
+        errno = ENOENT;
+        return false;
+    }
+    // Each folder below the root is made or found as a folder, never
+    // through a link.
+    for (std::size_t at = root.size(); at < path.size();) {
+        std::size_t end = path.find('/', at + 1);
+        if (end == std::string::npos) end = path.size();
+        if (end > at + 1) {
+            const std::string folder = path.substr(0, end);
+            if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return false;
+            struct stat st {};
+            if (lstat(folder.c_str(), &st) != 0) return false;
+            if (!S_ISDIR(st.st_mode)) {
+                errno = S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR;
+                return false;
+            }
+        }
+        at = end;
+    }
+    return true;
 }
 
 void ReportDamagedState(const std::string& file, const std::string& why) {
@@ -320,9 +389,11 @@ bool WriteAll(int fd, const char* data, size_t size) {
 } // namespace
 
 bool WriteStateFile(const std::string& path, const std::string& bytes, std::string& error) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
-        error = "cannot create " + path + ": " + std::strerror(errno);
+        const std::string kind = KindOf(path);
+        error = "cannot create " + path + ": " +
+                (kind.empty() || kind == "a file" ? std::strerror(errno) : "it is " + kind + ", not a file");
         return false;
     }
     const char* step = "write";
@@ -345,6 +416,36 @@ bool WriteStateFile(const std::string& path, const std::string& bytes, std::stri
     }
     if (!ok) error = std::string("cannot ") + step + " " + path + ": " + std::strerror(errno);
     return ok;
+}
+
+std::optional<std::string> ReadStateFile(const std::string& path, std::string& why) {
+    why.clear();
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int code = errno;
+        if (fd >= 0) close(fd);
+        if (fd < 0 && code == ENOENT && KindOf(path).empty()) return std::nullopt;
+        const std::string kind = KindOf(path);
+        why = kind.empty() || kind == "a file" ? std::string("it cannot be opened: ") + std::strerror(code)
+                                               : "it is " + kind + ", not a file";
+        return std::nullopt;
+    }
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            why = std::string("it cannot be read: ") + std::strerror(errno);
+            close(fd);
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        bytes.append(buffer, std::size_t(got));
+    }
+    close(fd);
+    return bytes;
 }
 
 bool AppendStateFile(int fd, const std::string& bytes) {
@@ -416,6 +517,26 @@ bool Start(const char* root, bool wait, std::string& error) {
     } else {
         ReleaseLock();
     }
+    struct stat rootInfo {};
+    if (stat(absolute.c_str(), &rootInfo) != 0) {
+        error = "cannot use the machine folder " + absolute + ": " + std::strerror(errno);
+        ReleaseLock();
+        return false;
+    }
+    g_rootDevice = rootInfo.st_dev;
+    g_rootInode = rootInfo.st_ino;
+    // The folders the machine keeps its files in are its own: one that is a
+    // link (its files would be written where it points) or no folder stops
+    // the start, named.
+    for (const char* name : {"/drive_c", "/kernel-objects"}) {
+        const std::string kind = KindOf(absolute + name);
+        if (!kind.empty() && kind != "a folder") {
+            error = "cannot use the machine folder " + absolute + ": " + absolute + name + " is " + kind +
+                    ", not a folder; a kept machine writes nothing outside its folder";
+            ReleaseLock();
+            return false;
+        }
+    }
     g_root = absolute;
     for (std::atomic<int>& n : g_faultCountdown)
         n = 0;
@@ -432,17 +553,35 @@ bool Start(const char* root, bool wait, std::string& error) {
     for (std::atomic<bool>& b : g_boundPassed)
         b = false;
     if (!fs::create_directories(g_root + "/drive_c", ec) && ec) {
-        error = "cannot use the machine folder " + g_root + ": " + ec.message();
+        error = "cannot use the machine folder " + g_root + ": cannot make " + g_root +
+                "/drive_c: " + ec.message();
         g_root.clear();
+        ReleaseLock();
         return false;
     }
-    LinkDriverLibraries();
+    if (!LinkDriverLibraries()) {
+        const int code = errno;
+        error = "cannot use the machine folder " + g_root + ": cannot make " + HostPath(DriverDirectory()) +
+                ": " +
+                (code == ELOOP     ? std::string("a folder of it is a symbolic link")
+                 : code == ENOTDIR ? std::string("a folder of it is a file")
+                                   : std::string(std::strerror(code)));
+        g_root.clear();
+        ReleaseLock();
+        return false;
+    }
     for (const MachinePart& p : Parts())
         p.reset();
     // A save cut between putting the old state away and the new one in place.
-    if (!fs::exists(StateDir(), ec) && fs::exists(StateDir() + ".old", ec))
+    if (!fs::exists(fs::symlink_status(StateDir(), ec)) && KindOf(StateDir() + ".old") == "a folder")
         fs::rename(StateDir() + ".old", StateDir(), ec);
-    if (fs::exists(StateDir(), ec)) {
+    // A state that is no folder of the machine (a file, a link) is no state
+    // it saved: it is put aside as damaged.
+    if (const std::string kind = KindOf(StateDir()); !kind.empty() && kind != "a folder") {
+        ReportDamagedState(StateDir(), "it is " + kind + ", not a folder");
+        PutDamagedStateAside();
+    }
+    if (KindOf(StateDir()) == "a folder") {
         for (const MachinePart& p : Parts())
             if (p.load) p.load(StateDir());
         PutDamagedStateAside();
@@ -486,18 +625,27 @@ bool SaveMachine(std::string* error) {
     const std::string state = StateDir(), fresh = state + ".new", old = state + ".old";
     std::string why;
     std::error_code ec;
-    fs::remove_all(fresh, ec);
-    if (!ec) fs::remove_all(old, ec);
-    if (!ec) fs::create_directories(fresh, ec);
-    if (ec) why = "cannot make " + fresh + ": " + ec.message();
+    if (!RootInPlace()) {
+        why = "the machine folder " + g_root + " is no longer where the machine started";
+    } else {
+        // Leftovers of a save cut short: each named with its own step.
+        fs::remove_all(fresh, ec);
+        if (ec) why = "cannot remove the leftover " + fresh + ": " + ec.message();
+        if (why.empty() && (fs::remove_all(old, ec), ec))
+            why = "cannot remove the leftover " + old + ": " + ec.message();
+        if (why.empty() && mkdir(fresh.c_str(), 0755) != 0)
+            why = "cannot make " + fresh + ": " + std::strerror(errno);
+    }
     for (const MachinePart& p : Parts())
         if (why.empty() && p.save && !p.save(fresh, why) && why.empty()) why = "a part could not be written";
-    // Files of the old state that no part wrote (put-aside damaged ones) stay.
-    if (why.empty() && fs::exists(state, ec)) {
+    // Entries of the old state that no part wrote (put-aside damaged ones,
+    // files or folders) stay, copied as they are (a link as a link).
+    if (why.empty() && KindOf(state) == "a folder") {
         for (const auto& e : fs::directory_iterator(state, ec)) {
             const fs::path to = fs::path(fresh) / e.path().filename();
-            if (fs::exists(to, ec) || ec) continue;
-            if (!fs::copy_file(e.path(), to, ec) || ec) {
+            if (!KindOf(to.string()).empty()) continue;
+            fs::copy(e.path(), to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+            if (ec) {
                 why = "cannot copy " + e.path().string() + " to " + to.string() + ": " + ec.message();
                 break;
             }
@@ -506,7 +654,7 @@ bool SaveMachine(std::string* error) {
     }
     bool moved = false;
     if (why.empty()) {
-        const bool hadState = fs::exists(state, ec);
+        const bool hadState = !KindOf(state).empty();
         if (hadState && std::rename(state.c_str(), old.c_str()) != 0) {
             why = "cannot move " + state + " aside: " + std::strerror(errno);
         } else if (std::rename(fresh.c_str(), state.c_str()) != 0) {
@@ -517,7 +665,7 @@ bool SaveMachine(std::string* error) {
             moved = true;
         }
     }
-    fs::remove_all(moved ? old : fresh, ec);
+    if (RootInPlace()) fs::remove_all(moved ? old : fresh, ec);
     const bool kept = g_ownedRoot.empty();
     for (const MachinePart& p : Parts())
         if (kept && p.kept) p.kept(state, moved);

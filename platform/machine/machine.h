@@ -7,6 +7,7 @@
 #include <w32/testing.h>
 
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace w32::machine {
@@ -78,6 +79,18 @@ template <class State> class PartState {
 // The machine's folder on the host ("" before StartMachine).
 const std::string& Root();
 
+// Whether Root() still names the folder the machine started in (not moved,
+// removed or replaced while it runs): a machine that lost its path makes
+// nothing there.
+bool RootInPlace();
+
+// Makes the folders of a host path inside the machine that are missing,
+// never the machine's folder itself nor anything when RootInPlace() is
+// false. False with errno set when a folder of the path below the root is
+// none after it (ENOTDIR) or a link (ELOOP): what is written there would
+// land elsewhere.
+bool MakeFolders(const std::string& path);
+
 // Called by a part's load when a file of its saved state cannot be read
 // (why: what is wrong with it). The part then starts empty; the machine puts
 // the file aside under another name, so that the next save does not
@@ -95,6 +108,12 @@ bool InjectFault(w32test::Fault kind);
 // and the flush are points of w32test::Fault::StateWrite, failing as a full
 // disk does.
 bool WriteStateFile(const std::string& path, const std::string& bytes, std::string& error);
+
+// Reads a file of the machine's state whole. Nullopt with why empty when
+// there is nothing at the path; nullopt with why set ("it is a folder, not
+// a file", "it cannot be read: ...") when what is there is no plain file of
+// the machine (a link, whatever it names, is not followed) or cannot be read.
+std::optional<std::string> ReadStateFile(const std::string& path, std::string& why);
 
 // Appends bytes to an open file of the machine's state in one piece: false
 // with errno set when the disk refuses (a point of Fault::StateWrite too);

@@ -44,7 +44,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -267,12 +266,6 @@ void Apply(std::vector<Change>& changes) {
     }
 }
 
-std::optional<std::string> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // ---- The kept changes -----------------------------------------------------------
 
 struct Keeping {
@@ -374,10 +367,11 @@ void Load(const std::string& dir) {
     // log beside it is the one that counts.
     std::error_code ec;
     std::filesystem::remove(dir + kNewLogName, ec);
-    if (!std::filesystem::exists(path, ec)) return LoadLog(dir);
-    const std::optional<std::string> bytes = ReadBytes(path);
+    std::string why;
+    const std::optional<std::string> bytes = w32::machine::ReadStateFile(path, why);
+    if (!bytes && why.empty()) return LoadLog(dir); // none saved
     std::vector<Change> changes;
-    const std::string why = bytes ? ReadSavedFile(*bytes, changes) : "it cannot be opened";
+    if (bytes) why = ReadSavedFile(*bytes, changes);
     if (!why.empty()) {
         w32::machine::ReportDamagedState(path, why);
         k.fileDamaged = true;
@@ -414,13 +408,15 @@ std::string Stranger(const std::string& dir, const std::string& head) {
 void LoadLog(const std::string& dir) {
     const std::string path = dir + kLogName;
     Keeping& k = K();
-    const std::optional<std::string> bytes = ReadBytes(path);
-    if (!bytes || bytes->empty()) return;
-    const std::string& text = *bytes;
+    std::string unreadable;
+    const std::optional<std::string> bytes = w32::machine::ReadStateFile(path, unreadable);
     const auto damaged = [&](const std::string& why) {
         w32::machine::ReportDamagedState(path, why);
         k.logDamaged = true;
     };
+    if (!bytes && !unreadable.empty()) return damaged(unreadable);
+    if (!bytes || bytes->empty()) return;
+    const std::string& text = *bytes;
     const size_t headEnd = text.find('\n');
     const std::string expected = kLogMagic + k.baseId;
     // Cut inside its first line (killed as it was made): no change in it.
@@ -486,13 +482,13 @@ void Kept(const std::string& dir, bool saved) {
         k.changesAtBase = k.changesAtSave;
         k.replayed = false;
         k.logStays = false;
-        k.fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        k.fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
         ok = k.fd >= 0;
         if (!ok) error = std::string("cannot open ") + path + ": " + std::strerror(errno);
         if (ok && k.changes != k.changesAtSave) Keep("R\n" + Dump(t));
     } else if (k.logEnd >= 0) {
         // The log read at the start goes on after its last whole group.
-        k.fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        k.fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
         ok = k.fd >= 0 && ftruncate(k.fd, k.logEnd) == 0;
         if (!ok) error = std::string("cannot open ") + path + ": " + std::strerror(errno);
     } else if (k.logStays) {
@@ -506,7 +502,7 @@ void Kept(const std::string& dir, bool saved) {
         std::string text = kLogMagic + k.baseId + "\n";
         if (k.replayed || k.changes != k.changesAtBase) text += "R\n" + Dump(t) + ".\n";
         ok = ReplaceLog(dir, text, error);
-        if (ok) k.fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (ok) k.fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
         if (ok && k.fd < 0) error = std::string("cannot open ") + path + ": " + std::strerror(errno);
         ok = ok && k.fd >= 0;
     }

@@ -158,9 +158,13 @@ W32API DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
         if (host.empty()) return Fail(ERROR_INVALID_NAME, 0);
         const std::filesystem::path folder = std::filesystem::path(host).parent_path();
         std::error_code ec;
-        if (EqualNoCase(port, w32test::kQrPort) && !(di->pOutputFile && *di->pOutputFile))
-            std::filesystem::create_directories(folder, ec);
-        if (!std::filesystem::is_directory(folder, ec)) return Fail(ERROR_PATH_NOT_FOUND, 0);
+        // The printer's own port file lies in a folder of the machine, made
+        // when missing and never reached through a link.
+        if (EqualNoCase(port, w32test::kQrPort) && !(di->pOutputFile && *di->pOutputFile)) {
+            if (!w32::machine::MakeFolders(folder.string())) return Fail(ERROR_PATH_NOT_FOUND, 0);
+        } else if (!std::filesystem::is_directory(folder, ec)) {
+            return Fail(ERROR_PATH_NOT_FOUND, 0);
+        }
     }
     Job job;
     job.info.id = DWORD(Jobs().size() + 1);
@@ -171,8 +175,8 @@ W32API DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
     std::snprintf(name, sizeof name, "%05lu.SPL", static_cast<unsigned long>(job.info.id));
     job.info.spoolFile = SpoolFolder() + std::u16string(name, name + std::strlen(name));
     job.spoolHost = w32::machine::HostPath(job.info.spoolFile);
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(job.spoolHost).parent_path(), ec);
+    if (!w32::machine::MakeFolders(std::filesystem::path(job.spoolHost).parent_path().string()))
+        return Fail(ERROR_PATH_NOT_FOUND, 0);
     job.spoolFd = open(job.spoolHost.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (job.spoolFd < 0) {
         SetLastError(w32::kernel::ErrorFromErrno(errno));

@@ -5,6 +5,7 @@
 #include "render/customnt/tvddigfx/escapes.h"
 #include "render/customnt/tvddigfx/pdev.h"
 #include "render/customnt/tvddigfx/pdev_lifecycle.h"
+#include "render/output/fax_capture.h"
 #include "render/output/output_buffer.h"
 #include "render/output/output_channel.h"
 #include "render/output/page_store.h"
@@ -141,6 +142,9 @@ BOOL SendControl(PDEV* pdev, BYTE type) {
 
 BOOL BeginSection(PDEV* pdev, SHORT section) {
     pdev->section = section;
+    // A fax's cover page goes into its batch's file: it is no page of the
+    // document the page store keeps (a booklet would give it a cell).
+    if (IsFaxCoverPage(pdev)) return Flush(pdev);
     return SendControl(pdev, RECORD_SECTION);
 }
 
@@ -168,7 +172,16 @@ BOOL OpenOutput(PDEV* pdev) {
         SendControl(pdev, RECORD_CLOSE);
         pdev->flags &= ~PDEV_OUTPUT_OPEN;
     }
-    const DRV_DEVMODE& dm = pdev->devmode;
+    DRV_DEVMODE& dm = pdev->devmode;
+    // A PC fax is drawn at its own resolution (200 or 400 dpi): a form made
+    // from it would hold those dots, and a paper job would print it at a
+    // third or two thirds of its place; with a cover sheet it would even
+    // hold the fax job's own header. The fax makes no form, the form file
+    // stays as it was, and the fax is sent as it would be without one.
+    if (IsFaxJob(pdev) && dm.lpOverlay == kOverlayCreate) {
+        dm.lpOverlay = kOverlayNone;
+        pdev->flags |= PDEV_FORM_NOT_MADE;
+    }
     pdev->openCopies = 1;
     pdev->orderMode = dm.bStoreOrder == kStoreOrderBooklet ? ORDER_BOOKLET : ORDER_PASS_THROUGH;
     pdev->overlayMode = dm.lpOverlay == kOverlayCreate  ? OVERLAY_CREATE
@@ -230,6 +243,15 @@ bool LeavesFormOut(PDEV* pdev) {
     StreamPrintf(pdev, "rem overlay form left out: a fax at %d dpi;\n",
                  static_cast<LONG>(dm.PublicMirror.dmYResolution));
     return true;
+}
+
+// The document's first page of a PC fax asked to make a form says that the
+// fax made none (a cover page, drawn into a batch's file, does not).
+void SayFormNotMade(PDEV* pdev) {
+    if (!(pdev->flags & PDEV_FORM_NOT_MADE) || IsFaxCoverPage(pdev)) return;
+    pdev->flags &= ~PDEV_FORM_NOT_MADE;
+    StreamPrintf(pdev, "rem overlay form not made: a fax at %d dpi;\n",
+                 static_cast<LONG>(pdev->devmode.PublicMirror.dmYResolution));
 }
 
 bool BeginsSheet(const PDEV* pdev, DWORD page) {
@@ -649,7 +671,7 @@ void ReserveOutputFiles(PDEV* pdev, JOB_FILES* files) {
     memcpy(form, dm.szOverlayFile, sizeof form);
     form[MAX_PATH - 1] = 0;
     ReserveChannelFiles(pdev->outputChannel, dm.bStoreOrder == kStoreOrderBooklet,
-                        dm.lpOverlay == kOverlayCreate ? form : nullptr, files);
+                        dm.lpOverlay == kOverlayCreate && !IsFaxJob(pdev) ? form : nullptr, files);
 }
 
 BOOL DevStartPage(SURFOBJ* pso) {
@@ -678,6 +700,7 @@ BOOL DevStartPage(SURFOBJ* pso) {
         PdlWriteJobHeader(pdev, pdev->documentName);
         // A job whose header could not go out has no page to start.
         if (!Flush(pdev)) return OutputResult(pdev);
+        SayFormNotMade(pdev);
         if (dm.lpOverlay == kOverlayPrint && !LeavesFormOut(pdev)) RecordOverlayForm(pdev);
     }
     BeginSection(pdev, SECTION_PAGE_OPEN);

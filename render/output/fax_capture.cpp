@@ -5,6 +5,7 @@
 #include "render/customnt/tvddigfx/pdev.h"
 #include "render/output/job_files.h"
 #include "render/output/output_buffer.h"
+#include "render/output/output_channel.h"
 
 namespace {
 
@@ -67,6 +68,28 @@ BOOL IsFaxThroughFiles(PDEV* pdev) {
 
 BOOL HasFaxDestinations(PDEV* pdev) {
     return GetJobState(pdev)->destinations.count != 0;
+}
+
+BOOL StoresFaxPages(PDEV* pdev) {
+    return IsFaxThroughFiles(pdev) && pdev->orderMode == ORDER_BOOKLET &&
+           GetJobState(pdev)->faxCaptureTarget == FAX_TARGET_COMMON;
+}
+
+BOOL IsFaxCoverPage(PDEV* pdev) {
+    return IsFaxThroughFiles(pdev) && GetJobState(pdev)->faxCaptureTarget == FAX_TARGET_BATCH;
+}
+
+void KeepImposedFaxPages(PDEV* pdev) {
+    if (!IsFaxThroughFiles(pdev) || pdev->orderMode != ORDER_BOOKLET || (pdev->flags & PDEV_OUTPUT_FAILED))
+        return;
+    JOB_STATE* job = GetJobState(pdev);
+    WCHAR path[FAX_PATH_CHARS];
+    const bool named = job->discardOutput != 1 && GetFaxFilePath(job, job->commonFileName, path);
+    // The bytes still pending reach the store first. Without a common file
+    // the sides go nowhere: a fax's pages never reach the printer unsent
+    // without their batch's header.
+    const bool flushed = FlushOutputRecord(pdev) != 0;
+    if (!DivertBookletToFile(pdev->outputChannel, named ? path : nullptr) || !flushed) MarkOutputFailed(pdev);
 }
 
 bool GetFaxFilePath(const JOB_STATE* job, const FAX_FILE_NAME& name, WCHAR* path) {
@@ -171,6 +194,9 @@ void FaxCopyState(PDEV* newPdev, PDEV* oldPdev) {
 int ReplayFaxFiles(PDEV* pdev) {
     JOB_STATE* job = GetJobState(pdev);
     if (!job || job->destinations.count == 0 || job->recipientCount == 0 || job->batchCount == 0) return 0;
+    // A job whose output is discarded captured nothing: it has no files to
+    // send (and none that were never made to miss).
+    if (job->discardOutput == 1) return 0;
     FaxCaptureFlush(pdev);
     job->faxFileByteCount = 0;
     job->faxCaptureTarget = FAX_TARGET_NONE;

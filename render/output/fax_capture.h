@@ -1,7 +1,8 @@
 // Fax capture and replay. A fax with a cover sheet goes out as one fax job
 // per batch of destinations: the output of each batch (its job header and
 // cover page) is captured into that batch's file, the document's pages and
-// the closing sequence into the common file, and at the document end each
+// the closing sequence into the common file (a booklet's through the page
+// store, which imposes them first), and at the document end each
 // batch file is sent followed by the common file. The user-interface library
 // names the files (in its temporary directory) and selects which one receives
 // the capture; it deletes them after the job.

@@ -281,6 +281,31 @@ int HandleChannelData(OUTPUT_CHANNEL* channel, const BYTE* bytes, DWORD count) {
     return written == static_cast<LONG>(count) ? 1 : 0;
 }
 
+namespace {
+
+BOOL DropSink(HANDLE, LPVOID, DWORD count, LPDWORD written) {
+    *written = count;
+    return TRUE;
+}
+
+} // namespace
+
+bool DivertBookletToFile(OUTPUT_CHANNEL* channel, const WCHAR* path) {
+    if (!channel || !channel->store) return false;
+    if (!path) return DivertPageStore(channel->store, DropSink, nullptr) > 0;
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DivertPageStore(channel->store, DropSink, nullptr);
+        return false;
+    }
+    const bool replayed = DivertPageStore(channel->store, WriteFileSink, file) > 0;
+    const DWORD error = GetLastError();
+    const bool closed = CloseHandle(file) != 0;
+    if (!replayed) SetLastError(error);
+    return replayed && closed;
+}
+
 void DestroyOutputChannel(OUTPUT_CHANNEL* channel) {
     if (!channel) return;
     DestroyPageStore(channel->store);

@@ -134,6 +134,14 @@ void ReserveChannelFiles(OUTPUT_CHANNEL* channel, bool pageStore, const WCHAR* f
 // `to`.
 void TakeReservedFiles(OUTPUT_CHANNEL* to, const OUTPUT_CHANNEL* from);
 
+// A booklet's sides into the file at path, made anew, instead of to the
+// printer: the channel's store replays them there now and passes every
+// later byte straight on (a fax with a cover sheet sends them after each
+// batch's cover page). A null path drops the sides. True when the file
+// holds them; false, with the reason as the last error, when it cannot be
+// made or written, or the channel has no store.
+bool DivertBookletToFile(OUTPUT_CHANNEL* channel, const WCHAR* path);
+
 // Destroys the channel's store, drops a form it was creating (as
 // DropStagedForm), closes its overlay form file and frees it. A null channel
 // does nothing.

@@ -232,6 +232,20 @@ LONG ReplayPageStore(PAGE_STORE* store) {
     return r;
 }
 
+LONG DivertPageStore(PAGE_STORE* store, OUTPUT_SINK sink, HANDLE sinkContext) {
+    if (!store) return STORE_NO_DATA;
+    if (store->orderMode == 1) return 1;
+    const OUTPUT_SINK own = store->sink;
+    const HANDLE ownContext = store->sinkContext;
+    store->sink = sink;
+    store->sinkContext = sinkContext;
+    const LONG r = ReplayPageStore(store);
+    store->sink = own;
+    store->sinkContext = ownContext;
+    store->orderMode = 1;
+    return r;
+}
+
 void DestroyPageStore(PAGE_STORE* store) {
     if (!store) return;
     // A store given up because a write failed keeps that write's reason as

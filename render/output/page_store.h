@@ -95,6 +95,12 @@ LONG WritePageStore(PAGE_STORE* store, const void* bytes, DWORD count);
 // store does nothing and returns 1.
 LONG ReplayPageStore(PAGE_STORE* store);
 
+// A booklet store replays to `sink` instead of its own (once, as
+// ReplayPageStore does) and from then on passes every byte straight to its
+// own sink: its finish replays nothing more. Returns 1, or a negative error.
+// A pass-through store does nothing and returns 1.
+LONG DivertPageStore(PAGE_STORE* store, OUTPUT_SINK sink, HANDLE sinkContext);
+
 // Frees the nodes, closes and deletes the temporary file, frees the store.
 // A null store does nothing.
 void DestroyPageStore(PAGE_STORE* store);

@@ -2,6 +2,7 @@
 #include <w32/keyboard.h>
 #include <w32/kernel.h>
 #include <w32/menu.h>
+#include <w32/registry.h>
 #include <w32/testing.h>
 #include <w32/user.h>
 
@@ -11,6 +12,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -97,4 +99,36 @@ TEST(Machine, APrivateFolderLeftByAKilledProcessIsReclaimed) {
     w32test::StartMachine();
     EXPECT_FALSE(fs::exists(root)) << "the machine's own folder goes when it is left";
     fs::remove_all(temp);
+}
+
+// A kept machine moved while it runs owns its old path no more: a named
+// mutex and a save made after the move fail, and nothing is made where it
+// was; the moved machine keeps what it saved and starts where it is now.
+TEST(Machine, AKeptMachineMovedWhileItRunsMakesNothingAtItsOldPath) {
+    std::string scratch = (fs::temp_directory_path() / "qr586-moved-XXXXXX").string();
+    ASSERT_NE(mkdtemp(scratch.data()), nullptr);
+    const std::string kept = scratch + "/machine", moved = scratch + "/moved";
+    std::string error;
+    ASSERT_TRUE(w32test::TryStartMachine(kept.c_str(), error)) << error;
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Moved", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    ASSERT_TRUE(w32test::SaveMachine(&error)) << error;
+    ASSERT_EQ(std::rename(kept.c_str(), moved.c_str()), 0);
+
+    SetLastError(0);
+    EXPECT_EQ(CreateMutexW(nullptr, FALSE, u"Global\\AfterTheMove"), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
+    EXPECT_FALSE(w32test::SaveMachine(&error));
+    EXPECT_NE(error.find(kept + " is no longer where the machine started"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(kept))) << "nothing is made at the old path";
+
+    ASSERT_TRUE(w32test::TryStartMachine(moved.c_str(), error)) << error;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Moved", 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    w32test::StartMachine();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(kept)));
+    fs::remove_all(scratch);
 }

@@ -48,7 +48,11 @@ struct Job {
     BYTE suppress = 0;
     BYTE layout = 1; // entrytest::SetLayout: 1 one page a sheet, 0 booklet, else N-up
     bool bindMargin = false;
-    bool form = false; // printed with the form that FormPath() holds
+    short duplex = 0;                        // 0 one-sided, else DMDUP_VERTICAL or DMDUP_HORIZONTAL
+    bool form = false;                       // printed with the form that FormPath() holds
+    bool makeForm = false;                   // lpOverlay 2: the job makes the form FormPath() names
+    bool prompt = false;                     // OverlayPrompt: the person is asked before a form prints
+    short paper = DMPAPER_JAPANESE_POSTCARD; // small sheets, quickly drawn
 };
 
 std::string Describe(const Job& j) {
@@ -57,15 +61,20 @@ std::string Describe(const Job& j) {
     out << (j.fax ? ", fax at " + std::to_string(j.resolution) + " dpi" : std::string(", paper"))
         << (j.cover ? ", cover sheet" : "");
     out << ", suppression " << int(j.suppress) << ", layout " << int(j.layout)
-        << (j.bindMargin ? ", binding margin" : "") << (j.form ? ", form" : "");
+        << (j.bindMargin ? ", binding margin" : "")
+        << (j.duplex ? ", duplex " + std::to_string(j.duplex) : "") << (j.form ? ", form" : "")
+        << (j.makeForm ? ", making the form" : "") << (j.prompt ? ", form prompt" : "");
     return out.str();
 }
 
 // A page in millimetres from the page's corner: blank, or a black box and a
-// grey one.
+// grey one; on the job's paper and orientation, or on its own (the
+// application resets the DC for it).
 struct PageDrawing {
     bool blank = false;
     RECT box{}, grey{};
+    short paper = 0;       // dmPaperSize, 0 the job's
+    short orientation = 0; // dmOrientation, 0 the job's
 };
 
 int Pixels(HDC dc, double mm) {
@@ -123,15 +132,18 @@ struct Printed {
     std::string listing;
     int dpi = 600;
     std::vector<pageraster::Bitmap> sheets;
-    bool formCalled = false;  // a page calls a macro
-    bool formLeftOut = false; // the job says it left its form out
+    bool formCalled = false;           // a page calls a macro
+    bool formLeftOut = false;          // the job says it left its form out
+    bool formNotMade = false;          // the job says it made no form
+    std::vector<std::u16string> boxes; // the message boxes the printing showed
+    std::string formAfter;             // the form file after the job
 };
 
 void Configure(entrytest::JobDevmode& dm, const Job& j, BYTE overlay) {
     dm->lpPDLType = j.language;
     dm->lpGraphicsMode = j.mode.graphics;
     dm->dmPublic.dmColor = j.mode.color;
-    dm->dmPublic.dmPaperSize = DMPAPER_JAPANESE_POSTCARD; // small sheets, quickly drawn
+    dm->dmPublic.dmPaperSize = j.paper;
     entrytest::SetLayout(dm, j.layout, 1);
     dm->PaperLess_Check = j.suppress;
     if (j.bindMargin) {
@@ -140,6 +152,11 @@ void Configure(entrytest::JobDevmode& dm, const Job& j, BYTE overlay) {
         dm->bMargin = 10;
         dm->lpBindMargin = 1;
     }
+    if (j.duplex) {
+        dm->Duplex_Check = 1;
+        dm->dmPublic.dmDuplex = j.duplex;
+    }
+    dm->OverlayPrompt = j.prompt ? 1 : 0;
     if (j.fax) {
         dm->lpOutput = 1;
         dm->lpQuality = j.resolution;
@@ -154,27 +171,55 @@ void Configure(entrytest::JobDevmode& dm, const Job& j, BYTE overlay) {
     }
 }
 
+// Whether the page is printed one-sided: the last "ppd" in force for it
+// (its own, else the set-up before it) says N.
+bool OneSided(const std::vector<jobreader::Item>& setup, const jobreader::Page& page) {
+    const jobreader::Item* ppd = nullptr;
+    for (const std::vector<jobreader::Item>* items : {&setup, &page.items})
+        for (const jobreader::Item& item : *items)
+            if (item.name == "ppd" && !item.operands.empty()) ppd = &item;
+    return ppd && ppd->operands.back() == "N";
+}
+
 // Prints the pages with the job's settings on a machine of its own (the
 // form's bytes, when the job prints with one, put in place first).
 Printed Print(const Job& j, const std::vector<PageDrawing>& pages, const std::string& form = "") {
     Printed out;
     entrytest::PrinterMachine machine;
     if (j.fax) PrepareFax(machine.printer);
-    if (j.form) std::ofstream(w32test::HostPath(FormPath()), std::ios::binary) << form;
+    if (j.form || j.makeForm) std::ofstream(w32test::HostPath(FormPath()), std::ios::binary) << form;
+    w32test::ClearMessageBoxes();
     entrytest::JobDevmode dm(machine.printer);
-    Configure(dm, j, j.form ? 3 : 1);
+    Configure(dm, j, j.form ? 3 : j.makeForm ? 2 : 1);
     HDC dc = CreateDCW(nullptr, entrytest::kPrinter, nullptr, dm.Public());
     EXPECT_NE(dc, nullptr);
     if (!dc) return out;
     DOCINFOW info{sizeof info, u"Fax", nullptr, nullptr, 0};
     EXPECT_GT(StartDocW(dc, &info), 0);
+    const short paper = dm->dmPublic.dmPaperSize, orientation = dm->dmPublic.dmOrientation;
     for (const PageDrawing& page : pages) {
+        // A page on a paper or in an orientation of its own: the DC is reset
+        // for it between pages, as an application does.
+        const short pagePaper = page.paper ? page.paper : paper;
+        const short pageOrientation = page.orientation ? page.orientation : orientation;
+        if (pagePaper != dm->dmPublic.dmPaperSize || pageOrientation != dm->dmPublic.dmOrientation) {
+            dm->dmPublic.dmPaperSize = pagePaper;
+            dm->dmPublic.dmOrientation = pageOrientation;
+            EXPECT_EQ(ResetDCW(dc, dm.Public()), dc);
+        }
         EXPECT_GT(StartPage(dc), 0);
         Draw(dc, page);
         EXPECT_GT(EndPage(dc), 0);
     }
     EXPECT_GT(EndDoc(dc), 0);
     DeleteDC(dc);
+    // The boxes besides a fax's confirmation of its destination.
+    for (const auto& box : w32test::MessageBoxes())
+        if (box.text.find(u"0312345678") == std::u16string::npos)
+            out.boxes.push_back(box.caption + u": " + box.text);
+    // The form file as the job left it (the machine goes with its files).
+    std::ifstream formFile(w32test::HostPath(FormPath()), std::ios::binary);
+    out.formAfter.assign(std::istreambuf_iterator<char>(formFile), {});
 
     const jobreader::JobFile file = jobreader::ReadJob(w32test::PortBytes(entrytest::kPrinter));
     out.listing = jobreader::Listing(file);
@@ -195,6 +240,7 @@ Printed Print(const Job& j, const std::vector<PageDrawing>& pages, const std::st
             const jobreader::Item& item = page.items[i];
             out.formCalled = out.formCalled || item.name == "mcx";
             out.formLeftOut = out.formLeftOut || item.text.rfind("rem overlay form left out: ", 0) == 0;
+            out.formNotMade = out.formNotMade || item.text.rfind("rem overlay form not made: ", 0) == 0;
             if (item.name == "mcr" && i + 1 < page.items.size())
                 macros[std::stol(item.operands.at(0))] = page.items[i + 1].text;
         }
@@ -202,7 +248,14 @@ Printed Print(const Job& j, const std::vector<PageDrawing>& pages, const std::st
             std::vector<std::string> notDrawn;
             out.sheets.push_back(pageraster::RenderPage(page, sheet, macros, &notDrawn));
             EXPECT_TRUE(notDrawn.empty()) << "sheet " << out.sheets.size() << ": " << notDrawn.front();
-            ++sheet.sheetsBefore;
+            // The sides the printer has put out: a one-sided page (a fax's
+            // cover page in a two-sided job) has a sheet of its own, and
+            // the two-sided pages after it begin on the next sheet's front
+            // (the side whose PCL origin is not mirrored).
+            if (OneSided(sheet.setup, page))
+                sheet.sheetsBefore = (sheet.sheetsBefore + 1) / 2 * 2 + 2;
+            else
+                ++sheet.sheetsBefore;
         }
         sheet.setup.insert(sheet.setup.end(), page.items.begin(), page.items.end());
     }
@@ -346,6 +399,95 @@ TEST_P(FaxLanguages, ACoverSheetAddsItsOwnPageAndNoBlankOne) {
     }
 }
 
+// Layouts and faxes that each once printed the wrong sheets, in every
+// language: each job against the job whose sheets it must print (after its
+// cover page, when it has one), by the count and the picture of its sheets.
+struct SheetCase {
+    const char* what;
+    Job job, reference;
+    std::vector<PageDrawing> pages;
+    size_t sheets; // the job's, its cover page's included
+    // The form file the job finds: "" none, "own" a form made in the job's
+    // language, "other" one of another language, else these bytes.
+    std::string form;
+};
+
+std::vector<SheetCase> SheetCases() {
+    const PageDrawing blank{true, {}, {}};
+    auto on = [](PageDrawing d, short paper, short orientation) {
+        d.paper = paper;
+        d.orientation = orientation;
+        return d;
+    };
+    const Job fax{.fax = true}, cover{.fax = true, .cover = true};
+    const Job booklet{.fax = true, .cover = true, .layout = 0}, bookletFax{.fax = true, .layout = 0};
+    const Job bound{.bindMargin = true, .duplex = DMDUP_VERTICAL};
+    const Job boundFax{.fax = true, .cover = true, .bindMargin = true, .duplex = DMDUP_VERTICAL};
+    const Job making{.fax = true, .makeForm = true},
+        makingCovered{.fax = true, .cover = true, .makeForm = true};
+    const Job prompted{.fax = true, .cover = true, .form = true, .prompt = true};
+    const Job withForm{.fax = true, .form = true};
+    const Job bookletPaper{.layout = 0}, bookletSuppressed{.suppress = 1, .layout = 0};
+    const Job fourUp{.layout = 4, .paper = DMPAPER_A5},
+        fourUpSuppressed{.suppress = 1, .layout = 4, .paper = DMPAPER_A5};
+    const std::vector<PageDrawing> three = {Inked(15, 15), Inked(40, 30), Inked(20, 50)};
+    const std::vector<PageDrawing> two = {Inked(15, 15), Inked(40, 30)};
+    const std::vector<PageDrawing> one = {Inked(15, 15)};
+    return {
+        {"a booklet behind a cover sheet is imposed", booklet, bookletFax, three, 3, ""},
+        {"a bound two-sided fax keeps each page's side behind a cover sheet", boundFax, bound, two, 3, ""},
+        {"a fax makes no form", making, fax, one, 1, "the form that was there"},
+        {"a fax with a cover sheet makes no form", makingCovered, cover, one, 2, "the form that was there"},
+        {"a fax asks nothing of the form it leaves out", prompted, cover, one, 2, "own"},
+        {"a fax goes without a form of another language", withForm, fax, one, 1, "other"},
+        {"a fax goes without a form of no language", withForm, fax, one, 1, "no form at all"},
+        {"a booklet keeps its blank side when its pages change paper",
+         bookletSuppressed,
+         bookletPaper,
+         {on(blank, DMPAPER_JAPANESE_POSTCARD, DMORIENT_LANDSCAPE),
+          on(Inked(15, 15), DMPAPER_A5, DMORIENT_LANDSCAPE),
+          on(blank, DMPAPER_JAPANESE_POSTCARD, DMORIENT_LANDSCAPE)},
+         2,
+         ""},
+        {"a 4-up sheet keeps its inked pages when a blank page on it turns",
+         fourUpSuppressed,
+         fourUp,
+         {on(Inked(15, 15), DMPAPER_A5, DMORIENT_LANDSCAPE),
+          on(Inked(40, 30), DMPAPER_A5, DMORIENT_LANDSCAPE), on(blank, DMPAPER_A5, DMORIENT_PORTRAIT),
+          on(blank, DMPAPER_A5, DMORIENT_LANDSCAPE)},
+         1,
+         ""},
+    };
+}
+
+TEST_P(FaxLanguages, EachLayoutAndFaxPrintsItsSheets) {
+    const std::vector<SheetCase> cases = SheetCases();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const SheetCase& c = cases[i];
+        Job j = c.job, reference = c.reference;
+        j.language = reference.language = GetParam();
+        // The drawing modes go round the cases and the languages.
+        j.mode = reference.mode = kModes[(i + GetParam()) % 3];
+        SCOPED_TRACE(std::string(c.what) + ": " + Describe(j));
+        std::string form = c.form;
+        if (form == "own") form = MakeForm(j);
+        if (form == "other") form = GetParam() == 0 ? "\x1b&f16Y\n" : "foc 1;\n";
+        const Printed printed = Print(j, c.pages, form);
+        const Printed wanted = Print(reference, c.pages);
+        EXPECT_EQ(printed.sheets.size(), c.sheets) << printed.listing;
+        const size_t cover = j.cover && !reference.cover ? 1 : 0;
+        ExpectSameSheets(printed, cover, wanted, "against " + Describe(reference));
+        for (const std::u16string& box : printed.boxes)
+            ADD_FAILURE() << "a question or notice while printing: " << std::string(box.begin(), box.end());
+        EXPECT_FALSE(printed.formCalled) << printed.listing;
+        EXPECT_EQ(printed.formNotMade, j.makeForm) << printed.listing;
+        EXPECT_EQ(printed.formLeftOut, j.form) << printed.listing;
+        if (j.makeForm) {
+            EXPECT_EQ(printed.formAfter, form) << "the form file";
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, FaxLanguages, ::testing::ValuesIn(kLanguages),
                          [](const ::testing::TestParamInfo<BYTE>& info) {
                              return entrytest::TestName(kLanguageNames[info.param]);
@@ -357,66 +499,90 @@ INSTANTIATE_TEST_SUITE_P(Languages, FaxLanguages, ::testing::ValuesIn(kLanguages
 // language's job is TVPDL's; a fax sends the paper job's sheets (after its
 // cover page), and one with a form sends those of the paper job without
 // the form, saying it left the form out.
-TEST(FaxCross, AFaxPutsThePaperJobsSheetsOnPaperInEveryLanguage) {
-    // The layout, the drawing mode and the fax's resolution go round; the
-    // seed gives forms to one page a sheet and to both N-ups, covers to one
-    // page a sheet and to 4-up, binding margins to every layout but 2-up,
-    // suppression to every round but the 4-up one, and blank pages at the
-    // start or the end of the document.
-    std::mt19937 random(0x830A);
-    constexpr BYTE kLayouts[] = {1, 2, 4, 0};
-    for (int round = 0; round < 4; ++round) {
-        Job base;
-        base.mode = kModes[round % 3];
-        base.layout = kLayouts[round % 4];
-        base.resolution = round % 2 ? 400 : 200;
-        // A booklet fax goes without a cover sheet here: with one, its pages
-        // go into the fax capture past the page store, which never imposes
-        // them (each page comes out on a sheet of its own).
-        const bool cover = random() % 2 != 0;
-        base.cover = cover && base.layout != 0;
-        base.suppress = static_cast<BYTE>(random() % 2);
-        base.bindMargin = random() % 2 != 0;
-        base.form = random() % 2 != 0;
-        std::vector<PageDrawing> pages(2 + random() % 3);
-        for (PageDrawing& d : pages) {
-            d.blank = random() % 3 == 0;
-            d = d.blank ? PageDrawing{true, {}, {}}
-                        : Inked(10 + static_cast<LONG>(random() % 40), 8 + static_cast<LONG>(random() % 25));
-        }
-        std::string blanks;
-        for (const PageDrawing& d : pages)
-            blanks += d.blank ? "_" : "#";
-        SCOPED_TRACE("round " + std::to_string(round) + ": " + Describe(base) + ", pages " + blanks);
+class FaxCross : public ::testing::TestWithParam<int> {
+  protected:
+    void TearDown() override { std::remove(w32test::HostPath(FormPath()).c_str()); }
+};
 
-        Printed tvpdlFax, tvpdlPaper;
-        for (const BYTE language : kLanguages) {
-            Job paper = base;
-            paper.language = language;
-            paper.cover = false;
-            const std::string form = base.form ? MakeForm(paper) : "";
-            Job fax = paper;
-            fax.fax = true;
-            fax.cover = base.cover;
-            const Printed onPaper = Print(paper, pages, form);
-            const Printed faxed = Print(fax, pages, form);
-            EXPECT_EQ(faxed.dpi, base.resolution);
-            EXPECT_FALSE(faxed.formCalled) << faxed.listing;
-            EXPECT_EQ(faxed.formLeftOut, base.form) << faxed.listing;
-            if (language == 0) {
-                tvpdlFax = faxed;
-                tvpdlPaper = onPaper;
-                // The paper job without its form is what the fax sends.
-                Job plain = paper;
-                plain.form = false;
-                ExpectSameSheets(faxed, base.cover ? 1 : 0, base.form ? Print(plain, pages) : onPaper,
-                                 "the fax against the paper job");
-                continue;
-            }
-            ExpectSameSheets(onPaper, 0, tvpdlPaper, std::string(kLanguageNames[language]) + " on paper");
-            ExpectSameSheets(faxed, 0, tvpdlFax, std::string(kLanguageNames[language]) + " faxed");
+TEST_P(FaxCross, AFaxPutsThePaperJobsSheetsOnPaperInEveryLanguage) {
+    // The layout, the drawing mode and the fax's resolution go round; every
+    // layout but 2-up has a cover sheet (the booklet's included), one page a
+    // sheet a two-sided job with binding margins behind it; the seed gives
+    // the rest two-sided printing, binding margins, suppression, a form to
+    // print with or to make (the prompt on or off), and pages blank or on
+    // a paper or in an orientation of their own anywhere in the document.
+    // Each round has a seed of its own.
+    const int round = GetParam();
+    std::mt19937 random(0x830A + round);
+    constexpr BYTE kLayouts[] = {1, 2, 4, 0};
+    constexpr short kPapers[] = {DMPAPER_JAPANESE_POSTCARD, DMPAPER_A5};
+    Job base;
+    base.mode = kModes[round % 3];
+    base.layout = kLayouts[round % 4];
+    base.resolution = round % 2 ? 400 : 200;
+    base.cover = base.layout != 2;
+    base.duplex = round == 0 || random() % 2 ? DMDUP_VERTICAL : 0;
+    base.bindMargin = round == 0 || random() % 2 != 0;
+    base.suppress = static_cast<BYTE>(random() % 2);
+    const int formKind = static_cast<int>(random() % 3); // none, print with, make
+    base.form = formKind == 1;
+    base.makeForm = formKind == 2;
+    base.prompt = random() % 2 != 0;
+    std::vector<PageDrawing> pages(2 + random() % 2);
+    std::string drawn;
+    for (PageDrawing& d : pages) {
+        const bool blank = random() % 3 == 0;
+        d = blank ? PageDrawing{true, {}, {}}
+                  : Inked(10 + static_cast<LONG>(random() % 40), 8 + static_cast<LONG>(random() % 25));
+        d.paper = random() % 4 == 0 ? kPapers[random() % 2] : 0;
+        d.orientation = random() % 3 == 0 ? DMORIENT_LANDSCAPE : 0;
+        drawn += std::string(blank ? "_" : "#") + (d.paper == DMPAPER_A5 ? "5" : "") +
+                 (d.orientation ? "L" : "") + " ";
+    }
+    // Every round turns a page at least.
+    if (drawn.find_first_of("5L") == std::string::npos) {
+        pages.back().orientation = DMORIENT_LANDSCAPE;
+        drawn.insert(drawn.size() - 1, "L");
+    }
+    SCOPED_TRACE("round " + std::to_string(round) + ": " + Describe(base) + ", pages " + drawn);
+
+    Printed tvpdlFax, tvpdlPaper;
+    for (const BYTE language : kLanguages) {
+        // The paper job prints with the form or none: one that makes
+        // the form prints nothing.
+        Job paper = base;
+        paper.language = language;
+        paper.cover = false;
+        paper.makeForm = false;
+        // A fax asked to make a form finds one there that it must leave.
+        const std::string form = base.form ? MakeForm(paper) : base.makeForm ? "the form that was there" : "";
+        Job fax = base;
+        fax.language = language;
+        fax.fax = true;
+        const Printed onPaper = Print(paper, pages, form);
+        const Printed faxed = Print(fax, pages, form);
+        EXPECT_EQ(faxed.dpi, base.resolution);
+        EXPECT_FALSE(faxed.formCalled) << faxed.listing;
+        EXPECT_EQ(faxed.formLeftOut, base.form) << faxed.listing;
+        EXPECT_EQ(faxed.formNotMade, base.makeForm) << faxed.listing;
+        EXPECT_EQ(faxed.formAfter, form) << "the form file";
+        for (const std::u16string& box : faxed.boxes)
+            ADD_FAILURE() << "the fax asked or told: " << std::string(box.begin(), box.end());
+        if (language == 0) {
+            tvpdlFax = faxed;
+            tvpdlPaper = onPaper;
+            // The paper job without its form is what the fax sends.
+            Job plain = paper;
+            plain.form = false;
+            ExpectSameSheets(faxed, base.cover ? 1 : 0, base.form ? Print(plain, pages) : onPaper,
+                             "the fax against the paper job");
+            continue;
         }
+        ExpectSameSheets(onPaper, 0, tvpdlPaper, std::string(kLanguageNames[language]) + " on paper");
+        ExpectSameSheets(faxed, 0, tvpdlFax, std::string(kLanguageNames[language]) + " faxed");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rounds, FaxCross, ::testing::Range(0, 4));
 
 } // namespace

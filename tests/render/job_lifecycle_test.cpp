@@ -136,6 +136,7 @@ TEST_F(JobLifecycle, AResetInsideADocumentKeepsTheJobSettingsAndMovesTheBuffers)
     oldDm.lpOutputPaper = 9;
     InitJobState(pdev);
     pdev->jobState.printedPage = 4;
+    pdev->jobState.pageBlank = 0; // an N-up sheet with ink on it is open
     BYTE* buffer = pdev->jobState.pageBuffer;
     ASSERT_NE(buffer, nullptr);
 
@@ -159,7 +160,7 @@ TEST_F(JobLifecycle, AResetInsideADocumentKeepsTheJobSettingsAndMovesTheBuffers)
 
     EXPECT_EQ(+successor->jobState.documentOpen, 1);
     EXPECT_EQ(+successor->jobState.printedPage, 4);
-    EXPECT_EQ(+successor->jobState.pageBlank, 1);
+    EXPECT_EQ(+successor->jobState.pageBlank, 0) << "the open sheet keeps its ink";
     EXPECT_EQ(Ptr(successor->jobState.pageBuffer), buffer);
     EXPECT_EQ(Ptr(pdev->jobState.pageBuffer), nullptr) << "the old PDEV no longer owns the buffer";
     EXPECT_EQ(Ptr(pdev->jobState.insertedSheets), nullptr);

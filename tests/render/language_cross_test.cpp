@@ -52,6 +52,8 @@ struct PageDrawing {
     int textY = 0;
     RECT box{};
     bool grey = false;
+    short paper = 0;       // dmPaperSize of a page on a paper of its own, else 0
+    short orientation = 0; // dmOrientation of a page turned on its own, else 0
 };
 
 void Draw(HDC dc, const PageDrawing& d, int number) {
@@ -126,8 +128,21 @@ std::vector<pageraster::Bitmap> PrintIn(BYTE language, const Setting& s,
         memset(dm->szOverlayFile, 0, sizeof dm->szOverlayFile);
         memcpy(dm->szOverlayFile, form.c_str(), (form.size() + 1) * sizeof(WCHAR));
     }
-    entrytest::PrintDocument(dm.Public(), u"Languages", static_cast<int>(pages.size()),
-                             [&](HDC dc, int p) { Draw(dc, pages[size_t(p)], p + 1); });
+    // A page on a paper or in an orientation of its own: the application
+    // resets the DC before it.
+    const short paper = dm->dmPublic.dmPaperSize, orientation = dm->dmPublic.dmOrientation;
+    auto resetFor = [&](HDC dc, int p) {
+        const PageDrawing& d = pages[size_t(p)];
+        const short pagePaper = d.paper ? d.paper : paper,
+                    pageOrientation = d.orientation ? d.orientation : orientation;
+        if (pagePaper == dm->dmPublic.dmPaperSize && pageOrientation == dm->dmPublic.dmOrientation) return;
+        dm->dmPublic.dmPaperSize = pagePaper;
+        dm->dmPublic.dmOrientation = pageOrientation;
+        EXPECT_EQ(ResetDCW(dc, dm.Public()), dc);
+    };
+    entrytest::PrintDocument(
+        dm.Public(), u"Languages", static_cast<int>(pages.size()),
+        [&](HDC dc, int p) { Draw(dc, pages[size_t(p)], p + 1); }, nullptr, resetFor);
     if (form && s.overlay == 2) {
         std::ifstream file(w32test::HostPath(FormPath()), std::ios::binary);
         form->assign(std::istreambuf_iterator<char>(file), {});
@@ -160,17 +175,20 @@ class LanguageCross : public ::testing::Test {
     void TearDown() override { std::remove(w32test::HostPath(FormPath()).c_str()); }
 };
 
-// Seeded documents of a few pages, some blank, each printed with a seeded
-// setting in every language.
+// Seeded documents of a few pages, some blank, some on a paper or in an
+// orientation of their own, each printed with a seeded setting in every
+// language: every layout with blank pages left out, and one page a sheet
+// with them printed.
 TEST_F(LanguageCross, EveryLanguagePutsTheSameSheetsOnPaper) {
     std::mt19937 random(0x586);
     constexpr BYTE kLayouts[] = {1, 3, 4, 0};
     constexpr short kDuplex[] = {0, DMDUP_VERTICAL, DMDUP_HORIZONTAL};
-    for (int round = 0; round < 4; ++round) {
+    constexpr short kPapers[] = {DMPAPER_JAPANESE_POSTCARD, DMPAPER_A5};
+    for (int round = 0; round < 5; ++round) {
         Setting s;
         s.mode = kModes[(round + random() % 2) % 3];
         s.layout = kLayouts[round % 4];
-        s.suppress = static_cast<BYTE>(random() % 4 != 0);
+        s.suppress = static_cast<BYTE>(round < 4);
         s.copies = static_cast<short>(1 + random() % 2);
         s.collate = static_cast<short>(random() % 2);
         s.duplex = kDuplex[random() % 3];
@@ -184,10 +202,13 @@ TEST_F(LanguageCross, EveryLanguagePutsTheSameSheetsOnPaper) {
             d.box = RECT{x, y, x + 40 + static_cast<LONG>(random() % 200),
                          y + 40 + static_cast<LONG>(random() % 200)};
             d.grey = random() % 2 == 0;
+            d.paper = random() % 3 == 0 ? kPapers[random() % 2] : 0;
+            d.orientation = random() % 3 == 0 ? DMORIENT_LANDSCAPE : 0;
         }
         std::string blanks;
         for (size_t i = 0; i < pages.size(); ++i)
-            blanks += pages[i].blank ? "_" : "#";
+            blanks += std::string(pages[i].blank ? "_" : "#") + (pages[i].paper == DMPAPER_A5 ? "5" : "") +
+                      (pages[i].orientation ? "L" : "") + " ";
         SCOPED_TRACE("round " + std::to_string(round) + ": " + Describe(s) + ", pages " + blanks);
         ExpectSameSheets(s, pages);
     }

@@ -153,16 +153,7 @@ void FillPage(HDC dc, int) {
 }
 
 long long InkOutside(const pageraster::Bitmap& b, const std::vector<RECT>& places) {
-    long long ink = 0;
-    for (int y = 0; y < b.height; ++y)
-        for (int x = 0; x < b.width; ++x) {
-            if (b.At(x, y) == pageraster::kWhite) continue;
-            bool inside = false;
-            for (const RECT& r : places)
-                inside = inside || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
-            ink += !inside;
-        }
-    return ink;
+    return pixels::InkOutside(b, places);
 }
 
 // Nothing of any page falls outside its place, and each place holds the same

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -21,12 +22,13 @@
 #include "tests/render/support/driver_fixture.h"
 #include "tests/render/support/ink_cells.h"
 #include "tests/render/support/languages_modes.h"
+#include "tests/support/fault_sweep.h"
+#include "tests/support/pixels.h"
 #include "tools/jobreader/jobreader.h"
 #include "tools/pageraster/pageraster.h"
 
 namespace {
 
-using entrytest::kLanguages;
 using entrytest::kModes;
 using entrytest::Mode;
 
@@ -124,14 +126,7 @@ Printed PrintIn(BYTE language, const Mode& mode, const Setting& setting, int pag
 bool InkNear(const pageraster::Bitmap& a, const pageraster::Bitmap& b, int reach, std::string* where) {
     const int columns = (std::max(a.width, b.width) + reach - 1) / reach;
     const int rows = (std::max(a.height, b.height) + reach - 1) / reach;
-    auto cells = [&](const pageraster::Bitmap& m) {
-        std::vector<char> inked(size_t(columns) * rows, 0);
-        for (int y = 0; y < m.height; ++y)
-            for (int x = 0; x < m.width; ++x)
-                if (m.gray[size_t(y) * m.width + x] != pageraster::kWhite)
-                    inked[size_t(y / reach) * columns + x / reach] = 1;
-        return inked;
-    };
+    auto cells = [&](const pageraster::Bitmap& m) { return pixels::InkedCells(m, reach, columns, rows); };
     int c = 0, r = 0;
     if (!inkcells::UnmatchedInk(cells(a), cells(b), columns, rows, &c, &r)) return true;
     *where =
@@ -156,6 +151,18 @@ void ExpectSheetsAsTvpdl(const Printed& tvpdl, const Printed& other) {
         EXPECT_TRUE(InkNear(a, b, kMillimetre, &where)) << where << "\n" << other.listing;
         EXPECT_TRUE(InkNear(b, a, kMillimetre, &where)) << "TVPDL's " << where << "\n" << other.listing;
     }
+}
+
+// The languages besides TVPDL that the `document`-th document of a test is
+// held against TVPDL in: PCL and PCL XL (`all`: PCL XL's second number too);
+// under QR_SWEEP=least (the sanitizers' run in CI) the document's share of
+// them, every language still met over the documents.
+std::vector<BYTE> Others(size_t document, bool all = false) {
+    const std::vector<BYTE> others = all ? std::vector<BYTE>{1, 2, 3} : std::vector<BYTE>{1, 2};
+    std::vector<BYTE> taken;
+    for (const size_t k : sweep::LeastShare(others.size(), document, others.size()))
+        taken.push_back(others[k]);
+    return taken;
 }
 
 // A black frame along the page's printable edges and a block in its middle:
@@ -200,6 +207,7 @@ TEST(PageLanguages, EachPagePrintsOnItsOwnPaperAndOrientation) {
     };
     for (const Mode& mode : kModes) {
         SCOPED_TRACE(mode.name);
+        const size_t document = size_t(&mode - kModes);
         const Printed tvpdl = PrintIn(0, mode, nullptr, pages, perPage, Frame);
         ASSERT_EQ(tvpdl.sheets.size(), size_t(pages)) << tvpdl.listing;
         for (int p = 0; p < pages; ++p) {
@@ -208,7 +216,7 @@ TEST(PageLanguages, EachPagePrintsOnItsOwnPaperAndOrientation) {
             EXPECT_EQ(tvpdl.sheets[size_t(p)].width > tvpdl.sheets[size_t(p)].height, kSheets[p].landscape)
                 << "sheet " << p + 1;
         }
-        for (const BYTE language : {1, 2}) {
+        for (const BYTE language : Others(document)) {
             SCOPED_TRACE("language " + std::to_string(language));
             ExpectSheetsAsTvpdl(tvpdl, PrintIn(language, mode, nullptr, pages, perPage, Frame));
         }
@@ -250,9 +258,10 @@ TEST(PageLanguages, TextThatPutsNoPixelOnThePageIsNoInk) {
     };
     for (const Mode& mode : kModes) {
         SCOPED_TRACE(mode.name);
+        const size_t document = size_t(&mode - kModes);
         const Printed tvpdl = PrintIn(0, mode, setting, 2 * count + 1, nullptr, draw);
         EXPECT_EQ(tvpdl.sheets.size(), size_t(count + 2)) << tvpdl.listing;
-        for (const BYTE language : {1, 2}) {
+        for (const BYTE language : Others(document)) {
             SCOPED_TRACE("language " + std::to_string(language));
             ExpectSheetsAsTvpdl(tvpdl, PrintIn(language, mode, setting, 2 * count + 1, nullptr, draw));
         }
@@ -299,6 +308,7 @@ TEST(PageLanguages, QrpagePicturesEachLanguagesSheetsWhereItsPrinterPutsThem) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
+        const size_t document = size_t(&c - kCases);
         const Setting setting = [&](entrytest::JobDevmode& dm) {
             Landscape(dm, c.landscape);
             if (c.setting) c.setting(dm);
@@ -311,7 +321,7 @@ TEST(PageLanguages, QrpagePicturesEachLanguagesSheetsWhereItsPrinterPutsThem) {
         EXPECT_EQ(first.At(x, y), pageraster::kBlack) << tvpdl.listing;
         EXPECT_EQ(first.At(x - 1, y + 30), pageraster::kWhite) << tvpdl.listing;
         EXPECT_EQ(first.At(x + 30, y - 1), pageraster::kWhite) << tvpdl.listing;
-        for (const BYTE language : {1, 2}) {
+        for (const BYTE language : Others(document)) {
             SCOPED_TRACE("language " + std::to_string(language));
             ExpectSheetsAsTvpdl(tvpdl, PrintIn(language, kModes[0], setting, 4, nullptr, Frame));
         }
@@ -326,7 +336,11 @@ TEST(PageLanguages, SeededDocumentsPrintTheSameSheetsInEveryLanguage) {
     std::mt19937 random(0x586076);
     constexpr short kDuplex[] = {0, DMDUP_VERTICAL, DMDUP_HORIZONTAL};
     constexpr short kPapers[] = {DMPAPER_JAPANESE_POSTCARD, DMPAPER_B6_JIS, DMPAPER_A5};
-    for (int round = 0; round < 6; ++round) {
+    // Every round's document is drawn from the seed; a spread of them is
+    // printed (every one under QR_SWEEP=all).
+    constexpr int kRounds = 6;
+    const std::vector<int> printed = sweep::Spread(kRounds, 3);
+    for (int round = 0; round < kRounds; ++round) {
         const Mode mode = kModes[random() % 3];
         const bool suppress = random() % 2 == 0;
         const BYTE edge = static_cast<BYTE>(random() % 4); // 0: no binding margin
@@ -348,6 +362,7 @@ TEST(PageLanguages, SeededDocumentsPrintTheSameSheetsInEveryLanguage) {
                             y + 60 + static_cast<LONG>(random() % 600)};
             page.text = POINT{static_cast<LONG>(random() % 2000), static_cast<LONG>(100 + random() % 2000)};
         }
+        if (std::find(printed.begin(), printed.end(), round + 1) == printed.end()) continue;
         std::ostringstream what;
         what << "round " << round << ": " << mode.name << (suppress ? ", suppression" : "")
              << ", binding edge " << int(edge) << " " << front << "/" << back << " mm, duplex " << duplex
@@ -380,8 +395,7 @@ TEST(PageLanguages, SeededDocumentsPrintTheSameSheetsInEveryLanguage) {
             Frame(dc, p);
         };
         const Printed tvpdl = PrintIn(0, mode, setting, int(pages.size()), perPage, draw);
-        for (const BYTE language : kLanguages) {
-            if (language == 0) continue;
+        for (const BYTE language : Others(size_t(round), true)) {
             SCOPED_TRACE("language " + std::to_string(language));
             ExpectSheetsAsTvpdl(tvpdl, PrintIn(language, mode, setting, int(pages.size()), perPage, draw));
         }
@@ -402,14 +416,7 @@ void MiddleBlock(HDC dc, int) {
 
 // The box around a picture's ink (empty when it has none).
 RECT InkBox(const pageraster::Bitmap& b) {
-    RECT box{b.width, b.height, 0, 0};
-    for (int y = 0; y < b.height; ++y)
-        for (int x = 0; x < b.width; ++x)
-            if (b.gray[size_t(y) * b.width + x] != pageraster::kWhite) {
-                box.left = std::min<LONG>(box.left, x), box.top = std::min<LONG>(box.top, y);
-                box.right = std::max<LONG>(box.right, x + 1), box.bottom = std::max<LONG>(box.bottom, y + 1);
-            }
-    return box;
+    return pixels::InkBox(b);
 }
 
 // A binding margin of `margin` millimetres on both sides at `edge`, on a
@@ -464,7 +471,13 @@ TEST_P(BindingMargins, PutEachSideWhereTvpdlPutsIt) {
         }
     }
     const Mode& mode = GetParam();
-    for (const BoundJob& job : jobs) {
+    // Each mode prints its share of the jobs, every job with one of them
+    // (with each under QR_SWEEP=all).
+    const size_t part = size_t(std::find_if(std::begin(kModes), std::end(kModes),
+                                            [&](const Mode& m) { return m.name == mode.name; }) -
+                               std::begin(kModes));
+    for (const size_t j : sweep::Share(jobs.size(), part, std::size(kModes))) {
+        const BoundJob& job = jobs[j];
         SCOPED_TRACE(Describe(job));
         const bool booklet = job.duplex == 0;
         const Setting setting = [&](entrytest::JobDevmode& dm) {
@@ -493,8 +506,7 @@ TEST_P(BindingMargins, PutEachSideWhereTvpdlPutsIt) {
         EXPECT_NEAR(backInk.left - frontInk.left, (back.x - front.x) * mm, mm) << tvpdl.listing;
         EXPECT_NEAR(backInk.top - frontInk.top, (back.y - front.y) * mm, mm) << tvpdl.listing;
 
-        for (const BYTE language : kLanguages) {
-            if (language == 0) continue;
+        for (const BYTE language : Others(j, true)) {
             SCOPED_TRACE("language " + std::to_string(language));
             const Printed other = PrintIn(language, mode, setting, 4, nullptr, MiddleBlock);
             ExpectSheetsAsTvpdl(tvpdl, other);

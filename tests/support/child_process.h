@@ -20,7 +20,7 @@ namespace testproc {
 // The limit of one program or forked child a test starts, in seconds: far
 // beyond what any takes under qemu and the sanitizers, far below CTest's
 // limit of the whole test program.
-inline constexpr int kChildSeconds = 600;
+inline constexpr int kChildSeconds = 300;
 
 // How a child ended.
 struct Ended {

@@ -162,25 +162,14 @@ Stored MachineCopy::TakeStored() const {
 }
 
 bool WholeSweep() {
-    const char* sweep = std::getenv("QR_SWEEP");
-    return sweep != nullptr && std::string(sweep) == "all";
+    return sweep::Whole();
 }
 
 std::vector<int> Points(int count, bool longRoad) {
     // A long row's points in the suite: enough to pass through each part of
     // the road, few enough for the suite's time under an emulator.
     constexpr int kLongRowPoints = 6;
-    std::vector<int> points;
-    if (WholeSweep() || !longRoad || count <= kLongRowPoints) {
-        for (int n = 1; n <= count; ++n)
-            points.push_back(n);
-        return points;
-    }
-    const int stride = (count + kLongRowPoints - 2) / (kLongRowPoints - 1);
-    for (int n = 1; n < count; n += stride)
-        points.push_back(n);
-    points.push_back(count);
-    return points;
+    return longRoad ? sweep::Spread(count, kLongRowPoints) : sweep::Spread(count, count);
 }
 
 Counts TakeCounts() {

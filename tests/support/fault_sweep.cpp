@@ -3,6 +3,7 @@
 #include <w32/windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace sweep {
 
@@ -161,6 +162,66 @@ int CountOperations(w32test::Fault kind, const std::function<void()>& operation)
     w32test::ResetOperationCounts();
     operation();
     return w32test::CountedOperations(kind);
+}
+
+namespace {
+
+std::string SweepAsked() {
+    const char* sweep = std::getenv("QR_SWEEP");
+    return sweep != nullptr ? sweep : "";
+}
+
+} // namespace
+
+bool Whole() {
+    return SweepAsked() == "all";
+}
+
+bool Least() {
+    return SweepAsked() == "least";
+}
+
+std::vector<int> Spread(int count, int most) {
+    constexpr int kLeastPoints = 3;
+    if (Least()) most = std::min(most, kLeastPoints);
+    std::vector<int> points;
+    if (Whole() || most < 2 || count <= most) {
+        for (int n = 1; n <= count; ++n)
+            points.push_back(n);
+        return points;
+    }
+    // Every stride-th point from the first, the stride as short as leaves
+    // at most `most` with the last: evenly spread, both ends met.
+    const int stride = (count + most - 2) / (most - 1);
+    for (int n = 1; n < count; n += stride)
+        points.push_back(n);
+    points.push_back(count);
+    return points;
+}
+
+std::vector<int> Spread(int first, int last, int most) {
+    std::vector<int> points = Spread(last - first + 1, most);
+    for (int& n : points)
+        n += first - 1;
+    return points;
+}
+
+std::vector<size_t> Share(size_t count, size_t part, size_t parts) {
+    std::vector<size_t> rows;
+    for (size_t row = 0; row < count; ++row)
+        if (Whole() || parts == 0 || row % parts == part % parts) rows.push_back(row);
+    return rows;
+}
+
+std::vector<size_t> LeastShare(size_t count, size_t part, size_t parts) {
+    return Least() ? Share(count, part, parts) : Share(count, 0, 1);
+}
+
+std::vector<size_t> SpreadRows(size_t count, size_t most) {
+    std::vector<size_t> rows;
+    for (const int n : Spread(int(count), int(most)))
+        rows.push_back(size_t(n - 1));
+    return rows;
 }
 
 } // namespace sweep

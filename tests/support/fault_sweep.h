@@ -92,4 +92,35 @@ class FailingNth {
 // The operations of kind that operation makes in one run (with no fault).
 int CountOperations(w32test::Fault kind, const std::function<void()>& operation);
 
+// How much of each long sweep and table a run takes, from QR_SWEEP in the
+// environment. The suite takes a fixed spread of each: every road, fault
+// kind and case is still met, with the first and the last of their points,
+// the same on every run. QR_SWEEP=all (make sweep, and make asan run by
+// hand) takes every point; QR_SWEEP=least (CI's run under the sanitizers,
+// several times slower) takes the fewest the spread allows: the first, the
+// last and one between.
+bool Whole();
+bool Least();
+
+// The points of a long sweep the suite takes.
+inline constexpr int kSpreadPoints = 8;
+
+// The points 1..count to run: every one when Whole() or when there are at
+// most `most`; else `most` of them spread evenly over the count, the first
+// and the last among them, the same on every run.
+std::vector<int> Spread(int count, int most = kSpreadPoints);
+// As Spread, over the points first..last.
+std::vector<int> Spread(int first, int last, int most);
+
+// As Spread, for the indices 0..count-1 of a table's rows.
+std::vector<size_t> SpreadRows(size_t count, size_t most = kSpreadPoints);
+
+// The rows 0..count-1 of a table that its part `part` of `parts` takes
+// (every parts-th, from the part's own): a table walked once for each of
+// several settings meets each row with one of them, every row of it with
+// each when Whole().
+std::vector<size_t> Share(size_t count, size_t part, size_t parts);
+// As Share under QR_SWEEP=least; every row otherwise.
+std::vector<size_t> LeastShare(size_t count, size_t part, size_t parts);
+
 } // namespace sweep

@@ -74,6 +74,18 @@ const Row kRows[] = {
     // Words.
     {"phb 1;\nmta 0 0;\nltr 1 3 0;\nphe;\nphf e 2 1;", true, 0x80},
     {"phb 1;\nmta 0 0;\nltr 1 3 0;\nphe;\nphf x 2 1;", false, 0x80},
+    // Image and pattern heads: the bytes per row follow from the width, a
+    // raw block holds every row, a packed one fewer bytes than the rows.
+    {"imm 1 8 2 1 2 <!ab!>;", true, -1},
+    {"imm 1 8 2 1 1 <!a!>;", false, 0x80},
+    {"imm 1 8 2 1 3 <!abc!>;", false, 0x80},
+    {"imm 8 4 2 3 6 <!abcdef!>;", false, 0x80},
+    {"imm 1 0 2 1 2 <!ab!>;", false, 0x80},
+    {"bmm 1 8 2 0 0 1 2 <!ab!>;", false, 0x80},
+    {"imt 1 8 2 1 1 <!a!>;", true, -1},
+    {"imt 1 8 2 1 2 <!ab!>;", false, 0x80},
+    {"bru 3 #00 #FF 16 2 2 <!abcd!>;", true, -1},
+    {"bru 3 #00 #FF 16 2 4 <!abcdefgh!>;", false, 0x80},
 };
 
 const std::string kUel = "\x1b%-12345X";

@@ -12,12 +12,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "settings/phonebook_block.h"
 #include "tools/jobreader/jobreader.h"
 #include "tools/pageraster/pageraster.h"
 #include "tools/printhost/print_host.h"
@@ -213,45 +216,52 @@ TEST(PageRaster, NamesEachCommandItCannotDraw) {
 }
 
 // Positions and sizes at the ends of the 32-bit integers are drawn as far
-// as they reach onto the page: sums that pass the end of int, a pattern
-// brush as wide as int, an image whose columns lie gigabytes into its rows
-// (read as blank, not from memory past the block).
+// as they reach onto the page: sums that pass the end of int, an image
+// whose columns lie gigabytes into its rows (read as blank, not from memory
+// past the block). A head as wide as int whose bytes per row or block
+// cannot hold its width is the check's to name, and is left out, named.
 TEST(PageRaster, DrawsExtremePositionsAndSizesAsFarAsTheyReach) {
     struct Case {
         const char* name;
         std::string commands;
         std::string picture; // rows 0 to 3, columns 0 to 9
+        std::string named;   // what the check says of the head, "" when drawn
     };
     const std::string bits = "\xF0";
     const Case kCases[] = {
         {"a solid box to the end of int", "sba 7 1 2147483647;\n",
-         "..........\n.......###\n..........\n..........\n"},
+         "..........\n.......###\n..........\n..........\n", ""},
         {"a rectangle from far left, as wide as int",
          "rcr -2147483648 2 2147483647 1;\nrcr 8 0 2147483647 1;\n",
-         "........##\n..........\n..........\n..........\n"},
+         "........##\n..........\n..........\n..........\n", ""},
         {"a rectangle list's box past the end of int",
          "cpb 4 0 0 20 20;\ncsr 2147483647 0 2147483647;\ncsr -2147483647 1 1 2147483647;\ncpe;\ncps 4;\n"
          "rcr 0 0 20 20;\n",
-         "..........\n#.........\n#.........\n#.........\n"},
+         "..........\n#.........\n#.........\n#.........\n", ""},
         {"text at the end of int",
          "fop %12.00 %12.00;\ntxo #41 2147483647 3;\ntxo #41 -2147483648 3;\n"
          "txo #41 8 2147483647;\ntxo #41 8 3;\n",
-         "........++\n........++\n........++\n..........\n"},
+         "........++\n........++\n........++\n..........\n", ""},
         {"a pattern brush as wide as int",
          "bru 11 #00 #FF 2147483647 1 1 <!" + bits + "!>;\nbrs 11;\nrcr 0 0 20 2;\n",
-         "####......\n####......\n..........\n..........\n"},
+         "##########\n##########\n..........\n..........\n",
+         "the command \"bru 11 #00 #FF 2147483647 1 1 <!\" at offset 24: "
+         "bytes per row do not fit the pattern width"},
         {"an image shrunk from two billion columns",
          "mta 0 3;\nbmm 1 2000000000 1 4 1 250000000 1 <!\xC0!>;\n",
-         "..........\n..........\n..........\n#.........\n"},
+         "..........\n..........\n..........\n..........\n",
+         "the command \"bmm 1 2000000000 1 4 1 250000000 1 <!\" at offset 33: "
+         "raw image block is not height x bytes per row"},
         {"a packed image of two billion columns",
          "mta 2 3;\nimt 1 2000000000 1 250000000 3 <!\x01\xA0\x50!>;\n",
-         "..........\n..........\n..........\n..#.#.....\n"},
+         "..........\n..........\n..........\n..#.#.....\n", ""},
     };
     for (const Case& c : kCases) {
         std::vector<std::string> notDrawn;
         const Bitmap b = DrawNaming(c.commands, notDrawn);
         EXPECT_EQ(Picture(b, 0, 0, 10, 4), c.picture) << c.name;
-        EXPECT_EQ(notDrawn, std::vector<std::string>{}) << c.name;
+        EXPECT_EQ(notDrawn, c.named.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.named})
+            << c.name;
     }
 }
 
@@ -641,6 +651,99 @@ TEST(FilePicture, DrawsTextBoxesAndGlyphImages) {
     EXPECT_EQ(page.At(boxes[1] + 2 * column, y), kWhite);
     EXPECT_EQ(page.InkIn(boxes[2], 0, boxes[3], page.height), 0) << "the blank";
     EXPECT_EQ(page.At(boxes[3] + column - 1, y), 0x80);
+}
+
+// The boxes of a page's device-font text, as tall as drawn: for the first
+// character after each "fop", the size it gives in points and the height in
+// pixels of the ink column above its baseline at the box's second column.
+struct TextBox {
+    double points;
+    int inked;
+};
+
+std::vector<TextBox> DeviceTextBoxes(const std::string& path) {
+    std::string bytes, error;
+    EXPECT_TRUE(jobreader::ReadFileBytes(path, bytes, error)) << error;
+    const jobreader::JobFile file = jobreader::ReadJob(bytes);
+    std::vector<TextBox> boxes;
+    if (file.jobs.empty() || file.jobs[0].pages.empty()) return boxes;
+    // Drawn as qrpage draws it, the job's header (its resolution) before it.
+    pageraster::Options options;
+    options.setup = file.jobs[0].header;
+    const Bitmap page = pageraster::RenderPage(file.jobs[0].pages[0], options);
+    double points = 0;
+    bool first = false;
+    for (const jobreader::Item& it : file.jobs[0].pages[0].items) {
+        if (it.name == "fop") {
+            points = std::strtod(it.operands[0].c_str() + 1, nullptr);
+            first = true;
+        }
+        // The first character of each size that is no blank.
+        if (it.name != "txo" || it.operands[0] == "#20" || !first) continue;
+        first = false;
+        const int x = std::atoi(it.operands[1].c_str()) + 1, y = std::atoi(it.operands[2].c_str()) - 1;
+        const std::uint8_t ink = page.At(x, y);
+        int inked = 0;
+        while (y - inked >= 0 && page.At(x, y - inked) == ink && ink != kWhite)
+            ++inked;
+        boxes.push_back({points, inked});
+    }
+    return boxes;
+}
+
+// A fax is drawn at 200 or 400 dpi, its paper job at 600: the device-font
+// text (the sample's title and the 72-point watermark) stands as tall on
+// the fax's sheet as on paper, four fifths of its size in points.
+TEST(FilePicture, DrawsDeviceFontTextAtTheJobsResolution) {
+    const std::string folder = ::testing::TempDir() + "file_picture_fax_" + std::to_string(getpid());
+    ASSERT_EQ(setenv("QR_MACHINE", folder.c_str(), 1), 0);
+    constexpr DWORD kList = 0x5E2;
+    std::u16string list;
+    auto phoneList = std::make_unique<PHONEBOOK_BLOCK>();
+    *phoneList = PHONEBOOK_BLOCK{};
+    phoneList->count = 1;
+    std::strcpy(phoneList->entries[0].name, "Accounts");
+    std::strcpy(phoneList->entries[0].faxNumber, "0311234567");
+    struct Job {
+        int dpi;
+        std::vector<std::string> settings;
+        std::vector<TextBox> boxes;
+    };
+    const std::string fax = "PhoneListId=" + std::to_string(kList);
+    Job jobs[] = {{600, {}, {}},
+                  {200, {"lpOutput=1", "lpFAXUnit=2", fax, "lpQuality=200"}, {}},
+                  {400, {"lpOutput=1", "lpFAXUnit=2", fax, "lpQuality=400"}, {}}};
+    for (Job& job : jobs) {
+        SCOPED_TRACE(job.dpi);
+        // Each fax finds the phone list, which it deletes.
+        w32test::StartMachine();
+        WCHAR temp[MAX_PATH] = {}, name[MAX_PATH] = {};
+        ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+        ASSERT_GT(GetTempFileNameW(temp, u"vpb", kList, name), 0u);
+        list = name;
+        std::ofstream(w32test::HostPath(list), std::ios::binary)
+            .write(reinterpret_cast<const char*>(phoneList.get()), sizeof *phoneList);
+        std::vector<std::string> settings = job.settings;
+        settings.insert(settings.end(), {"Watermark_Use=1", "bWatermarkIndex=1"});
+        const std::string path = PrintToFile("file_picture_fax", Settings(settings));
+        job.boxes = DeviceTextBoxes(path);
+        std::remove(path.c_str());
+        ASSERT_GE(job.boxes.size(), 2u) << "the title and the watermark";
+        EXPECT_EQ(job.boxes.back().points, 72) << "the watermark";
+        for (const TextBox& box : job.boxes) {
+            SCOPED_TRACE(box.points);
+            EXPECT_NEAR(box.inked, box.points * 4 / 5 * job.dpi / 72, 1.5);
+        }
+    }
+    unsetenv("QR_MACHINE");
+    w32test::StartMachine();
+    std::filesystem::remove_all(folder);
+    // Against the paper job: the watermark as tall in inches, within a
+    // pixel of the fax.
+    for (const Job& job : {jobs[1], jobs[2]})
+        EXPECT_NEAR(double(job.boxes.back().inked) / job.dpi, double(jobs[0].boxes.back().inked) / 600,
+                    1.5 / job.dpi)
+            << job.dpi << " dpi";
 }
 
 // A job printed with an overlay form pictures the form on each page that

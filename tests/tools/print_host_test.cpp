@@ -841,6 +841,12 @@ TEST(PrintHost, SaysWhatBecameOfTheJob) {
         args.insert(args.begin(), std::begin(secure), std::end(secure));
         return args;
     };
+    // A fax of the phone list's destination through the printer's fax unit.
+    auto faxWith = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--set", "lpOutput=1", "--set", "lpFAXUnit=2", "--set",
+                                   "PhoneListId=" + std::to_string(kList)});
+        return args;
+    };
     const Case kCases[] = {
         // A fax without destinations on a printer with its fax unit: the
         // driver sends nothing, and the output file keeps what it held, or
@@ -877,6 +883,24 @@ TEST(PrintHost, SaysWhatBecameOfTheJob) {
           "without it\n",
           "qrprint: warning: lpOverlay: asked 3, printed 1\n"},
          "printed \""},
+        // ... whatever the form's page language: a fax is not refused for a
+        // form it goes without, with a cover sheet or without.
+        {faxWith({"--set", "lpOverlay=3", "--set", "szOverlayFile=C:\\xl.ovl", "--set", "lpQuality=400",
+                  "--set", "CoverSheet=1"}),
+         0,
+         {"sent \"",
+          "qrprint: warning: the overlay form C:\\xl.ovl (lpOverlay=3, szOverlayFile) was left out: "},
+         "refused"},
+        // A fax makes no form: the form there stays as it was, and the job
+        // and qrprint say so.
+        {faxWith({"--set", "lpOverlay=2", "--set", "szOverlayFile=C:\\form.ovl", "--set", "CoverSheet=1"}),
+         0,
+         {"sent \"",
+          "qrprint: warning: no overlay form was made: lpOverlay=2 makes the form C:\\form.ovl "
+          "(szOverlayFile) from a paper job's sheet, a PC fax is drawn at its own resolution "
+          "(lpQuality=200) and a form of its dots would land elsewhere on paper; the fax was sent and "
+          "the form file was left as it was\n"},
+         "made the overlay form"},
         // Without the fax unit the fax prints on paper, as the property
         // sheet makes it, and the printer's fax unit is named as what decides.
         {{"--set", "lpOutput=1", "--set", "lpFAXUnit=1", "--set", "PhoneListId=" + std::to_string(kList)},
@@ -1108,10 +1132,14 @@ TEST(PrintHost, SaysWhatBecameOfTheJob) {
             EXPECT_EQ(bytes.find(faxNumber) != std::string::npos, faxUnit)
                 << "the destination travels with a fax alone";
             EXPECT_EQ(std::filesystem::exists(w32test::HostPath(list)), false) << "the phone list is used up";
-            const bool form = std::find(c.args.begin(), c.args.end(), "lpOverlay=3") != c.args.end();
+            const bool withForm = std::find(c.args.begin(), c.args.end(), "lpOverlay=3") != c.args.end();
             EXPECT_EQ(bytes.find("mcr 1"), std::string::npos) << "no fax carries a form";
             EXPECT_EQ(bytes.find("rem overlay form left out: a fax at 400 dpi;\n") != std::string::npos,
-                      form);
+                      withForm);
+            const bool making = std::find(c.args.begin(), c.args.end(), "lpOverlay=2") != c.args.end();
+            EXPECT_EQ(bytes.find("rem overlay form not made: a fax at 200 dpi;\n") != std::string::npos,
+                      making);
+            EXPECT_EQ(ReadHostFile(w32test::HostPath(u"C:\\form.ovl")), form) << "the form file stays";
         }
         if (c.args[1] == "lpGraphicsMode=1") {
             EXPECT_TRUE(has("@PJL SET DUPLEX = ON") && has("@PJL SET BINDING = SHORTEDGE"))

@@ -20,6 +20,7 @@
 #include "support/fault_sweep.h"
 #include "support/machine_file.h"
 #include "ui/support/dialog_items.h"
+#include "ui/support/dialog_without_block.h"
 
 #include <functional>
 #include <memory>
@@ -545,54 +546,27 @@ TEST_F(CoverDialogs, NoticesByKind) {
 // blank and never answering OK for a change it did not take.
 TEST_F(CoverDialogs, ADialogWithoutItsBlockSaysSoAndEndsCancelled) {
     WCHAR address[16] = u"10.0.0.1";
-    struct Case {
-        const char* name;
-        WORD dialog;
-        DLGPROC proc;
-        LPARAM parameter; // 0: the context
-    };
-    const Case cases[] = {
-        {"cover sheet", kCoverSheetDialog, CoverSheetDlgProc, 0},
-        {"sender", kSenderInfoDialog, SenderInfoDlgProc, 0},
-        {"destination", kDestinationInfoDialog, DestinationInfoDlgProc, 0},
-        {"layout check", kCoverCheckDialog, CoverSheetCheckDlgProc, 0},
-        {"fax details", kFaxDetailsDialog, FaxDetailsDlgProc, 0},
-        {"gutter", kGutterDialog, GutterDlgProc, 0},
-        {"booklet", kBookletDialog, BookletDlgProc, 0},
-        {"punch", kPunchDialog, PunchDlgProc, 0},
-        {"image shift", kImageShiftDialog, ImageShiftDlgProc, 0},
-        {"print position", kPrintPositionDialog, PrintPositionDlgProc, 0},
-        {"OHP interleave", kOhpInterleaveDialog, OhpInterleaveDlgProc, 0},
-        {"user paper", kUserPaperDialog, UserPaperDlgProc, 0},
-        {"timer print", kTimerPrintDialog, TimerPrintDlgProc, 0},
-        {"network address", kNetworkAddressDialog, IpAddressDlgProc, LPARAM(address)},
-        {"user settings", kUserSettingsDialog, UserPasswordDlgProc, 0},
-        {"box save", kBoxSaveDialog, BoxSaveDlgProc, 0},
-        {"watermark editor", kWatermarkEditorTemplate, WatermarkEditDlgProc, 0},
-    };
-    // The person presses OK in a dialog that shows; a dialog that does not
-    // leaves the script to the next one.
-    auto shown = std::make_shared<bool>(false);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        w32test::ClearMessageBoxes();
-        *shown = false;
-        if (w32test::PendingUserScripts() == 0)
-            w32test::PushUserScript([shown](HWND dialog) {
-                *shown = true;
-                w32test::ClickItem(dialog, IDOK);
-                if (IsWindow(dialog)) w32test::ClickItem(dialog, IDCANCEL);
-            });
-        INT_PTR result = 0;
+    uitest::ExpectEachEndsCancelledWithoutItsBlock(
         {
-            sweep::FailingNth failing(w32test::Fault::Alloc, 1);
-            result = DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(c.dialog), nullptr, c.proc,
-                                     c.parameter != 0 ? c.parameter : reinterpret_cast<LPARAM>(context));
-        }
-        EXPECT_FALSE(*shown) << "the dialog opened without its block";
-        EXPECT_EQ(result, IDCANCEL);
-        EXPECT_EQ(BoxTexts(), std::vector<std::u16string>{u"#25702"});
-    }
+            {"cover sheet", kCoverSheetDialog, CoverSheetDlgProc, 0},
+            {"sender", kSenderInfoDialog, SenderInfoDlgProc, 0},
+            {"destination", kDestinationInfoDialog, DestinationInfoDlgProc, 0},
+            {"layout check", kCoverCheckDialog, CoverSheetCheckDlgProc, 0},
+            {"fax details", kFaxDetailsDialog, FaxDetailsDlgProc, 0},
+            {"gutter", kGutterDialog, GutterDlgProc, 0},
+            {"booklet", kBookletDialog, BookletDlgProc, 0},
+            {"punch", kPunchDialog, PunchDlgProc, 0},
+            {"image shift", kImageShiftDialog, ImageShiftDlgProc, 0},
+            {"print position", kPrintPositionDialog, PrintPositionDlgProc, 0},
+            {"OHP interleave", kOhpInterleaveDialog, OhpInterleaveDlgProc, 0},
+            {"user paper", kUserPaperDialog, UserPaperDlgProc, 0},
+            {"timer print", kTimerPrintDialog, TimerPrintDlgProc, 0},
+            {"network address", kNetworkAddressDialog, IpAddressDlgProc, LPARAM(address)},
+            {"user settings", kUserSettingsDialog, UserPasswordDlgProc, 0},
+            {"box save", kBoxSaveDialog, BoxSaveDlgProc, 0},
+            {"watermark editor", kWatermarkEditorTemplate, WatermarkEditDlgProc, 0},
+        },
+        reinterpret_cast<LPARAM>(context));
 }
 
 } // namespace

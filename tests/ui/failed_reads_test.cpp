@@ -228,7 +228,7 @@ TEST_P(FailedReads, StoredValuesStandOrTheRoadSaysSo) {
     const bool deviceSheet =
         c.road->run == &KeptMachine::DeviceSheetOk || c.road->run == &KeptMachine::DeviceSheetCancel;
 
-    for (int n = 1; n <= count; ++n) {
+    for (int n : sweep::Spread(count)) {
         SCOPED_TRACE("failing read " + std::to_string(n) + " of " + std::to_string(count));
         Outcome faulted;
         {
@@ -377,7 +377,7 @@ TEST_P(FailedCalls, AFailedCallSaysWhy) {
     const int count = sweep::CountOperations(c.fault->kind, [&] { clean = Run(*c.call, *c.fault, 0); });
     ASSERT_FALSE(clean.failed) << "the clean call fails";
     int failures = 0;
-    for (int n = 1; n <= count; ++n) {
+    for (int n : sweep::Spread(count)) {
         SCOPED_TRACE(std::string(c.fault->name) + " " + std::to_string(n) + " of " + std::to_string(count));
         const Answer faulted = Run(*c.call, *c.fault, n);
         if (!faulted.failed) {

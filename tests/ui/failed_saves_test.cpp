@@ -157,10 +157,10 @@ class FailedSaves : public uitest::UiLibraryTest {
         ASSERT_NE(after, before);
         ASSERT_GE(writes, first);
         int mixed = 0, unsaid = 0, stuck = 0;
-        for (int n = first; n <= writes; ++n) {
+        for (int n : sweep::Spread(first, writes, sweep::kSpreadPoints)) {
             // A stride takes every stride-th write and the last ones (the
-            // removals and the seal).
-            if ((n - first) % stride != 0 && n <= writes - stride) continue;
+            // removals and the seal) of the whole sweep.
+            if (sweep::Whole() && (n - first) % stride != 0 && n <= writes - stride) continue;
             old.PutBack();
             w32test::ClearMessageBoxes();
             {
@@ -356,7 +356,7 @@ TEST_P(FailedAllocationOnPage, LosesNoStoredBlock) {
     const int first = page == kSetupPage ? 1 : opened + 1, last = shown;
     ASSERT_GT(last, first);
     int lost = 0, told = 0;
-    for (int n = first; n <= last; ++n) {
+    for (int n : sweep::Spread(first, last, sweep::kSpreadPoints)) {
         w32test::ClearMessageBoxes();
         {
             sweep::FailingNth failing(w32test::Fault::Alloc, n);
@@ -401,7 +401,7 @@ TEST_F(FailedSaves, TheFontPagesRestoreDefaultsWithoutMemoryStoresNoTableItDidNo
     const KeyContents after = PrinterKeyContents();
     ASSERT_NE(after, before) << "the built-in pairs differ from the stored table";
     int mixed = 0, unsaid = 0;
-    for (int n = first; n <= allocations; ++n) {
+    for (int n : sweep::Spread(first, allocations, sweep::kSpreadPoints)) {
         old.PutBack();
         w32test::ClearMessageBoxes();
         {

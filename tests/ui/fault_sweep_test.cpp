@@ -173,7 +173,7 @@ TEST_P(JobFaultSweep, EveryFailureIsReportedAndLeavesNothingBehind) {
         ASSERT_EQ(sweep::Changes(expected, cleanEnd), "");
     }
 
-    for (int n = 1; n <= count; ++n) {
+    for (int n : sweep::Spread(count)) {
         SCOPED_TRACE("failing operation " + std::to_string(n) + " of " + std::to_string(count));
         Prepare();
         const sweep::MachineState start = sweep::TakeState(watch_);

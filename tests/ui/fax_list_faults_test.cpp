@@ -188,13 +188,11 @@ TEST_P(FaxListFaults, TheRoadEndsAndGoesThroughWholeOrSaysSo) {
     ASSERT_GT(points, 0);
     RecordProperty("points", points);
 
-    // A sheet's OK makes over a thousand reads: the suite takes every
-    // sixteenth read of a road that long (the list's own reads are swept
-    // whole by the phone-list tests); QR_SWEEP=all (make sweep) takes every
-    // point.
+    // A sheet's OK makes over a thousand reads: the suite takes a spread of
+    // the reads of a road that long (the list's own reads are swept whole by
+    // the phone-list tests); QR_SWEEP=all (make sweep) takes every point.
     const bool longReads = fault.kind == w32test::Fault::RegistryRead && points > 200;
-    const int stride = longReads && !faultmatrix::WholeSweep() ? 16 : 1;
-    for (int n = 1; n <= points; n += stride) {
+    for (int n : longReads ? sweep::Spread(points) : sweep::Spread(points, points)) {
         SCOPED_TRACE("point " + std::to_string(n) + " of " + std::to_string(points));
         PutBack();
         w32test::ClearMessageBoxes();

@@ -13,9 +13,11 @@
 #include "ui/support/sheet_context.h"
 
 #include "fuzz/support/registry_tree.h"
+#include "settings/page_lists.h"
 #include "settings/res_library.h"
 #include "settings/ui_context.h"
 #include "settings/ui_context_lifecycle.h"
+#include "settings/ui_settings_text.h"
 #include "support/fault_sweep.h"
 #include "ui/library/library_notices.h"
 #include "ui/library/settings_library.h"
@@ -23,6 +25,7 @@
 #include <w32/testing.h>
 #include <w32/testing/user.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -238,7 +241,7 @@ TEST_P(LibraryFaultSweep, EveryFailureIsReportedAndKeepsTheLibrary) {
         return;
     }
 
-    for (int n = 1; n <= count; ++n) {
+    for (int n : sweep::Spread(count)) {
         SCOPED_TRACE("failing operation " + std::to_string(n) + " of " + std::to_string(count));
         Restore();
         ASSERT_EQ(sweep::Changes(start_, sweep::TakeState(watch_)), "");
@@ -269,35 +272,74 @@ TEST_P(LibraryFaultSweep, EveryFailureIsReportedAndKeepsTheLibrary) {
 
 // An opening of the library that fails at any allocation or file write
 // tells the user once that the library could not be opened, and leaves
-// nothing behind; an opening that succeeds says nothing of the kind.
+// nothing behind; an opening that succeeds says nothing of the kind and
+// lists every set. Memory running out while a set is read is never said as
+// a set whose file cannot be read.
 class LibraryOpenSweep : public uitest::SheetContextTest {};
+
+// The display names of the listed sets, each with the page lists read
+// with its settings.
+std::vector<std::u16string> ListedNames(const SETTINGS_LIBRARY* library) {
+    std::vector<std::u16string> names;
+    for (LONG i = 0; library != nullptr && i < library->count; ++i)
+        if (const LIBRARY_ENTRY* entry = library->slots[library->displayOrder[i]]; entry != nullptr) {
+            WCHAR pages[kSettingsValueChars] = {};
+            if (entry->settings != nullptr && library->loadMode == kLoadWithSettings)
+                FormatPageSpec(entry->settings, pages);
+            names.push_back(std::u16string(entry->displayName) + u" " + pages);
+        }
+    return names;
+}
 
 TEST_F(LibraryOpenSweep, EveryFailedOpeningIsSaidOnce) {
     SeedLibrary(context);
     ASSERT_FALSE(HasFatalFailure());
+    // The set's chapter and cover pages.
+    ASSERT_TRUE(WritePrivateProfileStringW(u"QR_SETTING LIBRARY UIPARAM", u"pagenumStr", u"/C1-3/P5",
+                                           (std::u16string(kFolder) + u"\\Existing.vsf").c_str()));
     const std::u16string notice = kNoticeLibraryNotOpened;
+    // The notices of sets whose files cannot be read, or hold settings that
+    // cannot be read, by their text after the detail.
+    std::vector<std::u16string> unreadable;
+    for (const std::u16string text : {kNoticeEntriesUnreadable, kNoticeSetIncomplete})
+        unreadable.push_back(text.substr(text.find(u"%s") + 2));
     for (BYTE mode : {kLoadHeadersOnly, kLoadWithSettings})
-        for (w32test::Fault fault : {w32test::Fault::Alloc, w32test::Fault::FileWrite}) {
-            SCOPED_TRACE(std::string(sweep::FaultName(fault)) + " load mode " + std::to_string(mode));
-            const int count = sweep::CountOperations(
-                fault, [&] { CloseSettingsLibrary(CreateSettingsLibrary(nullptr, context, mode)); });
+        for (const auto& [fault, fromThenOn] : {std::pair{w32test::Fault::Alloc, false},
+                                                {w32test::Fault::Alloc, true},
+                                                {w32test::Fault::FileWrite, false}}) {
+            SCOPED_TRACE(std::string(sweep::FaultName(fault)) + (fromThenOn ? " from then on" : " once") +
+                         ", load mode " + std::to_string(mode));
+            std::vector<std::u16string> names;
+            const int count = sweep::CountOperations(fault, [&] {
+                SETTINGS_LIBRARY* library = CreateSettingsLibrary(nullptr, context, mode);
+                names = ListedNames(library);
+                CloseSettingsLibrary(library);
+            });
+            ASSERT_FALSE(names.empty());
             int failed = 0;
-            for (int n = 1; n <= count; ++n) {
+            for (int n : sweep::Spread(count)) {
                 SCOPED_TRACE(n);
                 w32test::ClearMessageBoxes();
                 const sweep::MachineState before = sweep::TakeState();
                 SETTINGS_LIBRARY* library = nullptr;
                 {
-                    sweep::FailingNth failing(fault, n);
+                    sweep::FailingNth failing(fault, n, fromThenOn);
                     library = CreateSettingsLibrary(nullptr, context, mode);
                 }
                 int notices = 0;
-                for (const auto& box : w32test::MessageBoxes())
+                for (const auto& box : w32test::MessageBoxes()) {
                     if (box.text == notice) {
                         ++notices;
                         EXPECT_EQ(box.caption, u"#21102");
                     }
+                    for (const std::u16string& said : unreadable)
+                        EXPECT_EQ(box.text.find(said), std::u16string::npos)
+                            << "point " << n << ": no set is unreadable";
+                }
                 EXPECT_EQ(notices, library == nullptr ? 1 : 0);
+                if (library != nullptr) {
+                    EXPECT_EQ(ListedNames(library), names);
+                }
                 failed += library == nullptr;
                 CloseSettingsLibrary(library);
                 EXPECT_EQ(sweep::Changes(before, sweep::TakeState()), "");
@@ -325,7 +367,7 @@ TEST_P(LibraryReadSweep, AFailedReadIsToldAndWhatIsSaidIsStored) {
     ASSERT_GT(count, 10);
     TakeDone();
     for (bool persists : {false, true})
-        for (int n = 1; n <= count; ++n) {
+        for (int n : sweep::Spread(count)) {
             Restore();
             w32test::ClearMessageBoxes();
             int ok = 0;
@@ -411,7 +453,7 @@ TEST_P(LibraryDialogSweep, TheDialogEndsAndSaysWhatItDidNotDo) {
     cleanBoxes_ = uitest::BoxTexts();
     ASSERT_GT(count, 0);
     TakeDone();
-    for (int n = 1; n <= count; ++n) {
+    for (int n : sweep::Spread(count)) {
         Restore();
         bool succeeded = false;
         {
@@ -622,11 +664,14 @@ class LibraryKillSweep : public ::testing::TestWithParam<const Operation*> {
             _exit(sent == ssize_t(sizeof made) ? 0 : 1);
         }
         close(channel[1]);
+        // The child's few bytes fit the pipe, so it never waits for this
+        // end: it is waited for first, within the limit, and its pipe read
+        // after it ended (without waiting, should a descendant hold it).
+        const int status = child > 0 ? testproc::WaitOrFail(child) : -1;
         int made[3] = {};
+        fcntl(channel[0], F_SETFL, O_NONBLOCK);
         const bool told = read(channel[0], made, sizeof made) == ssize_t(sizeof made);
         close(channel[0]);
-        if (child <= 0) return false;
-        const int status = testproc::WaitOrFail(child);
         if (status == -1) return false;
         counts[0] = made[1];
         counts[1] = made[2];

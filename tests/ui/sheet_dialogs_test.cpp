@@ -6,6 +6,7 @@
 
 #include "settings/page_lists.h"
 #include "support/fault_sweep.h"
+#include "ui/support/dialog_without_block.h"
 
 #include <memory>
 
@@ -395,43 +396,15 @@ TEST_F(IndexPaper, WithoutTheListsTheDialogHasNothingToEdit) {
 class DialogsWithoutMemory : public uitest::SheetDialogsTest {};
 
 TEST_F(DialogsWithoutMemory, TheDialogSaysSoAndEndsCancelled) {
-    struct Case {
-        const char* name;
-        WORD dialog;
-        DLGPROC proc;
-    };
-    const Case cases[] = {
-        {"cover insertion", kCoverInsertDialog, CoverInsertDlgProc},
-        {"list rename", kListRenameDialog, RenameListDlgProc},
-        {"index paper", kIndexPaperDialog, IndexPaperDlgProc},
-        {"insert sheet", kInsertSheetDialog, InsertSheetDlgProc},
-        {"tab text", kTabTextDetailDialog, TabTextDetailDlgProc},
-    };
-    // The person presses OK in a dialog that shows; a dialog that does not
-    // leaves the script to the next one.
-    auto shown = std::make_shared<bool>(false);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        w32test::ClearMessageBoxes();
-        *shown = false;
-        if (w32test::PendingUserScripts() == 0)
-            w32test::PushUserScript([shown](HWND dialog) {
-                *shown = true;
-                w32test::ClickItem(dialog, IDOK);
-                if (IsWindow(dialog)) w32test::ClickItem(dialog, IDCANCEL);
-            });
-        INT_PTR result = 0;
+    uitest::ExpectEachEndsCancelledWithoutItsBlock(
         {
-            sweep::FailingNth failing(w32test::Fault::Alloc, 1);
-            result = DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(c.dialog), nullptr, c.proc,
-                                     reinterpret_cast<LPARAM>(context));
-        }
-        EXPECT_FALSE(*shown) << "the dialog opened without its block";
-        EXPECT_EQ(result, IDCANCEL);
-        const auto& boxes = w32test::MessageBoxes();
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, u"#25702");
-    }
+            {"cover insertion", kCoverInsertDialog, CoverInsertDlgProc, 0},
+            {"list rename", kListRenameDialog, RenameListDlgProc, 0},
+            {"index paper", kIndexPaperDialog, IndexPaperDlgProc, 0},
+            {"insert sheet", kInsertSheetDialog, InsertSheetDlgProc, 0},
+            {"tab text", kTabTextDetailDialog, TabTextDetailDlgProc, 0},
+        },
+        reinterpret_cast<LPARAM>(context));
 }
 
 } // namespace

@@ -182,8 +182,8 @@ long long Operand(const Item& item, int oneBased) {
     return v;
 }
 
-// Agreement of the numbers of an image or pattern head with each other: the
-// bytes per row follow from the width, a raw block holds every row.
+} // namespace
+
 std::string CheckImageHead(const Item& item) {
     const std::string& n = item.name;
     if (n == "bru") {
@@ -205,6 +205,8 @@ std::string CheckImageHead(const Item& item) {
     if (!raw && count >= rows) return "packed image block is not smaller than the raw rows";
     return "";
 }
+
+namespace {
 
 constexpr std::uint32_t kDigestStart = 2166136261u;
 

@@ -199,6 +199,13 @@ const CommandShape* FindCommandShape(std::string_view name);
 // Whether a command's operands fit its shape: the check's verdict on them.
 bool FitsShape(const CommandShape& shape, const std::vector<std::string>& operands);
 
+// Whether the numbers of an image or pattern head agree with each other and
+// with its block ("" when they do, else what is wrong), for a command whose
+// operands fit its shape: the bytes per row follow from the width, a raw
+// block holds every row and a packed one is smaller than the rows. The
+// check names such a head and the picture leaves its command out.
+std::string CheckImageHead(const Item& item);
+
 // The reading of one operand, the same for the check and for the drawing:
 // an operand that reads is one the check passes, read to the value a page
 // is drawn with; one that does not is one the check names.

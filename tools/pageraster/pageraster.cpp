@@ -489,6 +489,9 @@ class Painter : private Graphics {
     // as not drawn.
     bool placeOrigin = false;
     double originScale = 0;
+    // The job's resolution (its "ini", 600 without one): sizes given in
+    // points ("fop") are drawn in its dots.
+    double dpi = 600;
     Placement placement;
 
     void Run(const std::vector<jobreader::Item>& items, const std::string& where = "") {
@@ -536,8 +539,9 @@ class Painter : private Graphics {
   public:
     // Why the command cannot be carried out, or empty: too few operands, an
     // integer operand beyond 32 bits, a repeat count its operands do not
-    // fill, or any other operand that does not fit the command's shape (as
-    // the job reader's check names it). Every command of the grammar is
+    // fill, any other operand that does not fit the command's shape, or an
+    // image or pattern head whose numbers disagree with each other or with
+    // its block (as the job reader's check names them). Every command of the grammar is
     // checked, those of the set-up too, whatever it draws.
     static std::string Check(const jobreader::Item& it) {
         const std::vector<std::string>& o = it.operands;
@@ -564,7 +568,7 @@ class Painter : private Graphics {
         const jobreader::CommandShape* shape = jobreader::FindCommandShape(it.name);
         if (shape && !jobreader::FitsShape(*shape, o))
             return "its operands do not fit its shape \"" + std::string(shape->shape) + "\"";
-        return "";
+        return shape ? jobreader::CheckImageHead(it) : "";
     }
 
   private:
@@ -688,7 +692,7 @@ class Painter : private Graphics {
         } else if (name == "rct") {
             FillRect(Rect{int(n(0)), int(n(1)), int(n(2)), int(n(3))}, brush);
         } else if (name == "fop") {
-            const double height = Decimal(o[0]) * 600 / 72;
+            const double height = Decimal(o[0]) * dpi / 72;
             fontHeight = std::isnan(height) ? 0 : std::clamp(height, 0.0, 1e6);
         } else if (name == "txo") {
             // A code of two bytes is a double-width character: two columns.
@@ -1366,6 +1370,7 @@ Bitmap RenderPage(const jobreader::Page& page, const Options& options, const Mac
     b.height = std::clamp(b.height, 1, largest);
     b.gray.assign(std::size_t(b.width) * b.height, kWhite);
     Painter painter(b, macros, notDrawn);
+    painter.dpi = dpi;
     // One the page replaces with its own changes nothing of it.
     for (const jobreader::Item* it : setupLeftOut)
         if (std::none_of(page.items.begin(), page.items.end(), [it](const jobreader::Item& own) {

@@ -79,10 +79,11 @@ const char kUsage[] = "usage: qrprint [options] [TEXTFILE]\n"
                       "                       szSecurePassword takes the plain password and stores\n"
                       "                       it as the property sheet does (each unit inverted).\n"
                       "                       With lpOverlay=3 the form file that szOverlayFile names\n"
-                      "                       must be on the machine, and OverlayFileSize is taken\n"
-                      "                       from it. With lpOverlay=2 the job's first sheet (of\n"
-                      "                       a booklet its first side) becomes the form file that\n"
-                      "                       szOverlayFile names, and nothing is printed.\n"
+                      "                       must be on the machine (but for a PC fax), and\n"
+                      "                       OverlayFileSize is taken from it. With lpOverlay=2 the\n"
+                      "                       job's first sheet (of a booklet its first side)\n"
+                      "                       becomes the form file that szOverlayFile names, and\n"
+                      "                       nothing is printed (a PC fax makes no form).\n"
                       "                       As a property sheet's OK does, qrprint adds what the\n"
                       "                       sheet derives from the choices, unless a setting names\n"
                       "                       the field: the layout of the check boxes, asked\n"
@@ -157,7 +158,8 @@ const char kUsage[] = "usage: qrprint [options] [TEXTFILE]\n"
                       "  form (lpOverlay=3) of another page language than the job's is refused\n"
                       "  by the driver, which prints nothing: qrprint names it (exit 1). A PC fax\n"
                       "  goes without its form (made at 600 dpi, it would land elsewhere on a\n"
-                      "  200- or 400-dpi fax): qrprint warns.\n"
+                      "  200- or 400-dpi fax), whatever the form's language, and makes none\n"
+                      "  (lpOverlay=2: the form file stays as it was): qrprint warns.\n"
                       "\n"
                       "Exit status: 0 printed, or the form made; 1 the machine could not start\n"
                       "(QR_MACHINE is no usable folder or is in use), printing failed, nothing was\n"
@@ -706,6 +708,8 @@ bool Asked(const std::vector<Setting>& settings, const DEVMODE_FIELD* field) {
 bool PrepareOverlayForm(const std::vector<Setting>& settings, DRV_DEVMODE& devmode, std::string& error) {
     const std::u16string path = TextOfField(devmode.szOverlayFile, std::size(devmode.szOverlayFile));
     if (devmode.lpOverlay != kPrintWithForm || path.empty() || path == u"QX_DEFAULT") return true;
+    // A PC fax goes without its form: the driver neither reads nor embeds it.
+    if (devmode.lpOutput == kFaxOutput) return true;
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -942,9 +946,11 @@ class JobCounter : public jobreader::ItemVisitor {
             item.name == "prn")
             ++ejected_;
         static constexpr std::string_view kFormLeftOut = "rem overlay form left out: ";
-        if (item.kind == jobreader::ItemKind::Command && item.name == "rem" &&
-            item.text.rfind(kFormLeftOut, 0) == 0)
-            formLeftOut_ = true;
+        static constexpr std::string_view kFormNotMade = "rem overlay form not made: ";
+        if (item.kind == jobreader::ItemKind::Command && item.name == "rem") {
+            formLeftOut_ = formLeftOut_ || item.text.rfind(kFormLeftOut, 0) == 0;
+            formNotMade_ = formNotMade_ || item.text.rfind(kFormNotMade, 0) == 0;
+        }
         return true;
     }
     void OnProblem(const jobreader::Problem&, bool) override {}
@@ -953,11 +959,14 @@ class JobCounter : public jobreader::ItemVisitor {
     int Ejected() const { return ejected_; }
     // Whether the driver left the job's overlay form out (a PC fax).
     bool FormLeftOut() const { return formLeftOut_; }
+    // Whether the driver made no overlay form the job asked it to (a PC fax).
+    bool FormNotMade() const { return formNotMade_; }
 
   private:
     std::string hold_;
     int ejected_ = 0;
     bool formLeftOut_ = false;
+    bool formNotMade_ = false;
 };
 
 // Whether the entry index of the printer's watermark list has a text to
@@ -1726,11 +1735,13 @@ int Run(const std::vector<std::string>& args, std::ostream& standardOut, std::os
             if (!saved) err << "qrprint: " << saveError << "\n";
             return saved ? status : 1;
         }
+        // The form's refusal is named before the fax's destinations: a job
+        // whose output the driver discarded says nothing of its list.
         err << "qrprint: nothing was printed: "
-            << (fax ? "the job is a PC fax (lpOutput=1) without destinations (PhoneListId names no "
-                      "phone list of them), and the driver sends nothing for such a fax"
-                : FormRefused(boxesBefore) ? FormRefusal(printedWithKnown ? printedWith : devmode)
-                                           : "the driver sent the spooler an empty job")
+            << (FormRefused(boxesBefore) ? FormRefusal(printedWithKnown ? printedWith : devmode)
+                : fax ? "the job is a PC fax (lpOutput=1) without destinations (PhoneListId names no "
+                        "phone list of them), and the driver sends nothing for such a fax"
+                      : "the driver sent the spooler an empty job")
             << untouched << "\n";
         if (!saved) err << "qrprint: " << saveError << "\n";
         return 1;
@@ -1784,6 +1795,14 @@ int Run(const std::vector<std::string>& args, std::ostream& standardOut, std::os
                "that made it, a PC fax is drawn at its own resolution (lpQuality="
             << (printedWithKnown ? printedWith.lpQuality : devmode.lpQuality)
             << "), and the form would land elsewhere on the sheet; the fax went without it\n";
+    if (counter.FormNotMade())
+        err << "qrprint: warning: no overlay form was made: lpOverlay=2 makes the form "
+            << Narrow(TextOfField(devmode.szOverlayFile, std::size(devmode.szOverlayFile)))
+            << " (szOverlayFile) from a paper job's sheet, a PC fax is drawn at its own resolution "
+               "(lpQuality="
+            << (printedWithKnown ? printedWith.lpQuality : devmode.lpQuality)
+            << ") and a form of its dots would land elsewhere on paper; the fax was sent and the form file "
+               "was left as it was\n";
     if (printedWithKnown) {
         ReportReplacedFields(options.settings, devmode, printedWith, fax, err);
         if (!fax) ReportUnkeptRequests(printer, options.settings, devmode, printedWith, counter.Hold(), err);

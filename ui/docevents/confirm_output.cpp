@@ -310,11 +310,15 @@ int CheckFormLanguage(HANDLE, HDC hdc, int event, ULONG, PVOID, ULONG, PVOID) {
     LoadResLibrary();
     int result = 1;
     DWORD readError = 0;
-    if (dm->lpOverlay == 2 && dm->lpPDLType == 1 && dm->lpGraphicsMode == 2) {
+    // A PC fax makes no form and goes without the one it names (the
+    // rendering library leaves it out and says so): its form is no reason
+    // to refuse it.
+    const bool fax = dm->lpOutput == 1;
+    if (!fax && dm->lpOverlay == 2 && dm->lpPDLType == 1 && dm->lpGraphicsMode == 2) {
         MessageBoxW(nullptr, GetResString(kCreateFormText), GetResString(kCreateFormCaption),
                     MB_ICONINFORMATION);
         if (!DiscardJobOutput(hdc)) result = -1;
-    } else if (dm->lpOverlay == 3) {
+    } else if (!fax && dm->lpOverlay == 3) {
         WCHAR path[kFormPathChars + 1] = {};
         CopyField(path, dm->szOverlayFile, kFormPathChars, kFormPathChars);
         const int language = DetectFormFileLanguage(path, &readError);

@@ -30,6 +30,7 @@ constexpr LONG kSineTable[91] = {
 constexpr BYTE kNoForm = 1;
 constexpr BYTE kCreateForm = 2;
 constexpr BYTE kPrintWithForm = 3;
+constexpr BYTE kFaxOutput = 1; // lpOutput of a PC fax
 constexpr BYTE kRasterMode = 1;
 constexpr BYTE kVectorMode = 2;
 
@@ -122,7 +123,9 @@ int CheckOverlayFormOnFirstPage(HANDLE, HDC hdc) {
     // prompt is due: the page fails.
     DRV_DEVMODE* dm = ReadJobDevmode(hdc);
     if (dm == nullptr) return -1;
-    if (dm->lpOverlay == kNoForm) {
+    // A PC fax goes without a form (the rendering library leaves it out: its
+    // dots are the paper job's) and makes none: nothing to ask about.
+    if (dm->lpOverlay == kNoForm || dm->lpOutput == kFaxOutput) {
         FreeLockedBlock(dm);
         return 1;
     }

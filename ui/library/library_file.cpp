@@ -466,14 +466,12 @@ int ReadSettingsFrom(UI_CONTEXT* settings, LPCWSTR file, const SETTINGS_FILE* re
             CopyText(names->items[i].name, OPTION_NAME_CHARS, name);
         }
     }
-    const int bytes = MeasurePageSpecText();
-    auto* text = static_cast<WCHAR*>(AllocLockedBlock(static_cast<DWORD>(bytes)));
-    if (text != nullptr) {
-        SourceText(VALUE_SOURCE{opened, file}, kUiParamSection, kPageSpecKey, u"", text,
-                   static_cast<DWORD>(bytes) / sizeof(WCHAR));
-        ParsePageSpec(settings, text);
-        FreeLockedBlock(text);
-    }
+    // On the stack: the page lists are never lost for want of memory.
+    WCHAR text[kSettingsValueChars];
+    const DWORD chars = static_cast<DWORD>(MeasurePageSpecText()) / sizeof(WCHAR);
+    SourceText(VALUE_SOURCE{opened, file}, kUiParamSection, kPageSpecKey, u"", text,
+               chars < kSettingsValueChars ? chars : kSettingsValueChars);
+    ParsePageSpec(settings, text);
     CloseSettingsFile(own);
     CopyText(settings->szSettingsFilePath, MAX_PATH, file);
     CopyText(settings->szWorkingFilePath, MAX_PATH, file);

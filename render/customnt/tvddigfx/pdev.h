@@ -33,6 +33,9 @@ constexpr DWORD PDEV_OUTPUT_OPEN = 0x40;
 // The watermark of a page that stays blank is drawn without output: the
 // page is not ejected, and its watermark would land on the next one.
 constexpr DWORD PDEV_WATERMARK_LEFT_OUT = 0x80;
+// A PC fax asked to make an overlay form makes none (its dots are not a
+// paper job's): the job says so at its first page.
+constexpr DWORD PDEV_FORM_NOT_MADE = 0x100;
 
 // Output records (kinds of the record type byte).
 constexpr BYTE RECORD_OPEN = 1;

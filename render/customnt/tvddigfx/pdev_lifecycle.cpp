@@ -344,6 +344,13 @@ BOOL DevResetPDEV(PDEV* oldPdev, PDEV* newPdev) {
         newPdev->pageCounter = oldPdev->pageCounter;
         newPdev->pageHeight = oldPdev->pageHeight;
         newPdev->bandIndex = oldPdev->bandIndex;
+        // The output the document opened with goes on as it was opened: the
+        // page store's order (a booklet keeps its blank pages' places), the
+        // overlay mode and the section being written.
+        newPdev->orderMode = oldPdev->orderMode;
+        newPdev->openCopies = oldPdev->openCopies;
+        newPdev->overlayMode = oldPdev->overlayMode;
+        newPdev->section = oldPdev->section;
         HandOverOutputChannel(newPdev, oldPdev);
         if (oldPdev->pageCounter != 0) {
             to.FirstPageOnly = from.FirstPageOnly;

@@ -118,6 +118,7 @@ void TeardownJobState(PDEV* pdev) {
     // the last page and the closing sequence belong in its common file.
     const bool trailerWritten = WriteJobTrailer(pdev);
     EndBufferedDocument(pdev);
+    KeepImposedFaxPages(pdev);
     if (trailerWritten && IsFaxThroughFiles(pdev)) ReplayFaxFiles(pdev);
     FaxCaptureFree(pdev);
 
@@ -179,7 +180,9 @@ void CopyJobState(PDEV* newPdev, PDEV* oldPdev) {
     to->printedPage = from->printedPage;
     to->jobWrapperOff = from->jobWrapperOff;
     to->trailerEnabled = from->trailerEnabled;
-    to->pageBlank = 1;
+    // An N-up sheet stays open across a reset between its pages: the ink
+    // its earlier pages put on it still decides whether it is ejected.
+    to->pageBlank = from->documentOpen == 1 ? from->pageBlank : 1;
     to->pageSetup = from->pageSetup;
     to->blankPageBuffering = from->blankPageBuffering;
     to->bufferedPageBlank = from->bufferedPageBlank;

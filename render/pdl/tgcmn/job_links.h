@@ -20,6 +20,10 @@ void FaxCaptureInit(PDEV* pdev);
 void FaxCaptureFree(PDEV* pdev);
 void FaxCopyState(PDEV* newPdev, PDEV* oldPdev);
 int ReplayFaxFiles(PDEV* pdev);
+// A booklet fax with a cover sheet: its pages went through the page store,
+// which imposes them; at document end, before the replay, the store's sides
+// (and the closing sequence after them) become the common file.
+void KeepImposedFaxPages(PDEV* pdev);
 
 // Sheet plan and captured content, released at document end. The captures
 // of the store's entries go with the job to a reset PDEV's pool.

@@ -25,7 +25,7 @@ void RouteOutput(PDEV* pdev, const void* bytes, DWORD count) {
         PageBufferWrite(pdev, bytes, count);
         return;
     }
-    if (fax && IsFaxThroughFiles(pdev) && HasFaxDestinations(pdev)) {
+    if (fax && IsFaxThroughFiles(pdev) && HasFaxDestinations(pdev) && !StoresFaxPages(pdev)) {
         FaxCaptureWrite(pdev, bytes, count);
         return;
     }

@@ -48,6 +48,13 @@ inline void DevWriteRaw(PDEV* pdev, const void* bytes, DWORD count) {
 BOOL IsFaxJob(PDEV* pdev);           // lpOutput 1
 BOOL IsFaxThroughFiles(PDEV* pdev);  // a fax with a cover sheet
 BOOL HasFaxDestinations(PDEV* pdev); // the destination count is not 0
+// The document's pages of a booklet fax with a cover sheet: they go through
+// the page store, which imposes them, not into the fax capture.
+BOOL StoresFaxPages(PDEV* pdev);
+// A fax's cover page, drawn into a batch's file: a sheet of its own, one-
+// sided, that is no page of the document (the document's first page keeps
+// its side, its inserted sheets and its place in the sheet plan).
+BOOL IsFaxCoverPage(PDEV* pdev);
 
 // Routing targets: the blank-page buffer, the fax capture and the captured
 // content of inserted sheets.

@@ -4,6 +4,7 @@
 #include "render/pdl/tgcmn/binding_shift.h"
 #include "render/pdl/tgcmn/blank_pages.h"
 #include "render/pdl/tgcmn/command_state.h"
+#include "render/pdl/tgcmn/output_links.h"
 #include "render/pdl/tgcmn/page_links.h"
 #include "render/pdl/tgcmn/paper_tray.h"
 #include "render/pdl/tgcmn/tgcmnnt.h"
@@ -259,6 +260,11 @@ int GetDuplexBinding(PDEV* pdev) {
 }
 
 void GetDuplexSetting(PDEV* pdev, int* sides, int* binding) {
+    if (IsFaxCoverPage(pdev)) {
+        *sides = 1;
+        *binding = 0;
+        return;
+    }
     *sides = GetDuplexSides(pdev);
     *binding = GetDuplexBinding(pdev);
     GetPlanDuplexOfPage(pdev, GetJobState(pdev)->sheetPlanPosition, sides, binding);
@@ -273,7 +279,8 @@ void EjectPage(PDEV* pdev) {
     JOB_STATE* job = GetJobState(pdev);
     if (!job) return;
     WritePrintPage(pdev);
-    ++job->printedPage;
+    // The document's sides count from its first page on, behind a cover.
+    if (!IsFaxCoverPage(pdev)) ++job->printedPage;
 }
 
 bool IsBlankPageDropped(PDEV* pdev) {
@@ -291,7 +298,7 @@ void FinishPage(PDEV* pdev) {
         DrawPageBackground(pdev);
         EjectPage(pdev);
     }
-    ++job->sheetPlanPosition;
+    if (!IsFaxCoverPage(pdev)) ++job->sheetPlanPosition;
     job->pageSetupWritten = 0;
     EndBufferedPage(pdev); // a held page is dropped or sent
     job->pageBlank = 1;
@@ -301,7 +308,7 @@ void WriteInsertedSheets(PDEV* pdev) {
     JOB_STATE* job = GetJobState(pdev);
     if (!job) return;
     int count = 0;
-    SHEET_ITEM* items = TakeSheetItems(pdev, job->sheetPlanPosition, &count);
+    SHEET_ITEM* items = IsFaxCoverPage(pdev) ? nullptr : TakeSheetItems(pdev, job->sheetPlanPosition, &count);
     if (!items) {
         FinishPage(pdev);
         return;
@@ -317,7 +324,8 @@ void WriteInsertedSheets(PDEV* pdev) {
 
 void WriteLeadingSheets(PDEV* pdev) {
     JOB_STATE* job = GetJobState(pdev);
-    if (!job || pdev->overlayMode == OVERLAY_CREATE || job->sheetPlanPosition != 1) return;
+    if (!job || pdev->overlayMode == OVERLAY_CREATE || job->sheetPlanPosition != 1 || IsFaxCoverPage(pdev))
+        return;
     int count = 0;
     SHEET_ITEM* items = TakeSheetItems(pdev, 0, &count);
     if (!items) return;

@@ -98,7 +98,8 @@ PrinterMachine::~PrinterMachine() {
 
 std::vector<jobreader::Page> PrintDocument(DEVMODEW* devmode, const char16_t* title, int pages,
                                            const std::function<void(HDC, int)>& draw,
-                                           const std::function<void(HDC)>& setUp) {
+                                           const std::function<void(HDC)>& setUp,
+                                           const std::function<void(HDC, int)>& beforePage) {
     HDC dc = CreateDCW(nullptr, kPrinter, nullptr, devmode);
     EXPECT_NE(dc, nullptr);
     if (!dc) return {};
@@ -106,6 +107,7 @@ std::vector<jobreader::Page> PrintDocument(DEVMODEW* devmode, const char16_t* ti
     DOCINFOW info{sizeof info, title, nullptr, nullptr, 0};
     EXPECT_GT(StartDocW(dc, &info), 0);
     for (int p = 0; p < pages; ++p) {
+        if (beforePage) beforePage(dc, p);
         EXPECT_EQ(StartPage(dc), 1);
         draw(dc, p);
         EXPECT_EQ(EndPage(dc), 1);

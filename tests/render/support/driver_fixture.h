@@ -114,10 +114,12 @@ inline void SetLayout(JobDevmode& dm, BYTE layout, BYTE order) {
 // `setUp` (when given) acts on the DC before the document starts, then page
 // p of `pages` is drawn by draw(dc, p). The pages of the job as the printer
 // reads them; a failed call or a problem of the reading fails the test, and
-// a DC that cannot be made gives no pages.
+// a DC that cannot be made gives no pages. `beforePage` (when given) acts on
+// the DC before page p starts (a ResetDC between pages, say).
 std::vector<jobreader::Page> PrintDocument(DEVMODEW* devmode, const char16_t* title, int pages,
                                            const std::function<void(HDC dc, int page)>& draw,
-                                           const std::function<void(HDC dc)>& setUp = nullptr);
+                                           const std::function<void(HDC dc)>& setUp = nullptr,
+                                           const std::function<void(HDC dc, int page)>& beforePage = nullptr);
 
 // The texts of a page's commands whose names are among `names`, in order.
 std::vector<std::string> CommandsNamed(const jobreader::Page& page, const std::set<std::string>& names);

@@ -15,6 +15,7 @@
 
 #include "tests/render/support/driver_fixture.h"
 #include "tools/jobreader/jobreader.h"
+#include "tests/support/pixels.h"
 #include "tools/pageraster/pageraster.h"
 
 namespace entrytest {
@@ -55,25 +56,11 @@ inline std::string Text(const RECT& r) {
 // Where two pictures of a page differ: the pixels, how many of them lie in
 // each quarter of the picture (left to right, then top to bottom), and how
 // many of them are ink in b and not in a (a took ink away from b).
-struct Difference {
-    long long pixels = 0;
-    long long quarters[4] = {};
-    long long inkLost = 0;
-};
+using Difference = pixels::Difference;
 inline Difference Compare(const pageraster::Bitmap& a, const pageraster::Bitmap& b) {
-    Difference d;
     EXPECT_EQ(a.width, b.width);
     EXPECT_EQ(a.height, b.height);
-    if (a.width != b.width || a.height != b.height) return d;
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x) {
-            const std::uint8_t va = a.gray[size_t(y) * a.width + x], vb = b.gray[size_t(y) * a.width + x];
-            if (va == vb) continue;
-            ++d.pixels;
-            ++d.quarters[(y < a.height / 2 ? 0 : 2) + (x < a.width / 2 ? 0 : 1)];
-            d.inkLost += va == pageraster::kWhite;
-        }
-    return d;
+    return pixels::Compare(a, b);
 }
 
 // The top left quarter of a page and a little beyond its middle: a
