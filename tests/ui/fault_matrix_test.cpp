@@ -794,12 +794,16 @@ const Road kRoads[] = {
          return PhoneBook([](HWND w) {
              HWND tree = GetDlgItem(w, pbtest::kTree);
              w32test::ClickTreeItem(tree, pbtest::Root(tree));
-             pbtest::ChooseFromMenu(32799);
-             w32test::PushUserScript([](HWND d) {
-                 w32test::TypeText(GetDlgItem(d, 5002), u"03-1111-0009");
-                 w32test::ClickItem(d, IDOK);
-             });
-             w32test::RightClickListRow(GetDlgItem(w, pbtest::kPersons), 0);
+             // The first person's number changes, when the book was read.
+             HWND persons = GetDlgItem(w, pbtest::kPersons);
+             if (pbtest::Rows(persons) > 0) {
+                 pbtest::ChooseFromMenu(32799);
+                 w32test::PushUserScript([](HWND d) {
+                     w32test::TypeText(GetDlgItem(d, 5002), u"03-1111-0009");
+                     w32test::ClickItem(d, IDOK);
+                 });
+                 w32test::RightClickListRow(persons, 0);
+             }
              SaveBook(w);
          });
      },
@@ -830,8 +834,12 @@ const Road kRoads[] = {
              });
              w32test::RightClickTreeItem(tree, pbtest::Group(tree, 1));
              w32test::ClickTreeItem(tree, pbtest::Root(tree));
-             pbtest::ChooseFromMenu(33001);
-             w32test::RightClickListRow(GetDlgItem(w, pbtest::kPersons), 1);
+             // The second person joins it, when the book was read.
+             HWND persons = GetDlgItem(w, pbtest::kPersons);
+             if (pbtest::Rows(persons) > 1) {
+                 pbtest::ChooseFromMenu(33001);
+                 w32test::RightClickListRow(persons, 1);
+             }
              SaveBook(w);
          });
      },
@@ -1084,12 +1092,13 @@ void MakeMachine() {
     CloseContext();
 
     // The phone book with its groups.
+    // The phone book opens the first; the other lies beside it.
     CreateDirectoryW(u"C:\\Books", nullptr);
+    machine::PutMachineFile(kOtherBook, pbtest::BookHeader(pbtest::DefaultGroups()) +
+                                            pbtest::PersonRow("D,03-2222-0001,,,1,0,1") + "\x1A");
     pbtest::PlaceBook(kBook, pbtest::BookHeader(pbtest::DefaultGroups()) +
                                  pbtest::PersonRow("A,03-1111-0001,,,1,0,1") +
                                  pbtest::PersonRow("B,03-1111-0002,,,1,0,1") + "\x1A");
-    pbtest::PlaceBook(kOtherBook, pbtest::BookHeader(pbtest::DefaultGroups()) +
-                                      pbtest::PersonRow("D,03-2222-0001,,,1,0,1") + "\x1A");
 
     w32test::ClearMessageBoxes();
     w32test::ForgetFinishedJobs();
