@@ -1139,6 +1139,44 @@ bool NamesFile(const std::string& entry, const char16_t* path) {
     return true;
 }
 
+// A job that could not remove the records of its temporary files says so
+// (the warning 32032); its files are gone and the next document's start
+// removes the records. The job cannot remove them itself without reading
+// them: they are one list of every job of the printer, of every program, by
+// position, and a rewrite from what it last wrote would drop the records
+// other jobs made since, whose files a killed job would then leave behind.
+// A run with that warning is held to the rest of what is stored: its
+// records are as before, when each of them names a file that is not there.
+faultmatrix::Stored WithoutToldRecords(const std::vector<std::u16string>& boxes,
+                                       const faultmatrix::Stored& before, const faultmatrix::Stored& after) {
+    if (std::find(boxes.begin(), boxes.end(), u"#32032") == boxes.end()) return after;
+    const std::string names = "\\Fax Cover Sheet\\Tempfile Name\\",
+                      count = "\\Fax Cover Sheet\\Tempfile Count\\";
+    faultmatrix::Stored out = after;
+    for (const auto& [name, value] : after) {
+        const bool record = name.rfind("reg:", 0) == 0 &&
+                            (name.find(names) != std::string::npos || name.find(count) != std::string::npos);
+        if (!record) continue;
+        if (name.find(names) != std::string::npos && value.size() > 2 && value.rfind("1:", 0) == 0) {
+            std::u16string path((value.size() - 2) / 2, u'\0');
+            std::memcpy(path.data(), value.data() + 2, path.size() * 2);
+            path.resize(std::char_traits<char16_t>::length(path.c_str()));
+            for (const auto& [file, bytes] : after)
+                if (!path.empty() && NamesFile(file, path.c_str())) return after;
+        }
+        const auto was = before.find(name);
+        if (was == before.end())
+            out.erase(name);
+        else
+            out[name] = was->second;
+    }
+    for (const auto& [name, value] : before)
+        if (name.rfind("reg:", 0) == 0 &&
+            (name.find(names) != std::string::npos || name.find(count) != std::string::npos))
+            out[name] = value;
+    return out;
+}
+
 struct Row {
     const Road* road;
     const FaultKind* kind;
@@ -1461,6 +1499,7 @@ TEST_P(FaultMatrix, EveryPointKeepsThePromises) {
         }
         run.outcome.told = run.outcome.told || newBox;
         if (road.okWhenSilent) run.outcome.ok = run.outcome.ok && !newBox;
+        run.after = WithoutToldRecords(run.boxes, run.before, run.after);
         faultmatrix::Stored kept; // the files saved, the registry as it was
         if (road.noticeKeepsFiles && run.outcome.told) {
             for (const auto& [name, value] : run.before)
