@@ -557,6 +557,15 @@ void ChangeFontPair(HWND page) {
 }
 const Road kFontPairThenOk{"FontPairThenOk", [] { return PageChangeThenOk(5, ChangeFontPair); }, true};
 
+// The device sheet's Apply and OK without a change: what the person asks
+// for who was told the output unit could not be changed.
+const Road kDeviceSheetApplyUnchanged{
+    "DeviceSheetApplyUnchanged",
+    [] {
+        return DeviceSheet([](HWND sheet) { w32test::PressSheetButton(sheet, PSBTN_APPLYNOW); }, PSBTN_OK);
+    },
+    true};
+
 const Road kRoads[] = {
     // The entry points an application calls.
     {"DocumentProperties",
@@ -640,7 +649,7 @@ const Road kRoads[] = {
              },
              PSBTN_OK);
      },
-     true},
+     true, nullptr, nullptr, nullptr, false, false, nullptr, nullptr, &kDeviceSheetApplyUnchanged},
     {"DeviceSheetOutputUnitOffThenOk",
      [] {
          return DeviceSheet([](HWND sheet) { OtherOutputUnit(w32test::SheetPage(sheet, 0), 0); }, PSBTN_OK);
@@ -1541,14 +1550,16 @@ TEST_P(FaultMatrix, EveryPointKeepsThePromises) {
         // A step the person was told failed was not made: the person's OK
         // after the notice that hands back exactly what the road without
         // that step hands back asked for that road, and the machine is held
-        // to what it stores. Any other answer is held to the whole road.
-        const CleanRoad& asked = withoutStep != nullptr && run.outcome.ok && run.outcome.told &&
-                                         run.outcome.answer == withoutStep->clean.outcome.answer
-                                     ? *withoutStep
-                                     : clean;
-        const std::string broken =
-            faultmatrix::Check(asked.clean, !kept.empty() && run.after == kept ? kept : run.before,
-                               run.countsBefore, run.outcome, run.after, run.countsAfter, run.boundPassed);
+        // to what it stores, unless it holds the whole road (the failure
+        // told was another, mended before the step). Any other answer is
+        // held to the whole road.
+        const faultmatrix::Stored& from = !kept.empty() && run.after == kept ? kept : run.before;
+        std::string broken = faultmatrix::Check(clean.clean, from, run.countsBefore, run.outcome, run.after,
+                                                run.countsAfter, run.boundPassed);
+        if (!broken.empty() && withoutStep != nullptr && run.outcome.ok && run.outcome.told &&
+            run.outcome.answer == withoutStep->clean.outcome.answer)
+            broken = faultmatrix::Check(withoutStep->clean, from, run.countsBefore, run.outcome, run.after,
+                                        run.countsAfter, run.boundPassed);
         if (broken.empty()) continue;
         // Each promise's broken points, by the promise's first line.
         for (size_t at = 0; at < broken.size();) {

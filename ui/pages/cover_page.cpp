@@ -356,7 +356,12 @@ INT_PTR CoverCommand(HWND page, WPARAM wParam) {
         return TRUE;
     case kRestoreDefaults:
         SetFocus(page);
-        ResolveAfterControlChange(page, context, kRestoreDefaults);
+        if (!ResolveAfterControlChange(page, context, kRestoreDefaults)) {
+            // Nothing was restored: the inserted pages stay too.
+            ShowNotEnoughMemory(page);
+            SetFocus(GetDlgItem(page, kRestoreDefaults));
+            return TRUE;
+        }
         SetFocus(GetDlgItem(page, kRestoreDefaults));
         ResetCoverInsertPages(context);
         NotifySheetChanged(page);

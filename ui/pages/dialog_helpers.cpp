@@ -415,7 +415,7 @@ bool TakeBit(DWORD& mask, DWORD bit) {
 }
 
 void ResolveControlChange(HWND page, UI_CONTEXT* context, WORD control) {
-    ResolveAfterControlChange(page, context, control);
+    if (!ResolveAfterControlChange(page, context, control)) ShowNotEnoughMemory(page);
     NotifySheetChanged(page);
 }
 

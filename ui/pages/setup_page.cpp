@@ -118,7 +118,7 @@ void UserSizeFlow(HWND page, SETUP_PAGE_BLOCK* block, WORD control) {
     }
     ComputeUserSizeMargins(context, kSetupDocumentSize, document ? value : context->lpMediaSize->current);
     ComputeUserSizeMargins(context, kSetupOutputPaper, document ? context->lpOutputPaper->current : value);
-    ResolveAfterControlChange(page, context, control);
+    if (!ResolveAfterControlChange(page, context, control)) ShowNotEnoughMemory(page);
     WarnUserPaperOutOfRange(page, context);
     NotifySheetChanged(page);
 }
@@ -177,7 +177,10 @@ void BindingFlow(HWND page, UI_CONTEXT* context) {
 }
 
 void ConfidentialFlow(HWND page, UI_CONTEXT* context) {
-    ResolveAfterControlChange(page, context, kSetupConfidential);
+    if (!ResolveAfterControlChange(page, context, kSetupConfidential)) {
+        ShowNotEnoughMemory(page);
+        return;
+    }
     if (context->Password_Check.current == 1) {
         context->lPasswordDialogMode = 1;
         RunDialog(page, kConfidentialDialog, UserPasswordDlgProc, context);
@@ -205,7 +208,7 @@ void UserSettingsFlow(HWND page, UI_CONTEXT* context) {
 void RestoreDefaults(HWND page, UI_CONTEXT* context) {
     // Taking the focus runs the zoom edit's pending range check first.
     SetFocus(page);
-    ResolveAfterControlChange(page, context, kSetupRestoreDefaults);
+    if (!ResolveAfterControlChange(page, context, kSetupRestoreDefaults)) ShowNotEnoughMemory(page);
     SetFocus(GetDlgItem(page, kSetupRestoreDefaults));
     NotifySheetChanged(page);
 }
@@ -260,7 +263,7 @@ BOOL OnCommand(HWND page, WPARAM wParam) {
         return TRUE;
     case kSetupPaperTray:
         if (code == CBN_SELCHANGE) {
-            ResolveAfterControlChange(page, context, id);
+            if (!ResolveAfterControlChange(page, context, id)) ShowNotEnoughMemory(page);
             WarnUserPaperOutOfRange(page, context);
             NotifySheetChanged(page);
         }
