@@ -214,22 +214,20 @@ bool RememberBook(const std::string& path, const std::string& name) {
     return change.Commit();
 }
 
-bool FinishRemembering(const std::string& section) {
+void FinishRemembering(const std::string& section) {
     HKEY key = nullptr;
     const LSTATUS opened =
         RegOpenKeyExW(HKEY_CURRENT_USER, AppKey(section).c_str(), 0, KEY_READ | KEY_WRITE, &key);
-    if (opened != ERROR_SUCCESS) return Answered(opened);
+    // A record that cannot be read now waits for a later start; the values
+    // are read as they stand.
+    if (opened != ERROR_SUCCESS) return;
     WCHAR buf[2048] = {};
     DWORD type = 0, size = sizeof buf - 2 * sizeof(WCHAR);
     const LSTATUS s =
         RegQueryValueExW(key, kRemembering, nullptr, &type, reinterpret_cast<LPBYTE>(buf), &size);
-    if (s == ERROR_FILE_NOT_FOUND) {
-        RegCloseKey(key);
-        return true;
-    }
     if (s != ERROR_SUCCESS && s != ERROR_MORE_DATA) {
         RegCloseKey(key);
-        return false;
+        return;
     }
     const std::u16string path(buf);
     const size_t nameAt = path.size() + 1;
@@ -246,7 +244,6 @@ bool FinishRemembering(const std::string& section) {
     // The values not written: the record stays for the next start.
     if (ok) RemoveRemembering(key);
     RegCloseKey(key);
-    return ok;
 }
 
 bool IsNt6OrLater() {

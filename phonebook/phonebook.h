@@ -218,9 +218,9 @@ class RememberedBookChange {
 };
 // Finishes a remembering a program that ended left under way: when the
 // record's book is in place, the values written from the record; the record
-// removed. False when the record could not be read or the values not
-// written (the record then stays for the next start).
-bool FinishRemembering(const std::string& section);
+// removed. A record that cannot be read now, or whose values could not be
+// written, stays for a later start.
+void FinishRemembering(const std::string& section);
 std::string ProfileSection(); // "PHONEBOOK\JPN"
 
 // A save's staging file in the book's folder, recorded before it is made (a
