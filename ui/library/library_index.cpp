@@ -849,8 +849,11 @@ bool RemoveUnusedIndexKeys(SETTINGS_LIBRARY* library, const REG_KEY_COPY& old, L
     return ok;
 }
 
-template <typename Record>
-int WriteIndexOf(SETTINGS_LIBRARY* library, const Record* const* records, LONG count) {
+// `beforeFirstWrite` is called once the index is known to change, before
+// its first write.
+template <typename Record, typename BeforeFirstWrite>
+int WriteIndexOf(SETTINGS_LIBRARY* library, const Record* const* records, LONG count,
+                 BeforeFirstWrite beforeFirstWrite) {
     if (library == nullptr || count < 0 || count > kLibraryMaxEntries || (count > 0 && records == nullptr))
         return 0;
     const std::lock_guard guard(LibraryIndexMutex());
@@ -859,6 +862,7 @@ int WriteIndexOf(SETTINGS_LIBRARY* library, const Record* const* records, LONG c
     bool present = false;
     if (!CopyIndexKey(indexKey, &old, &present)) return 0;
     if (present && IndexHolds(old, records, count)) return 1;
+    beforeFirstWrite();
     // The records first, then the positions naming them and the count, all
     // over the values they replace; only then what is no longer used goes.
     bool ok = true;
@@ -875,6 +879,11 @@ int WriteIndexOf(SETTINGS_LIBRARY* library, const Record* const* records, LONG c
     else
         DeleteKeyTree(HKEY_CURRENT_USER, library->indexKey);
     return 0;
+}
+
+template <typename Record>
+int WriteIndexOf(SETTINGS_LIBRARY* library, const Record* const* records, LONG count) {
+    return WriteIndexOf(library, records, count, [] {});
 }
 
 // An index change under way: the new index whole (the index key it goes
@@ -958,10 +967,14 @@ int WriteLibraryIndexRemembering(SETTINGS_LIBRARY* library, const LIBRARY_ENTRY*
         wsprintfW(number, u"%d", static_cast<int>(records[i]->attributes));
         PutText(&record, number);
     }
-    const bool recorded =
-        base.get() != nullptr && RegSetValueExW(base.get(), kIndexChangeValue, 0, REG_BINARY, record.data(),
-                                                static_cast<DWORD>(record.size())) == ERROR_SUCCESS;
-    const int written = WriteIndexOf(library, records, count);
+    // Written only when the index changes: an index that stands as it is
+    // has no change to finish.
+    bool recorded = false;
+    const int written = WriteIndexOf(library, records, count, [&] {
+        recorded = base.get() != nullptr &&
+                   RegSetValueExW(base.get(), kIndexChangeValue, 0, REG_BINARY, record.data(),
+                                  static_cast<DWORD>(record.size())) == ERROR_SUCCESS;
+    });
     // The folder goes with a stored index only; one that cannot be written
     // leaves the folder remembered before.
     if (written && remembers) base.SetText(folderValue, folder);
