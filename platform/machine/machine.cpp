@@ -267,6 +267,8 @@ std::atomic<int> g_killCountdown[int(w32test::Fault::Count)];
 std::atomic<int> g_operationBound[int(w32test::Fault::Count)];
 std::atomic<int> g_boundedOperations[int(w32test::Fault::Count)];
 std::atomic<bool> g_boundPassed[int(w32test::Fault::Count)];
+// FailNthAfterStart: the countdown of each kind that the next start sets.
+std::atomic<int> g_faultAfterStart[int(w32test::Fault::Count)];
 
 // The driver directory is a real folder of the machine; the built driver
 // libraries appear in it as links to the build's driver folder, so that a
@@ -552,6 +554,8 @@ bool Start(const char* root, bool wait, std::string& error) {
         n = 0;
     for (std::atomic<bool>& b : g_boundPassed)
         b = false;
+    for (int k = 0; k < int(w32test::Fault::Count); ++k)
+        g_faultCountdown[k] = g_faultAfterStart[k].exchange(0);
     if (!fs::create_directories(g_root + "/drive_c", ec) && ec) {
         error = "cannot use the machine folder " + g_root + ": cannot make " + g_root +
                 "/drive_c: " + ec.message();
@@ -596,6 +600,18 @@ bool Start(const char* root, bool wait, std::string& error) {
     return true;
 }
 
+// Removes what a save cut short left at path, whatever it is (nothing there:
+// nothing to do); false with the reason in ec when it cannot be removed. The
+// removal of something there is a point of Fault::StateRemove.
+bool RemoveLeftover(const std::string& path, std::error_code& ec) {
+    if (!KindOf(path).empty() && InjectFault(Fault::StateRemove)) {
+        ec = std::make_error_code(std::errc::permission_denied);
+        return false;
+    }
+    fs::remove_all(path, ec);
+    return !ec;
+}
+
 } // namespace
 
 void StartMachine(const char* root) {
@@ -629,9 +645,8 @@ bool SaveMachine(std::string* error) {
         why = "the machine folder " + g_root + " is no longer where the machine started";
     } else {
         // Leftovers of a save cut short: each named with its own step.
-        fs::remove_all(fresh, ec);
-        if (ec) why = "cannot remove the leftover " + fresh + ": " + ec.message();
-        if (why.empty() && (fs::remove_all(old, ec), ec))
+        if (!RemoveLeftover(fresh, ec)) why = "cannot remove the leftover " + fresh + ": " + ec.message();
+        if (why.empty() && !RemoveLeftover(old, ec))
             why = "cannot remove the leftover " + old + ": " + ec.message();
         if (why.empty() && mkdir(fresh.c_str(), 0755) != 0)
             why = "cannot make " + fresh + ": " + std::strerror(errno);
@@ -685,6 +700,10 @@ void FailNth(Fault kind, int n) {
 void FailFromNth(Fault kind, int n) {
     FailNth(kind, n);
     g_faultPersists[int(kind)] = n > 0;
+}
+
+void FailNthAfterStart(Fault kind, int n) {
+    g_faultAfterStart[int(kind)] = n < 0 ? 0 : n;
 }
 
 void LimitOperations(Fault kind, int bound) {

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,16 @@ class Brushes : public pagestest::DrawingTest {
             p.bits[r * 4] = r == 0 ? first : 0x55;
         p.palette = {0x000000, 0xFFFFFF};
         return Pattern(p);
+    }
+
+    // A 4 x 4 one-bit pattern, black and white: 90 60 60 90.
+    static w32test::BrushPattern SmallPattern() {
+        w32test::BrushPattern p;
+        p.width = 4;
+        p.height = 4;
+        p.bits = {0x90, 0, 0, 0, 0x60, 0, 0, 0, 0x60, 0, 0, 0, 0x90, 0, 0, 0};
+        p.palette = {0x000000, 0xFFFFFF};
+        return p;
     }
 
     // What `step` writes.
@@ -316,11 +328,7 @@ TEST_F(Brushes, APatternWithoutACacheSlotIsBrushNineEachTime) {
 }
 
 TEST_F(Brushes, SmallPatternsAreDoubledOutsideOneBitVectorOutput) {
-    w32test::BrushPattern p;
-    p.width = 4;
-    p.height = 4;
-    p.bits = {0x90, 0, 0, 0, 0x60, 0, 0, 0, 0x60, 0, 0, 0, 0x90, 0, 0, 0};
-    p.palette = {0x000000, 0xFFFFFF};
+    const w32test::BrushPattern p = SmallPattern();
     BRUSHOBJ* small = Pattern(p);
     EXPECT_EQ(Out([&] { SelectFillBrush(pdev, small); }),
               (Lines{"bru 11 #FFFFFF #00 8 8 1", "<C3C33C3C3C3CC3C3>", "brs 11"}));
@@ -413,6 +421,56 @@ TEST_F(Brushes, DitherBrushFailures) {
               Lines{"rem  dither brush error"});
 }
 
+// A brush the driver makes for the page (the watermark's grey dither brush,
+// a small pattern at the device's scale) is cached whole or fails the job:
+// with its block refused the job fails and says so; with the allocation
+// after it refused the page is what a clean run writes, not a pattern sent
+// as the uncached brush 9 because the cache could not copy it.
+TEST_F(Brushes, ABrushMadeForThePageIsCachedWholeOrFailsTheJob) {
+    BRUSHOBJ* small = Pattern(SmallPattern());
+    ASSERT_NE(BRUSHOBJ_pvGetRbrush(small), nullptr); // realized before memory runs short
+    struct Case {
+        const char* name;
+        std::function<void()> select;
+        const char* refused; // said when the brush's block is refused
+    };
+    const Case cases[] = {
+        {"watermark grey", [&] { SelectGrayDitherBrush(pdev, 0x808080); }, "rem error: output dither brush"},
+        {"doubled pattern", [&] { SelectFillBrush(pdev, small); }, "rem error: update_pattern_brush_ext"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A page that has selected no brush yet.
+        const auto fresh = [&] {
+            ResetCommandCache(pdev);
+            SelectBrush(pdev, BRUSH_NONE);
+            pdev->flags &= ~PDEV_OUTPUT_FAILED;
+        };
+        fresh();
+        const Lines clean = Out(c.select);
+        ASSERT_EQ(clean.size(), 3u);
+        EXPECT_EQ(clean[0].rfind("bru 11 ", 0), 0u);
+        EXPECT_EQ(clean[2], "brs 11");
+        for (int n : {1, 2}) {
+            SCOPED_TRACE("allocation " + std::to_string(n) + " refused");
+            fresh();
+            w32test::FailNth(w32test::Fault::Alloc, n);
+            const Lines out = Out(c.select);
+            w32test::FailNth(w32test::Fault::Alloc, 0);
+            const bool failed = (pdev->flags & PDEV_OUTPUT_FAILED) != 0;
+            pdev->flags &= ~PDEV_OUTPUT_FAILED;
+            if (n == 1) {
+                EXPECT_TRUE(failed);
+                ASSERT_FALSE(out.empty());
+                EXPECT_EQ(out[0], c.refused);
+            } else {
+                EXPECT_FALSE(failed);
+                EXPECT_EQ(out, clean);
+            }
+        }
+    }
+}
+
 TEST_F(Brushes, TheTonerSavingPatternIsAnInvertedDitherBrush) {
     job().pageWidth = 4800;
     job().pageHeight = 6600;
@@ -425,6 +483,45 @@ TEST_F(Brushes, TheTonerSavingPatternIsAnInvertedDitherBrush) {
     // AA AA 55 55 ... inverted; 1 bits black.
     EXPECT_EQ(brushAndPen, (Lines{"lns -1", "bru 11 #00 #FFFFFF 8 8 1", "<5555AAAA5555AAAA>", "brs 11",
                                   "rct 0 0 4800 6600"}));
+}
+
+// On a cell of an N-up sheet (half size, moved right) the toner-saving
+// pattern is clipped to the whole page, not to the cell, and the cell's
+// drawing scale is left as it was; with any one of its allocations refused
+// the page is what a clean run writes, or the job fails and says so.
+TEST_F(Brushes, TheTonerSavingPatternKeepsItsClipAndTheCellsScaleWhenMemoryIsShort) {
+    job().pageWidth = 4800;
+    job().pageHeight = 6600;
+    dm().SaveToner = 1;
+    const auto fresh = [&] {
+        ResetCommandCache(pdev);
+        pdev->flags &= ~PDEV_OUTPUT_FAILED;
+        pdev->scale = 5000;
+        pdev->cellX = 2400;
+        pdev->cellY = 100;
+    };
+    fresh();
+    w32test::ResetOperationCounts();
+    const Lines clean = Out([&] { DrawPageBackground(pdev); });
+    const int count = w32test::CountedOperations(w32test::Fault::Alloc);
+    ASSERT_GT(count, 0);
+    for (int n = 1; n <= count; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(count) + " refused");
+        fresh();
+        w32test::FailNth(w32test::Fault::Alloc, n);
+        const Lines out = Out([&] { DrawPageBackground(pdev); });
+        w32test::FailNth(w32test::Fault::Alloc, 0);
+        EXPECT_EQ(pdev->scale, 5000);
+        EXPECT_EQ(pdev->cellX, 2400);
+        EXPECT_EQ(pdev->cellY, 100);
+        if (pdev->flags & PDEV_OUTPUT_FAILED) {
+            EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](const std::string& line) {
+                return line.rfind("rem error", 0) == 0;
+            })) << ::testing::PrintToString(out);
+        } else {
+            EXPECT_EQ(out, clean);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

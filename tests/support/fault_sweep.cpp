@@ -63,6 +63,8 @@ const char* FaultName(w32test::Fault kind) {
         return "RegistryWrite";
     case w32test::Fault::StateWrite:
         return "StateWrite";
+    case w32test::Fault::StateRemove:
+        return "StateRemove";
     case w32test::Fault::RegistryRead:
         return "RegistryRead";
     default:

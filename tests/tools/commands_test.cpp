@@ -25,6 +25,7 @@
 #include "settings/devmode_fields.h"
 #include "support/child_process.h"
 #include "settings/drv_devmode.h"
+#include "settings/phonebook_block.h"
 #include "tools/jobreader/jobreader.h"
 #include "tools/printhost/print_host.h"
 #include "tools/support/lines_said.h"
@@ -1104,6 +1105,26 @@ std::vector<std::string> MachineFilesHolding(const fs::path& machine, const std:
     return found;
 }
 
+// Puts the phone list of a fax with one destination into a kept machine (a
+// fax job deletes it) under the id list.
+void PutPhoneList(const fs::path& machine, DWORD list) {
+    std::string error;
+    ASSERT_TRUE(w32test::TryStartMachine(machine.c_str(), error)) << error;
+    WCHAR temp[MAX_PATH] = {}, path[MAX_PATH] = {};
+    ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+    ASSERT_GT(GetTempFileNameW(temp, u"vpb", list, path), 0u);
+    PHONEBOOK_BLOCK block{};
+    block.count = 1;
+    std::strcpy(block.entries[0].name, "Accounts");
+    std::strcpy(block.entries[0].faxNumber, "0311234567");
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(file, &block, sizeof block, &written, nullptr));
+    CloseHandle(file);
+    w32test::StartMachine(); // a private machine: the kept one is free again
+}
+
 // A tool started without one of its standard streams (closed, as `>&-`
 // leaves it) writes into no file it opens itself, the kept machine's lock
 // and state above all: what it has to write to the closed stream is a
@@ -1118,9 +1139,17 @@ TEST_F(Commands, SayAClosedStandardStreamAndWriteIntoNoOtherFile) {
     struct Case {
         std::string script;
         int status;
-        std::string said;    // a line of what is said ("" nothing to look for)
-        std::string written; // "job" cs.prn holds the job whole, "png" cs.png the picture, "" neither
+        std::string said;          // a line of what is said ("" nothing to look for)
+        std::string written;       // "job" cs.prn holds the job whole, "png" cs.png the picture, "" neither
+        std::string alsoSaid = ""; // another line of what is said
+        bool fax = false;          // the machine holds the fax's phone list
     };
+    constexpr DWORD kList = 0x5E1;
+    // A fax asked to make a form, which it does not: qrprint warns of it.
+    const std::string fax = kept + "qrprint --pages 1 --set lpOutput=1 --set lpFAXUnit=2 --set PhoneListId=" +
+                            std::to_string(kList) + " --set lpOverlay=2 --set 'szOverlayFile=C:\\form.ovl'";
+    const std::string noForm = "qrprint: warning: no overlay form was made: lpOverlay=2 makes the form "
+                               "C:\\form.ovl (szOverlayFile) from a paper job's sheet";
     const Case kCases[] = {
         {kept + "qrprint --pages 1 -o cs.prn <&-", 0, "job file: cs.prn: 1 page", "job"},
         {kept + "qrprint --pages 1 -o cs.prn >&-", 2, "qrprint: cannot write to standard output" + bad,
@@ -1129,6 +1158,12 @@ TEST_F(Commands, SayAClosedStandardStreamAndWriteIntoNoOtherFile) {
         {kept + "qrprint --pages 1 -o cs.prn <&- >&- 2>&-", 2, "", "job"},
         // A warning that cannot be said (dmCopies: asked 1000, printed 1).
         {kept + "qrprint --pages 1 --set dmCopies=1000 -o cs.prn 2>&-", 2, "job file: cs.prn: 1 page", "job"},
+        // The fax's warning: said with standard input closed, and with
+        // standard output closed after the failed report; the job is written
+        // either way, and without standard error too.
+        {fax + " -o cs.prn <&-", 0, noForm, "job", "job file: cs.prn: 1 page", true},
+        {fax + " -o cs.prn >&-", 2, "qrprint: cannot write to standard output" + bad, "job", noForm, true},
+        {fax + " -o cs.prn 2>&-", 2, "job file: cs.prn: 1 page", "job", "as a PC fax", true},
         {kept + "qrprint --pages 1 -o - >&-", 2, "qrprint: cannot write the job to standard output" + bad,
          ""},
         {kept + "qrprint --pages 1 -o /dev/stdout >&-", 2,
@@ -1156,9 +1191,11 @@ TEST_F(Commands, SayAClosedStandardStreamAndWriteIntoNoOtherFile) {
         SCOPED_TRACE(c.script);
         fs::remove(scratch_ / "cs.prn");
         fs::remove(scratch_ / "cs.png");
+        if (c.fax) PutPhoneList(machine, kList);
         const Output r = Script(c.script);
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_NE((r.out + r.err).find(c.said), std::string::npos) << r.out << r.err;
+        EXPECT_NE((r.out + r.err).find(c.alsoSaid), std::string::npos) << r.out << r.err;
         EXPECT_EQ(c.written == "job" && WholeJob(ReadAll(scratch_ / "cs.prn"), 1), c.written == "job");
         EXPECT_EQ(c.written == "png" && toolstest::DecodeGreyPng(ReadAll(scratch_ / "cs.png")).ok,
                   c.written == "png");

@@ -7,15 +7,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "support/child_process.h"
 #include "tools/support/host_run.h"
 
 namespace fs = std::filesystem;
@@ -27,23 +24,24 @@ using toolstest::Result;
 using toolstest::RunHost;
 
 enum class Kind {
-    Folder,   // a folder (holding a file) where a file was
-    File,     // a file where a folder was
-    Link,     // a link to a file or folder outside the machine
-    Dangling, // a link to a path outside the machine where nothing is
-    Loop,     // a link to itself
-    Fixed,    // a folder holding a file that cannot be removed (chattr +i, or
-              // a folder without write access for a user other than root)
+    Folder,      // a folder (holding a file) where a file was
+    File,        // a file where a folder was
+    Link,        // a link to a file or folder outside the machine
+    Dangling,    // a link to a path outside the machine where nothing is
+    Loop,        // a link to itself
+    Unremovable, // a folder holding a file, whose removal the machine refuses
+                 // once, as a folder without write access does
 };
 
 struct Row {
     const char* file; // in the machine's folder
     Kind kind;
     int status;
-    const char* said;  // what qrprint says after the file's path
-    bool setAside;     // put aside as <file>.damaged
-    bool keepsPrinter; // the saved registry still holds the printer
-    bool named = true; // said after the file's path (else said anywhere)
+    const char* said;        // what qrprint says after the file's path
+    bool setAside;           // put aside as <file>.damaged
+    bool keepsPrinter;       // the saved registry still holds the printer
+    bool named = true;       // said after the file's path (else said anywhere)
+    const char* before = ""; // said just before the file's path
 };
 
 // What each row leaves: the lock and the machine's own folders stop the
@@ -76,7 +74,8 @@ const Row kRows[] = {
     // link (the print host names the failed step, not the folder).
     {"drive_c/spool", Kind::Link, 1, "StartDoc failed (error 3: the path was not found)", false, true, false},
     {"drive_c/spool", Kind::File, 1, "StartDoc failed (error 3: the path was not found)", false, true, false},
-    {"state.old", Kind::Fixed, 1, ": ", false, true}, // and why it cannot be removed
+    {"state.old", Kind::Unremovable, 1, ": Permission denied", false, true, true,
+     "cannot remove the leftover "},
 };
 
 const char* KindName(Kind kind) {
@@ -91,22 +90,10 @@ const char* KindName(Kind kind) {
         return "dangling link";
     case Kind::Loop:
         return "link loop";
-    case Kind::Fixed:
+    case Kind::Unremovable:
         return "unremovable";
     }
     return "";
-}
-
-// Runs a shell line under the test harness's time limit; its exit status.
-int Shell(const std::string& line) {
-    std::string why;
-    const pid_t pid = testproc::SpawnShell(line, {}, why);
-    if (pid < 0) {
-        ADD_FAILURE() << why;
-        return -1;
-    }
-    const int status = testproc::WaitOrFail(pid);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Every entry below a folder with the bytes of its files: what a run may
@@ -139,15 +126,12 @@ class KeptMachine : public ::testing::Test {
     void TearDown() override {
         unsetenv("QR_MACHINE");
         w32test::StartMachine();
-        Shell("chattr -R -i '" + base_ + "' 2>/dev/null");
         fs::remove_all(base_);
     }
     std::string base_, template_;
 };
 
 TEST_F(KeptMachine, AFileOrFolderOfTheWrongKindIsNamedAndNothingOutsideIsWritten) {
-    std::vector<std::string> notRun;
-    std::string denial; // why the unremovable file cannot be removed
     int n = 0;
     for (const Row& row : kRows) {
         const std::string machine = base_ + "/machine-" + std::to_string(++n);
@@ -174,18 +158,12 @@ TEST_F(KeptMachine, AFileOrFolderOfTheWrongKindIsNamedAndNothingOutsideIsWritten
         case Kind::Loop:
             fs::create_symlink(path, path);
             break;
-        case Kind::Fixed:
+        case Kind::Unremovable:
             fs::create_directories(path);
             std::ofstream(path + "/registry.txt") << "left by a save cut short\n";
-            if (geteuid() != 0) {
-                fs::permissions(path, fs::perms::owner_read | fs::perms::owner_exec);
-                denial = std::strerror(EACCES);
-            } else if (Shell("chattr +i '" + path + "/registry.txt' 2>/dev/null") == 0) {
-                denial = std::strerror(EPERM);
-            } else {
-                notRun.push_back(row.file);
-                continue;
-            }
+            // The run's first removal of a leftover is refused (the machine
+            // is started by the run, which cancels faults armed before it).
+            w32test::FailNthAfterStart(w32test::Fault::StateRemove, 1);
             break;
         }
         const std::string outsideBefore = Snapshot(base_ + "/outside");
@@ -193,8 +171,8 @@ TEST_F(KeptMachine, AFileOrFolderOfTheWrongKindIsNamedAndNothingOutsideIsWritten
         ASSERT_EQ(setenv("QR_MACHINE", machine.c_str(), 1), 0);
         const Result faulty = RunHost({});
         EXPECT_EQ(faulty.status, row.status) << faulty.err;
-        const std::string said = std::string(row.said) + (row.kind == Kind::Fixed ? denial : "");
-        EXPECT_NE(faulty.err.find(row.named ? path + said : said), std::string::npos) << faulty.err;
+        const std::string said = row.named ? row.before + path + row.said : row.said;
+        EXPECT_NE(faulty.err.find(said), std::string::npos) << faulty.err;
         EXPECT_EQ(faulty.err.find("terminate"), std::string::npos) << faulty.err;
         if (row.setAside) {
             EXPECT_NE(faulty.err.find("it was put aside as " + path +
@@ -212,10 +190,9 @@ TEST_F(KeptMachine, AFileOrFolderOfTheWrongKindIsNamedAndNothingOutsideIsWritten
         EXPECT_FALSE(fs::exists(fs::symlink_status(nowhere))) << "a dangling link's target is not made";
 
         // With the fault gone (a refused entry removed, a set aside one left
-        // where it was put), the next run prints and says nothing of it.
-        if (row.kind == Kind::Fixed && geteuid() == 0) Shell("chattr -i '" + path + "/registry.txt'");
-        if (row.kind == Kind::Fixed) fs::permissions(path, fs::perms::owner_all);
-        if (!row.setAside) fs::remove_all(path, ec);
+        // where it was put, a leftover the machine may remove again left for
+        // it), the next run prints and says nothing of it.
+        if (!row.setAside && row.kind != Kind::Unremovable) fs::remove_all(path, ec);
         const Result next = RunHost({});
         EXPECT_EQ(next.status, 0) << next.err;
         EXPECT_EQ(next.err.find("could not be read"), std::string::npos) << next.err;
@@ -224,10 +201,10 @@ TEST_F(KeptMachine, AFileOrFolderOfTheWrongKindIsNamedAndNothingOutsideIsWritten
         if (row.setAside) {
             EXPECT_TRUE(fs::exists(fs::symlink_status(path + ".damaged"))) << "kept by the save";
         }
+        if (row.kind == Kind::Unremovable) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << "the next save clears the leftover away";
+        }
     }
-    if (!notRun.empty())
-        GTEST_SKIP() << "chattr cannot make a file unremovable here: the row of " << notRun[0]
-                     << " was not run";
 }
 
 } // namespace

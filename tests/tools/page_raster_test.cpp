@@ -18,6 +18,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "settings/phonebook_block.h"
@@ -486,7 +487,7 @@ Bitmap FilePage(const std::string& path, long long number, std::vector<std::stri
         *leftOut = page.leftOut;
     else
         EXPECT_EQ(page.leftOut, std::vector<std::string>{});
-    return page.bitmap;
+    return std::move(page.bitmap);
 }
 
 // The sample's pages are A4 sheets (4961 x 7016 pixels at 600 dpi) with the
@@ -528,6 +529,7 @@ Bitmap WholeFilePage(const std::string& path, int job, int number) {
 
 long long PixelsThatDiffer(const Bitmap& a, const Bitmap& b) {
     if (a.width != b.width || a.height != b.height) return -1;
+    if (a.gray == b.gray) return 0; // the common case, compared at once
     long long differ = 0;
     for (std::size_t i = 0; i < a.gray.size(); ++i)
         differ += a.gray[i] != b.gray[i];

@@ -683,7 +683,7 @@ class Painter : private Graphics {
             const long long l = n(0), t = n(1);
             const Rect r{int(l), int(t), Far(l + n(2)), Far(t + (o.size() > 3 ? n(3) : 1LL))};
             if (brush < 0 && !Rop2UsesPattern(rop2))
-                ForEachIn(r, [&](int x, int y) { PaintBrush(x, y, Brush{}); });
+                PaintRect(r, Brush{});
             else
                 FillRect(r, brush);
         } else if (name == "rcr") {
@@ -705,8 +705,11 @@ class Painter : private Graphics {
                 const long long h = std::llround(fontHeight);
                 const long long width = std::max(1LL, h / 2) * (doubleWidth ? 2 : 1);
                 const std::uint8_t box = std::uint8_t(0x80 + (imageFg * 0x7F + 127) / 255);
-                ForEachIn(Rect{int(x), Far(y - h * 4 / 5), Far(x + width), int(y)},
-                          [&](int px, int py) { Set(px, py, box); });
+                const Rect cell{int(x), Far(y - h * 4 / 5), Far(x + width), int(y)};
+                for (int py = std::max(cell.top, top); py < std::min(cell.bottom, bottom); ++py)
+                    ForEachRun(py, cell.left, cell.right, [&](int from, int to) {
+                        std::memset(&Pixel(from, py), box, std::size_t(to - from));
+                    });
             }
         } else if ((name == "imt" || name == "imm" || name == "bmt" || name == "bmm") && data) {
             Image(name, o, *data);
@@ -749,14 +752,6 @@ class Painter : private Graphics {
         return page.gray[std::size_t(y + oy) * page.width + std::size_t(x + ox)];
     }
 
-    bool Clipped(int x, int y) {
-        if (clip == 3)
-            return !pathClip || !(*pathClip)[std::size_t(y + oy) * page.width + std::size_t(x + ox)];
-        if (!active) return false;
-        if (const Rect* r = OneRect()) return x < r->left || x >= r->right || y < r->top || y >= r->bottom;
-        return !active->Inside(x, y);
-    }
-
     // Looks the current clip's rectangles up once, after each clip command.
     void Select() { active = clip != 3 ? rectClips.Find(clip) : nullptr; }
 
@@ -776,16 +771,70 @@ class Painter : private Graphics {
     // without a search), else null.
     const Rect* OneRect() const { return active && active->size() == 1 ? &active->front() : nullptr; }
 
-    bool OnPicture(int x, int y) const { return x >= left && y >= top && x < right && y < bottom; }
+    // The runs of the page's pixels [from, to) of row y that lie on the
+    // picture and inside the clip: run(start, end) for each, left to right.
+    template <typename F> void ForEachRun(int y, int from, int to, F run) {
+        if (y < top || y >= bottom) return;
+        from = std::max(from, left);
+        to = std::min(to, right);
+        if (from >= to) return;
+        if (clip == 3) {
+            if (!pathClip) return;
+            const std::uint8_t* inside = pathClip->data() + std::size_t(y + oy) * page.width;
+            for (int x = from; x < to;) {
+                while (x < to && !inside[x + ox])
+                    ++x;
+                const int start = x;
+                while (x < to && inside[x + ox])
+                    ++x;
+                if (start < x) run(start, x);
+            }
+            return;
+        }
+        if (!active) {
+            run(from, to);
+        } else if (const Rect* r = OneRect()) {
+            from = std::max(from, r->left);
+            to = std::min(to, r->right);
+            if (y >= r->top && y < r->bottom && from < to) run(from, to);
+        } else {
+            for (int x = from; x < to;) {
+                while (x < to && !active->Inside(x, y))
+                    ++x;
+                const int start = x;
+                while (x < to && active->Inside(x, y))
+                    ++x;
+                if (start < x) run(start, x);
+            }
+        }
+    }
 
-    void Set(int x, int y, std::uint8_t v) {
-        if (!OnPicture(x, y) || Clipped(x, y)) return;
-        Pixel(x, y) = v;
+    // A brush without a pattern: its colour alone.
+    static bool Plain(const Brush& b) { return b.width <= 0 || b.height <= 0 || b.rowBytes <= 0; }
+
+    // The brush painted under the binary raster operation over the page's
+    // pixels [from, to) of row y that lie on the picture and inside the
+    // clip.
+    void PaintSpan(int y, int from, int to, const Brush& b) {
+        ForEachRun(y, from, to, [&](int start, int end) {
+            std::uint8_t* d = &Pixel(start, y);
+            if (rop2 == 13 && Plain(b)) {
+                std::memset(d, b.fg, std::size_t(end - start));
+                return;
+            }
+            for (int x = start; x < end; ++x, ++d)
+                *d = rop2 == 13 ? BrushAt(b, x, y) : Rop2(rop2, BrushAt(b, x, y), *d);
+        });
+    }
+
+    void PaintRect(const Rect& r, const Brush& b) {
+        for (int y = std::max(r.top, top); y < std::min(r.bottom, bottom); ++y)
+            PaintSpan(y, r.left, r.right, b);
     }
 
     // A pattern is laid from the page's pixel (0, 0).
     static std::uint8_t BrushAt(const Brush& b, int x, int y) {
-        if (b.width <= 0 || b.height <= 0 || b.rowBytes <= 0) return b.fg;
+        if (Plain(b)) return b.fg;
         const long long px = ((x % b.width) + (long long)b.width) % b.width;
         const long long py = ((y % b.height) + (long long)b.height) % b.height;
         const std::uint64_t at = std::uint64_t(py) * std::uint64_t(b.rowBytes) + std::uint64_t(px / 8);
@@ -793,29 +842,13 @@ class Painter : private Graphics {
         return set ? b.fg : b.bg;
     }
 
-    void PaintBrush(int x, int y, const Brush& b) {
-        if (!OnPicture(x, y)) return;
-        std::uint8_t& d = Pixel(x, y);
-        if (!Clipped(x, y)) d = rop2 == 13 ? BrushAt(b, x, y) : Rop2(rop2, BrushAt(b, x, y), d);
-    }
-
-    template <typename F> void ForEachIn(Rect r, F f) {
-        r.left = std::max(r.left, left);
-        r.top = std::max(r.top, top);
-        r.right = std::min(r.right, right);
-        r.bottom = std::min(r.bottom, bottom);
-        for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x)
-                f(x, y);
-    }
-
     void FillRect(const Rect& r, int number) {
         if (number < 0) return;
-        const Brush& b = brushes.Get(number);
-        ForEachIn(r, [&](int x, int y) { PaintBrush(x, y, b); });
+        PaintRect(r, brushes.Get(number));
     }
 
-    // Pixels whose centres lie inside the path; f(x, y) for each.
+    // Pixels whose centres lie inside the path, on the picture, within the
+    // clip's rows: f(y, from, to) for each run [from, to) of a row.
     template <typename F> void Cover(const Path& path, bool winding, F f) {
         double pathTop = 1e18, pathBottom = -1e18;
         for (const Subpath& s : path)
@@ -824,9 +857,10 @@ class Painter : private Graphics {
         const auto [clipTop, clipBottom] = ClipRows();
         const int y0 = std::max(clipTop, Far(std::floor(pathTop)));
         const int y1 = std::min(clipBottom, Far(std::ceil(pathBottom)));
+        std::vector<std::pair<double, int>> cross;
         for (int y = y0; y < y1; ++y) {
             const double yc = y + 0.5;
-            std::vector<std::pair<double, int>> cross;
+            cross.clear();
             for (const Subpath& s : path)
                 for (std::size_t i = 0; i < s.points.size(); ++i) {
                     const Pt a = s.points[i], b = s.points[(i + 1) % s.points.size()];
@@ -840,8 +874,7 @@ class Painter : private Graphics {
                 if (winding ? wind == 0 : i % 2 != 0) continue;
                 const int xa = std::max(left, Far(std::ceil(cross[i].first - 0.5)));
                 const int xb = std::min(right, Far(std::ceil(cross[i + 1].first - 0.5)));
-                for (int x = xa; x < xb; ++x)
-                    f(x, y);
+                if (xa < xb) f(y, xa, xb);
             }
         }
     }
@@ -850,7 +883,7 @@ class Painter : private Graphics {
         if (number < 0) return;
         // The spans of one row never overlap: each pixel is painted once.
         const Brush& b = brushes.Get(number);
-        Cover(path, winding, [&](int x, int y) { PaintBrush(x, y, b); });
+        Cover(path, winding, [&](int y, int from, int to) { PaintSpan(y, from, to, b); });
     }
 
     // The pixels whose centres lie closer than half the pen's width to the
@@ -863,16 +896,26 @@ class Painter : private Graphics {
         // them, which not every compiler of the project accepts for bindings.
         const std::pair<int, int> clipRows = ClipRows();
         const int clipTop = clipRows.first, clipBottom = clipRows.second;
-        const int columns = right - left;
-        // Each pixel once: marked first, painted after.
-        std::vector<std::uint8_t> mark(std::size_t(columns) * std::size_t(std::max(clipBottom - clipTop, 0)),
-                                       0);
-        int markTop = clipBottom, markBottom = clipTop;
+        // Each pixel once: marked first, painted after. The marks cover the
+        // pixels the pen can reach (two beyond its half width round the
+        // path's points) that lie on the picture within the clip's rows,
+        // not the whole picture.
+        double pathLeft = 1e18, pathTop = 1e18, pathRight = -1e18, pathBottom = -1e18;
+        for (const Subpath& s : path)
+            for (const Pt& pt : s.points) {
+                pathLeft = std::min(pathLeft, pt.x), pathRight = std::max(pathRight, pt.x);
+                pathTop = std::min(pathTop, pt.y), pathBottom = std::max(pathBottom, pt.y);
+            }
+        const double reach = r + 2;
+        const int markLeft = std::max(left, Far(std::floor(pathLeft - reach)));
+        const int markRight = std::max(markLeft, std::min(right, Far(std::ceil(pathRight + reach))));
+        const int markTop = std::max(clipTop, Far(std::floor(pathTop - reach)));
+        const int markBottom = std::max(markTop, std::min(clipBottom, Far(std::ceil(pathBottom + reach))));
+        const int columns = markRight - markLeft;
+        std::vector<std::uint8_t> mark(std::size_t(columns) * std::size_t(markBottom - markTop), 0);
         auto add = [&](int x, int y) {
-            if (x < left || x >= right || y < clipTop || y >= clipBottom) return;
-            mark[std::size_t(y - clipTop) * columns + std::size_t(x - left)] = 1;
-            markTop = std::min(markTop, y);
-            markBottom = std::max(markBottom, y + 1);
+            if (x < markLeft || x >= markRight || y < markTop || y >= markBottom) return;
+            mark[std::size_t(y - markTop) * columns + std::size_t(x - markLeft)] = 1;
         };
         for (const Subpath& s : path) {
             const std::size_t n = s.points.size();
@@ -906,16 +949,26 @@ class Painter : private Graphics {
             }
         }
         const Brush& b = brushes.Get(p.brush);
-        for (int y = markTop; y < markBottom; ++y)
-            for (int x = left; x < right; ++x)
-                if (mark[std::size_t(y - clipTop) * columns + std::size_t(x - left)]) PaintBrush(x, y, b);
+        for (int y = markTop; y < markBottom; ++y) {
+            const std::uint8_t* row = mark.data() + std::size_t(y - markTop) * columns;
+            for (int x = 0; x < columns;) {
+                while (x < columns && !row[x])
+                    ++x;
+                const int start = x;
+                while (x < columns && row[x])
+                    ++x;
+                if (start < x) PaintSpan(y, markLeft + start, markLeft + x, b);
+            }
+        }
     }
 
     void ClipToPath(int number) {
         auto clip = std::make_shared<std::vector<std::uint8_t>>(std::size_t(page.width) * page.height, 0);
         if (const Path* path = paths.Find(number))
-            Cover(*path, false,
-                  [&](int x, int y) { (*clip)[std::size_t(y + oy) * page.width + std::size_t(x + ox)] = 1; });
+            Cover(*path, false, [&](int y, int from, int to) {
+                std::memset(clip->data() + std::size_t(y + oy) * page.width + std::size_t(from + ox), 1,
+                            std::size_t(to - from));
+            });
         pathClip = std::move(clip);
     }
 
@@ -938,21 +991,23 @@ class Painter : private Graphics {
         // 2^31, their product fits.
         auto source = [](long long d, long long s, long long ds) { return d * s / ds; };
         // The bytes of a row the columns read, each once, and for each
-        // column the place of its byte among them.
+        // column the place of its byte among them and (1-bit) its bit.
         std::vector<std::uint64_t> offsets;
         std::vector<std::size_t> slot(std::size_t(x1 - x0));
+        std::vector<std::uint8_t> bit(eight ? 0 : std::size_t(x1 - x0));
         for (long long dx = x0; dx < x1; ++dx) {
             const long long sx = source(dx, w, dw);
             const std::uint64_t byte = std::uint64_t(eight ? sx : sx / 8);
             if (offsets.empty() || offsets.back() != byte) offsets.push_back(byte);
             slot[std::size_t(dx - x0)] = offsets.size() - 1;
+            if (!eight) bit[std::size_t(dx - x0)] = std::uint8_t(0x80 >> (sx % 8));
         }
         RowReader rows(data, packed, std::uint64_t(rowBytes), offsets);
         std::vector<std::uint8_t> row(offsets.size(), 0);
         long long rowNumber = -1;
         // The pattern matters only to operations that read it.
         const bool usesPattern = ((rop3 >> 4) & 0x0F) != (rop3 & 0x0F);
-        const Rect* only = OneRect();
+        const Brush& pattern = brushes.Get(brush);
         for (long long dy = y0; dy < y1; ++dy) {
             const long long sy = source(dy, h, dh);
             while (rowNumber < sy) {
@@ -964,30 +1019,28 @@ class Painter : private Graphics {
                 rows.Next(rowNumber + 1 == sy ? &row : nullptr);
                 ++rowNumber;
             }
-            const int py = int(y + dy);
-            for (long long dx = x0; dx < x1; ++dx) {
-                const std::uint8_t byte = row[slot[std::size_t(dx - x0)]];
-                std::uint8_t v;
-                if (eight) {
-                    v = std::uint8_t(255 - byte);
-                } else {
-                    const long long sx = source(dx, w, dw);
-                    const bool set = (byte >> (7 - sx % 8)) & 1;
-                    if (!set && transparent) continue;
-                    v = set ? imageFg : imageBg;
+            const int py = int(y + dy), first = int(x + x0);
+            ForEachRun(py, first, int(x + x1), [&](int from, int to) {
+                std::uint8_t* d = &Pixel(from, py);
+                for (int px = from; px < to; ++px, ++d) {
+                    const std::size_t column = std::size_t(px - first);
+                    const std::uint8_t byte = row[slot[column]];
+                    std::uint8_t v;
+                    if (eight) {
+                        v = std::uint8_t(255 - byte);
+                    } else {
+                        const bool set = byte & bit[column];
+                        if (!set && transparent) continue;
+                        v = set ? imageFg : imageBg;
+                    }
+                    if (rop3 == 0xCC)
+                        *d = v;
+                    else if (rop3 == 0x88)
+                        *d = std::uint8_t(*d & v);
+                    else
+                        *d = Rop3(rop3, usesPattern ? BrushAt(pattern, px, py) : 0, v, *d);
                 }
-                const int px = int(x + dx);
-                if (only ? px < only->left || px >= only->right || py < only->top || py >= only->bottom
-                         : Clipped(px, py))
-                    continue;
-                std::uint8_t& d = Pixel(px, py);
-                if (rop3 == 0xCC)
-                    d = v;
-                else if (rop3 == 0x88)
-                    d = std::uint8_t(d & v);
-                else
-                    d = Rop3(rop3, usesPattern ? BrushAt(brushes.Get(brush), px, py) : 0, v, d);
-            }
+            });
         }
     }
 };
@@ -1392,7 +1445,10 @@ Bitmap RenderPage(const jobreader::Page& page, const Options& options, const Mac
 
 // The rows go through the compressor one at a time (each with filter type
 // 0, none) and the compressed stream is written as IDAT chunks of at most
-// kIdatBytes, so that no more than the bitmap and one chunk are held.
+// kIdatBytes, so that no more than the bitmap and one chunk are held. The
+// compressor looks for runs of a byte only (a page is mostly long runs of
+// white): a sheet is compressed in a fraction of the time a search for
+// repeated strings takes, at about twice the size.
 bool WritePng(const Bitmap& bitmap, const std::string& path, std::string& error) {
     constexpr std::size_t kIdatBytes = 65536;
     PngFile png(path);
@@ -1403,7 +1459,7 @@ bool WritePng(const Bitmap& bitmap, const std::string& path, std::string& error)
     png.Chunk("IHDR", head.data(), head.size());
 
     z_stream z{};
-    bool ok = deflateInit(&z, Z_DEFAULT_COMPRESSION) == Z_OK;
+    bool ok = deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_RLE) == Z_OK;
     std::vector<unsigned char> out(kIdatBytes);
     z.next_out = out.data();
     z.avail_out = uInt(out.size());

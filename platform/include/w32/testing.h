@@ -48,6 +48,10 @@ enum class Fault {
     // A write of a kept machine's state files (the save's writes and flushes,
     // the registry's changes kept as they are made): fails as a full disk.
     StateWrite,
+    // The removal of what a kept machine's save cut short left beside its
+    // state (the fresh or the old state folder), which the next save clears
+    // away first: fails as in a folder without write access (EACCES).
+    StateRemove,
     // A registry read made for a program: a key opened (not created), a
     // value read, a key's subkeys or values listed or counted, and the
     // spooler's printer data read (GetPrinterData, GetPrinterDataEx). Fails
@@ -60,6 +64,10 @@ void FailNth(Fault kind, int n);
 // The n-th operation of a kind from now on (n >= 1) and every later one
 // fail, until FailNth(kind, 0) or StartMachine: a failure that persists.
 void FailFromNth(Fault kind, int n);
+// As FailNth, armed by the next start of the machine (a start cancels every
+// pending fault first): for a program run in the test's own process that
+// starts the machine itself (qrprint through printhost::Run).
+void FailNthAfterStart(Fault kind, int n);
 // The n-th operation of a kind from now on (n >= 1) kills the process
 // (SIGKILL) before it takes effect, as a program killed there would be;
 // n = 0 cancels. For a kept machine's tests in a child process.

@@ -38,18 +38,40 @@ DecodedPng DecodeGreyPng(const std::string& file) {
     if (d.header.size() != 13) return d.failure = "IHDR of " + std::to_string(d.header.size()) + " bytes", d;
     d.pixels.width = int(Be32At(d.header, 0));
     d.pixels.height = int(Be32At(d.header, 4));
-    const std::size_t row = std::size_t(d.pixels.width) + 1;
-    std::string raw(row * d.pixels.height + 1, '\0'); // one byte more: the stream must end before it
-    uLongf rawSize = uLongf(raw.size());
-    if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &rawSize,
-                   reinterpret_cast<const Bytef*>(compressed.data()), uLong(compressed.size())) != Z_OK)
-        return d.failure = "the IDAT data does not inflate", d;
-    if (rawSize != row * d.pixels.height) return d.failure = std::to_string(rawSize) + " bytes inflated", d;
-    for (int y = 0; y < d.pixels.height; ++y) {
-        if (raw[y * row] != 0) return d.failure = "row " + std::to_string(y) + " filtered", d;
-        d.pixels.gray.insert(d.pixels.gray.end(), raw.begin() + std::ptrdiff_t(y * row + 1),
-                             raw.begin() + std::ptrdiff_t((y + 1) * row));
+    // Inflated a row at a time into the picture: no copy of the whole
+    // stream is held beside it.
+    const std::size_t width = d.pixels.width;
+    std::string row(width + 1, '\0');
+    d.pixels.gray.reserve(width * std::size_t(d.pixels.height));
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return d.failure = "the IDAT data does not inflate", d;
+    z.next_in = reinterpret_cast<Bytef*>(compressed.data());
+    z.avail_in = uInt(compressed.size());
+    int status = Z_OK;
+    std::size_t inflated = 0;
+    for (int y = 0; y < d.pixels.height && status == Z_OK; ++y) {
+        z.next_out = reinterpret_cast<Bytef*>(row.data());
+        z.avail_out = uInt(row.size());
+        status = inflate(&z, Z_SYNC_FLUSH);
+        inflated += row.size() - z.avail_out;
+        if (z.avail_out != 0) break;
+        if (row[0] != 0) {
+            inflateEnd(&z);
+            return d.failure = "row " + std::to_string(y) + " filtered", d;
+        }
+        d.pixels.gray.insert(d.pixels.gray.end(), row.begin() + 1, row.end());
     }
+    // The stream must end with the last row, and nothing follow it.
+    if (status == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(row.data());
+        z.avail_out = 1;
+        status = inflate(&z, Z_SYNC_FLUSH);
+        inflated += 1 - z.avail_out;
+    }
+    inflateEnd(&z);
+    if (status != Z_STREAM_END) return d.failure = "the IDAT data does not inflate", d;
+    if (inflated != (width + 1) * std::size_t(d.pixels.height))
+        return d.failure = std::to_string(inflated) + " bytes inflated", d;
     d.ok = true;
     return d;
 }

@@ -109,14 +109,21 @@ int WritePrintPage(PDEV* pdev) {
 int WritePatternRect(PDEV* pdev, const RECTL* rect, ULONG rop, const BYTE* pattern, const RECTL* clip) {
     if (!pdev || !rect || !pattern) return 0;
     // The clip is a page rectangle: define it at 100 % without offset, then
-    // give the drawing scale back.
+    // give the drawing scale back. The scale is kept here rather than in
+    // records of memory that may be refused (the clip would then be the N-up
+    // cell's, or the rest of the page would stay at 100 %).
     if (clip) {
         CLIPOBJ single = {};
         single.iDComplexity = DC_RECT;
         single.rclBounds = *clip;
-        SCALE_RECORD* previous = SwapScaleRecord(pdev, NewScaleRecord(0, 0, 100));
+        const LONG scale = pdev->scale, cellX = pdev->cellX, cellY = pdev->cellY;
+        pdev->scale = 100 * 100;
+        pdev->cellX = 0;
+        pdev->cellY = 0;
         UpdateClip(pdev, &single, nullptr);
-        FreeLockedBlock(SwapScaleRecord(pdev, previous));
+        pdev->scale = scale;
+        pdev->cellX = cellX;
+        pdev->cellY = cellY;
     }
     WriteRop2(pdev, rop);
     SelectCosmeticPen(pdev, nullptr, nullptr);

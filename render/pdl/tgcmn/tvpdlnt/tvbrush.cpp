@@ -429,14 +429,32 @@ void EvictOldestBrush(PDEV* pdev) {
     }
 }
 
-LONG AddCachedBrush(PDEV* pdev, const REALIZED_BRUSH* brush) {
-    COMMAND_STATE_CACHE& cache = Cache(pdev);
-    PATTERN_BRUSH_CACHE& slots = cache.patternBrushes;
+namespace {
+
+// The slot a new brush takes (the oldest evicted when all are in use), or
+// -1 when none is free.
+int FreeCacheSlot(PDEV* pdev) {
+    const PATTERN_BRUSH_CACHE& slots = Cache(pdev).patternBrushes;
     if (slots.slotCounter >= PATTERN_CACHE_SLOTS) EvictOldestBrush(pdev);
-    int slot = 0;
-    while (slot < PATTERN_CACHE_SLOTS && slots.keys[slot] != -1)
-        ++slot;
-    if (slot == PATTERN_CACHE_SLOTS) return -1;
+    for (int slot = 0; slot < PATTERN_CACHE_SLOTS; ++slot)
+        if (slots.keys[slot] == -1) return slot;
+    return -1;
+}
+
+// The slot keeps copy, a record in the PDEV's pool, as the newest brush.
+LONG KeepInSlot(PDEV* pdev, int slot, REALIZED_BRUSH* copy) {
+    PATTERN_BRUSH_CACHE& slots = Cache(pdev).patternBrushes;
+    slots.keys[slot] = slots.slotCounter;
+    ++slots.slotCounter;
+    slots.references[slot] = AddressSlot(copy);
+    return BRUSH_CACHED_FIRST + slot;
+}
+
+} // namespace
+
+LONG AddCachedBrush(PDEV* pdev, const REALIZED_BRUSH* brush) {
+    const int slot = FreeCacheSlot(pdev);
+    if (slot == -1) return -1;
     const DWORD bitsSize = RecordBitsSize(brush);
     const LONG count = brush->paletteCount < 0 ? 0 : brush->paletteCount;
     auto* copy = static_cast<REALIZED_BRUSH*>(PoolAlloc(pdev->pool, RecordSize(bitsSize, count)));
@@ -446,10 +464,7 @@ LONG AddCachedBrush(PDEV* pdev, const REALIZED_BRUSH* brush) {
     copy->paletteOffset = static_cast<LONG>(bitsSize + REALIZED_BRUSH_PALETTE_GAP);
     memcpy(BrushBits(copy), BrushBits(brush), bitsSize);
     memcpy(BrushPalette(copy), BrushPalette(brush), 4 * static_cast<size_t>(count));
-    slots.keys[slot] = slots.slotCounter;
-    ++slots.slotCounter;
-    slots.references[slot] = AddressSlot(copy);
-    return BRUSH_CACHED_FIRST + slot;
+    return KeepInSlot(pdev, slot, copy);
 }
 
 void ResetPatternBrushCache(PDEV* pdev) {
@@ -529,6 +544,18 @@ LONG SelectPatternBrush(PDEV* pdev, const REALIZED_BRUSH* brush) {
     WritePatternBrush(pdev, number, brush);
     return number;
 }
+LONG SelectMadePatternBrush(PDEV* pdev, REALIZED_BRUSH* record) {
+    LONG number = FindCachedBrush(pdev, record);
+    if (number != -1) {
+        PoolFree(pdev->pool, record);
+        return number;
+    }
+    const int slot = FreeCacheSlot(pdev);
+    number = slot == -1 ? BRUSH_UNCACHED : KeepInSlot(pdev, slot, record);
+    WritePatternBrush(pdev, number, record);
+    if (slot == -1) PoolFree(pdev->pool, record);
+    return number;
+}
 
 LONG update_pattern_brush_ext(PDEV* pdev, const REALIZED_BRUSH* brush, LONG factor) {
     const bool scalable = (brush->format == BMF_1BPP || brush->format == BMF_24BPP) && brush->width <= 8 &&
@@ -577,9 +604,7 @@ LONG update_pattern_brush_ext(PDEV* pdev, const REALIZED_BRUSH* brush, LONG fact
                     memcpy(out + 3 * x, in + 3 * j, 3);
         }
     }
-    const LONG number = SelectPatternBrush(pdev, big);
-    PoolFree(pdev->pool, big);
-    return number;
+    return SelectMadePatternBrush(pdev, big);
 }
 
 int SelectDitherBrush(PDEV* pdev, const REALIZED_BRUSH* brush) {
@@ -615,9 +640,10 @@ int WriteMonoPatternBrush(PDEV* pdev, const BYTE* pattern) {
         BrushBits(rb)[4 * i] = pattern[i];
     BrushPalette(rb)[0] = 0xFFFFFF;
     BrushPalette(rb)[1] = 0x000000;
-    const int result = SelectDitherBrush(pdev, rb);
-    PoolFree(pdev->pool, rb);
-    return result;
+    // A complete gray dither brush, as SelectDitherBrush takes it; the cache
+    // keeps the record itself.
+    SelectBrush(pdev, SelectMadePatternBrush(pdev, rb));
+    return 1;
 }
 
 int SelectGrayDitherBrush(PDEV* pdev, ULONG color) {

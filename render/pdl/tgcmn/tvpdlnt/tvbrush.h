@@ -112,6 +112,13 @@ LONG SelectHatchBrush(PDEV* pdev, LONG style, ULONG foreground, ULONG background
 // The cached number of the pattern (nothing written), or a new slot's
 // number (or 9 without one) after "bru".
 LONG SelectPatternBrush(PDEV* pdev, const REALIZED_BRUSH* brush);
+// SelectPatternBrush for a record the caller made in the PDEV's pool (its
+// palette at bits size + 32) and hands over: a new cache slot keeps the
+// record itself as its copy, so a brush made for the page (a dither brush,
+// a pattern at the device's scale) is cached whole or not made at all and
+// never falls back to number 9 for want of a second block; a record the
+// cache has already, or one without a slot, goes back to the pool.
+LONG SelectMadePatternBrush(PDEV* pdev, REALIZED_BRUSH* record);
 // Selects a complete 8 x 8 one-bit gray dither brush (kind 7) as a pattern
 // brush: 1; anything else writes "rem  dither brush error;" and gives 0.
 int SelectDitherBrush(PDEV* pdev, const REALIZED_BRUSH* brush);
