@@ -593,7 +593,13 @@ void UndoWrittenRingChange(const UI_CONTEXT* context, const RingChange& change) 
 
 // The id is in place: the list its slot let go is deleted, unless the ring
 // of another printer records it.
+thread_local std::vector<DWORD>* t_heldReleases = nullptr;
+
 void FinishRingChange(const UI_CONTEXT* context, const RingChange& change) {
+    if (change.releases && t_heldReleases != nullptr) {
+        t_heldReleases->push_back(change.replaced);
+        return;
+    }
     if (change.releases &&
         !KeptByPrinters(nullptr, change.replaced, context->lpShortPrinterName, false, true))
         DeletePhoneListFile(change.replaced);
@@ -760,4 +766,29 @@ int RecordTempPlistId(UI_CONTEXT* context, DRV_DEVMODE* /*devmode*/, DWORD id) {
     if (!WriteRingChange(context, change)) return -1;
     FinishRingChange(context, change);
     return 1;
+}
+
+void HoldReleasedPhoneLists(std::vector<DWORD>* held) {
+    t_heldReleases = held;
+}
+
+void ReleaseHeldPhoneLists(LPCWSTR printerName, const std::vector<DWORD>& held) {
+    if (held.empty()) return;
+    UserStateLock lock;
+    for (const DWORD id : held)
+        if (!KeptByPrinters(nullptr, id, printerName, false, true)) DeletePhoneListFile(id);
+}
+
+void DeleteListsOutsideRing(HANDLE printer, LPCWSTR printerName, const std::vector<DWORD>& now,
+                            const std::vector<DWORD>& kept) {
+    UserStateLock lock;
+    for (const DWORD id : now) {
+        bool named = Low16(id) == 0;
+        for (const DWORD other : kept)
+            named = named || Low16(other) == Low16(id);
+        if (named || KeptByPrinters(printer, id, nullptr, true, false) ||
+            KeptByPrinters(nullptr, id, printerName, false, true))
+            continue;
+        DeletePhoneListFile(id);
+    }
 }

@@ -74,8 +74,9 @@ void SetUserModeDriverValue(HANDLE printer);
 // values published and the record stored as that sheet's OK would have,
 // the record beside removed. Nothing when there is none, or it cannot be
 // read now (a later program finishes it). The write probe's value a killed
-// program left goes too. Every entry that reads the printer's stored record
-// calls it first.
+// program left goes too, and a document sheet's recorded store of its
+// blocks with its result is rolled back (FinishRecordedBlockStore). Every entry that reads the printer's
+// stored record calls it first.
 void FinishDeviceSheetStore(HANDLE printer);
 
 // Sets the may-edit flags of the sheet and of its UI_CONTEXT (when there is

@@ -5,6 +5,7 @@
 // document results for the spreadsheet host.
 #include "ui/entry/entry.h"
 
+#include "settings/block_apply.h"
 #include "settings/driver_services.h"
 #include "settings/printer_state.h"
 #include "settings/ui_context.h"
@@ -467,6 +468,9 @@ void FinishDeviceSheetStore(HANDLE printer) {
             DeletePrinterDataW(printer, kStoringValue);
         }
     }
+    // A document sheet's store of its blocks with its result cut short is
+    // rolled back before anything reads the blocks.
+    FinishRecordedBlockStore(printer);
     RemoveLeftProbe(printer);
     SetLastError(error);
 }
