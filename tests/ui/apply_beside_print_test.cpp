@@ -49,12 +49,30 @@ KeyContents PrinterKeyContents() {
 
 class ApplyBesidePrint : public uitest::UiLibraryTest {
   protected:
+    OPTION_LIB lib = nullptr;
+    DRV_DEVMODE devmode{};
+    UI_CONTEXT* context = nullptr;
+
     void SetUp() override {
         UiLibraryTest::SetUp();
         if (HasFatalFailure()) return;
         // The device sheet's page language: vector text through the font
         // substitution list.
         EditStored([](DRV_DEVMODE& dm) { dm.lpPDLType = 2; });
+    }
+
+    void TearDown() override {
+        if (context != nullptr) DestroyUiContext(&context);
+        if (lib != nullptr) CloseOptionLibrary(lib);
+        UiLibraryTest::TearDown();
+    }
+
+    // A context on the printer's defaults, with its setting blocks.
+    void OpenBlocksContext() {
+        lib = OpenOptionLibrary();
+        ASSERT_TRUE(InitDefaultDevmode(lib, &devmode, nullptr, printer_));
+        LoadResLibrary(); // given back by DestroyUiContext
+        ASSERT_EQ(CreateUiContext(lib, &context, &devmode, nullptr, printer_), 1);
     }
 
     // The printer's defaults with a watermark on every page, in vector mode
@@ -156,12 +174,8 @@ TEST_F(ApplyBesidePrint, PrintsBesideAppliesEqualThePrintAlone) {
 // printer key afterwards holds the blocks as before the apply or as after
 // it, never a part of them, and answers 0 when it left the old ones.
 TEST_F(ApplyBesidePrint, AnApplyWhoseWritesFailLeavesTheOldBlocksOrTheNew) {
-    OPTION_LIB lib = OpenOptionLibrary();
-    DRV_DEVMODE devmode{};
-    UI_CONTEXT* context = nullptr;
-    ASSERT_TRUE(InitDefaultDevmode(lib, &devmode, nullptr, printer_));
-    LoadResLibrary(); // given back by DestroyUiContext
-    ASSERT_EQ(CreateUiContext(lib, &context, &devmode, nullptr, printer_), 1);
+    OpenBlocksContext();
+    ASSERT_NE(context, nullptr);
     BLOCK_SET* blocks = context->pBlockSet;
     ASSERT_NE(blocks, nullptr);
     ASSERT_NE(blocks->waterMark, nullptr);
@@ -202,8 +216,6 @@ TEST_F(ApplyBesidePrint, AnApplyWhoseWritesFailLeavesTheOldBlocksOrTheNew) {
         }
     }
     EXPECT_EQ(partial, 0) << "of " << writes << " failing writes";
-    DestroyUiContext(&context);
-    CloseOptionLibrary(lib);
 }
 
 // What a store's result writes, as a sheet's OK writes it after the
@@ -248,12 +260,8 @@ int StoreResult(UI_CONTEXT*) {
 // record that is not one a store wrote is removed and changes nothing; a
 // key stored without a record (an earlier version) is read as it stands.
 TEST_F(ApplyBesidePrint, TheNextStartRollsBackTheStoreAKilledOkLeft) {
-    OPTION_LIB lib = OpenOptionLibrary();
-    DRV_DEVMODE devmode{};
-    UI_CONTEXT* context = nullptr;
-    ASSERT_TRUE(InitDefaultDevmode(lib, &devmode, nullptr, printer_));
-    LoadResLibrary(); // given back by DestroyUiContext
-    ASSERT_EQ(CreateUiContext(lib, &context, &devmode, nullptr, printer_), 1);
+    OpenBlocksContext();
+    ASSERT_NE(context, nullptr);
     ASSERT_NE(context->pBlockSet, nullptr);
     ASSERT_NE(context->pBlockSet->waterMark, nullptr);
     SaveSettingBlocksOnApply(context);
@@ -296,8 +304,6 @@ TEST_F(ApplyBesidePrint, TheNextStartRollsBackTheStoreAKilledOkLeft) {
     }
     DeleteFileW(uitest::PhoneListPath(kKeptList).c_str());
     DeleteFileW(uitest::PhoneListPath(kNewList).c_str());
-    DestroyUiContext(&context);
-    CloseOptionLibrary(lib);
 }
 
 } // namespace
