@@ -68,4 +68,4 @@ int WriteBlocksAsOneChange(LPCWSTR printerName, bool removeUnwritten, const std:
 // that cannot be read now, or a key not put back whole, waits for a later
 // start; a record that is not one a store wrote whole is removed, nothing
 // else changed. Without a record nothing happens.
-void FinishRecordedBlockStore(HANDLE printer);
+void FinishRecordedBlockStore(HANDLE printer, LPCWSTR printerName);

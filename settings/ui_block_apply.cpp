@@ -12,6 +12,7 @@
 // one lock, so that a print reads the blocks before a change or after it.
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "settings/block_apply.h"
@@ -243,18 +244,24 @@ bool ReadRecord(const std::vector<BYTE>& bytes, StoreRecord* record) {
 // Removes the record through the printer key; tried twice: a failed write
 // is seldom failed again at once (one left is rolled back by the next start,
 // which the person, not yet told, sees as the store not made).
+void RemoveRecordThrough(HKEY key) {
+    if (RegDeleteValueW(key, kStoreRecordValue) != ERROR_SUCCESS) RegDeleteValueW(key, kStoreRecordValue);
+}
+
 void RemoveRecord(HKEY root, const std::u16string& base) {
     HKEY key = nullptr;
     if (RegOpenKeyExW(root, base.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
-    if (RegDeleteValueW(key, kStoreRecordValue) != ERROR_SUCCESS) RegDeleteValueW(key, kStoreRecordValue);
+    RemoveRecordThrough(key);
     RegCloseKey(key);
 }
 
 // Writes the record of the printer key as `before` holds its blocks, with
 // its book mode and ring read now; false when they cannot be read or the
-// record cannot be written.
+// record cannot be written. The printer key stays open in `opened` (null
+// on failure), so that the record's removal needs no read.
 bool WriteRecord(HKEY root, const std::u16string& base, bool existed, const std::set<std::u16string>& kept,
-                 const REG_KEY_COPY& before) {
+                 const REG_KEY_COPY& before, HKEY* opened) {
+    *opened = nullptr;
     StoreRecord record{existed, kept, before};
     bool present = false;
     REG_KEY_COPY modeAndRing;
@@ -267,10 +274,28 @@ bool WriteRecord(HKEY root, const std::u16string& base, bool existed, const std:
     if (RegCreateKeyExW(root, base.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
         ERROR_SUCCESS)
         return false;
-    const bool written = RegSetValueExW(key, kStoreRecordValue, 0, REG_BINARY, bytes.data(),
-                                        DWORD(bytes.size())) == ERROR_SUCCESS;
+    if (RegSetValueExW(key, kStoreRecordValue, 0, REG_BINARY, bytes.data(), DWORD(bytes.size())) !=
+        ERROR_SUCCESS) {
+        RegCloseKey(key);
+        return false;
+    }
+    *opened = key;
+    return true;
+}
+
+// The record's value as it stands: ERROR_SUCCESS with its bytes and type.
+LSTATUS ReadRecordValue(HKEY root, LPCWSTR printerKey, std::vector<BYTE>* bytes, DWORD* type) {
+    HKEY key = nullptr;
+    LSTATUS status = RegOpenKeyExW(root, printerKey, 0, KEY_READ, &key);
+    if (status != ERROR_SUCCESS) return status;
+    DWORD size = 0;
+    status = RegQueryValueExW(key, kStoreRecordValue, nullptr, type, nullptr, &size);
+    bytes->assign(size, 0);
+    if (status == ERROR_SUCCESS && size > 0)
+        status = RegQueryValueExW(key, kStoreRecordValue, nullptr, type, bytes->data(), &size);
     RegCloseKey(key);
-    return written;
+    bytes->resize(size);
+    return status;
 }
 
 // The ids of phone lists the ring's copy names: its slots' values and its
@@ -346,8 +371,15 @@ int WriteBlocksAsOneChange(LPCWSTR printerName, bool removeUnwritten, const std:
         return 0;
 
     // A store with a result is recorded whole first; a record that cannot
-    // be written fails the store before anything changed.
-    if (recorded && !WriteRecord(root, base, existed, kept, before)) return 0;
+    // be written fails the store before anything changed. The person's
+    // lock of the state all programs share is held until the record goes,
+    // so that another program's start never takes a store under way for one
+    // a kill cut short (a killed holder leaves the lock to the next).
+    std::optional<UserStateLock> session;
+    if (recorded) session.emplace();
+    HKEY recordKey = nullptr;
+    if (recorded && (!session->held() || !WriteRecord(root, base, existed, kept, before, &recordKey)))
+        return 0;
     // The lists the ring lets go meanwhile stay while the record does.
     std::vector<DWORD> released;
     if (recorded) HoldReleasedPhoneLists(&released);
@@ -369,34 +401,31 @@ int WriteBlocksAsOneChange(LPCWSTR printerName, bool removeUnwritten, const std:
     }
     if (recorded) {
         HoldReleasedPhoneLists(nullptr);
-        RemoveRecord(root, base);
+        RemoveRecordThrough(recordKey);
+        RegCloseKey(recordKey);
         ReleaseHeldPhoneLists(printerName, released);
     }
     if (!stored && !existed) RegDeleteKeyW(root, printerKey); // fails while kept subkeys stay
     return stored ? 1 : 0;
 }
 
-void FinishRecordedBlockStore(HANDLE printer) {
-    WCHAR printerName[kRegistryPathChars] = {};
+void FinishRecordedBlockStore(HANDLE printer, LPCWSTR printerName) {
     WCHAR printerKey[kRegistryPathChars];
-    if (printer == nullptr || !GetPrinterNameFromHandle(printer, printerName, kRegistryPathChars) ||
+    if (printer == nullptr || printerName == nullptr ||
         BuildPrinterKeyPath(printerKey, printerName, nullptr, nullptr) == 0)
         return;
     const std::u16string base = printerKey;
     HKEY root = GetUserRootKey();
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(root, printerKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
-    DWORD type = 0, size = 0;
-    LSTATUS status = RegQueryValueExW(key, kStoreRecordValue, nullptr, &type, nullptr, &size);
-    std::vector<BYTE> bytes(size);
-    if (status == ERROR_SUCCESS && size > 0)
-        status = RegQueryValueExW(key, kStoreRecordValue, nullptr, &type, bytes.data(), &size);
-    RegCloseKey(key);
     // No record (the store ended, or an earlier version stored), or one
-    // that cannot be read now: a later start sees to it.
-    if (status != ERROR_SUCCESS) return;
-    bytes.resize(size);
+    // that cannot be read now: a later start sees to it. One seen is read
+    // again under the locks a store holds until its record goes: a store of
+    // another program under way ends first.
+    std::vector<BYTE> bytes;
+    DWORD type = 0;
+    if (ReadRecordValue(root, printerKey, &bytes, &type) != ERROR_SUCCESS) return;
     std::unique_lock<std::shared_mutex> guard(SettingBlocksLock());
+    UserStateLock session;
+    if (!session.held() || ReadRecordValue(root, printerKey, &bytes, &type) != ERROR_SUCCESS) return;
     StoreRecord record;
     if (type != REG_BINARY || !ReadRecord(bytes, &record)) {
         // Not a record a store wrote whole: it is no change.

@@ -219,11 +219,13 @@ TEST_F(ApplyBesidePrint, AnApplyWhoseWritesFailLeavesTheOldBlocksOrTheNew) {
 }
 
 // What a store's result writes, as a sheet's OK writes it after the
-// blocks: the book mode, and a new phone list that the ring records. The
+// blocks: the book mode, and a new phone list that the ring records in the
+// slot of a list it lets go. The
 // record of the store, read while the store is under way, is kept for the
 // test to leave behind as a program killed there would.
-constexpr DWORD kKeptList = 0x7A0, kNewList = 0x7A1;
+constexpr DWORD kKeptList = 0x7A0, kNewList = 0x7A1, kLetGoList = 0x7A2;
 std::vector<BYTE> g_recordSeen;
+bool g_letGoStayed = false;
 
 void SetPrinterKeyValue(const std::u16string& below, const char16_t* name, DWORD value) {
     HKEY key = nullptr;
@@ -234,7 +236,7 @@ void SetPrinterKeyValue(const std::u16string& below, const char16_t* name, DWORD
     RegCloseKey(key);
 }
 
-int StoreResult(UI_CONTEXT*) {
+int StoreResult(UI_CONTEXT* context) {
     HKEY key = nullptr;
     g_recordSeen.clear();
     if (RegOpenKeyExW(HKEY_CURRENT_USER, printerkey::PrinterKeyPath(kPrinter).c_str(), 0, KEY_READ, &key) ==
@@ -248,15 +250,17 @@ int StoreResult(UI_CONTEXT*) {
     }
     SetPrinterKeyValue(u"\\BookMode", u"Status", 2);
     machine::PutMachineFile(uitest::PhoneListPath(kNewList), "new list");
-    SetPrinterKeyValue(u"\\TempPlistID", u"2", kNewList);
-    SetPrinterKeyValue(u"\\TempPlistID", u"idx", 2);
+    // The ring's next slot lets its list go for the new one.
+    if (RecordTempPlistId(context, nullptr, kNewList) != 1) return 0;
+    g_letGoStayed = machine::FileExists(uitest::PhoneListPath(kLetGoList));
     return 1;
 }
 
 // A sheet's OK killed after its blocks were written, before or after its
 // result: the record of the store it left makes the next start put the
 // printer key back whole (blocks, book mode, ring) and delete the list only
-// the rolled-back ring named, keeping the one the ring put back names. A
+// the rolled-back ring named, keeping the one the ring put back names; the
+// list the store's ring let go stays until the store's record goes. A
 // record that is not one a store wrote is removed and changes nothing; a
 // key stored without a record (an earlier version) is read as it stands.
 TEST_F(ApplyBesidePrint, TheNextStartRollsBackTheStoreAKilledOkLeft) {
@@ -267,8 +271,8 @@ TEST_F(ApplyBesidePrint, TheNextStartRollsBackTheStoreAKilledOkLeft) {
     SaveSettingBlocksOnApply(context);
     SetPrinterKeyValue(u"\\BookMode", u"Status", 1);
     SetPrinterKeyValue(u"\\TempPlistID", u"1", kKeptList);
+    SetPrinterKeyValue(u"\\TempPlistID", u"2", kLetGoList);
     SetPrinterKeyValue(u"\\TempPlistID", u"idx", 1);
-    machine::PutMachineFile(uitest::PhoneListPath(kKeptList), "kept list");
     const KeyContents before = PrinterKeyContents();
     const std::u16string key = printerkey::PrinterKeyPath(kPrinter);
     const w32test::RegistryCopy old(HKEY_CURRENT_USER, key);
@@ -283,9 +287,12 @@ TEST_F(ApplyBesidePrint, TheNextStartRollsBackTheStoreAKilledOkLeft) {
     for (const Case& c : cases) {
         old.PutBack();
         machine::PutMachineFile(uitest::PhoneListPath(kKeptList), "kept list");
+        machine::PutMachineFile(uitest::PhoneListPath(kLetGoList), "let go");
         context->pBlockSet->waterMark->list[1].text[0] = u'Z';
         ASSERT_EQ(SaveSettingBlocksOnApply(context, StoreResult), 1) << c.what;
         ASSERT_FALSE(g_recordSeen.empty()) << "the store is recorded before its first write";
+        EXPECT_TRUE(g_letGoStayed) << "the list the ring lets go stays while the record does";
+        EXPECT_FALSE(machine::FileExists(uitest::PhoneListPath(kLetGoList))) << "and goes with it";
         const KeyContents stored = PrinterKeyContents();
         ASSERT_NE(stored, before);
         EXPECT_EQ(stored.count(u"\\QR_BlocksStoring"), 0u) << c.what << ": the record goes with the store";
@@ -304,6 +311,7 @@ TEST_F(ApplyBesidePrint, TheNextStartRollsBackTheStoreAKilledOkLeft) {
     }
     DeleteFileW(uitest::PhoneListPath(kKeptList).c_str());
     DeleteFileW(uitest::PhoneListPath(kNewList).c_str());
+    DeleteFileW(uitest::PhoneListPath(kLetGoList).c_str());
 }
 
 } // namespace

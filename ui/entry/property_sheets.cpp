@@ -470,7 +470,11 @@ void FinishDeviceSheetStore(HANDLE printer) {
     }
     // A document sheet's store of its blocks with its result cut short is
     // rolled back before anything reads the blocks.
-    FinishRecordedBlockStore(printer);
+    // The printer's name is read into the frame: the finish takes no memory.
+    alignas(8) BYTE info[sizeof(PRINTER_INFO_1W) + 3 * 260 * sizeof(WCHAR)];
+    DWORD bytes = 0;
+    if (GetPrinterW(printer, 1, info, sizeof info, &bytes))
+        FinishRecordedBlockStore(printer, reinterpret_cast<const PRINTER_INFO_1W*>(info)->pName);
     RemoveLeftProbe(printer);
     SetLastError(error);
 }
