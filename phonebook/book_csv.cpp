@@ -749,6 +749,9 @@ bool CPB_MainDlg::SaveBookCsv(const std::string& path, const std::string& name) 
     WalkForSave(st.bookRoot, folders, pieces);
     pieces.emplace_back(1, kEndOfFile);
 
+    // The book to open next is recorded whole before its file is put in
+    // place, and its two values written after.
+    RememberedBookChange remembering(path, name);
     switch (WriteReplacing(path, pieces)) {
     case WriteResult::NotCreated:
         ShowMessage(hwnd_, 65);
@@ -766,7 +769,7 @@ bool CPB_MainDlg::SaveBookCsv(const std::string& path, const std::string& name) 
     st.modified = false;
     // The book is saved; a record that failed leaves the book opened next
     // time as it was, and says so.
-    if (!RememberBook(path, name)) ShowMessage(hwnd_, IDS_BOOK_NOT_REMEMBERED, MB_OK, name);
+    if (!remembering.Commit()) ShowMessage(hwnd_, IDS_BOOK_NOT_REMEMBERED, MB_OK, name);
     return true;
 }
 

@@ -132,36 +132,118 @@ bool WriteProfileText(const std::string& section, const char* value, const std::
     return s == ERROR_SUCCESS;
 }
 
-bool RememberBook(const std::string& path, const std::string& name) {
-    const std::string section = ProfileSection();
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, AppKey(section).c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE,
-                        nullptr, &key, nullptr) != ERROR_SUCCESS)
-        return false;
+namespace {
+
+// A remembering under way: the book's path and name in one value (two
+// strings), written before the book's file is put in place and removed once
+// the two values stand, so that a program that ends between them leaves the
+// next start the whole record to finish.
+constexpr char16_t kRemembering[] = u"PhoneBook_Remembering";
+
+bool SetText(HKEY key, const std::u16string& name, const std::u16string& text) {
+    return RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                          DWORD((text.size() + 1) * sizeof(WCHAR))) == ERROR_SUCCESS;
+}
+
+// Removes the record through a key already open (no read that could fail);
+// tried twice: a failed write is seldom failed again at once.
+void RemoveRemembering(HKEY key) {
+    if (RegDeleteValueW(key, kRemembering) == ERROR_SUCCESS) return;
+    RegDeleteValueW(key, kRemembering);
+}
+
+} // namespace
+
+RememberedBookChange::RememberedBookChange(const std::string& path, const std::string& name)
+    : path_(Wide(path)), name_(Wide(name)) {
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, AppKey(ProfileSection()).c_str(), 0, nullptr, 0,
+                        KEY_READ | KEY_WRITE, nullptr, &key_, nullptr) != ERROR_SUCCESS) {
+        key_ = nullptr;
+        return;
+    }
+    // A record that cannot be written does not stop the change: it only
+    // keeps a program that ends part-way from leaving half of it.
+    std::u16string both = path_;
+    both.push_back(u'\0');
+    both += name_;
+    both.push_back(u'\0');
+    both.push_back(u'\0');
+    recorded_ =
+        RegSetValueExW(key_, kRemembering, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(both.data()),
+                       DWORD(both.size() * sizeof(WCHAR))) == ERROR_SUCCESS;
+}
+
+RememberedBookChange::~RememberedBookChange() {
+    if (key_ == nullptr) return;
+    if (recorded_) RemoveRemembering(key_);
+    RegCloseKey(key_);
+}
+
+bool RememberedBookChange::Commit() {
+    if (key_ == nullptr) return false;
+    const bool written = WriteValues();
+    // Written or put back: the record goes before the person is told.
+    if (recorded_) RemoveRemembering(key_);
+    recorded_ = false;
+    return written;
+}
+
+bool RememberedBookChange::WriteValues() {
     // The path as it stands, to be put back should the name fail; a path
     // that cannot be read could not be put back, and nothing is written.
-    const std::u16string pathName = Wide("PhoneBook_FullPath");
+    const std::u16string pathName = u"PhoneBook_FullPath";
     DWORD type = 0, bytes = 0;
-    const LSTATUS queried = RegQueryValueExW(key, pathName.c_str(), nullptr, &type, nullptr, &bytes);
+    const LSTATUS queried = RegQueryValueExW(key_, pathName.c_str(), nullptr, &type, nullptr, &bytes);
     const bool hadPath = queried == ERROR_SUCCESS;
     std::vector<BYTE> oldPath(bytes);
     if ((!hadPath && queried != ERROR_FILE_NOT_FOUND) ||
         (hadPath && bytes > 0 &&
-         RegQueryValueExW(key, pathName.c_str(), nullptr, &type, oldPath.data(), &bytes) != ERROR_SUCCESS)) {
-        RegCloseKey(key);
+         RegQueryValueExW(key_, pathName.c_str(), nullptr, &type, oldPath.data(), &bytes) != ERROR_SUCCESS))
         return false;
-    }
-    RegCloseKey(key);
-    if (!WriteProfileText(section, "PhoneBook_FullPath", path)) return false;
-    if (WriteProfileText(section, "PhoneBook_Name", name)) return true;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, AppKey(section).c_str(), 0, KEY_WRITE, &key) == ERROR_SUCCESS) {
-        if (hadPath)
-            RegSetValueExW(key, pathName.c_str(), 0, type, oldPath.data(), bytes);
-        else
-            RegDeleteValueW(key, pathName.c_str());
-        RegCloseKey(key);
-    }
+    if (!SetText(key_, pathName, path_)) return false;
+    if (SetText(key_, u"PhoneBook_Name", name_)) return true;
+    if (hadPath)
+        RegSetValueExW(key_, pathName.c_str(), 0, type, oldPath.data(), bytes);
+    else
+        RegDeleteValueW(key_, pathName.c_str());
     return false;
+}
+
+bool RememberBook(const std::string& path, const std::string& name) {
+    RememberedBookChange change(path, name);
+    return change.Commit();
+}
+
+void FinishRemembering(const std::string& section) {
+    HKEY key = nullptr;
+    const LSTATUS opened =
+        RegOpenKeyExW(HKEY_CURRENT_USER, AppKey(section).c_str(), 0, KEY_READ | KEY_WRITE, &key);
+    // A record that cannot be read now waits for a later start; the values
+    // are read as they stand.
+    if (opened != ERROR_SUCCESS) return;
+    WCHAR buf[2048] = {};
+    DWORD type = 0, size = sizeof buf - 2 * sizeof(WCHAR);
+    const LSTATUS s =
+        RegQueryValueExW(key, kRemembering, nullptr, &type, reinterpret_cast<LPBYTE>(buf), &size);
+    if (s != ERROR_SUCCESS && s != ERROR_MORE_DATA) {
+        RegCloseKey(key);
+        return;
+    }
+    const std::u16string path(buf);
+    const size_t nameAt = path.size() + 1;
+    // A record that is not two strings (or longer than any path) is no
+    // remembering this program wrote; one whose book was never put in place
+    // (the program ended before its file was written) is no change either.
+    // Either goes, and the values stand as they are.
+    bool ok = true;
+    if (s == ERROR_SUCCESS && type == REG_MULTI_SZ && !path.empty() && nameAt * sizeof(WCHAR) < size &&
+        GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        const std::u16string name(buf + nameAt);
+        ok = SetText(key, u"PhoneBook_FullPath", path) && SetText(key, u"PhoneBook_Name", name);
+    }
+    // The values not written: the record stays for the next start.
+    if (ok) RemoveRemembering(key);
+    RegCloseKey(key);
 }
 
 bool IsNt6OrLater() {

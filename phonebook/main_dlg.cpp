@@ -563,6 +563,7 @@ BOOL CPB_MainDlg::OnInitDialog() {
 bool CPB_MainDlg::ReadRememberedBook() {
     LibraryState& st = State();
     const std::string section = ProfileSection();
+    FinishRemembering(section);
     if (!GetProfileText(section, "PhoneBook_FullPath", st.bookPath) ||
         !GetProfileText(section, "PhoneBook_Name", st.bookName))
         return false;

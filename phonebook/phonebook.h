@@ -195,6 +195,32 @@ bool WriteProfileText(const std::string& section, const char* value, const std::
 // change. False when a write failed; the book recorded before (both values,
 // or none) then stays.
 bool RememberBook(const std::string& path, const std::string& name);
+// The same change around the writing of the book's file: the whole record
+// of the book (path and name in one value) is written beside the two values
+// when made, before the file is put in place; Commit writes the two values
+// (false when one failed, the book recorded before then standing) and the
+// record goes when the change ends, so that a program that ends between
+// them leaves the next start the record to finish (FinishRemembering). The
+// record's key stays open meanwhile: its removal needs no read.
+class RememberedBookChange {
+  public:
+    RememberedBookChange(const std::string& path, const std::string& name);
+    ~RememberedBookChange();
+    RememberedBookChange(const RememberedBookChange&) = delete;
+    RememberedBookChange& operator=(const RememberedBookChange&) = delete;
+    bool Commit();
+
+  private:
+    bool WriteValues();
+    HKEY key_ = nullptr;
+    bool recorded_ = false;
+    std::u16string path_, name_;
+};
+// Finishes a remembering a program that ended left under way: when the
+// record's book is in place, the values written from the record; the record
+// removed. A record that cannot be read now, or whose values could not be
+// written, stays for a later start.
+void FinishRemembering(const std::string& section);
 std::string ProfileSection(); // "PHONEBOOK\JPN"
 
 // A save's staging file in the book's folder, recorded before it is made (a

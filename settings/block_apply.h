@@ -51,5 +51,21 @@ void LogBlockWrite(LPCWSTR path, int baseLength, LPCWSTR valueName, bool written
 // When a write, a removal or the seal fails, or the printer key cannot be
 // read whole beforehand, the printer key is as it was before: 0. 1 when
 // everything was written.
+// With `recorded` (the seal stores the sheet's result) the printer key as
+// it stands, its book mode and ring of phone lists included, is first
+// written whole as one value of the printer key, removed once the change is
+// stored or put back: a program killed between them leaves the next start
+// to put the key back (FinishRecordedBlockStore). A record that cannot be
+// written fails the change before anything is written; the lists the ring
+// lets go meanwhile are deleted only once the record is gone.
 int WriteBlocksAsOneChange(LPCWSTR printerName, bool removeUnwritten, const std::set<std::u16string>& kept,
-                           int (*write)(void*), int (*seal)(void*), void* data);
+                           int (*write)(void*), int (*seal)(void*), void* data, bool recorded = false);
+// Finishes a recorded store of the printer's blocks that a killed program
+// left: the lists the ring as it stands names and the recorded ring does
+// not are deleted (unless a stored default or another printer keeps them),
+// the printer key put back as recorded (its profile and the records of
+// fax jobs' temporary files left alone) and the record removed. A record
+// that cannot be read now, or a key not put back whole, waits for a later
+// start; a record that is not one a store wrote whole is removed, nothing
+// else changed. Without a record nothing happens.
+void FinishRecordedBlockStore(HANDLE printer, LPCWSTR printerName);

@@ -33,11 +33,13 @@ constexpr int kUpdateMaskCount = 21;
 // Bits of UI_CONTEXT::lStoreUnread: the setting blocks were not read whole;
 // the printer's stored DEVMODE could not be read; the phone list the
 // DEVMODE names could not be read (no memory, or its file out of reach),
-// and with it, that memory ran out.
+// and with it, that memory ran out; a page of the sheet could not be made
+// (memory ran out): it never set up what it shows.
 constexpr LONG kUnreadBlocks = 1;
 constexpr LONG kUnreadStoredDevmode = 2;
 constexpr LONG kUnreadRecipients = 4;
 constexpr LONG kUnreadRecipientsMemory = 8;
+constexpr LONG kUnreadPage = 16;
 
 // The update masks: a set bit asks the owning window to redraw one of its
 // controls; each owner defines its bits.

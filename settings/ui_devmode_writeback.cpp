@@ -131,13 +131,18 @@ void WriteBookModeStatus(UI_CONTEXT* context, const DRV_DEVMODE* devmode) {
 
 } // namespace
 
+constexpr LONG kLocalPaperCodes = 256;
+
 void GetPaperSizeByCode(OPTION_LIB lib, SHORT code, LONG* width, LONG* length) {
     LONG size[2] = {0, 0};
     if (lib != nullptr) {
         LONG count = QueryOptionList(lib, OPTLIST_PAPER, OPTQ_COUNT, nullptr, 0, 0);
-        auto* values = count > 0
+        // The paper list's codes fit a buffer of the frame: a size is found
+        // without an allocation that could fail and leave the default one.
+        LONG local[kLocalPaperCodes];
+        auto* values = count > kLocalPaperCodes
                            ? static_cast<LONG*>(AllocLockedBlock(static_cast<DWORD>(count) * sizeof(LONG)))
-                           : nullptr;
+                           : (count > 0 ? local : nullptr);
         if (values == nullptr) {
             QueryOptionList(lib, OPTLIST_PAPER, OPTQ_DEFAULT_SIZE, size, 0, 0);
         } else {
@@ -150,14 +155,15 @@ void GetPaperSizeByCode(OPTION_LIB lib, SHORT code, LONG* width, LONG* length) {
                 }
             }
             QueryOptionList(lib, OPTLIST_PAPER, OPTQ_SIZE, size, index, 0);
-            FreeLockedBlock(values);
+            if (values != local) FreeLockedBlock(values);
         }
     }
     if (width != nullptr) *width = size[0];
     if (length != nullptr) *length = size[1];
 }
 
-int WriteContextToDevmode(UI_CONTEXT* context, DRV_DEVMODE* devmode, OPTION_LIB lib) {
+int WriteContextToDevmode(UI_CONTEXT* context, DRV_DEVMODE* devmode, OPTION_LIB lib,
+                          LPCWSTR bookModePrinter) {
     if (context == nullptr || devmode == nullptr) return 0;
     DEVMODEW& pub = devmode->dmPublic;
 
@@ -224,8 +230,15 @@ int WriteContextToDevmode(UI_CONTEXT* context, DRV_DEVMODE* devmode, OPTION_LIB 
     if (context->szNetworkAddress[0] != 0)
         CopyText(devmode->szNetworkAddress, context->szNetworkAddress, 16, 16);
 
-    // 11. BookMode status.
+    // 11. BookMode status; for the print dialog's sheet, the resolution the
+    // spreadsheet host prints with, kept before anything of the recipients
+    // is written.
     WriteBookModeStatus(context, devmode);
+    if (bookModePrinter != nullptr &&
+        !SetBookModeResolution(bookModePrinter, devmode->lpOutput == 1 ? DWORD(devmode->lpQuality) : 600)) {
+        SetLastError(kPhoneListRingError);
+        return 0;
+    }
 
     // 12, 13. Recipients: their count, then the phone-list file. A list
     // that cannot be written leaves the DEVMODE with its old list, its id

@@ -20,10 +20,15 @@ struct DRV_DEVMODE;
 // recipients could not be written into their phone-list file: every other
 // field is written then, the DEVMODE keeps its old phone list, id and
 // recipient count, and the last error says why (ERROR_NOT_ENOUGH_MEMORY
-// when memory ran out).
-int WriteContextToDevmode(UI_CONTEXT* context, DRV_DEVMODE* devmode, OPTION_LIB lib);
+// when memory ran out). With a printer name, the resolution the spreadsheet
+// host prints with is kept for that printer too (the fax quality for a fax,
+// else 600), before the recipients are written: a failed write of it ends
+// the call there with 0 and kPhoneListRingError (the settings could not be
+// written), nothing of the phone list written.
+int WriteContextToDevmode(UI_CONTEXT* context, DRV_DEVMODE* devmode, OPTION_LIB lib,
+                          LPCWSTR bookModePrinter = nullptr);
 
 // Width and length in 0.01 mm of a code of paper list 0: the first item with
-// that code, else item 0; the list's default item when the value buffer
-// cannot be allocated; 0 by 0 without an OPTION_LIB. Each out may be null.
+// that code, else item 0; 0 by 0 without an OPTION_LIB. Each out may be
+// null.
 void GetPaperSizeByCode(OPTION_LIB lib, SHORT code, LONG* width, LONG* length);

@@ -513,7 +513,13 @@ int PlanRingChange(const UI_CONTEXT* context, DWORD id, RingChange* change) {
         for (DWORD tries = 0; tries < kPhoneListRingSize; ++tries) {
             SlotName(slot, name);
             if (ReadRingValue(change->path, name, &old) < 0) return -1;
-            kept = old != 0 && Low16(old) != Low16(id) && IsStoredDefaultPhoneList(context->hPrinter, old);
+            // A printer that cannot be asked leaves the question open: the
+            // ring is not changed on a guess.
+            const int keeps = old != 0 && Low16(old) != Low16(id)
+                                  ? PrintersKeep(context->hPrinter, old, nullptr, true, false)
+                                  : 0;
+            if (keeps < 0) return -1;
+            kept = keeps > 0;
             if (!kept) break;
             slot = slot % kPhoneListRingSize + 1;
         }
@@ -587,7 +593,13 @@ void UndoWrittenRingChange(const UI_CONTEXT* context, const RingChange& change) 
 
 // The id is in place: the list its slot let go is deleted, unless the ring
 // of another printer records it.
+thread_local std::vector<DWORD>* t_heldReleases = nullptr;
+
 void FinishRingChange(const UI_CONTEXT* context, const RingChange& change) {
+    if (change.releases && t_heldReleases != nullptr) {
+        t_heldReleases->push_back(change.replaced);
+        return;
+    }
     if (change.releases &&
         !KeptByPrinters(nullptr, change.replaced, context->lpShortPrinterName, false, true))
         DeletePhoneListFile(change.replaced);
@@ -618,6 +630,18 @@ int SaveRecipientTempFile(UI_CONTEXT* context, DRV_DEVMODE* devmode) {
         return 1;
     }
 
+    // Whether the DEVMODE's list is a stored default's, which keeps it: a
+    // printer that cannot be asked (memory running out) fails the save and
+    // says why, rather than taking the list for a stored default's on a
+    // guess and writing the same destinations as a new list in another slot.
+    const int keptByDefault = PrintersKeep(context->hPrinter, oldId, nullptr, true, false);
+    if (keptByDefault < 0) {
+        const DWORD why = GetLastError();
+        SetLastError(why == ERROR_NOT_ENOUGH_MEMORY || why == ERROR_OUTOFMEMORY ? why : kPhoneListRingError);
+        return 0;
+    }
+    const bool printers = keptByDefault > 0;
+
     // The new list is written whole into a file of its own and only then
     // takes the old list's name: a failing write leaves the old list and the
     // DEVMODE's id as they were.
@@ -646,7 +670,6 @@ int SaveRecipientTempFile(UI_CONTEXT* context, DRV_DEVMODE* devmode) {
     UINT number = WriteNewListFile(printerName, directory, *block, written, &file);
     FreeLockedBlock(block);
     if (number == 0) return 0;
-    const bool printers = IsStoredDefaultPhoneList(context->hPrinter, oldId) != 0;
 
     // An id GetTempFileNameW cannot carry, or the list of a stored default,
     // gets the new file as its list; any other id keeps its number. The new
@@ -743,4 +766,29 @@ int RecordTempPlistId(UI_CONTEXT* context, DRV_DEVMODE* /*devmode*/, DWORD id) {
     if (!WriteRingChange(context, change)) return -1;
     FinishRingChange(context, change);
     return 1;
+}
+
+void HoldReleasedPhoneLists(std::vector<DWORD>* held) {
+    t_heldReleases = held;
+}
+
+void ReleaseHeldPhoneLists(LPCWSTR printerName, const std::vector<DWORD>& held) {
+    if (held.empty()) return;
+    UserStateLock lock;
+    for (const DWORD id : held)
+        if (!KeptByPrinters(nullptr, id, printerName, false, true)) DeletePhoneListFile(id);
+}
+
+void DeleteListsOutsideRing(HANDLE printer, LPCWSTR printerName, const std::vector<DWORD>& now,
+                            const std::vector<DWORD>& kept) {
+    UserStateLock lock;
+    for (const DWORD id : now) {
+        bool named = Low16(id) == 0;
+        for (const DWORD other : kept)
+            named = named || Low16(other) == Low16(id);
+        if (named || KeptByPrinters(printer, id, nullptr, true, false) ||
+            KeptByPrinters(nullptr, id, printerName, false, true))
+            continue;
+        DeletePhoneListFile(id);
+    }
 }

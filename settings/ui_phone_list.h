@@ -7,6 +7,8 @@
 
 #include <w32/windows.h>
 
+#include <vector>
+
 #include "settings/option_lists.h"
 
 struct UI_CONTEXT;
@@ -82,3 +84,18 @@ void DeletePrinterPhoneLists(HANDLE printer, LPCWSTR printerName);
 // printer's ring records it; a slot that records the list of a stored
 // default (of any printer) is passed over and keeps it.
 int RecordTempPlistId(UI_CONTEXT* context, DRV_DEVMODE* devmode, DWORD id);
+// While a store of the printer key is recorded for the next start to roll
+// back (a sheet's blocks with its result), the lists the ring lets go must
+// stay: the ring put back names them again. With a place given, the lists a
+// ring change of this thread lets go are added there rather than deleted;
+// null deletes them at once again.
+void HoldReleasedPhoneLists(std::vector<DWORD>* held);
+// Deletes the held lists once the record is gone, each unless another
+// printer's ring records it.
+void ReleaseHeldPhoneLists(LPCWSTR printerName, const std::vector<DWORD>& held);
+// A recorded store rolled back: of the lists the ring as it stands records
+// (`now`, its slots and its records of lists being written), those the ring
+// put back (`kept`) does not name are deleted, unless a stored default of
+// any printer names it or another printer's ring records it.
+void DeleteListsOutsideRing(HANDLE printer, LPCWSTR printerName, const std::vector<DWORD>& now,
+                            const std::vector<DWORD>& kept);

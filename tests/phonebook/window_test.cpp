@@ -284,6 +284,50 @@ TEST_F(PhoneBook, RememberedBookFallsBackToTheBaseSection) {
     EXPECT_EQ(Remembered(u"PhoneBook_FullPath"), u"<none>") << "the base section is only read";
 }
 
+// A save ended part-way (the program killed) leaves its record of the book
+// to open next, the path and name in one value: the next start finishes it
+// when its book is in place, and drops it when the book never was or the
+// record is not one a save wrote.
+TEST_F(PhoneBook, StartFinishesTheRememberingASaveLeft) {
+    PutMachineFile(kBookDir + u"Old.csv", BookHeader(DefaultGroups()) + "Old,1\r\n\x1A");
+    PutMachineFile(kBookDir + u"New.csv", BookHeader(DefaultGroups()) + "New,1\r\n\x1A");
+    const std::u16string both = kBookDir + u"New.csv" + u'\0' + u"New.csv" + u'\0' + u'\0';
+    const std::u16string missing = kBookDir + u"Gone.csv" + u'\0' + u"Gone.csv" + u'\0' + u'\0';
+    struct Case {
+        const char* what;
+        DWORD type;
+        std::u16string record;
+        const char16_t* opened;
+    } cases[] = {
+        {"a book in place", REG_MULTI_SZ, both, u"New.csv"},
+        {"a book never put in place", REG_MULTI_SZ, missing, u"Old.csv"},
+        {"not two strings", REG_SZ, kBookDir + u"New.csv", u"Old.csv"},
+    };
+    for (const Case& c : cases) {
+        Remember(kBookDir + u"Old.csv", u"Old.csv");
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, phonebookprofile::Key(u"PHONEBOOK\\JPN").c_str(), 0,
+                                  nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(key, u"PhoneBook_Remembering", 0, c.type,
+                       reinterpret_cast<const BYTE*>(c.record.data()),
+                       DWORD(c.record.size() * sizeof(char16_t)));
+        RegCloseKey(key);
+        std::u16string root;
+        w32test::PushUserScript([&](HWND w) {
+            HWND tree = GetDlgItem(w, kTree);
+            root = ItemText(tree, Root(tree));
+            w32test::ClickItem(w, IDCANCEL);
+        });
+        PHONEBOOK_BLOCK block = CallerBlock(0);
+        Run(block);
+        EXPECT_EQ(root, c.opened) << c.what;
+        EXPECT_EQ(Remembered(u"PhoneBook_Name"), c.opened) << c.what;
+        EXPECT_EQ(Remembered(u"PhoneBook_FullPath"), kBookDir + c.opened) << c.what;
+        EXPECT_EQ(Remembered(u"PhoneBook_Remembering"), u"<none>") << c.what << ": the record goes";
+    }
+}
+
 TEST_F(PhoneBook, HelpButtonOpensTopic50001) {
     w32test::ClearHelpCalls();
     PHONEBOOK_BLOCK block = CallerBlock(0);

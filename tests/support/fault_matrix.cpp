@@ -13,7 +13,7 @@
 namespace faultmatrix {
 namespace fs = std::filesystem;
 
-const FaultKind kFaultKinds[7] = {
+const FaultKind kFaultKinds[9] = {
     {"ReadOnce", w32test::Fault::RegistryRead, false, false},
     {"ReadFromThenOn", w32test::Fault::RegistryRead, true, false},
     {"RegistryWrite", w32test::Fault::RegistryWrite, false, false},
@@ -21,6 +21,8 @@ const FaultKind kFaultKinds[7] = {
     {"FullDisk", w32test::Fault::FileWrite, false, false},
     {"WritePrinter", w32test::Fault::WritePrinter, false, false},
     {"HeldFile", w32test::Fault::Count, false, true},
+    {"KilledAtRegistryWrite", w32test::Fault::RegistryWrite, false, false, true},
+    {"KilledAtFileWrite", w32test::Fault::FileWrite, false, false, true},
 };
 
 namespace {
@@ -207,6 +209,13 @@ std::string Check(const Clean& clean, const Stored& before, const Counts& counts
     if (countsAfter.handles > expected.handles)
         broken += "kernel handles left: " + std::to_string(countsAfter.handles - expected.handles) + "\n";
     return broken;
+}
+
+std::string CheckKilled(const Stored& old, const Stored& made, const Stored& after) {
+    const std::string fromOld = StoredChanges(old, after), fromNew = StoredChanges(made, after);
+    if (fromOld.empty() || fromNew.empty()) return "";
+    return "the road killed there left neither the old nor the new: against the old\n" + fromOld +
+           "against the new\n" + fromNew;
 }
 
 ArmedPoint::ArmedPoint(const FaultKind& kind, int n, int bound) : kind_(kind) {

@@ -30,18 +30,23 @@
 namespace faultmatrix {
 
 // A fault of the machine: an operation kind failing at one point (once, or
-// from then on), or a file a road reads held open by another program
-// without sharing (the points are the road's files in turn).
+// from then on), a file a road reads held open by another program without
+// sharing (the points are the road's files in turn), or the program killed
+// at one operation of the kind, before it takes effect (the road runs in a
+// forked child on the kept machine; the next program's start finds the
+// machine as the child left it).
 struct FaultKind {
     const char* name;
     w32test::Fault fault;
     bool fromThenOn;
     bool heldFile;
+    bool killed = false;
 };
 
 // Registry reads once and from then on, registry writes, allocations, file
-// writes (a full disk), WritePrinter, and a file held open.
-extern const FaultKind kFaultKinds[7];
+// writes (a full disk), WritePrinter, a file held open, and kills at each
+// registry write and at each file write.
+extern const FaultKind kFaultKinds[9];
 
 // What a road did, as its person or application sees it.
 struct Outcome {
@@ -106,6 +111,11 @@ struct Clean {
     Stored stored;
     Counts counts;
 };
+
+// The broken promise of a killed point, "" when it held: the machine as the
+// next program's start leaves it is the old one or the new one (what that
+// start leaves of the machine before the road, or after the clean road).
+std::string CheckKilled(const Stored& old, const Stored& made, const Stored& after);
 
 // The broken promises of one point, one per line ("" when all held).
 // `before` is the machine as put back, `after` as the road left it.

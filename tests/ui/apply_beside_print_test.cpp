@@ -5,6 +5,7 @@
 // apply or as they are after it, so every job equals the same job printed
 // alone. And an apply whose registry writes fail at any step leaves the
 // printer key with the old blocks or the new, never without them.
+#include "ui/support/phone_list_file.h"
 #include "ui/support/ui_fixture.h"
 
 #include "settings/drv_devmode.h"
@@ -13,9 +14,12 @@
 #include "settings/registry_access.h"
 #include "settings/res_library.h"
 #include "settings/setting_blocks.h"
+#include "settings/support/registry_readback.h"
 #include "settings/ui_context.h"
 #include "settings/ui_context_lifecycle.h"
+#include "settings/ui_phone_list.h"
 #include "support/fault_sweep.h"
+#include "support/machine_file.h"
 #include "support/printer_key.h"
 #include "support/print_document.h"
 #include "tools/jobreader/jobreader.h"
@@ -45,12 +49,30 @@ KeyContents PrinterKeyContents() {
 
 class ApplyBesidePrint : public uitest::UiLibraryTest {
   protected:
+    OPTION_LIB lib = nullptr;
+    DRV_DEVMODE devmode{};
+    UI_CONTEXT* context = nullptr;
+
     void SetUp() override {
         UiLibraryTest::SetUp();
         if (HasFatalFailure()) return;
         // The device sheet's page language: vector text through the font
         // substitution list.
         EditStored([](DRV_DEVMODE& dm) { dm.lpPDLType = 2; });
+    }
+
+    void TearDown() override {
+        if (context != nullptr) DestroyUiContext(&context);
+        if (lib != nullptr) CloseOptionLibrary(lib);
+        UiLibraryTest::TearDown();
+    }
+
+    // A context on the printer's defaults, with its setting blocks.
+    void OpenBlocksContext() {
+        lib = OpenOptionLibrary();
+        ASSERT_TRUE(InitDefaultDevmode(lib, &devmode, nullptr, printer_));
+        LoadResLibrary(); // given back by DestroyUiContext
+        ASSERT_EQ(CreateUiContext(lib, &context, &devmode, nullptr, printer_), 1);
     }
 
     // The printer's defaults with a watermark on every page, in vector mode
@@ -152,12 +174,8 @@ TEST_F(ApplyBesidePrint, PrintsBesideAppliesEqualThePrintAlone) {
 // printer key afterwards holds the blocks as before the apply or as after
 // it, never a part of them, and answers 0 when it left the old ones.
 TEST_F(ApplyBesidePrint, AnApplyWhoseWritesFailLeavesTheOldBlocksOrTheNew) {
-    OPTION_LIB lib = OpenOptionLibrary();
-    DRV_DEVMODE devmode{};
-    UI_CONTEXT* context = nullptr;
-    ASSERT_TRUE(InitDefaultDevmode(lib, &devmode, nullptr, printer_));
-    LoadResLibrary(); // given back by DestroyUiContext
-    ASSERT_EQ(CreateUiContext(lib, &context, &devmode, nullptr, printer_), 1);
+    OpenBlocksContext();
+    ASSERT_NE(context, nullptr);
     BLOCK_SET* blocks = context->pBlockSet;
     ASSERT_NE(blocks, nullptr);
     ASSERT_NE(blocks->waterMark, nullptr);
@@ -198,8 +216,102 @@ TEST_F(ApplyBesidePrint, AnApplyWhoseWritesFailLeavesTheOldBlocksOrTheNew) {
         }
     }
     EXPECT_EQ(partial, 0) << "of " << writes << " failing writes";
-    DestroyUiContext(&context);
-    CloseOptionLibrary(lib);
+}
+
+// What a store's result writes, as a sheet's OK writes it after the
+// blocks: the book mode, and a new phone list that the ring records in the
+// slot of a list it lets go. The
+// record of the store, read while the store is under way, is kept for the
+// test to leave behind as a program killed there would.
+constexpr DWORD kKeptList = 0x7A0, kNewList = 0x7A1, kLetGoList = 0x7A2;
+std::vector<BYTE> g_recordSeen;
+bool g_letGoStayed = false;
+
+void SetPrinterKeyValue(const std::u16string& below, const char16_t* name, DWORD value) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (printerkey::PrinterKeyPath(kPrinter) + below).c_str(), 0,
+                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
+}
+
+int StoreResult(UI_CONTEXT* context) {
+    HKEY key = nullptr;
+    g_recordSeen.clear();
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, printerkey::PrinterKeyPath(kPrinter).c_str(), 0, KEY_READ, &key) ==
+        ERROR_SUCCESS) {
+        DWORD type = 0, bytes = 0;
+        if (RegQueryValueExW(key, u"QR_BlocksStoring", nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS) {
+            g_recordSeen.resize(bytes);
+            RegQueryValueExW(key, u"QR_BlocksStoring", nullptr, &type, g_recordSeen.data(), &bytes);
+        }
+        RegCloseKey(key);
+    }
+    SetPrinterKeyValue(u"\\BookMode", u"Status", 2);
+    machine::PutMachineFile(uitest::PhoneListPath(kNewList), "new list");
+    // The ring's next slot lets its list go for the new one.
+    if (RecordTempPlistId(context, nullptr, kNewList) != 1) return 0;
+    g_letGoStayed = machine::FileExists(uitest::PhoneListPath(kLetGoList));
+    return 1;
+}
+
+// A sheet's OK killed after its blocks were written, before or after its
+// result: the record of the store it left makes the next start put the
+// printer key back whole (blocks, book mode, ring) and delete the list only
+// the rolled-back ring named, keeping the one the ring put back names; the
+// list the store's ring let go stays until the store's record goes. A
+// record that is not one a store wrote is removed and changes nothing; a
+// key stored without a record (an earlier version) is read as it stands.
+TEST_F(ApplyBesidePrint, TheNextStartRollsBackTheStoreAKilledOkLeft) {
+    OpenBlocksContext();
+    ASSERT_NE(context, nullptr);
+    ASSERT_NE(context->pBlockSet, nullptr);
+    ASSERT_NE(context->pBlockSet->waterMark, nullptr);
+    SaveSettingBlocksOnApply(context);
+    SetPrinterKeyValue(u"\\BookMode", u"Status", 1);
+    SetPrinterKeyValue(u"\\TempPlistID", u"1", kKeptList);
+    SetPrinterKeyValue(u"\\TempPlistID", u"2", kLetGoList);
+    SetPrinterKeyValue(u"\\TempPlistID", u"idx", 1);
+    const KeyContents before = PrinterKeyContents();
+    const std::u16string key = printerkey::PrinterKeyPath(kPrinter);
+    const w32test::RegistryCopy old(HKEY_CURRENT_USER, key);
+
+    struct Case {
+        const char* what;
+        bool leftRecord; // else a record no store wrote
+        bool rolledBack;
+    } cases[] = {{"the record a killed store left", true, true},
+                 {"a record cut short", false, false},
+                 {"no record", false, false}};
+    for (const Case& c : cases) {
+        old.PutBack();
+        machine::PutMachineFile(uitest::PhoneListPath(kKeptList), "kept list");
+        machine::PutMachineFile(uitest::PhoneListPath(kLetGoList), "let go");
+        context->pBlockSet->waterMark->list[1].text[0] = u'Z';
+        ASSERT_EQ(SaveSettingBlocksOnApply(context, StoreResult), 1) << c.what;
+        ASSERT_FALSE(g_recordSeen.empty()) << "the store is recorded before its first write";
+        EXPECT_TRUE(g_letGoStayed) << "the list the ring lets go stays while the record does";
+        EXPECT_FALSE(machine::FileExists(uitest::PhoneListPath(kLetGoList))) << "and goes with it";
+        const KeyContents stored = PrinterKeyContents();
+        ASSERT_NE(stored, before);
+        EXPECT_EQ(stored.count(u"\\QR_BlocksStoring"), 0u) << c.what << ": the record goes with the store";
+        if (std::string(c.what) != "no record") {
+            std::vector<BYTE> left = g_recordSeen;
+            if (!c.leftRecord) left.resize(left.size() / 2);
+            settingstest::WriteValue(key, u"QR_BlocksStoring", REG_BINARY, left.data(), DWORD(left.size()));
+        }
+        // The next program's first use of the printer.
+        DeviceCapabilitiesW(kPrinter, nullptr, DC_COPIES, nullptr, nullptr);
+        const KeyContents now = PrinterKeyContents();
+        EXPECT_EQ(now, c.rolledBack ? before : stored)
+            << c.what << ": " << printerkey::FirstKeyDifference(now, c.rolledBack ? before : stored);
+        EXPECT_TRUE(machine::FileExists(uitest::PhoneListPath(kKeptList))) << c.what;
+        EXPECT_EQ(machine::FileExists(uitest::PhoneListPath(kNewList)), !c.rolledBack) << c.what;
+    }
+    DeleteFileW(uitest::PhoneListPath(kKeptList).c_str());
+    DeleteFileW(uitest::PhoneListPath(kNewList).c_str());
+    DeleteFileW(uitest::PhoneListPath(kLetGoList).c_str());
 }
 
 } // namespace

@@ -353,16 +353,21 @@ TEST_F(SettingsUser, LongNameKeepsItsFirst32CharactersAndItsWholeSum) {
     EXPECT_EQ(CheckAndReset(), 2) << "the next sheet by the same user";
 }
 
-TEST_F(SettingsUser, NoMemoryMakesNoComparisonAndResets) {
+// The comparison needs no memory of its own: an allocation failing then
+// neither clears the same user's job fields nor loses the owner the sheet
+// hands back.
+TEST_F(SettingsUser, MemoryRunningOutChangesNothingOfTheComparison) {
     w32test::SetUserName(u"abc");
     SetStored(u"abc", 294, 3);
     FillJobFields();
-    w32test::FailNth(w32test::Fault::Alloc, 2);
+    w32test::FailNth(w32test::Fault::Alloc, 1);
     context->wSettingsUserOutcome = CheckSettingsUser(context);
-    EXPECT_EQ(context->wSettingsUserOutcome, 0);
+    w32test::FailNth(w32test::Fault::Alloc, 0);
+    EXPECT_EQ(context->wSettingsUserOutcome, 2);
     ResetPrivateJobFieldsForUser(nullptr, context);
-    EXPECT_TRUE(JobFieldsCleared());
-    EXPECT_EQ(context->OwnerNameSum, 294u) << "the stored user is not replaced";
+    EXPECT_FALSE(JobFieldsCleared());
+    EXPECT_EQ(context->OwnerNameSum, 294u);
+    EXPECT_EQ(std::u16string(context->szOwnerName), u"abc");
 }
 
 // Alice applies her settings with a user ID and a password; Bob opens a

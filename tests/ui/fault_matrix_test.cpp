@@ -1,12 +1,15 @@
 // The fault matrix: one table of the roads a person or an application takes
-// (the sheets and their pages, the entry points, prints of each kind, the
-// settings library's dialogs and operations, the phone book, the Fax page),
-// one table of the faults the machine gives (tests/support/fault_matrix.h),
-// and one checker, on one machine that holds everything a person keeps: a
-// watermark list, a font table, a settings library of two sets, the fax
-// unit with kept phone lists and their ring, a phone book with groups,
-// secure print on the hard disk and a form. The machine is made once for
-// the program and put back before each run of a road.
+// (the sheets and each page's own change, the entry points, prints of each
+// kind in each page language, the settings library's dialogs and
+// operations, the phone book's edits, the Fax page), one table of the
+// faults the machine gives (tests/support/fault_matrix.h), and one checker,
+// on one kept machine that holds everything a person keeps: a watermark
+// list, a font table, a settings library of two sets, the fax unit with
+// kept phone lists and their ring, phone books with groups, secure print on
+// the hard disk and a form. The machine is made once for the program and
+// put back before each run of a road. A kill row runs the road in a forked
+// child killed at one write; the next program's start must find the old
+// machine or the new.
 //
 // The suite runs every point of the fast roads and a few points spread over
 // each long one; QR_SWEEP=all (make sweep) runs every point of every road.
@@ -39,11 +42,17 @@
 #include <w32/testing/spooler.h>
 #include <w32/testing/user.h>
 
+#include "support/child_process.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -60,6 +69,9 @@ using uitest::kPrinter;
 constexpr int kFaxPage = 6;
 constexpr DWORD kPrintingPreferences = 0x4E; // DM_USER_DEFAULT | DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER
 const std::u16string kBook = u"C:\\Books\\Book.csv";
+// The book a person saves as, and another kept book a person opens.
+constexpr char16_t kSavedAs[] = u"C:\\Books\\Other.csv";
+constexpr char16_t kOtherBook[] = u"C:\\Books\\Second.csv";
 constexpr char16_t kKeptForm[] = u"C:\\forms\\kept.ovl";
 constexpr char16_t kMadeForm[] = u"C:\\forms\\made.ovl";
 const std::u16string& kSetFolder = uitest::kLibraryFolder;
@@ -70,6 +82,7 @@ constexpr char16_t kSpareSet[] = u"C:\\Other\\Spare.vsf";
 // The machine a person keeps, made once for the program.
 
 struct Machine {
+    std::string root; // the kept machine's folder
     HANDLE printer = nullptr;
     HMODULE library = nullptr; // the interface library, as an application loads it
     HMODULE book = nullptr;    // the phone book
@@ -168,7 +181,7 @@ Outcome DocumentSheet(const DRV_DEVMODE* input, DWORD mode, const std::function<
     return outcome;
 }
 
-Outcome DeviceSheet(int button) {
+Outcome DeviceSheet(const std::function<void(HWND)>& acts, int button) {
     auto sheets = reinterpret_cast<PFNPROPSHEETUI>(GetProcAddress(M().library, "DrvDevicePropertySheets"));
     std::u16string name = kPrinter;
     DEVICEPROPERTYHEADER header{sizeof header, 0, M().printer, name.data()};
@@ -178,8 +191,37 @@ Outcome DeviceSheet(int button) {
             const LONG shown = CommonPropertySheetUIW(nullptr, sheets, LPARAM(&header), &result);
             return shown < 0 ? shown : LONG(result == CPSUI_OK ? IDOK : IDCANCEL);
         },
-        VisitEveryPage, button);
+        acts, button);
     return SheetOutcome(run, button);
+}
+
+// A document sheet on the application's defaults: one change on one page,
+// then OK.
+Outcome PageChangeThenOk(int index, void (*change)(HWND page)) {
+    return DocumentSheet(
+        &M().defaults, DM_IN_PROMPT | DM_OUT_BUFFER,
+        [&](HWND sheet) {
+            w32test::SelectSheetPage(sheet, index);
+            if (HWND page = w32test::SheetPage(sheet, index)) change(page);
+        },
+        PSBTN_OK);
+}
+
+// The combo box's entry of that text picked, as a person picks it.
+void PickText(HWND page, int combo, const char16_t* text) {
+    const LRESULT at =
+        SendDlgItemMessageW(page, combo, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(text));
+    if (at != CB_ERR) w32test::SelectItem(GetDlgItem(page, combo), int(at));
+}
+
+// The device page's output unit: the entry at `index`, or (-1) the last one
+// when another is chosen, else the first.
+void OtherOutputUnit(HWND page, int index = -1) {
+    HWND list = GetDlgItem(page, 804);
+    const int count = int(SendMessageW(list, CB_GETCOUNT, 0, 0));
+    const int now = int(SendMessageW(list, CB_GETCURSEL, 0, 0));
+    if (index < 0) index = now == count - 1 ? 0 : count - 1;
+    w32test::SelectItem(list, index);
 }
 
 // The Fax page of a sheet started from `input`: fax chosen, the acts, the
@@ -344,6 +386,12 @@ void LeaveBook(HWND w) {
     w32test::ClickItem(w, IDCANCEL);
 }
 
+// Saves the book (Ctrl+S), then leaves the window.
+void SaveBook(HWND w) {
+    w32test::PressKey(GetDlgItem(w, pbtest::kTree), 'S', w32test::kCtrl);
+    LeaveBook(w);
+}
+
 // ---------------------------------------------------------------------------
 // The roads.
 
@@ -365,6 +413,13 @@ struct Road {
     // A road of two changes, each stored as it is made: one that failed and
     // said so may leave what this road (its first change alone) stores.
     const Road* firstStep = nullptr;
+    // The file a person names after the road's first reading (a book saved
+    // as, another book opened): what is done to it is the person's asking.
+    const char16_t* named = nullptr;
+    // The road without a step of it that may fail and say so (a dialog it
+    // opens, a button's work): the person told of that failure who then
+    // answers OK asked for what this road hands back and stores.
+    const Road* withoutStep = nullptr;
 };
 
 // The Organise dialog's rename alone: what the rename-and-comment road
@@ -406,9 +461,110 @@ std::vector<std::u16string> KeptForm() {
     return {kKeptForm};
 }
 
-void Language(BYTE language) {
-    EditStored([language](DRV_DEVMODE& dm) { dm.lpPDLType = language; });
+// A document printed on a DEVMODE: the application's defaults or fax, and
+// the change that makes the print's kind.
+Outcome PrintEdited(const DRV_DEVMODE& from, void (*edit)(DRV_DEVMODE&)) {
+    alignas(8) const DRV_DEVMODE dm = Edited(from, edit);
+    return Print(&dm);
 }
+
+// The prints of each kind; each is a road in each page language (the
+// printer's stored one decides).
+struct PrintKind {
+    const char* name;
+    Outcome (*run)();
+    std::vector<std::u16string> (*held)();
+};
+const PrintKind kPrintKinds[] = {
+    {"Plain", [] { return Print(&M().defaults); }, nullptr},
+    {"TwoUp",
+     [] {
+         return PrintEdited(M().defaults, [](DRV_DEVMODE& d) {
+             d.lpGraphicsMode = 2;
+             d.Layout_Check = 1;
+             d.lpLayout = 3;
+         });
+     },
+     nullptr},
+    {"Booklet", [] { return PrintEdited(M().defaults, uitest::EditBooklet); }, nullptr},
+    {"Watermark",
+     [] {
+         return PrintEdited(M().defaults, [](DRV_DEVMODE& d) {
+             d.Watermark_Use = 1;
+             d.bWatermarkIndex = 1;
+         });
+     },
+     nullptr},
+    {"FormMade",
+     [] { return PrintEdited(M().defaults, [](DRV_DEVMODE& d) { uitest::EditFormCreation(d, kMadeForm); }); },
+     nullptr},
+    {"FormUsed",
+     [] {
+         return PrintEdited(M().defaults, [](DRV_DEVMODE& d) {
+             d.lpOverlay = 3;
+             d.OverlayPrompt = 0;
+             std::memcpy(d.szOverlayFile, kKeptForm, sizeof kKeptForm);
+             d.OverlayFileSize = M().keptFormSize;
+         });
+     },
+     KeptForm},
+    {"FaxWithCover", [] { return PrintEdited(M().applicationFax, uitest::EditCoverSheets); },
+     ApplicationList},
+    {"FaxWithoutCover",
+     [] { return PrintEdited(M().applicationFax, [](DRV_DEVMODE& d) { d.CoverSheet = 0; }); },
+     ApplicationList},
+    {"TheStoredFaxDefault", [] { return Print(nullptr); }, RingLists},
+    {"Secure",
+     [] {
+         return PrintEdited(M().defaults, [](DRV_DEVMODE& d) {
+             d.lpOutputMethod = 2;
+             d.Password_Check = 1;
+             // The record is packed: its texts may lie on odd addresses.
+             std::memcpy(d.szSecureId, u"4711", sizeof u"4711");
+             std::memcpy(d.szSecurePassword, u"1234", sizeof u"1234");
+         });
+     },
+     nullptr},
+};
+
+template <BYTE language> void StoredLanguage() {
+    EditStored([](DRV_DEVMODE& dm) { dm.lpPDLType = language; });
+}
+struct PageLanguage {
+    const char* name;
+    void (*prepare)();
+};
+const PageLanguage kPageLanguages[] = {{"Tvpdl", StoredLanguage<0>},
+                                       {"Pcl", StoredLanguage<1>},
+                                       {"PclXl", StoredLanguage<2>},
+                                       {"PclXlColour", StoredLanguage<3>}};
+
+// The cover-sheet road without its dialog: the cover switched on, OK.
+const Road kFaxPageCoverOn{"FaxPageCoverOn",
+                           [] {
+                               return FaxPage(M().applicationFax, DM_IN_PROMPT | DM_OUT_BUFFER,
+                                              [](HWND page) {
+                                                  if (IsDlgButtonChecked(page, 909) != BST_CHECKED)
+                                                      w32test::ClickItem(page, 909);
+                                              });
+                           },
+                           true, ApplicationList};
+
+// The font page's pair changed, then OK, without Restore Defaults.
+void ChangeFontPair(HWND page) {
+    w32test::SelectItem(GetDlgItem(page, 705), 2);
+    w32test::SelectItem(GetDlgItem(page, 709), 29);
+}
+const Road kFontPairThenOk{"FontPairThenOk", [] { return PageChangeThenOk(5, ChangeFontPair); }, true};
+
+// The device sheet's Apply and OK without a change: what the person asks
+// for who was told the output unit could not be changed.
+const Road kDeviceSheetApplyUnchanged{
+    "DeviceSheetApplyUnchanged",
+    [] {
+        return DeviceSheet([](HWND sheet) { w32test::PressSheetButton(sheet, PSBTN_APPLYNOW); }, PSBTN_OK);
+    },
+    true};
 
 const Road kRoads[] = {
     // The entry points an application calls.
@@ -482,8 +638,42 @@ const Road kRoads[] = {
          return DocumentSheet(nullptr, kPrintingPreferences & ~DWORD(DM_IN_BUFFER), VisitEveryPage, PSBTN_OK);
      },
      true, RingLists},
-    {"DeviceSheetOk", [] { return DeviceSheet(PSBTN_OK); }, true},
-    {"DeviceSheetCancel", [] { return DeviceSheet(PSBTN_CANCEL); }, true},
+    {"DeviceSheetOk", [] { return DeviceSheet(VisitEveryPage, PSBTN_OK); }, true},
+    {"DeviceSheetCancel", [] { return DeviceSheet(VisitEveryPage, PSBTN_CANCEL); }, true},
+    {"DeviceSheetApplyThenOk",
+     [] {
+         return DeviceSheet(
+             [](HWND sheet) {
+                 OtherOutputUnit(w32test::SheetPage(sheet, 0));
+                 w32test::PressSheetButton(sheet, PSBTN_APPLYNOW);
+             },
+             PSBTN_OK);
+     },
+     true, nullptr, nullptr, nullptr, false, false, nullptr, nullptr, &kDeviceSheetApplyUnchanged},
+    {"DeviceSheetOutputUnitOffThenOk",
+     [] {
+         return DeviceSheet([](HWND sheet) { OtherOutputUnit(w32test::SheetPage(sheet, 0), 0); }, PSBTN_OK);
+     },
+     true, nullptr, [] { EditStored([](DRV_DEVMODE& dm) { dm.lpOutputUnit = 4; }); }},
+    // Each document page's own change, then OK.
+    {"SetupPaperThenOk",
+     [] { return PageChangeThenOk(0, [](HWND page) { PickText(page, 111, u"#32502"); }); }, true},
+    {"CoverFrontThenOk", [] { return PageChangeThenOk(1, [](HWND page) { w32test::ClickItem(page, 201); }); },
+     true},
+    {"FormConfirmThenOk",
+     [] { return PageChangeThenOk(2, [](HWND page) { w32test::ClickItem(page, 404); }); }, true},
+    {"WatermarkUseThenOk",
+     [] { return PageChangeThenOk(3, [](HWND page) { w32test::ClickItem(page, 501); }); }, true},
+    {"ImageTonerSavingThenOk",
+     [] { return PageChangeThenOk(4, [](HWND page) { w32test::ClickItem(page, 602); }); }, true},
+    {"FontSubstituteThenOk",
+     [] {
+         return PageChangeThenOk(5, [](HWND page) {
+             ChangeFontPair(page);
+             w32test::ClickItem(page, 711);
+         });
+     },
+     true, nullptr, nullptr, nullptr, false, false, nullptr, nullptr, &kFontPairThenOk},
     // The Fax page's list.
     {"FaxPageOkUnchangedFromTheStoredDefault",
      [] { return FaxPage(M().faxDefault, DM_IN_PROMPT | DM_OUT_BUFFER, [](HWND) {}); }, true, RingLists},
@@ -507,82 +697,7 @@ const Road kRoads[] = {
              w32test::ClickItem(page, 910);
          });
      },
-     true, ApplicationList},
-    // Prints of each kind: a plain one in each page language, the others in
-    // the stored one.
-    {"PrintPlainTvpdl", [] { return Print(&M().defaults); }, true, nullptr, [] { Language(0); }},
-    {"PrintPlainPcl", [] { return Print(&M().defaults); }, true, nullptr, [] { Language(1); }},
-    {"PrintPlainPclXl", [] { return Print(&M().defaults); }, true, nullptr, [] { Language(2); }},
-    {"PrintPlainPclXlColour", [] { return Print(&M().defaults); }, true, nullptr, [] { Language(3); }},
-    {"PrintTwoUp",
-     [] {
-         alignas(8) const DRV_DEVMODE dm = Edited(M().defaults, [](DRV_DEVMODE& d) {
-             d.lpGraphicsMode = 2;
-             d.Layout_Check = 1;
-             d.lpLayout = 3;
-         });
-         return Print(&dm);
-     },
-     true},
-    {"PrintBooklet",
-     [] {
-         alignas(8) const DRV_DEVMODE dm = Edited(M().defaults, uitest::EditBooklet);
-         return Print(&dm);
-     },
-     true},
-    {"PrintWatermark",
-     [] {
-         alignas(8) const DRV_DEVMODE dm = Edited(M().defaults, [](DRV_DEVMODE& d) {
-             d.Watermark_Use = 1;
-             d.bWatermarkIndex = 1;
-         });
-         return Print(&dm);
-     },
-     true},
-    {"PrintFormMade",
-     [] {
-         alignas(8) const DRV_DEVMODE dm =
-             Edited(M().defaults, [](DRV_DEVMODE& d) { uitest::EditFormCreation(d, kMadeForm); });
-         return Print(&dm);
-     },
-     true},
-    {"PrintFormUsed",
-     [] {
-         alignas(8) const DRV_DEVMODE dm = Edited(M().defaults, [](DRV_DEVMODE& d) {
-             d.lpOverlay = 3;
-             d.OverlayPrompt = 0;
-             std::memcpy(d.szOverlayFile, kKeptForm, sizeof kKeptForm);
-             d.OverlayFileSize = M().keptFormSize;
-         });
-         return Print(&dm);
-     },
-     true, KeptForm},
-    {"PrintFaxWithCover",
-     [] {
-         alignas(8) const DRV_DEVMODE dm = Edited(M().applicationFax, uitest::EditCoverSheets);
-         return Print(&dm);
-     },
-     true, ApplicationList},
-    {"PrintFaxWithoutCover",
-     [] {
-         alignas(8) const DRV_DEVMODE dm =
-             Edited(M().applicationFax, [](DRV_DEVMODE& d) { d.CoverSheet = 0; });
-         return Print(&dm);
-     },
-     true, ApplicationList},
-    {"PrintTheStoredFaxDefault", [] { return Print(nullptr); }, true, RingLists},
-    {"PrintSecure",
-     [] {
-         alignas(8) const DRV_DEVMODE dm = Edited(M().defaults, [](DRV_DEVMODE& d) {
-             d.lpOutputMethod = 2;
-             d.Password_Check = 1;
-             // The record is packed: its texts may lie on odd addresses.
-             std::memcpy(d.szSecureId, u"4711", sizeof u"4711");
-             std::memcpy(d.szSecurePassword, u"1234", sizeof u"1234");
-         });
-         return Print(&dm);
-     },
-     true},
+     true, ApplicationList, nullptr, nullptr, false, false, nullptr, nullptr, &kFaxPageCoverOn},
     // The settings library: its dialogs, and its operations as they make
     // them.
     {"LibrarySaveDialog",
@@ -644,6 +759,7 @@ const Road kRoads[] = {
     {"LibraryOverwrite", [] { return LibraryOperation("Overwrite"); }, true, SetFiles, OpenContext,
      CloseContext},
     {"LibraryDelete", [] { return LibraryOperation("Delete"); }, true, SetFiles, OpenContext, CloseContext},
+    {"LibraryExport", [] { return LibraryOperation("Export"); }, true, SetFiles, OpenContext, CloseContext},
     {"LibraryOrganiseRegister",
      [] {
          const INT_PTR result = RunDialog(kOrganizeLibraryDialog, OrganizeLibraryDlgProc, [](HWND dialog) {
@@ -674,14 +790,92 @@ const Road kRoads[] = {
          return PhoneBook([](HWND w) {
              AddFolder(w, u"New");
              w32test::PushUserScript([](HWND files) {
-                 w32test::TypeText(GetDlgItem(files, OPENFILENAME_FILE_EDIT), u"C:\\Books\\Other.csv");
+                 w32test::TypeText(GetDlgItem(files, OPENFILENAME_FILE_EDIT), kSavedAs);
                  w32test::ClickItem(files, IDOK);
              });
              SendMessageW(w, WM_COMMAND, MAKELONG(32818, BN_CLICKED), 0);
              LeaveBook(w);
          });
      },
+     true, BookFile, nullptr, nullptr, true, true, nullptr, kSavedAs},
+    {"BookPersonEditAndSave",
+     [] {
+         return PhoneBook([](HWND w) {
+             HWND tree = GetDlgItem(w, pbtest::kTree);
+             w32test::ClickTreeItem(tree, pbtest::Root(tree));
+             // The first person's number changes, when the book was read.
+             HWND persons = GetDlgItem(w, pbtest::kPersons);
+             if (pbtest::Rows(persons) > 0) {
+                 pbtest::ChooseFromMenu(32799);
+                 w32test::PushUserScript([](HWND d) {
+                     w32test::TypeText(GetDlgItem(d, 5002), u"03-1111-0009");
+                     w32test::ClickItem(d, IDOK);
+                 });
+                 w32test::RightClickListRow(persons, 0);
+             }
+             SaveBook(w);
+         });
+     },
      true, BookFile, nullptr, nullptr, true, true},
+    {"BookNewPersonAndSave",
+     [] {
+         return PhoneBook([](HWND w) {
+             HWND tree = GetDlgItem(w, pbtest::kTree);
+             w32test::ClickTreeItem(tree, pbtest::Root(tree));
+             w32test::PushUserScript([](HWND d) {
+                 w32test::TypeText(GetDlgItem(d, 5000), u"C");
+                 w32test::TypeText(GetDlgItem(d, 5002), u"03-1111-0003");
+                 w32test::ClickItem(d, IDOK);
+             });
+             w32test::ClickItem(w, pbtest::kNewPerson);
+             SaveBook(w);
+         });
+     },
+     true, BookFile, nullptr, nullptr, true, true},
+    {"BookGroupRenameAndJoinAndSave",
+     [] {
+         return PhoneBook([](HWND w) {
+             HWND tree = GetDlgItem(w, pbtest::kTree);
+             pbtest::ChooseFromMenu(32793);
+             w32test::PushUserScript([](HWND d) {
+                 w32test::TypeText(GetDlgItem(d, 5007), u"Team");
+                 w32test::ClickItem(d, IDOK);
+             });
+             w32test::RightClickTreeItem(tree, pbtest::Group(tree, 1));
+             w32test::ClickTreeItem(tree, pbtest::Root(tree));
+             // The second person joins it, when the book was read.
+             HWND persons = GetDlgItem(w, pbtest::kPersons);
+             if (pbtest::Rows(persons) > 1) {
+                 pbtest::ChooseFromMenu(33001);
+                 w32test::RightClickListRow(persons, 1);
+             }
+             SaveBook(w);
+         });
+     },
+     true, BookFile, nullptr, nullptr, true, true},
+    {"BookSortAndSave",
+     [] {
+         return PhoneBook([](HWND w) {
+             HWND tree = GetDlgItem(w, pbtest::kTree);
+             w32test::ClickTreeItem(tree, pbtest::Root(tree));
+             w32test::ClickListColumn(GetDlgItem(w, pbtest::kPersons), 0);
+             w32test::ClickListColumn(GetDlgItem(w, pbtest::kPersons), 0);
+             SaveBook(w);
+         });
+     },
+     true, BookFile, nullptr, nullptr, true, true},
+    {"BookOpenAnother",
+     [] {
+         return PhoneBook([](HWND w) {
+             w32test::PushUserScript([](HWND files) {
+                 w32test::TypeText(GetDlgItem(files, OPENFILENAME_FILE_EDIT), kOtherBook);
+                 w32test::ClickItem(files, IDOK);
+             });
+             SendMessageW(w, WM_COMMAND, MAKELONG(32816, BN_CLICKED), 0);
+             LeaveBook(w);
+         });
+     },
+     true, BookFile, nullptr, nullptr, true, true, nullptr, kOtherBook},
     {"BookPersonToDestinations",
      [] {
          return PhoneBook([](HWND w) {
@@ -813,9 +1007,34 @@ DRV_DEVMODE FaxChosen(DWORD mode, const char16_t* number) {
     return *M().handedBack;
 }
 
+// The printer and the libraries opened as a program opens them.
+bool OpenProgram() {
+    Machine& m = M();
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    m.printer = nullptr;
+    OpenPrinterW(const_cast<LPWSTR>(kPrinter), &m.printer, &all);
+    m.library = LoadLibraryW((w32test::DriverDirectory() + u"V586QBU3.DLL").c_str());
+    m.book = LoadLibraryW((w32test::DriverDirectory() + u"TVPBK0.DLL").c_str());
+    if (m.printer == nullptr || m.library == nullptr || m.book == nullptr) return false;
+    m.bookProc =
+        reinterpret_cast<void(WINAPI*)(PHONEBOOK_BLOCK*)>(GetProcAddress(m.book, "TV_PhoneBookProc"));
+    return true;
+}
+
 void MakeMachine() {
     Machine& m = M();
-    w32test::StartMachine();
+    // A kept machine: a killed child's changes stay in its folder.
+    std::string folder = (std::filesystem::temp_directory_path() / "qr586-matrix-XXXXXX").string();
+    if (mkdtemp(folder.data()) == nullptr) {
+        m.setupError = "no folder for the machine";
+        return;
+    }
+    m.root = folder;
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(M().root, ec);
+    });
+    w32test::StartMachine(m.root.c_str());
     SYSTEMTIME noon{2026, 3, 2, 10, 12, 0, 0, 0};
     w32test::SetClock(noon);
     if (!w32test::InstallQr586Printer(kPrinter) ||
@@ -823,16 +1042,10 @@ void MakeMachine() {
         m.setupError = "the printer could not be installed";
         return;
     }
-    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    OpenPrinterW(const_cast<LPWSTR>(kPrinter), &m.printer, &all);
-    m.library = LoadLibraryW((w32test::DriverDirectory() + u"V586QBU3.DLL").c_str());
-    m.book = LoadLibraryW((w32test::DriverDirectory() + u"TVPBK0.DLL").c_str());
-    if (m.printer == nullptr || m.library == nullptr || m.book == nullptr) {
+    if (!OpenProgram()) {
         m.setupError = "the printer or a library could not be opened";
         return;
     }
-    m.bookProc =
-        reinterpret_cast<void(WINAPI*)(PHONEBOOK_BLOCK*)>(GetProcAddress(m.book, "TV_PhoneBookProc"));
 
     // The fax unit, secure print's hard disk, the PCL page language.
     EditStored([](DRV_DEVMODE& dm) {
@@ -888,7 +1101,10 @@ void MakeMachine() {
     CloseContext();
 
     // The phone book with its groups.
+    // The phone book opens the first; the other lies beside it.
     CreateDirectoryW(u"C:\\Books", nullptr);
+    machine::PutMachineFile(kOtherBook, pbtest::BookHeader(pbtest::DefaultGroups()) +
+                                            pbtest::PersonRow("D,03-2222-0001,,,1,0,1") + "\x1A");
     pbtest::PlaceBook(kBook, pbtest::BookHeader(pbtest::DefaultGroups()) +
                                  pbtest::PersonRow("A,03-1111-0001,,,1,0,1") +
                                  pbtest::PersonRow("B,03-1111-0002,,,1,0,1") + "\x1A");
@@ -920,6 +1136,56 @@ std::string Utf8(const std::u16string& text) {
     return out;
 }
 
+// Whether a stored entry is the file of that Windows path.
+bool NamesFile(const std::string& entry, const char16_t* path) {
+    std::string name = "file:" + Utf8(path);
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (entry.size() != name.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(entry[i])) !=
+            std::tolower(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
+// A job that could not remove the records of its temporary files says so
+// (the warning 32032); its files are gone and the next document's start
+// removes the records. The job cannot remove them itself without reading
+// them: they are one list of every job of the printer, of every program, by
+// position, and a rewrite from what it last wrote would drop the records
+// other jobs made since, whose files a killed job would then leave behind.
+// A run with that warning is held to the rest of what is stored: its
+// records are as before, when each of them names a file that is not there.
+faultmatrix::Stored WithoutToldRecords(const std::vector<std::u16string>& boxes,
+                                       const faultmatrix::Stored& before, const faultmatrix::Stored& after) {
+    if (std::find(boxes.begin(), boxes.end(), u"#32032") == boxes.end()) return after;
+    const std::string names = "\\Fax Cover Sheet\\Tempfile Name\\",
+                      count = "\\Fax Cover Sheet\\Tempfile Count\\";
+    faultmatrix::Stored out = after;
+    for (const auto& [name, value] : after) {
+        const bool record = name.rfind("reg:", 0) == 0 &&
+                            (name.find(names) != std::string::npos || name.find(count) != std::string::npos);
+        if (!record) continue;
+        if (name.find(names) != std::string::npos && value.size() > 2 && value.rfind("1:", 0) == 0) {
+            std::u16string path((value.size() - 2) / 2, u'\0');
+            std::memcpy(path.data(), value.data() + 2, path.size() * 2);
+            path.resize(std::char_traits<char16_t>::length(path.c_str()));
+            for (const auto& [file, bytes] : after)
+                if (!path.empty() && NamesFile(file, path.c_str())) return after;
+        }
+        const auto was = before.find(name);
+        if (was == before.end())
+            out.erase(name);
+        else
+            out[name] = was->second;
+    }
+    for (const auto& [name, value] : before)
+        if (name.rfind("reg:", 0) == 0 &&
+            (name.find(names) != std::string::npos || name.find(count) != std::string::npos))
+            out[name] = value;
+    return out;
+}
+
 struct Row {
     const Road* road;
     const FaultKind* kind;
@@ -948,6 +1214,119 @@ struct CleanRoad {
     int heldFiles = 0;
     std::string error;
 };
+
+// A program's start on the machine as a killed one left it: the printer
+// and libraries opened, the application's defaults asked for, the settings
+// library opened and closed, the phone book opened and left, and a
+// document started and abandoned (the starts that take away what a killed
+// save or job left).
+void NextStart() {
+    alignas(8) DRV_DEVMODE dm{};
+    DocumentPropertiesW(nullptr, M().printer, const_cast<LPWSTR>(kPrinter), &dm.dmPublic, nullptr,
+                        DM_OUT_BUFFER);
+    OpenContext();
+    if (M().context != nullptr) {
+        if (SETTINGS_LIBRARY* library = OpenSettingsLibraryWithSettings(nullptr, M().context))
+            CloseSettingsLibrary(library);
+    }
+    CloseContext();
+    PhoneBook([](HWND w) { w32test::ClickItem(w, IDCANCEL); });
+    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
+    if (dc == nullptr) return;
+    DOCINFOW doc{sizeof doc, u"Next", nullptr, nullptr, 0};
+    if (StartDocW(dc, &doc) > 0) AbortDoc(dc);
+    DeleteDC(dc);
+    w32test::ForgetFinishedJobs();
+    w32test::ClearMessageBoxes();
+}
+
+// The road run in a forked child killed at the n-th operation of the kind
+// (n = 0: not killed); the machine then started again from its folder, as
+// the next program finds it. Whether the child died so, and its count of
+// the kind's operations when it ended by itself.
+struct ChildRun {
+    bool killed = false;
+    int count = -1;
+    std::string error;
+};
+
+// The machine started again from its folder, as the next program finds it:
+// the objects of this process's machine go with its start.
+bool StartAgain() {
+    M().context = nullptr;
+    M().options = nullptr;
+    w32test::StartMachine(M().root.c_str());
+    return OpenProgram();
+}
+
+ChildRun RunInChild(const Road& road, const FaultKind& kind, int n) {
+    ChildRun result;
+    if (!w32test::SaveMachine(&result.error)) return result;
+    int channel[2];
+    if (pipe(channel) != 0) {
+        result.error = "no pipe";
+        return result;
+    }
+    const pid_t child = testproc::Fork(result.error);
+    if (child == 0) {
+        close(channel[0]);
+        w32test::ResetOperationCounts();
+        if (n > 0) w32test::KillAtNth(kind.fault, n);
+        road.run();
+        const int count = w32test::CountedOperations(kind.fault);
+        if (write(channel[1], &count, sizeof count) != ssize_t(sizeof count)) _exit(1);
+        _exit(0);
+    }
+    close(channel[1]);
+    const int status = child > 0 ? testproc::WaitOrFail(child) : -1;
+    int count = -1;
+    if (child > 0 && read(channel[0], &count, sizeof count) == ssize_t(sizeof count)) result.count = count;
+    close(channel[0]);
+    result.killed = status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    if (!StartAgain()) result.error += "the printer or a library could not be opened again; ";
+    return result;
+}
+
+// What the next program's start leaves of the machine before the road (the
+// old) and after the clean road (the new), for a road's kill rows.
+struct KillReference {
+    faultmatrix::Stored old, made;
+    std::string error;
+};
+
+faultmatrix::Stored StoredNow() {
+    return Canonical(WithoutSpentRecords(M().copy->TakeStored()));
+}
+
+const KillReference& KillReferenceOf(const Road& road) {
+    static std::map<const Road*, KillReference> references;
+    auto at = references.find(&road);
+    if (at != references.end()) return at->second;
+    KillReference& reference = references[&road];
+    for (bool run : {false, true}) {
+        M().copy->PutBack();
+        if (road.prepare) road.prepare();
+        if (run) {
+            reference.error += RunInChild(road, faultmatrix::kFaultKinds[0], 0).error;
+        } else if (!w32test::SaveMachine(&reference.error) || !StartAgain()) {
+            reference.error += "the machine could not be started again";
+        }
+        NextStart();
+        (run ? reference.made : reference.old) = StoredNow();
+    }
+    M().copy->PutBack();
+    return reference;
+}
+
+// The count of the kind's operations the road makes in a child, as the
+// killed children make them.
+int ChildCount(const Road& road, const FaultKind& kind) {
+    M().copy->PutBack();
+    if (road.prepare) road.prepare();
+    const ChildRun child = RunInChild(road, kind, 0);
+    M().copy->PutBack();
+    return child.count;
+}
 
 RoadRun RunRoad(const Road& road, const FaultKind* kind, int n, int bound) {
     Machine& m = M();
@@ -1009,32 +1388,66 @@ const CleanRoad& CleanOf(const Road& road) {
     return clean;
 }
 
-// Rows whose faults are known and not yet mended, each with what breaks:
-// the suite leaves them out, saying why; make sweep (QR_SWEEP=all) runs them
-// with every other row, so that a mend shows at once. A row comes off this
-// table with the change that mends it.
-struct OpenRow {
-    const char* row;
-    const char* fault;
-};
-constexpr OpenRow kOpenRows[] = {
-    {"DocumentSheetApplyThenOk_Alloc",
-     "the OK's last allocation failing stores the unchanged destinations as a "
-     "new list in another ring slot (the same numbers)"},
-    {"FaxPageOkUnchangedFromTheApplications_Alloc", "the OK's last allocation failing stores the unchanged "
-                                                    "destinations as a new list in another ring slot"},
-    {"FaxPageCoverSheetDialog_Alloc",
-     "the OK's last allocation failing stores the unchanged destinations as a "
-     "new list in another ring slot"},
-    {"PrintBooklet_ReadFromThenOn", "with reads failing from then on the job's temporary-file records stay "
-                                    "after it (the next document start that can read them removes them)"},
-    {"PrintFaxWithCover_ReadFromThenOn", "with reads failing from then on the job's temporary-file records "
-                                         "stay after it (the next document start that can read them removes "
-                                         "them)"},
-    {"BookSaveAs_HeldFile", "the checker takes the Save As of a window whose book could not be read, which "
-                            "writes the new book the person asked for, for a failed road that changed what "
-                            "is stored"},
-};
+// QR_MATRIX_POINTS=FROM-TO keeps only the points in that range (to look at
+// a few points of a long row).
+std::vector<int> OnlyAsked(std::vector<int> points) {
+    const char* asked = std::getenv("QR_MATRIX_POINTS");
+    if (asked == nullptr || *asked == 0) return points;
+    char* end = nullptr;
+    const long from = std::strtol(asked, &end, 10);
+    const long to = *end == '-' ? std::strtol(end + 1, nullptr, 10) : from;
+    std::erase_if(points, [&](int n) { return n < from || n > to; });
+    return points;
+}
+
+// A kill row: the road in a child killed at each write of the kind in turn
+// (the suite's points of a long road), each time the next program's start
+// checked against the old machine and the new.
+void RunKillRow(const Road& road, const FaultKind& kind) {
+    const int count = ChildCount(road, kind);
+    ASSERT_GE(count, 0) << "the road's child did not end by itself";
+    if (count == 0) return;
+    const KillReference& reference = KillReferenceOf(road);
+    ASSERT_EQ(reference.error, "");
+    const KillReference* firstStep = road.firstStep ? &KillReferenceOf(*road.firstStep) : nullptr;
+    if (firstStep != nullptr) {
+        ASSERT_EQ(firstStep->error, "");
+    }
+    const std::vector<int> points = OnlyAsked(faultmatrix::Points(count, road.longRoad));
+    ::testing::Test::RecordProperty("points", count);
+    ::testing::Test::RecordProperty("swept", int(points.size()));
+    const bool trace = std::getenv("QR_MATRIX_TRACE") != nullptr;
+    std::vector<int> notKilled, broken;
+    std::string failures;
+    for (int n : points) {
+        if (trace) std::fprintf(stderr, "%s %s point %d of %d\n", road.name, kind.name, n, count);
+        M().copy->PutBack();
+        if (road.prepare) road.prepare();
+        const ChildRun child = RunInChild(road, kind, n);
+        ASSERT_EQ(child.error, "") << "point " << n;
+        if (!child.killed) {
+            notKilled.push_back(n);
+            continue;
+        }
+        NextStart();
+        const faultmatrix::Stored now = StoredNow();
+        std::string promise = faultmatrix::CheckKilled(reference.old, reference.made, now);
+        // A road of two changes, each stored as it is made: killed between
+        // them it leaves its first change whole.
+        if (!promise.empty() && firstStep != nullptr &&
+            faultmatrix::StoredChanges(firstStep->made, now).empty())
+            promise.clear();
+        if (promise.empty()) continue;
+        broken.push_back(n);
+        if (broken.size() <= 3)
+            failures += "point " + std::to_string(n) + " of " + std::to_string(count) + ": " + promise;
+    }
+    M().copy->PutBack();
+    EXPECT_EQ(notKilled, std::vector<int>{}) << "the child was not killed at these writes: it made fewer";
+    EXPECT_EQ(broken, std::vector<int>{}) << broken.size() << " of " << points.size() << " points swept ("
+                                          << count << " in all) broke the promise; the first:\n"
+                                          << failures;
+}
 
 class FaultMatrix : public ::testing::TestWithParam<Row> {
   protected:
@@ -1047,21 +1460,25 @@ TEST_P(FaultMatrix, EveryPointKeepsThePromises) {
     ASSERT_EQ(M().setupError, "") << "the machine could not be made";
     const Road& road = *GetParam().road;
     const FaultKind& kind = *GetParam().kind;
-    const std::string rowName = std::string(road.name) + "_" + kind.name;
-    for (const OpenRow& open : kOpenRows)
-        if (rowName == open.row && !faultmatrix::WholeSweep())
-            GTEST_SKIP() << "an open fault (make sweep runs it): " << open.fault;
+    if (kind.killed) {
+        RunKillRow(road, kind);
+        return;
+    }
     const CleanRoad& clean = CleanOf(road);
     ASSERT_EQ(clean.error, "");
     const CleanRoad* firstStep = road.firstStep ? &CleanOf(*road.firstStep) : nullptr;
     if (firstStep != nullptr) {
         ASSERT_EQ(firstStep->error, "");
     }
+    const CleanRoad* withoutStep = road.withoutStep ? &CleanOf(*road.withoutStep) : nullptr;
+    if (withoutStep != nullptr) {
+        ASSERT_EQ(withoutStep->error, "");
+    }
     const int count = kind.heldFile ? clean.heldFiles : clean.operations[int(kind.fault)];
     const int bound = 4 * (clean.operations[int(w32test::Fault::RegistryRead)] +
                            (kind.heldFile ? 0 : clean.operations[int(kind.fault)])) +
                       2000;
-    const std::vector<int> points = faultmatrix::Points(count, road.longRoad);
+    const std::vector<int> points = OnlyAsked(faultmatrix::Points(count, road.longRoad));
     RecordProperty("points", count);
     RecordProperty("swept", int(points.size()));
     std::string failures;
@@ -1091,6 +1508,7 @@ TEST_P(FaultMatrix, EveryPointKeepsThePromises) {
         }
         run.outcome.told = run.outcome.told || newBox;
         if (road.okWhenSilent) run.outcome.ok = run.outcome.ok && !newBox;
+        run.after = WithoutToldRecords(run.boxes, run.before, run.after);
         faultmatrix::Stored kept; // the files saved, the registry as it was
         if (road.noticeKeepsFiles && run.outcome.told) {
             for (const auto& [name, value] : run.before)
@@ -1103,6 +1521,18 @@ TEST_P(FaultMatrix, EveryPointKeepsThePromises) {
         if (firstStep != nullptr && !run.outcome.ok && run.outcome.told &&
             faultmatrix::StoredChanges(firstStep->clean.stored, run.after) == "")
             kept = run.after;
+        // A book that could not be read (held open), and the person told so,
+        // then saved as another book or another book opened: that is what
+        // the person asked after a told failure. The named book and the
+        // window's remembering of the book it shows may change; the held
+        // book and everything else may not.
+        if (kind.heldFile && road.named != nullptr && run.outcome.told && !run.outcome.ok) {
+            kept = run.before;
+            for (const auto& [name, value] : run.after)
+                if (NamesFile(name, road.named) || name.ends_with("\\PhoneBook_FullPath") ||
+                    name.ends_with("\\PhoneBook_Name"))
+                    kept[name] = value;
+        }
         // The folder a library dialog remembers for its file dialog is the
         // dialog's convenience: a write of it that fails leaves the folder it
         // remembered before, which loses the person nothing; a road that
@@ -1117,9 +1547,19 @@ TEST_P(FaultMatrix, EveryPointKeepsThePromises) {
                     after->second == before->second)
                     after->second = value;
             }
-        const std::string broken =
-            faultmatrix::Check(clean.clean, !kept.empty() && run.after == kept ? kept : run.before,
-                               run.countsBefore, run.outcome, run.after, run.countsAfter, run.boundPassed);
+        // A step the person was told failed was not made: the person's OK
+        // after the notice that hands back exactly what the road without
+        // that step hands back asked for that road, and the machine is held
+        // to what it stores, unless it holds the whole road (the failure
+        // told was another, mended before the step). Any other answer is
+        // held to the whole road.
+        const faultmatrix::Stored& from = !kept.empty() && run.after == kept ? kept : run.before;
+        std::string broken = faultmatrix::Check(clean.clean, from, run.countsBefore, run.outcome, run.after,
+                                                run.countsAfter, run.boundPassed);
+        if (!broken.empty() && withoutStep != nullptr && run.outcome.ok && run.outcome.told &&
+            run.outcome.answer == withoutStep->clean.outcome.answer)
+            broken = faultmatrix::Check(withoutStep->clean, from, run.countsBefore, run.outcome, run.after,
+                                        run.countsAfter, run.boundPassed);
         if (broken.empty()) continue;
         // Each promise's broken points, by the promise's first line.
         for (size_t at = 0; at < broken.size();) {
@@ -1153,9 +1593,25 @@ TEST_P(FaultMatrix, EveryPointKeepsThePromises) {
                          << failures;
 }
 
+// The table's roads and the prints of each kind in each page language.
+const std::vector<Road>& AllRoads() {
+    static const std::vector<Road> roads = [] {
+        static std::vector<std::string> names;
+        names.reserve(std::size(kPrintKinds) * std::size(kPageLanguages));
+        std::vector<Road> all(std::begin(kRoads), std::end(kRoads));
+        for (const PrintKind& kind : kPrintKinds)
+            for (const PageLanguage& language : kPageLanguages) {
+                names.push_back(std::string("Print") + kind.name + language.name);
+                all.push_back({names.back().c_str(), kind.run, true, kind.held, language.prepare});
+            }
+        return all;
+    }();
+    return roads;
+}
+
 std::vector<Row> AllRows() {
     std::vector<Row> rows;
-    for (const Road& road : kRoads)
+    for (const Road& road : AllRoads())
         for (const FaultKind& kind : faultmatrix::kFaultKinds) {
             if (kind.heldFile && road.held == nullptr) continue;
             rows.push_back({&road, &kind});

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 #include "support/child_process.h"
+#include "support/fault_matrix.h"
 
 namespace {
 
@@ -184,11 +185,32 @@ class KilledBeforeRecord : public ::testing::TestWithParam<Operation> {
             ASSERT_NE(DWORD{dm_.PhoneListId}, 0u);
         }
         ASSERT_TRUE(w32test::SaveMachine());
+        // The machine as set up, kept aside: every counted and every killed
+        // run starts from it, so that each makes the same writes (a run of
+        // the next document between them makes first-use writes of its own).
+        kept_ = dir_ + "-kept";
+        std::error_code ec;
+        fs::copy(dir_, kept_, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+        ASSERT_FALSE(ec) << ec.message();
     }
     void TearDown() override {
         w32test::StartMachine();
         std::error_code ec;
         fs::remove_all(dir_, ec);
+        if (!kept_.empty()) fs::remove_all(kept_, ec);
+    }
+
+    // The machine started again from the copy kept at the set-up, with the
+    // fax job's input list written.
+    void StartAsSetUp() {
+        w32test::StartMachine();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+        fs::copy(kept_, dir_, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+        ASSERT_FALSE(ec) << ec.message();
+        w32test::StartMachine(dir_.c_str());
+        uitest::WriteTwoDestinations(kFaxListId);
+        ASSERT_TRUE(w32test::SaveMachine());
     }
 
     static HANDLE OpenAdmin() {
@@ -269,8 +291,7 @@ class KilledBeforeRecord : public ::testing::TestWithParam<Operation> {
     // The operation run in a child process killed at the n-th write of the
     // kind; true when it died so.
     bool KillAt(Fault kind, int n) {
-        uitest::WriteTwoDestinations(kFaxListId);
-        w32test::SaveMachine();
+        StartAsSetUp();
         std::string why;
         const pid_t child = testproc::Fork(why);
         if (child == 0) {
@@ -284,14 +305,35 @@ class KilledBeforeRecord : public ::testing::TestWithParam<Operation> {
         return status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     }
     // The registry writes of a run between the operation's marks, and the
-    // file writes of the whole run.
+    // file writes of the whole run, as a child that is not killed makes
+    // them on the machine as set up, as the killed ones start from it.
     void Count(int& from, int& to, int& files) {
-        w32test::ResetOperationCounts();
-        ASSERT_TRUE(Run());
-        from = g_marks[GetParam().from];
-        to = g_marks[GetParam().to];
-        files = w32test::CountedOperations(Fault::FileWrite);
-        uitest::WriteTwoDestinations(kFaxListId);
+        StartAsSetUp();
+        int channel[2];
+        ASSERT_EQ(pipe(channel), 0);
+        std::string why;
+        const pid_t child = testproc::Fork(why);
+        if (child == 0) {
+            close(channel[0]);
+            w32test::ResetOperationCounts();
+            int counts[4] = {Run() ? 1 : 0, 0, 0, 0};
+            counts[1] = g_marks[GetParam().from];
+            counts[2] = g_marks[GetParam().to];
+            counts[3] = w32test::CountedOperations(Fault::FileWrite);
+            _exit(write(channel[1], counts, sizeof counts) == ssize_t(sizeof counts) ? 0 : 1);
+        }
+        close(channel[1]);
+        ASSERT_GT(child, 0) << why;
+        const int status = testproc::WaitOrFail(child);
+        int counts[4] = {};
+        const bool told = read(channel[0], counts, sizeof counts) == ssize_t(sizeof counts);
+        close(channel[0]);
+        ASSERT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && told);
+        ASSERT_EQ(counts[0], 1) << "the operation failed";
+        from = counts[1];
+        to = counts[2];
+        files = counts[3];
+        w32test::StartMachine(dir_.c_str());
     }
 
     // The machine as the next program finds it after its next document: no
@@ -316,10 +358,19 @@ class KilledBeforeRecord : public ::testing::TestWithParam<Operation> {
         EXPECT_EQ(FileBytes(uitest::PhoneListPath(kDefaultListId)), defaultList_) << where;
     }
 
-    std::string dir_;
+    std::string dir_, kept_;
     DRV_DEVMODE dm_{};
     std::string defaultList_;
 };
+
+// The writes from + 1 .. to that a run kills at: each in turn under
+// QR_SWEEP=all, else the fault sweeps' spread of a long road's points.
+std::vector<int> KillPoints(int from, int to) {
+    std::vector<int> points;
+    for (int n : faultmatrix::Points(to - from, true))
+        points.push_back(from + n);
+    return points;
+}
 
 // A seeded sample of `count` of the points from + 1 .. to, in order.
 std::vector<int> Sample(int from, int to, int count, unsigned seed) {
@@ -332,9 +383,10 @@ std::vector<int> Sample(int from, int to, int count, unsigned seed) {
     return points;
 }
 
-// Killed at a sample of the registry writes where the operation names its
-// files (a sample of its file writes too), the operation leaves nothing
-// that the next document keeps, and no phone list that nothing names.
+// Killed at the registry writes where the operation names its files (each
+// in turn in the whole sweep) and at a sample of its file writes, the operation leaves
+// nothing that the next document keeps, and no phone list that nothing
+// names. Each kill point is one the child reaches.
 TEST_P(KilledBeforeRecord, KilledAtAnyWriteItLeavesNothingTheNextDocumentKeeps) {
     int from = 0, to = 0, files = 0;
     Count(from, to, files);
@@ -345,23 +397,21 @@ TEST_P(KilledBeforeRecord, KilledAtAnyWriteItLeavesNothingTheNextDocumentKeeps) 
         int n;
     };
     std::vector<Point> points;
-    for (int n : Sample(from, to, 4, 586))
+    for (int n : KillPoints(from, to))
         points.push_back({Fault::RegistryWrite, n});
     for (int n : Sample(0, files, 1, 587))
         points.push_back({Fault::FileWrite, n});
-    int killed = 0;
     for (const Point& p : points) {
         const std::string where = std::string(p.kind == Fault::RegistryWrite ? "registry" : "file") +
                                   " write " + std::to_string(p.n);
         const bool died = KillAt(p.kind, p.n);
         // The machine as the next program finds it.
         w32test::StartMachine(dir_.c_str());
-        if (!died) continue;
-        ++killed;
+        EXPECT_TRUE(died) << where << ": the child was not killed there (from " << from << " to " << to
+                          << ", " << files << " file writes)";
         ExpectCleanAfterTheNextDocument(before, where);
         if (HasFailure()) return;
     }
-    EXPECT_GT(killed, 0);
 }
 
 // A full disk at a sample of the registry writes where the operation names

@@ -16,6 +16,8 @@
 #include "ui/support/change_lists.h"
 #include "ui/support/rule_context.h"
 
+#include <w32/testing.h>
+
 namespace {
 
 using Setting = std::pair<WORD, SHORT>;
@@ -168,6 +170,29 @@ TEST_F(Resolve, RemovingTheOutputUnitSwitchesStaplingOff) {
     ResolveAfterControlChange(page, context, 804);
     EXPECT_EQ(Get(804), 1);
     EXPECT_EQ(Get(130), 0);
+}
+
+TEST_F(Resolve, AChangeWithoutMemoryForItsResolutionIsNotTaken) {
+    // Each allocation the resolution needs before it touches a value (the
+    // change list's two arrays, the request) failing in turn: the change is
+    // refused whole, nothing follows from it, and the caller is to tell.
+    Set({{130, 1}});
+    context->wSubDialogId = 800;
+    const SHORT unit = Get(804);
+    ASSERT_NE(unit, 1);
+    int refused = 0;
+    for (int n = 1; n <= 8; ++n) {
+        if (HWND shown = GetDlgItem(page, 804)) DestroyWindow(shown);
+        Combo(804, context->lpOutputUnit, 1);
+        w32test::FailNth(w32test::Fault::Alloc, n);
+        const bool taken = ResolveAfterControlChange(page, context, 804);
+        w32test::FailNth(w32test::Fault::Alloc, 0);
+        if (taken) break;
+        ++refused;
+        EXPECT_EQ(Get(804), unit) << "allocation " << n;
+        EXPECT_EQ(Get(130), 1) << "allocation " << n;
+    }
+    EXPECT_EQ(refused, 3);
 }
 
 TEST_F(Resolve, BookletOffChainsThePaperSizeIntoLaterPassesAndSettles) {

@@ -333,6 +333,70 @@ TEST_F(SettingsLibrary, RenameChecksOtherStemsAndKeepsTheOldNameWhenTheFileCanno
     EXPECT_EQ(Stems(library).back(), u"Report");
 }
 
+// The record of an index change as a save writes it beside the index before
+// its first write: each text as its length in characters (a WORD) and the
+// characters; the index key, the remembered folder's value name and text,
+// the count, then each record's folder, stem, extension and attributes.
+std::vector<BYTE> IndexChangeRecord(const std::u16string& indexKey, const std::u16string& folder,
+                                    const std::vector<Row>& rows) {
+    std::vector<BYTE> out;
+    auto put = [&out](const std::u16string& text) {
+        const WORD length = WORD(text.size());
+        out.insert(out.end(), reinterpret_cast<const BYTE*>(&length),
+                   reinterpret_cast<const BYTE*>(&length) + 2);
+        out.insert(out.end(), reinterpret_cast<const BYTE*>(text.data()),
+                   reinterpret_cast<const BYTE*>(text.data() + text.size()));
+    };
+    put(indexKey);
+    put(u"UsetEdit LoadFile");
+    put(folder);
+    put(Digits(long(rows.size())));
+    for (const Row& row : rows) {
+        put(row.folder);
+        put(row.stem);
+        put(u"vsf");
+        put(Digits(row.type));
+    }
+    return out;
+}
+
+// A save ended part-way (the program killed) leaves its record of the index
+// change: the next opening finishes the index and the remembered folder from
+// a whole record, and drops one cut short or of another index.
+TEST_F(SettingsLibrary, OpeningFinishesTheIndexChangeASaveLeft) {
+    struct Case {
+        const char* what;
+        std::u16string indexKey;
+        size_t cut; // bytes taken from the record's end
+        bool finished;
+    } cases[] = {
+        {"whole", kIndexKey, 0, true},
+        {"cut short", kIndexKey, 3, false},
+        {"of another index", kIndexKey + u"2", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        SeedStandardFiles();
+        MakeSettingsFile(kUserFolder, u"Report");
+        ASSERT_NE(Reopen(), nullptr);
+        const std::vector<std::u16string> before = IndexStems();
+        std::vector<Row> rows = StandardRows();
+        rows.push_back({kUserFolder, u"Report", 1});
+        std::vector<BYTE> record = IndexChangeRecord(c.indexKey, u"C:\\Picked", rows);
+        record.resize(record.size() - c.cut);
+        settingstest::WriteValue(kBaseKey, u"Locate Info Storing", REG_BINARY, record.data(),
+                                 DWORD(record.size()));
+        ASSERT_NE(Reopen(), nullptr);
+        std::vector<std::u16string> after = before;
+        if (c.finished) after.push_back(u"Report");
+        EXPECT_EQ(IndexStems(), after);
+        EXPECT_EQ(Stems(library), after);
+        EXPECT_EQ(ReadValue(kBaseKey, u"UsetEdit LoadFile").Text(), c.finished ? u"C:\\Picked" : u"");
+        EXPECT_EQ(ReadValue(kBaseKey, u"Locate Info Storing").type, 0u) << "the record goes";
+    }
+}
+
 TEST_F(SettingsLibrary, ImportRegistersAFileOnce) {
     SeedStandardFiles();
     ASSERT_NE(Reopen(), nullptr);

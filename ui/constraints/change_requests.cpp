@@ -42,18 +42,19 @@ void Append(REQUEST_ITEM* items, WORD* count, REQUEST_ITEM item) {
 }
 
 // A request built afresh: emptied, then given the items `fill` appends
-// (fill(items, &count)) with their count as the built count. Left empty when
-// memory runs out.
-template <class Fill> void BuildRequestItems(CHANGE_REQUEST* request, Fill fill) {
-    if (request == nullptr) return;
+// (fill(items, &count)) with their count as the built count. Left empty,
+// and `fill` not called, when memory runs out (false).
+template <class Fill> bool BuildRequestItems(CHANGE_REQUEST* request, Fill fill) {
+    if (request == nullptr) return true;
     request->count = request->builtCount = 0;
     REQUEST_ITEM* items = AllocRequestItems();
-    if (items == nullptr) return;
+    if (items == nullptr) return false;
     WORD count = 0;
     fill(items, &count);
     FreeLockedBlock(request->items);
     request->items = items;
     request->count = request->builtCount = count;
+    return true;
 }
 
 // Current value := default for a restore button's reset; the value before.
@@ -130,13 +131,13 @@ WORD RequestRoom() {
     return g_FeatureRegistryCount;
 }
 
-void BuildRequestForControl(HWND window, UI_CONTEXT* context, WORD control, CHANGE_REQUEST* request) {
-    if (request == nullptr) return;
+bool BuildRequestForControl(HWND window, UI_CONTEXT* context, WORD control, CHANGE_REQUEST* request) {
+    if (request == nullptr) return true;
     request->count = request->builtCount = 0;
     const LONG groupBits = GetFeatureGroupBits(control);
     const LONG requestFlags = GetFeatureRequestFlags(control);
-    if (context == nullptr || groupBits == -1 || requestFlags == -1) return;
-    BuildRequestItems(request, [&](REQUEST_ITEM* items, WORD* count) {
+    if (context == nullptr || groupBits == -1 || requestFlags == -1) return true;
+    return BuildRequestItems(request, [&](REQUEST_ITEM* items, WORD* count) {
         AppendControlRequest(window, control, groupBits, requestFlags, items, count);
         MergeDialogSnapshot(context, items, count);
         AdjustLayoutRequest(context, items, count);

@@ -315,15 +315,12 @@ void CommitAllSettings(UI_CONTEXT* context, HWND page) {
 
 WORD CheckSettingsUser(UI_CONTEXT* context) {
     if (context == nullptr) return kUserNotCompared;
-    auto* stored = static_cast<LPWSTR>(AllocLockedBlock((kStoredNameChars + 1) * sizeof(WCHAR)));
-    auto* current = static_cast<LPWSTR>(AllocLockedBlock(kUserNameChars * sizeof(WCHAR)));
-    auto* cut = static_cast<LPWSTR>(AllocLockedBlock((kStoredNameChars + 1) * sizeof(WCHAR)));
-    if (stored == nullptr || current == nullptr || cut == nullptr) {
-        FreeLockedBlock(cut);
-        FreeLockedBlock(current);
-        FreeLockedBlock(stored);
-        return kUserNotCompared;
-    }
+    // The names fit the frame: the comparison, and the owner written into
+    // the settings, never wait on memory that could run out (the owner
+    // would go from what the sheet hands back without a word).
+    WCHAR stored[kStoredNameChars + 1] = {};
+    WCHAR current[kUserNameChars] = {};
+    WCHAR cut[kStoredNameChars + 1] = {};
     std::memcpy(stored, context->szOwnerName, kStoredNameChars * sizeof(WCHAR));
     const DWORD storedSum = context->OwnerNameSum;
     const DWORD storedLength = context->OwnerNameLength;
@@ -354,9 +351,6 @@ WORD CheckSettingsUser(UI_CONTEXT* context) {
     std::memcpy(context->szOwnerName, cut, kStoredNameChars * sizeof(WCHAR));
     context->OwnerNameSum = sum;
     context->OwnerNameLength = static_cast<BYTE>(length & 0xFF);
-    FreeLockedBlock(cut);
-    FreeLockedBlock(current);
-    FreeLockedBlock(stored);
     return outcome;
 }
 

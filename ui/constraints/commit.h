@@ -8,7 +8,7 @@ struct UI_CONTEXT;
 
 // Per-user outcomes of CheckSettingsUser.
 enum : WORD {
-    kUserNotCompared = 0,  // no comparison made (no memory)
+    kUserNotCompared = 0,  // no comparison made (no context)
     kUserNoNames = 1,      // neither a stored nor a current user name
     kUserSame = 2,         // the same user
     kUserNoStoredName = 3, // no stored user name

@@ -51,7 +51,9 @@ struct DIALOG_SNAPSHOT_ITEM {
 
 // ---------------------------------------------------------------------------
 // Drivers.
-void ResolveAfterControlChange(HWND window, UI_CONTEXT* context, WORD control);
+// False when memory for the resolution could not be had: the change was not
+// taken, the control shows the value kept, and the caller tells the person.
+bool ResolveAfterControlChange(HWND window, UI_CONTEXT* context, WORD control);
 void ResolveAfterSettingsRecall(HWND window, UI_CONTEXT* context);
 void ResolveAtSheetCreation(HWND window, UI_CONTEXT* context);
 // The kept creation result, shown once by the first page that paints its
@@ -96,9 +98,11 @@ void StoreDeferredResolution(UI_CONTEXT* context, const CHANGE_REQUEST* request,
 void FreeDeferredResolution(UI_CONTEXT* context);
 
 // Reports.
-void ReportResolution(HWND window, UI_CONTEXT* context, SHORT control, CHANGE_REQUEST* request, CHANGE_LIST* list);
+void ReportResolution(HWND window, UI_CONTEXT* context, SHORT control, CHANGE_REQUEST* request,
+                      CHANGE_LIST* list);
 void ReportRecallResolution(HWND window, UI_CONTEXT* context, CHANGE_REQUEST* request, CHANGE_LIST* list);
-void RefreshAfterCreationResolution(HWND window, UI_CONTEXT* context, CHANGE_REQUEST* request, CHANGE_LIST* list);
+void RefreshAfterCreationResolution(HWND window, UI_CONTEXT* context, CHANGE_REQUEST* request,
+                                    CHANGE_LIST* list);
 // The apply sequence of an accepted result (changed control 0 after a recall).
 void ApplyResolution(HWND window, UI_CONTEXT* context, SHORT control, const CHANGE_REQUEST* request,
                      const CHANGE_LIST* list);
@@ -112,14 +116,17 @@ void FinishResolutionReport(HWND window, UI_CONTEXT* context);
 
 // Room of a request's item array: one item per registry row.
 WORD RequestRoom();
-void BuildRequestForControl(HWND window, UI_CONTEXT* context, WORD control, CHANGE_REQUEST* request);
+// False when memory for the request ran out (nothing of the change taken).
+bool BuildRequestForControl(HWND window, UI_CONTEXT* context, WORD control, CHANGE_REQUEST* request);
 void BuildRequestAllFeatures(HWND window, UI_CONTEXT* context, CHANGE_REQUEST* request);
 void BuildRequestFromRecall(HWND window, UI_CONTEXT* context, CHANGE_REQUEST* request);
 void MergeDialogSnapshot(UI_CONTEXT* context, REQUEST_ITEM* items, WORD* count);
 void AdjustLayoutRequest(UI_CONTEXT* context, REQUEST_ITEM* items, WORD* count);
-WORD AddDisabledDeviceOptionResets(HWND window, UI_CONTEXT* context, CHANGE_REQUEST* request, CHANGE_LIST* list);
+WORD AddDisabledDeviceOptionResets(HWND window, UI_CONTEXT* context, CHANGE_REQUEST* request,
+                                   CHANGE_LIST* list);
 LONG ApplySpecialRules(HWND window, UI_CONTEXT* context, CHANGE_REQUEST* request, CHANGE_LIST* list);
-void AddPaperSizeForFinishingOff(HWND window, UI_CONTEXT* context, CHANGE_REQUEST* request, CHANGE_LIST* list);
+void AddPaperSizeForFinishingOff(HWND window, UI_CONTEXT* context, CHANGE_REQUEST* request,
+                                 CHANGE_LIST* list);
 void RuleBindingMarginVsPaper(HWND window, UI_CONTEXT* context, CHANGE_REQUEST* request, CHANGE_LIST* list);
 
 // ---------------------------------------------------------------------------
@@ -132,13 +139,14 @@ struct DEPENDENT_FEATURE {
 };
 extern const DEPENDENT_FEATURE g_DependentFeatures[];
 
-void WriteBackResolution(HWND window, UI_CONTEXT* context, const CHANGE_REQUEST* request, const CHANGE_LIST* list,
-                         int mode);
+void WriteBackResolution(HWND window, UI_CONTEXT* context, const CHANGE_REQUEST* request,
+                         const CHANGE_LIST* list, int mode);
 void ApplyEnableStateAfterResolution(HWND window, UI_CONTEXT* context, const CHANGE_REQUEST* request,
                                      const CHANGE_LIST* list, int mode);
-void InvalidatePreviews(HWND window, UI_CONTEXT* context, const CHANGE_REQUEST* request, const CHANGE_LIST* list);
-void MarkChangedControls(HWND window, UI_CONTEXT* context, const CHANGE_REQUEST* request, const CHANGE_LIST* list,
-                         int mode, int withDependents);
+void InvalidatePreviews(HWND window, UI_CONTEXT* context, const CHANGE_REQUEST* request,
+                        const CHANGE_LIST* list);
+void MarkChangedControls(HWND window, UI_CONTEXT* context, const CHANGE_REQUEST* request,
+                         const CHANGE_LIST* list, int mode, int withDependents);
 void RefreshDependentControls(HWND window, UI_CONTEXT* context, WORD feature);
 void RefreshListsAfterResolution(HWND window, UI_CONTEXT* context, SHORT changedControl,
                                  const CHANGE_REQUEST* request, const CHANGE_LIST* list);

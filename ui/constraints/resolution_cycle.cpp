@@ -207,21 +207,38 @@ template <class Item> void DropArray(Item*& kept, WORD& keptCount) {
     keptCount = 0;
 }
 
+// A control whose change was not taken shows the value the feature keeps,
+// through a request of that one value (no memory is needed for it).
+void KeepControlValue(HWND window, UI_CONTEXT* context, WORD control) {
+    if ((GetFeatureRequestFlags(control) & kRequestGroups) != 0) return;
+    const SHORT value = static_cast<SHORT>(GetFeatureValue(control));
+    REQUEST_ITEM item{control, value, value};
+    CHANGE_REQUEST kept{&item, 1, static_cast<SHORT>(control), 1, 0};
+    RevertResolution(window, context, &kept);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
 // Drivers.
 
-void ResolveAfterControlChange(HWND window, UI_CONTEXT* context, WORD control) {
-    if (context == nullptr) return;
+bool ResolveAfterControlChange(HWND window, UI_CONTEXT* context, WORD control) {
+    if (context == nullptr) return true;
     ResolutionRun run(context, kResolveControlChange);
     CHANGE_REQUEST& request = run.request;
     CHANGE_LIST& list = run.list;
     request.changedControl = static_cast<SHORT>(control);
     const LONG groupBits = GetFeatureGroupBits(control);
+    bool whole = true;
 
     if (GetFeatureKind(control) != -1) {
-        BuildRequestForControl(window, context, control, &request);
+        // Without memory for the change list or the request the change is
+        // not taken (nothing of it was): a control shows its value again.
+        whole = list.items != nullptr && list.blockers != nullptr &&
+                BuildRequestForControl(window, context, control, &request);
+        if (!whole) KeepControlValue(window, context, control);
+    }
+    if (whole && GetFeatureKind(control) != -1) {
         request.userSizeFlag = RestoreUserSizeSelection(context, &request);
         const WORD built = request.count;
         SnapshotFeatureValues(context);
@@ -238,6 +255,7 @@ void ResolveAfterControlChange(HWND window, UI_CONTEXT* context, WORD control) {
     run.Free();
     FreeDialogSnapshot(context);
     run.End(context, groupBits != kImageRestoreGroups && !IsKeptImageFeature(control));
+    return whole;
 }
 
 void ResolveAfterSettingsRecall(HWND window, UI_CONTEXT* context) {

@@ -69,6 +69,16 @@ DRV_DEVMODE* BuildMergedDevmode(HANDLE printer, LPWSTR printerName, const DEVMOD
 // ("SPLUserModePrinterDriver" = "V586QBF1.DLL"). Silent.
 void SetUserModeDriverValue(HANDLE printer);
 
+// Finishes a device sheet's store that a program killed before it ended
+// left (its record written beside the stored one): the directory service's
+// values published and the record stored as that sheet's OK would have,
+// the record beside removed. Nothing when there is none, or it cannot be
+// read now (a later program finishes it). The write probe's value a killed
+// program left goes too, and a document sheet's recorded store of its
+// blocks with its result is rolled back (FinishRecordedBlockStore). Every entry that reads the printer's
+// stored record calls it first.
+void FinishDeviceSheetStore(HANDLE printer);
+
 // Sets the may-edit flags of the sheet and of its UI_CONTEXT (when there is
 // one): 0 for a device sheet whose header flags hold DPS_NOPERMISSION, or a
 // document sheet whose fMode holds DM_NOPERMISSION, else 1. Returns 1 when

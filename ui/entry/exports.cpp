@@ -14,15 +14,20 @@ W32API DWORD WINAPI TV_GetEnvExtraSize() {
 }
 
 W32API LONG WINAPI DrvDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
+    if (info != nullptr && info->Reason == PROPSHEETUI_REASON_INIT && info->lParamInit != 0)
+        FinishDeviceSheetStore(reinterpret_cast<DOCUMENTPROPERTYHEADER*>(info->lParamInit)->hPrinter);
     return WrapDocumentPropertySheets(info, lParam);
 }
 
 W32API LONG WINAPI DrvDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
+    if (info != nullptr && info->Reason == PROPSHEETUI_REASON_INIT && info->lParamInit != 0)
+        FinishDeviceSheetStore(reinterpret_cast<DEVICEPROPERTYHEADER*>(info->lParamInit)->hPrinter);
     return QX_DrvDevicePropertySheets(info, lParam);
 }
 
 W32API LONG WINAPI DrvDocumentProperties(HWND hwnd, HANDLE printer, LPWSTR deviceName, DEVMODEW* output,
                                          DEVMODEW* input, DWORD fMode) {
+    FinishDeviceSheetStore(printer);
     return QX_DrvDocumentProperties(hwnd, printer, deviceName, output, input, fMode);
 }
 
@@ -33,6 +38,7 @@ W32API LONG WINAPI DrvAdvancedDocumentProperties(HWND hwnd, HANDLE printer, LPWS
 
 W32API DWORD WINAPI DrvDeviceCapabilities(HANDLE printer, LPWSTR deviceName, WORD index, PVOID output,
                                           DEVMODEW* devmode) {
+    FinishDeviceSheetStore(printer);
     return DispatchDeviceCapabilities(printer, deviceName, index, output, devmode);
 }
 
@@ -47,6 +53,9 @@ W32API BOOL WINAPI DrvPrinterEvent(LPWSTR printerName, int event, DWORD flags, L
 
 W32API int WINAPI DrvDocumentEvent(HANDLE printer, HDC hdc, int event, ULONG cbIn, PVOID pvIn, ULONG cbOut,
                                    PVOID pvOut) {
+    // A document's first event: the rendering library reads the stored
+    // record after it.
+    if (event == DOCUMENTEVENT_CREATEDCPRE) FinishDeviceSheetStore(printer);
     if (event != DOCUMENTEVENT_ENDDOCPOST && event != DOCUMENTEVENT_ABORTDOC)
         return DispatchDocumentEvent(printer, hdc, event, cbIn, pvIn, cbOut, pvOut);
     // The events after the end of a document and at its abort (also the

@@ -5,6 +5,7 @@
 // document results for the spreadsheet host.
 #include "ui/entry/entry.h"
 
+#include "settings/block_apply.h"
 #include "settings/driver_services.h"
 #include "settings/printer_state.h"
 #include "settings/ui_context.h"
@@ -18,6 +19,7 @@
 #include "ui/constraints/paper_table.h"
 #include "ui/constraints/table_rules.h"
 #include "ui/entry/sheet_services.h"
+#include "ui/library/recall_details.h"
 #include "ui/pages/device_options_page.h"
 #include "ui/pages/dialog_helpers.h"
 #include "ui/pages/pages.h"
@@ -283,11 +285,21 @@ LONG StartSheet(PAGE_SET* pageSet, PROPSHEETUI_INFO* info, HANDLE printer, DWORD
 // stays as it was (with the list it names, which the failed write left in
 // place) and the person is told what failed: memory, or the temporary
 // folder, which is named. False then: the sheet keeps its answer as before.
-bool WriteSheetResult(PAGE_SET* pageSet) {
+// With a printer name (the print dialog's sheet) the resolution the
+// spreadsheet host prints with is kept with the result.
+bool WriteSheetResult(PAGE_SET* pageSet, LPCWSTR bookModePrinter) {
     DRV_DEVMODE* dm = pageSet->pDevmode;
+    // A page that could not be made never set up its settings: the result
+    // would not be the one the person sees. Nothing is kept, and the person
+    // is told again why.
+    if (pageSet->pUiContext != nullptr && (pageSet->pUiContext->lStoreUnread & kUnreadPage) != 0) {
+        pageSet->pUiContext->wSheetStoreRefused = 1;
+        ShowNotEnoughMemory(GetActiveWindow());
+        return false;
+    }
     BYTE before[DRV_DEVMODE_SIZE];
     std::memcpy(before, dm, DRV_DEVMODE_SIZE);
-    if (WriteContextToDevmode(pageSet->pUiContext, dm, pageSet->optionLib)) return true;
+    if (WriteContextToDevmode(pageSet->pUiContext, dm, pageSet->optionLib, bookModePrinter)) return true;
     const DWORD error = GetLastError();
     std::memcpy(dm, before, DRV_DEVMODE_SIZE);
     if (pageSet->pUiContext != nullptr) pageSet->pUiContext->wSheetStoreRefused = 1;
@@ -334,24 +346,47 @@ void PutBackPublished(HANDLE printer, PublishedValue* v) {
         DeletePrinterDataExW(printer, kDirectoryServiceKey, v->name);
 }
 
+// The device sheet's record on its way to being stored: written whole
+// before the store's first change and removed after its last, so that a
+// store cut short (the program killed) is finished by the next program that
+// uses the printer (FinishDeviceSheetStore).
+constexpr WCHAR kStoringValue[] = u"QXING NT Storing";
+
+// The directory service's values for a stored output unit: stapling as the
+// unit staples, duplex always.
+DWORD PublishForOutputUnit(HANDLE printer, BYTE outputUnit) {
+    BYTE stapling = OutputUnitStaples(outputUnit) ? 1 : 0;
+    BYTE duplex = 1;
+    DWORD status =
+        SetPrinterDataExW(printer, kDirectoryServiceKey, u"printStaplingSupported", REG_BINARY, &stapling, 1);
+    if (status == ERROR_SUCCESS)
+        status =
+            SetPrinterDataExW(printer, kDirectoryServiceKey, u"printDuplexSupported", REG_BINARY, &duplex, 1);
+    return status;
+}
+
 } // namespace
 
 // Stores the device sheet's DEVMODE as the printer's "QXING NT" with the
 // directory service's stapling and duplex values it implies, as one change:
-// the values are published first and the record stored last, and when a
-// write fails the published values are put back as they were (their key
-// goes again when this store made it). The record is
-// not written again when the printer holds it already. A store the spooler
-// refuses (a printer whose data the user may not change, a failed write) is
-// told, and the context's wSheetStoreRefused says so to the page that
-// reported the result.
+// the record is written whole beside them first (kStoringValue), the values
+// are published, the record stored, and the one beside removed last; a
+// program killed between them leaves the record beside, and the next
+// program's use of the printer finishes the store. When a write fails the
+// published values are put back as they were (their key goes again when
+// this store made it), then the record beside goes. The record is not written
+// again when the printer holds it already. A store the spooler refuses (a
+// printer whose data the user may not change, a failed write) is told, and
+// the context's wSheetStoreRefused says so to the page that reported the
+// result.
 void StoreDeviceSheetResult(PAGE_SET* pageSet, LPCWSTR printerName) {
     DRV_DEVMODE* dm = pageSet->pDevmode;
     UI_CONTEXT* context = pageSet->pUiContext;
     const DWORD bytes = DevmodeBytes(&dm->dmPublic);
     // A sheet that could not read the stored record shows the defaults:
     // they are not stored over it.
-    const bool unread = context != nullptr && (context->lStoreUnread & kUnreadStoredDevmode) != 0;
+    const bool unread =
+        context != nullptr && (context->lStoreUnread & (kUnreadStoredDevmode | kUnreadPage)) != 0;
     BYTE* stored = unread ? nullptr : static_cast<BYTE*>(AllocLockedBlock(bytes));
     DWORD type = 0, needed = 0;
     const bool same = stored != nullptr &&
@@ -375,14 +410,30 @@ void StoreDeviceSheetResult(PAGE_SET* pageSet, LPCWSTR printerName) {
         DWORD subkeys = 0;
         const bool keyMade = EnumPrinterKeyW(pageSet->hPrinter, kDirectoryServiceKey, nullptr, 0, &subkeys) ==
                              ERROR_FILE_NOT_FOUND;
-        if (context != nullptr) status = WriteDirectoryServiceValues(context);
+        status = SetPrinterDataW(pageSet->hPrinter, kStoringValue, REG_BINARY, reinterpret_cast<LPBYTE>(dm),
+                                 bytes);
+        const bool beside = status == ERROR_SUCCESS;
+        if (status == ERROR_SUCCESS && context != nullptr) status = WriteDirectoryServiceValues(context);
         if (status == ERROR_SUCCESS)
             status = SetPrinterDataW(pageSet->hPrinter, STORED_DEVMODE_VALUE, REG_BINARY,
                                      reinterpret_cast<LPBYTE>(dm), bytes);
-        if (status != ERROR_SUCCESS) {
+        if (status == ERROR_SUCCESS) {
+            // Stored whole: the record beside goes (tried twice: a failed
+            // write is seldom failed again at once; one left is the same
+            // change, which the next program finishes again).
+            if (DeletePrinterDataW(pageSet->hPrinter, kStoringValue) != ERROR_SUCCESS)
+                DeletePrinterDataW(pageSet->hPrinter, kStoringValue);
+        } else {
             for (PublishedValue& v : published)
                 PutBackPublished(pageSet->hPrinter, &v);
             if (keyMade) DeletePrinterKeyW(pageSet->hPrinter, kDirectoryServiceKey);
+            // The record beside goes last: a put-back cut short is finished
+            // forward by the next program, as the person was not yet told.
+            // Its removal is tried twice (a failed write is seldom failed
+            // again at once), so that no later program finishes a store the
+            // person is told failed.
+            if (beside && DeletePrinterDataW(pageSet->hPrinter, kStoringValue) != ERROR_SUCCESS)
+                DeletePrinterDataW(pageSet->hPrinter, kStoringValue);
         }
     }
     if (context) context->wSheetStoreRefused = status == ERROR_SUCCESS ? 0 : 1;
@@ -399,6 +450,34 @@ void EndSheet(PROPSHEETUI_INFO* info, PAGE_SET* pageSet, BOOL deviceSheet) {
 }
 
 } // namespace
+
+void FinishDeviceSheetStore(HANDLE printer) {
+    if (printer == nullptr) return;
+    const DWORD error = GetLastError();
+    alignas(8) BYTE buffer[DRV_DEVMODE_SIZE];
+    auto* record = reinterpret_cast<DRV_DEVMODE*>(buffer);
+    DWORD type = 0, needed = 0;
+    // A record that cannot be read now waits for a later program.
+    if (GetPrinterDataW(printer, kStoringValue, &type, buffer, DRV_DEVMODE_SIZE, &needed) == ERROR_SUCCESS) {
+        if (type != REG_BINARY || needed != DRV_DEVMODE_SIZE || !IsValidDevmode(record)) {
+            // Not a record this store wrote whole: it is no change.
+            DeletePrinterDataW(printer, kStoringValue);
+        } else if (PublishForOutputUnit(printer, BYTE(record->lpOutputUnit)) == ERROR_SUCCESS &&
+                   SetPrinterDataW(printer, STORED_DEVMODE_VALUE, REG_BINARY,
+                                   reinterpret_cast<LPBYTE>(record), DRV_DEVMODE_SIZE) == ERROR_SUCCESS) {
+            DeletePrinterDataW(printer, kStoringValue);
+        }
+    }
+    // A document sheet's store of its blocks with its result cut short is
+    // rolled back before anything reads the blocks.
+    // The printer's name is read into the frame: the finish takes no memory.
+    alignas(8) BYTE info[sizeof(PRINTER_INFO_1W) + 3 * 260 * sizeof(WCHAR)];
+    DWORD bytes = 0;
+    if (GetPrinterW(printer, 1, info, sizeof info, &bytes))
+        FinishRecordedBlockStore(printer, reinterpret_cast<const PRINTER_INFO_1W*>(info)->pName);
+    RemoveLeftProbe(printer);
+    SetLastError(error);
+}
 
 LONG QX_DrvDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
     UI_TRACE(u"QX_DrvDevicePropertySheets");
@@ -436,7 +515,7 @@ LONG QX_DrvDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
         const auto* result = reinterpret_cast<const SETRESULT_INFO*>(lParam);
         if (!result) return -1;
         info->Result = ULONG_PTR(result->Result);
-        if (result->Result == CPSUI_OK && pageSet && WriteSheetResult(pageSet))
+        if (result->Result == CPSUI_OK && pageSet && WriteSheetResult(pageSet, nullptr))
             StoreDeviceSheetResult(pageSet, header->pszPrinterName);
         return 1;
     }
@@ -499,7 +578,10 @@ LONG QX_DrvDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
             // the answer: the last Apply's stands, else the caller's own (the
             // sheet library, which took this result as the answer, is told
             // Cancel).
-            if (!WriteSheetResult(pageSet)) {
+            // The print dialog's sheet keeps the resolution the
+            // spreadsheet host prints with, with the result.
+            if (!WriteSheetResult(pageSet,
+                                  header->fMode == kPrintDialogMode ? header->pszPrinterName : nullptr)) {
                 if (!pageSet->bResultKept && pageSet->pfnComPropSheet)
                     pageSet->pfnComPropSheet(pageSet->hComPropSheet, CPSFUNC_SET_RESULT,
                                              pageSet->lLastPageResult, CPSUI_CANCEL);
@@ -537,11 +619,6 @@ LONG WrapDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
     const LONG result = QX_DrvDocumentPropertySheets(info, lParam);
     header->pdmIn = callerInput;
     FreeLockedBlock(merged);
-    if (info && info->Reason == PROPSHEETUI_REASON_SET_RESULT && header->fMode == kPrintDialogMode &&
-        info->Result == CPSUI_OK && header->pdmOut) {
-        const auto* out = reinterpret_cast<const DRV_DEVMODE*>(header->pdmOut);
-        SetBookModeResolution(header->pszPrinterName, out->lpOutput == 1 ? DWORD(out->lpQuality) : 600);
-    }
     // Only an output this call wrote is adjusted: a failed call, a cancelled
     // sheet and the sheet's other reasons leave the caller's buffer as it was.
     const bool wrote = info ? info->Reason == PROPSHEETUI_REASON_SET_RESULT && info->Result == CPSUI_OK

@@ -329,28 +329,32 @@ void SwapRecipientTexts(UI_CONTEXT* c, RECIPIENT_TEXTS* saved, bool save) {
 
 void RunCoverSheetDialog(HWND page, FAX_PAGE_BLOCK* b) {
     UI_CONTEXT* sheet = b->context;
+    // Without memory for its copy of the settings, or for the page's
+    // destinations it shows, the dialog does not open: the person is told,
+    // and the sheet keeps what it has.
     UI_CONTEXT* copy = DuplicateContext(sheet);
-    if (copy == nullptr) return;
+    auto* saved =
+        copy == nullptr ? nullptr : static_cast<RECIPIENT_TEXTS*>(AllocLockedBlock(sizeof(RECIPIENT_TEXTS)));
+    if (saved == nullptr) {
+        if (copy != nullptr) FreeContextCopy(&copy);
+        ShowNotEnoughMemory(page);
+        return;
+    }
     b->context = copy;
-    auto* saved = static_cast<RECIPIENT_TEXTS*>(AllocLockedBlock(sizeof(RECIPIENT_TEXTS)));
-    if (saved != nullptr) {
-        SwapRecipientTexts(copy, saved, true);
-        copy->nRecipients = LONG(b->count);
-        for (int i = 0; i < kRecipientCapacity; ++i) {
-            const FAX_DESTINATION& row = b->rows[i];
-            lstrcpynW(copy->szRecipientName[i], row.name, kRecipientTextChars);
-            lstrcpynW(copy->szRecipientFaxNumber[i], row.faxNumber, kRecipientTextChars);
-            lstrcpynW(copy->szRecipientCompany[i], row.company, kRecipientTextChars);
-            lstrcpynW(copy->szRecipientDepartment[i], row.department, kRecipientTextChars);
-        }
+    SwapRecipientTexts(copy, saved, true);
+    copy->nRecipients = LONG(b->count);
+    for (int i = 0; i < kRecipientCapacity; ++i) {
+        const FAX_DESTINATION& row = b->rows[i];
+        lstrcpynW(copy->szRecipientName[i], row.name, kRecipientTextChars);
+        lstrcpynW(copy->szRecipientFaxNumber[i], row.faxNumber, kRecipientTextChars);
+        lstrcpynW(copy->szRecipientCompany[i], row.company, kRecipientTextChars);
+        lstrcpynW(copy->szRecipientDepartment[i], row.department, kRecipientTextChars);
     }
     const INT_PTR result =
         DialogBoxParamW(reinterpret_cast<HINSTANCE>(GetWindowLongW(page, GWL_HINSTANCE)),
                         MAKEINTRESOURCEW(kCoverSheetDialog), page, CoverSheetDlgProc, LPARAM(copy));
-    if (saved != nullptr) {
-        SwapRecipientTexts(copy, saved, false);
-        FreeLockedBlock(saved);
-    }
+    SwapRecipientTexts(copy, saved, false);
+    FreeLockedBlock(saved);
     if (result == IDOK) CopyContext(sheet, copy);
     b->context = sheet;
     FreeContextCopy(&copy);
@@ -649,7 +653,7 @@ INT_PTR FaxPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
         auto* b =
             static_cast<FAX_PAGE_BLOCK*>(AllocPageBlock(page, sizeof(FAX_PAGE_BLOCK), kFaxPageTemplate));
         if (b == nullptr) {
-            DisableDeadPage(page);
+            DisableDeadPage(page, context);
             return FALSE;
         }
         InitFaxPage(page, b, context);

@@ -810,8 +810,7 @@ void SaveDialogCommand(HWND dialog, WORD command, WORD code) {
             return;
         }
         if (AddLibraryEntryFromCurrent(record->library, record->shown, b.folder, b.name, b.comment)) {
-            if (SaveSettingsLibrary(record->library)) {
-                WriteLibraryString(record->library, u"UsetSave SaveFile", b.folder);
+            if (SaveSettingsLibraryRemembering(record->library, u"UsetSave SaveFile", b.folder)) {
                 EndLibraryDialog(dialog, IDOK);
                 return;
             }
@@ -1196,8 +1195,7 @@ void OrganizeDialogCommand(HWND dialog, WORD command, WORD code) {
             SetLibraryEntryComment(record->library, record->selection, b.comment);
         // The folder is remembered when the close stored the library: a
         // close that could not store it changes nothing stored.
-        if (SaveSettingsLibrary(record->library))
-            WriteLibraryString(record->library, u"UsetEdit LoadFile", b.folder);
+        SaveSettingsLibraryRemembering(record->library, u"UsetEdit LoadFile", b.folder);
         EndLibraryDialog(dialog, command);
         return;
     default:
@@ -1214,8 +1212,7 @@ namespace {
 void AbandonOrganizeDialog(HWND dialog) {
     LIBRARY_DIALOG* record = RecordOf(dialog);
     if (record != nullptr && record->buffers != nullptr && record->library != nullptr) {
-        if (SaveSettingsLibrary(record->library))
-            WriteLibraryString(record->library, u"UsetEdit LoadFile", record->buffers->folder);
+        SaveSettingsLibraryRemembering(record->library, u"UsetEdit LoadFile", record->buffers->folder);
     }
     DestroyOrganizeDialog(dialog);
 }

@@ -772,7 +772,8 @@ bool HoldsText(const REG_KEY_COPY* key, LPCWSTR name, LPCWSTR text) {
 // Whether the index as copied is the one of these records already: the
 // count, the positions naming their slots and nothing more, each record
 // as written, and no record past them.
-bool IndexHolds(const REG_KEY_COPY& index, const LIBRARY_ENTRY* const* records, LONG count) {
+template <typename Record>
+bool IndexHolds(const REG_KEY_COPY& index, const Record* const* records, LONG count) {
     if (!HoldsDword(FindKey(index, u"Count"), u"count", count)) return false;
     const REG_KEY_COPY* turn = FindKey(index, u"Turn");
     if (count > 0 && (turn == nullptr || turn->values.size() != static_cast<size_t>(count))) return false;
@@ -786,7 +787,7 @@ bool IndexHolds(const REG_KEY_COPY& index, const LIBRARY_ENTRY* const* records, 
             continue;
         }
         wsprintfW(position, u"%d", static_cast<int>(slot));
-        const LIBRARY_ENTRY* record = records[slot];
+        const Record* record = records[slot];
         if (!HoldsDword(turn, position, slot) || !HoldsText(info, u"Name", record->stem) ||
             !HoldsText(info, u"Extent", record->extension) || !HoldsText(info, u"Path", record->directory) ||
             !HoldsDword(info, u"File Type", record->attributes))
@@ -848,9 +849,11 @@ bool RemoveUnusedIndexKeys(SETTINGS_LIBRARY* library, const REG_KEY_COPY& old, L
     return ok;
 }
 
-} // namespace
-
-int WriteLibraryIndex(SETTINGS_LIBRARY* library, const LIBRARY_ENTRY* const* records, LONG count) {
+// `beforeFirstWrite` is called once the index is known to change, before
+// its first write.
+template <typename Record, typename BeforeFirstWrite>
+int WriteIndexOf(SETTINGS_LIBRARY* library, const Record* const* records, LONG count,
+                 BeforeFirstWrite beforeFirstWrite) {
     if (library == nullptr || count < 0 || count > kLibraryMaxEntries || (count > 0 && records == nullptr))
         return 0;
     const std::lock_guard guard(LibraryIndexMutex());
@@ -859,6 +862,7 @@ int WriteLibraryIndex(SETTINGS_LIBRARY* library, const LIBRARY_ENTRY* const* rec
     bool present = false;
     if (!CopyIndexKey(indexKey, &old, &present)) return 0;
     if (present && IndexHolds(old, records, count)) return 1;
+    beforeFirstWrite();
     // The records first, then the positions naming them and the count, all
     // over the values they replace; only then what is no longer used goes.
     bool ok = true;
@@ -875,4 +879,157 @@ int WriteLibraryIndex(SETTINGS_LIBRARY* library, const LIBRARY_ENTRY* const* rec
     else
         DeleteKeyTree(HKEY_CURRENT_USER, library->indexKey);
     return 0;
+}
+
+template <typename Record>
+int WriteIndexOf(SETTINGS_LIBRARY* library, const Record* const* records, LONG count) {
+    return WriteIndexOf(library, records, count, [] {});
+}
+
+// An index change under way: the new index whole (the index key it goes
+// to, then the count and each record's folder, stem, extension and
+// attributes) and the remembered folder that goes with it (its value name,
+// empty for none, and its text), written as one value of the base key before
+// the index's first write and removed after the folder's. A program that
+// ends between them leaves the record, and the next opening finishes the
+// change from it (FinishLibraryIndexChange). Each text is stored as its
+// length in characters (a WORD) and the characters.
+constexpr WCHAR kIndexChangeValue[] = u"Locate Info Storing";
+
+void PutText(std::vector<BYTE>* out, LPCWSTR text) {
+    const WORD length = static_cast<WORD>(lstrlenW(text));
+    const BYTE* at = reinterpret_cast<const BYTE*>(&length);
+    out->insert(out->end(), at, at + sizeof length);
+    at = reinterpret_cast<const BYTE*>(text);
+    out->insert(out->end(), at, at + length * sizeof(WCHAR));
+}
+
+// The next text of a record into `out` (`capacity` characters with the
+// terminator); false when the record ends first or the text does not fit.
+bool TakeText(const std::vector<BYTE>& in, size_t* at, LPWSTR out, int capacity) {
+    WORD length = 0;
+    if (in.size() - *at < sizeof length) return false;
+    std::memcpy(&length, in.data() + *at, sizeof length);
+    *at += sizeof length;
+    if (length >= capacity || in.size() - *at < length * sizeof(WCHAR)) return false;
+    std::memcpy(out, in.data() + *at, length * sizeof(WCHAR));
+    out[length] = 0;
+    *at += length * sizeof(WCHAR);
+    return true;
+}
+
+bool TakeNumber(const std::vector<BYTE>& in, size_t* at, LONG* number) {
+    WCHAR text[16];
+    if (!TakeText(in, at, text, 16)) return false;
+    LONG value = 0;
+    for (int i = 0; text[i] != 0; ++i) {
+        if (text[i] < u'0' || text[i] > u'9' || value > 0x0FFFFFFF) return false;
+        value = value * 10 + (text[i] - u'0');
+    }
+    *number = value;
+    return text[0] != 0;
+}
+
+// Removes the record through its key opened for the change; tried twice (a
+// failed write is seldom failed again at once).
+void RemoveIndexChange(HKEY key) {
+    if (RegDeleteValueW(key, kIndexChangeValue) == ERROR_SUCCESS) return;
+    RegDeleteValueW(key, kIndexChangeValue);
+}
+
+} // namespace
+
+int WriteLibraryIndex(SETTINGS_LIBRARY* library, const LIBRARY_ENTRY* const* records, LONG count) {
+    return WriteIndexOf(library, records, count);
+}
+
+int WriteLibraryIndexRemembering(SETTINGS_LIBRARY* library, const LIBRARY_ENTRY* const* records, LONG count,
+                                 LPCWSTR folderValue, LPCWSTR folder) {
+    if (library == nullptr || count < 0 || count > kLibraryMaxEntries || (count > 0 && records == nullptr))
+        return 0;
+    const std::lock_guard guard(LibraryIndexMutex());
+    const bool remembers = folderValue != nullptr && folder != nullptr;
+    // The record: a base key that cannot be opened, or a record that cannot
+    // be written, does not stop the change; it only keeps a program that
+    // ends part-way from leaving half of it.
+    const OpenedKey base = OpenedKey::ForWriting(library->baseKey);
+    std::vector<BYTE> record;
+    PutText(&record, library->indexKey);
+    PutText(&record, remembers ? folderValue : u"");
+    PutText(&record, remembers ? folder : u"");
+    WCHAR number[16];
+    wsprintfW(number, u"%d", static_cast<int>(count));
+    PutText(&record, number);
+    for (LONG i = 0; i < count; ++i) {
+        PutText(&record, records[i]->directory);
+        PutText(&record, records[i]->stem);
+        PutText(&record, records[i]->extension);
+        wsprintfW(number, u"%d", static_cast<int>(records[i]->attributes));
+        PutText(&record, number);
+    }
+    // Written only when the index changes: an index that stands as it is
+    // has no change to finish.
+    bool recorded = false;
+    const int written = WriteIndexOf(library, records, count, [&] {
+        recorded = base.get() != nullptr &&
+                   RegSetValueExW(base.get(), kIndexChangeValue, 0, REG_BINARY, record.data(),
+                                  static_cast<DWORD>(record.size())) == ERROR_SUCCESS;
+    });
+    // The folder goes with a stored index only; one that cannot be written
+    // leaves the folder remembered before.
+    if (written && remembers) base.SetText(folderValue, folder);
+    if (recorded) RemoveIndexChange(base.get());
+    return written;
+}
+
+void FinishLibraryIndexChange(SETTINGS_LIBRARY* library) {
+    if (library == nullptr || library->baseKey[0] == 0) return;
+    const std::lock_guard guard(LibraryIndexMutex());
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, library->baseKey, 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS)
+        return;
+    DWORD type = 0, bytes = 0;
+    // A record that cannot be read now waits for a later opening.
+    if (RegQueryValueExW(key, kIndexChangeValue, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS) {
+        RegCloseKey(key);
+        return;
+    }
+    std::vector<BYTE> in(bytes);
+    if (bytes > 0 &&
+        RegQueryValueExW(key, kIndexChangeValue, nullptr, &type, in.data(), &bytes) != ERROR_SUCCESS) {
+        RegCloseKey(key);
+        return;
+    }
+    in.resize(bytes);
+    // The records read into the library's own copy of the stored index,
+    // which the opening reads afresh after.
+    WCHAR indexKey[kLibraryKeyChars], folderValue[64], folder[kLibraryPathChars + 1];
+    LONG count = -1;
+    size_t at = 0;
+    bool whole = type == REG_BINARY && TakeText(in, &at, indexKey, kLibraryKeyChars) &&
+                 SameText(indexKey, library->indexKey) && TakeText(in, &at, folderValue, 64) &&
+                 TakeText(in, &at, folder, kLibraryPathChars + 1) && TakeNumber(in, &at, &count) &&
+                 count <= kLibraryMaxEntries;
+    const LIBRARY_INDEX_RECORD* records[kLibraryMaxEntries] = {};
+    for (LONG i = 0; whole && i < count; ++i) {
+        LIBRARY_INDEX_RECORD& r = library->stored[i];
+        whole = TakeText(in, &at, r.directory, kLibraryPathChars + 1) &&
+                TakeText(in, &at, r.stem, kLibraryNameChars + 1) &&
+                TakeText(in, &at, r.extension, kLibraryExtensionChars + 1) &&
+                TakeNumber(in, &at, &r.attributes);
+        records[i] = &r;
+    }
+    library->storedKnown = 0;
+    // A record this driver did not write whole is no change: it goes.
+    bool finished = !whole || at != in.size();
+    if (!finished) {
+        finished =
+            WriteIndexOf(library, records, count) != 0 &&
+            (folderValue[0] == 0 ||
+             RegSetValueExW(key, folderValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder),
+                            static_cast<DWORD>(lstrlenW(folder) + 1) * sizeof(WCHAR)) == ERROR_SUCCESS);
+    }
+    // One that could not be finished stays for the next opening.
+    if (finished) RemoveIndexChange(key);
+    RegCloseKey(key);
 }

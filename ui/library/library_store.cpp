@@ -118,7 +118,8 @@ SETTINGS_LIBRARY* NotOpened(SETTINGS_LIBRARY* library) {
     return nullptr;
 }
 
-int SaveLibrary(SETTINGS_LIBRARY* library, bool tellIndex);
+int SaveLibrary(SETTINGS_LIBRARY* library, bool tellIndex, LPCWSTR folderValue = nullptr,
+                LPCWSTR folder = nullptr);
 
 // The opening up to its save, with the index held against the other
 // threads of the process: nothing of it is read while another thread writes
@@ -133,12 +134,16 @@ SETTINGS_LIBRARY* OpenHoldingIndex(HWND owner, UI_CONTEXT* context, BYTE loadMod
     library->loadMode = loadMode;
     // What a program that died in an operation left goes first; then this
     // library's files are held until it closes.
+    // An index change a program left under way is finished before that:
+    // the set files it placed are then named by the index.
+    const bool keyed = FillLibraryKeys(library) != 0;
+    if (keyed) FinishLibraryIndexChange(library);
     RecoverLibraryFiles();
     if (!HoldLibraryFilesOf(library)) return NotOpened(library);
     // An index read that fails (for any reason but a missing key or value)
     // ends the opening before anything is stored: the library is never
     // rebuilt or pruned from what was not read.
-    if (!FillLibraryKeys(library) || !CheckLibraryIdentity(library)) return NotOpened(library);
+    if (!keyed || !CheckLibraryIdentity(library)) return NotOpened(library);
     // A count that is missing while records are there, no number, or beyond
     // the limit is damage: the entries are taken from the records, and the
     // user is told once, as the save below writes the index whole again.
@@ -461,11 +466,15 @@ void NoteStoredIndex(SETTINGS_LIBRARY* library, const LIBRARY_ENTRY* const* reco
 // this library stored already as it stands now is not read or written
 // again: a save that changed no record (a comment, a set written over its
 // own file, a rename the rename itself stored) has no index step to fail.
-int SaveLibraryIndex(SETTINGS_LIBRARY* library) {
+// A remembered folder given goes with a changed index as part of its change
+// (`*remembered` then set).
+int SaveLibraryIndex(SETTINGS_LIBRARY* library, LPCWSTR folderValue = nullptr, LPCWSTR folder = nullptr,
+                     bool* remembered = nullptr) {
     const LIBRARY_ENTRY* records[kLibraryMaxEntries] = {};
     const LONG count = CollectIndexRecords(library, records);
     if (StoredIndexHolds(library, records, count)) return 1;
-    if (!WriteLibraryIndex(library, records, count)) {
+    if (remembered != nullptr) *remembered = folderValue != nullptr;
+    if (!WriteLibraryIndexRemembering(library, records, count, folderValue, folder)) {
         library->storedKnown = 0;
         return 0;
     }
@@ -504,7 +513,7 @@ void WarnNotWritten(SETTINGS_LIBRARY* library, BYTE state) {
 // SaveSettingsLibrary; with `tellIndex` 0 an index that cannot be stored is
 // not told (the opening's own save: nothing of the person's is at stake,
 // and the index stays as the opening read it).
-int SaveLibrary(SETTINGS_LIBRARY* library, bool tellIndex) {
+int SaveLibrary(SETTINGS_LIBRARY* library, bool tellIndex, LPCWSTR folderValue, LPCWSTR folder) {
     if (library == nullptr || library->count < 0 || library->count > kLibraryMaxEntries) return 0;
     // Slots emptied since the last compaction are not written.
     CompactLibraryEntries(library);
@@ -572,7 +581,9 @@ int SaveLibrary(SETTINGS_LIBRARY* library, bool tellIndex) {
         saved = 0;
         WarnNotWritten(library, state);
     }
-    const bool indexed = SaveLibraryIndex(library) != 0;
+    // The remembered folder goes with a saved library only.
+    bool remembered = false;
+    const bool indexed = SaveLibraryIndex(library, saved ? folderValue : nullptr, folder, &remembered) != 0;
     // The files that could not be copied aside: written now that the index
     // stands; with the index as it was, not at all (the set keeps its change
     // for the next save).
@@ -626,6 +637,8 @@ int SaveLibrary(SETTINGS_LIBRARY* library, bool tellIndex) {
                              library->model, library->version, library->driverVersion,
                              library->libraryVersion);
     }
+    if (indexed && saved && !remembered && folderValue != nullptr)
+        WriteLibraryString(library, folderValue, folder);
     if (indexed) return saved;
     if (tellIndex) ShowLibraryNotice(library, kNoticeIndexNotSaved, nullptr, nullptr, kCaptionSave);
     return 0;
@@ -635,6 +648,11 @@ int SaveLibrary(SETTINGS_LIBRARY* library, bool tellIndex) {
 
 int SaveSettingsLibrary(SETTINGS_LIBRARY* library) {
     return SaveLibrary(library, true);
+}
+
+int SaveSettingsLibraryRemembering(SETTINGS_LIBRARY* library, LPCWSTR folderValue, LPCWSTR folder) {
+    if (folderValue == nullptr || folder == nullptr) return SaveSettingsLibrary(library);
+    return SaveLibrary(library, true, folderValue, folder);
 }
 
 // ---------------------------------------------------------------------------

@@ -218,3 +218,10 @@ int CanWritePrinterData(HANDLE printer) {
     }
     return 1;
 }
+
+void RemoveLeftProbe(HANDLE printer) {
+    if (printer == nullptr) return;
+    DWORD type = 0, needed = 0;
+    const DWORD found = GetPrinterDataW(printer, u"DUMMY", &type, nullptr, 0, &needed);
+    if (found == ERROR_SUCCESS || found == ERROR_MORE_DATA) DeletePrinterDataW(printer, u"DUMMY");
+}

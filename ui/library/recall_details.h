@@ -27,3 +27,6 @@ int IsPrinterDataEditable(UI_CONTEXT* context);
 // 1 when a printer-data value can be written (a value "DUMMY" is written and
 // removed again); 0 for a null handle or a refused write.
 int CanWritePrinterData(HANDLE printer);
+// Removes the probe's value that a program ended between its write and its
+// removal left behind.
+void RemoveLeftProbe(HANDLE printer);

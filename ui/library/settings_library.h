@@ -183,6 +183,11 @@ int CloseSettingsLibrary(SETTINGS_LIBRARY* library);
 // files are there. 0 when an entry could not be written (its old file, if
 // any, stays whole and listed; the user is told).
 int SaveSettingsLibrary(SETTINGS_LIBRARY* library);
+// The same, and when it saves, the folder a file dialog remembers written
+// under the value `folderValue` of the library's base key: as part of the
+// index's change when the index changes (so that a program ending between
+// them leaves the next opening both to finish), else after the save.
+int SaveSettingsLibraryRemembering(SETTINGS_LIBRARY* library, LPCWSTR folderValue, LPCWSTR folder);
 
 // Frees the entries of display positions 0..count-1 and empties their slots,
 // and the held records.
@@ -302,6 +307,19 @@ int DeleteLibraryIndexKeys(SETTINGS_LIBRARY* library);
 // positions and records past them go. 1 when the index is the new one; 0
 // when a write or deletion failed, the index then put back as it was.
 int WriteLibraryIndex(SETTINGS_LIBRARY* library, const LIBRARY_ENTRY* const* records, LONG count);
+// The same with the record of the change written whole beside the index
+// first (a value of the base key) and removed last, so that a program that
+// ends part-way leaves the next opening the change to finish
+// (FinishLibraryIndexChange); with `folderValue`, the remembered folder
+// `folder` is written under that value of the base key as part of the
+// change once the index stands.
+int WriteLibraryIndexRemembering(SETTINGS_LIBRARY* library, const LIBRARY_ENTRY* const* records, LONG count,
+                                 LPCWSTR folderValue, LPCWSTR folder);
+// Finishes an index change that a program which ended left (its record
+// beside the index): the index and the folder written from the record, the
+// record removed. Nothing when there is none or it cannot be read now; a
+// record that is not whole goes. The library's keys must be filled.
+void FinishLibraryIndexChange(SETTINGS_LIBRARY* library);
 // Identity texts into buffers of kIdentityChars + 1 characters.
 int ReadLibraryIdentity(SETTINGS_LIBRARY* library, LPWSTR manufacturer, LPWSTR product, LPWSTR system,
                         LPWSTR model, LPWSTR version, LONG* driverVersion, LONG* libraryVersion);

@@ -262,7 +262,7 @@ void RefreshCoverPage(HWND page, COVER_PAGE_BLOCK* block) {
 void InitCoverPage(HWND page, UI_CONTEXT* context, HINSTANCE instance) {
     if (context == nullptr) return;
     auto* block = static_cast<COVER_PAGE_BLOCK*>(AllocPageBlock(page, sizeof(COVER_PAGE_BLOCK), kDialogId));
-    if (block == nullptr) return DisableDeadPage(page);
+    if (block == nullptr) return DisableDeadPage(page, context);
     block->page = page;
     block->context = context;
     block->instance = instance;
@@ -356,7 +356,12 @@ INT_PTR CoverCommand(HWND page, WPARAM wParam) {
         return TRUE;
     case kRestoreDefaults:
         SetFocus(page);
-        ResolveAfterControlChange(page, context, kRestoreDefaults);
+        if (!ResolveAfterControlChange(page, context, kRestoreDefaults)) {
+            // Nothing was restored: the inserted pages stay too.
+            ShowNotEnoughMemory(page);
+            SetFocus(GetDlgItem(page, kRestoreDefaults));
+            return TRUE;
+        }
         SetFocus(GetDlgItem(page, kRestoreDefaults));
         ResetCoverInsertPages(context);
         NotifySheetChanged(page);

@@ -218,7 +218,7 @@ typedef DWORD(WINAPI* PFN_SetPrinterDataExW)(HANDLE, LPCWSTR, LPCWSTR, DWORD, LP
 // Without memory for the page's block the page is told and disabled: its
 // lists would show nothing the sheet could store.
 void InitDeviceOptionsPage(HWND page, UI_CONTEXT* context) {
-    if (!CreateDeviceOptionsBlock(page, context)) return DisableDeadPage(page);
+    if (!CreateDeviceOptionsBlock(page, context)) return DisableDeadPage(page, context);
     DetectDefaultsSheet(page, context);
     RefreshMask(context) = kRefreshAll;
     EnterDialogRules(page, context, kDeviceOptionsPageTemplate);

@@ -415,7 +415,7 @@ bool TakeBit(DWORD& mask, DWORD bit) {
 }
 
 void ResolveControlChange(HWND page, UI_CONTEXT* context, WORD control) {
-    ResolveAfterControlChange(page, context, control);
+    if (!ResolveAfterControlChange(page, context, control)) ShowNotEnoughMemory(page);
     NotifySheetChanged(page);
 }
 
@@ -470,7 +470,8 @@ void ShowNotEnoughMemory(HWND owner) {
     ShowWarning(owner, kNotEnoughMemoryText, kNotEnoughMemoryCaption);
 }
 
-void DisableDeadPage(HWND page) {
+void DisableDeadPage(HWND page, UI_CONTEXT* context) {
+    if (context != nullptr) context->lStoreUnread |= kUnreadPage;
     for (HWND child = GetWindow(page, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
         EnableWindow(child, FALSE);
     ShowNotEnoughMemory(page);

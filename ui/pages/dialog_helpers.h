@@ -200,8 +200,10 @@ void ShowSettingsNotSaved(HWND owner);
 void ShowNotEnoughMemory(HWND owner);
 // A page whose own block could not be allocated at its first showing: told
 // (ShowNotEnoughMemory) and every control of the page disabled, so that
-// nothing on it seems to take a change the sheet would not keep.
-void DisableDeadPage(HWND page);
+// nothing on it seems to take a change the sheet would not keep. The
+// context is marked (kUnreadPage): the page never set up its settings, so
+// the sheet's OK keeps no result (the person is told again).
+void DisableDeadPage(HWND page, UI_CONTEXT* context);
 
 // Row of the list whose name equals the combo box's selected item's text;
 // 0xFFFF when none does or nothing is selected.

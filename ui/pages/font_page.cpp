@@ -134,19 +134,69 @@ void AddFontPairRow(HWND page, LPCWSTR row) {
     SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
 }
 
+// The rows of a list the page had read, copied aside before a refill, to
+// be put back should the refill fail. Whole() is false when they could not
+// be copied (no memory): the refill then does not begin.
+class KeptRows {
+  public:
+    KeptRows(HWND list, bool read) : read_(read) {
+        if (!read) return;
+        count_ = SendMessageW(list, LB_GETCOUNT, 0, 0);
+        selected_ = SendMessageW(list, LB_GETCURSEL, 0, 0);
+        if (count_ <= 0) return;
+        handle_ = GlobalAlloc(GHND, DWORD(count_) * kRowChars * sizeof(WCHAR));
+        rows_ = static_cast<WCHAR*>(handle_ != nullptr ? GlobalLock(handle_) : nullptr);
+        if (rows_ == nullptr) return;
+        for (LRESULT i = 0; i < count_; ++i)
+            ListRowText(list, i, rows_ + i * kRowChars);
+    }
+    ~KeptRows() {
+        if (rows_ != nullptr) GlobalUnlock(handle_);
+        if (handle_ != nullptr) GlobalFree(handle_);
+    }
+    KeptRows(const KeptRows&) = delete;
+    KeptRows& operator=(const KeptRows&) = delete;
+
+    bool Whole() const { return count_ <= 0 || rows_ != nullptr; }
+    // The rows back in the list (which the refill emptied) and their
+    // selection; false when the list was not one the page had read.
+    bool PutBack(HWND page) const {
+        if (!read_ || !Whole()) return false;
+        for (LRESULT i = 0; i < count_; ++i)
+            AddFontPairRow(page, rows_ + i * kRowChars);
+        SendDlgItemMessageW(page, kPairList, LB_SETCURSEL, WPARAM(selected_), 0);
+        return true;
+    }
+
+  private:
+    bool read_;
+    LRESULT count_ = 0;
+    LRESULT selected_ = LB_ERR;
+    HGLOBAL handle_ = nullptr;
+    WCHAR* rows_ = nullptr;
+};
+
 // The list from the TrueType families of the machine, each with its printer
 // face from the stored pairs (source 1) or the built-in pairs (source 0).
-// Without a screen DC or memory for the rows the list is left empty, the
-// person is told, and the page holds no table it could store (listRead 0).
+// Without a screen DC or memory for the rows the person is told; a list
+// the page had read (a refill: Restore Defaults) then stays as the person
+// last saw it, and a first fill leaves the list empty and the page with no
+// table it could store (listRead 0).
 void FillFontSubstList(HWND page, FONT_PAGE_BLOCK* block, int source) {
     FONTSUB_BLOCK* fontSub = FontSubOf(block->context);
     if (fontSub == nullptr || fontSub->pairs == nullptr) return;
-    block->listRead = 0;
     HWND list = GetDlgItem(page, kPairList);
+    KeptRows kept(list, block->listRead != 0);
+    if (!kept.Whole()) {
+        ShowNotEnoughMemory(page);
+        return;
+    }
+    block->listRead = 0;
     SendMessageW(list, LB_RESETCONTENT, 0, 0);
     HDC screen = GetDC(nullptr);
     if (screen == nullptr) {
         // No families to list: the table cannot be read.
+        block->listRead = kept.PutBack(page) ? 1 : 0;
         ShowNotEnoughMemory(page);
         return;
     }
@@ -165,6 +215,7 @@ void FillFontSubstList(HWND page, FONT_PAGE_BLOCK* block, int source) {
         if (handle != nullptr) GlobalFree(handle);
         // The faces alone are no table.
         SendMessageW(list, LB_RESETCONTENT, 0, 0);
+        block->listRead = kept.PutBack(page) ? 1 : 0;
         ShowNotEnoughMemory(page);
         return;
     }
@@ -304,7 +355,7 @@ void InitFontPage(HWND page, UI_CONTEXT* context) {
     if (context == nullptr) return;
     auto* block =
         static_cast<FONT_PAGE_BLOCK*>(AllocPageBlock(page, sizeof(FONT_PAGE_BLOCK), kFontPageTemplate));
-    if (block == nullptr) return DisableDeadPage(page);
+    if (block == nullptr) return DisableDeadPage(page, context);
     block->context = context;
     block->page = page;
     DetectDefaultsSheet(page, context);

@@ -440,7 +440,7 @@ void InitFormPage(HWND page, UI_CONTEXT* context) {
     if (!form || !form->formList) return;
     auto* block =
         static_cast<FORM_PAGE_BLOCK*>(AllocPageBlock(page, sizeof(FORM_PAGE_BLOCK), kFormPageTemplate));
-    if (!block) return DisableDeadPage(page);
+    if (!block) return DisableDeadPage(page, context);
     block->page = page;
     block->context = context;
     block->selectedRow = context->bOverlayIndex;

@@ -313,7 +313,7 @@ void InitImagePage(HWND page, UI_CONTEXT* context) {
     if (!context) return;
     auto* block =
         static_cast<IMAGE_PAGE_BLOCK*>(AllocPageBlock(page, sizeof(IMAGE_PAGE_BLOCK), kImagePageTemplate));
-    if (!block) return DisableDeadPage(page);
+    if (!block) return DisableDeadPage(page, context);
     block->context = context;
     HWND density = GetDlgItem(page, kDensity);
     SendMessageW(density, TBM_SETPAGESIZE, 0, 1);
@@ -395,7 +395,7 @@ bool RadioChanged(HWND page, WORD control, SHORT current) {
 }
 
 void ResolveAndShow(HWND page, UI_CONTEXT* c, WORD control) {
-    ResolveAfterControlChange(page, c, control);
+    if (!ResolveAfterControlChange(page, c, control)) ShowNotEnoughMemory(page);
     DrawImageSample(page);
     NotifySheetChanged(page);
 }
@@ -457,7 +457,7 @@ INT_PTR ImageCommand(HWND page, WORD control, WORD code) {
         return 1;
     case kRestore:
         SetFocus(page);
-        ResolveAfterControlChange(page, c, kRestore);
+        if (!ResolveAfterControlChange(page, c, kRestore)) ShowNotEnoughMemory(page);
         DrawImageSample(page);
         SetFocus(GetDlgItem(page, kRestore));
         NotifySheetChanged(page);

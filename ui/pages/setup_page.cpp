@@ -89,7 +89,13 @@ void UserSizeFlow(HWND page, SETUP_PAGE_BLOCK* block, WORD control) {
         // The dialog works on a copy, which replaces the sheet's settings
         // only when it is confirmed.
         UI_CONTEXT* copy = DuplicateContext(context);
-        if (copy == nullptr) return;
+        if (copy == nullptr) {
+            // The dialog cannot open without its copy: the person is told,
+            // and the list shows the size the settings hold.
+            ShowNotEnoughMemory(page);
+            SelectValue(page, control, context->*member);
+            return;
+        }
         block->context = copy;
         copy->DetailDialogs.userPaperMode = document ? 1 : 0;
         const SHORT code = (copy->*member)->current;
@@ -112,7 +118,7 @@ void UserSizeFlow(HWND page, SETUP_PAGE_BLOCK* block, WORD control) {
     }
     ComputeUserSizeMargins(context, kSetupDocumentSize, document ? value : context->lpMediaSize->current);
     ComputeUserSizeMargins(context, kSetupOutputPaper, document ? context->lpOutputPaper->current : value);
-    ResolveAfterControlChange(page, context, control);
+    if (!ResolveAfterControlChange(page, context, control)) ShowNotEnoughMemory(page);
     WarnUserPaperOutOfRange(page, context);
     NotifySheetChanged(page);
 }
@@ -171,7 +177,10 @@ void BindingFlow(HWND page, UI_CONTEXT* context) {
 }
 
 void ConfidentialFlow(HWND page, UI_CONTEXT* context) {
-    ResolveAfterControlChange(page, context, kSetupConfidential);
+    if (!ResolveAfterControlChange(page, context, kSetupConfidential)) {
+        ShowNotEnoughMemory(page);
+        return;
+    }
     if (context->Password_Check.current == 1) {
         context->lPasswordDialogMode = 1;
         RunDialog(page, kConfidentialDialog, UserPasswordDlgProc, context);
@@ -199,7 +208,7 @@ void UserSettingsFlow(HWND page, UI_CONTEXT* context) {
 void RestoreDefaults(HWND page, UI_CONTEXT* context) {
     // Taking the focus runs the zoom edit's pending range check first.
     SetFocus(page);
-    ResolveAfterControlChange(page, context, kSetupRestoreDefaults);
+    if (!ResolveAfterControlChange(page, context, kSetupRestoreDefaults)) ShowNotEnoughMemory(page);
     SetFocus(GetDlgItem(page, kSetupRestoreDefaults));
     NotifySheetChanged(page);
 }
@@ -254,7 +263,7 @@ BOOL OnCommand(HWND page, WPARAM wParam) {
         return TRUE;
     case kSetupPaperTray:
         if (code == CBN_SELCHANGE) {
-            ResolveAfterControlChange(page, context, id);
+            if (!ResolveAfterControlChange(page, context, id)) ShowNotEnoughMemory(page);
             WarnUserPaperOutOfRange(page, context);
             NotifySheetChanged(page);
         }
@@ -427,7 +436,7 @@ SETUP_PAGE_BLOCK* CreateSetupPageBlock(HWND page, UI_CONTEXT* context) {
 void InitSetupPage(HWND page, UI_CONTEXT* context) {
     if (context == nullptr) return;
     SETUP_PAGE_BLOCK* block = CreateSetupPageBlock(page, context);
-    if (block == nullptr) return DisableDeadPage(page);
+    if (block == nullptr) return DisableDeadPage(page, context);
     DetectDefaultsSheet(page, context);
     context->UpdateMask[kMaskSetupPage] = kSetupMaskAll;
     block->suppressZoomWarning = 1;

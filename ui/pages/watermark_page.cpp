@@ -263,7 +263,7 @@ void AfterWatermarkRecall(HWND page, UI_CONTEXT* c) {
 void InitWatermarkPage(HWND page, UI_CONTEXT* context) {
     auto* block = static_cast<WATERMARK_PAGE_BLOCK*>(
         AllocPageBlock(page, sizeof(WATERMARK_PAGE_BLOCK), kWatermarkPageTemplate));
-    if (!block) return DisableDeadPage(page);
+    if (!block) return DisableDeadPage(page, context);
     block->context = context;
     HMODULE module = LoadResLibrary();
     HWND anchor = GetDlgItem(page, kModeAnchor);
@@ -289,7 +289,11 @@ void InitWatermarkPage(HWND page, UI_CONTEXT* context) {
 void OpenWatermarkEditor(HWND page, WATERMARK_PAGE_BLOCK* block) {
     UI_CONTEXT* sheet = block->context;
     UI_CONTEXT* copy = DuplicateContext(sheet);
-    if (!copy) return;
+    if (!copy) {
+        // The editor cannot open without its copy: the person is told.
+        ShowNotEnoughMemory(page);
+        return;
+    }
     block->context = copy;
     auto instance = reinterpret_cast<HINSTANCE>(LONG_PTR(GetWindowLongW(page, GWL_HINSTANCE)));
     const INT_PTR result = DialogBoxParamW(instance, MAKEINTRESOURCEW(kWatermarkEditorTemplate), page,
