@@ -187,7 +187,7 @@ struct RecordReader {
         std::vector<BYTE> data;
         if (!Bytes(&data) || data.size() % sizeof(WCHAR) != 0) return false;
         text->assign(data.size() / sizeof(WCHAR), u'\0');
-        std::memcpy(text->data(), data.data(), data.size());
+        if (!data.empty()) std::memcpy(text->data(), data.data(), data.size());
         return text->find(u'\0') == std::u16string::npos;
     }
     bool Copy(REG_KEY_COPY* copy, int depth) {
