@@ -159,11 +159,19 @@ Outcome SheetOutcome(const SheetRun& run, int button) {
     return outcome;
 }
 
-void VisitEveryPage(HWND sheet) {
+// The document sheet's Font page (its index).
+constexpr int kFontPage = 5;
+
+// Every page of the sheet visited but `skipped`, then the first again.
+void VisitPagesBut(HWND sheet, int skipped) {
     const int pages = w32test::SheetPageCount(sheet);
     for (int i = 1; i < pages; ++i)
-        w32test::SelectSheetPage(sheet, i);
+        if (i != skipped) w32test::SelectSheetPage(sheet, i);
     w32test::SelectSheetPage(sheet, 0);
+}
+
+void VisitEveryPage(HWND sheet) {
+    VisitPagesBut(sheet, -1);
 }
 
 Outcome DocumentSheet(const DRV_DEVMODE* input, DWORD mode, const std::function<void(HWND)>& acts,
@@ -555,7 +563,7 @@ void ChangeFontPair(HWND page) {
     w32test::SelectItem(GetDlgItem(page, 705), 2);
     w32test::SelectItem(GetDlgItem(page, 709), 29);
 }
-const Road kFontPairThenOk{"FontPairThenOk", [] { return PageChangeThenOk(5, ChangeFontPair); }, true};
+const Road kFontPairThenOk{"FontPairThenOk", [] { return PageChangeThenOk(kFontPage, ChangeFontPair); }, true};
 
 // The device sheet's Apply and OK without a change: what the person asks
 // for who was told the output unit could not be changed.
@@ -565,6 +573,25 @@ const Road kDeviceSheetApplyUnchanged{
         return DeviceSheet([](HWND sheet) { w32test::PressSheetButton(sheet, PSBTN_APPLYNOW); }, PSBTN_OK);
     },
     true};
+
+// The document sheet's OK, every page visited but the Font page: what the
+// person asks for who was told the Font page could not list the machine's
+// fonts (that page then rewrites no table: the stored one stays).
+const Road kDocumentSheetOkWithoutFonts{
+    "DocumentSheetOkWithoutFonts",
+    [] {
+        return DocumentSheet(
+            nullptr, DM_IN_PROMPT | DM_OUT_BUFFER, [](HWND sheet) { VisitPagesBut(sheet, kFontPage); },
+            PSBTN_OK);
+    },
+    true};
+const Road kPrintingPreferencesOkWithoutFonts{
+    "PrintingPreferencesOkWithoutFonts",
+    [] {
+        return DocumentSheet(nullptr, kPrintingPreferences & ~DWORD(DM_IN_BUFFER),
+                             [](HWND sheet) { VisitPagesBut(sheet, kFontPage); }, PSBTN_OK);
+    },
+    true, RingLists};
 
 const Road kRoads[] = {
     // The entry points an application calls.
@@ -619,7 +646,8 @@ const Road kRoads[] = {
      false},
     // The sheets, every page visited, closed each way.
     {"DocumentSheetOk",
-     [] { return DocumentSheet(nullptr, DM_IN_PROMPT | DM_OUT_BUFFER, VisitEveryPage, PSBTN_OK); }, true},
+     [] { return DocumentSheet(nullptr, DM_IN_PROMPT | DM_OUT_BUFFER, VisitEveryPage, PSBTN_OK); }, true,
+     nullptr, nullptr, nullptr, false, false, nullptr, nullptr, &kDocumentSheetOkWithoutFonts},
     {"DocumentSheetCancel",
      [] { return DocumentSheet(nullptr, DM_IN_PROMPT | DM_OUT_BUFFER, VisitEveryPage, PSBTN_CANCEL); }, true},
     {"DocumentSheetApplyThenOk",
@@ -637,7 +665,7 @@ const Road kRoads[] = {
      [] {
          return DocumentSheet(nullptr, kPrintingPreferences & ~DWORD(DM_IN_BUFFER), VisitEveryPage, PSBTN_OK);
      },
-     true, RingLists},
+     true, RingLists, nullptr, nullptr, false, false, nullptr, nullptr, &kPrintingPreferencesOkWithoutFonts},
     {"DeviceSheetOk", [] { return DeviceSheet(VisitEveryPage, PSBTN_OK); }, true},
     {"DeviceSheetCancel", [] { return DeviceSheet(VisitEveryPage, PSBTN_CANCEL); }, true},
     {"DeviceSheetApplyThenOk",
@@ -668,7 +696,7 @@ const Road kRoads[] = {
      [] { return PageChangeThenOk(4, [](HWND page) { w32test::ClickItem(page, 602); }); }, true},
     {"FontSubstituteThenOk",
      [] {
-         return PageChangeThenOk(5, [](HWND page) {
+         return PageChangeThenOk(kFontPage, [](HWND page) {
              ChangeFontPair(page);
              w32test::ClickItem(page, 711);
          });
