@@ -166,10 +166,11 @@ bool WholeSweep() {
 }
 
 std::vector<int> Points(int count, bool longRoad) {
-    // A long row's points in the suite: enough to pass through each part of
-    // the road, few enough for the suite's time under an emulator.
-    constexpr int kLongRowPoints = 6;
-    return longRoad ? sweep::Spread(count, kLongRowPoints) : sweep::Spread(count, count);
+    // A row's points in the suite: enough to pass through each part of the
+    // road, few enough for the suite's time under an emulator; a short
+    // road's points are quick, a long one's each a whole sheet or print.
+    constexpr int kLongRowPoints = 6, kShortRowPoints = 12;
+    return sweep::Spread(count, longRoad ? kLongRowPoints : kShortRowPoints);
 }
 
 Counts TakeCounts() {

@@ -92,8 +92,9 @@ class MachineCopy {
 };
 
 // The points of a row: every one when the whole sweep is asked for (the
-// environment's QR_SWEEP=all) or the road is fast; else a fixed number
-// spread evenly over the count, the first and the last among them.
+// environment's QR_SWEEP=all); else a fixed number spread evenly over the
+// count, the first and the last among them (fewer for a long road, two
+// under QR_SWEEP=least).
 std::vector<int> Points(int count, bool longRoad);
 bool WholeSweep();
 

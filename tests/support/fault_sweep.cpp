@@ -184,7 +184,7 @@ bool Least() {
 }
 
 std::vector<int> Spread(int count, int most) {
-    constexpr int kLeastPoints = 3;
+    constexpr int kLeastPoints = 2;
     if (Least()) most = std::min(most, kLeastPoints);
     std::vector<int> points;
     if (Whole() || most < 2 || count <= most) {

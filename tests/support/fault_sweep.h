@@ -97,8 +97,8 @@ int CountOperations(w32test::Fault kind, const std::function<void()>& operation)
 // kind and case is still met, with the first and the last of their points,
 // the same on every run. QR_SWEEP=all (make sweep, and make asan run by
 // hand) takes every point; QR_SWEEP=least (CI's run under the sanitizers,
-// several times slower) takes the fewest the spread allows: the first, the
-// last and one between.
+// several times slower) takes the fewest the spread allows: the first and
+// the last.
 bool Whole();
 bool Least();
 
@@ -114,8 +114,7 @@ std::vector<int> Spread(int first, int last, int most);
 
 // The points 1..count of a sweep that reprints or reopens a whole job at
 // each point (several times as long under the sanitizers): under Least()
-// the fewest of Spread (the first, the last and one between), every point
-// otherwise.
+// the fewest of Spread (the first and the last), every point otherwise.
 std::vector<int> LeastSpread(int count);
 
 // As Spread, for the indices 0..count-1 of a table's rows.

@@ -563,7 +563,8 @@ void ChangeFontPair(HWND page) {
     w32test::SelectItem(GetDlgItem(page, 705), 2);
     w32test::SelectItem(GetDlgItem(page, 709), 29);
 }
-const Road kFontPairThenOk{"FontPairThenOk", [] { return PageChangeThenOk(kFontPage, ChangeFontPair); }, true};
+const Road kFontPairThenOk{"FontPairThenOk", [] { return PageChangeThenOk(kFontPage, ChangeFontPair); },
+                           true};
 
 // The device sheet's Apply and OK without a change: what the person asks
 // for who was told the output unit could not be changed.
@@ -574,24 +575,49 @@ const Road kDeviceSheetApplyUnchanged{
     },
     true};
 
+// A document page visited without a change, then OK: what the person asks
+// for who was told the page's change could not be taken (the control then
+// shows the value kept).
+template <int kPage> Outcome PageUnchangedThenOk() {
+    return PageChangeThenOk(kPage, [](HWND) {});
+}
+const Road kPagesUnchangedThenOk[] = {
+    {"SetupUnchangedThenOk", PageUnchangedThenOk<0>, true},
+    {"CoverUnchangedThenOk", PageUnchangedThenOk<1>, true},
+    {"FormUnchangedThenOk", PageUnchangedThenOk<2>, true},
+    {"WatermarkUnchangedThenOk", PageUnchangedThenOk<3>, true},
+    {"ImageUnchangedThenOk", PageUnchangedThenOk<4>, true},
+};
+
+// The document sheet's Apply and OK without a change.
+const Road kDocumentSheetApplyUnchanged{
+    "DocumentSheetApplyUnchanged",
+    [] {
+        return DocumentSheet(
+            nullptr, DM_IN_PROMPT | DM_OUT_BUFFER,
+            [](HWND sheet) { w32test::PressSheetButton(sheet, PSBTN_APPLYNOW); }, PSBTN_OK);
+    },
+    true};
+
 // The document sheet's OK, every page visited but the Font page: what the
 // person asks for who was told the Font page could not list the machine's
 // fonts (that page then rewrites no table: the stored one stays).
-const Road kDocumentSheetOkWithoutFonts{
-    "DocumentSheetOkWithoutFonts",
-    [] {
-        return DocumentSheet(
-            nullptr, DM_IN_PROMPT | DM_OUT_BUFFER, [](HWND sheet) { VisitPagesBut(sheet, kFontPage); },
-            PSBTN_OK);
-    },
-    true};
-const Road kPrintingPreferencesOkWithoutFonts{
-    "PrintingPreferencesOkWithoutFonts",
-    [] {
-        return DocumentSheet(nullptr, kPrintingPreferences & ~DWORD(DM_IN_BUFFER),
-                             [](HWND sheet) { VisitPagesBut(sheet, kFontPage); }, PSBTN_OK);
-    },
-    true, RingLists};
+const Road kDocumentSheetOkWithoutFonts{"DocumentSheetOkWithoutFonts",
+                                        [] {
+                                            return DocumentSheet(
+                                                nullptr, DM_IN_PROMPT | DM_OUT_BUFFER,
+                                                [](HWND sheet) { VisitPagesBut(sheet, kFontPage); },
+                                                PSBTN_OK);
+                                        },
+                                        true};
+const Road kPrintingPreferencesOkWithoutFonts{"PrintingPreferencesOkWithoutFonts",
+                                              [] {
+                                                  return DocumentSheet(
+                                                      nullptr, kPrintingPreferences & ~DWORD(DM_IN_BUFFER),
+                                                      [](HWND sheet) { VisitPagesBut(sheet, kFontPage); },
+                                                      PSBTN_OK);
+                                              },
+                                              true, RingLists};
 
 const Road kRoads[] = {
     // The entry points an application calls.
@@ -660,7 +686,7 @@ const Road kRoads[] = {
              },
              PSBTN_OK);
      },
-     true},
+     true, nullptr, nullptr, nullptr, false, false, nullptr, nullptr, &kDocumentSheetApplyUnchanged},
     {"PrintingPreferencesOk",
      [] {
          return DocumentSheet(nullptr, kPrintingPreferences & ~DWORD(DM_IN_BUFFER), VisitEveryPage, PSBTN_OK);
@@ -685,15 +711,19 @@ const Road kRoads[] = {
      true, nullptr, [] { EditStored([](DRV_DEVMODE& dm) { dm.lpOutputUnit = 4; }); }},
     // Each document page's own change, then OK.
     {"SetupPaperThenOk",
-     [] { return PageChangeThenOk(0, [](HWND page) { PickText(page, 111, u"#32502"); }); }, true},
+     [] { return PageChangeThenOk(0, [](HWND page) { PickText(page, 111, u"#32502"); }); }, true, nullptr,
+     nullptr, nullptr, false, false, nullptr, nullptr, &kPagesUnchangedThenOk[0]},
     {"CoverFrontThenOk", [] { return PageChangeThenOk(1, [](HWND page) { w32test::ClickItem(page, 201); }); },
-     true},
+     true, nullptr, nullptr, nullptr, false, false, nullptr, nullptr, &kPagesUnchangedThenOk[1]},
     {"FormConfirmThenOk",
-     [] { return PageChangeThenOk(2, [](HWND page) { w32test::ClickItem(page, 404); }); }, true},
+     [] { return PageChangeThenOk(2, [](HWND page) { w32test::ClickItem(page, 404); }); }, true, nullptr,
+     nullptr, nullptr, false, false, nullptr, nullptr, &kPagesUnchangedThenOk[2]},
     {"WatermarkUseThenOk",
-     [] { return PageChangeThenOk(3, [](HWND page) { w32test::ClickItem(page, 501); }); }, true},
+     [] { return PageChangeThenOk(3, [](HWND page) { w32test::ClickItem(page, 501); }); }, true, nullptr,
+     nullptr, nullptr, false, false, nullptr, nullptr, &kPagesUnchangedThenOk[3]},
     {"ImageTonerSavingThenOk",
-     [] { return PageChangeThenOk(4, [](HWND page) { w32test::ClickItem(page, 602); }); }, true},
+     [] { return PageChangeThenOk(4, [](HWND page) { w32test::ClickItem(page, 602); }); }, true, nullptr,
+     nullptr, nullptr, false, false, nullptr, nullptr, &kPagesUnchangedThenOk[4]},
     {"FontSubstituteThenOk",
      [] {
          return PageChangeThenOk(kFontPage, [](HWND page) {
