@@ -589,6 +589,15 @@ const Road kPagesUnchangedThenOk[] = {
     {"ImageUnchangedThenOk", PageUnchangedThenOk<4>, true},
 };
 
+// The device sheet's OK with the stored output unit 4 kept: what the person
+// asks for who was told the output unit could not be changed.
+void StoreOutputUnit4() {
+    EditStored([](DRV_DEVMODE& dm) { dm.lpOutputUnit = 4; });
+}
+const Road kDeviceSheetOutputUnitKept{"DeviceSheetOutputUnitKept",
+                                      [] { return DeviceSheet([](HWND) {}, PSBTN_OK); }, true, nullptr,
+                                      StoreOutputUnit4};
+
 // The document sheet's Apply and OK without a change.
 const Road kDocumentSheetApplyUnchanged{
     "DocumentSheetApplyUnchanged",
@@ -708,7 +717,7 @@ const Road kRoads[] = {
      [] {
          return DeviceSheet([](HWND sheet) { OtherOutputUnit(w32test::SheetPage(sheet, 0), 0); }, PSBTN_OK);
      },
-     true, nullptr, [] { EditStored([](DRV_DEVMODE& dm) { dm.lpOutputUnit = 4; }); }},
+     true, nullptr, StoreOutputUnit4, nullptr, false, false, nullptr, nullptr, &kDeviceSheetOutputUnitKept},
     // Each document page's own change, then OK.
     {"SetupPaperThenOk",
      [] { return PageChangeThenOk(0, [](HWND page) { PickText(page, 111, u"#32502"); }); }, true, nullptr,

@@ -85,9 +85,11 @@ void Ok(HWND dialog, RENAME_LIST_BLOCK* block) {
     if (context->Mixplex_Check.current != block->mixplexAtOpening &&
         context->InterSheetListData_PageListNum > 0) {
         WCHAR text[512] = {};
+        const DWORD shortfalls = GetResStringShortfalls();
         lstrcpynW(text, GetResString(28543), 256);
         lstrcatW(text, GetResString(28544));
-        if (MessageBoxW(dialog, text, GetResString(28545), MB_ICONINFORMATION | MB_YESNO) != IDYES) {
+        if (AskQuestion(dialog, text, GetResString(28545), MB_ICONINFORMATION | MB_YESNO, shortfalls) !=
+            IDYES) {
             context->Mixplex_Check.current = block->mixplexAtOpening;
             Mask(context) |= 1;
             Refresh(dialog, context);

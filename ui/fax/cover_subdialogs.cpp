@@ -212,8 +212,9 @@ void LoadFirstDestination(HWND dialog, UI_CONTEXT* c) {
     bool filled = false;
     for (const FIELD_ROW& row : kDestinationFields)
         if (GetWindowTextLengthW(GetDlgItem(dialog, row.edit)) != 0) filled = true;
-    if (filled &&
-        MessageBoxW(dialog, GetResString(31601), GetResString(31600), MB_YESNO | MB_ICONQUESTION) == IDNO)
+    const DWORD shortfalls = GetResStringShortfalls();
+    if (filled && AskQuestion(dialog, GetResString(31601), GetResString(31600), MB_YESNO | MB_ICONQUESTION,
+                              shortfalls) == IDNO)
         return;
     SetDlgItemTextW(dialog, 1298, c->szRecipientName[0]);
     SetDlgItemTextW(dialog, 1207, c->szRecipientFaxNumber[0]);

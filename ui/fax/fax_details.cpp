@@ -129,9 +129,10 @@ int CheckCodeField(HWND dialog, UI_CONTEXT* c, bool senderId, bool emptyTest) {
     if (emptyTest && text[0] == 0) {
         MessageBeep(MB_ICONEXCLAMATION);
         WCHAR caption[256] = {};
+        const DWORD shortfalls = GetResStringShortfalls();
         wsprintfW(caption, GetResString(21015), GetResString(name));
-        if (MessageBoxW(dialog, GetResString(senderId ? 31560 : 31550), caption,
-                        MB_YESNO | MB_ICONINFORMATION) == IDNO) {
+        if (AskQuestion(dialog, GetResString(senderId ? 31560 : 31550), caption,
+                        MB_YESNO | MB_ICONINFORMATION, shortfalls) == IDNO) {
             SetDlgItemTextW(dialog, edit, u"");
             SetFocus(GetDlgItem(dialog, edit));
             return 0;

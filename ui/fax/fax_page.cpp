@@ -396,7 +396,12 @@ void InitFaxPage(HWND page, FAX_PAGE_BLOCK* b, UI_CONTEXT* c) {
 
     b->nameProc = SubclassEdit(page, kNameEdit, &NameEditFilter);
     b->numberProc = SubclassEdit(page, kNumberEdit, &NumberEditFilter);
+    // The characters a fax number may hold: without their text (no memory
+    // for it) the page would take no number as typed, so it is a page that
+    // could not be made.
+    const DWORD shortfalls = GetResStringShortfalls();
     lstrcpynW(b->allowed, GetResString(31500), kAllowedChars + 1);
+    const bool numbersUnread = GetResStringShortfalls() != shortfalls;
     SetDlgItemTextW(page, kCountLabel, u"0/100");
     HMODULE res = LoadResLibrary();
     CreateAnchoredPictures(res, page, kPictures, b->pictures);
@@ -421,6 +426,7 @@ void InitFaxPage(HWND page, FAX_PAGE_BLOCK* b, UI_CONTEXT* c) {
     DrawPictures(b);
     InsertColumns(page);
     FillList(page, b);
+    if (numbersUnread) DisableDeadPage(page, c);
 }
 
 void Activate(HWND page, FAX_PAGE_BLOCK* b) {

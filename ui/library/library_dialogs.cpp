@@ -167,7 +167,9 @@ void ShowLibraryWarning(HWND dialog, WORD control, UINT caption, UINT text) {
 }
 
 int AskLibraryYesNo(HWND dialog, WORD control, UINT caption, UINT text) {
-    if (MessageBoxW(dialog, GetResString(text), GetResString(caption), MB_YESNO | MB_ICONQUESTION) == IDYES)
+    const DWORD shortfalls = GetResStringShortfalls();
+    if (AskQuestion(dialog, GetResString(text), GetResString(caption), MB_YESNO | MB_ICONQUESTION,
+                    shortfalls) == IDYES)
         return 1;
     HWND edit = GetDlgItem(dialog, control);
     SetFocus(edit);

@@ -470,6 +470,14 @@ void ShowNotEnoughMemory(HWND owner) {
     ShowWarning(owner, kNotEnoughMemoryText, kNotEnoughMemoryCaption);
 }
 
+int AskQuestion(HWND owner, LPCWSTR text, LPCWSTR caption, UINT style, DWORD shortfalls) {
+    if (GetResStringShortfalls() != shortfalls) {
+        ShowNotEnoughMemory(owner);
+        return IDNO;
+    }
+    return MessageBoxW(owner, text, caption, style);
+}
+
 void DisableDeadPage(HWND page, UI_CONTEXT* context) {
     if (context != nullptr) context->lStoreUnread |= kUnreadPage;
     for (HWND child = GetWindow(page, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))

@@ -198,6 +198,12 @@ INT_PTR AnswerPageNotSaved(HWND page);
 // made could not be made). Warning icon; `owner` may be null.
 void ShowSettingsNotSaved(HWND owner);
 void ShowNotEnoughMemory(HWND owner);
+// A question put to the person (MessageBoxW with `style`): the answer.
+// `shortfalls` is GetResStringShortfalls() taken before the question's texts
+// were had: a text handed out empty since, for want of memory, would make a
+// question nobody can read, so it is not asked: the person is told memory ran
+// out (ShowNotEnoughMemory) and the answer is IDNO.
+int AskQuestion(HWND owner, LPCWSTR text, LPCWSTR caption, UINT style, DWORD shortfalls);
 // A page whose own block could not be allocated at its first showing: told
 // (ShowNotEnoughMemory) and every control of the page disabled, so that
 // nothing on it seems to take a change the sheet would not keep. The

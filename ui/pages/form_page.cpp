@@ -288,8 +288,10 @@ int ConfirmOverwriteForm(HWND page, FORM_PAGE_BLOCK*, LPCWSTR path) {
     WCHAR shown[2 * 32 + 8] = {};
     FormatFormDisplayPath(page, shown, path);
     WCHAR message[512];
+    const DWORD shortfalls = GetResStringShortfalls();
     wsprintfW(message, GetResString(kAskOverwrite), shown);
-    if (MessageBoxW(page, message, GetResString(kTitleCreate), MB_YESNO | MB_ICONQUESTION) == IDYES)
+    if (AskQuestion(page, message, GetResString(kTitleCreate), MB_YESNO | MB_ICONQUESTION, shortfalls) ==
+        IDYES)
         return IDYES;
     FocusAndSelectEdit(page, GetDlgItem(page, kNameField));
     return IDNO;
@@ -502,8 +504,11 @@ void DeleteForm(HWND page, FORM_PAGE_BLOCK* block) {
         return;
     }
     block->selectedRow = static_cast<BYTE>(row);
+    const DWORD shortfalls = GetResStringShortfalls();
     wsprintfW(message, GetResString(kAskDelete), shown);
-    if (MessageBoxW(page, message, GetResString(kTitleDelete), MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    if (AskQuestion(page, message, GetResString(kTitleDelete), MB_YESNO | MB_ICONQUESTION, shortfalls) !=
+        IDYES)
+        return;
     WCHAR rowName[kFormPathChars], rowFolder[kFormPathChars], file[2 * kFormPathChars];
     GetFormRowText(page, row, 0, rowName, kFormPathChars);
     GetFormRowText(page, row, 1, rowFolder, kFormPathChars);
