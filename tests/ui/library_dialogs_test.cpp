@@ -337,6 +337,25 @@ TEST_F(LibraryDialogs, OrganiseDeletesUserEntriesButNeverStandardOnes) {
     EXPECT_TRUE(FileExists(kUserFolder + u"\\Draft.vsf")) << "the file stays on disk";
 }
 
+// A Delete whose question cannot be worded (no memory for its text) asks
+// nothing: the person's Yes to an empty box would delete what they never
+// saw named. The person is told memory ran out and the set stays.
+TEST_F(LibraryDialogs, ADeleteWhoseQuestionCannotBeWordedDeletesNothing) {
+    SaveEntry(u"Draft");
+    Run(kOrganizeLibraryDialog, OrganizeLibraryDlgProc, [&](HWND dialog) {
+        w32test::SelectItem(GetDlgItem(dialog, 2563), 0);
+        w32test::PushMessageBoxAnswer(IDYES);
+        {
+            sweep::FailingNth failing(w32test::Fault::Alloc, 1);
+            w32test::ClickItem(dialog, 2571);
+        }
+        EXPECT_EQ(ListLines(dialog, 2563), std::vector<std::u16string>{u"Draft"});
+        w32test::ClickItem(dialog, 2575);
+    });
+    EXPECT_EQ(BoxTextsWithCaptions(), (std::vector<std::u16string>{Box(25702, 21103)}));
+    EXPECT_EQ(Stored(), (std::vector<std::u16string>{u"Draft"}));
+}
+
 // After a Delete the highlighted row is the one the dialog acts on: its
 // name and comment are in the edits, and a rename or a second Delete takes
 // it. The selection moves up by one unless it was the first row.
