@@ -509,6 +509,40 @@ INSTANTIATE_TEST_SUITE_P(
                       RenameCase{"WriteFails", u"Z", 0, false, {Box(25704, 21105)}, {u"A", u"C"}, true}),
     [](const ::testing::TestParamInfo<RenameCase>& info) { return std::string(info.param.what); });
 
+// A rename onto the file a deleted set left asks before replacing it; a
+// question whose words could not be had for want of memory is not asked
+// (an empty box's Yes would replace the file): the person is told memory
+// ran out and the set keeps its name.
+TEST_F(LibraryDialogs, ARenameWhoseQuestionCannotBeWordedReplacesNothing) {
+    SaveEntry(u"A");
+    SaveEntry(u"B");
+    const std::u16string deleted = kUserFolder + u"\\B.vsf";
+    w32test::PushMessageBoxAnswer(IDYES);
+    Run(kOrganizeLibraryDialog, OrganizeLibraryDlgProc, [&](HWND dialog) {
+        w32test::SelectItem(GetDlgItem(dialog, 2563), 1);
+        w32test::ClickItem(dialog, 2571);
+        w32test::ClickItem(dialog, 2575);
+    });
+    ASSERT_EQ(Stored(), (std::vector<std::u16string>{u"A"}));
+    const std::string deletedBytes = machine::ReadMachineFile(deleted);
+    w32test::ClearMessageBoxes();
+    w32test::PushMessageBoxAnswer(IDYES);
+    Run(kOrganizeLibraryDialog, OrganizeLibraryDlgProc, [&](HWND dialog) {
+        HWND name = GetDlgItem(dialog, 2565);
+        w32test::MoveFocus(name);
+        w32test::TypeText(name, u"B");
+        {
+            sweep::FailingNth failing(w32test::Fault::Alloc, 1);
+            w32test::MoveFocus(GetDlgItem(dialog, 2567));
+        }
+        EXPECT_EQ(ListLines(dialog, 2563), std::vector<std::u16string>{u"A"});
+        w32test::PressKey(name, VK_ESCAPE);
+    });
+    EXPECT_EQ(BoxTextsWithCaptions(), (std::vector<std::u16string>{Box(25702, 21103)}));
+    EXPECT_EQ(Stored(), (std::vector<std::u16string>{u"A"}));
+    EXPECT_EQ(machine::ReadMachineFile(deleted), deletedBytes);
+}
+
 // A dialog whose window is destroyed without being ended (the system closes
 // it) frees everything it holds; the organise dialog keeps what was done in
 // it, so a rename already written to the set's file stays in the list.

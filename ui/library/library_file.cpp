@@ -20,6 +20,7 @@
 #include "ui/constraints/feature_registry.h"
 #include "ui/constraints/table_rules.h"
 #include "ui/library/library_text.h"
+#include "ui/pages/dialog_helpers.h"
 
 #include <cstring>
 
@@ -159,6 +160,9 @@ void DiscardEntry(LIBRARY_ENTRY* entry, LPCWSTR workingFile) {
 int ShowForeignFileMessage(SETTINGS_LIBRARY* library, const LIBRARY_ENTRY* entry, UINT labelId,
                            LPCWSTR fileValue, LPCWSTR driverValue, const UINT* more, int moreCount,
                            UINT style) {
+    // Texts handed out empty for want of memory make no question: the
+    // person is told memory ran out and the answer is no.
+    const DWORD shortfalls = GetResStringShortfalls();
     int capacity = kFormatChars;
     for (int i = 0; i < moreCount; ++i)
         capacity += Length(GetResString(more[i]));
@@ -170,7 +174,7 @@ int ShowForeignFileMessage(SETTINGS_LIBRARY* library, const LIBRARY_ENTRY* entry
     for (int i = 0; i < moreCount; ++i)
         lstrcatW(text, GetResString(more[i]));
     HWND owner = library != nullptr ? library->owner : nullptr;
-    int answer = MessageBoxW(owner, text, GetResString(kCaptionLoad), style);
+    int answer = AskQuestion(owner, text, GetResString(kCaptionLoad), style, shortfalls);
     FreeLockedBlock(text);
     return answer;
 }

@@ -630,6 +630,10 @@ int AskConvertLibrary(SETTINGS_LIBRARY* library) {
     }
     if (library->readFailed) return 0;
 
+    // A question whose words could not all be had (memory ran out for
+    // one) is not asked: the opening fails, as when the text's block
+    // cannot be had, and nothing of the earlier version's is dropped.
+    const DWORD shortfalls = GetResStringShortfalls();
     const LPCWSTR head = GetResString(25714);
     const LPCWSTR item = GetResString(25715);
     const LPCWSTR ellipsis = GetResString(25716);
@@ -653,8 +657,12 @@ int AskConvertLibrary(SETTINGS_LIBRARY* library) {
     }
     Append(text, capacity, length, tail1);
     Append(text, capacity, length, tail2);
-    int answer = MessageBoxW(library->owner, text, GetResString(21102), MB_YESNO | MB_ICONINFORMATION);
+    const LPCWSTR caption = GetResString(21102);
+    int answer = 0;
+    if (GetResStringShortfalls() == shortfalls)
+        answer = MessageBoxW(library->owner, text, caption, MB_YESNO | MB_ICONINFORMATION);
     FreeLockedBlock(text);
+    if (answer == 0) return 0;
     return answer == IDYES ? IDYES : IDNO;
 }
 

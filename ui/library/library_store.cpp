@@ -12,6 +12,7 @@
 #include "settings/ui_context.h"
 #include "settings/ui_context_params.h"
 #include "ui/library/library_text.h"
+#include "ui/pages/dialog_helpers.h"
 
 #include <cstring>
 #include <utility>
@@ -77,7 +78,12 @@ int MakeLibraryFilePath(LPWSTR out, LPCWSTR directory, LPCWSTR stem, LPCWSTR ext
 
 int ShowLibraryMessage(SETTINGS_LIBRARY* library, UINT textId, UINT captionId, UINT style) {
     HWND owner = library != nullptr ? library->owner : nullptr;
-    return MessageBoxW(owner, GetResString(textId), GetResString(captionId), style);
+    // Texts handed out empty for want of memory make no question: the
+    // person is told memory ran out and the answer is no.
+    const DWORD shortfalls = GetResStringShortfalls();
+    const LPCWSTR text = GetResString(textId);
+    const LPCWSTR caption = GetResString(captionId);
+    return AskQuestion(owner, text, caption, style, shortfalls);
 }
 
 int ShowLibraryNotice(SETTINGS_LIBRARY* library, LPCWSTR format, LPCWSTR detail, LPCWSTR more,
