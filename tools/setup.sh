@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what a fresh machine needs to build and test the project: the i386
 # architecture, the 32-bit toolchain, Ninja, the i386 test libraries, the
-# i386 zlib (qrpage's PNG pictures) and, on kernels that cannot run i386
-# programs, qemu's user-mode emulator.
+# i386 zlib (qrpage's PNG pictures), ccache (the second build of the tests'
+# own code takes the first one's objects: qr_test_code in CMakeLists.txt)
+# and, on kernels that cannot run i386 programs, qemu's user-mode emulator.
 # Quiet and quick when everything is already there.
 set -euo pipefail
 
@@ -26,7 +27,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   $SUDO dpkg --add-architecture i386
 fi
 need=()
-for p in g++-multilib ninja-build libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386 zlib1g-dev:i386; do
+for p in g++-multilib ninja-build ccache libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386 zlib1g-dev:i386; do
   installed "$p" || need+=("$p")
 done
 [ ${#need[@]} -eq 0 ] || install "${need[@]}"

@@ -56,7 +56,7 @@ class Escapes : public entrytest::EscapeTest {
         return block;
     }
     DRV_DEVMODE JobDevmodeNow() {
-        DRV_DEVMODE dm;
+        alignas(8) DRV_DEVMODE dm;
         EXPECT_EQ(Esc(dc, ESC_GET_DEVMODE, 0, nullptr, sizeof dm, &dm), 1);
         return dm;
     }
@@ -309,7 +309,7 @@ TEST_F(Escapes, JobDataEscapesSetTheirFields) {
     EXPECT_EQ(State().discardOutput, 0);
 
     EXPECT_EQ(Esc(dc, ESC_CANCEL_OVERLAY, 0, nullptr, 0, nullptr), 1);
-    DRV_DEVMODE dm = JobDevmodeNow();
+    alignas(8) DRV_DEVMODE dm = JobDevmodeNow();
     EXPECT_EQ(dm.lpOverlay, 1);
     EXPECT_EQ(dm.OverlayPrompt, 0);
 
@@ -481,7 +481,7 @@ TEST_F(Escapes, SpillFilePathIsSetTerminatedAndCleared) {
 
 TEST_F(Escapes, DevmodeEscapesCopyWholeRecordsOnly) {
     Open();
-    DRV_DEVMODE dm;
+    alignas(8) DRV_DEVMODE dm;
     EXPECT_EQ(Esc(dc, ESC_GET_DEVMODE, 0, nullptr, sizeof dm, &dm), 1);
     EXPECT_EQ(memcmp(&dm, &Pdev()->devmode, sizeof dm), 0);
     EXPECT_EQ(Esc(dc, ESC_GET_DEVMODE, 0, nullptr, 0, nullptr), 1) << "without an output nothing is copied";
@@ -500,7 +500,7 @@ TEST_F(Escapes, DevmodeEscapesCopyWholeRecordsOnly) {
     EXPECT_EQ(Pdev()->devmode.FontSubstList, list);
 
     // Records that are not this driver's whole record change nothing.
-    DRV_DEVMODE foreign = dm;
+    alignas(8) DRV_DEVMODE foreign = dm;
     foreign.lpOutputMethod = 4;
     foreign.dmPublic.dmDriverExtra = 4000;
     EXPECT_EQ(Esc(dc, ESC_SET_DEVMODE, sizeof foreign, &foreign, 0, nullptr), 0);

@@ -106,7 +106,7 @@ std::u16string FormPath() {
 // (without the unit a fax prints on paper), and the phone list of one
 // destination that a fax's settings name.
 void PrepareFax(HANDLE printer) {
-    DRV_DEVMODE stored{};
+    alignas(8) DRV_DEVMODE stored{};
     DWORD type = 0, needed = 0;
     if (GetPrinterDataW(printer, STORED_DEVMODE_VALUE, &type, reinterpret_cast<LPBYTE>(&stored),
                         sizeof stored, &needed) == ERROR_SUCCESS) {

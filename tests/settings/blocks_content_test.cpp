@@ -132,7 +132,7 @@ class BlocksContentTest : public OpenPrinterTest {
         dm.FontSubstList = 0;
     }
 
-    DRV_DEVMODE dm{};
+    alignas(8) DRV_DEVMODE dm{};
 };
 
 TEST_F(BlocksContentTest, DefaultTextsComeFromTheResourceLibrary) {

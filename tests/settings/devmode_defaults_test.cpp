@@ -25,7 +25,7 @@ class DevmodeDefaultsTest : public settingstest::OpenPrinterTest {
     }
     const BYTE* Bytes() const { return reinterpret_cast<const BYTE*>(&dm); }
 
-    DRV_DEVMODE dm;
+    alignas(8) DRV_DEVMODE dm;
 };
 
 // A field's element i as the table's default column states it.

@@ -34,7 +34,7 @@ class DevmodeLoadTest : public settingstest::OpenPrinterTest {
         return data;
     }
     DRV_DEVMODE Custom(WORD version) {
-        DRV_DEVMODE dm;
+        alignas(8) DRV_DEVMODE dm;
         InitDefaultDevmode(lib, &dm, u"Old name", printer);
         dm.dmPublic.dmDriverVersion = version;
         dm.dmPublic.dmCopies = 5;
@@ -58,13 +58,13 @@ TEST_F(DevmodeLoadTest, StoredRecordIsKeptOrRebuilt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Restart();
-        DRV_DEVMODE custom = Custom(c.version);
+        alignas(8) DRV_DEVMODE custom = Custom(c.version);
         std::vector<BYTE> value(c.bytes < 0 ? 0 : c.bytes, 0);
         if (!value.empty())
             std::memcpy(value.data(), &custom, value.size() < sizeof(custom) ? value.size() : sizeof(custom));
         if (c.bytes >= 0) Store(value.data(), static_cast<DWORD>(value.size()));
 
-        DRV_DEVMODE dm;
+        alignas(8) DRV_DEVMODE dm;
         std::memset(&dm, 0xCD, sizeof(dm));
         EXPECT_EQ(LoadStoredDevmode(printer, &dm, nullptr, lib), 1);
         EXPECT_EQ(std::u16string(dm.dmPublic.dmDeviceName), kPrinter);
@@ -86,7 +86,7 @@ TEST_F(DevmodeLoadTest, StoredRecordIsKeptOrRebuilt) {
 
 TEST_F(DevmodeLoadTest, GivenNameAndUnwritablePrinterData) {
     ASSERT_TRUE(w32test::SetPrinterDataReadOnly(kPrinter, true));
-    DRV_DEVMODE dm;
+    alignas(8) DRV_DEVMODE dm;
     EXPECT_EQ(LoadStoredDevmode(printer, &dm, u"A name longer than thirty-one characters", lib), 1);
     EXPECT_EQ(std::u16string(dm.dmPublic.dmDeviceName), u"A name longer than thirty-one c");
     EXPECT_TRUE(IsValidDevmode(&dm)) << "the defaults, although they could not be stored";
@@ -97,9 +97,9 @@ TEST_F(DevmodeLoadTest, GivenNameAndUnwritablePrinterData) {
 // A record of this driver: its public fields are merged with their checks,
 // its private area is taken whole.
 TEST_F(DevmodeLoadTest, MergeDevmodeTakesThePrivateArea) {
-    DRV_DEVMODE target;
+    alignas(8) DRV_DEVMODE target;
     InitDefaultDevmode(lib, &target, kPrinter, printer);
-    DRV_DEVMODE input = target;
+    alignas(8) DRV_DEVMODE input = target;
     input.dmPublic.dmCopies = 1000; // out of range: ignored
     input.dmPublic.dmOrientation = 2;
     input.dmPublic.dmFields = DM_COPIES | DM_ORIENTATION;

@@ -31,7 +31,7 @@ class DevmodeMergeTest : public ::testing::Test {
         SetUp();
     }
     OPTION_LIB lib = nullptr;
-    DRV_DEVMODE target;
+    alignas(8) DRV_DEVMODE target;
 };
 
 struct PublicFields {
@@ -251,14 +251,14 @@ TEST_F(DevmodeMergeTest, PaperIndexAndUserPaperCodes) {
 }
 
 TEST_F(DevmodeMergeTest, CopyDeviceConfigTakesOnlyTheInstalledOptions) {
-    DRV_DEVMODE stored = target;
+    alignas(8) DRV_DEVMODE stored = target;
     stored.lpFinisher = 3;
     stored.lpSaddleUnit = 2;
     stored.lpPDLType = 1;
     std::memcpy(stored.szNetworkAddress, u"10.0.0.1", 18);
     stored.dmPublic.dmCopies = 9;
     stored.lpParam28 = 5;
-    DRV_DEVMODE before = target;
+    alignas(8) DRV_DEVMODE before = target;
     EXPECT_EQ(CopyDeviceConfig(&stored, nullptr), 0);
     EXPECT_EQ(CopyDeviceConfig(nullptr, &target), 0);
     EXPECT_EQ(std::memcmp(&before, &target, sizeof(target)), 0);

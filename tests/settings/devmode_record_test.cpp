@@ -84,7 +84,7 @@ TEST(DevmodeFields, LookUpByNameAndOffset) {
 
 // A record that passes every identity check; tests damage one piece each.
 DRV_DEVMODE ValidRecord() {
-    DRV_DEVMODE dm;
+    alignas(8) DRV_DEVMODE dm;
     std::memset(&dm, 0, sizeof(dm));
     InitPublicDevmodeRender(&dm, u"QR-586");
     return dm;
@@ -118,7 +118,7 @@ TEST(DevmodeIdentity, ValidityOfDamagedRecords) {
         {"dmFields", [](DRV_DEVMODE& d) { d.dmPublic.dmFields = 0; }, true},
     };
     for (const Case& c : cases) {
-        DRV_DEVMODE dm = ValidRecord();
+        alignas(8) DRV_DEVMODE dm = ValidRecord();
         c.damage(dm);
         EXPECT_EQ(IsValidDevmode(&dm), c.valid ? 1 : 0) << c.what;
     }
@@ -127,8 +127,8 @@ TEST(DevmodeIdentity, ValidityOfDamagedRecords) {
 
 // A tag without any zero byte is read within its 18 bytes only.
 TEST(DevmodeIdentity, TagWithoutTerminatorStaysInsideItsField) {
-    DRV_DEVMODE a = ValidRecord();
-    DRV_DEVMODE b = ValidRecord();
+    alignas(8) DRV_DEVMODE a = ValidRecord();
+    alignas(8) DRV_DEVMODE b = ValidRecord();
     std::memset(a.ModelTag, 'Q', sizeof(a.ModelTag));
     std::memset(b.ModelTag, 'Q', sizeof(b.ModelTag));
     a.EnvTrailer = 1;
@@ -138,15 +138,15 @@ TEST(DevmodeIdentity, TagWithoutTerminatorStaysInsideItsField) {
 }
 
 TEST(DevmodeIdentity, HeaderCompareNeedsTheFirstRecordsMarker) {
-    DRV_DEVMODE a = ValidRecord();
-    DRV_DEVMODE b = ValidRecord();
+    alignas(8) DRV_DEVMODE a = ValidRecord();
+    alignas(8) DRV_DEVMODE b = ValidRecord();
     std::memset(b.PrivateMarker, 0, sizeof(b.PrivateMarker));
     EXPECT_EQ(IsSameDevmodeHeader(&a, &b), 1);
     EXPECT_EQ(IsSameDevmodeHeader(&b, &a), 0);
     EXPECT_EQ(IsSameDevmodeHeader(&a, nullptr), 0);
     EXPECT_EQ(IsSameDevmodeHeader(nullptr, &a), 0);
 
-    DRV_DEVMODE c = ValidRecord();
+    alignas(8) DRV_DEVMODE c = ValidRecord();
     c.dmPublic.dmDriverVersion = 0x4404;
     EXPECT_EQ(IsSameDevmodeHeader(&c, &a), 1);
     std::memcpy(c.ModelTag, "586QC", 5);
@@ -159,7 +159,7 @@ TEST(DevmodeIdentity, HeaderCompareNeedsTheFirstRecordsMarker) {
 // A public-only DEVMODE (no private part behind it) is told apart by its
 // header alone: nothing past its 220 bytes is read.
 TEST(DevmodeIdentity, PublicOnlyDevmodeIsNotReadPastItsEnd) {
-    DRV_DEVMODE ours = ValidRecord();
+    alignas(8) DRV_DEVMODE ours = ValidRecord();
     DEVMODEW* foreign = new DEVMODEW{};
     foreign->dmSpecVersion = DRV_SPEC_VERSION;
     foreign->dmSize = sizeof(DEVMODEW);
@@ -169,7 +169,7 @@ TEST(DevmodeIdentity, PublicOnlyDevmodeIsNotReadPastItsEnd) {
 }
 
 TEST(DevmodeIdentity, MarkerAndTagWriters) {
-    DRV_DEVMODE dm;
+    alignas(8) DRV_DEVMODE dm;
     std::memset(&dm, 0xEE, sizeof(dm));
     SetPrivateMarker(&dm);
     BYTE* tag = SetModelTag(&dm);

@@ -18,7 +18,7 @@ class DriverServicesTest : public ::testing::Test {
 };
 
 TEST_F(DriverServicesTest, CopyDevmodeCopiesHeaderSizes) {
-    DRV_DEVMODE dm;
+    alignas(8) DRV_DEVMODE dm;
     InitDefaultDevmodeRender(nullptr, &dm, u"P", nullptr);
     std::vector<BYTE> target(DRV_DEVMODE_SIZE + 8, 0xEE);
     EXPECT_EQ(CopyDevmode(&dm.dmPublic, target.data()), 2395);

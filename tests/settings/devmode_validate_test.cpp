@@ -49,7 +49,7 @@ class DevmodeValidateTest : public settingstest::OpenPrinterTest {
         RegCloseKey(key);
     }
 
-    DRV_DEVMODE dm;
+    alignas(8) DRV_DEVMODE dm;
 };
 
 TEST_F(DevmodeValidateTest, DefaultsGetTheirGeometry) {
@@ -329,15 +329,15 @@ TEST_F(DevmodeValidateTest, AFailedAllocationChangesNoAnswer) {
              d.dmPublic.dmDefaultSource = 99;
          }},
     };
-    const DRV_DEVMODE start = dm;
+    alignas(8) const DRV_DEVMODE start = dm;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dm = start;
         c.change(dm);
-        const DRV_DEVMODE input = dm;
+        alignas(8) const DRV_DEVMODE input = dm;
         w32test::ResetOperationCounts();
         ASSERT_EQ(Validate(c.render), 1);
-        const DRV_DEVMODE expected = dm;
+        alignas(8) const DRV_DEVMODE expected = dm;
         const int allocations = w32test::CountedOperations(w32test::Fault::Alloc);
         for (int n = 1; n <= allocations + 1; ++n) {
             dm = input;

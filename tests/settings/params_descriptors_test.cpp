@@ -73,7 +73,7 @@ class Descriptors : public ::testing::Test {
 
     BYTE* DmBytes() { return reinterpret_cast<BYTE*>(&dm); }
 
-    DRV_DEVMODE dm;
+    alignas(8) DRV_DEVMODE dm;
     std::unique_ptr<BYTE[]> block;
     UI_CONTEXT* context = nullptr;
     alignas(8) BYTE attached[kAttachedBytes];

@@ -397,7 +397,7 @@ TEST_F(PhoneListTest, TheListOfAStoredDefaultOutlivesSheetsAndTheRing) {
         SCOPED_TRACE(level);
         const DWORD kept = SaveOne(u"Default");
         const std::vector<BYTE> keptBytes = ReadAll(FileOf(kept));
-        DRV_DEVMODE stored = dm;
+        alignas(8) DRV_DEVMODE stored = dm;
         PRINTER_INFO_8W info{&stored.dmPublic};
         ASSERT_TRUE(SetPrinterW(admin, level, reinterpret_cast<LPBYTE>(&info), 0));
         EXPECT_TRUE(IsStoredDefaultPhoneList(printer, kept));
@@ -424,7 +424,7 @@ TEST_F(PhoneListTest, TheListOfAStoredDefaultOutlivesSheetsAndTheRing) {
         EXPECT_TRUE(Exists(later.back()));
 
         // The default changed: its old list goes with the ring.
-        DRV_DEVMODE changed = stored;
+        alignas(8) DRV_DEVMODE changed = stored;
         changed.PhoneListId = 0;
         info.pDevMode = &changed.dmPublic;
         ASSERT_TRUE(SetPrinterW(admin, level, reinterpret_cast<LPBYTE>(&info), 0));
@@ -471,7 +471,7 @@ TEST_F(PhoneListTest, SavesOnSeveralThreadsAtOnceKeepEveryList) {
             DeleteFileW(FileOf(id).c_str());
         // Each DEVMODE on a boundary of its own (the record's size is odd).
         struct alignas(4) Devmode {
-            DRV_DEVMODE dm;
+            alignas(8) DRV_DEVMODE dm;
         };
         std::vector<Devmode> held(kThreads, Devmode{dm});
         auto dms = [&held](int t) -> DRV_DEVMODE& { return held[t].dm; };
@@ -559,7 +559,7 @@ TEST_F(PhoneListTest, ASaveWithReadsOrMemoryFailingEndsAndKeepsEveryListOrSaysSo
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &admin, &all));
     const DWORD kept = SaveOne(u"Default");
-    DRV_DEVMODE stored = dm;
+    alignas(8) DRV_DEVMODE stored = dm;
     PRINTER_INFO_8W info{&stored.dmPublic};
     ASSERT_TRUE(SetPrinterW(admin, 9, reinterpret_cast<LPBYTE>(&info), 0));
     ClosePrinter(admin);

@@ -61,7 +61,7 @@ class PrinterRegistryTest : public OpenPrinterTest {
             WriteDwordValue(Key(Indexed(u"WaterMark\\WMarkListData", j)), u"Watermark Size", 10 + j);
     }
 
-    DRV_DEVMODE dm{};
+    alignas(8) DRV_DEVMODE dm{};
 };
 
 TEST_F(PrinterRegistryTest, FirstUseWritesTheVersionAndTheDefaultsAndPurgesNothing) {
@@ -123,7 +123,7 @@ TEST_F(PrinterRegistryTest, ARewriteWhoseWriteFailsLeavesTheEarlierKeyForTheNext
     WriteDwordValue(Key(u"Fax Cover Sheet\\Tempfile Count"), u"0", 2);
     const printerkey::KeyContents before = printerkey::PrinterKeyContents(kPrinter);
     const w32test::RegistryCopy earlier(HKEY_CURRENT_USER, kPrinterKey);
-    const DRV_DEVMODE start = dm;
+    alignas(8) const DRV_DEVMODE start = dm;
     const int writes = sweep::CountOperations(w32test::Fault::RegistryWrite,
                                               [&] { EXPECT_EQ(RefreshPrinterRegistry(Extra()), 1); });
     const printerkey::KeyContents after = printerkey::PrinterKeyContents(kPrinter);
@@ -231,7 +231,7 @@ TEST_F(PrinterRegistryTest, NoPrinterNameNoKey) {
         EXPECT_EQ(CheckDriverVersion(name, DRV_DRIVER_VERSION), DRIVER_VERSION_NONE);
     }
     EXPECT_EQ(WriteDriverVersion(nullptr, DRV_DRIVER_VERSION), 0);
-    DRV_DEVMODE nameless = dm;
+    alignas(8) DRV_DEVMODE nameless = dm;
     std::memset(reinterpret_cast<BYTE*>(&nameless) + DRV_EXTRA_OFFSET, 0, CCHDEVICENAME * 2);
     nameless.lpOverlay = 3;
     RefreshPrinterRegistry(reinterpret_cast<BYTE*>(&nameless) + DRV_EXTRA_OFFSET);
@@ -241,7 +241,7 @@ TEST_F(PrinterRegistryTest, NoPrinterNameNoKey) {
     EXPECT_FALSE(KeyExists(kDriverKeyPath + u"WaterMark"));
 
     // A device name that fills its field is taken whole.
-    DRV_DEVMODE full = dm;
+    alignas(8) DRV_DEVMODE full = dm;
     const std::u16string longName(CCHDEVICENAME, u'P');
     std::memcpy(reinterpret_cast<BYTE*>(&full) + DRV_EXTRA_OFFSET, longName.data(), CCHDEVICENAME * 2);
     RefreshPrinterRegistry(reinterpret_cast<BYTE*>(&full) + DRV_EXTRA_OFFSET);

@@ -308,7 +308,7 @@ class PrinterDataTest : public RegistryAccessTest {
 };
 
 TEST_F(PrinterDataTest, StoredDevmodeReadsBackWithTheSpoolersConvention) {
-    DRV_DEVMODE stored;
+    alignas(8) DRV_DEVMODE stored;
     std::memset(&stored, 0, sizeof stored);
     std::memcpy(stored.dmPublic.dmDeviceName, u"QR-586", 14);
     for (size_t i = DRV_EXTRA_OFFSET; i < sizeof stored; ++i)
@@ -323,7 +323,7 @@ TEST_F(PrinterDataTest, StoredDevmodeReadsBackWithTheSpoolersConvention) {
     EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
     EXPECT_EQ(std::memcmp(raw.data(), &stored, DRV_DEVMODE_SIZE), 0);
 
-    DRV_DEVMODE read;
+    alignas(8) DRV_DEVMODE read;
     std::memset(&read, 0, sizeof read);
     needed = 0;
     EXPECT_EQ(ReadPrinterData(printer, nullptr, u"QXING NT", &read, sizeof read, &needed), 0u);

@@ -56,7 +56,7 @@ class SettingsImportTest : public settingstest::OpenPrinterTest {
         OpenPrinterTest::TearDown();
     }
     UI_CONTEXT* NewContext() {
-        DRV_DEVMODE copy = dm;
+        alignas(8) DRV_DEVMODE copy = dm;
         UI_CONTEXT* created = nullptr;
         EXPECT_EQ(CreateUiContext(lib, &created, &copy, nullptr, printer), 1);
         return created;
@@ -80,7 +80,7 @@ class SettingsImportTest : public settingstest::OpenPrinterTest {
         marks->WMarkListNum = static_cast<WORD>(n + 1);
     }
 
-    DRV_DEVMODE dm{};
+    alignas(8) DRV_DEVMODE dm{};
     UI_CONTEXT* context = nullptr;
     UI_CONTEXT* other = nullptr;
 };

@@ -66,8 +66,8 @@ class UiContextTest : public settingstest::OpenPrinterTest {
         return slot;
     }
 
-    DRV_DEVMODE dm{};
-    DRV_DEVMODE before{};
+    alignas(8) DRV_DEVMODE dm{};
+    alignas(8) DRV_DEVMODE before{};
     UI_CONTEXT* context = nullptr;
 };
 
@@ -293,7 +293,7 @@ TEST_F(UiContextTest, EveryAllocationFailureLeavesNothingBehind) {
     int failures = 0;
     int wholeInARow = 0; // once the fault lies beyond the last allocation, every run is whole
     for (int n = 1; n < 3000 && wholeInARow < 60; ++n) {
-        DRV_DEVMODE copy = dm;
+        alignas(8) DRV_DEVMODE copy = dm;
         w32test::FailNth(w32test::Fault::Alloc, n);
         int result = CreateUiContext(lib, &context, &copy, nullptr, printer);
         w32test::FailNth(w32test::Fault::Alloc, 0);

@@ -154,7 +154,7 @@ TEST_F(UserPapersTest, ValidationSizesUserPaperCodes) {
     Store(3, &banner, sizeof(banner));
     for (int feature : {0, 1}) {
         ScopedFeatureSwitch sw(kFeatureUserPaper, feature);
-        DRV_DEVMODE dm;
+        alignas(8) DRV_DEVMODE dm;
         InitDefaultDevmode(lib, &dm, kPrinter, printer);
         dm.dmPublic.dmPaperSize = 515; // user paper 3
         ASSERT_EQ(ValidateDevmodeSettings(lib, &dm, printer), 1);

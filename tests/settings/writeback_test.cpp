@@ -48,7 +48,7 @@ class WritebackTest : public settingstest::OpenContextTest {
         std::memcpy(static_cast<BYTE*>(address) + at, &value, sizeof value);
     }
     DRV_DEVMODE WrittenBack() {
-        DRV_DEVMODE out = dm;
+        alignas(8) DRV_DEVMODE out = dm;
         EXPECT_EQ(WriteContextToDevmode(context, &out, lib), 1);
         return out;
     }
@@ -67,7 +67,7 @@ TEST_F(WritebackTest, CommittedValuesReachTheirFieldsAndNothingElseChanges) {
     SHORT copies = 9;
     ASSERT_EQ(SetParameter(1, &copies, sizeof copies, kWidthI16, context, kParamCurrent), 0);
 
-    DRV_DEVMODE out = WrittenBack();
+    alignas(8) DRV_DEVMODE out = WrittenBack();
     EXPECT_EQ(+out.dmPublic.dmCopies, 7);
     EXPECT_EQ(+out.dmPublic.dmOrientation, 2);
     EXPECT_EQ(+out.Sort_Check, 1);
@@ -105,7 +105,7 @@ TEST_F(WritebackTest, PaperSizeComesFromTheUserSizeOrThePaperList) {
         Commit(151, 1234); // UDPaperWidth
         Commit(152, 2345); // UDPaperLength
         dm.dmPublic.dmFields = c.user ? 0 : (DM_PAPERWIDTH | DM_PAPERLENGTH | DM_COPIES);
-        DRV_DEVMODE out = WrittenBack();
+        alignas(8) DRV_DEVMODE out = WrittenBack();
         EXPECT_EQ(+out.dmPublic.dmPaperSize, c.paper);
         EXPECT_EQ(+out.LastPaperSize, c.paper);
         EXPECT_EQ(+out.dmPublic.dmPaperWidth, c.width);
@@ -116,7 +116,7 @@ TEST_F(WritebackTest, PaperSizeComesFromTheUserSizeOrThePaperList) {
         EXPECT_EQ(+out.UDPaperLength, 2345);
     }
     // Without an option library a standard paper gets 0 by 0.
-    DRV_DEVMODE out = dm;
+    alignas(8) DRV_DEVMODE out = dm;
     Commit(3, 9);
     ASSERT_EQ(WriteContextToDevmode(context, &out, nullptr), 1);
     EXPECT_EQ(+out.dmPublic.dmPaperWidth, 0);
@@ -144,7 +144,7 @@ TEST_F(WritebackTest, DerivedFieldsFollowTheirSwitches) {
     Commit(61, 0);
     Commit(60, 1);
     Commit(70, 0);
-    DRV_DEVMODE out = WrittenBack();
+    alignas(8) DRV_DEVMODE out = WrittenBack();
     EXPECT_EQ(+out.dmPublic.dmDuplex, 1);
     EXPECT_EQ(+out.lpDuplex, 2);
     Commit(61, 1);
@@ -211,7 +211,7 @@ TEST_F(WritebackTest, OverlayNameByModeAndFormBlock) {
         context->bOverlayIndex = c.index;
         context->pBlockSet->form = c.withBlock ? form : nullptr;
         std::memcpy(dm.szOverlayFile, u"stale", sizeof u"stale");
-        DRV_DEVMODE out = WrittenBack();
+        alignas(8) DRV_DEVMODE out = WrittenBack();
         context->pBlockSet->form = form;
         EXPECT_EQ(+out.bOverlayIndex, c.expectedIndex);
         EXPECT_EQ(FieldText(out.szOverlayFile, 260), c.name);
@@ -227,7 +227,7 @@ TEST_F(WritebackTest, FaxResolutionRecipientsAndTexts) {
     Commit(47, 200); // lpQuality
     Commit(130, 600);
     context->nRecipients = 0;
-    DRV_DEVMODE out = WrittenBack();
+    alignas(8) DRV_DEVMODE out = WrittenBack();
     EXPECT_EQ(+out.dmPublic.dmPrintQuality, 600);
     EXPECT_EQ(+out.wRecipientCount, 0);
 
@@ -241,7 +241,7 @@ TEST_F(WritebackTest, FaxResolutionRecipientsAndTexts) {
     EXPECT_NE(+out.PhoneListId, 0u);
 
     // Writing the same context again gives the same DEVMODE and keeps the id.
-    DRV_DEVMODE again = out;
+    alignas(8) DRV_DEVMODE again = out;
     ASSERT_EQ(WriteContextToDevmode(context, &again, lib), 1);
     EXPECT_EQ(std::memcmp(&again, &out, sizeof out), 0);
 

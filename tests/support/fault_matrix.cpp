@@ -173,6 +173,11 @@ std::vector<int> Points(int count, bool longRoad) {
     return sweep::Spread(count, longRoad ? kLongRowPoints : kShortRowPoints);
 }
 
+std::vector<int> RowPoints(int count, bool longRoad, bool lastUnderLeast) {
+    if (sweep::Least() && count > 1) return {lastUnderLeast ? count : 1};
+    return Points(count, longRoad);
+}
+
 Counts TakeCounts() {
     return {w32test::LiveMemoryBlocks(), w32test::OpenKernelHandles()};
 }

@@ -96,6 +96,11 @@ class MachineCopy {
 // count, the first and the last among them (fewer for a long road, two
 // under QR_SWEEP=least).
 std::vector<int> Points(int count, bool longRoad);
+// A row of the fault matrix: as Points, but under QR_SWEEP=least (CI's run
+// under the sanitizers) one point, the last or the first as asked. The
+// matrix asks for them in turn over its roads and fault kinds, so that each
+// road meets both ends, and each fault kind both on one road or another.
+std::vector<int> RowPoints(int count, bool longRoad, bool lastUnderLeast);
 bool WholeSweep();
 
 // Live memory blocks and open kernel handles.

@@ -317,7 +317,7 @@ TEST_F(Commands, RefuseATextLongerThanTheLongestJob) {
                       "line 619939 would begin page 10000; qrprint prints at most 9999 pages: split the "
                       "file\n");
         EXPECT_FALSE(fs::exists(scratch_ / "big.prn"));
-#if !defined(__SANITIZE_ADDRESS__)
+#if !QR_TOOLS_SANITIZED
         EXPECT_LT(r.peakKib, 48 << 10) << name;
 #endif
     }
@@ -389,7 +389,7 @@ TEST_F(Commands, ReadJobsOfAnySizeInBoundedMemory) {
         Output r = Run(c.command);
         EXPECT_EQ(r.status, c.status) << c.command << "\n" << r.out << r.err;
         EXPECT_NE((r.out + r.err).find(c.line), std::string::npos) << c.command << "\n" << r.out << r.err;
-#if !defined(__SANITIZE_ADDRESS__)
+#if !QR_TOOLS_SANITIZED
         EXPECT_LT(r.peakKib, 48 << 10) << c.command; // the files hold 64 MiB and more
 #endif
     }
@@ -411,7 +411,7 @@ TEST_F(Commands, ReadJobsOfAnySizeInBoundedMemory) {
                           0),
               0u)
         << r.err;
-#if !defined(__SANITIZE_ADDRESS__)
+#if !QR_TOOLS_SANITIZED
     EXPECT_LT(r.peakKib, 48 << 10);
 #endif
 }
@@ -480,7 +480,7 @@ TEST_F(Commands, ReadStandardInputAsTheNamedFile) {
                 EXPECT_EQ(r->out, asInput(file.out)) << road;
                 EXPECT_EQ(r->err, asInput(file.err)) << road;
             }
-#if !defined(__SANITIZE_ADDRESS__)
+#if !QR_TOOLS_SANITIZED
             EXPECT_LT(piped.peakKib, 48 << 10) << mode << c.file; // far.prn holds 64 MiB
 #endif
         }
@@ -1292,13 +1292,18 @@ TEST_F(Commands, LeaveNoTemporaryBehindOnASignal) {
             const pid_t pid = Start(c.command, "sig");
             // The output's temporary, once its first bytes are written (not
             // the empty one qrprint makes and removes to check the folder).
+            // Looked for each millisecond, for at most the time a child
+            // has: a look lists the folder, and a tighter loop under an
+            // emulator took half a core from the print it waits for.
             bool writing = false;
-            for (int i = 0; i < 300000 && !writing; ++i) {
+            const auto giveUp =
+                std::chrono::steady_clock::now() + std::chrono::seconds(testproc::kChildSeconds);
+            while (!writing && std::chrono::steady_clock::now() < giveUp) {
                 for (const std::string& name : TemporariesLeft(scratch_)) {
                     std::error_code ec;
                     writing |= fs::file_size(scratch_ / name, ec) > 0 && !ec;
                 }
-                if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(200));
+                if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
             EXPECT_TRUE(writing) << "the output is being written";
             std::this_thread::sleep_for(std::chrono::milliseconds(delay));
@@ -1311,13 +1316,17 @@ TEST_F(Commands, LeaveNoTemporaryBehindOnASignal) {
             EXPECT_TRUE(c.pages == 0 ? bytes == olderPicture || toolstest::DecodeGreyPng(bytes).ok
                                      : bytes == olderJob || WholeJob(bytes, c.pages));
         }
+    // The next run of each writes its output whole (a short job: the long
+    // one only gave the signals time to come while it was written).
     for (const Case& c : kCases) {
-        const Output next = Run(c.command);
-        EXPECT_EQ(next.status, 0) << c.command << "\n" << next.err;
-        EXPECT_EQ(next.err, "") << c.command;
+        std::string command = c.command;
+        const size_t at = command.find("--pages 600");
+        if (at != std::string::npos) command.replace(at, 11, "--pages 3");
+        const Output next = Run(command);
+        EXPECT_EQ(next.status, 0) << command << "\n" << next.err;
+        EXPECT_EQ(next.err, "") << command;
         const std::string bytes = ReadAll(scratch_ / c.output);
-        EXPECT_TRUE(c.pages == 0 ? toolstest::DecodeGreyPng(bytes).ok : WholeJob(bytes, c.pages))
-            << c.command;
+        EXPECT_TRUE(c.pages == 0 ? toolstest::DecodeGreyPng(bytes).ok : WholeJob(bytes, 3)) << command;
         EXPECT_EQ(TemporariesLeft(scratch_), std::vector<std::string>{});
     }
     sigaction(SIGHUP, &hangup, nullptr);
@@ -1346,7 +1355,7 @@ TEST(FieldTable, TheReadmeListsEveryFieldAndWhetherItCanBeSet) {
         std::string value = field.width == kWidthText ? "x" : "0";
         for (int k = 1; field.width != kWidthText && k < field.count; ++k)
             value += ",0";
-        DRV_DEVMODE record{};
+        alignas(8) DRV_DEVMODE record{};
         std::string error;
         EXPECT_EQ(printhost::ApplySetting(record, field.name, value, error), cells[4] == "yes")
             << field.name << ": " << error;

@@ -97,7 +97,7 @@ TEST(PrintHost, RefusesWrongArgumentsBeforePrinting) {
 }
 
 TEST(PrintHost, WritesSettingsIntoTheirFields) {
-    DRV_DEVMODE dm{};
+    alignas(8) DRV_DEVMODE dm{};
     std::string error;
     ASSERT_TRUE(printhost::ApplySetting(dm, "Copies", "3", error)) << error;
     EXPECT_EQ(dm.dmPublic.dmCopies, 3);

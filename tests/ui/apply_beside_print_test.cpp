@@ -50,7 +50,7 @@ KeyContents PrinterKeyContents() {
 class ApplyBesidePrint : public uitest::UiLibraryTest {
   protected:
     OPTION_LIB lib = nullptr;
-    DRV_DEVMODE devmode{};
+    alignas(8) DRV_DEVMODE devmode{};
     UI_CONTEXT* context = nullptr;
 
     void SetUp() override {
@@ -78,7 +78,7 @@ class ApplyBesidePrint : public uitest::UiLibraryTest {
     // The printer's defaults with a watermark on every page, in vector mode
     // with the font substitution list.
     DRV_DEVMODE WatermarkDevmode() {
-        DRV_DEVMODE dm{};
+        alignas(8) DRV_DEVMODE dm{};
         EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, kPrinter, &dm.dmPublic, nullptr, DM_OUT_BUFFER),
                   IDOK);
         dm.lpGraphicsMode = 2;
@@ -133,7 +133,7 @@ void ApplyRepeatedly(HANDLE printer, int applies) {
         }
         w32test::PressSheetButton(sheet, PSBTN_OK);
     });
-    DRV_DEVMODE dm{};
+    alignas(8) DRV_DEVMODE dm{};
     DocumentPropertiesW(nullptr, printer, const_cast<LPWSTR>(kPrinter), &dm.dmPublic, nullptr,
                         DM_IN_PROMPT | DM_OUT_BUFFER);
 }
@@ -143,7 +143,7 @@ void ApplyRepeatedly(HANDLE printer, int applies) {
 // equals the print alone (its watermark on both pages, its font
 // substitutions declared).
 TEST_F(ApplyBesidePrint, PrintsBesideAppliesEqualThePrintAlone) {
-    const DRV_DEVMODE dm = WatermarkDevmode();
+    alignas(8) const DRV_DEVMODE dm = WatermarkDevmode();
     const w32test::PrintJob alone = JobOf(PrintWatermarked(dm));
     ASSERT_EQ(alone.state, w32test::PrintJob::State::Printed);
     const jobreader::JobFile file = jobreader::ReadJob(alone.bytes);

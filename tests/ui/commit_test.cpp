@@ -47,7 +47,7 @@ class Commit : public uitest::SheetContextTest {
         context->lpOutputPaper->current = 9;
     }
     DRV_DEVMODE WrittenBack() {
-        DRV_DEVMODE out = devmode;
+        alignas(8) DRV_DEVMODE out = devmode;
         EXPECT_EQ(WriteContextToDevmode(context, &out, lib), 1);
         return out;
     }
@@ -74,7 +74,7 @@ TEST_F(Commit, OutputPaperFollowsTheZoomWhileTheChosenPaperIsKept) {
         EXPECT_EQ(context->lpOutputPaper->current, c.output) << "the chosen paper is still shown";
         EXPECT_EQ(context->TVOutputPaperSize, c.output);
         EXPECT_EQ(context->bZoomFitted, c.zoomCheck);
-        const DRV_DEVMODE out = WrittenBack();
+        alignas(8) const DRV_DEVMODE out = WrittenBack();
         EXPECT_EQ(+out.TVOutputPaperSize, c.output) << "the next sheet shows the chosen paper again";
         EXPECT_EQ(+out.bZoomFitted, c.zoomCheck);
         EXPECT_EQ(+out.dmPublic.dmPaperSize, c.document);
@@ -273,7 +273,7 @@ TEST_F(Commit, BypassTrayMediaTypeOwnerAndPageLanguageTravelInTheDevmode) {
     context->OwnerNameSum = 294;
     context->OwnerNameLength = 3;
     CommitAllSettings(context);
-    const DRV_DEVMODE out = WrittenBack();
+    alignas(8) const DRV_DEVMODE out = WrittenBack();
     EXPECT_EQ(+out.OwnerNameSum, 294u);
     EXPECT_EQ(+out.OwnerNameLength, 3);
     EXPECT_EQ(context->bParam235, context->lpPDLType->committed);

@@ -250,7 +250,7 @@ class CoverSheet : public uitest::UiLibraryTest {
     }
     // A new job on a new DC, its first page started, and a fresh state.
     void OpenPage() {
-        DRV_DEVMODE dm{};
+        alignas(8) DRV_DEVMODE dm{};
         ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, kPrinter, &dm.dmPublic, nullptr, DM_OUT_BUFFER),
                   IDOK);
         dc = CreateDCW(nullptr, kPrinter, nullptr, &dm.dmPublic);

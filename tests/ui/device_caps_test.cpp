@@ -140,7 +140,7 @@ TEST_F(DeviceCaps, BinsAreTheTraysOfTheInstalledFeedUnitAsTheDocumentSheetOffers
             offered = uitest::ComboItems(w32test::SheetPage(sheet, 0), 120);
             w32test::PressSheetButton(sheet, PSBTN_CANCEL);
         });
-        DRV_DEVMODE dm{};
+        alignas(8) DRV_DEVMODE dm{};
         DocumentPropertiesW(nullptr, printer_, kPrinter, &dm.dmPublic, nullptr, DM_IN_PROMPT | DM_OUT_BUFFER);
         EXPECT_EQ(names, offered);
 
@@ -205,7 +205,7 @@ TEST_F(DeviceCaps, ExtendedAnswersFillTheBuffer) {
 TEST_F(DeviceCaps, AnswersFollowTheStoredDevmodeAndTheCallersDevmode) {
     std::vector<BYTE> bytes = StoredDevmode();
     ASSERT_EQ(bytes.size(), size_t(DRV_DEVMODE_SIZE));
-    DRV_DEVMODE stored;
+    alignas(8) DRV_DEVMODE stored;
     std::memcpy(&stored, bytes.data(), sizeof stored);
     EXPECT_EQ(Caps(DC_COPIES), +stored.MaxCopies);
     EXPECT_EQ(Caps(DC_FIELDS), int(stored.dmPublic.dmFields));

@@ -285,7 +285,7 @@ TEST_F(DeviceSheet, AStoredUnitValueIsReadAlikeEverywhereAndKept) {
         DWORD result = 0;
         CommonPropertySheetUIW(nullptr, sheets, LPARAM(&header), &result);
         EXPECT_EQ(shown, (std::vector<std::u16string>{c.source, c.output, c.diskAndFax, c.diskAndFax}));
-        const DRV_DEVMODE kept = stored();
+        alignas(8) const DRV_DEVMODE kept = stored();
         EXPECT_EQ(kept.lpSourceUnit, c.value);
         EXPECT_EQ(kept.lpOutputUnit, c.value);
         EXPECT_EQ(kept.lpHardDisk, c.value);
@@ -305,7 +305,7 @@ TEST_F(DeviceSheet, AStoredUnitValueIsReadAlikeEverywhereAndKept) {
             faxRadio = uitest::Enabled(w32test::SheetPage(sheet, 6), 902);
             w32test::PressSheetButton(sheet, PSBTN_OK);
         });
-        DRV_DEVMODE dm{};
+        alignas(8) DRV_DEVMODE dm{};
         ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, uitest::kPrinter, &dm.dmPublic, nullptr,
                                       DM_IN_PROMPT | DM_OUT_BUFFER),
                   IDOK);

@@ -41,7 +41,7 @@ class DocEvents : public uitest::UiLibraryTest {
 
     // The printer's document defaults, as an application gets them.
     DRV_DEVMODE Defaults() {
-        DRV_DEVMODE dm{};
+        alignas(8) DRV_DEVMODE dm{};
         EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, kPrinter, &dm.dmPublic, nullptr, DM_OUT_BUFFER),
                   IDOK);
         return dm;
@@ -50,7 +50,10 @@ class DocEvents : public uitest::UiLibraryTest {
     // Prints `pages` pages with the DEVMODE, empty ones, or with stepX a black
     // rectangle at x = stepX times the page's number on each; the job's bytes.
     std::string Print(const DRV_DEVMODE& dm, int pages = 1, int* startDoc = nullptr, int stepX = 0) {
-        HDC dc = CreateDCW(nullptr, kPrinter, nullptr, &dm.dmPublic);
+        // Handed over aligned, as an application's DEVMODE is (a temporary
+        // of the byte-packed record may lie at any address).
+        alignas(8) const DRV_DEVMODE aligned = dm;
+        HDC dc = CreateDCW(nullptr, kPrinter, nullptr, &aligned.dmPublic);
         EXPECT_NE(dc, nullptr);
         if (!dc) return {};
         DOCINFOW doc{sizeof doc, u"Events", nullptr, nullptr, 0};
@@ -109,7 +112,7 @@ class DocEvents : public uitest::UiLibraryTest {
 
 TEST_F(DocEvents, JobCarriesTheUserNameTheUserSizesAndTheClosingSequence) {
     SetPageLanguage(1); // the user sizes go into jobs of a page language
-    DRV_DEVMODE dm = Defaults();
+    alignas(8) DRV_DEVMODE dm = Defaults();
     ASSERT_EQ(dm.lpPDLType, 1);
     const std::string bytes = Print(dm, 2);
     jobreader::JobFile file = jobreader::ReadJob(bytes);
@@ -167,7 +170,7 @@ TEST_F(DocEvents, SecurePrintIsConfirmedAndCancelDiscardsTheOutput) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         w32test::ClearMessageBoxes();
-        DRV_DEVMODE dm = Defaults();
+        alignas(8) DRV_DEVMODE dm = Defaults();
         dm.lpOutputMethod = 2;
         SetOwner(dm, c.owner);
         SetText(dm.szUserId, 11, u"U1");
@@ -205,7 +208,7 @@ TEST_F(DocEvents, SecurePrintIsConfirmedAndCancelDiscardsTheOutput) {
 
 TEST_F(DocEvents, SecurePrintWithPasswordCheckAsksTwice) {
     Install({1, 1, 2}); // confidential output is held on the hard disk
-    DRV_DEVMODE dm = Defaults();
+    alignas(8) DRV_DEVMODE dm = Defaults();
     dm.lpOutputMethod = 2;
     dm.Password_Check = 1;
     SetOwner(dm, u"alice");
@@ -226,12 +229,12 @@ TEST_F(DocEvents, SecurePrintWithPasswordCheckAsksTwice) {
 // it started with, and the remembered mode is cleared at the end of the job.
 TEST_F(DocEvents, SpreadsheetHostKeepsTheGraphicsModeThroughResetDc) {
     w32test::SetProcessImageName(u"C:\\Office\\EXCEL.EXE");
-    DRV_DEVMODE dm = Defaults();
+    alignas(8) DRV_DEVMODE dm = Defaults();
     dm.lpGraphicsMode = 1;
-    DRV_DEVMODE other = dm;
+    alignas(8) DRV_DEVMODE other = dm;
     other.lpGraphicsMode = 2;
     auto jobMode = [](HDC dc) {
-        DRV_DEVMODE got{};
+        alignas(8) DRV_DEVMODE got{};
         EXPECT_GT(ExtEscape(dc, int(ESC_GET_DEVMODE), 0, nullptr, sizeof got, reinterpret_cast<LPSTR>(&got)),
                   0);
         return int(got.lpGraphicsMode);
@@ -260,7 +263,7 @@ TEST_F(DocEvents, PagesWithAWatermarkPrintInBothGraphicsModes) {
     for (BYTE mode : {BYTE(1), BYTE(2)}) {
         for (BYTE order : {BYTE(1), BYTE(2)}) {
             SCOPED_TRACE(std::to_string(mode) + "/" + std::to_string(order));
-            DRV_DEVMODE dm = Defaults();
+            alignas(8) DRV_DEVMODE dm = Defaults();
             dm.lpGraphicsMode = mode;
             dm.Watermark_Use = 1;
             dm.bWatermarkIndex = 1;
@@ -379,7 +382,7 @@ TEST_F(DocEvents, AWatermarkedPrintIsWholeOrFailsWhenMemoryRunsOut) {
     for (BYTE mode : {BYTE(1), BYTE(2)}) {
         for (BYTE order : {BYTE(1), BYTE(2)}) {
             SCOPED_TRACE("graphics mode " + std::to_string(mode) + ", order " + std::to_string(order));
-            DRV_DEVMODE dm = Defaults();
+            alignas(8) DRV_DEVMODE dm = Defaults();
             dm.lpGraphicsMode = mode;
             dm.Watermark_Use = 1;
             dm.bWatermarkIndex = 2;
@@ -387,7 +390,7 @@ TEST_F(DocEvents, AWatermarkedPrintIsWholeOrFailsWhenMemoryRunsOut) {
             const Run clean = print(dm);
             ASSERT_FALSE(clean.failed);
             ASSERT_FALSE(clean.bytes.empty());
-            DRV_DEVMODE plain = dm;
+            alignas(8) DRV_DEVMODE plain = dm;
             plain.Watermark_Use = 0;
             ASSERT_NE(PrintDifference(clean.bytes, print(plain).bytes), "") << "no watermark printed";
             const int count = sweep::CountOperations(w32test::Fault::Alloc, [&] { print(dm); });
@@ -503,7 +506,7 @@ TEST_F(DocEvents, AJobAsksForNoOptionTheAdministratorRemoved) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Install(c.before);
-        DRV_DEVMODE dm = Defaults();
+        alignas(8) DRV_DEVMODE dm = Defaults();
         c.choose(dm);
         ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, kPrinter, &dm.dmPublic, &dm.dmPublic,
                                       DM_IN_BUFFER | DM_OUT_BUFFER),
@@ -520,7 +523,7 @@ TEST_F(DocEvents, AJobAsksForNoOptionTheAdministratorRemoved) {
             EXPECT_FALSE(asks(after, request)) << request << " after removal";
         EXPECT_TRUE(w32test::MessageBoxes().empty()) << "nothing to confirm";
 
-        DRV_DEVMODE repaired = dm;
+        alignas(8) DRV_DEVMODE repaired = dm;
         w32test::PushUserScript([](HWND sheet) { w32test::PressSheetButton(sheet, PSBTN_OK); });
         ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, kPrinter, &repaired.dmPublic, &dm.dmPublic,
                                       DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER),
@@ -558,7 +561,7 @@ TEST_F(DocEvents, FormOfAnotherPageLanguageDiscardsTheJobAfterANotice) {
         SetPageLanguage(c.pageLanguage);
         PutMachineFile(c.path.c_str(), c.content);
         w32test::ClearMessageBoxes();
-        DRV_DEVMODE dm = Defaults();
+        alignas(8) DRV_DEVMODE dm = Defaults();
         dm.lpOverlay = 3;
         dm.OverlayPrompt = 0;
         SetText(dm.szOverlayFile, 260, c.path);
@@ -594,7 +597,7 @@ TEST_F(DocEvents, FormThatCannotBeReadFailsTheDocumentAfterANotice) {
                              : INVALID_HANDLE_VALUE;
         w32test::ClearMessageBoxes();
         w32test::ForgetFinishedJobs();
-        DRV_DEVMODE dm = Defaults();
+        alignas(8) DRV_DEVMODE dm = Defaults();
         dm.lpOverlay = 3;
         dm.OverlayPrompt = 0;
         SetText(dm.szOverlayFile, 260, path);
@@ -635,7 +638,7 @@ TEST_F(DocEvents, FormMadeOnTheSheetPrintsWithEveryPageOfTheNextJob) {
                                       DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER),
                   IDOK);
     };
-    DRV_DEVMODE dm = Defaults();
+    alignas(8) DRV_DEVMODE dm = Defaults();
     choose(dm, [](HWND page) {
         w32test::ClickItem(page, 402);
         w32test::TypeText(GetDlgItem(page, 410), u"C:\\forms\\letter");
@@ -698,7 +701,7 @@ TEST_F(DocEvents, TheConfirmationTickedOnTheFormPageNamesTheForm) {
         if (IsDlgButtonChecked(page, 404) != BST_CHECKED) w32test::ClickItem(page, 404);
         w32test::PressSheetButton(sheet, PSBTN_OK);
     });
-    DRV_DEVMODE dm{};
+    alignas(8) DRV_DEVMODE dm{};
     ASSERT_EQ(
         DocumentPropertiesW(nullptr, printer_, kPrinter, &dm.dmPublic, nullptr, DM_IN_PROMPT | DM_OUT_BUFFER),
         IDOK);
@@ -744,7 +747,7 @@ TEST_F(DocEvents, OverlayPromptAsksBeforeTheFirstPage) {
     for (int answer : {IDYES, IDNO}) {
         SCOPED_TRACE(answer);
         w32test::ClearMessageBoxes();
-        DRV_DEVMODE dm = Defaults();
+        alignas(8) DRV_DEVMODE dm = Defaults();
         dm.lpOverlay = 3;
         dm.OverlayPrompt = 1;
         SetText(dm.szOverlayFile, 260, form);

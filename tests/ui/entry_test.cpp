@@ -19,7 +19,7 @@ typedef LONG (*PFN_AdvancedDocumentProperties)(HWND, HANDLE, LPWSTR, DEVMODEW*, 
 constexpr char16_t kUserModeValue[] = u"SPLUserModePrinterDriver";
 
 DRV_DEVMODE FromBytes(const std::vector<BYTE>& bytes) {
-    DRV_DEVMODE dm{};
+    alignas(8) DRV_DEVMODE dm{};
     std::memcpy(&dm, bytes.data(), bytes.size() < sizeof dm ? bytes.size() : sizeof dm);
     return dm;
 }
@@ -45,19 +45,19 @@ TEST_F(Entry, DocumentPropertiesSizeAndMissingOutput) {
 }
 
 TEST_F(Entry, DocumentPropertiesMergeTheCallersDevmodeUnderTheStoredInstalledOptions) {
-    DRV_DEVMODE stored = FromBytes(StoredDevmode());
+    alignas(8) DRV_DEVMODE stored = FromBytes(StoredDevmode());
     ASSERT_TRUE(IsValidDevmode(&stored));
     stored.lpOutputUnit = 2;
     StoreDevmode(stored);
 
     // This driver's DEVMODE: its private area counts, its installed options do not.
-    DRV_DEVMODE own{};
+    alignas(8) DRV_DEVMODE own{};
     ASSERT_EQ(DocumentProperties(&own.dmPublic, nullptr, DM_OUT_BUFFER), 1);
     EXPECT_TRUE(IsValidDevmode(&own));
     EXPECT_EQ(own.lpOutputUnit, 2);
     own.lpOutputUnit = 1;
     own.dmPublic.dmCopies = 7;
-    DRV_DEVMODE out{};
+    alignas(8) DRV_DEVMODE out{};
     // DM_IN_PROMPT shows nothing and changes nothing about the answer.
     ASSERT_EQ(DocumentProperties(&out.dmPublic, &own.dmPublic, DM_IN_BUFFER | DM_OUT_BUFFER | DM_IN_PROMPT),
               1);
@@ -82,9 +82,9 @@ TEST_F(Entry, DocumentPropertiesMergeTheCallersDevmodeUnderTheStoredInstalledOpt
 
 TEST_F(Entry, DocumentPropertiesRestoreAMissingStoredDevmode) {
     DeleteStoredDevmode();
-    DRV_DEVMODE out{};
+    alignas(8) DRV_DEVMODE out{};
     ASSERT_EQ(DocumentProperties(&out.dmPublic, nullptr, DM_OUT_BUFFER), 1);
-    DRV_DEVMODE stored = FromBytes(StoredDevmode());
+    alignas(8) DRV_DEVMODE stored = FromBytes(StoredDevmode());
     EXPECT_TRUE(IsValidDevmode(&stored));
 }
 
@@ -142,7 +142,7 @@ constexpr ConvertCase kConversions[] = {
 };
 
 TEST_F(Entry, ConvertDevmodeSizesResultsAndLastError) {
-    DRV_DEVMODE input = FromBytes(StoredDevmode());
+    alignas(8) DRV_DEVMODE input = FromBytes(StoredDevmode());
     input.dmPublic.dmCopies = 5;
     for (const auto& c : kConversions) {
         std::vector<BYTE> out(4096, 0);
@@ -167,7 +167,7 @@ TEST_F(Entry, ConvertDevmodeSizesResultsAndLastError) {
 }
 
 TEST_F(Entry, ConvertDevmodeToTheNt351Form) {
-    DRV_DEVMODE input = FromBytes(StoredDevmode());
+    alignas(8) DRV_DEVMODE input = FromBytes(StoredDevmode());
     input.dmPublic.dmCopies = 5;
     std::vector<BYTE> out(220, 0xCD);
     LONG size = 188;
@@ -185,7 +185,7 @@ TEST_F(Entry, ConvertDevmodeToTheNt351Form) {
 }
 
 TEST_F(Entry, ConvertDevmodeIntoAnOlderPublicPart) {
-    DRV_DEVMODE input = FromBytes(StoredDevmode());
+    alignas(8) DRV_DEVMODE input = FromBytes(StoredDevmode());
     input.dmPublic.dmCopies = 9;
     std::vector<BYTE> out(212 + 16, 0);
     auto* target = reinterpret_cast<DEVMODEW*>(out.data());
@@ -206,7 +206,7 @@ TEST_F(Entry, ConvertDevmodeIntoAnOlderPublicPart) {
 
 TEST_F(Entry, DriverDefaultNamesTheUserModeDriver) {
     EXPECT_EQ(PrinterDataText(kUserModeValue), u"");
-    DRV_DEVMODE out{};
+    alignas(8) DRV_DEVMODE out{};
     LONG size = sizeof out;
     ASSERT_EQ(w32test::ConvertDevmode(kPrinter, nullptr, &out.dmPublic, &size, CDM_DRIVER_DEFAULT), TRUE);
     EXPECT_TRUE(IsValidDevmode(&out));
@@ -232,7 +232,7 @@ TEST_F(Entry, InitializeStoresTheDriverDefaults) {
     EXPECT_EQ(w32test::SendPrinterEvent(kPrinter, PRINTER_EVENT_INITIALIZE), TRUE);
     std::vector<BYTE> bytes = StoredDevmode();
     ASSERT_EQ(bytes.size(), size_t(DRV_DEVMODE_SIZE));
-    DRV_DEVMODE stored = FromBytes(bytes);
+    alignas(8) DRV_DEVMODE stored = FromBytes(bytes);
     EXPECT_TRUE(IsValidDevmode(&stored));
     EXPECT_EQ(std::u16string(stored.dmPublic.dmDeviceName), kPrinter);
     EXPECT_EQ(w32test::DebugOutput(), "UI:QX_DrvPrinterEvent() Called\n");

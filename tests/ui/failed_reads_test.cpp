@@ -24,16 +24,15 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
 // The sweep opens the sheets some 3,000 times in one process. The
 // sanitizer's quarantine of freed blocks, left at its default, grows past
 // 300 MB, which a 32-bit process under qemu has no room for beside the
 // sanitizer's shadow; a smaller one still holds every block freed within
-// the last few openings.
+// the last few openings. (Its runtime asks for this; the build without the
+// sanitizers never calls it.)
 extern "C" const char* __asan_default_options() {
     return "quarantine_size_mb=32";
 }
-#endif
 
 namespace {
 
@@ -130,7 +129,7 @@ class KeptMachine : public uitest::UiLibraryTest {
     // The roads.
     Outcome DocumentSheet(int button) {
         Person(button);
-        DRV_DEVMODE dm{};
+        alignas(8) DRV_DEVMODE dm{};
         const LONG result = DocumentPropertiesW(nullptr, printer_, const_cast<LPWSTR>(kPrinter), &dm.dmPublic,
                                                 nullptr, DM_IN_PROMPT | DM_OUT_BUFFER);
         return SheetTold(result < 0);
@@ -151,7 +150,7 @@ class KeptMachine : public uitest::UiLibraryTest {
     Outcome DeviceSheetCancel() { return DeviceSheet(PSBTN_CANCEL); }
 
     Outcome DocumentProperties() {
-        DRV_DEVMODE dm{};
+        alignas(8) DRV_DEVMODE dm{};
         const LONG result = DocumentPropertiesW(nullptr, printer_, const_cast<LPWSTR>(kPrinter), &dm.dmPublic,
                                                 nullptr, DM_OUT_BUFFER);
         return {result != IDOK, {}};
@@ -177,7 +176,7 @@ class KeptMachine : public uitest::UiLibraryTest {
     }
 
   protected:
-    DRV_DEVMODE job_{};
+    alignas(8) DRV_DEVMODE job_{};
     size_t boxes_ = 0;
     bool opened_ = false;
     int button_ = PSBTN_CANCEL;
@@ -290,7 +289,7 @@ Answer Answered(bool failed, LONG value) {
 }
 
 Answer RunDocumentProperties(HANDLE printer) {
-    DRV_DEVMODE dm{};
+    alignas(8) DRV_DEVMODE dm{};
     SetLastError(0);
     const LONG result = DocumentPropertiesW(nullptr, printer, const_cast<LPWSTR>(kPrinter), &dm.dmPublic,
                                             nullptr, DM_OUT_BUFFER);

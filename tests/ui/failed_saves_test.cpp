@@ -92,7 +92,7 @@ class FailedSaves : public uitest::UiLibraryTest {
     // script for the next one (scripts are queued once).
     LONG Sheet(w32test::UserScript script) {
         if (w32test::PendingUserScripts() == 0) w32test::PushUserScript(std::move(script));
-        DRV_DEVMODE dm{};
+        alignas(8) DRV_DEVMODE dm{};
         return DocumentPropertiesW(nullptr, printer_, const_cast<LPWSTR>(kPrinter), &dm.dmPublic, nullptr,
                                    DM_IN_PROMPT | DM_OUT_BUFFER);
     }
@@ -111,7 +111,7 @@ class FailedSaves : public uitest::UiLibraryTest {
 
     // One page of text printed with the printer's defaults.
     void Print() {
-        DRV_DEVMODE dm{};
+        alignas(8) DRV_DEVMODE dm{};
         ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, const_cast<LPWSTR>(kPrinter), &dm.dmPublic, nullptr,
                                       DM_OUT_BUFFER),
                   IDOK);
@@ -245,7 +245,7 @@ TEST_P(FailedApplyThenCancel, AnswersTheLastStoredStateAndTellsOnlyWhatWasNotSto
     bool told = false; // the second Apply said the settings were not saved
     const auto run = [&](bool second) {
         told = false;
-        DRV_DEVMODE dm{};
+        alignas(8) DRV_DEVMODE dm{};
         w32test::PushUserScript([&, second](HWND sheet) {
             HWND setup = w32test::SheetPage(sheet, kSetupPage);
             w32test::ClickItem(setup, 107); // landscape

@@ -1457,6 +1457,17 @@ const CleanRoad& CleanOf(const Road& road) {
 
 // QR_MATRIX_POINTS=FROM-TO keeps only the points in that range (to look at
 // a few points of a long row).
+const std::vector<Road>& AllRoads();
+
+// Under QR_SWEEP=least a row takes one point: the first or the last, in
+// turn over the roads and the fault kinds of the table.
+bool LastUnderLeast(const Road& road, const FaultKind& kind) {
+    const std::vector<Road>& roads = AllRoads();
+    const size_t r = size_t(&road - roads.data());
+    const size_t k = size_t(&kind - std::begin(faultmatrix::kFaultKinds));
+    return (r + k) % 2 == 1;
+}
+
 std::vector<int> OnlyAsked(std::vector<int> points) {
     const char* asked = std::getenv("QR_MATRIX_POINTS");
     if (asked == nullptr || *asked == 0) return points;
@@ -1480,7 +1491,8 @@ void RunKillRow(const Road& road, const FaultKind& kind) {
     if (firstStep != nullptr) {
         ASSERT_EQ(firstStep->error, "");
     }
-    const std::vector<int> points = OnlyAsked(faultmatrix::Points(count, road.longRoad));
+    const std::vector<int> points =
+        OnlyAsked(faultmatrix::RowPoints(count, road.longRoad, LastUnderLeast(road, kind)));
     ::testing::Test::RecordProperty("points", count);
     ::testing::Test::RecordProperty("swept", int(points.size()));
     const bool trace = std::getenv("QR_MATRIX_TRACE") != nullptr;
@@ -1545,7 +1557,8 @@ TEST_P(FaultMatrix, EveryPointKeepsThePromises) {
     const int bound = 4 * (clean.operations[int(w32test::Fault::RegistryRead)] +
                            (kind.heldFile ? 0 : clean.operations[int(kind.fault)])) +
                       2000;
-    const std::vector<int> points = OnlyAsked(faultmatrix::Points(count, road.longRoad));
+    const std::vector<int> points =
+        OnlyAsked(faultmatrix::RowPoints(count, road.longRoad, LastUnderLeast(road, kind)));
     RecordProperty("points", count);
     RecordProperty("swept", int(points.size()));
     std::string failures;
@@ -1676,13 +1689,32 @@ const std::vector<Road>& AllRoads() {
     return roads;
 }
 
+// The rows in the order the program registers them. A road's clean run and
+// its reference for the kill rows are made once in a process, and take
+// longer than a row's points: when the suite runs the program in pieces
+// (GoogleTest's GTEST_TOTAL_SHARDS, which deals the registered rows out in
+// turn, the p-th to piece p mod n), the rows are ordered so that each piece
+// is dealt a run of whole roads (a road split only where one piece's share
+// ends), and each piece roads from the whole table (the roads taken in turn
+// for the pieces), rather than every road's rows of one fault kind.
 std::vector<Row> AllRows() {
-    std::vector<Row> rows;
-    for (const Road& road : AllRoads())
-        for (const FaultKind& kind : faultmatrix::kFaultKinds) {
-            if (kind.heldFile && road.held == nullptr) continue;
-            rows.push_back({&road, &kind});
-        }
+    const std::vector<Road>& roads = AllRoads();
+    const char* shards = std::getenv("GTEST_TOTAL_SHARDS");
+    const size_t pieces = shards != nullptr ? size_t(std::max(1, std::atoi(shards))) : 1;
+    std::vector<Row> byRoad;
+    for (size_t first = 0; first < pieces; ++first)
+        for (size_t at = first; at < roads.size(); at += pieces)
+            for (const FaultKind& kind : faultmatrix::kFaultKinds) {
+                if (kind.heldFile && roads[at].held == nullptr) continue;
+                byRoad.push_back({&roads[at], &kind});
+            }
+    // Piece k is dealt the positions k, k + n, k + 2n, ...: its share of
+    // byRoad is the next run of as many rows.
+    std::vector<Row> rows(byRoad.size());
+    size_t next = 0;
+    for (size_t k = 0; k < pieces; ++k)
+        for (size_t position = k; position < rows.size(); position += pieces)
+            rows[position] = byRoad[next++];
     return rows;
 }
 
@@ -1693,11 +1725,11 @@ INSTANTIATE_TEST_SUITE_P(Roads, FaultMatrix, ::testing::ValuesIn(AllRows()),
 
 } // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
-// The matrix runs thousands of roads in one 32-bit process: a smaller
-// quarantine for freed memory keeps the allocator within the address space
-// (the environment's ASAN_OPTIONS still has the last word).
+// The matrix runs thousands of roads in one 32-bit process: under the
+// sanitizers (whose runtime asks for this; the build without them never
+// calls it) a smaller quarantine for freed memory keeps the allocator
+// within the address space (the environment's ASAN_OPTIONS still has the
+// last word).
 extern "C" const char* __asan_default_options() {
     return "quarantine_size_mb=32";
 }
-#endif

@@ -149,7 +149,7 @@ class JobFaultSweep : public uitest::UiLibraryTest, public ::testing::WithParamI
                                                                                       : jobs.back().bytes;
     }
 
-    DRV_DEVMODE devmode_{};
+    alignas(8) DRV_DEVMODE devmode_{};
     sweep::Watch watch_;
 };
 

@@ -72,7 +72,7 @@ class FaxFailures : public uitest::FaxPrinterTest {
     // The printer's defaults made a fax to the phone list, with or without
     // the cover sheet.
     DRV_DEVMODE FaxDevmode(bool cover) {
-        DRV_DEVMODE dm = FaxDefaults(kPhoneListId);
+        alignas(8) DRV_DEVMODE dm = FaxDefaults(kPhoneListId);
         dm.CoverSheet = cover ? 1 : 0;
         return dm;
     }
@@ -81,7 +81,10 @@ class FaxFailures : public uitest::FaxPrinterTest {
     // succeeded and what EndDoc answered; the job the spooler kept.
     w32test::PrintJob Print(const DRV_DEVMODE& dm, int* pagesStarted, int* ended = nullptr) {
         *pagesStarted = 0;
-        HDC dc = CreateDCW(nullptr, kPrinter, nullptr, &dm.dmPublic);
+        // Handed over aligned, as an application's DEVMODE is (a temporary
+        // of the byte-packed record may lie at any address).
+        alignas(8) const DRV_DEVMODE aligned = dm;
+        HDC dc = CreateDCW(nullptr, kPrinter, nullptr, &aligned.dmPublic);
         EXPECT_NE(dc, nullptr);
         if (!dc) return {};
         DOCINFOW doc{sizeof doc, u"Faults", nullptr, nullptr, 0};
@@ -186,7 +189,7 @@ TEST_F(FaxFailures, RowsWithoutANumberAreLeftOut) {
         SCOPED_TRACE(c.what);
         w32test::ClearMessageBoxes();
         if (c.block) uitest::WritePhoneListFile(kPhoneListId, *c.block);
-        DRV_DEVMODE dm = FaxDevmode(c.cover);
+        alignas(8) DRV_DEVMODE dm = FaxDevmode(c.cover);
         dm.FaxCover_ReceiveSetup = 1;
         dm.FaxCover_ReceivePersonal = 1; // one fax job per destination
         int started = 0, ended = 0;

@@ -49,7 +49,7 @@ class FaxJobTest : public uitest::FaxPrinterTest {
 
     // The printer's defaults made a fax with a cover sheet.
     DRV_DEVMODE FaxDevmode(BYTE details, BYTE mode) {
-        DRV_DEVMODE dm = FaxDefaults(kPhoneListId);
+        alignas(8) DRV_DEVMODE dm = FaxDefaults(kPhoneListId);
         dm.CoverSheet = 1;
         dm.FaxCover_ReceiveSetup = details;
         dm.FaxCover_ReceivePersonal = mode;
@@ -79,7 +79,10 @@ class FaxJobTest : public uitest::FaxPrinterTest {
     // Prints two pages with a rectangle at x 200 and 400; the records of
     // the temporary files as they stand during the job are kept.
     jobreader::JobFile Print(const DRV_DEVMODE& dm) {
-        HDC dc = CreateDCW(nullptr, kPrinter, nullptr, &dm.dmPublic);
+        // Handed over aligned, as an application's DEVMODE is (a temporary
+        // of the byte-packed record may lie at any address).
+        alignas(8) const DRV_DEVMODE aligned = dm;
+        HDC dc = CreateDCW(nullptr, kPrinter, nullptr, &aligned.dmPublic);
         EXPECT_NE(dc, nullptr);
         if (!dc) return {};
         DOCINFOW doc{sizeof doc, u"Report", nullptr, nullptr, 0};

@@ -106,7 +106,7 @@ class FaxRoad : public uitest::FaxPrinterTest {
             for (int button : press)
                 w32test::PressSheetButton(sheet, button);
         });
-        DRV_DEVMODE dm{};
+        alignas(8) DRV_DEVMODE dm{};
         const LONG result = DocumentPropertiesW(nullptr, printer_, kPrinter, &dm.dmPublic,
                                                 input ? const_cast<DEVMODEW*>(&input->dmPublic) : nullptr,
                                                 input ? mode | DM_IN_BUFFER : mode);
@@ -196,7 +196,7 @@ TEST_F(FaxRoad, OkKeepsAFaxWithDestinationsAFax) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         w32test::ClearMessageBoxes();
-        const DRV_DEVMODE dm = ChooseFax(c.acts, c.press);
+        alignas(8) const DRV_DEVMODE dm = ChooseFax(c.acts, c.press);
         EXPECT_EQ(dm.lpOutput, 1) << "the sheet hands back a fax";
         EXPECT_NE(DWORD{dm.PhoneListId}, 0u); // a copy: the field of the packed record is not aligned
         // Switching to fax tells what a fax cannot carry; nothing else is
@@ -223,7 +223,7 @@ TEST_F(FaxRoad, OkKeepsAFaxWithDestinationsAFax) {
 // The notice of a fax without destinations comes when the list is truly
 // empty at OK: the output becomes print, and the job prints on paper.
 TEST_F(FaxRoad, AFaxWhoseLastDestinationWasDeletedTurnsToPrintWithTheNotice) {
-    const DRV_DEVMODE dm = ChooseFax(
+    alignas(8) const DRV_DEVMODE dm = ChooseFax(
         [](HWND page) {
             AddDestination(page, u"0311112222");
             DeleteDestination(page, 0);
@@ -251,7 +251,7 @@ TEST_F(FaxRoad, AFaxWhoseLastDestinationWasDeletedTurnsToPrintWithTheNotice) {
 // takes files again, OK hands back the fax with its list, and it is faxed.
 TEST_F(FaxRoad, DestinationsTheFolderCannotKeepAreToldAtOk) {
     const std::string folder = w32test::HostPath(kTempFolder);
-    const DRV_DEVMODE dm = ChooseFax(
+    alignas(8) const DRV_DEVMODE dm = ChooseFax(
         [&](HWND page) {
             AddDestination(page, u"0311112222");
             ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
@@ -288,7 +288,7 @@ TEST_F(FaxRoad, AFaxKeptAsADefaultOrByAnApplicationFaxesEveryDocument) {
     for (const DWORD level : {8u, 9u, 0u}) {
         SCOPED_TRACE(level == 0 ? "the application's DEVMODE" : level == 8 ? "level 8" : "level 9");
         w32test::ClearMessageBoxes();
-        const DRV_DEVMODE dm = ChooseFax(
+        alignas(8) const DRV_DEVMODE dm = ChooseFax(
             [](HWND page) {
                 AddDestination(page, u"0311112222");
                 AddDestination(page, u"0322223333");
@@ -323,7 +323,7 @@ TEST_F(FaxRoad, AFaxKeptAsADefaultOrByAnApplicationFaxesEveryDocument) {
 
         // The default back to print for the next case.
         if (level != 0) {
-            DRV_DEVMODE print = dm;
+            alignas(8) DRV_DEVMODE print = dm;
             print.lpOutput = 2;
             print.PhoneListId = 0;
             info.pDevMode = &print.dmPublic;
@@ -333,7 +333,7 @@ TEST_F(FaxRoad, AFaxKeptAsADefaultOrByAnApplicationFaxesEveryDocument) {
 
     // The printer removed takes its lists with it: the stored default's and
     // those its sheets wrote.
-    const DRV_DEVMODE kept =
+    alignas(8) const DRV_DEVMODE kept =
         ChooseFax([](HWND page) { AddDestination(page, u"0311112222"); }, {PSBTN_OK}, kPrintingPreferences);
     PRINTER_INFO_8W info{const_cast<DEVMODEW*>(&kept.dmPublic)};
     ASSERT_TRUE(SetPrinterW(printer_, 9, reinterpret_cast<LPBYTE>(&info), 0));
@@ -350,7 +350,8 @@ TEST_F(FaxRoad, AFaxKeptAsADefaultOrByAnApplicationFaxesEveryDocument) {
 // faxes to the destinations that list holds.
 TEST_F(FaxRoad, AListThatCannotBeWrittenAtOkKeepsTheOldOneAndSaysSo) {
     const std::string folder = w32test::HostPath(kTempFolder);
-    const DRV_DEVMODE first = ChooseFax([](HWND page) { AddDestination(page, u"0311112222"); }, {PSBTN_OK});
+    alignas(8) const DRV_DEVMODE first =
+        ChooseFax([](HWND page) { AddDestination(page, u"0311112222"); }, {PSBTN_OK});
     const DWORD oldList = first.PhoneListId;
     ASSERT_NE(oldList, 0u);
     const std::string oldBytes = machine::ReadMachineFile(uitest::PhoneListPath(oldList));
@@ -362,7 +363,7 @@ TEST_F(FaxRoad, AListThatCannotBeWrittenAtOkKeepsTheOldOneAndSaysSo) {
     auto addSecond = [&](int n) {
         w32test::ClearMessageBoxes();
         w32test::ResetOperationCounts();
-        const DRV_DEVMODE dm = ChooseFax(
+        alignas(8) const DRV_DEVMODE dm = ChooseFax(
             [&](HWND page) {
                 AddDestination(page, u"0322223333");
                 if (n == 0) {
@@ -383,7 +384,7 @@ TEST_F(FaxRoad, AListThatCannotBeWrittenAtOkKeepsTheOldOneAndSaysSo) {
 
     for (int n = 0; n <= writes; ++n) {
         SCOPED_TRACE(n == 0 ? std::string("the folder takes no file") : "file write " + std::to_string(n));
-        const DRV_DEVMODE dm = addSecond(n);
+        alignas(8) const DRV_DEVMODE dm = addSecond(n);
         const std::vector<std::u16string> told = uitest::BoxTextsWithCaptions();
         const bool kept = DWORD{dm.PhoneListId} == oldList &&
                           machine::ReadMachineFile(uitest::PhoneListPath(oldList)) == oldBytes;
@@ -432,7 +433,8 @@ std::string Bytes(const DRV_DEVMODE& dm) {
 // new one, every byte of it, and printing it faxes to that one's
 // destinations.
 TEST_F(FaxRoad, AFailedOkHandsBackTheOldFaxOrTheNewWholeWithItsDestinations) {
-    const DRV_DEVMODE old = ChooseFax([](HWND page) { AddDestination(page, u"0311112222"); }, {PSBTN_OK});
+    alignas(8) const DRV_DEVMODE old =
+        ChooseFax([](HWND page) { AddDestination(page, u"0311112222"); }, {PSBTN_OK});
     const DWORD list = old.PhoneListId;
     ASSERT_NE(list, 0u);
     const std::string oldList = machine::ReadMachineFile(uitest::PhoneListPath(list));
@@ -465,13 +467,13 @@ TEST_F(FaxRoad, AFailedOkHandsBackTheOldFaxOrTheNewWholeWithItsDestinations) {
                     break;
                 }
         });
-        DRV_DEVMODE out{};
+        alignas(8) DRV_DEVMODE out{};
         const LONG result = DocumentPropertiesW(nullptr, printer_, kPrinter, &out.dmPublic,
                                                 const_cast<DEVMODEW*>(&old.dmPublic),
                                                 DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER);
         return result == IDOK ? out : old;
     };
-    const DRV_DEVMODE fresh = ok(0);
+    alignas(8) const DRV_DEVMODE fresh = ok(0);
     const int okWrites = writes;
     ASSERT_GT(okWrites, 0);
     ASSERT_NE(fresh.bWatermarkIndex, old.bWatermarkIndex);
@@ -491,7 +493,7 @@ TEST_F(FaxRoad, AFailedOkHandsBackTheOldFaxOrTheNewWholeWithItsDestinations) {
         SCOPED_TRACE("registry write " + std::to_string(n) + " of " + std::to_string(okWrites));
         key.PutBack();
         machine::PutMachineFile(uitest::PhoneListPath(list), oldList);
-        const DRV_DEVMODE held = ok(n);
+        alignas(8) const DRV_DEVMODE held = ok(n);
         const bool isOld = Bytes(held) == Bytes(old), isNew = Bytes(held) == Bytes(fresh);
         EXPECT_TRUE(isOld || isNew) << "neither the old DEVMODE nor the new: "
                                     << sweep::FirstDifference(Bytes(fresh), Bytes(held)) << " (recipients "
@@ -520,7 +522,7 @@ TEST_F(FaxRoad, AFailedOkHandsBackTheOldFaxOrTheNewWholeWithItsDestinations) {
 // new one, every byte of it; the list it names exists, and printing it
 // faxes to that DEVMODE's destinations.
 TEST_F(FaxRoad, AnAllocationFailingAtOkHandsBackTheOldFaxOrTheNewWhole) {
-    const DRV_DEVMODE own = ChooseFax(
+    alignas(8) const DRV_DEVMODE own = ChooseFax(
         [](HWND page) {
             AddDestination(page, u"0311112222");
             AddDestination(page, u"0322223333");
@@ -564,7 +566,7 @@ TEST_F(FaxRoad, AnAllocationFailingAtOkHandsBackTheOldFaxOrTheNewWhole) {
             }
             if (told) w32test::PressSheetButton(sheet, PSBTN_CANCEL);
         });
-        DRV_DEVMODE out{};
+        alignas(8) DRV_DEVMODE out{};
         const LONG result = DocumentPropertiesW(nullptr, printer_, kPrinter, &out.dmPublic,
                                                 const_cast<DEVMODEW*>(&own.dmPublic),
                                                 DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER);
@@ -574,10 +576,10 @@ TEST_F(FaxRoad, AnAllocationFailingAtOkHandsBackTheOldFaxOrTheNewWhole) {
     for (const bool apply : {false, true}) {
         SCOPED_TRACE(apply ? "after an Apply" : "without an Apply");
         machine::PutMachineFile(uitest::PhoneListPath(own.PhoneListId), ownList);
-        const DRV_DEVMODE old = apply ? run(true, 0, true) : own;
+        alignas(8) const DRV_DEVMODE old = apply ? run(true, 0, true) : own;
         const std::vector<std::string> oldLines = FaxedTo(Print(&old));
         machine::PutMachineFile(uitest::PhoneListPath(own.PhoneListId), ownList);
-        const DRV_DEVMODE fresh = run(apply, 0);
+        alignas(8) const DRV_DEVMODE fresh = run(apply, 0);
         const int okAllocations = allocations;
         ASSERT_GT(okAllocations, 0);
         ASSERT_FALSE(told);
@@ -589,10 +591,10 @@ TEST_F(FaxRoad, AnAllocationFailingAtOkHandsBackTheOldFaxOrTheNewWhole) {
         for (int n = 1; n <= okAllocations; ++n) {
             SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(okAllocations));
             machine::PutMachineFile(uitest::PhoneListPath(own.PhoneListId), ownList);
-            const DRV_DEVMODE held = run(apply, n);
+            alignas(8) const DRV_DEVMODE held = run(apply, n);
             // A new list may take a number of its own (a stored default
             // that cannot be read may name the old one).
-            DRV_DEVMODE sameList = held;
+            alignas(8) DRV_DEVMODE sameList = held;
             sameList.PhoneListId = fresh.PhoneListId;
             const bool isOld = Bytes(held) == Bytes(old), isNew = Bytes(sameList) == Bytes(fresh);
             EXPECT_TRUE(isOld || isNew) << "neither the old DEVMODE nor the new: "
@@ -631,7 +633,8 @@ TEST_F(FaxRoad, AStoredDefaultKeepsAListMadeOnAnotherPrinter) {
     EditStored(other, [](DRV_DEVMODE& dm) { dm.lpFAXUnit = 2; }); // it sends faxes too
     for (const DWORD level : {9u, 8u}) {
         SCOPED_TRACE(level);
-        const DRV_DEVMODE dm = ChooseFax([](HWND page) { AddDestination(page, u"0311112222"); }, {PSBTN_OK});
+        alignas(8) const DRV_DEVMODE dm =
+            ChooseFax([](HWND page) { AddDestination(page, u"0311112222"); }, {PSBTN_OK});
         ASSERT_NE(DWORD{dm.PhoneListId}, 0u);
         PRINTER_INFO_8W info{const_cast<DEVMODEW*>(&dm.dmPublic)};
         ASSERT_TRUE(SetPrinterW(other, level, reinterpret_cast<LPBYTE>(&info), 0));
@@ -661,7 +664,7 @@ TEST_F(FaxRoad, AStoredDefaultKeepsAListMadeOnAnotherPrinter) {
         }
 
         // The default back to print (the user's gone) for the next case.
-        DRV_DEVMODE print = dm;
+        alignas(8) DRV_DEVMODE print = dm;
         print.lpOutput = 2;
         print.PhoneListId = 0;
         info.pDevMode = level == 9 ? nullptr : &print.dmPublic;
@@ -677,7 +680,7 @@ TEST_F(FaxRoad, AStoredDefaultKeepsAListMadeOnAnotherPrinter) {
 // the application printing the DEVMODE itself gets the same print job, told
 // once at its first page, and no file of the fax stays behind.
 TEST_F(FaxRoad, AFaxKeptFromBeforeTheFaxUnitWentPrintsOnPaperAndSaysSoOnce) {
-    DRV_DEVMODE dm = ChooseFax(
+    alignas(8) DRV_DEVMODE dm = ChooseFax(
         [](HWND page) {
             AddDestination(page, u"0311112222");
             w32test::ClickItem(page, 909); // with the cover sheet, made through fax files
@@ -688,7 +691,7 @@ TEST_F(FaxRoad, AFaxKeptFromBeforeTheFaxUnitWentPrintsOnPaperAndSaysSoOnce) {
     RemoveFaxUnit();
 
     w32test::ClearMessageBoxes();
-    DRV_DEVMODE repaired = dm;
+    alignas(8) DRV_DEVMODE repaired = dm;
     w32test::PushUserScript([](HWND sheet) { w32test::PressSheetButton(sheet, PSBTN_OK); });
     ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, kPrinter, &repaired.dmPublic, &dm.dmPublic,
                                   DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER),
@@ -805,7 +808,7 @@ TEST_F(FaxRoad, DeletesAndSortsKeepEveryDestinationTheListShows) {
         for (const std::u16string& name : c.left)
             numbers.push_back(typed(name).number);
         w32test::ClearMessageBoxes();
-        const DRV_DEVMODE dm = ChooseFax(
+        alignas(8) const DRV_DEVMODE dm = ChooseFax(
             [&](HWND page) {
                 for (int i = 0; i < 3; ++i)
                     add(page, kTyped[i]);

@@ -169,7 +169,7 @@ class KilledBeforeRecord : public ::testing::TestWithParam<Operation> {
         // The user's stored default names a list of its own (and prints on
         // paper): no clean-up may touch it.
         uitest::WriteTwoDestinations(kDefaultListId);
-        DRV_DEVMODE byDefault = dm_;
+        alignas(8) DRV_DEVMODE byDefault = dm_;
         byDefault.PhoneListId = kDefaultListId;
         PRINTER_INFO_9W info{&byDefault.dmPublic};
         ASSERT_TRUE(SetPrinterW(printer, 9, reinterpret_cast<LPBYTE>(&info), 0));
@@ -179,7 +179,7 @@ class KilledBeforeRecord : public ::testing::TestWithParam<Operation> {
         if (GetParam().edit) GetParam().edit(dm_);
         if (GetParam().sheet && !GetParam().edit) {
             // The DEVMODE names the list an earlier OK wrote (the ring's).
-            DRV_DEVMODE given = dm_;
+            alignas(8) DRV_DEVMODE given = dm_;
             ASSERT_TRUE(RunSheet(given));
             dm_ = given;
             ASSERT_NE(DWORD{dm_.PhoneListId}, 0u);
@@ -246,7 +246,7 @@ class KilledBeforeRecord : public ::testing::TestWithParam<Operation> {
         });
         HANDLE printer = nullptr;
         if (!OpenPrinterW(const_cast<LPWSTR>(kPrinter), &printer, nullptr)) return false;
-        DRV_DEVMODE out{};
+        alignas(8) DRV_DEVMODE out{};
         const LONG answer = DocumentPropertiesW(nullptr, printer, const_cast<LPWSTR>(kPrinter), &out.dmPublic,
                                                 &dm.dmPublic, DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER);
         Mark(1);
@@ -261,7 +261,7 @@ class KilledBeforeRecord : public ::testing::TestWithParam<Operation> {
     // The operation run whole in this process; false when a call failed.
     bool Run() {
         if (GetParam().sheet) {
-            DRV_DEVMODE dm = dm_;
+            alignas(8) DRV_DEVMODE dm = dm_;
             return RunSheet(dm);
         }
         uitest::WriteTwoDestinations(kFaxListId);
@@ -359,7 +359,7 @@ class KilledBeforeRecord : public ::testing::TestWithParam<Operation> {
     }
 
     std::string dir_, kept_;
-    DRV_DEVMODE dm_{};
+    alignas(8) DRV_DEVMODE dm_{};
     std::string defaultList_;
 };
 

@@ -114,7 +114,7 @@ class KilledJobFiles : public ::testing::TestWithParam<KeepingJob> {
     }
 
     std::string dir_;
-    DRV_DEVMODE dm_{};
+    alignas(8) DRV_DEVMODE dm_{};
 };
 
 TEST_P(KilledJobFiles, TheNextDocumentDeletesTheFilesOfAJobKilledPartWay) {

@@ -740,7 +740,7 @@ class LibraryKillSweep : public ::testing::TestWithParam<const Operation*> {
     std::string dir_;
     HANDLE printer_ = nullptr;
     OPTION_LIB lib_ = nullptr;
-    DRV_DEVMODE devmode_{};
+    alignas(8) DRV_DEVMODE devmode_{};
     UI_CONTEXT* context_ = nullptr;
     const sweep::Watch watch_{{}, {kFolder}, {}};
     std::unique_ptr<fuzzing::RegistryTree> index_;

@@ -36,7 +36,7 @@ TEST_F(PagesInSheet, WatermarkAndImageSettingsReachTheDevmode) {
         w32test::DragTrackbar(GetDlgItem(image, 608), 2);
         w32test::PressSheetButton(sheet, PSBTN_OK);
     });
-    DRV_DEVMODE dm{};
+    alignas(8) DRV_DEVMODE dm{};
     ASSERT_EQ(
         DocumentPropertiesW(nullptr, printer_, kPrinter, &dm.dmPublic, nullptr, DM_IN_PROMPT | DM_OUT_BUFFER),
         IDOK);
@@ -78,7 +78,7 @@ TEST_F(PagesInSheet, TemplatesKeepTheirHiddenAnchors) {
         }
         w32test::PressSheetButton(sheet, PSBTN_CANCEL);
     });
-    DRV_DEVMODE dm{};
+    alignas(8) DRV_DEVMODE dm{};
     EXPECT_EQ(
         DocumentPropertiesW(nullptr, printer_, kPrinter, &dm.dmPublic, nullptr, DM_IN_PROMPT | DM_OUT_BUFFER),
         IDCANCEL);
@@ -144,7 +144,7 @@ TEST_F(PagesInSheet, AfterApplySettlesAFaxToPrintThePagesShowPrint) {
             }
             w32test::PressSheetButton(sheet, PSBTN_CANCEL);
         });
-        DRV_DEVMODE dm{};
+        alignas(8) DRV_DEVMODE dm{};
         DocumentPropertiesW(nullptr, printer_, kPrinter, &dm.dmPublic, nullptr, DM_IN_PROMPT | DM_OUT_BUFFER);
     }
 }
@@ -198,7 +198,7 @@ TEST_F(PagesInSheet, AfterASettingsMenuDialogApplySettlesAFaxToPrintOnThePages) 
             EXPECT_NE(faxLook, afterApply) << "the fax look is gone";
             w32test::PressSheetButton(sheet, PSBTN_CANCEL);
         });
-        DRV_DEVMODE dm{};
+        alignas(8) DRV_DEVMODE dm{};
         DocumentPropertiesW(nullptr, printer_, kPrinter, &dm.dmPublic, nullptr, DM_IN_PROMPT | DM_OUT_BUFFER);
         ASSERT_EQ(w32test::PendingUserScripts(), 0);
     }

@@ -22,7 +22,7 @@ class PropertySheet : public UiLibraryTest {
   protected:
     // A DRV_DEVMODE of the printer (DocumentPropertiesW without prompt).
     DRV_DEVMODE Current() {
-        DRV_DEVMODE dm{};
+        alignas(8) DRV_DEVMODE dm{};
         EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, kPrinter, &dm.dmPublic, nullptr, DM_OUT_BUFFER), 1);
         return dm;
     }
@@ -75,7 +75,7 @@ TEST_F(PropertySheet, DevmodeOnlyMergesAForeignInputIntoTheDriversRecord) {
 }
 
 TEST_F(PropertySheet, PromptOkWritesTheSheetsDevmodeAndCancelNothing) {
-    DRV_DEVMODE in = Current();
+    alignas(8) DRV_DEVMODE in = Current();
     in.dmPublic.dmCopies = 7;
     struct Case {
         const char* what;
@@ -213,7 +213,7 @@ TEST_F(PropertySheet, SetUpStateOfTheContextFollowsTheCallersMode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fMode);
-        DRV_DEVMODE out{};
+        alignas(8) DRV_DEVMODE out{};
         DocumentSheet sheet(sheets, printer_, nullptr, &out.dmPublic, c.fMode);
         ASSERT_EQ(sheet.Init(), 1);
         EXPECT_EQ(sheet.host.pages.size(), 8u);
@@ -243,13 +243,13 @@ TEST_F(PropertySheet, SetUpStateOfTheContextFollowsTheCallersMode) {
 // runs without an input and answers the printer's own settings.
 TEST_F(PropertySheet, SpreadsheetHostHandsTheWorkerAMergedCopyOfAForeignInput) {
     w32test::SetProcessImageName(u"C:\\Office\\EXCEL.EXE");
-    const DRV_DEVMODE printer = Current();
+    alignas(8) const DRV_DEVMODE printer = Current();
     ASSERT_EQ(printer.dmPublic.dmOrientation, DMORIENT_PORTRAIT);
     DEVMODEW foreign = ForeignLandscape();
     const DEVMODEW before = foreign;
     for (const bool memory : {true, false}) {
         SCOPED_TRACE(memory ? "merged" : "no memory for the merged copy");
-        DRV_DEVMODE out{};
+        alignas(8) DRV_DEVMODE out{};
         if (!memory) w32test::FailNth(w32test::Fault::Alloc, 1);
         ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, kPrinter, &out.dmPublic, &foreign,
                                       DM_IN_BUFFER | DM_OUT_BUFFER),
@@ -268,7 +268,7 @@ TEST_F(PropertySheet, SpreadsheetHostBookModeStatusAdjustsTheOutput) {
     w32test::SetProcessImageName(u"C:\\Office\\EXCEL.EXE");
     GetBookModeStatus(kPrinter); // makes the printer's BookMode key current
     ASSERT_TRUE(SetBookModeResolution(kPrinter, 200));
-    DRV_DEVMODE in = Current();
+    alignas(8) DRV_DEVMODE in = Current();
     in.dmPublic.dmCopies = in.PublicMirror.dmCopies = 3;
     struct Case {
         DWORD status;
@@ -285,7 +285,7 @@ TEST_F(PropertySheet, SpreadsheetHostBookModeStatusAdjustsTheOutput) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         ASSERT_TRUE(SetBookModeStatus(kPrinter, c.status));
-        DRV_DEVMODE out{};
+        alignas(8) DRV_DEVMODE out{};
         ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, kPrinter, &out.dmPublic, &in.dmPublic,
                                       DM_IN_BUFFER | DM_OUT_BUFFER),
                   1);
@@ -307,11 +307,11 @@ TEST_F(PropertySheet, SpreadsheetHostBookModeStatusAdjustsTheOutput) {
 TEST_F(PropertySheet, PrintDialogOkStoresTheBookModeResolution) {
     auto sheets = Export<PFN_Sheets>("DrvDocumentPropertySheets");
     GetBookModeStatus(kPrinter);
-    DRV_DEVMODE in = Current();
+    alignas(8) DRV_DEVMODE in = Current();
     for (const bool fax : {true, false}) {
         SCOPED_TRACE(fax ? "fax" : "print");
         ASSERT_TRUE(SetBookModeResolution(kPrinter, 400));
-        DRV_DEVMODE out{};
+        alignas(8) DRV_DEVMODE out{};
         DocumentSheet sheet(sheets, printer_, &in.dmPublic, &out.dmPublic,
                             DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER);
         ASSERT_EQ(sheet.Init(), 1);
@@ -334,13 +334,13 @@ TEST_F(PropertySheet, PrintDialogOkStoresTheBookModeResolution) {
 // mark is gone again once the sheet is set up.
 TEST_F(PropertySheet, PageLanguageChangedSinceTheLastApplyIsMarkedAtCreation) {
     auto sheets = Export<PFN_Sheets>("DrvDocumentPropertySheets");
-    const DRV_DEVMODE stored = Current();
+    alignas(8) const DRV_DEVMODE stored = Current();
     for (const bool changed : {false, true}) {
         SCOPED_TRACE(changed ? "changed" : "unchanged");
-        DRV_DEVMODE in = stored;
+        alignas(8) DRV_DEVMODE in = stored;
         in.bParam235 = BYTE(changed ? stored.lpPDLType + 1 : stored.lpPDLType);
         in.bParam239 = stored.lpCopierHardDisk;
-        DRV_DEVMODE out{};
+        alignas(8) DRV_DEVMODE out{};
         DocumentSheet sheet(sheets, printer_, &in.dmPublic, &out.dmPublic,
                             DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER);
         ASSERT_EQ(sheet.Init(), 1);

@@ -112,7 +112,7 @@ TEST_F(RecallDetails, TheChoicesBecomeRecallOptionsInTheirOrder) {
 }
 
 TEST_F(RecallDetails, ChoicesReachTheStoredSettingsOnlyAtAnApply) {
-    DRV_DEVMODE stored = devmode;
+    alignas(8) DRV_DEVMODE stored = devmode;
     const Choices chosen = {1, 0, 0, 1, 0, 1, 1};
     SetCurrent(context, chosen);
     WriteContextToDevmode(context, &stored, lib);

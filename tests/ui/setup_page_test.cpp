@@ -121,7 +121,7 @@ class SetupPage : public UiLibraryTest {
   private:
     PFN_Sheets sheets_ = nullptr;
     std::u16string name_;
-    DRV_DEVMODE out_{};
+    alignas(8) DRV_DEVMODE out_{};
     DOCUMENTPROPERTYHEADER header_{};
     PROPSHEETUI_INFO info_{};
     Host host_;

@@ -204,7 +204,7 @@ class SheetClicks : public UiLibraryTest {
             *looks = LookAtPages(sheet);
             w32test::PressSheetButton(sheet, PSBTN_OK);
         });
-        DRV_DEVMODE out{};
+        alignas(8) DRV_DEVMODE out{};
         const DWORD mode = DM_IN_PROMPT | DM_OUT_BUFFER | (in != nullptr ? DM_IN_BUFFER : 0);
         EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, kPrinter, &out.dmPublic,
                                       in != nullptr ? const_cast<DEVMODEW*>(&in->dmPublic) : nullptr, mode),
@@ -216,7 +216,7 @@ class SheetClicks : public UiLibraryTest {
     // page shows the same, and the pages showed what the DEVMODE holds.
     void CheckRoundTrip(const std::vector<Act>& acts) {
         std::vector<PageLook> before, after;
-        const DRV_DEVMODE out = RunActs(nullptr, acts, &before);
+        alignas(8) const DRV_DEVMODE out = RunActs(nullptr, acts, &before);
         if (HasFailure()) return;
         RunActs(&out, {}, &after);
         for (int p = 0; p < kPageCount; ++p)

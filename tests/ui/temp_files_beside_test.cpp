@@ -144,7 +144,7 @@ class KeepingJobsPrinter : public uitest::FaxPrinterTest {
     }
 
     DRV_DEVMODE DevmodeOf(const KeepingJob& job) {
-        DRV_DEVMODE dm = FaxDefaults(kPhoneListId);
+        alignas(8) DRV_DEVMODE dm = FaxDefaults(kPhoneListId);
         job.edit(dm);
         return dm;
     }
@@ -225,7 +225,7 @@ void ExpectAsAloneAndCleanedUp(int id, const w32test::PrintJob& alone,
 // records stay until its end and go with it.
 TEST_P(TempFilesBeside, ADocumentStartedWhileAKeepingJobPrintsLeavesItsFiles) {
     const KeepingJob& job = GetParam();
-    const DRV_DEVMODE dm = DevmodeOf(job);
+    alignas(8) const DRV_DEVMODE dm = DevmodeOf(job);
     const w32test::PrintJob alone = JobOf(PrintWhole(job, dm));
     ASSERT_EQ(alone.state, w32test::PrintJob::State::Printed);
     const jobreader::JobFile aloneFile = jobreader::ReadJob(alone.bytes);
@@ -261,7 +261,7 @@ TEST_P(TempFilesBeside, ADocumentStartedWhileAKeepingJobPrintsLeavesItsFiles) {
 // the same job printing beside it stay, and it prints as alone.
 TEST_P(TempFilesBeside, AnAbortedJobsFilesAreDeletedAndTheOthersKept) {
     const KeepingJob& job = GetParam();
-    const DRV_DEVMODE dm = DevmodeOf(job);
+    alignas(8) const DRV_DEVMODE dm = DevmodeOf(job);
     const w32test::PrintJob alone = JobOf(PrintWhole(job, dm));
     Document running, aborted;
     ASSERT_TRUE(running.Start(job, dm));
@@ -291,7 +291,7 @@ TEST_P(TempFilesBeside, KeepingJobsBesidePlainDocumentsOnAnotherThreadPrintAsAlo
     constexpr int kRounds = 12;
     const KeepingJob& job = GetParam();
     std::mt19937 random(586);
-    const DRV_DEVMODE dm = DevmodeOf(job);
+    alignas(8) const DRV_DEVMODE dm = DevmodeOf(job);
     const w32test::PrintJob alone = JobOf(PrintWhole(job, dm));
     ASSERT_EQ(alone.state, w32test::PrintJob::State::Printed);
     int differing = 0;
@@ -344,7 +344,7 @@ void KillNow(std::vector<Document*> docs, const std::vector<std::u16string>& fil
 // only recorded files, and the next document deletes them all.
 TEST_P(TempFilesBeside, EveryFileOfAJobKilledAtAnyPointGoesWithTheNextDocument) {
     const KeepingJob& job = GetParam();
-    const DRV_DEVMODE dm = DevmodeOf(job);
+    alignas(8) const DRV_DEVMODE dm = DevmodeOf(job);
     for (int point = 0; point <= 4; ++point) {
         SCOPED_TRACE("killed after " + std::to_string(point) + " steps");
         const std::vector<std::u16string> before = FilesOfJobs();
@@ -411,7 +411,7 @@ class TempFilesAtAFaultedEnd : public KeepingJobsPrinter,
 TEST_P(TempFilesAtAFaultedEnd, TheJobsRecordsGoWithItOrItSaysSo) {
     const auto& [job, language] = GetParam();
     EditStored([language = language](DRV_DEVMODE& dm) { dm.lpPDLType = language; });
-    const DRV_DEVMODE dm = DevmodeOf(job);
+    alignas(8) const DRV_DEVMODE dm = DevmodeOf(job);
     for (const EndFault& fault : kEndFaults) {
         int count = 0;
         {
@@ -483,7 +483,7 @@ INSTANTIATE_TEST_SUITE_P(JobsAndLanguages, TempFilesAtAFaultedEnd, ::testing::Va
 // killed the next document deletes them all.
 TEST_F(TempFilesBeside, TheFilesOfTwoLargeFaxesKilledTogetherAllGo) {
     constexpr int kDestinations = 60;
-    const DRV_DEVMODE dm = DevmodeOf(kKeepingJobs[0]);
+    alignas(8) const DRV_DEVMODE dm = DevmodeOf(kKeepingJobs[0]);
     const KeepingJob large = {"LargeFax", nullptr,
                               [] { uitest::WriteDestinationsOf(kPhoneListId, kDestinations); },
                               uitest::DrawRectangle};

@@ -49,7 +49,7 @@ EngineView MakeSheetContext() {
     HANDLE printer = nullptr;
     if (!OpenPrinterW(kPrinter, &printer, nullptr)) return view;
     OPTION_LIB lib = OpenOptionLibrary();
-    DRV_DEVMODE devmode{};
+    alignas(8) DRV_DEVMODE devmode{};
     UI_CONTEXT* context = nullptr;
     if (lib != nullptr && InitDefaultDevmode(lib, &devmode, nullptr, printer)) {
         LoadResLibrary(); // the pages' use, given back by DestroyUiContext

@@ -41,7 +41,7 @@ class OpenContextTest : public OpenPrinterTest {
     void SetUp() override;
     void TearDown() override;
 
-    DRV_DEVMODE dm{};
+    alignas(8) DRV_DEVMODE dm{};
     UI_CONTEXT* context = nullptr;
 };
 

@@ -26,7 +26,7 @@ class FaxPrinterTest : public UiLibraryTest {
     // The printer's defaults, as an application gets them, made a fax to
     // the destinations of the phone list `phoneListId`.
     DRV_DEVMODE FaxDefaults(DWORD phoneListId) {
-        DRV_DEVMODE dm{};
+        alignas(8) DRV_DEVMODE dm{};
         EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, kPrinter, &dm.dmPublic, nullptr, DM_OUT_BUFFER),
                   IDOK);
         dm.lpOutput = 1;

@@ -70,7 +70,7 @@ template <size_t N> void EditFormCreation(DRV_DEVMODE& dm, const char16_t (&form
 // DEVMODE for the printer, as an application asks for it. False when any
 // step failed.
 inline bool InstallFaxUnitAndPclXl(HANDLE printer, LPCWSTR printerName, DRV_DEVMODE& dm) {
-    DRV_DEVMODE stored{};
+    alignas(8) DRV_DEVMODE stored{};
     DWORD type = 0, needed = 0;
     if (GetPrinterDataW(printer, STORED_DEVMODE_VALUE, &type, reinterpret_cast<LPBYTE>(&stored),
                         sizeof stored, &needed) != ERROR_SUCCESS)

@@ -33,7 +33,7 @@ class SheetContextTest : public ::testing::Test {
 
     HANDLE printer = nullptr;
     OPTION_LIB lib = nullptr;
-    DRV_DEVMODE devmode{};
+    alignas(8) DRV_DEVMODE devmode{};
     UI_CONTEXT* context = nullptr;
 };
 

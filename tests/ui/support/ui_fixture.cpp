@@ -41,7 +41,7 @@ void UiLibraryTest::EditStored(const std::function<void(DRV_DEVMODE&)>& edit) {
 }
 
 void UiLibraryTest::EditStored(HANDLE printer, const std::function<void(DRV_DEVMODE&)>& edit) {
-    DRV_DEVMODE stored{};
+    alignas(8) DRV_DEVMODE stored{};
     DWORD type = 0, needed = 0;
     ASSERT_EQ(GetPrinterDataW(printer, STORED_DEVMODE_VALUE, &type, reinterpret_cast<LPBYTE>(&stored),
                               sizeof stored, &needed),
