@@ -1273,13 +1273,16 @@ TEST_F(Commands, LeaveNoTemporaryBehindOnASignal) {
     struct Case {
         std::string command;
         std::string output;
-        int pages; // of the job written; 0 a picture
+        int pages;        // of the job written; 0 a picture
+        std::string next; // the next run, after the signals (a short job: the long one
+                          // only gives the signals time to come while it is written)
     };
-    const std::string big = "qrprint --pages 600 -o sig.prn";
+    const std::string big = "qrprint --pages 600 -o sig.prn", small = "qrprint --pages 3 -o sig.prn";
+    const std::string tmpdir = "TMPDIR=" + tmp.string() + " ";
     const Case kCases[] = {
-        {"TMPDIR=" + tmp.string() + " " + big, "sig.prn", 600},
-        {kept + big, "sig.prn", 600},
-        {"qrpage two.prn 1 sig.png", "sig.png", 0},
+        {tmpdir + big, "sig.prn", 600, tmpdir + small},
+        {kept + big, "sig.prn", 600, kept + small},
+        {"qrpage two.prn 1 sig.png", "sig.png", 0, "qrpage two.prn 1 sig.png"},
     };
     // The moments after the temporary appears at which the signal comes.
     const int kDelaysMs[] = {0, 5, 40};
@@ -1316,17 +1319,13 @@ TEST_F(Commands, LeaveNoTemporaryBehindOnASignal) {
             EXPECT_TRUE(c.pages == 0 ? bytes == olderPicture || toolstest::DecodeGreyPng(bytes).ok
                                      : bytes == olderJob || WholeJob(bytes, c.pages));
         }
-    // The next run of each writes its output whole (a short job: the long
-    // one only gave the signals time to come while it was written).
+    // The next run of each writes its output whole.
     for (const Case& c : kCases) {
-        std::string command = c.command;
-        const size_t at = command.find("--pages 600");
-        if (at != std::string::npos) command.replace(at, 11, "--pages 3");
-        const Output next = Run(command);
-        EXPECT_EQ(next.status, 0) << command << "\n" << next.err;
-        EXPECT_EQ(next.err, "") << command;
+        const Output next = Run(c.next);
+        EXPECT_EQ(next.status, 0) << c.next << "\n" << next.err;
+        EXPECT_EQ(next.err, "") << c.next;
         const std::string bytes = ReadAll(scratch_ / c.output);
-        EXPECT_TRUE(c.pages == 0 ? toolstest::DecodeGreyPng(bytes).ok : WholeJob(bytes, 3)) << command;
+        EXPECT_TRUE(c.pages == 0 ? toolstest::DecodeGreyPng(bytes).ok : WholeJob(bytes, 3)) << c.next;
         EXPECT_EQ(TemporariesLeft(scratch_), std::vector<std::string>{});
     }
     sigaction(SIGHUP, &hangup, nullptr);
